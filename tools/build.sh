@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up the machine, then configures (once) and builds one build tree: build.sh KIND [targets...]
+# KIND is "test" (sanitizers, tests) or "release" (optimised, with benchmarks).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+kind=${1:?usage: build.sh test|release [targets...]}
+shift
+
+bash "$root/tools/setup.sh" >/dev/null
+
+export CCACHE_BASEDIR=$root
+build=$root/build/$kind
+case $kind in
+  test) options=(-DCMAKE_BUILD_TYPE=Debug -DPROFILER_SANITIZE=ON -DPROFILER_TESTS=ON) ;;
+  release) options=(-DCMAKE_BUILD_TYPE=Release -DPROFILER_TESTS=OFF -DPROFILER_BENCH=ON) ;;
+  *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
+esac
+[ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >/dev/null
+cmake --build "$build" ${1:+--target "$@"}

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the optimised tree and starts the program with the given arguments.
+# Until the profiler's own program exists this starts the most complete driver, the Lua VM's compiler.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bash "$root/tools/build.sh" release luac
+exec "$root/build/release/kernel/luac" "$@"

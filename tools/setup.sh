@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, only what is missing, and fetches the Lua 5.1 source.
+set -euo pipefail
+
+lua_cache=${LUA_SOURCE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vintar-profiler/lua5.1}
+
+packages=(
+  g++ cmake ninja-build ccache pkg-config dpkg-dev
+  libboost-thread1.74-dev libboost-system1.74-dev libboost-filesystem1.74-dev
+  libboost-date-time1.74-dev libboost-program-options1.74-dev libboost-regex1.74-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libyajl-dev libwebsocketpp-dev libavahi-compat-libdnssd-dev libcivetweb-dev
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing_packages() {
+  local p
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+apt_updated=no
+apt_update_once() {
+  [ "$apt_updated" = yes ] && return
+  as_root apt-get update -qq
+  apt_updated=yes
+}
+
+install_missing() {
+  local missing
+  missing=$(missing_packages)
+  [ -z "$missing" ] && return
+  apt_update_once
+  # shellcheck disable=SC2086
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+}
+
+# Source entries mirror the machine's own binary entries: same archives and suites, type deb-src.
+source_list=/etc/apt/sources.list.d/profiler-deb-src.sources
+one_line_list=/etc/apt/sources.list.d/profiler-deb-src.list
+
+have_deb_src() {
+  grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+
+add_deb_src() {
+  have_deb_src && return
+  local f tmp
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk 'BEGIN{RS=""; ORS="\n\n"} /(^|\n)Types:[^\n]*deb([ \t\n]|$)/ {sub(/Types:[^\n]*/, "Types: deb-src"); print}' "$f" >>"$tmp"
+  done
+  if [ -s "$tmp" ]; then as_root install -m 0644 "$tmp" "$source_list"; fi
+  : >"$tmp"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    sed -n 's/^deb \(.*\)$/deb-src \1/p' "$f" >>"$tmp"
+  done
+  if [ -s "$tmp" ]; then as_root install -m 0644 "$tmp" "$one_line_list"; fi
+  rm -f "$tmp"
+  apt_updated=no
+}
+
+fetch_lua_source() {
+  [ -f "$lua_cache/src/lua.h" ] && return
+  add_deb_src
+  apt_update_once
+  local work
+  work=$(mktemp -d)
+  chmod 0755 "$work"
+  (cd "$work" && apt-get source -qq lua5.1 >/dev/null)
+  mkdir -p "$(dirname "$lua_cache")"
+  rm -rf "$lua_cache"
+  mv "$work"/lua5.1-5.1.5 "$lua_cache"
+  rm -rf "$work"
+}
+
+install_missing
+fetch_lua_source
+echo "setup: ready (Lua source in $lua_cache)"
