@@ -1,0 +1,8 @@
+// Executor interface.
+#include "platform/executor/Executor.h"
+
+namespace platform {
+
+Executor::~Executor() = default;
+
+}

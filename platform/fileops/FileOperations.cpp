@@ -1,0 +1,110 @@
+// File operations on Linux.
+#include "platform/fileops/FileOperations.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+OutputFile::~OutputFile() = default;
+FileOperations::~FileOperations() = default;
+
+namespace {
+
+std::error_code lastError() { return {errno, std::system_category()}; }
+
+class PosixOutputFile final : public OutputFile {
+public:
+    explicit PosixOutputFile(int descriptor) : descriptor_(descriptor) {}
+    ~PosixOutputFile() override { close(); }
+
+    std::error_code write(const void* bytes, std::size_t count) override
+    {
+        if (descriptor_ < 0)
+            return std::make_error_code(std::errc::bad_file_descriptor);
+        const char* next = static_cast<const char*>(bytes);
+        while (count > 0) {
+            const ssize_t written = ::write(descriptor_, next, count);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return lastError();
+            }
+            next += written;
+            count -= static_cast<std::size_t>(written);
+        }
+        return {};
+    }
+
+    std::error_code close() override
+    {
+        if (descriptor_ < 0)
+            return {};
+        const int result = ::close(descriptor_);
+        descriptor_ = -1;
+        return result == 0 ? std::error_code() : lastError();
+    }
+
+private:
+    int descriptor_;
+};
+
+class SystemFileOperations final : public FileOperations {
+public:
+    std::unique_ptr<OutputFile> createExclusive(const fs::path& file, std::error_code& error) override
+    {
+        const int descriptor
+            = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0) {
+            error = lastError();
+            return nullptr;
+        }
+        error.clear();
+        return std::make_unique<PosixOutputFile>(descriptor);
+    }
+
+    bool exists(const fs::path& file, std::error_code& error) override
+    {
+        const fs::file_status status = fs::symlink_status(file, error);
+        if (status.type() == fs::file_type::not_found) {
+            error.clear();
+            return false;
+        }
+        return !error;
+    }
+
+    void remove(const fs::path& file, std::error_code& error) override { fs::remove(file, error); }
+
+    void rename(const fs::path& from, const fs::path& to, std::error_code& error) override
+    {
+        fs::rename(from, to, error);
+        if (error != std::errc::cross_device_link)
+            return;
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+        if (!error)
+            fs::remove(from, error);
+    }
+
+    void copy(const fs::path& from, const fs::path& to, std::error_code& error) override
+    {
+        fs::copy_file(from, to, fs::copy_options::none, error);
+    }
+
+    void resize(const fs::path& file, std::uint64_t size, std::error_code& error) override
+    {
+        fs::resize_file(file, size, error);
+    }
+};
+
+}
+
+FileOperations& systemFileOperations()
+{
+    static SystemFileOperations operations;
+    return operations;
+}
+
+}
