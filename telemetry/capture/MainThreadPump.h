@@ -1,0 +1,74 @@
+// Main-thread event pump: any thread posts messages; the main thread's executor drains them in
+// posting order and hands each to the handlers of the script side and the application.
+#pragma once
+
+#include "telemetry/capture/MainThreadPumpHandlers.h"
+#include "telemetry/capture/TelemetryEventValue.h"
+#include "telemetry/database/TelemetryInputStream.h"
+
+#include "platform/executor/Executor.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace telemetry {
+
+class MainThreadPump {
+public:
+    enum class MessageType : std::int32_t {
+        newRun = 0,
+        telemetryEvent = 1,
+        clientConfigRequest = 2,
+        seriousError = 3,
+        errorText = 4,
+        testException = 5,
+    };
+
+    MainThreadPump();
+    ~MainThreadPump();
+    MainThreadPump(const MainThreadPump&) = delete;
+    MainThreadPump& operator=(const MainThreadPump&) = delete;
+
+    // Posting copies the texts; event names and text values must be static texts.
+    void postNewRun(std::int32_t run);
+    void postTelemetryEvent(std::int32_t run, const char* name, TelemetryEventValue value = {});
+    void postClientConfigRequest(std::shared_ptr<ITelemetryInputStream> source);
+    // The dialog and the report are not tied to a run; the run index is accepted and dropped.
+    void postSeriousError(std::int32_t run);
+    void postErrorText(std::int32_t run, std::string text);
+    void postTestException(std::string text);
+
+    // Messages wait in the pump until handlers are installed.
+    void setHandlers(std::shared_ptr<MainThreadPumpHandlers> handlers);
+    // Replaces the executor that runs the drains and asks it for one drain at once.
+    void setExecutor(std::shared_ptr<platform::Executor> executor);
+
+    // Handles every waiting message on the calling (main) thread. A handler that throws is logged,
+    // reported as a serious error and ends this drain; later messages wait for the next one.
+    void drain();
+
+private:
+    struct Message;
+    struct State;
+
+    void post(std::unique_ptr<Message> message);
+
+    std::shared_ptr<State> state_;
+};
+
+// The process-wide pump; it lives until the process ends.
+MainThreadPump& mainThreadPump();
+
+void installMainThreadExecutor(std::shared_ptr<platform::Executor> executor);
+void installMainThreadPumpHandlers(std::shared_ptr<MainThreadPumpHandlers> handlers);
+void drainMainThreadPump();
+
+void postNewRun(std::int32_t run);
+void postTelemetryEvent(std::int32_t run, const char* name, TelemetryEventValue value = {});
+void postClientConfigRequest(std::shared_ptr<ITelemetryInputStream> source);
+void postSeriousError(std::int32_t run);
+void postErrorText(std::int32_t run, std::string text);
+void postTestException(std::string text);
+
+}

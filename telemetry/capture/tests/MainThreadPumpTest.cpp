@@ -1,0 +1,168 @@
+// Main-thread event pump: ordering across threads, executor hand-over, the client configuration
+// exchange and a handler that fails.
+#include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
+#include "telemetry/database/tests/support/FakeTelemetryInputStream.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+#include "platform/executor/ManualExecutor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using telemetry::MainThreadPump;
+using telemetry::testing::FakeTelemetryInputStream;
+using telemetry::testing::RecordingPumpHandlers;
+using testing::ElementsAre;
+
+class Pump : public testing::Test {
+protected:
+    Pump()
+    {
+        pump.setHandlers(handlers);
+        pump.setExecutor(executor);
+        executor->runPending();  // the drain asked for when the executor was installed
+    }
+
+    std::shared_ptr<platform::ManualExecutor> executor = std::make_shared<platform::ManualExecutor>();
+    std::shared_ptr<RecordingPumpHandlers> handlers = std::make_shared<RecordingPumpHandlers>();
+    MainThreadPump pump;
+};
+
+TEST_F(Pump, PostsFromAWorkerArriveInOrderAtTheFirstDrain)
+{
+    std::thread worker([&] {
+        pump.postNewRun(3);
+        pump.postTelemetryEvent(3, "statusChange");
+        pump.postTelemetryEvent(3, "socketNotAvailable", std::int32_t{7934});
+    });
+    worker.join();
+    EXPECT_TRUE(handlers->calls.empty()) << "nothing runs before the main thread drains";
+    EXPECT_EQ(executor->pendingCount(), 3u) << "one drain request per post";
+
+    executor->runPending();
+    EXPECT_THAT(handlers->calls, ElementsAre("newRun 3", "event 3 statusChange none",
+                                             "event 3 socketNotAvailable 7934"));
+}
+
+TEST_F(Pump, ManyWorkersKeepTheirOwnOrder)
+{
+    static const char* const names[] = {"w0", "w1", "w2", "w3"};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&, w] {
+            for (std::int32_t i = 0; i < 200; ++i)
+                pump.postTelemetryEvent(w, names[w], i);
+        });
+    for (auto& worker : workers)
+        worker.join();
+    executor->runPending();
+
+    ASSERT_EQ(handlers->calls.size(), 800u);
+    std::vector<int> next(4, 0);
+    for (const std::string& call : handlers->calls) {
+        std::istringstream fields(call);
+        std::string kind, name;
+        int run = 0, value = 0;
+        fields >> kind >> run >> name >> value;
+        EXPECT_EQ(value, next[run]++) << call;
+    }
+}
+
+TEST_F(Pump, EveryMessageTypeReachesItsHandlerWithItsFields)
+{
+    pump.postTelemetryEvent(-1, "telemetryStreamOpenVersionMismatch", true);
+    pump.postTelemetryEvent(2, "rate", 2.5);
+    pump.postTelemetryEvent(2, "source", "browser");
+    pump.postSeriousError(2);
+    pump.postErrorText(2, "$$$/tavrel/app/Error=Failed");
+    pump.postTestException("boom");
+    executor->runPending();
+    EXPECT_THAT(handlers->calls,
+                ElementsAre("event -1 telemetryStreamOpenVersionMismatch true", "event 2 rate 2.500000",
+                            "event 2 source 'browser'", "seriousError", "error $$$/tavrel/app/Error=Failed",
+                            "testException boom"));
+}
+
+TEST(PumpWithoutExecutor, MessagesWaitForTheDrainThatInstallingTheExecutorAsksFor)
+{
+    MainThreadPump pump;
+    auto handlers = std::make_shared<RecordingPumpHandlers>();
+    pump.setHandlers(handlers);
+    pump.postNewRun(0);
+    pump.postNewRun(1);
+
+    auto executor = std::make_shared<platform::ManualExecutor>();
+    pump.setExecutor(executor);
+    EXPECT_EQ(executor->runPending(), 1u);
+    EXPECT_THAT(handlers->calls, ElementsAre("newRun 0", "newRun 1"));
+}
+
+TEST(PumpWithoutExecutor, DrainRequestsOutlivingThePumpDoNothing)
+{
+    auto executor = std::make_shared<platform::ManualExecutor>();
+    {
+        MainThreadPump pump;
+        pump.setExecutor(executor);
+        pump.postNewRun(0);
+    }
+    EXPECT_EQ(executor->runPending(), 2u);
+}
+
+TEST_F(Pump, ClientConfigurationIsSentToAnActiveSourceOrTheSourceIsStopped)
+{
+    auto answered = std::make_shared<FakeTelemetryInputStream>();
+    handlers->clientConfiguration = "PlayerVersion=1\n";
+    pump.postClientConfigRequest(answered);
+    executor->runPending();
+    EXPECT_THAT(answered->commands(), ElementsAre(FakeTelemetryInputStream::Command{"PlayerVersion=1\n", std::nullopt}));
+    EXPECT_EQ(answered->stopCount, 0);
+
+    auto gone = std::make_shared<FakeTelemetryInputStream>();
+    gone->active = false;
+    pump.postClientConfigRequest(gone);
+    executor->runPending();
+    EXPECT_TRUE(gone->commands().empty()) << "a source that is no longer active gets nothing";
+
+    auto refused = std::make_shared<FakeTelemetryInputStream>();
+    handlers->clientConfiguration.clear();
+    pump.postClientConfigRequest(refused);
+    executor->runPending();
+    EXPECT_TRUE(refused->commands().empty());
+    EXPECT_EQ(refused->stopCount, 1) << "an empty configuration ends the connection without a reply";
+}
+
+TEST_F(Pump, AFailingHandlerIsLoggedReportedAndEndsOnlyThisDrain)
+{
+    const auto logFile = std::filesystem::path(std::getenv("TMPDIR")) / "pump-console.log";
+    platform::setConsoleLogFile(logFile);
+    handlers->onCall = [](const std::string& call) {
+        if (call == "newRun 1")
+            throw std::runtime_error("notifyNewRun failed");
+    };
+    pump.postNewRun(0);
+    pump.postNewRun(1);
+    pump.postNewRun(2);
+
+    pump.drain();
+    platform::setConsoleLogFile({});
+    EXPECT_THAT(handlers->calls, ElementsAre("newRun 0", "seriousError"));
+
+    pump.drain();
+    EXPECT_THAT(handlers->calls, ElementsAre("newRun 0", "seriousError", "newRun 2"));
+
+    std::ifstream log(logFile);
+    std::string firstLine;
+    std::getline(log, firstLine);
+    EXPECT_EQ(firstLine, "notifyNewRun failed\r");
+}
+
+}
