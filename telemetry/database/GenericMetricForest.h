@@ -1,0 +1,128 @@
+// The paged, time-ordered tree store shared by the run forest and the aggregated call trees.
+#pragma once
+
+#include "telemetry/database/MetricNode.h"
+#include "telemetry/database/RectangleRecord.h"
+#include "telemetry/database/SegmentedArray.h"
+#include "telemetry/database/ValueCell.h"
+
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace telemetry {
+
+class TelemetryDataBase;
+
+// Node must begin with nameAndKind, startOffset, nextSibling and lastChild, and provide valueWord().
+template <typename Node, unsigned PageBits>
+class GenericMetricForest {
+public:
+    using NodeStore = SegmentedArray<Node, PageBits>;
+    using ValueStore = SegmentedArray<ValueCell, PageBits>;
+
+    static constexpr uint32_t none = 0xFFFFFFFF;
+    // Deeper nesting is refused so that recursive walks of the forest stay within the stack.
+    static constexpr uint32_t maxSpanDepth = 8192;
+
+    struct FrameLookup {
+        int32_t frame;
+        uint32_t position;
+    };
+
+    explicit GenericMetricForest(TelemetryDataBase& owner);
+    GenericMetricForest(const GenericMetricForest& other);
+    GenericMetricForest& operator=(const GenericMetricForest&) = delete;
+    virtual ~GenericMetricForest() = default;
+
+    // Insertion.
+    virtual uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue);
+    virtual void closeSpan(uint64_t time);
+    virtual uint32_t addChild(uint32_t parentIndex, Node& parent, uint32_t name, uint64_t time, bool hasValue);
+    void addMarker(uint32_t name, uint64_t time);
+    void addIntValue(uint32_t name, int32_t value, uint64_t time);
+    void addBoolValue(uint32_t name, bool value, uint64_t time);
+    void addDoubleValue(uint32_t name, double value, uint64_t time);
+    void addStringValue(uint32_t name, uint32_t stringId, uint64_t time);
+    void addRectangleValue(uint32_t name, uint32_t rectangleIndex, uint64_t time);
+    void addUintArrayValue(uint32_t name, uint32_t arrayIndex, uint64_t time);
+    void abandonOpenSpans();
+
+    // Dumps.
+    void dumpMetricTree(std::ostream& out, const std::string& lineEnd, bool showCounts, bool sorted);
+    virtual void dumpNode(std::ostream& out, const std::string& indent, uint32_t index, uint32_t& counter,
+                          const std::string& lineEnd, bool showCounts, bool sorted);
+
+    // Reading.
+    Node& node(uint32_t index) { return nodes.at(index); }
+    const Node& node(uint32_t index) const { return nodes.at(index); }
+    uint32_t getTopLevelCount() const { return uint32_t(topLevel.size()); }
+    uint32_t getTopLevelNode(uint32_t i) const { return i < topLevel.size() ? topLevel[i] : 0; }
+    uint32_t getOpenSpan() const { return openSpans.empty() ? none : openSpans.back(); }
+    const char* getString(uint32_t id) const;
+    uint32_t internName(std::string_view text);
+    uint64_t getNodeStartTime(uint32_t index, const Node& node) const;
+    uint32_t getNextSibling(uint32_t index, const Node& node) const;
+    uint32_t getLastChild(uint32_t index, const Node& node) const;
+    void setNextSibling(uint32_t index, Node& node, uint32_t target);
+    void setLastChild(uint32_t index, Node& node, uint32_t target);
+    void appendChild(uint32_t parentIndex, Node& parent, uint32_t childIndex, Node& child);
+    void removeChild(uint32_t parentIndex, Node& parent, uint32_t childIndex);
+    ValueCell* getValueSlot(uint32_t index, Node& node);
+    ValueCell* getFirstChildValueSlot(uint32_t index, Node& node);
+    const RectangleRecord& getRectangle(uint32_t i) const;
+    bool isFunctionName(uint32_t id);
+    bool isScriptActivityName(uint32_t id);
+    uint32_t findTopLevelAfterLastScript();
+    uint32_t findTopLevelPositionAtTime(uint64_t time, int64_t low, int64_t high) const;
+    uint32_t findTopLevelIndexForFrame(int32_t frame);
+    bool isIncompleteFrame(int32_t frame) const { return incompleteFrames.count(frame) != 0; }
+    uint64_t memoryEstimate() const;
+
+    TelemetryDataBase* database;
+    uint64_t lastTime = 0;
+    bool outOfOrderTimesOK = false;
+    NodeStore nodes;
+    uint32_t enterNameId = 0;
+    std::set<int32_t> incompleteFrames;
+    std::vector<uint64_t> segmentBaseTimes;
+    std::vector<uint32_t> segmentFirstNodes;
+    bool singleSegment = true;
+    std::unordered_map<uint32_t, uint32_t> siblingOverflow;
+    std::unordered_map<uint32_t, uint32_t> childOverflow;
+    ValueStore valueCells;
+    std::unordered_map<uint32_t, bool> scriptActivityCache;
+    std::unordered_map<uint32_t, bool> functionNameCache;
+    FrameLookup frameLookupCache[2] = {{-1, none}, {-1, none}};
+    bool dataValid = true;
+    std::vector<uint32_t> openSpans;
+    std::vector<uint32_t> topLevel;
+
+protected:
+    uint32_t allocateNode(uint32_t name, MetricKind kind, uint64_t time);
+    void setStartTime(uint32_t index, Node& node, uint64_t time);
+    void placeUnderOpenSpan(uint32_t index, Node& node);
+    void advanceTime(uint64_t& time, uint32_t name);
+    void reportOverlap(uint64_t time, uint32_t name) const;
+    uint32_t beginPoint(uint32_t name, MetricKind kind, uint64_t time);
+    template <typename Value>
+    void addValue(uint32_t name, MetricKind kind, Value value, uint64_t time);
+
+    // The parts of dumpNode that every node type shares.
+    void dumpValue(std::ostream& out, uint32_t index, Node& node);
+    void dumpChildren(std::ostream& out, const std::string& indent, uint32_t index, const Node& node,
+                      uint32_t& counter, const std::string& lineEnd, bool showCounts, bool sorted);
+
+private:
+    uint32_t segmentOf(uint32_t index) const;
+    const char* nameText(uint32_t id) const;
+    uint32_t overflowTarget(const std::unordered_map<uint32_t, uint32_t>& map, uint32_t index) const;
+    void storeLink(int16_t& field, std::unordered_map<uint32_t, uint32_t>& map, uint32_t index,
+                   uint32_t target);
+};
+
+}

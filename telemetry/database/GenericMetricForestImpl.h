@@ -1,0 +1,336 @@
+// The forest's construction, links, time segments, value cells and read-side searches.
+#pragma once
+
+#include "telemetry/database/GenericMetricForest.h"
+#include "telemetry/database/TelemetryDataBase.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace telemetry {
+
+template <typename Node, unsigned PageBits>
+GenericMetricForest<Node, PageBits>::GenericMetricForest(TelemetryDataBase& owner)
+    : database(&owner), segmentBaseTimes{0}, segmentFirstNodes{0}, siblingOverflow(11), childOverflow(11)
+{
+    nodes.reset();
+    valueCells.reset();
+    enterNameId = internName(".enter");
+}
+
+template <typename Node, unsigned PageBits>
+GenericMetricForest<Node, PageBits>::GenericMetricForest(const GenericMetricForest& other)
+    : database(other.database), lastTime(other.lastTime), outOfOrderTimesOK(other.outOfOrderTimesOK),
+      nodes(other.nodes), enterNameId(other.enterNameId), incompleteFrames(other.incompleteFrames),
+      segmentBaseTimes(other.segmentBaseTimes), segmentFirstNodes(other.segmentFirstNodes),
+      singleSegment(other.singleSegment), siblingOverflow(other.siblingOverflow),
+      childOverflow(other.childOverflow), valueCells(other.valueCells),
+      scriptActivityCache(other.scriptActivityCache), dataValid(other.dataValid),
+      openSpans(other.openSpans), topLevel(other.topLevel)
+{
+    std::copy(std::begin(other.frameLookupCache), std::end(other.frameLookupCache), frameLookupCache);
+}
+
+template <typename Node, unsigned PageBits>
+const char* GenericMetricForest<Node, PageBits>::getString(uint32_t id) const
+{
+    return database->strings.getString(id);
+}
+
+template <typename Node, unsigned PageBits>
+const char* GenericMetricForest<Node, PageBits>::nameText(uint32_t id) const
+{
+    const char* text = getString(id);
+    return text ? text : "";
+}
+
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::internName(std::string_view text)
+{
+    return internString(database->strings, text);
+}
+
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::allocateNode(uint32_t name, MetricKind kind, uint64_t time)
+{
+    const uint32_t nameAndKind = packNameAndKind(name, kind);
+    Node& created = nodes.append();
+    const uint32_t index = nodes.size() - 1;
+    created.nameAndKind = nameAndKind;
+    setStartTime(index, created, time);
+    return index;
+}
+
+// Segments are appended in node order, so the last one starting at or before index is found by bisection.
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::segmentOf(uint32_t index) const
+{
+    const auto after = std::upper_bound(segmentFirstNodes.begin(), segmentFirstNodes.end(), index);
+    return uint32_t(after - segmentFirstNodes.begin()) - 1;
+}
+
+template <typename Node, unsigned PageBits>
+void GenericMetricForest<Node, PageBits>::setStartTime(uint32_t index, Node& target, uint64_t time)
+{
+    const uint64_t relative = singleSegment ? time : time - segmentBaseTimes[segmentOf(index)];
+    if (relative <= 0xFFFFFFFFu) {
+        target.startOffset = uint32_t(relative);
+        return;
+    }
+    segmentBaseTimes.push_back(time);
+    segmentFirstNodes.push_back(index);
+    target.startOffset = 0;
+    singleSegment = false;
+}
+
+template <typename Node, unsigned PageBits>
+uint64_t GenericMetricForest<Node, PageBits>::getNodeStartTime(uint32_t index, const Node& target) const
+{
+    if (singleSegment)
+        return target.startOffset;
+    return segmentBaseTimes[segmentOf(index)] + target.startOffset;
+}
+
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::overflowTarget(const std::unordered_map<uint32_t, uint32_t>& map,
+                                                             uint32_t index) const
+{
+    const auto found = map.find(index);
+    return found == map.end() ? 0 : found->second;
+}
+
+template <typename Node, unsigned PageBits>
+void GenericMetricForest<Node, PageBits>::storeLink(int16_t& field, std::unordered_map<uint32_t, uint32_t>& map,
+                                                    uint32_t index, uint32_t target)
+{
+    const int64_t delta = int64_t(target) - int64_t(index);
+    if (delta > overflowLink && delta <= 32767) {
+        field = int16_t(delta);
+        return;
+    }
+    field = overflowLink;
+    map[index] = target;
+}
+
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::getNextSibling(uint32_t index, const Node& target) const
+{
+    if (target.nextSibling == overflowLink)
+        return overflowTarget(siblingOverflow, index);
+    return uint32_t(int64_t(index) + target.nextSibling);
+}
+
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::getLastChild(uint32_t index, const Node& target) const
+{
+    if (target.lastChild == 0)
+        return 0;
+    if (target.lastChild == overflowLink)
+        return overflowTarget(childOverflow, index);
+    return uint32_t(int64_t(index) + target.lastChild);
+}
+
+template <typename Node, unsigned PageBits>
+void GenericMetricForest<Node, PageBits>::setNextSibling(uint32_t index, Node& target, uint32_t sibling)
+{
+    storeLink(target.nextSibling, siblingOverflow, index, sibling);
+}
+
+template <typename Node, unsigned PageBits>
+void GenericMetricForest<Node, PageBits>::setLastChild(uint32_t index, Node& target, uint32_t child)
+{
+    if (child == 0 || child == index) {
+        target.lastChild = 0;
+        return;
+    }
+    storeLink(target.lastChild, childOverflow, index, child);
+}
+
+template <typename Node, unsigned PageBits>
+void GenericMetricForest<Node, PageBits>::appendChild(uint32_t parentIndex, Node& parent, uint32_t childIndex,
+                                                      Node& child)
+{
+    const uint32_t last = getLastChild(parentIndex, parent);
+    if (last != 0) {
+        Node& lastNode = node(last);
+        setNextSibling(childIndex, child, getNextSibling(last, lastNode));
+        setNextSibling(last, lastNode, childIndex);
+    } else {
+        setNextSibling(childIndex, child, childIndex);
+    }
+    setLastChild(parentIndex, parent, childIndex);
+}
+
+template <typename Node, unsigned PageBits>
+void GenericMetricForest<Node, PageBits>::removeChild(uint32_t parentIndex, Node& parent, uint32_t childIndex)
+{
+    const uint32_t last = getLastChild(parentIndex, parent);
+    if (last == 0)
+        return;
+    uint32_t previous = last;
+    do {
+        const uint32_t next = getNextSibling(previous, node(previous));
+        if (next == childIndex)
+            break;
+        previous = next;
+    } while (previous != last);
+    Node& previousNode = node(previous);
+    if (getNextSibling(previous, previousNode) != childIndex)
+        return;
+    if (previous == childIndex) {
+        setLastChild(parentIndex, parent, 0);
+        return;
+    }
+    setNextSibling(previous, previousNode, getNextSibling(childIndex, node(childIndex)));
+    if (childIndex == last)
+        setLastChild(parentIndex, parent, previous);
+}
+
+template <typename Node, unsigned PageBits>
+ValueCell* GenericMetricForest<Node, PageBits>::getValueSlot(uint32_t index, Node& target)
+{
+    uint32_t& cell = valueWord(target);
+    if (cell == 0) {
+        valueCells.append();
+        cell = valueCells.size() - 1;
+    }
+    return &valueCells.at(cell);
+}
+
+template <typename Node, unsigned PageBits>
+ValueCell* GenericMetricForest<Node, PageBits>::getFirstChildValueSlot(uint32_t index, Node& target)
+{
+    const uint32_t last = getLastChild(index, target);
+    if (last == 0)
+        return nullptr;
+    const uint32_t first = getNextSibling(last, node(last));
+    return getValueSlot(first, node(first));
+}
+
+template <typename Node, unsigned PageBits>
+const RectangleRecord& GenericMetricForest<Node, PageBits>::getRectangle(uint32_t i) const
+{
+    return database->rectangles.at(i);
+}
+
+template <typename Node, unsigned PageBits>
+bool GenericMetricForest<Node, PageBits>::isFunctionName(uint32_t id)
+{
+    const auto cached = functionNameCache.find(id);
+    if (cached != functionNameCache.end())
+        return cached->second;
+    const char* text = getString(id);
+    const bool result = text && text[0] != '.';
+    functionNameCache.emplace(id, result);
+    return result;
+}
+
+template <typename Node, unsigned PageBits>
+bool GenericMetricForest<Node, PageBits>::isScriptActivityName(uint32_t id)
+{
+    const auto cached = scriptActivityCache.find(id);
+    if (cached != scriptActivityCache.end())
+        return cached->second;
+    const char* text = getString(id);
+    bool result = false;
+    if (text)
+        result = text[0] != '.'
+                 || (std::strncmp(text, ".zq.", 4) == 0 && std::strcmp(text, ".zq.doactions") != 0);
+    scriptActivityCache.emplace(id, result);
+    return result;
+}
+
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::findTopLevelAfterLastScript()
+{
+    for (size_t position = topLevel.size(); position-- > 0;) {
+        const uint32_t index = topLevel[position];
+        const uint32_t name = nameIdOf(node(index));
+        if (!isScriptActivityName(name))
+            continue;
+        if (position + 1 < topLevel.size())
+            return topLevel[position + 1];
+        return isFunctionName(name) ? index : 0;
+    }
+    return none;
+}
+
+// Kept step for step: a time equal to the last start yields the last position.
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::findTopLevelPositionAtTime(uint64_t time, int64_t low,
+                                                                          int64_t high) const
+{
+    if (topLevel.empty())
+        return 0;
+    const auto start = [this](int64_t position) {
+        const uint32_t index = topLevel[size_t(position)];
+        return getNodeStartTime(index, node(index));
+    };
+    if (high <= 0)
+        high = int64_t(topLevel.size()) - 1;
+    int64_t probe = (high - low) / 2;
+    if (probe >= high)
+        probe = high - 1;
+    if (probe <= low)
+        probe = low + 1;
+    int64_t first = high;
+    while (low != first) {
+        if (start(probe) > time)
+            first = probe;
+        else
+            low = probe == first ? first : probe + 1;
+        probe = (low + first) / 2;
+    }
+    if (low == high && start(high) <= time)
+        return uint32_t(high);
+    if (low == 0)
+        return 0;
+    int64_t result = low - 1;
+    while (result > 0 && start(result - 1) >= time)
+        --result;
+    return uint32_t(result);
+}
+
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::findTopLevelIndexForFrame(int32_t frame)
+{
+    const std::vector<uint64_t>* frames = database->getFrameStartTimes();
+    if (!frames || frame < 0 || uint64_t(frame) >= frames->size() || topLevel.empty())
+        return none;
+    if (frame == 0)
+        return 0;
+    for (const FrameLookup& cached : frameLookupCache)
+        if (cached.frame == frame)
+            return cached.position;
+    const uint64_t time = (*frames)[size_t(frame)];
+    const FrameLookup* hint = nullptr;
+    if (frameLookupCache[0].frame >= 0 && frame == frameLookupCache[0].frame + 1)
+        hint = &frameLookupCache[0];
+    else if (frame == frameLookupCache[1].frame + 1)
+        hint = &frameLookupCache[1];
+    int64_t low = 0;
+    int64_t high = 0;
+    const int64_t count = int64_t(topLevel.size());
+    if (hint) {
+        const int64_t windowEnd = int64_t(hint->position) + 32;
+        if (windowEnd < count - 1) {
+            const uint32_t probe = topLevel[size_t(windowEnd)];
+            if (getNodeStartTime(probe, node(probe)) > time) {
+                low = hint->position;
+                high = windowEnd;
+            }
+        }
+    }
+    const uint32_t result = findTopLevelPositionAtTime(time, low, high);
+    frameLookupCache[1] = frameLookupCache[0];
+    frameLookupCache[0] = {frame, result};
+    return result;
+}
+
+template <typename Node, unsigned PageBits>
+uint64_t GenericMetricForest<Node, PageBits>::memoryEstimate() const
+{
+    return 16 * uint64_t(nodes.size()) + 8 * uint64_t(valueCells.size()) + 4 * uint64_t(topLevel.size());
+}
+
+}

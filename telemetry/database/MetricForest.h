@@ -1,0 +1,18 @@
+// The forest of one run: spans, markers and values in time order, with the run's rules for span starts.
+#pragma once
+
+#include "telemetry/database/GenericMetricForest.h"
+#include "telemetry/database/MetricNode.h"
+
+namespace telemetry {
+
+extern template class GenericMetricForest<Metric, 16>;
+
+class MetricForest : public GenericMetricForest<Metric, 16> {
+public:
+    explicit MetricForest(TelemetryDataBase& owner) : GenericMetricForest(owner) {}
+
+    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override;
+};
+
+}

@@ -1,0 +1,70 @@
+// The run forest's 16-byte node, the node kinds and the packing of a name id with its kind.
+#pragma once
+
+#include "telemetry/database/TelemetryExceptions.h"
+
+#include <cstdint>
+#include <string>
+
+namespace telemetry {
+
+enum class MetricKind : uint8_t {
+    Span = 0,
+    SpanWithValue = 1,
+    Marker = 2,
+    Integer = 3,
+    Boolean = 4,
+    Double = 5,
+    String = 6,
+    Rectangle = 7,
+    UintArray = 8,
+};
+
+struct Metric {
+    uint32_t nameAndKind;
+    uint32_t startOffset;
+    int16_t nextSibling;
+    int16_t lastChild;
+    uint32_t durationOrValue;
+};
+static_assert(sizeof(Metric) == 16, "a run forest node is 16 bytes");
+
+// The node's fifth word: a span's encoded duration or a value node's cell index.
+inline uint32_t& valueWord(Metric& node) { return node.durationOrValue; }
+inline uint32_t valueWord(const Metric& node) { return node.durationOrValue; }
+
+constexpr uint32_t maxNameId = 0xFFFFFF;
+
+// A link delta of this value means the target is kept in the forest's overflow map.
+constexpr int16_t overflowLink = -32768;
+
+// Refuses ids that do not fit the node's 24 bits rather than storing another name's id.
+inline void checkNameId(uint32_t nameId)
+{
+    if (nameId > maxNameId)
+        throw UnparsableTelemetryData("metric name id " + std::to_string(nameId)
+                                      + " does not fit into 24 bits");
+}
+
+inline uint32_t packNameAndKind(uint32_t nameId, MetricKind kind)
+{
+    checkNameId(nameId);
+    return nameId | uint32_t(kind) << 24;
+}
+
+template <typename Node>
+uint32_t nameIdOf(const Node& node) { return node.nameAndKind & maxNameId; }
+
+template <typename Node>
+MetricKind kindOf(const Node& node) { return MetricKind(node.nameAndKind >> 24); }
+
+inline bool isSpanKind(MetricKind kind) { return uint8_t(kind) < 2; }
+
+inline const char* metricKindName(MetricKind kind)
+{
+    static const char* const names[] = {"\"SP\"", "\"SV\"", "\"N\"", "\"I\"", "\"B\"",
+                                        "\"D\"",  "\"S\"",  "\"R\"", "\"A\""};
+    return uint8_t(kind) < sizeof(names) / sizeof(names[0]) ? names[uint8_t(kind)] : "??";
+}
+
+}

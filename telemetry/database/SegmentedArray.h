@@ -1,0 +1,151 @@
+// Block-wise array whose elements never move: indices and references stay valid while it grows.
+#pragma once
+
+#include "telemetry/database/TelemetryExceptions.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace telemetry {
+
+template <typename Element, unsigned BlockBits>
+class SegmentedArray {
+    static_assert(std::is_trivially_copyable_v<Element>, "blocks are copied and zeroed bytewise");
+    static_assert(BlockBits >= 1 && BlockBits < 32, "indices are 32-bit");
+
+public:
+    static constexpr uint32_t blockSize = uint32_t(1) << BlockBits;
+    static constexpr uint32_t blockMask = blockSize - 1;
+    // Keeps the highest index below 0xFFFFFFFF, which callers use as "none".
+    static constexpr uint32_t maxBlocks = (uint32_t(1) << (32 - BlockBits)) - 1;
+
+    SegmentedArray() = default;
+    ~SegmentedArray() { release(); }
+
+    // Deep copy: the copy owns blocks of its own.
+    SegmentedArray(const SegmentedArray& other) : fill(other.fill)
+    {
+        blocks.reserve(other.blocks.size());
+        for (const Element* source : other.blocks) {
+            Element* block = allocateBlock();
+            std::memcpy(static_cast<void*>(block), source, sizeof(Element) * blockSize);
+            blocks.push_back(block);
+        }
+    }
+
+    SegmentedArray(SegmentedArray&& other) noexcept
+        : blocks(std::move(other.blocks)), fill(std::move(other.fill)), borrowed(other.borrowed)
+    {
+        other.blocks.clear();
+        other.fill.clear();
+    }
+
+    SegmentedArray& operator=(SegmentedArray other) noexcept
+    {
+        std::swap(blocks, other.blocks);
+        std::swap(fill, other.fill);
+        std::swap(borrowed, other.borrowed);
+        return *this;
+    }
+
+    // Shallow copy sharing this array's blocks; it never frees them, so it must not outlive them.
+    SegmentedArray borrow() const
+    {
+        SegmentedArray copy;
+        copy.blocks = blocks;
+        copy.fill = fill;
+        copy.borrowed = true;
+        return copy;
+    }
+
+    void reset()
+    {
+        clear();
+        addBlock();
+        std::memset(static_cast<void*>(blocks[0]), 0xFF, sizeof(Element));
+        fill[0] = 1;
+    }
+
+    void clear()
+    {
+        release();
+        blocks.clear();
+        fill.clear();
+        borrowed = false;
+    }
+
+    void addBlock()
+    {
+        if (blocks.size() >= maxBlocks)
+            throw UnparsableTelemetryData("a store exceeded " + std::to_string(maxBlocks) + " blocks of "
+                                          + std::to_string(blockSize) + " elements");
+        Element* block = allocateBlock();
+        try {
+            blocks.push_back(block);
+            fill.push_back(0);
+        } catch (...) {
+            if (blocks.size() > fill.size())
+                blocks.pop_back();
+            std::free(block);
+            throw;
+        }
+    }
+
+    Element& append()
+    {
+        if (blocks.empty() || fill.back() == blockSize)
+            addBlock();
+        return blocks.back()[fill.back()++];
+    }
+
+    // Index of n consecutive new elements inside one block.
+    uint32_t reserve(uint32_t n)
+    {
+        if (n > blockSize)
+            throw UnparsableTelemetryData("an entry of " + std::to_string(n)
+                                          + " elements exceeds a block of " + std::to_string(blockSize));
+        if (blocks.empty() || fill.back() + n > blockSize)
+            addBlock();
+        const uint32_t index = lastBlockBase() + fill.back();
+        fill.back() += n;
+        return index;
+    }
+
+    Element& at(uint32_t i) { return blocks[i >> BlockBits][i & blockMask]; }
+    const Element& at(uint32_t i) const { return blocks[i >> BlockBits][i & blockMask]; }
+
+    uint32_t size() const { return blocks.empty() ? 0 : lastBlockBase() + fill.back(); }
+    uint32_t blockCount() const { return uint32_t(blocks.size()); }
+    bool isBorrowed() const { return borrowed; }
+
+private:
+    static Element* allocateBlock()
+    {
+        void* block = std::calloc(blockSize, sizeof(Element));
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<Element*>(block);
+    }
+
+    uint32_t lastBlockBase() const { return uint32_t(blocks.size() - 1) << BlockBits; }
+
+    void release()
+    {
+        if (borrowed)
+            return;
+        for (Element* block : blocks)
+            std::free(block);
+    }
+
+    std::vector<Element*> blocks;
+    std::vector<uint32_t> fill;
+    bool borrowed = false;
+};
+
+}

@@ -1,0 +1,47 @@
+// The run's string pool: every name interned once and handled elsewhere as a dense 32-bit id.
+#pragma once
+
+#include "telemetry/database/StringStorage.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace telemetry {
+
+class StringPool {
+public:
+    static constexpr uint32_t initialBucketCount = 10000;
+
+    StringPool();
+    StringPool(const StringPool&) = delete;
+    StringPool& operator=(const StringPool&) = delete;
+
+    void clear();
+
+    // The text of an id (id 0 is the empty text), null when the pool has no such id.
+    const char* getString(uint32_t id) const { return id < storage.count() ? storage.at(id) : nullptr; }
+    uint32_t count() const { return storage.count(); }
+    uint32_t bucketCount() const { return uint32_t(buckets.size()); }
+    uint64_t memoryUse() const;
+
+    friend uint32_t internString(StringPool& pool, std::string_view text);
+
+private:
+    static uint64_t makeEntry(uint32_t id, uint32_t next) { return uint64_t(next) << 32 | id; }
+    static uint32_t entryId(uint64_t entry) { return uint32_t(entry); }
+    static uint32_t entryNext(uint64_t entry) { return uint32_t(entry >> 32); }
+
+    uint32_t& bucketOf(std::string_view text);
+    void link(uint32_t& head, uint32_t id);
+    void growBuckets();
+
+    std::vector<uint32_t> buckets;
+    std::vector<uint64_t> entries;
+    StringStorage storage;
+};
+
+// Id of text up to its first zero byte (compared byte for byte), added to the pool when new; never 0.
+uint32_t internString(StringPool& pool, std::string_view text);
+
+}

@@ -1,0 +1,117 @@
+// Tests of the block-wise stores: sentinel, block boundaries, reserve limits and borrowing copies.
+#include "telemetry/database/GrowableArray.h"
+#include "telemetry/database/SegmentedArray.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+using telemetry::GrowableArray;
+using telemetry::SegmentedArray;
+using telemetry::UnparsableTelemetryData;
+
+using SmallArray = SegmentedArray<uint32_t, 3>;
+
+TEST(SegmentedArray, ResetLeavesAnAllOnesSentinelAndAppendsFromOne)
+{
+    SmallArray array;
+    array.reset();
+    EXPECT_EQ(array.size(), 1u);
+    EXPECT_EQ(array.at(0), 0xFFFFFFFFu);
+    uint32_t& first = array.append();
+    first = 7;
+    EXPECT_EQ(array.size(), 2u);
+    EXPECT_EQ(array.at(1), 7u);
+    for (uint32_t i = 2; i < 20; ++i)
+        array.append() = i;
+    EXPECT_EQ(array.blockCount(), 3u);
+    EXPECT_EQ(&array.at(1), &first);
+    for (uint32_t i = 2; i < 20; ++i)
+        EXPECT_EQ(array.at(i), i);
+}
+
+TEST(SegmentedArray, ReserveKeepsAnEntryInsideOneBlock)
+{
+    SmallArray array;
+    array.reset();
+    for (int i = 0; i < 4; ++i)
+        array.append();
+    // Three slots are left in the first block: five elements go to the next block's slot 0.
+    EXPECT_EQ(array.reserve(5), 8u);
+    EXPECT_EQ(array.size(), 13u);
+    EXPECT_EQ(array.at(5), 0u);
+    EXPECT_EQ(array.reserve(3), 13u);
+    EXPECT_EQ(array.reserve(SmallArray::blockSize), 16u);
+    EXPECT_EQ(array.size(), 24u);
+}
+
+TEST(SegmentedArray, ReserveLargerThanABlockRaises)
+{
+    SmallArray array;
+    array.reset();
+    EXPECT_THROW(array.reserve(SmallArray::blockSize + 1), UnparsableTelemetryData);
+    EXPECT_THROW(array.reserve(0xFFFFFFFFu), UnparsableTelemetryData);
+    EXPECT_EQ(array.size(), 1u);
+    EXPECT_EQ(array.blockCount(), 1u);
+}
+
+TEST(SegmentedArray, CopiesOwnTheirBlocksUnlessBorrowed)
+{
+    auto original = std::make_unique<SmallArray>();
+    original->reset();
+    for (uint32_t i = 1; i < 12; ++i)
+        original->append() = i * 10;
+
+    SmallArray deep(*original);
+    deep.at(3) = 99;
+    EXPECT_EQ(original->at(3), 30u);
+
+    SmallArray shallow = original->borrow();
+    EXPECT_TRUE(shallow.isBorrowed());
+    EXPECT_EQ(shallow.size(), original->size());
+    EXPECT_EQ(&shallow.at(11), &original->at(11));
+    shallow.clear();
+    EXPECT_EQ(original->at(11), 110u);
+    SmallArray second = original->borrow();
+    {
+        SmallArray dropped = original->borrow();
+    }
+    EXPECT_EQ(second.at(5), 50u);
+    original.reset();
+    EXPECT_EQ(deep.at(11), 110u);
+}
+
+TEST(GrowableArray, GrowsByDoublingFromTheGrowthStep)
+{
+    GrowableArray<uint32_t> array(0, 2000);
+    EXPECT_EQ(array.allocated(), 0u);
+    array.ensureIndex(5000);
+    EXPECT_EQ(array.allocated(), 6000u);
+    EXPECT_EQ(array.size(), 5001u);
+    array[17] = 4;
+    array.ensureIndex(6000);
+    EXPECT_EQ(array.allocated(), 12000u);
+    EXPECT_EQ(array[17], 4u);
+    EXPECT_EQ(array.memoryUse(), 48000u);
+}
+
+TEST(GrowableArray, NewAndClearedSlotsTakeTheFillByte)
+{
+    GrowableArray<uint16_t> array(0xAB, 4);
+    EXPECT_EQ(array[9], 0xABABu);
+    array[9] = 1;
+    array.clear();
+    EXPECT_EQ(array.size(), 0u);
+    EXPECT_EQ(array.allocated(), 12u);
+    EXPECT_EQ(array[9], 0xABABu);
+}
+
+TEST(GrowableArray, CapacityNeverWrapsBelowTheIndex)
+{
+    GrowableArray<uint8_t> array(0, 2000);
+    array.ensureIndex(3000);
+    EXPECT_THROW(array.ensureIndex(0xFFFFFFFFu), std::length_error);
+    EXPECT_EQ(array.size(), 3001u);
+}

@@ -1,0 +1,103 @@
+// Tests of the string pool: dense stable ids, chunk packing, large strings and table growth.
+#include "telemetry/database/StringPool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using telemetry::StringPool;
+using telemetry::StringStorage;
+using telemetry::internString;
+
+TEST(StringPool, IdsAreDenseFromOneAndStableForTheSameText)
+{
+    StringPool pool;
+    EXPECT_EQ(pool.count(), 1u);
+    EXPECT_STREQ(pool.getString(0), "");
+    EXPECT_EQ(internString(pool, "alpha"), 1u);
+    EXPECT_EQ(internString(pool, "beta"), 2u);
+    EXPECT_EQ(internString(pool, "alpha"), 1u);
+    EXPECT_EQ(internString(pool, "Alpha"), 3u);
+    EXPECT_EQ(internString(pool, ""), 4u);
+    EXPECT_EQ(internString(pool, ""), 4u);
+    EXPECT_STREQ(pool.getString(2), "beta");
+    EXPECT_EQ(pool.getString(5), nullptr);
+}
+
+TEST(StringPool, BytesAboveSevenBitsInternAndLookUp)
+{
+    StringPool pool;
+    const std::vector<std::string> texts{"\xC3\xA9t\xC3\xA9", "\xFF", "\x80\x7F", "caf\xC3\xA9"};
+    for (const std::string& text : texts)
+        internString(pool, text);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(internString(pool, texts[i]), i + 1);
+        EXPECT_EQ(pool.getString(uint32_t(i + 1)), texts[i]);
+    }
+}
+
+TEST(StringPool, TextEndsAtItsFirstZeroByte)
+{
+    StringPool pool;
+    const uint32_t id = internString(pool, "name");
+    EXPECT_EQ(internString(pool, std::string_view("name\0tail", 9)), id);
+}
+
+TEST(StringPool, ChunksAndLargeStringsKeepAddressesAndCountMemory)
+{
+    StringPool pool;
+    const uint64_t empty = pool.memoryUse();
+    EXPECT_EQ(empty, 40000u + 8u + 8u);
+
+    const std::string nearlyLarge(StringStorage::largeStringLength - 1, 'a');
+    const std::string large(StringStorage::largeStringLength, 'b');
+    const uint32_t first = internString(pool, nearlyLarge);
+    const char* firstAddress = pool.getString(first);
+    EXPECT_EQ(pool.memoryUse(), empty + 8 + 8 + StringStorage::chunkSize);
+
+    const uint32_t big = internString(pool, large);
+    EXPECT_EQ(pool.memoryUse(), empty + 2 * 16 + StringStorage::chunkSize + large.size());
+
+    // Nine more strings of 9,999 bytes fill the chunk to 99,990 bytes; the next one opens a chunk.
+    std::vector<uint32_t> ids;
+    for (char c = 'c'; c < 'c' + 10; ++c)
+        ids.push_back(internString(pool, std::string(StringStorage::largeStringLength - 1, c)));
+    EXPECT_EQ(pool.getString(ids[8]), pool.getString(first) + 9 * StringStorage::largeStringLength);
+    EXPECT_NE(pool.getString(ids[9]), pool.getString(ids[8]) + StringStorage::largeStringLength);
+    EXPECT_EQ(pool.memoryUse(), empty + 12 * 16 + 2 * StringStorage::chunkSize + large.size());
+
+    EXPECT_EQ(pool.getString(first), firstAddress);
+    EXPECT_EQ(pool.getString(big), large);
+    EXPECT_EQ(internString(pool, nearlyLarge), first);
+}
+
+TEST(StringPool, GrowingTableKeepsIdsAndAddresses)
+{
+    StringPool pool;
+    const uint32_t total = 3 * StringPool::initialBucketCount;
+    std::vector<const char*> addresses;
+    for (uint32_t i = 1; i <= total; ++i) {
+        ASSERT_EQ(internString(pool, "name" + std::to_string(i)), i);
+        addresses.push_back(pool.getString(i));
+    }
+    EXPECT_GE(pool.bucketCount(), total);
+    for (uint32_t i = 1; i <= total; ++i) {
+        ASSERT_EQ(internString(pool, "name" + std::to_string(i)), i);
+        ASSERT_EQ(pool.getString(i), addresses[i - 1]);
+    }
+    EXPECT_EQ(pool.count(), total + 1);
+}
+
+TEST(StringPool, ClearStartsIdsAgainAtOne)
+{
+    StringPool pool;
+    for (int i = 0; i < 20000; ++i)
+        internString(pool, std::to_string(i));
+    pool.clear();
+    EXPECT_EQ(pool.count(), 1u);
+    EXPECT_EQ(pool.bucketCount(), StringPool::initialBucketCount);
+    EXPECT_EQ(pool.getString(1), nullptr);
+    EXPECT_EQ(internString(pool, "5"), 1u);
+    EXPECT_EQ(internString(pool, "0"), 2u);
+}
