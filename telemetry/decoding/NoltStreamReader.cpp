@@ -1,0 +1,317 @@
+// NoltStreamReader.cpp: value decoding, event counting and the restart of an incomplete value.
+#include "telemetry/decoding/NoltStreamReader.h"
+
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/NoltMarker.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace telemetry {
+
+namespace {
+
+constexpr size_t kInitialBufferSize = 1000;
+constexpr size_t kCarryGrowthStep = 10000;
+constexpr uint32_t kMaxDynamicMembers = 512;
+
+[[noreturn]] void reject(const std::string& reason)
+{
+    throw UnparsableTelemetryData("malformed telemetry stream: " + reason);
+}
+
+uint32_t readBigEndian32(const uint8_t* bytes)
+{
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+}
+
+double readBigEndianDouble(const uint8_t* bytes)
+{
+    const uint64_t bits = (uint64_t{readBigEndian32(bytes)} << 32) | readBigEndian32(bytes + 4);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+}
+
+NoltStreamReader::NoltStreamReader(INOLTParserTarget& sink, const NoltReaderLimits& limits)
+    : sink_(sink), limits_(limits), scratch_(kInitialBufferSize),
+      carry_(new uint8_t[kInitialBufferSize]), carryCapacity_(kInitialBufferSize)
+{
+}
+
+uint64_t NoltStreamReader::feed(const uint8_t* bytes, size_t count)
+{
+    if (abandoned_)
+        reject("the stream was abandoned after an earlier error");
+    input_.reset(carry_.get(), carriedLength_, bytes, count);
+    try {
+        for (;;) {
+            const NoltInputView::Position start = input_.position();
+            const size_t before = input_.available();
+            if (before == 0) {
+                carriedLength_ = 0;
+                return consumedTotal_;
+            }
+            const uint64_t counterAtStart = eventCounter_;
+            try {
+                readValue(0);
+            } catch (const BufferEmpty&) {
+                eventCounter_ = counterAtStart;
+                keepTail(start);
+                return consumedTotal_;
+            }
+            const size_t used = before - input_.available();
+            checkValueSize(used);
+            consumedTotal_ += used;
+        }
+    } catch (...) {
+        abandoned_ = true;
+        throw;
+    }
+}
+
+bool NoltStreamReader::counts()
+{
+    if (++eventCounter_ <= deliveredMark_)
+        return false;
+    deliveredMark_ = eventCounter_;
+    return true;
+}
+
+void NoltStreamReader::readValue(uint32_t depth)
+{
+    const uint8_t marker = input_.readByte();
+    switch (static_cast<NoltMarker>(marker)) {
+    case NoltMarker::null:
+        if (counts())
+            sink_.onNull();
+        break;
+    case NoltMarker::falseValue:
+    case NoltMarker::trueValue:
+        if (counts())
+            sink_.onBoolean(static_cast<NoltMarker>(marker) == NoltMarker::trueValue);
+        break;
+    case NoltMarker::integer: {
+        const int32_t value = input_.readU29();
+        if (counts())
+            sink_.onInteger(value);
+        break;
+    }
+    case NoltMarker::doubleValue: {
+        const double value = input_.readDouble();
+        if (counts())
+            sink_.onDouble(value);
+        break;
+    }
+    case NoltMarker::string: {
+        const uint32_t id = readString();
+        if (counts())
+            sink_.onString(id);
+        break;
+    }
+    case NoltMarker::date:
+        if (counts())
+            sink_.onDate(0.0);
+        break;
+    case NoltMarker::object:
+        readObject(depth + 1);
+        break;
+    case NoltMarker::byteArray:
+        readByteArray();
+        break;
+    case NoltMarker::intVector:
+    case NoltMarker::uintVector:
+        readUintVector();
+        break;
+    case NoltMarker::doubleVector:
+        readDoubleVector();
+        break;
+    default:
+        break;
+    }
+}
+
+uint32_t NoltStreamReader::readString()
+{
+    const int32_t header = input_.readU29();
+    if (header == 1)
+        return 0;
+    if ((header & 1) == 0) {
+        const int32_t index = header >> 1;
+        if (index < 0 || static_cast<size_t>(index) >= strings_.size())
+            reject("string reference " + std::to_string(index) + " beyond the " +
+                std::to_string(strings_.size()) + " strings read");
+        return strings_[static_cast<size_t>(index)];
+    }
+    const int32_t length = header >> 1;
+    if (length <= 0)
+        return 0;
+    if (static_cast<uint32_t>(length) > limits_.maxStringLength)
+        reject("string of " + std::to_string(length) + " bytes, above the limit of " +
+            std::to_string(limits_.maxStringLength));
+    const uint8_t* text = input_.readRun(static_cast<size_t>(length), scratch_);
+    const uint32_t id = sink_.nameToId({reinterpret_cast<const char*>(text), static_cast<size_t>(length)});
+    if (counts())
+        strings_.push_back(id);
+    return id;
+}
+
+void NoltStreamReader::readObject(uint32_t depth)
+{
+    if (depth > limits_.maxObjectDepth)
+        reject("objects nested deeper than " + std::to_string(limits_.maxObjectDepth) + " levels");
+    const int32_t flags = input_.readU29();
+    if ((flags & 1) == 0)
+        return;
+    if ((flags & 2) == 0) {
+        const int32_t index = flags >> 2;
+        if (index < 0 || static_cast<size_t>(index) >= traits_.size())
+            reject("trait reference " + std::to_string(index) + " beyond the " +
+                std::to_string(traits_.size()) + " traits read");
+        const Trait trait = traits_[static_cast<size_t>(index)];
+        if (counts())
+            sink_.beginObject(trait.classNameId);
+        readMembers(traitMembers_, trait.firstMember, trait.memberCount, depth);
+    } else {
+        const bool externalizable = (flags & 4) != 0;
+        const bool dynamic = (flags & 8) != 0 && !externalizable;
+        const int32_t sealed = externalizable ? 0 : std::max(flags >> 4, 0);
+        if (static_cast<uint32_t>(sealed) > limits_.maxSealedMembers)
+            reject("class with " + std::to_string(sealed) + " members, above the limit of " +
+                std::to_string(limits_.maxSealedMembers));
+        const uint32_t classNameId = readString();
+        std::vector<uint32_t> names;
+        names.reserve(static_cast<size_t>(std::min<size_t>(static_cast<size_t>(sealed), input_.available())));
+        for (int32_t i = 0; i < sealed; ++i)
+            names.push_back(readString());
+        const std::vector<uint32_t>* memberNames = &names;
+        uint32_t first = 0;
+        if (counts()) {
+            first = static_cast<uint32_t>(traitMembers_.size());
+            traits_.push_back({classNameId, first, static_cast<uint32_t>(sealed)});
+            traitMembers_.insert(traitMembers_.end(), names.begin(), names.end());
+            memberNames = &traitMembers_;
+        }
+        if (counts())
+            sink_.beginObject(classNameId);
+        readMembers(*memberNames, first, static_cast<uint32_t>(sealed), depth);
+        if (dynamic)
+            readDynamicMembers(depth);
+    }
+    if (counts())
+        sink_.endObject();
+}
+
+void NoltStreamReader::readMembers(const std::vector<uint32_t>& names, uint32_t first, uint32_t count,
+    uint32_t depth)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (counts())
+            sink_.setField(names[first + i]);
+        readValue(depth);
+    }
+}
+
+void NoltStreamReader::readDynamicMembers(uint32_t depth)
+{
+    for (uint32_t i = 0; i < kMaxDynamicMembers; ++i) {
+        const uint32_t name = readString();
+        if (name == 0)
+            return;
+        if (counts())
+            sink_.setField(name);
+        readValue(depth);
+    }
+}
+
+uint32_t NoltStreamReader::readVectorLength(int32_t header)
+{
+    const int32_t length = header >> 1;
+    if (length < 0)
+        reject("negative array length " + std::to_string(length));
+    return static_cast<uint32_t>(length);
+}
+
+void NoltStreamReader::readByteArray()
+{
+    const int32_t header = input_.readU29();
+    if ((header & 1) == 0)
+        return;
+    const uint32_t length = readVectorLength(header);
+    const uint8_t* bytes = input_.readRun(length, scratch_);
+    if (counts())
+        sink_.onByteArray(bytes, length);
+}
+
+void NoltStreamReader::readUintVector()
+{
+    const int32_t header = input_.readU29();
+    if ((header & 1) == 0)
+        return;
+    const uint32_t count = readVectorLength(header);
+    if (count > limits_.maxVectorLength)
+        reject("vector of " + std::to_string(count) + " elements, above the limit of " +
+            std::to_string(limits_.maxVectorLength));
+    const bool fixed = input_.readByte() != 0;
+    const uint8_t* bytes = input_.readRun(size_t{count} * 4, scratch_);
+    if (!counts())
+        return;
+    std::vector<uint32_t> values(count);
+    for (uint32_t i = 0; i < count; ++i)
+        values[i] = readBigEndian32(bytes + size_t{i} * 4);
+    sink_.onUintVector(NativeNolt::makeRC<NativeNolt::NoltUintVector>(std::move(values), fixed));
+}
+
+void NoltStreamReader::readDoubleVector()
+{
+    const int32_t header = input_.readU29();
+    if ((header & 1) == 0)
+        return;
+    const uint32_t count = readVectorLength(header);
+    if (count > limits_.maxVectorLength)
+        reject("vector of " + std::to_string(count) + " elements, above the limit of " +
+            std::to_string(limits_.maxVectorLength));
+    input_.readByte();
+    const uint8_t* bytes = input_.readRun(size_t{count} * 8, scratch_);
+    if (!counts())
+        return;
+    std::unique_ptr<double[]> values(new double[count]);
+    for (uint32_t i = 0; i < count; ++i)
+        values[i] = readBigEndianDouble(bytes + size_t{i} * 8);
+    sink_.onDoubleVector(std::move(values), count);
+}
+
+void NoltStreamReader::checkValueSize(uint64_t bytes) const
+{
+    if (bytes > limits_.maxValueBytes)
+        reject("a single value of " + std::to_string(bytes) + " bytes, above the limit of " +
+            std::to_string(limits_.maxValueBytes));
+}
+
+void NoltStreamReader::keepTail(const NoltInputView::Position& start)
+{
+    const size_t tail = start.carryLeft + start.dataLeft;
+    checkValueSize(tail);
+    uint8_t* target = carry_.get();
+    std::unique_ptr<uint8_t[]> grown;
+    if (tail > carryCapacity_) {
+        size_t capacity = std::max(tail, carryCapacity_ * 2);
+        if (tail - carryCapacity_ <= kCarryGrowthStep)
+            capacity = std::max(capacity, carryCapacity_ + kCarryGrowthStep);
+        grown.reset(new uint8_t[capacity]);
+        carryCapacity_ = capacity;
+        target = grown.get();
+    }
+    if (start.carryLeft != 0 && start.carry != target)
+        std::memmove(target, start.carry, start.carryLeft);
+    if (start.dataLeft != 0)
+        std::memcpy(target + start.carryLeft, start.data, start.dataLeft);
+    if (grown)
+        carry_ = std::move(grown);
+    carriedLength_ = tail;
+}
+
+}

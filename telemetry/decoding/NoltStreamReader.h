@@ -1,0 +1,73 @@
+// NoltStreamReader.h: the restartable push decoder of the Nolt 3 object stream.
+#pragma once
+
+#include "telemetry/decoding/INOLTParserTarget.h"
+#include "telemetry/decoding/NoltInputView.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace telemetry {
+
+// Bounds past which the stream is rejected as malformed.
+struct NoltReaderLimits {
+    uint32_t maxObjectDepth = 64;
+    uint32_t maxStringLength = 64u << 20;
+    uint32_t maxVectorLength = 1u << 24;
+    uint32_t maxSealedMembers = 65535;
+    uint64_t maxValueBytes = 288ull << 20;
+};
+
+class NoltStreamReader {
+public:
+    explicit NoltStreamReader(INOLTParserTarget& sink, const NoltReaderLimits& limits = {});
+    NoltStreamReader(const NoltStreamReader&) = delete;
+    NoltStreamReader& operator=(const NoltStreamReader&) = delete;
+
+    // Decodes every whole top-level value, keeps the incomplete tail and returns the number of
+    // bytes of complete values since construction. Malformed input raises UnparsableTelemetryData;
+    // after any exception the stream is abandoned and further calls raise it again.
+    uint64_t feed(const uint8_t* bytes, size_t count);
+
+    size_t carryCapacity() const { return carryCapacity_; }
+    size_t carriedLength() const { return carriedLength_; }
+
+private:
+    struct Trait {
+        uint32_t classNameId;
+        uint32_t firstMember;
+        uint32_t memberCount;
+    };
+
+    bool counts();
+    void readValue(uint32_t depth);
+    uint32_t readString();
+    void readObject(uint32_t depth);
+    void readByteArray();
+    void readUintVector();
+    void readDoubleVector();
+    uint32_t readVectorLength(int32_t header);
+    void readMembers(const std::vector<uint32_t>& names, uint32_t first, uint32_t count, uint32_t depth);
+    void readDynamicMembers(uint32_t depth);
+    void keepTail(const NoltInputView::Position& start);
+    void checkValueSize(uint64_t bytes) const;
+
+    INOLTParserTarget& sink_;
+    NoltReaderLimits limits_;
+    NoltInputView input_;
+    std::vector<uint8_t> scratch_;
+    std::unique_ptr<uint8_t[]> carry_;
+    size_t carryCapacity_;
+    size_t carriedLength_ = 0;
+    std::vector<Trait> traits_;
+    std::vector<uint32_t> traitMembers_;
+    std::vector<uint32_t> strings_;
+    uint64_t eventCounter_ = 0;
+    uint64_t deliveredMark_ = 0;
+    uint64_t consumedTotal_ = 0;
+    bool abandoned_ = false;
+};
+
+}

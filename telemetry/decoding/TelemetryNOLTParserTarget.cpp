@@ -1,0 +1,171 @@
+// TelemetryNOLTParserTarget.cpp: routing of the reader's events to the open objects' targets.
+#include "telemetry/decoding/TelemetryNOLTParserTarget.h"
+
+#include "telemetry/database/StringPool.h"
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/ThreeD_Command_ParserTarget.h"
+
+#include <string>
+#include <utility>
+
+namespace telemetry {
+
+namespace {
+
+class SkipParserTarget final : public TelemetryNOLTParserTarget::IgnoreAllFieldsParserTarget {
+public:
+    uint32_t classNameId() const override { return 0; }
+};
+
+}
+
+TelemetryNOLTParserTarget::TelemetryNOLTParserTarget(StringPool& strings, TelemetryDataBaseBuilder* builder)
+    : strings_(strings), builder_(builder), targets_(std::make_unique<ParserTargetMap>(*this)),
+      skipTarget_(std::make_unique<SkipParserTarget>())
+{
+    skipTarget_->owner_ = this;
+}
+
+TelemetryNOLTParserTarget::~TelemetryNOLTParserTarget()
+{
+    for (const OpenObject& object : open_)
+        release(object.target);
+    releaseEnded();
+    targets_.reset();
+}
+
+const TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::skipTarget() const
+{
+    return *skipTarget_;
+}
+
+uint32_t TelemetryNOLTParserTarget::nameToId(std::string_view name)
+{
+    return internString(strings_, name);
+}
+
+TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::innermost(const char* valueKind)
+{
+    if (open_.empty())
+        throw UnparsableTelemetryData(std::string("telemetry stream: ") + valueKind + " outside any object");
+    return *open_.back().target;
+}
+
+void TelemetryNOLTParserTarget::onNull()
+{
+    innermost("a null value").onNull(currentField_);
+}
+
+void TelemetryNOLTParserTarget::onBoolean(bool value)
+{
+    innermost("a boolean value").onBoolean(currentField_, value);
+}
+
+void TelemetryNOLTParserTarget::onInteger(int32_t value)
+{
+    innermost("an integer value").onInteger(currentField_, value);
+}
+
+void TelemetryNOLTParserTarget::onDouble(double value)
+{
+    innermost("a double value").onDouble(currentField_, value);
+}
+
+void TelemetryNOLTParserTarget::onString(uint32_t stringId)
+{
+    innermost("a string value").onString(currentField_, stringId);
+}
+
+void TelemetryNOLTParserTarget::onDate(double)
+{
+}
+
+void TelemetryNOLTParserTarget::onByteArray(const uint8_t* bytes, uint32_t length)
+{
+    innermost("a byte array").onByteArray(currentField_, bytes, length);
+}
+
+void TelemetryNOLTParserTarget::onUintVector(UintVectorRef vector)
+{
+    innermost("an integer vector").onUintVector(currentField_, std::move(vector));
+}
+
+void TelemetryNOLTParserTarget::onDoubleVector(std::unique_ptr<double[]> values, uint32_t count)
+{
+    innermost("a double vector").onDoubleVector(currentField_, std::move(values), count);
+}
+
+void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
+{
+    currentField_ = memberNameId;
+}
+
+// A registered target still holding an object of its class serves no nested one: that object is
+// read and ignored, so the pending one stays intact.
+TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(uint32_t classNameId)
+{
+    IObjectTarget* target = targets_->find(classNameId);
+    if (target && skipThreeDObjects_ && dynamic_cast<ThreeD_Command_ParserTarget*>(target))
+        return skipTarget_.get();
+    if (!target || target->inUse_) {
+        target = new UnknownParserTarget(classNameId);
+        target->owner_ = this;
+    }
+    target->inUse_ = true;
+    return target;
+}
+
+void TelemetryNOLTParserTarget::beginObject(uint32_t classNameId)
+{
+    IObjectTarget* target = targetFor(classNameId);
+    open_.push_back({target, currentField_});
+    target->begin();
+}
+
+void TelemetryNOLTParserTarget::endObject()
+{
+    if (open_.empty())
+        throw UnparsableTelemetryData("telemetry stream: an object end outside any object");
+    const OpenObject ended = open_.back();
+    open_.pop_back();
+    currentField_ = ended.parentField;
+    ended_.push_back(ended.target);
+    if (!open_.empty()) {
+        open_.back().target->onChildObject(currentField_, ended.target);
+        return;
+    }
+    ended.target->commit(builder_);
+    releaseEnded();
+}
+
+void TelemetryNOLTParserTarget::release(IObjectTarget* target)
+{
+    if (target == skipTarget_.get())
+        return;
+    target->inUse_ = false;
+    if (target->temporary_)
+        delete target;
+}
+
+void TelemetryNOLTParserTarget::releaseEnded()
+{
+    for (IObjectTarget* target : ended_)
+        release(target);
+    ended_.clear();
+}
+
+uint32_t TelemetryNOLTParserTarget::ParserTargetMap::nameId(std::string_view name)
+{
+    return internString(owner_.strings_, name);
+}
+
+void TelemetryNOLTParserTarget::ParserTargetMap::registerTarget(std::unique_ptr<IObjectTarget> target)
+{
+    target->owner_ = &owner_;
+    const uint32_t id = target->classNameId();
+    if (id >= byClass_.size())
+        byClass_.resize(size_t{id} + 1);
+    byClass_[id] = std::move(target);
+}
+
+}

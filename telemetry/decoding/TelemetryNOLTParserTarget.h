@@ -1,0 +1,151 @@
+// TelemetryNOLTParserTarget.h: the dispatcher that hands each decoded telemetry object to its parser target.
+#pragma once
+
+#include "telemetry/decoding/INOLTParserTarget.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace telemetry {
+
+class StringPool;
+class TelemetryDataBaseBuilder;
+
+class TelemetryNOLTParserTarget final : public INOLTParserTarget {
+public:
+    class IObjectTarget;
+    class IgnoreAllFieldsParserTarget;
+    class ParserTargetMap;
+
+    // Targets are registered through targetMap() once the dispatcher exists.
+    TelemetryNOLTParserTarget(StringPool& strings, TelemetryDataBaseBuilder* builder);
+    ~TelemetryNOLTParserTarget() override;
+    TelemetryNOLTParserTarget(const TelemetryNOLTParserTarget&) = delete;
+    TelemetryNOLTParserTarget& operator=(const TelemetryNOLTParserTarget&) = delete;
+
+    ParserTargetMap& targetMap() { return *targets_; }
+    TelemetryDataBaseBuilder* builder() const { return builder_; }
+    StringPool& strings() const { return strings_; }
+
+    // While set, every object of a recorded 3D call goes to the skip target instead of its own.
+    void setSkipThreeDObjects(bool skip) { skipThreeDObjects_ = skip; }
+    bool skipsThreeDObjects() const { return skipThreeDObjects_; }
+    const IObjectTarget& skipTarget() const;
+
+    uint32_t nameToId(std::string_view name) override;
+    void onNull() override;
+    void onBoolean(bool value) override;
+    void onInteger(int32_t value) override;
+    void onDouble(double value) override;
+    void onString(uint32_t stringId) override;
+    void onDate(double value) override;
+    void beginObject(uint32_t classNameId) override;
+    void setField(uint32_t memberNameId) override;
+    void endObject() override;
+    void onByteArray(const uint8_t* bytes, uint32_t length) override;
+    void onUintVector(UintVectorRef vector) override;
+    void onDoubleVector(std::unique_ptr<double[]> values, uint32_t count) override;
+
+private:
+    struct OpenObject {
+        IObjectTarget* target;
+        uint32_t parentField;
+    };
+
+    IObjectTarget& innermost(const char* valueKind);
+    IObjectTarget* targetFor(uint32_t classNameId);
+    void release(IObjectTarget* target);
+    void releaseEnded();
+
+    StringPool& strings_;
+    TelemetryDataBaseBuilder* builder_;
+    std::unique_ptr<ParserTargetMap> targets_;
+    std::unique_ptr<IObjectTarget> skipTarget_;
+    std::vector<OpenObject> open_;
+    // Objects ended inside the current top-level object; released once it has been dealt with.
+    std::vector<IObjectTarget*> ended_;
+    uint32_t currentField_ = 0;
+    bool skipThreeDObjects_ = false;
+};
+
+// The receiver of one decoded object's members. A registered target serves every object of its class.
+class TelemetryNOLTParserTarget::IObjectTarget {
+public:
+    IObjectTarget(const IObjectTarget&) = delete;
+    IObjectTarget& operator=(const IObjectTarget&) = delete;
+    virtual ~IObjectTarget() = default;
+
+    virtual void begin() {}
+    virtual void commit(TelemetryDataBaseBuilder* builder) = 0;
+    virtual uint32_t classNameId() const = 0;
+    virtual void onNull(uint32_t memberId) {}
+    virtual void onBoolean(uint32_t memberId, bool value) {}
+    virtual void onInteger(uint32_t memberId, int32_t value) {}
+    virtual void onDouble(uint32_t memberId, double value) {}
+    virtual void onString(uint32_t memberId, uint32_t stringId) {}
+    // The child stays valid, and in use, until its top-level object has been committed; the
+    // dispatcher then releases it. A parent never deletes a child.
+    virtual void onChildObject(uint32_t memberId, IObjectTarget* child) {}
+    virtual void onByteArray(uint32_t memberId, const uint8_t* bytes, uint32_t length) {}
+    // A target that does not keep the array lets it go, which frees it.
+    virtual void onUintVector(uint32_t memberId, UintVectorRef vector) {}
+    virtual void onDoubleVector(uint32_t memberId, std::unique_ptr<double[]> values, uint32_t count) {}
+
+    bool isTemporary() const { return temporary_; }
+    bool isInUse() const { return inUse_; }
+    TelemetryNOLTParserTarget* owner() const { return owner_; }
+
+protected:
+    explicit IObjectTarget(bool temporary = false) : temporary_(temporary) {}
+
+private:
+    friend class TelemetryNOLTParserTarget;
+    bool temporary_;
+    bool inUse_ = false;
+    TelemetryNOLTParserTarget* owner_ = nullptr;
+};
+
+class TelemetryNOLTParserTarget::IgnoreAllFieldsParserTarget : public IObjectTarget {
+public:
+    void commit(TelemetryDataBaseBuilder*) override {}
+
+protected:
+    using IObjectTarget::IObjectTarget;
+};
+
+// The targets registered for class-name ids; owns them.
+class TelemetryNOLTParserTarget::ParserTargetMap {
+public:
+    explicit ParserTargetMap(TelemetryNOLTParserTarget& owner) : owner_(owner) {}
+    ParserTargetMap(const ParserTargetMap&) = delete;
+    ParserTargetMap& operator=(const ParserTargetMap&) = delete;
+
+    uint32_t nameId(std::string_view name);
+    // Files the target under its classNameId(), replacing any target filed there before.
+    void registerTarget(std::unique_ptr<IObjectTarget> target);
+    IObjectTarget* find(uint32_t classNameId) const
+    {
+        return classNameId < byClass_.size() ? byClass_[classNameId].get() : nullptr;
+    }
+
+private:
+    TelemetryNOLTParserTarget& owner_;
+    std::vector<std::unique_ptr<IObjectTarget>> byClass_;
+};
+
+// The target of an object whose class has no registered target: reads everything, keeps nothing.
+class UnknownParserTarget final : public TelemetryNOLTParserTarget::IgnoreAllFieldsParserTarget {
+public:
+    explicit UnknownParserTarget(uint32_t classNameId)
+        : IgnoreAllFieldsParserTarget(true), classNameId_(classNameId)
+    {
+    }
+    uint32_t classNameId() const override { return classNameId_; }
+
+private:
+    uint32_t classNameId_;
+};
+
+}

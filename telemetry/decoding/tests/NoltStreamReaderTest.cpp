@@ -1,0 +1,399 @@
+// NoltStreamReaderTest.cpp: decoding, the restart rule across cuts, carry growth and malformed streams.
+#include "telemetry/decoding/NoltStreamReader.h"
+
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
+#include "telemetry/decoding/tests/support/RecordingNoltSink.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace telemetry {
+namespace {
+
+using testing::NoltStreamEncoder;
+using testing::RecordingNoltSink;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct Decoded {
+    std::vector<std::string> events;
+    uint64_t consumed = 0;
+};
+
+// Feeds each piece from a buffer of its own that dies right after the call.
+Decoded decodeInPieces(const std::vector<uint8_t>& stream, const std::vector<size_t>& pieceSizes,
+    const NoltReaderLimits& limits = {})
+{
+    RecordingNoltSink sink;
+    NoltStreamReader reader(sink, limits);
+    Decoded decoded;
+    size_t at = 0;
+    for (size_t size : pieceSizes) {
+        const std::vector<uint8_t> piece(stream.begin() + at, stream.begin() + at + size);
+        decoded.consumed = reader.feed(piece.data(), piece.size());
+        at += size;
+    }
+    decoded.events = std::move(sink.events);
+    return decoded;
+}
+
+Decoded decodeWhole(const std::vector<uint8_t>& stream) { return decodeInPieces(stream, {stream.size()}); }
+
+std::vector<size_t> bytewise(size_t length) { return std::vector<size_t>(length, 1); }
+
+std::vector<size_t> randomPieces(size_t length, unsigned seed, size_t largest)
+{
+    std::mt19937 random(seed);
+    std::vector<size_t> sizes;
+    while (length != 0) {
+        const size_t size = std::min(length, std::uniform_int_distribution<size_t>(0, largest)(random));
+        sizes.push_back(size);
+        length -= size;
+    }
+    return sizes;
+}
+
+std::vector<uint8_t> pattern(size_t length)
+{
+    std::vector<uint8_t> bytes(length);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    return bytes;
+}
+
+// Every kind of value, references to strings and traits, nesting, dynamic members, and strings and
+// byte arrays longer than the reader's initial buffers.
+std::vector<uint8_t> richStream()
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    enc.object(".span", {"name", "delta", "span"}).string("render.frame").integer(5).number(1.5);
+    enc.object(".span", {"name", "delta", "span"}).string("render.frame").integer(-1).integer(kU29Max);
+    enc.object(".value", {"name", "value"}).string("stack").uintVector({1, 2, 0xffffffffu}, true);
+    enc.object(".value", {"name", "value"}).string("ticks").doubleVector({0.5, -2.25});
+    enc.object(".value", {"name", "value"}).string("bytes").byteArray({0, 1, 255});
+    enc.object(".value", {"name", "value"}).string("sample");
+    enc.object("Sampler_sample", {"time", "callstack"}).integer(kU29Min).intVector({-1, 3});
+    enc.object("dyn", {"fixed"}, true).null().member("x").boolean(true).member("y").string("");
+    enc.member("z").object(".rect", {"xmin"}).number(-0.0).endDynamic();
+    enc.object("dyn2", {"fixed"}, true).undefined().member("x").boolean(false).endDynamic();
+    enc.marker(NoltMarker::date).marker(NoltMarker::array).marker(NoltMarker::xml);
+    enc.object(".value", {"name", "value"}).string(std::string(3000, 'n')).byteArray(pattern(2500));
+    enc.object(".value", {"name", "value"}).string(std::string(3000, 'n')).string(std::string(1200, 's'));
+    enc.object(".value", {"name", "value"}).string("reference").marker(NoltMarker::object).u29(4);
+    return enc.take();
+}
+
+TEST(NoltStreamReader, DecodesEveryKindOfValueIntoEvents)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    enc.object(".value", {"name", "value"}).string("v").number(2.5);
+    enc.object("dyn", {}, true).member("a").uintVector({7}).member("b").doubleVector({1}).endDynamic();
+    enc.object("dyn2", {}, true).member("a").byteArray({9, 8}).endDynamic();
+    enc.marker(NoltMarker::date).null().boolean(false).integer(-4);
+
+    const Decoded decoded = decodeWhole(enc.bytes());
+    EXPECT_THAT(decoded.events,
+        ElementsAre("begin .value", "field 'name'", "string '.tlm.version'", "field 'value'", "int 3", "end",
+            "begin .value", "field 'name'", "string 'v'", "field 'value'", "double 2.5", "end",
+            "begin dyn", "field 'a'", "uints[1] 7", "field 'b'", "doubles[1] 1", "end",
+            "begin dyn2", "field 'a'", "bytes[2] 9 8", "end",
+            "date 0", "null", "false", "int -4"));
+    EXPECT_EQ(decoded.consumed, enc.size());
+}
+
+TEST(NoltStreamReader, EncoderStartsEveryStreamWithTheSignature)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    const std::vector<uint8_t> head(enc.bytes().begin(), enc.bytes().begin() + 8);
+    EXPECT_EQ(head, testing::kStreamSignature);
+}
+
+TEST(NoltStreamReader, AnyCutGivesTheEventsOfTheWholeStream)
+{
+    const std::vector<uint8_t> stream = richStream();
+    const Decoded whole = decodeWhole(stream);
+    ASSERT_EQ(whole.consumed, stream.size());
+
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        const Decoded two = decodeInPieces(stream, {cut, stream.size() - cut});
+        ASSERT_EQ(two.events, whole.events) << "cut at " << cut;
+        ASSERT_EQ(two.consumed, stream.size()) << "cut at " << cut;
+    }
+    EXPECT_EQ(decodeInPieces(stream, bytewise(stream.size())).events, whole.events);
+    for (unsigned seed = 1; seed <= 20; ++seed)
+        EXPECT_EQ(decodeInPieces(stream, randomPieces(stream.size(), seed, 700)).events, whole.events)
+            << "seed " << seed;
+}
+
+TEST(NoltStreamReader, StreamEndingInsideAValueDeliversAPrefixAndCountsOnlyWholeValues)
+{
+    const std::vector<uint8_t> stream = richStream();
+    const Decoded whole = decodeWhole(stream);
+    uint64_t previous = 0;
+    for (size_t end = 0; end <= stream.size(); ++end) {
+        const Decoded part = decodeInPieces(stream, {end});
+        ASSERT_LE(part.events.size(), whole.events.size());
+        ASSERT_TRUE(std::equal(part.events.begin(), part.events.end(), whole.events.begin())) << "end " << end;
+        ASSERT_LE(part.consumed, end);
+        ASSERT_GE(part.consumed, previous);
+        previous = part.consumed;
+    }
+}
+
+TEST(NoltStreamReader, EmptyBlockReturnsThePreviousTotal)
+{
+    NoltStreamEncoder enc;
+    enc.integer(1).integer(300);
+    RecordingNoltSink sink;
+    NoltStreamReader reader(sink);
+    EXPECT_EQ(reader.feed(enc.bytes().data(), 3), 2u);
+    EXPECT_EQ(reader.feed(nullptr, 0), 2u);
+    EXPECT_EQ(reader.feed(enc.bytes().data() + 3, 1), 2u);
+    EXPECT_EQ(reader.feed(enc.bytes().data() + 4, 1), 5u);
+    EXPECT_EQ(reader.feed(nullptr, 0), 5u);
+    EXPECT_THAT(sink.events, ElementsAre("int 1", "int 300"));
+}
+
+struct SingleValueCase {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> events;
+};
+
+TEST(NoltStreamReader, SingleValuesConsumeWhatTheirMarkerSays)
+{
+    const auto bytes = [](auto build) {
+        NoltStreamEncoder enc;
+        build(enc);
+        return enc.take();
+    };
+    const SingleValueCase cases[] = {
+        {"undefined", {0}, {}},
+        {"xml document", {7, 4, 1}, {"int 1"}},
+        {"date", {8, 4, 2}, {"date 0", "int 2"}},
+        {"array", {9, 1}, {"null"}},
+        {"xml", {11, 2}, {"false"}},
+        {"object vector", {16, 3}, {"true"}},
+        {"dictionary", {17}, {}},
+        {"unknown marker", {200, 1}, {"null"}},
+        {"object reference", {10, 2, 1}, {"null"}},
+        {"byte array reference", {12, 0, 1}, {"null"}},
+        {"int vector reference", {13, 2, 1}, {"null"}},
+        {"uint vector reference", {14, 4, 1}, {"null"}},
+        {"double vector reference", {15, 6, 1}, {"null"}},
+        {"largest integer", bytes([](auto& e) { e.integer(kU29Max); }), {"int 268435455"}},
+        {"pattern 2^28", bytes([](auto& e) { e.marker(NoltMarker::integer).raw({0xc0, 0x80, 0x80, 0x00}); }),
+            {"int -268435456"}},
+        {"two-byte integer", bytes([](auto& e) { e.integer(200); }), {"int 200"}},
+        {"three-byte integer", bytes([](auto& e) { e.integer(20000); }), {"int 20000"}},
+        {"signed vector as unsigned", bytes([](auto& e) { e.intVector({-2}); }), {"uints[1] 4294967294"}},
+        {"empty byte array", {12, 1}, {"bytes[0]"}},
+        {"empty string", {6, 1}, {"string ''"}},
+        {"negative string length", bytes([](auto& e) { e.marker(NoltMarker::string).u29(-1); }), {"string ''"}},
+    };
+    for (const SingleValueCase& c : cases) {
+        const Decoded decoded = decodeWhole(c.bytes);
+        EXPECT_EQ(decoded.events, c.events) << c.what;
+        EXPECT_EQ(decoded.consumed, c.bytes.size()) << c.what;
+    }
+}
+
+TEST(NoltStreamReader, EmptyStringIsNeitherInternedNorEntered)
+{
+    NoltStreamEncoder enc(false);
+    enc.string("").string("first").marker(NoltMarker::string).u29(0);
+    RecordingNoltSink sink;
+    NoltStreamReader reader(sink);
+    reader.feed(enc.bytes().data(), enc.size());
+    EXPECT_THAT(sink.events, ElementsAre("string ''", "string 'first'", "string 'first'"));
+    EXPECT_EQ(sink.nameRequests.count(""), 0u);
+}
+
+TEST(NoltStreamReader, RestartedStringIsInternedAgainButEnteredOnce)
+{
+    NoltStreamEncoder enc;
+    enc.object("c", {"a", "b"}).string("fresh");
+    const size_t cut = enc.size();
+    enc.integer(1).string("fresh").object("c", {"a", "b"}).null().null();
+    const std::vector<uint8_t> stream = enc.take();
+
+    RecordingNoltSink sink;
+    NoltStreamReader reader(sink);
+    reader.feed(stream.data(), cut);
+    EXPECT_EQ(reader.feed(stream.data() + cut, stream.size() - cut), stream.size());
+    EXPECT_EQ(sink.nameRequests["fresh"], 2);
+    EXPECT_EQ(sink.nameRequests["c"], 2);
+    EXPECT_THAT(sink.events, ElementsAre("begin c", "field 'a'", "string 'fresh'", "field 'b'", "int 1", "end",
+        "string 'fresh'", "begin c", "field 'a'", "null", "field 'b'", "null", "end"));
+}
+
+TEST(NoltStreamReader, TraitReferenceReadsOnlySealedMembersOfADynamicClass)
+{
+    NoltStreamEncoder enc;
+    enc.object("d", {"s"}, true).integer(1).member("extra").integer(2).endDynamic();
+    enc.object("d", {"s"}, true).integer(3);
+    enc.integer(4);
+    const Decoded decoded = decodeWhole(enc.bytes());
+    EXPECT_THAT(decoded.events, ElementsAre("begin d", "field 's'", "int 1", "field 'extra'", "int 2", "end",
+        "begin d", "field 's'", "int 3", "end", "int 4"));
+}
+
+TEST(NoltStreamReader, ExternalizableObjectHasNoMembers)
+{
+    NoltStreamEncoder enc;
+    enc.marker(NoltMarker::object).u29((2 << 4) | 7).stringBody("ext").integer(5);
+    EXPECT_THAT(decodeWhole(enc.bytes()).events, ElementsAre("begin ext", "end", "int 5"));
+}
+
+TEST(NoltStreamReader, DynamicObjectEndsAfter512Members)
+{
+    NoltStreamEncoder enc;
+    enc.object("many", {}, true);
+    for (int i = 0; i < 600; ++i)
+        enc.member("m" + std::to_string(i)).integer(i);
+    enc.endDynamic();
+    const Decoded decoded = decodeWhole(enc.bytes());
+    ASSERT_GE(decoded.events.size(), 2u + 2 * 512);
+    EXPECT_EQ(decoded.events[1 + 2 * 511], "field 'm511'");
+    EXPECT_EQ(decoded.events[2 + 2 * 511], "int 511");
+    EXPECT_EQ(decoded.events[1 + 2 * 512], "end");
+}
+
+TEST(NoltStreamReader, CarryGrowsByStepsThenToTheTail)
+{
+    const auto tailOf = [](size_t length) {
+        NoltStreamEncoder enc;
+        enc.byteArray(pattern(100000));
+        std::vector<uint8_t> bytes = enc.take();
+        bytes.resize(length);
+        return bytes;
+    };
+    struct Case {
+        size_t tail;
+        size_t capacity;
+    };
+    for (const Case c : {Case{900, 1000}, Case{5000, 11000}, Case{11000, 11000}, Case{30000, 30000}}) {
+        RecordingNoltSink sink;
+        NoltStreamReader reader(sink);
+        const std::vector<uint8_t> bytes = tailOf(c.tail);
+        EXPECT_EQ(reader.feed(bytes.data(), bytes.size()), 0u);
+        EXPECT_EQ(reader.carriedLength(), c.tail);
+        EXPECT_EQ(reader.carryCapacity(), c.capacity) << "tail " << c.tail;
+    }
+}
+
+TEST(NoltStreamReader, LargeValueInPiecesGrowsTheCarryGeometrically)
+{
+    NoltStreamEncoder enc;
+    enc.byteArray(pattern(5000000));
+    const std::vector<uint8_t> stream = enc.take();
+
+    RecordingNoltSink sink;
+    NoltStreamReader reader(sink);
+    size_t growths = 0;
+    size_t capacity = reader.carryCapacity();
+    for (size_t at = 0; at < stream.size(); at += 50000) {
+        const size_t size = std::min<size_t>(50000, stream.size() - at);
+        reader.feed(stream.data() + at, size);
+        growths += reader.carryCapacity() != capacity;
+        capacity = reader.carryCapacity();
+    }
+    EXPECT_LE(growths, 10u);
+    EXPECT_LT(capacity, 2 * stream.size());
+    EXPECT_EQ(sink.events, decodeWhole(stream).events);
+}
+
+struct MalformedCase {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* message;
+};
+
+std::vector<MalformedCase> malformedCases()
+{
+    const auto bytes = [](auto build) {
+        NoltStreamEncoder enc;
+        build(enc);
+        return enc.take();
+    };
+    std::vector<uint8_t> deep;
+    {
+        NoltStreamEncoder enc;
+        for (int i = 0; i < 100; ++i)
+            enc.object("n", {"child"});
+        enc.null();
+        deep = enc.take();
+    }
+    return {
+        {"string reference", bytes([](auto& e) { e.string("a").marker(NoltMarker::string).u29(2); }),
+            "string reference 1 beyond the 1 strings"},
+        {"negative string reference", bytes([](auto& e) { e.marker(NoltMarker::string).u29(-2); }),
+            "string reference -1"},
+        {"trait reference", bytes([](auto& e) { e.object("c").marker(NoltMarker::object).u29((1 << 2) | 1); }),
+            "trait reference 1 beyond the 1 traits"},
+        {"negative trait reference", bytes([](auto& e) { e.marker(NoltMarker::object).u29(-3); }),
+            "trait reference -1"},
+        {"class name reference", bytes([](auto& e) { e.marker(NoltMarker::object).u29(3).u29(8); }),
+            "string reference 4"},
+        {"deep nesting", deep, "nested deeper than 64 levels"},
+        {"huge string", bytes([](auto& e) { e.marker(NoltMarker::string).u29(kU29Max); }), "string of 134217727 bytes"},
+        {"negative byte array length", bytes([](auto& e) { e.marker(NoltMarker::byteArray).u29(-1); }),
+            "negative array length"},
+        {"negative vector length", bytes([](auto& e) { e.marker(NoltMarker::uintVector).u29(-5); }),
+            "negative array length"},
+        {"huge uint vector", bytes([](auto& e) { e.marker(NoltMarker::intVector).u29((20000000 << 1) | 1); }),
+            "vector of 20000000 elements"},
+        {"huge double vector", bytes([](auto& e) { e.marker(NoltMarker::doubleVector).u29((20000000 << 1) | 1); }),
+            "vector of 20000000 elements"},
+        {"too many members", bytes([](auto& e) { e.marker(NoltMarker::object).u29((70000 << 4) | 3); }),
+            "class with 70000 members"},
+    };
+}
+
+TEST(NoltStreamReader, MalformedStreamsEndWithAClearError)
+{
+    for (const MalformedCase& c : malformedCases()) {
+        for (const std::vector<size_t>& pieces : {std::vector<size_t>{c.bytes.size()}, bytewise(c.bytes.size())}) {
+            RecordingNoltSink sink;
+            NoltStreamReader reader(sink);
+            size_t at = 0;
+            try {
+                for (size_t size : pieces) {
+                    reader.feed(c.bytes.data() + at, size);
+                    at += size;
+                }
+                ADD_FAILURE() << c.what << ": no error";
+            } catch (const UnparsableTelemetryData& error) {
+                EXPECT_THAT(error.what(), HasSubstr(c.message)) << c.what;
+            }
+            EXPECT_THROW(reader.feed(c.bytes.data(), 1), UnparsableTelemetryData) << c.what;
+        }
+    }
+}
+
+TEST(NoltStreamReader, ValueLargerThanTheLimitIsRejectedWholeOrInPieces)
+{
+    NoltStreamEncoder enc;
+    enc.byteArray(pattern(600)).byteArray(pattern(2000));
+    const std::vector<uint8_t> stream = enc.take();
+    NoltReaderLimits limits;
+    limits.maxValueBytes = 1000;
+    for (const std::vector<size_t>& pieces :
+        {std::vector<size_t>{stream.size()}, randomPieces(stream.size(), 7, 300), bytewise(stream.size())}) {
+        try {
+            decodeInPieces(stream, pieces, limits);
+            ADD_FAILURE() << "no error";
+        } catch (const UnparsableTelemetryData& error) {
+            EXPECT_THAT(error.what(), HasSubstr("above the limit of 1000"));
+        }
+    }
+}
+
+}
+}
