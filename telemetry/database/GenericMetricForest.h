@@ -108,6 +108,8 @@ protected:
     void placeUnderOpenSpan(uint32_t index, Node& node);
     void advanceTime(uint64_t& time, uint32_t name);
     void reportOverlap(uint64_t time, uint32_t name) const;
+    // The text of a name id, empty for an id the pool does not hold.
+    const char* nameText(uint32_t id) const;
     uint32_t beginPoint(uint32_t name, MetricKind kind, uint64_t time);
     template <typename Value>
     void addValue(uint32_t name, MetricKind kind, Value value, uint64_t time);
@@ -119,7 +121,6 @@ protected:
 
 private:
     uint32_t segmentOf(uint32_t index) const;
-    const char* nameText(uint32_t id) const;
     uint32_t overflowTarget(const std::unordered_map<uint32_t, uint32_t>& map, uint32_t index) const;
     void storeLink(int16_t& field, std::unordered_map<uint32_t, uint32_t>& map, uint32_t index,
                    uint32_t target);

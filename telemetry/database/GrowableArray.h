@@ -16,7 +16,10 @@ class GrowableArray {
     static_assert(std::is_trivially_copyable_v<Element>, "storage is filled and copied bytewise");
 
 public:
-    GrowableArray(uint8_t fillByte, uint32_t firstCapacity) : fill(fillByte), growthStep(std::max(firstCapacity, 1u)) {}
+    GrowableArray(uint8_t fillByte, uint32_t firstCapacity)
+        : fill(fillByte), growthStep(std::max(firstCapacity, 1u))
+    {
+    }
     ~GrowableArray() { std::free(storage); }
 
     GrowableArray(const GrowableArray& other)

@@ -15,7 +15,7 @@ uint32_t MetricForest::openSpan(uint64_t time, uint32_t name, bool hasValue)
             time = lastTime;
             reportOverlap(time, name);
         } else if (database->isPlayerVersionAtLeast(11, 6, 0, 0)) {
-            throw UnparsableTelemetryData("span '" + std::string(getString(name) ? getString(name) : "")
+            throw UnparsableTelemetryData("span '" + std::string(nameText(name))
                                           + "' starts at " + std::to_string(time) + " before the latest time "
                                           + std::to_string(lastTime));
         } else {
