@@ -6,6 +6,7 @@
 #include "telemetry/database/SegmentedArray.h"
 #include "telemetry/database/ValueCell.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <set>
@@ -125,5 +126,49 @@ private:
     void storeLink(int16_t& field, std::unordered_map<uint32_t, uint32_t>& map, uint32_t index,
                    uint32_t target);
 };
+
+// Link and time reads, inline because every walk of a forest runs through them.
+
+// Segments are appended in node order, so the last one starting at or before index is found by bisection.
+template <typename Node, unsigned PageBits>
+inline uint32_t GenericMetricForest<Node, PageBits>::segmentOf(uint32_t index) const
+{
+    const auto after = std::upper_bound(segmentFirstNodes.begin(), segmentFirstNodes.end(), index);
+    return uint32_t(after - segmentFirstNodes.begin()) - 1;
+}
+
+template <typename Node, unsigned PageBits>
+inline uint64_t GenericMetricForest<Node, PageBits>::getNodeStartTime(uint32_t index, const Node& target) const
+{
+    if (singleSegment)
+        return target.startOffset;
+    return segmentBaseTimes[segmentOf(index)] + target.startOffset;
+}
+
+template <typename Node, unsigned PageBits>
+inline uint32_t GenericMetricForest<Node, PageBits>::overflowTarget(
+    const std::unordered_map<uint32_t, uint32_t>& map, uint32_t index) const
+{
+    const auto found = map.find(index);
+    return found == map.end() ? 0 : found->second;
+}
+
+template <typename Node, unsigned PageBits>
+inline uint32_t GenericMetricForest<Node, PageBits>::getNextSibling(uint32_t index, const Node& target) const
+{
+    if (target.nextSibling == overflowLink)
+        return overflowTarget(siblingOverflow, index);
+    return uint32_t(int64_t(index) + target.nextSibling);
+}
+
+template <typename Node, unsigned PageBits>
+inline uint32_t GenericMetricForest<Node, PageBits>::getLastChild(uint32_t index, const Node& target) const
+{
+    if (target.lastChild == 0)
+        return 0;
+    if (target.lastChild == overflowLink)
+        return overflowTarget(childOverflow, index);
+    return uint32_t(int64_t(index) + target.lastChild);
+}
 
 }

@@ -61,14 +61,6 @@ uint32_t GenericMetricForest<Node, PageBits>::allocateNode(uint32_t name, Metric
     return index;
 }
 
-// Segments are appended in node order, so the last one starting at or before index is found by bisection.
-template <typename Node, unsigned PageBits>
-uint32_t GenericMetricForest<Node, PageBits>::segmentOf(uint32_t index) const
-{
-    const auto after = std::upper_bound(segmentFirstNodes.begin(), segmentFirstNodes.end(), index);
-    return uint32_t(after - segmentFirstNodes.begin()) - 1;
-}
-
 template <typename Node, unsigned PageBits>
 void GenericMetricForest<Node, PageBits>::setStartTime(uint32_t index, Node& target, uint64_t time)
 {
@@ -84,22 +76,6 @@ void GenericMetricForest<Node, PageBits>::setStartTime(uint32_t index, Node& tar
 }
 
 template <typename Node, unsigned PageBits>
-uint64_t GenericMetricForest<Node, PageBits>::getNodeStartTime(uint32_t index, const Node& target) const
-{
-    if (singleSegment)
-        return target.startOffset;
-    return segmentBaseTimes[segmentOf(index)] + target.startOffset;
-}
-
-template <typename Node, unsigned PageBits>
-uint32_t GenericMetricForest<Node, PageBits>::overflowTarget(const std::unordered_map<uint32_t, uint32_t>& map,
-                                                             uint32_t index) const
-{
-    const auto found = map.find(index);
-    return found == map.end() ? 0 : found->second;
-}
-
-template <typename Node, unsigned PageBits>
 void GenericMetricForest<Node, PageBits>::storeLink(int16_t& field, std::unordered_map<uint32_t, uint32_t>& map,
                                                     uint32_t index, uint32_t target)
 {
@@ -110,24 +86,6 @@ void GenericMetricForest<Node, PageBits>::storeLink(int16_t& field, std::unorder
     }
     field = overflowLink;
     map[index] = target;
-}
-
-template <typename Node, unsigned PageBits>
-uint32_t GenericMetricForest<Node, PageBits>::getNextSibling(uint32_t index, const Node& target) const
-{
-    if (target.nextSibling == overflowLink)
-        return overflowTarget(siblingOverflow, index);
-    return uint32_t(int64_t(index) + target.nextSibling);
-}
-
-template <typename Node, unsigned PageBits>
-uint32_t GenericMetricForest<Node, PageBits>::getLastChild(uint32_t index, const Node& target) const
-{
-    if (target.lastChild == 0)
-        return 0;
-    if (target.lastChild == overflowLink)
-        return overflowTarget(childOverflow, index);
-    return uint32_t(int64_t(index) + target.lastChild);
 }
 
 template <typename Node, unsigned PageBits>
