@@ -5,7 +5,7 @@
 
 namespace telemetry {
 
-int32_t NoltInputView::readU29()
+int32_t NoltInputView::readU29Bytewise()
 {
     uint32_t value = 0;
     for (int i = 0; i < 3; ++i) {

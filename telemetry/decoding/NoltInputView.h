@@ -41,13 +41,39 @@ public:
     }
 
     // The Nolt 3 variable-length integer, sign-extended from 29 bits.
-    int32_t readU29();
+    int32_t readU29()
+    {
+        if (at_.carryLeft != 0 || at_.dataLeft < 4)
+            return readU29Bytewise();
+        const uint8_t* p = at_.data;
+        uint32_t value = p[0] & 0x7fu;
+        size_t used = 1;
+        if (p[0] & 0x80u) {
+            value = (value << 7) | (p[1] & 0x7fu);
+            ++used;
+            if (p[1] & 0x80u) {
+                value = (value << 7) | (p[2] & 0x7fu);
+                ++used;
+                if (p[2] & 0x80u) {
+                    value = (value << 8) | p[3];
+                    ++used;
+                    if (value & 0x10000000u)
+                        value |= 0xe0000000u;
+                }
+            }
+        }
+        at_.data += used;
+        at_.dataLeft -= used;
+        return static_cast<int32_t>(value);
+    }
     // 8 bytes, big-endian IEEE 754.
     double readDouble();
     // n bytes in place when they lie in one segment, else assembled in `scratch`.
     const uint8_t* readRun(size_t n, std::vector<uint8_t>& scratch);
 
 private:
+    int32_t readU29Bytewise();
+
     Position at_{};
 };
 

@@ -5,7 +5,9 @@
 #include "telemetry/decoding/NoltMarker.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace telemetry {
@@ -38,8 +40,10 @@ double readBigEndianDouble(const uint8_t* bytes)
 
 NoltStreamReader::NoltStreamReader(INOLTParserTarget& sink, const NoltReaderLimits& limits)
     : sink_(sink), limits_(limits), scratch_(kInitialBufferSize),
-      carry_(new uint8_t[kInitialBufferSize]), carryCapacity_(kInitialBufferSize)
+      carry_(static_cast<uint8_t*>(std::malloc(kInitialBufferSize))), carryCapacity_(kInitialBufferSize)
 {
+    if (!carry_)
+        throw std::bad_alloc();
 }
 
 uint64_t NoltStreamReader::feed(const uint8_t* bytes, size_t count)
@@ -295,22 +299,22 @@ void NoltStreamReader::keepTail(const NoltInputView::Position& start)
 {
     const size_t tail = start.carryLeft + start.dataLeft;
     checkValueSize(tail);
-    uint8_t* target = carry_.get();
-    std::unique_ptr<uint8_t[]> grown;
+    const size_t carryOffset = start.carryLeft != 0 ? static_cast<size_t>(start.carry - carry_.get()) : 0;
     if (tail > carryCapacity_) {
         size_t capacity = std::max(tail, carryCapacity_ * 2);
         if (tail - carryCapacity_ <= kCarryGrowthStep)
             capacity = std::max(capacity, carryCapacity_ + kCarryGrowthStep);
-        grown.reset(new uint8_t[capacity]);
+        void* grown = std::realloc(carry_.get(), capacity);
+        if (!grown)
+            throw std::bad_alloc();
+        carry_.release();
+        carry_.reset(static_cast<uint8_t*>(grown));
         carryCapacity_ = capacity;
-        target = grown.get();
     }
-    if (start.carryLeft != 0 && start.carry != target)
-        std::memmove(target, start.carry, start.carryLeft);
+    if (carryOffset != 0)
+        std::memmove(carry_.get(), carry_.get() + carryOffset, start.carryLeft);
     if (start.dataLeft != 0)
-        std::memcpy(target + start.carryLeft, start.data, start.dataLeft);
-    if (grown)
-        carry_ = std::move(grown);
+        std::memcpy(carry_.get() + start.carryLeft, start.data, start.dataLeft);
     carriedLength_ = tail;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -58,7 +59,11 @@ private:
     NoltReaderLimits limits_;
     NoltInputView input_;
     std::vector<uint8_t> scratch_;
-    std::unique_ptr<uint8_t[]> carry_;
+    struct FreeBytes {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+
+    std::unique_ptr<uint8_t, FreeBytes> carry_;
     size_t carryCapacity_;
     size_t carriedLength_ = 0;
     std::vector<Trait> traits_;

@@ -1,0 +1,142 @@
+// Decoding speed of the Nolt 3 stream reader on a realistic telemetry mix, beside a plain memcpy.
+#include "telemetry/database/StringPool.h"
+#include "telemetry/decoding/NoltStreamReader.h"
+#include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace telemetry;
+
+namespace {
+
+constexpr size_t kPieceSize = 50000;
+
+struct GeneratedStream {
+    std::vector<uint8_t> bytes;
+    uint64_t objects = 0;
+};
+
+// About 60 % spans, 25 % values, 10 % times and 5 % string values under names never seen before.
+GeneratedStream generateStream(size_t objects)
+{
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> spanName(0, 299);
+    std::uniform_int_distribution<int> valueName(0, 99);
+    std::uniform_int_distribution<int32_t> micros(0, 20000);
+    testing::NoltStreamEncoder enc;
+    enc.versionObject(3);
+    for (size_t i = 0; i < objects; ++i) {
+        const int kind = percent(random);
+        if (kind < 60) {
+            enc.object(".span", {"name", "delta", "span"})
+                .string(".rend.pass." + std::to_string(spanName(random)))
+                .integer(micros(random))
+                .integer(micros(random));
+        } else if (kind < 85) {
+            enc.object(".value", {"name", "value"}).string(".mem.used." + std::to_string(valueName(random)));
+            if (kind % 2 == 0)
+                enc.integer(micros(random) * 1000);
+            else
+                enc.number(micros(random) / 7.0);
+        } else if (kind < 95) {
+            enc.object(".time", {"name", "delta"}).string(".enter").integer(micros(random));
+        } else {
+            enc.object(".value", {"name", "value"})
+                .string(".trace.event." + std::to_string(i))
+                .string("message number " + std::to_string(i) + " from the runtime");
+        }
+    }
+    return {enc.take(), objects + 1};
+}
+
+const GeneratedStream& realisticStream()
+{
+    static const GeneratedStream stream = generateStream(1000000);
+    return stream;
+}
+
+// Interns names as the dispatcher does and counts objects; routes nothing further.
+class CountingSink final : public INOLTParserTarget {
+public:
+    uint64_t objects = 0;
+    uint32_t nameToId(std::string_view name) override { return internString(strings_, name); }
+    void onNull() override {}
+    void onBoolean(bool) override {}
+    void onInteger(int32_t value) override { benchmark::DoNotOptimize(value); }
+    void onDouble(double value) override { benchmark::DoNotOptimize(value); }
+    void onString(uint32_t) override {}
+    void onDate(double) override {}
+    void beginObject(uint32_t) override {}
+    void setField(uint32_t) override {}
+    void endObject() override { ++objects; }
+    void onByteArray(const uint8_t* bytes, uint32_t) override { benchmark::DoNotOptimize(bytes); }
+    void onUintVector(UintVectorRef) override {}
+    void onDoubleVector(std::unique_ptr<double[]>, uint32_t) override {}
+
+private:
+    StringPool strings_;
+};
+
+void reportRates(benchmark::State& state, size_t bytes, uint64_t objects)
+{
+    state.SetBytesProcessed(int64_t(state.iterations() * bytes));
+    state.counters["objects/s"] = benchmark::Counter(double(objects) * double(state.iterations()),
+        benchmark::Counter::kIsRate);
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+
+void decodeInPieces(benchmark::State& state, const std::vector<uint8_t>& bytes, uint64_t& objects)
+{
+    for (auto _ : state) {
+        CountingSink sink;
+        NoltStreamReader reader(sink);
+        for (size_t at = 0; at < bytes.size(); at += kPieceSize)
+            reader.feed(bytes.data() + at, std::min(kPieceSize, bytes.size() - at));
+        objects = sink.objects;
+    }
+}
+
+void BM_ReaderRealisticMix(benchmark::State& state)
+{
+    const GeneratedStream& stream = realisticStream();
+    uint64_t objects = 0;
+    decodeInPieces(state, stream.bytes, objects);
+    if (objects != stream.objects)
+        state.SkipWithError("object count differs from the generated stream");
+    reportRates(state, stream.bytes.size(), stream.objects);
+}
+
+void BM_MemcpyRealisticMix(benchmark::State& state)
+{
+    const GeneratedStream& stream = realisticStream();
+    std::vector<uint8_t> target(stream.bytes.size());
+    for (auto _ : state) {
+        for (size_t at = 0; at < stream.bytes.size(); at += kPieceSize)
+            std::memcpy(target.data() + at, stream.bytes.data() + at, std::min(kPieceSize, stream.bytes.size() - at));
+        benchmark::ClobberMemory();
+    }
+    reportRates(state, stream.bytes.size(), stream.objects);
+}
+
+// One byte array of the given size, carried across pieces until it is whole.
+void BM_ReaderOneLargeValue(benchmark::State& state)
+{
+    testing::NoltStreamEncoder enc;
+    enc.byteArray(std::vector<uint8_t>(size_t(state.range(0)) << 20, 0x5a));
+    const std::vector<uint8_t> bytes = enc.take();
+    uint64_t objects = 0;
+    decodeInPieces(state, bytes, objects);
+    reportRates(state, bytes.size(), 1);
+}
+
+}
+
+BENCHMARK(BM_MemcpyRealisticMix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderRealisticMix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderOneLargeValue)->Arg(16)->Arg(32)->Arg(48)->Arg(64)->Arg(120)->Unit(benchmark::kMillisecond);
