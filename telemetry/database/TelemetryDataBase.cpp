@@ -1,16 +1,121 @@
-// The in-memory database of one run: its string pool, metric forest and stores.
+// The in-memory database of one run: construction, well-known names, setters and destruction.
 #include "telemetry/database/TelemetryDataBase.h"
+
+#include "quelt3d/commands/Command3D.h"
 
 #include <algorithm>
 
 namespace telemetry {
 
+namespace {
+
+uint32_t internOrNone(StringPool& strings, const char* text)
+{
+    return text ? internString(strings, text) : 0;
+}
+
+}
+
 TelemetryDataBase::TelemetryDataBase(int32_t run)
-    : forest(*this), frameMarkerId(internString(strings, ".qvx.frame")), runIndex(run)
+    : forest(*this),
+      frameMarkerId(internString(strings, ".qvx.frame")),
+      categoryStore(strings),
+      memoryStore(strings),
+      eventStore(strings),
+      gpuStore(strings),
+      treeFilterStore(strings),
+      redrawnRegionsStore(strings),
+      sessionStatisticsStore(strings),
+      metricSummaryStore(strings),
+      runIndex(run)
 {
     segmentLists.push_back({frameMarkerId});
     segmentLists.push_back({internString(strings, ".rend.screen")});
+    uintArrays.reset();
     rectangles.reset();
+    samples.reset();
+    stacks.reset();
+    medianIntervals.reset();
+    medianIntervals.append() = {0, 1000};
+    intervalStats.reset();
+    objectAllocationTraces.reset();
+    allocationEvents.reset();
+    objectAllocationStacks.reset();
+    allocationStackIndex.reset();
+    threeDCommands.reset();
+    threeDCommandTexts.reset();
+    internWellKnownNames();
+}
+
+void TelemetryDataBase::internWellKnownNames()
+{
+    StringPool& s = strings;
+    stackOverflowNameId = internString(s, ".optimize.sampler.stackOverflow");
+    screenNameId = internString(s, ".rend.screen");
+    bitmapDataNameId = internString(s, ".player.bitmapdata");
+    enterNameId = internString(s, ".enter");
+    optimizeBitmapDataNameId = internString(s, ".optimize.rend.bitmapdata");
+    optimizeBitmapDataCollectionNameId = internString(s, ".optimize.rend.bitmapdata.collection");
+    optimizeRenderPassNameId = internString(s, ".optimize.rend.pass");
+    optimizeConvertObjectsNameId = internString(s, ".optimize.rend.convertObjects");
+    timerTickNameId = internString(s, "vintar.utils::Timer/tick");
+    timerDispatchNameId = internString(s, "vintar.utils::Timer/_timerDispatch");
+    extensionCallNameId = internString(s, "vintar.external::ExtensionContext/call");
+    extensionInnerCallNameId = internString(s, "vintar.external::ExtensionContext/_call");
+    notInsideMetricNameId = internString(s, ".sampler.notInsideMetric");
+    sendSpanMetricNameId = internString(s, "vintar.profiler::Telemetry$/sendSpanMetric");
+    sendMetricNameId = internString(s, "vintar.profiler::Telemetry$/sendMetric");
+    getSpanMarkerNameId = internString(s, "vintar.profiler::Telemetry$/get spanMarker");
+    browserRootFrameNameId = internString(s, "JS*,,0,,(root)");
+    memBitmapDataNameId = internString(s, ".mem.bitmap.data");
+    memByteArrayBrisalNameId = internString(s, ".mem.bytearray.brisal");
+    memByteArrayNameId = internString(s, ".mem.bytearray");
+}
+
+TelemetryDataBase::~TelemetryDataBase()
+{
+    for (SegmentList& list : segmentLists)
+        std::vector<uint64_t>().swap(list.startTimes);
+    destroyThreeDCommands();
+    if (hasModifiedShaders)
+        modifiedShaders.clear();
+    for (uint32_t i = 1; i < samples.size(); ++i)
+        delete samples.at(i).customMetrics;
+    for (ValueStateCheckpoints::CachedState& cached : valueStateCheckpoints.cachedStates)
+        cached.state.reset();
+    metricSummaryForest.reset();
+    aggregateForestCache.reset();
+    runningFrameStatistics.reset();
+    traceList.reset();
+    frameStatisticsCache.reset();
+    functionStatisticsTable.reset();
+    valueStateCheckpoints.checkpoints.clear();
+}
+
+// Recorded commands are constructed in `commandArena`, which frees their memory with it.
+void TelemetryDataBase::destroyThreeDCommands()
+{
+    for (uint32_t i = 1; i < threeDCommands.size(); ++i)
+        if (Command3D* command = threeDCommands.at(i))
+            command->~Command3D();
+    threeDCommands.reset();
+}
+
+void TelemetryDataBase::setMemoryMetrics(const char* total, const char* used)
+{
+    memoryTotalMetricId = internOrNone(strings, total);
+    memoryUsedMetricId = internOrNone(strings, used);
+}
+
+void TelemetryDataBase::set3DMetrics(const char* drawCalls, const char* present)
+{
+    drawCallMetricId = internOrNone(strings, drawCalls);
+    presentMetricId = internOrNone(strings, present);
+}
+
+void TelemetryDataBase::setCPUUsageMetric(const char* name)
+{
+    cpuUsageMetricId = internOrNone(strings, name);
 }
 
 bool TelemetryDataBase::isPlayerVersionAtLeast(uint32_t major, uint32_t minor, uint32_t build,
@@ -18,14 +123,6 @@ bool TelemetryDataBase::isPlayerVersionAtLeast(uint32_t major, uint32_t minor, u
 {
     const std::array<uint32_t, 4> wanted{major, minor, build, revision};
     return !std::lexicographical_compare(playerVersion.begin(), playerVersion.end(), wanted.begin(), wanted.end());
-}
-
-const std::vector<uint64_t>* TelemetryDataBase::getFrameStartTimes() const
-{
-    for (const SegmentList& list : segmentLists)
-        if (list.markerNameId == frameMarkerId)
-            return &list.startTimes;
-    return nullptr;
 }
 
 }
