@@ -155,6 +155,7 @@ ValueCell* GenericMetricForest<Node, PageBits>::getValueSlot(uint32_t index, Nod
     return &valueCells.at(cell);
 }
 
+// Null unless the first child is a value node: a span's fifth word is its duration, not a cell.
 template <typename Node, unsigned PageBits>
 ValueCell* GenericMetricForest<Node, PageBits>::getFirstChildValueSlot(uint32_t index, Node& target)
 {
@@ -162,7 +163,8 @@ ValueCell* GenericMetricForest<Node, PageBits>::getFirstChildValueSlot(uint32_t 
     if (last == 0)
         return nullptr;
     const uint32_t first = getNextSibling(last, node(last));
-    return getValueSlot(first, node(first));
+    Node& child = node(first);
+    return isValueKind(kindOf(child)) ? getValueSlot(first, child) : nullptr;
 }
 
 template <typename Node, unsigned PageBits>
@@ -280,8 +282,11 @@ uint32_t GenericMetricForest<Node, PageBits>::findTopLevelIndexForFrame(int32_t 
         }
     }
     const uint32_t result = findTopLevelPositionAtTime(time, low, high);
-    frameLookupCache[1] = frameLookupCache[0];
-    frameLookupCache[0] = {frame, result};
+    // The last position may still give way to a node that arrives later at the frame's start.
+    if (result + 1 < count) {
+        frameLookupCache[1] = frameLookupCache[0];
+        frameLookupCache[0] = {frame, result};
+    }
     return result;
 }
 

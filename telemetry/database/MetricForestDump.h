@@ -48,7 +48,7 @@ template <typename Node, unsigned PageBits>
 void GenericMetricForest<Node, PageBits>::dumpValue(std::ostream& out, uint32_t index, Node& dumped)
 {
     const MetricKind kind = kindOf(dumped);
-    if (kind <= MetricKind::Marker || kind > MetricKind::UintArray)
+    if (!isValueKind(kind))
         return;
     const ValueCell cell = valueWord(dumped) == 0 ? ValueCell{} : *getValueSlot(index, dumped);
     out << ",v=";

@@ -60,6 +60,8 @@ MetricKind kindOf(const Node& node) { return MetricKind(node.nameAndKind >> 24);
 
 inline bool isSpanKind(MetricKind kind) { return uint8_t(kind) < 2; }
 
+inline bool isValueKind(MetricKind kind) { return kind >= MetricKind::Integer && kind <= MetricKind::UintArray; }
+
 inline const char* metricKindName(MetricKind kind)
 {
     static const char* const names[] = {"\"SP\"", "\"SV\"", "\"N\"", "\"I\"", "\"B\"",

@@ -214,6 +214,17 @@ TEST_F(Forest, TopLevelIndexForFrameFollowsTheFrameList)
         EXPECT_EQ(forest.findTopLevelIndexForFrame(frame), expected(frame)) << frame;
 }
 
+TEST_F(Forest, FrameLookupOfALiveFrameSeesNodesThatArriveLater)
+{
+    addTopLevelMarkers({0, 10, 20});
+    db.segmentLists[0].startTimes = {0, 10, 30};
+    EXPECT_EQ(forest.findTopLevelIndexForFrame(1), 1u);
+    EXPECT_EQ(forest.findTopLevelIndexForFrame(2), 2u);
+    addTopLevelMarkers({30, 40});
+    EXPECT_EQ(forest.findTopLevelIndexForFrame(2), 3u);
+    EXPECT_EQ(forest.findTopLevelIndexForFrame(1), 1u);
+}
+
 TEST_F(Forest, NameClassesAreCachedPerId)
 {
     struct Case {

@@ -98,6 +98,19 @@ TEST_F(Insertion, SpanWithValueHasItsValueAsFirstChild)
     EXPECT_EQ(forest.valueCells.size(), 2u);
 }
 
+TEST_F(Insertion, SpanWithValueLackingItsValueReadsNoCell)
+{
+    const uint32_t empty = forest.openSpan(10, name("empty"), true);
+    forest.closeSpan(11);
+    const uint32_t wrong = forest.openSpan(20, name("wrong"), true);
+    forest.openSpan(21, name("inner"), false);
+    forest.closeSpan(5021);
+    forest.closeSpan(5022);
+    EXPECT_EQ(forest.getFirstChildValueSlot(empty, forest.node(empty)), nullptr);
+    EXPECT_EQ(forest.getFirstChildValueSlot(wrong, forest.node(wrong)), nullptr);
+    EXPECT_EQ(forest.valueCells.size(), 1u);
+}
+
 TEST_F(Insertion, SpanLeftOpenReadsBackWithDurationZero)
 {
     const uint32_t span = forest.openSpan(10, name("open"), false);
