@@ -95,6 +95,9 @@ public:
 
     const std::optional<std::string>& typeName() const { return typeName_; }
 
+protected:
+    void dropReferences() override;
+
 private:
     std::optional<std::string> typeName_;
 };

@@ -1,0 +1,26 @@
+// TimeDeltaMetric.h: a ".time" object: a metric name and a time delta.
+#pragma once
+
+#include "telemetry/decoding/telemetryMessage.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace telemetry {
+
+class TimeDeltaMetric final : public telemetryMessage {
+public:
+    const NativeNolt::NativeClassInfo& classInfo() const override;
+    void writeMembers(NativeNolt::NativeObjectOutput& output) override;
+    void readMember(NativeNolt::NativeObjectInput& input, std::string_view name) override;
+
+    const std::optional<std::string>& name() const { return name_; }
+    uint64_t delta() const { return delta_; }
+
+private:
+    std::optional<std::string> name_;
+    uint64_t delta_ = 0;
+};
+
+}
