@@ -1,0 +1,148 @@
+// The telemetry listener thread: bind, advertise, accept with asynchronous accepts until stopped.
+#include "telemetry/capture/Server.h"
+
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/MainThreadPump.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/system/system_error.hpp>
+
+#include <exception>
+#include <limits>
+#include <utility>
+
+namespace telemetry {
+
+namespace {
+
+constexpr const char* netServiceFailure =
+    "$$$/tavrel/app/Log/FailedToStartNetService=Failed to start net service. Pelisca will not be recognized by "
+    "the Pelisca Companion App on mobile devices. The most likely reason is you did not run the Pelisca "
+    "installer, or lack sufficient user privileges.";
+
+}
+
+Server::Server(std::uint16_t port, bool advertise, ConnectionStarter starter,
+               std::unique_ptr<TelemetryServiceAdvertiser> advertiser)
+    : port_(port), advertise_(advertise), starter_(std::move(starter)), advertiser_(std::move(advertiser))
+{
+}
+
+Server::~Server() { stop(); }
+
+void Server::start()
+{
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+}
+
+void Server::stop()
+{
+    running_ = false;
+    boost::asio::post(io_, [this] {
+        boost::system::error_code ignored;
+        if (acceptor_)
+            acceptor_->close(ignored);
+    });
+    if (thread_.joinable())
+        thread_.join();
+}
+
+std::uint16_t Server::waitUntilListening()
+{
+    std::unique_lock<std::mutex> lock(phaseMutex_);
+    phaseChanged_.wait(lock, [this] { return phase_ != Phase::starting; });
+    return phase_ == Phase::listening ? boundPort_ : 0;
+}
+
+void Server::setPhase(Phase phase, std::uint16_t boundPort)
+{
+    {
+        std::lock_guard<std::mutex> lock(phaseMutex_);
+        phase_ = phase;
+        boundPort_ = boundPort;
+    }
+    phaseChanged_.notify_all();
+}
+
+void Server::run()
+{
+    try {
+        listenAndAccept();
+    } catch (const boost::system::system_error& error) {
+        if (error.code() == boost::asio::error::address_in_use)
+            postTelemetryEvent(-1, "socketNotAvailable", std::int32_t{port_});
+        else
+            reportError(&error);
+    } catch (const std::exception& error) {
+        reportError(&error);
+    } catch (...) {
+        reportError(nullptr);
+    }
+    boost::system::error_code ignored;
+    if (acceptor_)
+        acceptor_->close(ignored);
+    acceptor_.reset();
+    pending_.reset();
+    advertiser_->withdraw();
+    setPhase(Phase::ended);
+}
+
+void Server::reportError(const std::exception* error)
+{
+    if (!running_)
+        return;  // the acceptor was closed by stop()
+    platform::LogExceptionWithStack(error);
+    postSeriousError(-1);
+}
+
+void Server::listenAndAccept()
+{
+    using boost::asio::ip::tcp;
+    boost::system::error_code error;
+    acceptor_.emplace(io_);
+    acceptor_->open(tcp::v4(), error);
+    if (!error)
+        acceptor_->set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error)
+        acceptor_->bind(tcp::endpoint(boost::asio::ip::address_v4::any(), port_), error);
+    if (!error)
+        acceptor_->listen(std::numeric_limits<int>::max(), error);
+    if (error) {
+        postTelemetryEvent(-1, "socketNotAvailable", std::int32_t{port_});
+        return;
+    }
+    const std::uint16_t boundPort = acceptor_->local_endpoint().port();
+    if (advertise_ && !advertiser_->advertiseTelemetryService(boundPort))
+        postErrorText(-1, netServiceFailure);
+    setPhase(Phase::listening, boundPort);
+    acceptNext();
+    io_.run();
+}
+
+void Server::acceptNext()
+{
+    if (!running_ || !acceptor_->is_open())
+        return;
+    pending_ = std::make_unique<ConnectionSocket>();
+    acceptor_->async_accept(pending_->socket, [this](const boost::system::error_code& error) { onAccepted(error); });
+}
+
+void Server::onAccepted(const boost::system::error_code& error)
+{
+    std::unique_ptr<ConnectionSocket> connection = std::move(pending_);
+    if (!running_)
+        return;
+    if (error)
+        throw boost::system::system_error(error, "accept");
+    if (isOverMemoryLimit())
+        postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
+    else
+        starter_(std::move(connection));
+    acceptNext();
+}
+
+}
