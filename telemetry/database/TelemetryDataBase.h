@@ -221,8 +221,8 @@ private:
                                         IFriendlyNameTranslator* translator);
     FriendlyNameEntry translateFriendlyName(uint32_t functionNameId, bool isScriptFunction,
                                             IFriendlyNameTranslator& translator);
-    uint32_t packageIndex(uint32_t packageNameId) const;
-    uint32_t registerPackage(uint32_t nameId, uint32_t parentNameId);
+    uint32_t packageIndex(uint32_t packageNameId);
+    void registerPackage(uint32_t nameId, uint32_t parentNameId);
     bool isExcludedFunctionName(uint32_t nameId) const;
     uint32_t internFromReader(std::string_view text);
     void destroyThreeDCommands();
