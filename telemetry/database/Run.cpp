@@ -1,0 +1,228 @@
+// Run and its capture file.
+#include "telemetry/database/Run.h"
+
+#include "telemetry/capture/Folders.h"
+#include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/TimeStampedName.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+#include "platform/debugoutput/DebugOutput.h"
+#include "platform/fileops/FileErrors.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace telemetry {
+
+namespace {
+
+constexpr int sharingAttempts = 21;
+constexpr std::chrono::milliseconds sharingRetryDelay(100);
+
+const char* const captureFailureKey
+    = "$$$/tavrel/app/Telemetry/CaptureFileFailed=The capture file could not be written; this run cannot be saved.";
+
+// Runs `operation` until it succeeds; a file in use by another process is retried 20 times.
+template <typename Operation>
+void retryWhileInUse(const char* who, const fs::path& file, Operation operation)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::error_code error;
+        operation(error);
+        if (!error)
+            return;
+        if (!platform::isFileInUse(error) || attempt == sharingAttempts)
+            throw fs::filesystem_error(who, file, error);
+        platform::writeDebugOutputLine(std::string(who) + " got the following error, will retry...");
+        platform::writeDebugOutputLine(error.message());
+        std::this_thread::sleep_for(sharingRetryDelay);
+    }
+}
+
+// Equal text, with "/" and "\" taken as the same character and letter case significant.
+bool sameSpelling(const std::string& a, const std::string& b)
+{
+    const auto slash = [](char c) { return c == '\\' ? '/' : c; };
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return slash(x) == slash(y); });
+}
+
+[[noreturn]] void fail(const char* what, const fs::path& from, const fs::path& to, const std::error_code& error)
+{
+    throw fs::filesystem_error(what, from, to, error);
+}
+
+}
+
+Run::Run(uint32_t id, platform::FileOperations& files)
+    : database(std::make_unique<TelemetryDataBase>(static_cast<int32_t>(id))), id_(id), files_(files)
+{
+}
+
+Run::~Run() = default;
+
+void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::string_view extension)
+{
+    fileState_ = temporaryFile;
+    inputStream_ = std::move(source);
+    bytesWritten_ = 0;
+    captureStream_.reset();
+    std::string failure;
+    try {
+        path_ = getTempDataDirectory() / makeTimeStampedName("Telemetry", extension);
+        std::error_code error;
+        captureStream_ = files_.createExclusive(path_, error);
+        if (!captureStream_)
+            failure = "cannot create the capture file " + path_.string() + ": " + error.message();
+    } catch (const std::exception& error) {
+        failure = std::string("cannot create the capture file: ") + error.what();
+    }
+    if (!captureStream_) {
+        reportCaptureFailure(failure);
+        fileState_ = noFile;  // nothing of ours lies at that path: never save or remove it
+        path_.clear();
+    }
+}
+
+void Run::reportCaptureFailure(const std::string& failure)
+{
+    platform::WriteConsoleLogLine("Run " + std::to_string(id_) + ": " + failure);
+    postErrorText(static_cast<int32_t>(id_), captureFailureKey);
+}
+
+void Run::write(const void* bytes, std::size_t count)
+{
+    if (!captureStream_)
+        return;
+    const std::error_code error = captureStream_->write(bytes, count);
+    if (!error) {
+        bytesWritten_ += count;
+        return;
+    }
+    // Later writes could succeed and leave a gap; the file keeps the bytes written so far.
+    reportCaptureFailure("cannot write the capture file " + path_.string() + ": " + error.message());
+    captureStream_.reset();
+}
+
+void Run::closeCaptureStream()
+{
+    if (captureStream_)
+        captureStream_->close();
+    captureStream_.reset();
+}
+
+void Run::closeCaptureFile()
+{
+    inputStream_.reset();
+    if (!captureStream_)
+        return;
+    closeCaptureStream();
+    if (parsedLength != 0 && parsedLength < bytesWritten_)
+        do_resize_file(path_, parsedLength);
+}
+
+void Run::close()
+{
+    open_.store(false, std::memory_order_release);
+    database.reset();
+    if (inputStream_)
+        inputStream_->stop(this);
+    inputStream_.reset();  // nothing reaches a closed run; let the source go
+    closeCaptureStream();
+    if (fileState_ == temporaryFile)
+        do_remove(path_);
+}
+
+bool Run::isCurrentFile(const fs::path& target)
+{
+    if (sameSpelling(target.string(), path_.string()))
+        return true;
+    std::error_code error;
+    return fs::equivalent(target, path_, error);
+}
+
+void Run::removeIfExists(const fs::path& file)
+{
+    std::error_code error;
+    const bool exists = files_.exists(file, error);
+    if (!error && exists)
+        files_.remove(file, error);
+    if (error)
+        throw fs::filesystem_error("Run::save cannot remove the target", file, error);
+}
+
+bool Run::save(const fs::path& target)
+{
+    if (fileState_ == noFile)
+        return false;
+    if (isCurrentFile(target)) {
+        if (!captureStream_)
+            fileState_ = userFile;
+        return true;
+    }
+    removeIfExists(target);
+    std::error_code error;
+    if (fileState_ == temporaryFile && !captureStream_) {
+        files_.rename(path_, target, error);
+        if (error)
+            fail("Run::save cannot rename the capture", path_, target, error);
+        fileState_ = userFile;
+    } else {
+        files_.copy(path_, target, error);
+        if (error)
+            fail("Run::save cannot copy the file", path_, target, error);
+        if (fileState_ == temporaryFile)
+            return true;  // still capturing: the run keeps writing its temporary file
+    }
+    path_ = target;
+    return true;
+}
+
+void Run::setOpenedFilePath(const fs::path& file)
+{
+    fileState_ = userFile;
+    path_ = file;
+}
+
+void Run::stop()
+{
+    if (inputStream_)
+        inputStream_->stop(this);
+}
+
+bool Run::isActive() const
+{
+    return inputStream_ && inputStream_->isActive();
+}
+
+void Run::lock(bool exclusive)
+{
+    if (exclusive)
+        mutex_.lock();
+    else
+        mutex_.lock_shared();
+}
+
+void Run::unlock(bool exclusive)
+{
+    if (exclusive)
+        mutex_.unlock();
+    else
+        mutex_.unlock_shared();
+}
+
+void Run::do_resize_file(const fs::path& file, uint64_t size)
+{
+    retryWhileInUse("Run::do_resize_file()", file, [&](std::error_code& error) { files_.resize(file, size, error); });
+}
+
+void Run::do_remove(const fs::path& file)
+{
+    retryWhileInUse("Run::do_remove()", file, [&](std::error_code& error) { files_.remove(file, error); });
+}
+
+}

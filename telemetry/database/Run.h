@@ -1,0 +1,88 @@
+// One capture run: its database, the builder feeding it, its capture or user file and its live source.
+#pragma once
+
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryInputStream.h"
+
+#include "platform/fileops/FileOperations.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+
+namespace telemetry {
+
+class TelemetryDataBaseBuilder;
+
+class Run {
+public:
+    using ITelemetryInputStream = telemetry::ITelemetryInputStream;
+
+    enum FileState : int32_t {
+        noFile = 0,
+        temporaryFile = 1,  // a live capture written by this run
+        userFile = 2,       // a file the user opened, or the capture once saved by renaming
+    };
+
+    explicit Run(uint32_t id, platform::FileOperations& files = platform::systemFileOperations());
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // Attaches the live source and starts a capture file named "Telemetry <stamp><extension>" in
+    // the live-capture folder. A file that cannot be created is reported through the event pump and
+    // the console log; the run then has no file.
+    void openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::string_view extension);
+    // Appends to the capture file, if any. A failed write is reported once and ends the capture.
+    void write(const void* bytes, std::size_t count);
+    // Detaches the source and closes the capture file, cutting it after the last complete object.
+    void closeCaptureFile();
+    // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
+    void close();
+    // Saves the run's file under `target`; false when the run has no file. Throws
+    // std::filesystem::filesystem_error, the run unchanged, when a step fails.
+    bool save(const std::filesystem::path& target);
+    void setOpenedFilePath(const std::filesystem::path& file);
+    void stop();
+    bool isActive() const;
+
+    void lock(bool exclusive);
+    void unlock(bool exclusive);
+
+    bool isOpen() const { return open_.load(std::memory_order_acquire); }
+    uint32_t id() const { return id_; }
+    FileState fileState() const { return fileState_; }
+    const std::filesystem::path& path() const { return path_; }
+    bool hasCaptureStream() const { return captureStream_ != nullptr; }
+    uint64_t bytesWritten() const { return bytesWritten_; }
+    const std::shared_ptr<ITelemetryInputStream>& inputStream() const { return inputStream_; }
+
+    std::unique_ptr<TelemetryDataBase> database;  // null once the run is closed
+    TelemetryDataBaseBuilder* builder = nullptr;   // set by the code feeding the run, not owned
+    uint64_t parsedLength = 0;                     // capture bytes the stream reader consumed
+
+private:
+    void reportCaptureFailure(const std::string& failure);
+    void closeCaptureStream();
+    void do_resize_file(const std::filesystem::path& file, uint64_t size);
+    void do_remove(const std::filesystem::path& file);
+    void removeIfExists(const std::filesystem::path& file);
+    bool isCurrentFile(const std::filesystem::path& target);
+
+    uint32_t id_;
+    platform::FileOperations& files_;
+    FileState fileState_ = noFile;
+    std::filesystem::path path_;
+    std::unique_ptr<platform::OutputFile> captureStream_;
+    std::shared_ptr<ITelemetryInputStream> inputStream_;
+    uint64_t bytesWritten_ = 0;
+    std::atomic<bool> open_{true};
+    std::shared_mutex mutex_;
+};
+
+}

@@ -1,0 +1,86 @@
+// The process-wide list of runs, indexed by run id, and its reader/writer lock.
+#pragma once
+
+#include "telemetry/database/Run.h"
+
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <vector>
+
+namespace telemetry {
+
+// Lock order: the list lock first, then at most one run's lock. The list lock is taken
+// exclusively to add and close runs, shared for everything else.
+class RunList {
+public:
+    explicit RunList(platform::FileOperations& files = platform::systemFileOperations());
+    RunList(const RunList&) = delete;
+    RunList& operator=(const RunList&) = delete;
+
+    void lock(bool exclusive);
+    void unlock(bool exclusive);
+
+    // Slots, closed runs included. Caller holds the list lock.
+    uint32_t size() const;
+    // Appends a new run whose id is the current slot count; the list is unchanged when creating it
+    // fails. Caller holds the list lock exclusively.
+    uint32_t addRun();
+    // The open run with its own lock taken in the requested mode, or null with no run lock held.
+    // Caller holds the list lock.
+    Run* getRun(uint32_t id, bool exclusive);
+    // Closes an open run under its exclusive lock; the slot stays. Caller holds the list lock
+    // exclusively.
+    void closeRun(uint32_t id);
+    void closeAllRuns();
+
+private:
+    platform::FileOperations& files_;
+    std::shared_mutex mutex_;
+    std::vector<std::unique_ptr<Run>> runs_;
+};
+
+// The list of the process; it is never destroyed.
+RunList& processRunList();
+
+// Takes the process list's lock and returns the list.
+RunList& lockRunList(bool exclusive);
+
+// Holds a run list's lock for its lifetime.
+class RunListGuard {
+public:
+    explicit RunListGuard(bool exclusive, RunList& list = processRunList());
+    ~RunListGuard();
+    RunListGuard(const RunListGuard&) = delete;
+    RunListGuard& operator=(const RunListGuard&) = delete;
+
+    RunList& list() const { return list_; }
+    bool exclusive() const { return exclusive_; }
+
+private:
+    RunList& list_;
+    bool exclusive_;
+};
+
+// Holds the list lock shared and, when the run is open, the run's lock in the requested mode.
+class RunGuard {
+public:
+    RunGuard(uint32_t id, bool exclusive, RunList& list = processRunList());
+    ~RunGuard();
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+    Run* run() const { return run_; }
+    bool exclusive() const { return exclusive_; }
+    bool holdsRun() const { return holdsRun_; }
+    // Releases the run lock early; the list lock stays until destruction.
+    void releaseRun();
+
+private:
+    RunListGuard listGuard_;
+    Run* run_;
+    bool exclusive_;
+    bool holdsRun_;
+};
+
+}

@@ -1,0 +1,256 @@
+// Run list and guards: ids, lookups of closed and unknown runs, closing, and threads adding,
+// looking up and closing runs at once.
+#include "telemetry/database/RunList.h"
+#include "telemetry/database/tests/support/FakeFileOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using telemetry::RunGuard;
+using telemetry::RunList;
+using telemetry::RunListGuard;
+
+// True when another thread gets the lock within the wait, i.e. nobody holds it.
+bool freeToLockExclusively(std::function<void()> lockAndUnlock,
+                           std::chrono::milliseconds wait = std::chrono::seconds(10))
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([done, lockAndUnlock] {
+        lockAndUnlock();
+        done->set_value();
+    }).detach();
+    return finished.wait_for(wait) == std::future_status::ready;
+}
+
+bool listIsFree(RunList& list)
+{
+    return freeToLockExclusively([&list] { RunListGuard guard(true, list); });
+}
+
+bool runIsFree(telemetry::Run& run)
+{
+    return freeToLockExclusively([&run] {
+        run.lock(true);
+        run.unlock(true);
+    });
+}
+
+uint32_t addRun(RunList& list)
+{
+    RunListGuard guard(true, list);
+    return list.addRun();
+}
+
+void closeRun(RunList& list, uint32_t id)
+{
+    RunListGuard guard(true, list);
+    list.closeRun(id);
+}
+
+TEST(RunList, IdsGrowWithoutGapsAndClosedSlotsStay)
+{
+    RunList list;
+    EXPECT_EQ(addRun(list), 0u);
+    EXPECT_EQ(addRun(list), 1u);
+    closeRun(list, 1);
+    closeRun(list, 1);
+    EXPECT_EQ(addRun(list), 2u);
+    RunListGuard guard(false, list);
+    EXPECT_EQ(list.size(), 3u);
+}
+
+TEST(RunList, UnknownAndClosedRunsComeBackNullWithOnlyTheListLockHeld)
+{
+    RunList list;
+    addRun(list);
+    addRun(list);
+    closeRun(list, 1);
+
+    for (uint32_t id : {1u, 2u, static_cast<uint32_t>(-1)}) {
+        {
+            RunGuard guard(id, true, list);
+            EXPECT_EQ(guard.run(), nullptr) << id;
+            EXPECT_FALSE(guard.holdsRun());
+            RunGuard reader(0, false, list);  // the list is held shared only
+            EXPECT_NE(reader.run(), nullptr);
+        }
+        EXPECT_TRUE(listIsFree(list));
+    }
+}
+
+TEST(RunList, GuardHoldsTheRunLockInItsModeUntilReleased)
+{
+    RunList list;
+    addRun(list);
+    telemetry::Run* run = nullptr;
+    {
+        RunGuard first(0, false, list);
+        RunGuard second(0, false, list);  // shared holders do not exclude each other
+        ASSERT_TRUE(first.holdsRun() && second.holdsRun());
+        run = first.run();
+    }
+    {
+        RunGuard writer(0, true, list);
+        ASSERT_TRUE(writer.holdsRun());
+        EXPECT_FALSE(freeToLockExclusively([run] {
+            run->lock(false);
+            run->unlock(false);
+        }, std::chrono::milliseconds(300))) << "a reader got in while the writer held the run";
+        writer.releaseRun();
+        EXPECT_FALSE(writer.holdsRun());
+        EXPECT_TRUE(runIsFree(*run));
+    }
+    EXPECT_TRUE(runIsFree(*run));
+    EXPECT_TRUE(listIsFree(list));
+}
+
+TEST(RunList, RunClosedWhileAGuardWaitsForItComesBackNullWithNothingHeld)
+{
+    RunList list;
+    addRun(list);
+    telemetry::Run* run = nullptr;
+    {
+        RunListGuard guard(false, list);
+        run = list.getRun(0, false);
+        run->unlock(false);
+    }
+    run->lock(true);  // the run is busy, e.g. being fed
+
+    std::atomic<bool> waiting{false};
+    std::promise<std::pair<telemetry::Run*, bool>> outcome;
+    std::thread reader([&] {
+        waiting = true;
+        RunGuard guard(0, false, list);
+        outcome.set_value({guard.run(), guard.holdsRun()});
+    });
+    while (!waiting)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    run->close();
+    run->unlock(true);
+    reader.join();
+
+    const auto [found, holds] = outcome.get_future().get();
+    EXPECT_EQ(found, nullptr);
+    EXPECT_FALSE(holds);
+    EXPECT_TRUE(runIsFree(*run));
+    EXPECT_TRUE(listIsFree(list));
+}
+
+TEST(RunList, FailingCloseReleasesTheRunLockAndLeavesTheRunClosed)
+{
+    telemetry::testing::FakeFileOperations files;
+    RunList list(files);
+    addRun(list);
+    {
+        RunGuard guard(0, true, list);
+        guard.run()->openCaptureFile(nullptr, ".kvl");
+    }
+    files.failures["remove"] = {1, std::make_error_code(std::errc::permission_denied)};
+    telemetry::Run* run = nullptr;
+    {
+        RunListGuard guard(true, list);
+        run = list.getRun(0, false);
+        run->unlock(false);
+        EXPECT_THROW(list.closeRun(0), std::filesystem::filesystem_error);
+        EXPECT_EQ(run->database, nullptr);
+        list.closeRun(0);  // already closed: returns at once
+    }
+    EXPECT_EQ(files.attempts["remove"], 1);
+    EXPECT_TRUE(runIsFree(*run));
+    std::filesystem::remove(run->path());
+}
+
+TEST(RunList, CloseAllRunsClosesEverySlotOnce)
+{
+    RunList empty;
+    {
+        RunListGuard guard(true, empty);
+        empty.closeAllRuns();
+        EXPECT_EQ(empty.size(), 0u);
+    }
+    RunList list;
+    for (int i = 0; i < 3; ++i)
+        addRun(list);
+    closeRun(list, 1);
+    RunListGuard guard(true, list);
+    list.closeAllRuns();
+    for (uint32_t id = 0; id < 3; ++id)
+        EXPECT_EQ(list.getRun(id, false), nullptr);
+}
+
+TEST(RunList, ThreadsAddLookUpAndCloseRunsAtOnce)
+{
+    RunList list;
+    constexpr int addersRuns = 60;
+    std::atomic<bool> adding{true};
+    std::atomic<int> broken{0};
+
+    std::vector<std::thread> threads;
+    std::vector<std::vector<uint32_t>> added(2);
+    for (int a = 0; a < 2; ++a)
+        threads.emplace_back([&, a] {
+            for (int i = 0; i < addersRuns; ++i)
+                added[a].push_back(addRun(list));
+        });
+    for (int r = 0; r < 4; ++r)
+        threads.emplace_back([&, r] {
+            std::mt19937 random(r);
+            for (int i = 0; adding || i < 500; ++i) {
+                const bool exclusive = random() % 3 == 0;
+                uint32_t size;
+                {
+                    RunListGuard guard(false, list);
+                    size = list.size();
+                }
+                RunGuard guard(size ? random() % (size + 1) : 0, exclusive, list);
+                if (!guard.run())
+                    continue;
+                if (!guard.run()->database)
+                    ++broken;
+                else if (exclusive)
+                    telemetry::internString(guard.run()->database->strings, "reader " + std::to_string(r));
+                else
+                    broken += guard.run()->database->strings.getString(1) == nullptr;
+            }
+        });
+    threads.emplace_back([&] {
+        std::mt19937 random(99);
+        while (adding) {
+            RunListGuard guard(true, list);
+            if (list.size())
+                list.closeRun(random() % list.size());
+        }
+    });
+
+    threads[0].join();
+    threads[1].join();
+    adding = false;
+    for (std::size_t t = 2; t < threads.size(); ++t)
+        threads[t].join();
+
+    EXPECT_EQ(broken, 0);
+    std::vector<bool> seen(2 * addersRuns, false);
+    for (const auto& ids : added)
+        for (uint32_t id : ids) {
+            ASSERT_LT(id, seen.size());
+            EXPECT_FALSE(seen[id]) << "id " << id << " given twice";
+            seen[id] = true;
+        }
+    RunListGuard guard(true, list);
+    EXPECT_EQ(list.size(), 2u * addersRuns);
+    list.closeAllRuns();
+    EXPECT_TRUE(list.getRun(0, false) == nullptr);
+}
+
+}

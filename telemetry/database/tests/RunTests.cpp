@@ -1,0 +1,312 @@
+// Run and its capture file on the real file system: written into the user's private capture
+// folder, cut after the last complete object, saved by renaming or copying, removed when unsaved;
+// failures to create or write it are reported; files in use are retried.
+#include "telemetry/database/Run.h"
+#include "telemetry/database/tests/support/FakeFileOperations.h"
+#include "telemetry/database/tests/support/FakeTelemetryInputStream.h"
+
+#include "telemetry/capture/Folders.h"
+#include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+#include "platform/debugoutput/DebugOutput.h"
+#include "platform/environment/Environment.h"
+#include "platform/executor/ManualExecutor.h"
+#include "platform/fileops/FileErrors.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using telemetry::testing::FakeFileOperations;
+using telemetry::testing::FakeTelemetryInputStream;
+using telemetry::testing::RecordingPumpHandlers;
+using testing::ElementsAre;
+
+std::string readText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const fs::path& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+class RunFile : public testing::Test {
+protected:
+    RunFile()
+    {
+        telemetry::installMainThreadPumpHandlers(handlers);
+        telemetry::installMainThreadExecutor(executor);
+        executor->runPending();
+        platform::setConsoleLogFile(consoleLog);
+    }
+    ~RunFile() override { platform::setConsoleLogFile({}); }
+
+    void startCapture(const std::string& bytes)
+    {
+        run.openCaptureFile(source, ".kvl");
+        ASSERT_TRUE(run.hasCaptureStream());
+        run.write(bytes.data(), bytes.size());
+    }
+
+    std::vector<std::string> pumpedCalls()
+    {
+        executor->runPending();
+        return handlers->calls;
+    }
+
+    const fs::path home = platform::environmentVariable("HOME").value();
+    const fs::path consoleLog = home / "console.log";
+    std::shared_ptr<RecordingPumpHandlers> handlers = std::make_shared<RecordingPumpHandlers>();
+    std::shared_ptr<platform::ManualExecutor> executor = std::make_shared<platform::ManualExecutor>();
+    std::shared_ptr<FakeTelemetryInputStream> source = std::make_shared<FakeTelemetryInputStream>();
+    FakeFileOperations files;
+    telemetry::Run run{7, files};
+};
+
+TEST_F(RunFile, CaptureIsWrittenIntoTheUsersCaptureFolderAndReadableWhileWritten)
+{
+    startCapture("abc");
+    run.write("defgh", 5);
+
+    EXPECT_EQ(run.fileState(), telemetry::Run::temporaryFile);
+    EXPECT_EQ(run.path().parent_path(), telemetry::getTempDataDirectory());
+    EXPECT_TRUE(std::regex_match(run.path().filename().string(),
+                                 std::regex(R"(Telemetry \d{8}T\d{6}(\.\d{6})?\.kvl)")))
+        << run.path();
+    EXPECT_EQ(run.bytesWritten(), 8u);
+    EXPECT_EQ(readText(run.path()), "abcdefgh");
+    EXPECT_EQ(run.inputStream(), source);
+    EXPECT_TRUE(run.isActive());
+    EXPECT_TRUE(pumpedCalls().empty());
+}
+
+TEST_F(RunFile, ClosingTheCaptureCutsItAfterTheLastCompleteObjectButNeverExtendsIt)
+{
+    const struct {
+        uint64_t parsedLength;
+        const char* kept;
+    } cases[] = {{5, "abcde"}, {0, "abcdefgh"}, {8, "abcdefgh"}, {20, "abcdefgh"}};
+    for (const auto& c : cases) {
+        telemetry::Run capture(1, files);
+        capture.openCaptureFile(source, ".kvl");
+        capture.write("abcdefgh", 8);
+        capture.parsedLength = c.parsedLength;
+        capture.closeCaptureFile();
+        EXPECT_EQ(readText(capture.path()), c.kept) << c.parsedLength;
+        EXPECT_EQ(capture.inputStream(), nullptr);
+        EXPECT_FALSE(capture.isActive());
+        fs::remove(capture.path());
+    }
+}
+
+TEST_F(RunFile, FinishedCaptureIsSavedByRenamingAndKeptWhenClosed)
+{
+    startCapture("stream");
+    run.closeCaptureFile();
+    const fs::path temporary = run.path();
+    const fs::path target = home / "saved.kvl";
+    writeText(target, "older file");
+
+    EXPECT_TRUE(run.save(target));
+    EXPECT_EQ(run.fileState(), telemetry::Run::userFile);
+    EXPECT_EQ(run.path(), target);
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(readText(target), "stream");
+
+    run.close();
+    EXPECT_EQ(run.database, nullptr);
+    EXPECT_EQ(readText(target), "stream");
+}
+
+TEST_F(RunFile, LiveCaptureIsSavedByCopyingAndTheUnsavedTemporaryFileGoesOnClose)
+{
+    startCapture("first ");
+    EXPECT_TRUE(run.save(home / "one.kvl"));
+    run.write("second", 6);
+    EXPECT_TRUE(run.save(home / "two.kvl"));
+    const fs::path temporary = run.path();
+
+    EXPECT_EQ(run.fileState(), telemetry::Run::temporaryFile);
+    EXPECT_EQ(temporary.parent_path(), telemetry::getTempDataDirectory());
+    EXPECT_EQ(readText(home / "one.kvl"), "first ");
+    EXPECT_EQ(readText(home / "two.kvl"), "first second");
+
+    run.close();
+    EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_EQ(source->stopCount, 1);
+    EXPECT_EQ(source->stoppedFor, &run);
+    EXPECT_EQ(readText(home / "two.kvl"), "first second");
+}
+
+TEST_F(RunFile, UserFileSavedToItselfIsLeftAloneHoweverItIsSpelled)
+{
+    const fs::path file = home / "Opened.kvl";
+    writeText(file, "user data");
+    run.setOpenedFilePath(file);
+
+    for (const fs::path& same : {file, fs::path(home.string() + "\\Opened.kvl"), home / "." / "Opened.kvl"}) {
+        EXPECT_TRUE(run.save(same)) << same;
+        EXPECT_EQ(run.path(), file);
+        EXPECT_EQ(readText(file), "user data") << same;
+    }
+    EXPECT_EQ(files.attempts["copy"], 0);
+
+    const fs::path otherCase = home / "opened.kvl";
+    EXPECT_TRUE(run.save(otherCase));
+    EXPECT_EQ(run.path(), otherCase);
+    EXPECT_EQ(run.fileState(), telemetry::Run::userFile);
+    EXPECT_EQ(readText(otherCase), "user data");
+
+    run.close();
+    EXPECT_TRUE(fs::exists(file) && fs::exists(otherCase)) << "a user file is never removed";
+}
+
+TEST_F(RunFile, RunWithoutAFileHasNothingToSave)
+{
+    EXPECT_FALSE(run.save(home / "nothing.kvl"));
+    EXPECT_FALSE(fs::exists(home / "nothing.kvl"));
+    run.closeCaptureFile();
+    run.close();
+}
+
+TEST_F(RunFile, FailingSaveThrowsAndLeavesTheRunAsItWas)
+{
+    startCapture("stream");
+    run.closeCaptureFile();
+    const fs::path temporary = run.path();
+    files.failures["rename"] = {1, std::make_error_code(std::errc::permission_denied)};
+
+    EXPECT_THROW(run.save(home / "saved.kvl"), fs::filesystem_error);
+    EXPECT_EQ(run.fileState(), telemetry::Run::temporaryFile);
+    EXPECT_EQ(run.path(), temporary);
+    EXPECT_EQ(readText(temporary), "stream");
+}
+
+TEST_F(RunFile, CaptureFileThatCannotBeCreatedIsReportedNotCountedAsWritten)
+{
+    const struct {
+        const char* what;
+        std::function<void()> breakCreation;
+    } cases[] = {
+        {"missing temporary folder",
+         [] { platform::setEnvironmentVariable("TMPDIR", platform::environmentVariable("HOME").value() + "/gone"); }},
+        {"creation refused",
+         [this] { files.failures["createExclusive"] = {1, std::make_error_code(std::errc::permission_denied)}; }},
+    };
+    const auto tmpdir = platform::environmentVariable("TMPDIR");
+    for (const auto& c : cases) {
+        handlers->calls.clear();
+        c.breakCreation();
+        telemetry::Run capture(3, files);
+        capture.openCaptureFile(source, ".kvl");
+        platform::setEnvironmentVariable("TMPDIR", tmpdir);
+
+        EXPECT_FALSE(capture.hasCaptureStream()) << c.what;
+        EXPECT_EQ(capture.fileState(), telemetry::Run::noFile);
+        capture.write("lost", 4);
+        EXPECT_EQ(capture.bytesWritten(), 0u);
+        capture.parsedLength = 2;
+        capture.closeCaptureFile();
+        EXPECT_FALSE(capture.save(home / "never.kvl"));
+        capture.close();
+        EXPECT_EQ(files.attempts["resize"] + files.attempts["remove"], 0) << "no file to cut or remove";
+        EXPECT_THAT(pumpedCalls(), ElementsAre(testing::StartsWith("error $$$/tavrel/app/Telemetry/CaptureFileFailed=")))
+            << c.what;
+    }
+    const std::string log = readText(consoleLog);
+    EXPECT_NE(log.find("Run 3: cannot create the capture file"), std::string::npos) << log;
+}
+
+TEST_F(RunFile, FailedWriteIsReportedOnceAndEndsTheCaptureWithWhatWasWritten)
+{
+    startCapture("kept");
+    files.failures["write"] = {1, std::make_error_code(std::errc::no_space_on_device)};
+    run.write("lost", 4);
+    run.write("after", 5);
+
+    EXPECT_FALSE(run.hasCaptureStream());
+    EXPECT_EQ(run.bytesWritten(), 4u);
+    EXPECT_EQ(readText(run.path()), "kept");
+    EXPECT_EQ(pumpedCalls().size(), 1u);
+    EXPECT_NE(readText(consoleLog).find("cannot write the capture file"), std::string::npos);
+
+    EXPECT_TRUE(run.save(home / "partial.kvl"));
+    EXPECT_EQ(readText(home / "partial.kvl"), "kept");
+}
+
+class SharingRetry : public RunFile {
+protected:
+    SharingRetry()
+    {
+        platform::setDebugOutputHandler([this](std::string_view line) { debugLines.emplace_back(line); });
+    }
+    ~SharingRetry() override { platform::setDebugOutputHandler({}); }
+
+    static FakeFileOperations::Failure busy(int times) { return {times, platform::FileError::inUse}; }
+
+    std::vector<std::string> debugLines;
+};
+
+TEST_F(SharingRetry, FileInUseIsRetriedUntilItIsFree)
+{
+    startCapture("abcdef");
+    run.parsedLength = 3;
+    files.failures["resize"] = busy(2);
+    run.closeCaptureFile();
+    EXPECT_EQ(files.attempts["resize"], 3);
+    EXPECT_EQ(readText(run.path()), "abc");
+
+    const std::string message = std::error_code(platform::FileError::inUse).message();
+    EXPECT_THAT(debugLines, ElementsAre("Run::do_resize_file() got the following error, will retry...", message,
+                                        "Run::do_resize_file() got the following error, will retry...", message));
+
+    debugLines.clear();
+    files.failures["remove"] = busy(1);
+    const fs::path capture = run.path();
+    run.close();
+    EXPECT_FALSE(fs::exists(capture));
+    EXPECT_THAT(debugLines, ElementsAre("Run::do_remove() got the following error, will retry...", message));
+}
+
+TEST_F(SharingRetry, FileStillInUseAfterTwentyRetriesIsAnError)
+{
+    startCapture("abc");
+    const fs::path capture = run.path();
+    files.failures["remove"] = busy(1000);
+    try {
+        run.close();
+        FAIL() << "no error";
+    } catch (const fs::filesystem_error& error) {
+        EXPECT_EQ(error.code(), platform::FileError::inUse);
+    }
+    EXPECT_EQ(files.attempts["remove"], 21);
+    EXPECT_EQ(debugLines.size(), 40u);
+    fs::remove(capture);
+}
+
+TEST_F(SharingRetry, OtherErrorsAreNotRetried)
+{
+    startCapture("abcdef");
+    run.parsedLength = 3;
+    files.failures["resize"] = {1, std::make_error_code(std::errc::permission_denied)};
+    EXPECT_THROW(run.closeCaptureFile(), fs::filesystem_error);
+    EXPECT_EQ(files.attempts["resize"], 1);
+    EXPECT_TRUE(debugLines.empty());
+    EXPECT_FALSE(run.hasCaptureStream());
+}
+
+}
