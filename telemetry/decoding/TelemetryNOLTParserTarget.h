@@ -27,7 +27,6 @@ public:
 
     ParserTargetMap& targetMap() { return *targets_; }
     TelemetryDataBaseBuilder* builder() const { return builder_; }
-    StringPool& strings() const { return strings_; }
 
     // While set, every object of a recorded 3D call goes to the skip target instead of its own.
     void setSkipThreeDObjects(bool skip) { skipThreeDObjects_ = skip; }
