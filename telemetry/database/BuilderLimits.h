@@ -1,0 +1,19 @@
+// Bounds on what a telemetry peer may make the database builder do in one step.
+#pragma once
+
+#include <cstdint>
+
+namespace telemetry {
+
+// Samples one sampler message may place; more ends the stream.
+constexpr uint32_t maxTicksPerSample = 65536;
+// Tick times kept for the next sample; later ones are dropped.
+constexpr uint32_t maxTickTimes = 1000;
+// Elements of a recorded unsigned-integer array; longer arrays are dropped.
+constexpr uint32_t maxRecordedArrayLength = 1022;
+// Spacing of the frames made up for a runtime without frame markers, and how many one worker poll
+// may add; more ends the stream.
+constexpr uint64_t syntheticFrameInterval = 100000;
+constexpr uint32_t maxSyntheticFramesPerStep = 36000;
+
+}

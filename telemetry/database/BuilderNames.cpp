@@ -1,0 +1,48 @@
+// The names whose metrics the database builder handles itself, interned when it is constructed.
+#include "telemetry/database/BuilderNames.h"
+
+namespace telemetry {
+
+BuilderNames::BuilderNames(StringPool& pool)
+    : profEnterTime(internString(pool, ".prof.enter.time")),
+      profEnterName(internString(pool, ".prof.enter.name")),
+      profExitTime(internString(pool, ".prof.exit.time")),
+      profMethodNameMap(internString(pool, ".prof.methodNameMap")),
+      enter(internString(pool, ".enter")),
+      exit(internString(pool, ".exit")),
+      zqEvent(internString(pool, ".zq.event")),
+      playerRoot(internString(pool, ".player.root")),
+      nextSampleTime(internString(pool, ".sampler.nextSampleTime")),
+      nextSampleTickTime(internString(pool, ".sampler.nextSampleTickTime")),
+      nextSampleTicks(internString(pool, ".sampler.nextSampleTicks")),
+      samplerSample(internString(pool, ".sampler.sample")),
+      timerThreadBuckets(internString(pool, ".sampler.timerThreadBuckets")),
+      medianInterval(internString(pool, ".sampler.medianInterval")),
+      maxInterval(internString(pool, ".sampler.maxInterval")),
+      averageInterval(internString(pool, ".sampler.averageInterval")),
+      methodNameMap(internString(pool, ".sampler.methodNameMap")),
+      newObject(internString(pool, ".memory.newObject")),
+      updateObject(internString(pool, ".memory.updateObject")),
+      newAlloc(internString(pool, ".memory.newAlloc")),
+      deleteObject(internString(pool, ".memory.deleteObject")),
+      stackIdMap(internString(pool, ".memory.stackIdMap")),
+      frame(internString(pool, ".qvx.frame")),
+      movieName(internString(pool, ".qvx.name")),
+      movieDisplayName(internString(pool, ".qvx.displayname")),
+      categoryEnable(internString(pool, ".tlm.category.enable")),
+      categoryDisable(internString(pool, ".tlm.category.disable")),
+      categoryStart(internString(pool, ".tlm.category.start")),
+      categoryStop(internString(pool, ".tlm.category.stop")),
+      playerPause(internString(pool, ".tlm.player.pause")),
+      telemetryVersion(internString(pool, ".tlm.version")),
+      pause(internString(pool, "pause")),
+      pseudoFrame(internString(pool, ".zq.pseudo")),
+      exitStandby(internString(pool, ".3d.exitstandby")),
+      collapserPlayerVersion(internString(pool, ".qvx.playerversion")),
+      playerVersion(internString(pool, ".player.version")),
+      callDepth(internString(pool, ".sampler.calldepth")),
+      pordashPresent(internString(pool, ".rend.pordash.present"))
+{
+}
+
+}

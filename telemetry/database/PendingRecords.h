@@ -1,0 +1,38 @@
+// What the builder holds back between frame entries: values and span exits.
+#pragma once
+
+#include <cstdint>
+
+namespace telemetry {
+
+// Kinds of a pending value; 0 to 6 double as the value kinds of a span with a value.
+enum class PendingKind : uint32_t {
+    marker = 0,
+    integer = 1,
+    boolean = 2,
+    real = 3,
+    string = 4,
+    rectangle = 5,
+    uintArray = 6,
+    profEnter = 8,  // opens a span named by the value's string id
+    profExit = 9,   // closes the innermost open span
+    noValue = 10,   // a span without value
+};
+
+struct PendingValue {
+    uint32_t name;
+    PendingKind kind;
+    uint64_t value;  // integer, boolean, double bits, string id, rectangle or array index by kind
+    uint64_t time;
+};
+
+struct PendingSpan {
+    uint32_t name;
+    PendingKind kind;  // marker (0) while being built
+    uint64_t value;
+    uint64_t start;
+    uint64_t end;
+    int32_t callDepth;  // -1 = none
+};
+
+}

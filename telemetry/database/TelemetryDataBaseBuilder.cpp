@@ -1,0 +1,253 @@
+// The database builder's stream clock, span exits and values, and the names it handles itself.
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+
+#include "telemetry/database/MyThreeDCollapserHost.h"
+#include "telemetry/database/NumberConversions.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/threed/CommandArena.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace telemetry {
+
+namespace {
+
+uint64_t doubleBits(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+}
+
+TelemetryDataBaseBuilder::TelemetryDataBaseBuilder(TelemetryDataBase& db, bool startInThreeDStandby,
+                                                   ThreeDCollapserFactory factory)
+    : database(db),
+      names(db.strings),
+      inStandby(startInThreeDStandby),
+      collapserFactory(std::move(factory)),
+      activeCommandArena(&db.commandArena)
+{
+    methodNameMap.emplace(UINT32_MAX, database.stackOverflowNameId);
+    if (startInThreeDStandby) {
+        ownCommandArena = std::make_unique<CommandArena>();
+        activeCommandArena = ownCommandArena.get();
+        database.startedInThreeDStandby = true;
+    }
+}
+
+// The collapser goes before its host; what is still pending is dropped.
+TelemetryDataBaseBuilder::~TelemetryDataBaseBuilder() = default;
+
+void TelemetryDataBaseBuilder::advanceClock(uint64_t delta)
+{
+    if (delta > UINT64_MAX - streamTime)
+        throw UnparsableTelemetryData("a time delta of " + std::to_string(delta) + " microseconds after "
+                                      + std::to_string(streamTime) + " overflows the stream clock");
+    streamTime += delta;
+}
+
+void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time)
+{
+    if (name == names.enter)
+        frameEntryStep();
+    pendingValues.push_back({name, kind, value, time});
+    database.addSegmentStartTime(name, time);
+}
+
+// Names that start with ".test." (or are a prefix of it, the empty name included) are test spans.
+bool TelemetryDataBaseBuilder::isIgnoredSpanName(uint32_t name) const
+{
+    static constexpr char testPrefix[] = ".test.";
+    const char* text = database.strings.getString(name);
+    if (!text)
+        return true;
+    size_t compared = 0;
+    while (compared < sizeof testPrefix - 1 && text[compared] != '\0')
+        ++compared;
+    return std::strncmp(text, testPrefix, compared) == 0;
+}
+
+PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span)
+{
+    if (isIgnoredSpanName(name))
+        return nullptr;
+    if (streamTime < span) {
+        platform::WriteConsoleLogLine("TelemetryDataBaseBuilder::addPendingSpanExit - span " + std::to_string(span)
+                                      + " duration too long, time " + std::to_string(streamTime));
+        database.forest.dataValid = false;
+        span = 0;
+    }
+    const uint64_t start = streamTime - span;
+    pendingSpans.push_back({name, PendingKind::marker, 0, start, streamTime, -1});
+    database.addSegmentStartTime(name, start);
+    return &pendingSpans.back();
+}
+
+void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t delta)
+{
+    advanceClock(delta);
+    if (name == names.pordashPresent) {
+        addIntValue(name, 0);
+        return;
+    }
+    if (PendingSpan* added = addPendingSpanExit(name, span))
+        added->kind = PendingKind::noValue;
+}
+
+void TelemetryDataBaseBuilder::addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind,
+                                                uint64_t value)
+{
+    advanceClock(delta);
+    if (PendingSpan* added = addPendingSpanExit(name, span)) {
+        added->kind = kind;
+        added->value = value;
+    }
+}
+
+void TelemetryDataBaseBuilder::addSpanIntValue(uint32_t name, uint64_t span, uint64_t delta, int32_t value)
+{
+    addSpanWithValue(name, span, delta, PendingKind::integer, uint64_t(int64_t(value)));
+}
+
+void TelemetryDataBaseBuilder::addSpanBoolValue(uint32_t name, uint64_t span, uint64_t delta, bool value)
+{
+    addSpanWithValue(name, span, delta, PendingKind::boolean, value ? 1 : 0);
+}
+
+void TelemetryDataBaseBuilder::addSpanDoubleValue(uint32_t name, uint64_t span, uint64_t delta, double value)
+{
+    addSpanWithValue(name, span, delta, PendingKind::real, doubleBits(value));
+}
+
+void TelemetryDataBaseBuilder::addSpanStringValue(uint32_t name, uint64_t span, uint64_t delta, uint32_t stringId)
+{
+    addSpanWithValue(name, span, delta, PendingKind::string, stringId);
+}
+
+void TelemetryDataBaseBuilder::addSpanRectangleValue(uint32_t name, uint64_t span, uint64_t delta,
+                                                     const RectangleRecord& rectangle)
+{
+    advanceClock(delta);
+    if (PendingSpan* added = addPendingSpanExit(name, span)) {
+        added->kind = PendingKind::rectangle;
+        added->value = storeRectangle(rectangle);
+    }
+}
+
+uint32_t TelemetryDataBaseBuilder::storeRectangle(const RectangleRecord& rectangle)
+{
+    const uint32_t index = database.rectangles.size();
+    database.rectangles.append() = rectangle;
+    return index;
+}
+
+void TelemetryDataBaseBuilder::addTime(uint32_t name, uint64_t delta)
+{
+    advanceClock(delta);
+    if (workerPollName == 0)
+        workerPollName = internString(database.strings, ".player.workerpoll");
+    if (name == names.profEnterTime) {
+        profEnterTime = streamTime;
+        return;
+    }
+    recordValue(name, name == names.profExitTime ? PendingKind::profExit : PendingKind::marker, 0);
+    if (name == workerPollName)
+        addSyntheticFrames();
+}
+
+void TelemetryDataBaseBuilder::addIntValue(uint32_t name, int32_t value)
+{
+    if (name == names.playerRoot)
+        database.playerRoot = uint32_t(value);
+    if (updateSamplerState(name, value))
+        return;
+    if (name == names.collapserPlayerVersion)
+        collapserPlayerVersion = value;
+    recordValue(name, PendingKind::integer, uint64_t(int64_t(value)));
+}
+
+void TelemetryDataBaseBuilder::addBoolValue(uint32_t name, bool value)
+{
+    if (name == names.playerPause) {
+        setTargetStatus("pause", {StatusValue::boolean, value ? 1 : 0});
+        postStatusChange();
+    }
+    recordValue(name, PendingKind::boolean, value ? 1 : 0);
+}
+
+void TelemetryDataBaseBuilder::addDoubleValue(uint32_t name, double value)
+{
+    if (name == names.playerRoot)
+        database.playerRoot = saturatingUnsigned<uint32_t>(value);
+    else if (name == names.nextSampleTime)
+        sampler.nextSampleTime = saturatingUnsigned<uint64_t>(value);
+    else if (name == names.nextSampleTickTime)
+        addTickTime(saturatingUnsigned<uint64_t>(value));
+    else
+        recordValue(name, PendingKind::real, doubleBits(value));
+}
+
+void TelemetryDataBaseBuilder::addStringValue(uint32_t name, uint32_t stringId)
+{
+    if (name == names.samplerSample)
+        return addSamplesFromHexText(stringId);
+    if (name == names.methodNameMap)
+        return addMethodNameText(stringId);
+    if (name == names.profEnterName)
+        return recordValue(name, PendingKind::profEnter, stringId, profEnterTime);
+
+    if (name == names.categoryEnable || name == names.categoryDisable)
+        updateCategoryStatus(stringId, "_enable", name == names.categoryEnable);
+    else if (name == names.categoryStart || name == names.categoryStop)
+        updateCategoryStatus(stringId, "_start", name == names.categoryStart);
+    else if (name == names.telemetryVersion)
+        updateTelemetryVersion(stringId);
+    else if (name == names.movieName)
+        database.movieNameId = stringId;
+    else if (name == names.movieDisplayName)
+        database.movieDisplayNameId = stringId;
+    else if (name == names.playerVersion)
+        storePlayerVersion(stringId);
+    recordValue(name, PendingKind::string, stringId);
+}
+
+void TelemetryDataBaseBuilder::addRectangleValue(uint32_t name, const RectangleRecord& rectangle)
+{
+    const uint32_t index = storeRectangle(rectangle);
+    if (name == database.bitmapDataNameId)
+        database.setBitmapDataEntry(rectangle.id, index);
+    recordValue(name, PendingKind::rectangle, index);
+}
+
+void TelemetryDataBaseBuilder::addUintArrayValue(uint32_t name, const uint32_t* elements, uint32_t length)
+{
+    if (name == names.samplerSample)
+        return addSamplesFromStack(elements, length);
+    if (name == names.stackIdMap)
+        return addAllocationStacks(elements, length);
+    if (length > maxRecordedArrayLength)
+        return;
+    const uint32_t index = database.uintArrays.reserve(length + 1);
+    database.uintArrays.at(index) = length;
+    std::copy_n(elements, length, &database.uintArrays.at(index) + 1);
+    recordValue(name, PendingKind::uintArray, index);
+}
+
+void TelemetryDataBaseBuilder::addStringList(uint32_t name, const char* bytes, uint32_t length)
+{
+    if (name == names.methodNameMap)
+        addMethodNameList(bytes, length);
+}
+
+void TelemetryDataBaseBuilder::addDoubleVectorValue(uint32_t, const double*, uint32_t)
+{
+}
+
+}

@@ -1,0 +1,180 @@
+// Turns the decoded metrics of one stream into records of a run's database, one frame at a time.
+#pragma once
+
+#include "telemetry/database/BuilderLimits.h"
+#include "telemetry/database/BuilderNames.h"
+#include "telemetry/database/DatabaseRecords.h"
+#include "telemetry/database/MemoryMetricData.h"
+#include "telemetry/database/PendingRecords.h"
+#include "telemetry/database/RectangleRecord.h"
+#include "telemetry/database/SampleData.h"
+#include "telemetry/database/ThreeDResourceTable.h"
+
+#include "quelt3d/IThreeDCollapser.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace telemetry {
+
+class CommandArena;
+class MetricsLoggerBase;
+class MyThreeDCollapserHost;
+class TelemetryDataBase;
+
+// Makes the collapser of 3D standby for a player version; the 3D library's `IThreeDCollapser::create`.
+using ThreeDCollapserFactory = std::function<std::unique_ptr<quelt3d::IThreeDCollapser>(
+    double playerVersion, quelt3d::IThreeDCollapserHost& host)>;
+
+class TelemetryDataBaseBuilder {
+public:
+    TelemetryDataBaseBuilder(TelemetryDataBase& database, bool startInThreeDStandby,
+                             ThreeDCollapserFactory collapserFactory = {});
+    ~TelemetryDataBaseBuilder();
+    TelemetryDataBaseBuilder(const TelemetryDataBaseBuilder&) = delete;
+    TelemetryDataBaseBuilder& operator=(const TelemetryDataBaseBuilder&) = delete;
+
+    // Metrics. Names are string ids of the database's pool; deltas and spans are microseconds.
+    void addTime(uint32_t name, uint64_t delta);
+    void addSpan(uint32_t name, uint64_t span, uint64_t delta);
+    void addSpanIntValue(uint32_t name, uint64_t span, uint64_t delta, int32_t value);
+    void addSpanBoolValue(uint32_t name, uint64_t span, uint64_t delta, bool value);
+    void addSpanDoubleValue(uint32_t name, uint64_t span, uint64_t delta, double value);
+    void addSpanStringValue(uint32_t name, uint64_t span, uint64_t delta, uint32_t stringId);
+    void addSpanRectangleValue(uint32_t name, uint64_t span, uint64_t delta, const RectangleRecord& rectangle);
+    // The new record, valid until the next span exit; null for an ignored name.
+    PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span);
+    void addIntValue(uint32_t name, int32_t value);
+    void addBoolValue(uint32_t name, bool value);
+    void addDoubleValue(uint32_t name, double value);
+    void addStringValue(uint32_t name, uint32_t stringId);
+    void addRectangleValue(uint32_t name, const RectangleRecord& rectangle);
+    void addUintArrayValue(uint32_t name, const uint32_t* elements, uint32_t length);
+    void addStringList(uint32_t name, const char* bytes, uint32_t length);
+    void addDoubleVectorValue(uint32_t name, const double* values, uint32_t count);
+    void addSamplerSample(uint32_t name, const SampleData& sample);
+    void addMemoryMetricData(uint32_t name, const MemoryMetricData& record);
+    void addThreeDCommand(uint32_t name, quelt3d::commands::Command3D* command);
+
+    // Writes everything pending into the forest in time order.
+    void flushPending();
+    void streamClosed() {}
+
+    // 3D standby.
+    void requestExitThreeDStandby() { exitRequested = inStandby; }
+    void exitThreeDStandby();
+    bool isInThreeDStandby() const { return inStandby; }
+    // The arena new 3D commands are allocated from.
+    CommandArena& getActiveCommandArena() { return *activeCommandArena; }
+    uint64_t reportMemory(std::ostream& out) const;
+
+    uint64_t getStreamTime() const { return streamTime; }
+
+    ThreeDResourceTable indexBufferNumbers;
+    ThreeDResourceTable programNumbers;
+    ThreeDResourceTable textureNumbers;
+    ThreeDResourceTable vertexBufferNumbers;
+
+private:
+    struct SamplerState {
+        uint64_t nextSampleTime = 0;
+        uint32_t tickCount = 0;
+        std::array<uint64_t, maxTickTimes> tickTimes{};
+        uint32_t tickTimeCount = 0;
+        uint32_t medianInterval = 0;
+    };
+
+    // Stream clock and pending records.
+    void advanceClock(uint64_t delta);
+    void recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time);
+    void recordValue(uint32_t name, PendingKind kind, uint64_t value) { recordValue(name, kind, value, streamTime); }
+    void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
+    bool isIgnoredSpanName(uint32_t name) const;
+    uint32_t storeRectangle(const RectangleRecord& rectangle);
+
+    // Frames.
+    void frameEntryStep();
+    void addSyntheticFrames();
+
+    // Flush.
+    void orderSpansByStart();
+    void mergePending();
+    void addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time);
+    void openPendingSpan(const PendingSpan& span);
+    void closePendingSpan(const PendingSpan& span);
+    void placeSample(Sample& sample);
+    void placeAllocation(AllocationRecord& allocation);
+    void clearPending();
+
+    // Runtime status.
+    void setTargetStatus(std::string_view statusName, StatusValue value);
+    void postStatusChange();
+    void updateCategoryStatus(uint32_t stringId, std::string_view suffix, bool on);
+    void updateTelemetryVersion(uint32_t stringId);
+    void storePlayerVersion(uint32_t stringId);
+
+    // Sampler.
+    bool updateSamplerState(uint32_t name, int32_t value);
+    void addSamplesFromStack(const uint32_t* stack, uint32_t length);
+    void addSamplesFromHexText(uint32_t stringId);
+    void addSampleAt(uint64_t time, const uint32_t* stack, uint32_t length);
+    void addTickTime(uint64_t time);
+    void addMethodNameList(const char* bytes, uint32_t length);
+    void addMethodNameText(uint32_t stringId);
+    uint32_t resolveMethod(uint32_t methodId) const;
+    void resolveSampleStacks();
+
+    // Memory.
+    void addAllocationStacks(const uint32_t* elements, uint32_t length);
+
+    // 3D standby.
+    void createCollapser();
+    void storeThreeDCommand(quelt3d::commands::Command3D* command);
+
+    TelemetryDataBase& database;
+    MetricsLoggerBase* metricsLogger = nullptr;  // the debug metric log; none yet
+    BuilderNames names;
+    uint32_t workerPollName = 0;  // interned at the first time metric
+    uint32_t frameRateName = 0;   // interned at the first synthetic frame
+
+    std::vector<PendingValue> pendingValues;
+    std::vector<PendingSpan> pendingSpans;
+    std::vector<Sample*> pendingSamples;
+    std::vector<AllocationRecord*> pendingAllocations;
+
+    uint64_t streamTime = 0;
+    bool enterSeen = false;
+    SamplerState sampler;
+
+    bool exitRequested = false;
+    bool inStandby;
+    ThreeDCollapserFactory collapserFactory;
+    std::unique_ptr<MyThreeDCollapserHost> collapserHost;
+    std::unique_ptr<quelt3d::IThreeDCollapser> collapser;
+    double collapserPlayerVersion = -1;
+    std::unique_ptr<CommandArena> ownCommandArena;
+    CommandArena* activeCommandArena;
+
+    std::unordered_map<uint32_t, uint32_t> methodNameMap;
+    uint32_t nextMethodId = 1;
+    uint32_t resolvedSampleCount = 1;  // the store's reserved element counts as resolved
+    uint32_t lastResolvedStack = 0;
+    uint64_t profEnterTime = 0;
+    bool hexSampleStacks = false;
+    uint64_t lastSyntheticFrameTime = 0;
+
+    // Working storage of the flush, kept between flushes.
+    std::vector<uint32_t> spansByStart;
+    std::vector<uint32_t> spanStack;
+    std::vector<uint8_t> spanStarted;
+    std::vector<CustomMetric> depthStack;
+};
+
+}

@@ -1,0 +1,39 @@
+// The builder's frame entries and the frames it makes up for a runtime that sends no frame markers.
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+
+#include "telemetry/database/TelemetryDataBase.h"
+
+namespace telemetry {
+
+// The first ".enter" only marks the start: what came before it is flushed at the second.
+void TelemetryDataBaseBuilder::frameEntryStep()
+{
+    if (enterSeen)
+        flushPending();
+    else
+        enterSeen = true;
+    if (exitRequested)
+        exitThreeDStandby();
+}
+
+// At a worker poll: real frames flush as a frame entry would; otherwise the batch lands in a
+// ".zq.pseudo" span since the previous poll and frame starts are added every 100 ms up to now.
+void TelemetryDataBaseBuilder::addSyntheticFrames()
+{
+    if (database.addSyntheticFrameStarts(streamTime)) {
+        flushPending();
+    } else {
+        MetricForest& forest = database.forest;
+        forest.outOfOrderTimesOK = true;
+        forest.openSpan(lastSyntheticFrameTime, names.pseudoFrame, false);
+        flushPending();
+        forest.closeSpan(streamTime);
+        lastSyntheticFrameTime = streamTime;
+        if (frameRateName == 0)
+            frameRateName = internString(database.strings, ".qvx.rate");
+        addIntValue(frameRateName, int32_t(syntheticFrameInterval));
+    }
+    enterSeen = true;
+}
+
+}

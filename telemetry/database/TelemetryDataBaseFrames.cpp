@@ -1,0 +1,49 @@
+// The database's frame and segment boundaries as the builder records them.
+#include "telemetry/database/BuilderLimits.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryExceptions.h"
+
+#include <string>
+
+namespace telemetry {
+
+void TelemetryDataBase::addSegmentStartTime(uint32_t markerId, uint64_t time)
+{
+    for (auto list = segmentLists.rbegin(); list != segmentLists.rend(); ++list) {
+        if (list->markerNameId != markerId)
+            continue;
+        const uint64_t last = list->startTimes.back();
+        if (last > time) {
+            if (markerId == screenNameId)
+                return;
+            const char* name = strings.getString(markerId);
+            throw UnparsableTelemetryData("segment marker '" + std::string(name ? name : "") + "' at "
+                                          + std::to_string(time) + " comes before its previous start "
+                                          + std::to_string(last));
+        }
+        list->startTimes.push_back(time);
+        list->hasMarks = true;
+        return;
+    }
+}
+
+bool TelemetryDataBase::addSyntheticFrameStarts(uint64_t upTo)
+{
+    SegmentList* frames = nullptr;
+    for (SegmentList& list : segmentLists)
+        if (list.markerNameId == frameMarkerId)
+            frames = &list;
+    if (!frames || frames->hasMarks)
+        return true;
+    const uint64_t last = frames->startTimes.back();
+    const uint64_t count = upTo > last ? (upTo - last) / syntheticFrameInterval : 0;
+    if (count > maxSyntheticFramesPerStep)
+        throw UnparsableTelemetryData("a worker poll at " + std::to_string(upTo) + " would add " + std::to_string(count)
+                                      + " frames after " + std::to_string(last) + ", more than "
+                                      + std::to_string(maxSyntheticFramesPerStep));
+    for (uint64_t i = 1; i <= count; ++i)
+        frames->startTimes.push_back(last + i * syntheticFrameInterval);
+    return false;
+}
+
+}
