@@ -225,6 +225,7 @@ private:
     void registerPackage(uint32_t nameId, uint32_t parentNameId);
     bool isExcludedFunctionName(uint32_t nameId) const;
     uint32_t internFromReader(std::string_view text);
+    const char* readerString(uint32_t id);
     void destroyThreeDCommands();
 
     // Fills of the caches that readers write under the shared run lock.

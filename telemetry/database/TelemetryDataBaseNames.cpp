@@ -80,7 +80,7 @@ FriendlyNameEntry TelemetryDataBase::friendlyNameEntry(uint32_t functionNameId, 
 FriendlyNameEntry TelemetryDataBase::translateFriendlyName(uint32_t functionNameId, bool isScriptFunction,
                                                            IFriendlyNameTranslator& translator)
 {
-    const char* name = strings.getString(functionNameId);
+    const char* name = readerString(functionNameId);
     if (functionNameId == 0 || !name)
         return {};
     translator.translate(name, isScriptFunction);
@@ -126,7 +126,7 @@ bool TelemetryDataBase::isOrdinaryName(uint32_t nameId, bool functionMode)
             return cached == cachedOrdinary;
     }
     const bool ordinary = !isExcludedFunctionName(nameId);
-    if (nameId >= strings.count())
+    if (!readerString(nameId))
         return ordinary;
     std::unique_lock<std::shared_mutex> lock(ordinaryNameLock_);
     ordinaryNameCache[nameId] = ordinary ? cachedOrdinary : cachedNotOrdinary;
@@ -159,11 +159,18 @@ uint32_t TelemetryDataBase::getThreeDCommandText(uint32_t n, bool detailed)
     return id;
 }
 
-// Readers intern under the shared run lock; this keeps two of them from interning at once.
+// Readers intern under the shared run lock: these two keep the fills of the caches from
+// interning while another fill reads the pool.
 uint32_t TelemetryDataBase::internFromReader(std::string_view text)
 {
     std::lock_guard<std::mutex> lock(readerInternLock_);
     return internString(strings, text);
+}
+
+const char* TelemetryDataBase::readerString(uint32_t id)
+{
+    std::lock_guard<std::mutex> lock(readerInternLock_);
+    return strings.getString(id);
 }
 
 }

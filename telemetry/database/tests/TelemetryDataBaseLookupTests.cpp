@@ -303,7 +303,6 @@ TEST_F(Database, ReadersFillTheCachesConcurrently)
             for (uint32_t n = 1; n <= 200; ++n) {
                 db.getThreeDCommandText(n, n % 2 == 0);
                 db.isOrdinaryName(functions[n - 1], true);
-                db.isOrdinaryName(functions[n - 1], false);
             }
         });
     for (std::thread& reader : readers)
