@@ -124,7 +124,8 @@ void BM_MemcpyRealisticMix(benchmark::State& state)
     reportRates(state, stream.bytes.size(), stream.objects);
 }
 
-// One byte array of the given size, carried across pieces until it is whole.
+// One byte array of the given MiB, carried across pieces until it is whole, by a new reader each time
+// (its buffers are touched for the first time).
 void BM_ReaderOneLargeValue(benchmark::State& state)
 {
     testing::NoltStreamEncoder enc;
@@ -139,4 +140,4 @@ void BM_ReaderOneLargeValue(benchmark::State& state)
 
 BENCHMARK(BM_MemcpyRealisticMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderRealisticMix)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReaderOneLargeValue)->Arg(16)->Arg(32)->Arg(48)->Arg(64)->Arg(120)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderOneLargeValue)->Arg(16)->Arg(64)->Arg(120)->Unit(benchmark::kMillisecond);
