@@ -13,7 +13,18 @@ const char emptyString[] = "";
 
 StringStorage::StringStorage()
 {
-    strings.push_back(emptyString);
+    // Room for the block pointers of every possible id, so the table itself never moves.
+    indexBlocks.reserve(size_t(1) << (32 - indexBlockBits));
+    clear();
+}
+
+void StringStorage::addIndex(const char* text)
+{
+    const uint32_t index = stringCount.load(std::memory_order_relaxed);
+    if ((index & indexBlockMask) == 0 && index >> indexBlockBits == indexBlocks.size())
+        indexBlocks.push_back(std::make_unique<const char*[]>(size_t(1) << indexBlockBits));
+    indexBlocks[index >> indexBlockBits][index & indexBlockMask] = text;
+    stringCount.store(index + 1, std::memory_order_release);
 }
 
 uint32_t StringStorage::append(std::string_view text)
@@ -34,8 +45,8 @@ uint32_t StringStorage::append(std::string_view text)
     }
     std::memcpy(copy, text.data(), length);
     copy[length] = '\0';
-    strings.push_back(copy);
-    return uint32_t(strings.size() - 1);
+    addIndex(copy);
+    return count() - 1;
 }
 
 void StringStorage::clear()
@@ -43,13 +54,15 @@ void StringStorage::clear()
     chunks.clear();
     largeStrings.clear();
     largeStringBytes = 0;
-    strings.assign(1, emptyString);
+    indexBlocks.clear();
+    stringCount.store(0, std::memory_order_release);
+    addIndex(emptyString);
     chunkUsed = chunkSize;
 }
 
 uint64_t StringStorage::memoryUse() const
 {
-    return 8 * uint64_t(strings.size()) + uint64_t(chunkSize) * chunks.size() + largeStringBytes;
+    return 8 * uint64_t(count()) + uint64_t(chunkSize) * chunks.size() + largeStringBytes;
 }
 
 }

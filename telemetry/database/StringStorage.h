@@ -1,6 +1,7 @@
 // Owner of the pool's texts: short strings packed into fixed chunks, long ones in blocks of their own.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -16,15 +17,22 @@ public:
     StringStorage();
 
     // Stores a zero-terminated copy of text at an address that never changes; returns its index.
+    // Readers may call at() and count() while one writer appends: the index table never moves.
     uint32_t append(std::string_view text);
     void clear();
 
-    const char* at(uint32_t index) const { return strings[index]; }
-    uint32_t count() const { return uint32_t(strings.size()); }
+    const char* at(uint32_t index) const { return indexBlocks[index >> indexBlockBits][index & indexBlockMask]; }
+    uint32_t count() const { return stringCount.load(std::memory_order_acquire); }
     uint64_t memoryUse() const;
 
 private:
-    std::vector<const char*> strings;
+    static constexpr uint32_t indexBlockBits = 16;
+    static constexpr uint32_t indexBlockMask = (1u << indexBlockBits) - 1;
+
+    void addIndex(const char* text);
+
+    std::vector<std::unique_ptr<const char*[]>> indexBlocks;
+    std::atomic<uint32_t> stringCount{0};
     std::vector<std::unique_ptr<char[]>> chunks;
     std::vector<std::unique_ptr<char[]>> largeStrings;
     uint64_t largeStringBytes = 0;

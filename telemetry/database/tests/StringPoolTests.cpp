@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using telemetry::StringPool;
@@ -100,4 +102,22 @@ TEST(StringPool, ClearStartsIdsAgainAtOne)
     EXPECT_EQ(pool.getString(1), nullptr);
     EXPECT_EQ(internString(pool, "5"), 1u);
     EXPECT_EQ(internString(pool, "0"), 2u);
+}
+
+TEST(StringPool, ReadersSeeStableTextsWhileOneWriterInterns)
+{
+    StringPool pool;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const uint32_t last = pool.count() - 1;
+            ASSERT_NE(pool.getString(last), nullptr);
+            EXPECT_EQ(pool.getString(last)[0] == 'n' || last == 0, true);
+        }
+    });
+    for (int i = 0; i < 200000; ++i)
+        internString(pool, "n" + std::to_string(i));
+    done = true;
+    reader.join();
+    EXPECT_STREQ(pool.getString(200000), "n199999");
 }
