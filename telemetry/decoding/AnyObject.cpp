@@ -2,6 +2,7 @@
 #include "telemetry/decoding/AnyObject.h"
 
 #include "telemetry/decoding/AnyClassInfo.h"
+#include "telemetry/decoding/NativeObjectOutput.h"
 #include "telemetry/decoding/NoltArray.h"
 
 namespace NativeNolt {
@@ -17,7 +18,15 @@ NativeObject* AnyClassInfo::newInstance(NativeNoltContext& context) const
     return new AnyObject(context);
 }
 
-AnyObject::AnyObject(NativeNoltContext& context) : values_(makeRC<NoltArray>(context, true)) {}
+NativeObject* AnyObject::Info::newInstance(NativeNoltContext& context) const
+{
+    return new AnyObject(context, name);
+}
+
+AnyObject::AnyObject(NativeNoltContext& context, std::string className)
+    : info_(std::move(className)), values_(makeRC<NoltArray>(context, true))
+{
+}
 
 AnyObject::~AnyObject() = default;
 
@@ -27,11 +36,6 @@ void AnyObject::dropReferences()
         values_->releaseObjects();
 }
 
-const NativeClassInfo& AnyObject::classInfo() const
-{
-    return AnyClassInfo::instance();
-}
-
 void AnyObject::readMember(NativeObjectInput& input, std::string_view name)
 {
     readDynamicMember(input, name);
@@ -39,11 +43,26 @@ void AnyObject::readMember(NativeObjectInput& input, std::string_view name)
 
 void AnyObject::readDynamicMember(NativeObjectInput& input, std::string_view name)
 {
-    if (!values_)
-        return;
     names_.emplace_back(name);
     if (!values_->addFrom(input))
         names_.pop_back();
+}
+
+const char* AnyObject::nextDynamicName()
+{
+    if (nextName_ == 0)
+        valuesBeingWritten_ = &values_->values();
+    if (nextName_ < names_.size() && nextName_ < values_->denseCount())
+        return names_[nextName_++].c_str();
+    nextName_ = 0;
+    valuesBeingWritten_ = nullptr;
+    return nullptr;
+}
+
+void AnyObject::writeDynamicValue(NativeObjectOutput& output)
+{
+    if (!valuesBeingWritten_ || !valuesBeingWritten_->copyValue(output))
+        output.writeNull();
 }
 
 }

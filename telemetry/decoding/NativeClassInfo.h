@@ -23,6 +23,8 @@ public:
     virtual const char* memberName(int32_t index) const = 0;
     virtual bool isDynamic() const { return false; }
     virtual bool deleteWithList() const { return false; }
+    // False for a description that lives with one object: writers never refer to its traits.
+    virtual bool canBeReferenced() const { return true; }
 };
 
 }

@@ -12,11 +12,15 @@ namespace NativeNolt {
 // Makes objects and names the class as the registered info does; members and dynamic flag as read.
 class NativeClassInfoWrapper final : public NativeClassInfo {
 public:
-    NativeClassInfoWrapper(const NativeClassInfo& registered, bool dynamic) : registered_(registered), dynamic_(dynamic) {}
+    NativeClassInfoWrapper(const NativeClassInfo& registered, std::string nameRead, bool dynamic)
+        : registered_(registered), nameRead_(std::move(nameRead)), dynamic_(dynamic)
+    {
+    }
 
     void addMemberName(std::string_view name) { members_.emplace_back(name); }
 
-    NativeObject* newInstance(NativeNoltContext& context) const override { return registered_.newInstance(context); }
+    // An unregistered class makes AnyObjects that keep the class name read.
+    NativeObject* newInstance(NativeNoltContext& context) const override;
     const char* className() const override { return registered_.className(); }
     int32_t memberCount() const override { return static_cast<int32_t>(members_.size()); }
     const char* memberName(int32_t index) const override
@@ -28,6 +32,7 @@ public:
 
 private:
     const NativeClassInfo& registered_;
+    std::string nameRead_;
     std::vector<std::string> members_;
     bool dynamic_;
 };

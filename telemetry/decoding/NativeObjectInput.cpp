@@ -531,7 +531,7 @@ const NativeClassInfo* NativeObjectInput::readTraits(uint32_t flags)
     const NativeClassInfo* registered = context_->classList && name.find('\0') == std::string::npos
         ? context_->classList->findClass(name.c_str())
         : &AnyClassInfo::instance();
-    auto wrapper = std::make_unique<NativeClassInfoWrapper>(*registered, (flags & 8) != 0);
+    auto wrapper = std::make_unique<NativeClassInfoWrapper>(*registered, name, (flags & 8) != 0);
     NativeClassInfoWrapper* info = wrapper.get();
     store().appendClassInfo(std::move(wrapper));
     std::string member;

@@ -247,12 +247,15 @@ void NativeObjectOutput::writeObject(NativeObject* object)
 void NativeObjectOutput::writeTraits(const NativeClassInfo& info)
 {
     ReferenceTable& table = references();
-    const int32_t index = table.findTraits(&info);
+    const int32_t index = info.canBeReferenced() ? table.findTraits(&info) : -1;
     if (index >= 0 && useReferences()) {
         writeU29(static_cast<uint32_t>(index) * 4 + 1);
         return;
     }
-    table.addTraits(&info);
+    if (info.canBeReferenced())
+        table.addTraits(&info);
+    else
+        table.skipTraits();
     const int32_t members = info.memberCount();
     writeU29(static_cast<uint32_t>(members) * 16 + 3 + (info.isDynamic() ? 8 : 0));
     writeStringBody(info.className());
