@@ -6,12 +6,13 @@
 
 #include "platform/fileops/FileOperations.h"
 
+#include <boost/thread/shared_mutex.hpp>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -82,7 +83,7 @@ private:
     std::shared_ptr<ITelemetryInputStream> inputStream_;
     uint64_t bytesWritten_ = 0;
     std::atomic<bool> open_{true};
-    std::shared_mutex mutex_;
+    boost::shared_mutex mutex_;  // waiting writers hold back new readers
 };
 
 }

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 #include <vector>
 
 namespace telemetry {
@@ -36,7 +35,7 @@ public:
 
 private:
     platform::FileOperations& files_;
-    std::shared_mutex mutex_;
+    boost::shared_mutex mutex_;  // waiting writers hold back new readers
     std::vector<std::unique_ptr<Run>> runs_;
 };
 

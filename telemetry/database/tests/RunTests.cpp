@@ -152,6 +152,18 @@ TEST_F(RunFile, LiveCaptureIsSavedByCopyingAndTheUnsavedTemporaryFileGoesOnClose
     EXPECT_EQ(readText(home / "two.kvl"), "first second");
 }
 
+TEST_F(RunFile, SourceOutlivesTheConnectionUntilTheRunLetsItGo)
+{
+    auto connection = std::make_shared<FakeTelemetryInputStream>();
+    const std::weak_ptr<FakeTelemetryInputStream> watch = connection;
+    run.openCaptureFile(connection, ".kvl");
+    connection.reset();  // the connection's thread has ended
+
+    ASSERT_FALSE(watch.expired());
+    run.close();
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(RunFile, UserFileSavedToItselfIsLeftAloneHoweverItIsSpelled)
 {
     const fs::path file = home / "Opened.kvl";
