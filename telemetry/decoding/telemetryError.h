@@ -20,6 +20,10 @@ public:
     const std::optional<std::string>& message() const { return message_; }
     NativeNolt::NoltArray* data() const { return data_.get(); }
 
+    void setCode(int32_t code) { code_ = code; }
+    void setMessage(std::optional<std::string> message) { message_ = std::move(message); }
+    void setData(NativeNolt::NoltArray* data) { data_ = NativeNolt::RCRef<NativeNolt::NoltArray>(data); }
+
 protected:
     void dropReferences() override { data_.reset(); }
 

@@ -27,6 +27,23 @@ public:
     // The value of any other type; null for a null or undefined value.
     NativeNolt::NoltArray* holder() const { return holder_.get(); }
 
+    void setName(std::optional<std::string> name) { name_ = std::move(name); }
+    void setInteger(int32_t value)
+    {
+        integer_ = value;
+        kind_ = Kind::integer;
+    }
+    void setString(std::optional<std::string> value)
+    {
+        string_ = std::move(value);
+        kind_ = Kind::string;
+    }
+    void setHolder(NativeNolt::NoltArray* holder)
+    {
+        holder_ = NativeNolt::RCRef<NativeNolt::NoltArray>(holder);
+        kind_ = Kind::holder;
+    }
+
 protected:
     void dropReferences() override { holder_.reset(); }
 
