@@ -1,0 +1,47 @@
+// A depth-first walk over the span nodes below a forest node that keeps no native recursion.
+#pragma once
+
+#include "telemetry/database/MetricNode.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace telemetry {
+
+// Visits the span-kind descendants of root depth first, children in order: enter(index) before a
+// node's children (false skips them), leave(index) after them. Root itself is not visited.
+template <typename Forest, typename Enter, typename Leave>
+void walkSpanDescendants(const Forest& forest, uint32_t root, Enter enter, Leave leave)
+{
+    struct Level {
+        uint32_t node;
+        uint32_t last;
+        uint32_t next;  // 0 when every child was visited
+    };
+    std::vector<Level> levels;
+    const auto push = [&](uint32_t index) {
+        const uint32_t last = forest.getLastChild(index, forest.node(index));
+        levels.push_back({index, last, last == 0 ? 0 : forest.getNextSibling(last, forest.node(last))});
+    };
+    push(root);
+    while (!levels.empty()) {
+        Level& top = levels.back();
+        if (top.next == 0) {
+            const uint32_t done = top.node;
+            levels.pop_back();
+            if (!levels.empty())
+                leave(done);
+            continue;
+        }
+        const uint32_t child = top.next;
+        top.next = child == top.last ? 0 : forest.getNextSibling(child, forest.node(child));
+        if (!isSpanKind(kindOf(forest.node(child))))
+            continue;
+        if (enter(child))
+            push(child);
+        else
+            leave(child);
+    }
+}
+
+}

@@ -1,0 +1,132 @@
+// The aggregated forest's insertion by call path, its node dump and its header dump.
+#include "telemetry/database/AggregateMetricForest.h"
+
+#include "telemetry/database/GenericMetricForestImpl.h"
+#include "telemetry/database/MetricForestDump.h"
+#include "telemetry/database/SpanInsertion.h"
+
+namespace telemetry {
+
+template class GenericMetricForest<AggregateMetric, 10>;
+
+AggregateMetricForest::AggregateMetricForest(const AggregateMetricForest& other)
+    : GenericMetricForest(other), incompleteData(other.incompleteData), invertedObjects(other.invertedObjects),
+      totalSamples(other.totalSamples), totalOmbrelTime(other.totalOmbrelTime)
+{
+}
+
+// Top-level nodes are never merged: each entry at top level makes a node of its own.
+uint32_t AggregateMetricForest::openSpan(uint64_t time, uint32_t name, bool hasValue)
+{
+    const uint32_t index = GenericMetricForest::openSpan(0, name, hasValue);
+    AggregateMetric& entered = node(index);
+    entered.timeStamp = time;
+    if (entered.count == 0)
+        entered.count = 1;
+    return index;
+}
+
+void AggregateMetricForest::closeSpan(uint64_t time)
+{
+    if (openSpans.empty())
+        return;
+    AggregateMetric& left = node(openSpans.back());
+    left.cumulativeTime += time - left.timeStamp;
+    openSpans.pop_back();
+}
+
+// Markers and values are never matched, so they are never merged.
+uint32_t AggregateMetricForest::addChild(uint32_t parentIndex, AggregateMetric& parent, uint32_t name, uint64_t time,
+                                         bool hasValue)
+{
+    const uint32_t found = findChild(*this, parentIndex, [&](uint32_t child) {
+        const AggregateMetric& candidate = node(child);
+        return isSpanKind(kindOf(candidate)) && nameIdOf(candidate) == name;
+    });
+    if (found != 0) {
+        ++node(found).count;
+        return found;
+    }
+    const uint32_t index = GenericMetricForest::addChild(parentIndex, parent, name, 0, hasValue);
+    AggregateMetric& created = node(index);
+    created.timeStamp = time;
+    created.parentId = parentIndex;
+    created.count = 1;
+    return index;
+}
+
+uint32_t AggregateMetricForest::enterNode(uint64_t time, uint32_t name, uint64_t bytes, uint32_t allocations)
+{
+    uint32_t index;
+    if (openSpans.empty()) {
+        index = GenericMetricForest::openSpan(0, name, false);
+    } else {
+        const uint32_t parent = openSpans.back();
+        index = addChild(parent, node(parent), name, time, false);
+        AggregateMetric& entered = node(index);
+        entered.cumulativeBytes += bytes;
+        entered.cumulativeAllocations += allocations;
+        openSpans.push_back(index);
+    }
+    AggregateMetric& entered = node(index);
+    entered.timeStamp = time;
+    if (entered.count == 0) {
+        entered.count = 1;
+        entered.cumulativeAllocations = allocations;
+        entered.cumulativeBytes = bytes;
+    }
+    return index;
+}
+
+void AggregateMetricForest::appendChildNode(uint32_t parentIndex, AggregateMetric& parent, uint32_t childIndex,
+                                            AggregateMetric& child)
+{
+    appendChild(parentIndex, parent, childIndex, child);
+    child.parentId = parentIndex;
+}
+
+uint32_t AggregateMetricForest::newNode(uint32_t name, MetricKind kind)
+{
+    return allocateNode(name, kind, 0);
+}
+
+uint32_t AggregateMetricForest::findChildNamed(uint32_t parentIndex, uint32_t name) const
+{
+    return findChild(*this, parentIndex, [&](uint32_t child) { return nameIdOf(node(child)) == name; });
+}
+
+void AggregateMetricForest::dumpNode(std::ostream& out, const std::string& indent, uint32_t index, uint32_t& counter,
+                                     const std::string& lineEnd, bool showCounts, bool sorted)
+{
+    ++counter;
+    AggregateMetric& dumped = node(index);
+    const MetricKind kind = kindOf(dumped);
+    out << indent << "{n=\"" << nameText(nameIdOf(dumped)) << "\",t=" << dumped.timeStamp;
+    if (showCounts)
+        out << ",c=" << dumped.count;
+    if (!sorted)
+        out << ",p=" << dumped.parentId;
+    out << ",tb=" << dumped.cumulativeBytes << ",ob=" << dumped.ownBytes << ",ta=" << dumped.cumulativeAllocations
+        << ",oa=" << dumped.ownAllocations;
+    if (!sorted)
+        out << ",p=" << dumped.parentId;
+    out << ",ty=" << metricKindName(kind);
+    if (isSpanKind(kind)) {
+        out << ",own=" << dumped.ownTime << ",tot=" << dumped.cumulativeTime << ",zq=" << (dumped.isZQFunction ? 1 : 0);
+        if (dumped.leftTruncated || dumped.rightTruncated)
+            out << ",tr=" << (dumped.leftTruncated ? "L" : "") << (dumped.rightTruncated ? "R" : "");
+        dumpChildren(out, indent, index, dumped, counter, lineEnd, showCounts, sorted);
+    } else {
+        dumpValue(out, index, dumped);
+    }
+    out << "}," << lineEnd;
+}
+
+void AggregateMetricForest::dump(std::ostream& out, const std::string& lineEnd, bool showCounts, bool sorted)
+{
+    out << "----- Aggregate Metric Forest ------" << lineEnd << "{incompleteData=" << (incompleteData ? "true" : "false")
+        << ", totalSamples=" << totalSamples << ", totalOmbrelTime=" << totalOmbrelTime << "}" << lineEnd;
+    dumpMetricTree(out, lineEnd, showCounts, sorted);
+}
+
+}

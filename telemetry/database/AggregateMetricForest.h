@@ -1,0 +1,53 @@
+// The aggregated call tree that every tree query returns: one node per call path, entries summed.
+#pragma once
+
+#include "telemetry/database/AggregateMetric.h"
+#include "telemetry/database/ForestChildren.h"
+#include "telemetry/database/GenericMetricForest.h"
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace telemetry {
+
+class IFriendlyNameTranslator;
+
+extern template class GenericMetricForest<AggregateMetric, 10>;
+
+class AggregateMetricForest : public GenericMetricForest<AggregateMetric, 10> {
+public:
+    explicit AggregateMetricForest(TelemetryDataBase& owner) : GenericMetricForest(owner) {}
+    AggregateMetricForest(const AggregateMetricForest& other);
+
+    // Enters name under the innermost open node (found or created by name), or as a new top-level node.
+    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override;
+    // Adds the time since the innermost open node's entry to its cumulative time and leaves it.
+    void closeSpan(uint64_t time) override;
+    // The parent's span child named name, its count raised by one, or a new child counted once.
+    uint32_t addChild(uint32_t parentIndex, AggregateMetric& parent, uint32_t name, uint64_t time,
+                      bool hasValue) override;
+    void dumpNode(std::ostream& out, const std::string& indent, uint32_t index, uint32_t& counter,
+                  const std::string& lineEnd, bool showCounts, bool sorted) override;
+
+    // Enters a node that carries allocation counts; the caller leaves it with closeSpan.
+    uint32_t enterNode(uint64_t time, uint32_t name, uint64_t bytes, uint32_t allocations);
+    void appendChildNode(uint32_t parentIndex, AggregateMetric& parent, uint32_t childIndex, AggregateMetric& child);
+    // A node of that name and kind, all fields zero, linked nowhere.
+    uint32_t newNode(uint32_t name, MetricKind kind);
+    // The first child of parent with that name id, 0 when none.
+    uint32_t findChildNamed(uint32_t parentIndex, uint32_t name) const;
+
+    void dump(std::ostream& out, const std::string& lineEnd, bool showCounts, bool sorted);
+    // Writes the span children of every top-level span with their display names, own and cumulative
+    // times to "<user folder>/PeliscaDocuments/<name> <time stamp>.csv".
+    void exportCSV(std::string_view name, IFriendlyNameTranslator& translator);
+
+    bool incompleteData = false;
+    bool invertedObjects = false;
+    uint32_t totalSamples = 0;
+    uint64_t totalOmbrelTime = 0;
+};
+
+}

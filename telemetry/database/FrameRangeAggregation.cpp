@@ -1,0 +1,341 @@
+// Choosing the stretches of time to aggregate for a request, the whole-run cache and the query's post-processing.
+#include "telemetry/database/FrameRangeAggregation.h"
+
+#include "telemetry/database/AggregateForestCache.h"
+#include "telemetry/database/AllocationAggregation.h"
+#include "telemetry/database/ForestRegrouping.h"
+#include "telemetry/database/ForestTransforms.h"
+#include "telemetry/database/FrameRangeWalk.h"
+#include "telemetry/database/RunNames.h"
+#include "telemetry/database/SampleAggregation.h"
+#include "telemetry/database/TelemetryDataBase.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace telemetry {
+
+namespace {
+
+AggregateForestCache* installForestCache(TelemetryDataBase& database, std::unique_ptr<AggregateMetricForest> forest)
+{
+    auto* cache = new AggregateForestCache;
+    cache->forest = std::move(forest);
+    database.aggregateForestCache.reset(
+        cache, [](AggregateForestCache* dropped) { delete dropped; },
+        [](const AggregateForestCache* kept) { return kept->forest ? kept->forest->memoryEstimate() : 0; });
+    return cache;
+}
+
+FunctionStatisticsTable& cachedStatisticsTable(TelemetryDataBase& database)
+{
+    if (!database.functionStatisticsTable)
+        database.functionStatisticsTable.reset(
+            new FunctionStatisticsTable, [](FunctionStatisticsTable* dropped) { delete dropped; },
+            [](const FunctionStatisticsTable* kept) { return kept->memoryUse(); });
+    return *database.functionStatisticsTable.get();
+}
+
+uint32_t rootOf(const AggregateMetricForest& forest)
+{
+    return forest.getTopLevelNode(0);
+}
+
+void writeTotals(AggregateMetricForest& forest, const RootTotals& totals)
+{
+    AggregateMetric& root = forest.node(rootOf(forest));
+    root.cumulativeTime = totals.cumulativeTime;
+    root.count = totals.count;
+    root.cumulativeBytes = totals.cumulativeBytes;
+    root.cumulativeAllocations = totals.cumulativeAllocations;
+}
+
+class RangeAggregation {
+public:
+    RangeAggregation(AggregationContext& context, const AggregationRequest& request)
+        : context_(context), request_(request), database_(*context.database), run_(database_.forest)
+    {
+    }
+
+    bool run()
+    {
+        context_.exitNameId = internString(database_.strings, ".exit");
+        context_.gcNameId = internString(database_.strings, ".gc");
+        context_.intervals = IntervalState{};
+        context_.rangeEnd = 0;
+        context_.filter = request_.filterMetric;
+        context_.totals = RootTotals{};
+        context_.statistics = &context_.ownStatistics;
+        context_.collectBothRecordKinds = false;
+        context_.forest = nullptr;
+        context_.ownedForest.reset();
+        if (walksFrames() && run_.findTopLevelIndexForFrame(request_.firstFrame) == MetricForest::none)
+            return false;
+        if (context_.memoryMode)
+            aggregateMemory();
+        else if (fromFrameZero())
+            aggregateWholeRunSamples();
+        else
+            aggregateInto(newForest(), [&] { aggregateRequest(); });
+        context_.forest->closeSpan(0);
+        return true;
+    }
+
+private:
+    bool walksFrames() const { return request_.useFrames && context_.filter != context_.exitNameId; }
+    bool fromFrameZero() const { return request_.useFrames && context_.filter == 0 && request_.firstFrame == 0; }
+    // The last frame of the request whose end is known: a frame still open may gain samples later.
+    int32_t lastCompleteFrame() const { return std::min(request_.lastFrame, database_.getFrameCount() - 2); }
+
+    std::unique_ptr<AggregateMetricForest> newForest()
+    {
+        auto forest = std::make_unique<AggregateMetricForest>(database_);
+        forest->openSpan(0, internString(database_.strings, "root"), false);
+        return forest;
+    }
+
+    template <typename Aggregate>
+    void aggregateInto(std::unique_ptr<AggregateMetricForest> forest, Aggregate aggregate)
+    {
+        context_.ownedForest = std::move(forest);
+        context_.forest = context_.ownedForest.get();
+        aggregate();
+        writeTotals(*context_.forest, context_.totals);
+    }
+
+    // Frames from 0 go through the cached tree: its frames are not aggregated again, complete new
+    // frames are added to it, and a frame still open is added only to the copy handed out.
+    void aggregateWholeRunSamples()
+    {
+        AggregateForestCache* cache = database_.aggregateForestCache.get();
+        if (cache && request_.lastFrame < cache->lastFrame) {
+            aggregateInto(newForest(), [&] { aggregateFrames(request_.firstFrame, request_.lastFrame); });
+            return;
+        }
+        if (cache)
+            restoreFrom(*cache);
+        else
+            cache = installForestCache(database_, newForest());
+        AggregateMetricForest& cached = *cache->forest;
+        context_.forest = &cached;
+        const int32_t complete = lastCompleteFrame();
+        aggregateFrames(cache->lastFrame + 1, complete);
+        cache->lastFrame = std::max(cache->lastFrame, complete);
+        writeTotals(cached, context_.totals);
+        saveTo(*cache);
+        aggregateInto(std::make_unique<AggregateMetricForest>(cached),
+                      [&] { aggregateFrames(cache->lastFrame + 1, request_.lastFrame); });
+    }
+
+    void restoreFrom(const AggregateForestCache& cache)
+    {
+        const AggregateMetric& root = cache.forest->node(rootOf(*cache.forest));
+        context_.totals = {root.cumulativeTime, root.count, root.cumulativeBytes, root.cumulativeAllocations};
+        context_.intervals.integratedSum = cache.integratedSum;
+        context_.intervals.coveredTime = cache.coveredTime;
+        context_.intervals.largestInterval = cache.largestInterval;
+        context_.intervals.currentInterval = cache.currentInterval;
+    }
+
+    void saveTo(AggregateForestCache& cache) const
+    {
+        cache.integratedSum = context_.intervals.integratedSum;
+        cache.coveredTime = context_.intervals.coveredTime;
+        cache.largestInterval = context_.intervals.largestInterval;
+        cache.currentInterval = context_.intervals.currentInterval;
+    }
+
+    // Frames from 0 extend the database's table with both record kinds over complete frames; a
+    // frame still open goes to the context's own table. The tree is built from both.
+    void aggregateMemory()
+    {
+        FunctionStatisticsTable* cached = nullptr;
+        aggregateInto(newForest(), [&] {
+            if (fromFrameZero() && request_.lastFrame >= cachedStatisticsTable(database_).lastFrame) {
+                cached = &cachedStatisticsTable(database_);
+                context_.collectBothRecordKinds = true;
+                context_.statistics = cached;
+                const int32_t complete = lastCompleteFrame();
+                aggregateFrames(cached->lastFrame + 1, complete);
+                cached->lastFrame = std::max(cached->lastFrame, complete);
+                context_.statistics = &context_.ownStatistics;
+                aggregateFrames(cached->lastFrame + 1, request_.lastFrame);
+            } else {
+                aggregateRequest();
+            }
+        });
+        AggregateMetricForest& forest = *context_.forest;
+        if (cached)
+            cached->collect(forest, rootOf(forest), context_.allocationMode);
+        context_.ownStatistics.collect(forest, rootOf(forest), context_.allocationMode);
+    }
+
+    void aggregateRequest()
+    {
+        if (request_.useFrames) {
+            if (context_.filter == 0)
+                aggregateFrames(request_.firstFrame, request_.lastFrame);
+            else if (context_.filter != context_.exitNameId)
+                aggregateFilteredFrames();
+        } else if (context_.filter != context_.exitNameId) {
+            aggregateWindow();
+        }
+    }
+
+    void aggregateFrames(int32_t first, int32_t last)
+    {
+        if (first < 0 || first > last)
+            return;
+        const uint64_t start = database_.getFrameStartTime(first);
+        if (start == UINT64_MAX)
+            return;
+        const uint64_t end =
+            last < std::numeric_limits<int32_t>::max() ? database_.getFrameStartTime(last + 1) : UINT64_MAX;
+        context_.rangeEnd = end;
+        if (context_.memoryMode) {
+            aggregateAllocationStretch(start, end);
+            return;
+        }
+        beginIntervalRange(context_, start, end);
+        aggregateSampleStretches(context_, start, end);
+    }
+
+    void aggregateAllocationStretch(uint64_t start, uint64_t end)
+    {
+        if (context_.collectBothRecordKinds) {
+            aggregateAllocations(context_, start, end, false, false);
+            aggregateAllocations(context_, start, end, false, true);
+            return;
+        }
+        const AllocationMode mode = context_.allocationMode;
+        aggregateAllocations(context_, start, end, mode == AllocationMode::liveObjects,
+                             mode == AllocationMode::deallocations);
+    }
+
+    void aggregateStretch(uint64_t start, uint64_t end)
+    {
+        if (context_.memoryMode)
+            aggregateAllocationStretch(start, end);
+        else
+            aggregateSamples(context_, start, end);
+    }
+
+    void aggregateFilteredFrames()
+    {
+        const std::optional<FrameRangeWalk> walk =
+            findFrameRange(database_, request_.firstFrame, request_.lastFrame);
+        if (!walk)
+            return;
+        context_.rangeEnd = walk->range.end;
+        context_.intervals.nextRecordTime = 0;
+        updateIntervalAt(context_, walk->range.start);
+        forEachTopLevelInRange(run_, *walk, [&](uint32_t index, const FrameTimeRange* clip) {
+            updateIntervalAt(context_, run_.getNodeStartTime(index, run_.node(index)));
+            filteredWalk(index, clip);
+        });
+    }
+
+    // Aggregates the outermost spans gathered under the filter's name, clipped to the range.
+    void filteredWalk(uint32_t index, const FrameTimeRange* clip)
+    {
+        const Metric& node = run_.node(index);
+        if (!isSpanKind(kindOf(node)))
+            return;
+        if (summaryNameOf(database_, nameIdOf(node)) == context_.filter) {
+            const uint64_t start = clip ? clip->clippedStart(run_, index) : run_.getNodeStartTime(index, node);
+            const uint64_t duration = clip ? clip->overlapDuration(run_, index) : nodeDuration(node);
+            if (duration != 0)
+                aggregateStretch(start, saturatingAdd(start, duration));
+            return;
+        }
+        forEachChild(run_, index, [&](uint32_t child) {
+            if (!clip || clip->overlaps(run_, child))
+                filteredWalk(child, clip);
+        });
+    }
+
+    void aggregateWindow()
+    {
+        const uint64_t start = request_.startTime;
+        const uint64_t end = request_.endTime;
+        context_.rangeEnd = end;
+        beginIntervalRange(context_, start, end);
+        if (request_.numAggregatedMetrics < 2) {
+            if (end < start)
+                return;
+            if (context_.memoryMode)
+                aggregateAllocationStretch(start, end);
+            else
+                aggregateSampleStretches(context_, start, end);
+            return;
+        }
+        int32_t budget = request_.numAggregatedMetrics;
+        const uint32_t count = run_.getTopLevelCount();
+        for (uint32_t position = run_.findTopLevelPositionAtTime(saturatingAdd(start, 1), 0, 0);
+             position < count && budget > 0; ++position)
+            occurrenceWalk(run_.getTopLevelNode(position), start, budget);
+    }
+
+    // Aggregates whole spans of the filter's name that start at or after time, budget of them.
+    void occurrenceWalk(uint32_t index, uint64_t time, int32_t& budget)
+    {
+        const Metric& node = run_.node(index);
+        if (budget <= 0 || !isSpanKind(kindOf(node)))
+            return;
+        const uint64_t start = run_.getNodeStartTime(index, node);
+        if (nodeEndTime(run_, index) < time)
+            return;
+        if (start < time || summaryNameOf(database_, nameIdOf(node)) != context_.filter) {
+            forEachChild(run_, index, [&](uint32_t child) { occurrenceWalk(child, time, budget); });
+            return;
+        }
+        if (nodeDuration(node) != 0)
+            aggregateStretch(start, nodeEndTime(run_, index));
+        --budget;
+    }
+
+    AggregationContext& context_;
+    const AggregationRequest& request_;
+    TelemetryDataBase& database_;
+    MetricForest& run_;
+};
+
+}
+
+bool aggregateRange(AggregationContext& context, const AggregationRequest& request)
+{
+    return RangeAggregation(context, request).run();
+}
+
+std::unique_ptr<AggregateMetricForest> aggregateSamplesForFrames(AggregationContext& context,
+                                                                 TelemetryDataBase& database,
+                                                                 const AggregationRequest& request, bool inverted,
+                                                                 bool withCallers, bool memoryMode,
+                                                                 bool invertedObjects, AllocationMode mode)
+{
+    context.database = &database;
+    context.memoryMode = memoryMode;
+    context.allocationMode = mode;
+    if (memoryMode && mode == AllocationMode::deallocations)
+        inverted = invertedObjects = false;
+    if (!aggregateRange(context, request))
+        return nullptr;
+    std::unique_ptr<AggregateMetricForest> forest = std::move(context.ownedForest);
+    context.forest = nullptr;
+    sumSubtreeTotals(*forest, inverted && memoryMode && !invertedObjects);
+    forest->node(rootOf(*forest)).ownTime = forest->totalOmbrelTime;
+    roundForestTimesToMilliseconds(*forest);
+    if (!inverted)
+        return forest;
+    RegroupScratch scratch;
+    if (memoryMode && !invertedObjects)
+        return AggregateForestBuilder::build(scratch, database, *forest,
+                                             internString(database.strings, ".sampler.userstring.objects"),
+                                             internString(database.strings, ".sampler.userstring.functions"));
+    std::unique_ptr<AggregateMetricForest> merged = mergeForestByName(scratch, database, *forest, withCallers, true);
+    if (invertedObjects)
+        merged->invertedObjects = true;
+    return merged;
+}
+
+}

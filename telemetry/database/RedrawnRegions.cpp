@@ -1,0 +1,227 @@
+// The rendering passes of one frame as aggregated trees, shaped by the redrawn-regions rules.
+#include "telemetry/database/RedrawnRegions.h"
+
+#include "telemetry/database/ForestChildren.h"
+#include "telemetry/database/ForestTransforms.h"
+#include "telemetry/database/FrameRangeWalk.h"
+#include "telemetry/database/TelemetryDataBase.h"
+
+#include <algorithm>
+
+namespace telemetry {
+
+namespace {
+
+constexpr int32_t notSet = -1;
+
+class RegionWalk {
+public:
+    RegionWalk(RedrawnRegionsState& state, TelemetryDataBase& database)
+        : state_(state), database_(database), run_(database.forest)
+    {
+    }
+
+    RenderPassForests build(const FrameRangeWalk& range)
+    {
+        startPass();
+        forEachTopLevelInRange(run_, range, [&](uint32_t index, const FrameTimeRange* clip) {
+            walk(lastRoot(), index, clip, nullptr);
+        });
+        for (const auto& pass : passes_)
+            sumCumulativeFromOwn(*pass);
+        if (isEmpty(lastRoot()))
+            passes_.pop_back();
+        state_.clear();
+        return std::move(passes_);
+    }
+
+private:
+    void startPass()
+    {
+        passes_.push_back(std::make_unique<AggregateMetricForest>(database_));
+        passes_.back()->openSpan(0, database_.optimizeRenderPassNameId, false);
+        state_.clear();
+    }
+
+    PassNode lastRoot() const
+    {
+        AggregateMetricForest* forest = passes_.back().get();
+        return {forest, forest->getTopLevelNode(0)};
+    }
+
+    static AggregateMetric& at(PassNode node) { return node.forest->node(node.index); }
+    static bool isEmpty(PassNode node) { return at(node).lastChild == 0; }
+
+    PassNode append(PassNode parent, uint32_t name, MetricKind kind)
+    {
+        AggregateMetricForest& forest = *parent.forest;
+        const uint32_t index = forest.newNode(name, kind);
+        forest.appendChildNode(parent.index, forest.node(parent.index), index, forest.node(index));
+        return {parent.forest, index};
+    }
+
+    // The value a run-forest value node holds, without giving it a cell when it has none.
+    ValueCell runValue(uint32_t index) const
+    {
+        const uint32_t cell = run_.node(index).durationOrValue;
+        return cell != 0 && cell < run_.valueCells.size() ? run_.valueCells.at(cell) : ValueCell{};
+    }
+
+    // The rectangle index a rule with an auxiliary value finds in N, 0 when it finds none.
+    uint32_t rectangleOf(PassNode parent, uint32_t index) const
+    {
+        const Metric& node = run_.node(index);
+        if (kindOf(node) == MetricKind::SpanWithValue) {
+            const uint32_t last = run_.getLastChild(index, node);
+            if (last == 0)
+                return 0;
+            const uint32_t first = run_.getNextSibling(last, run_.node(last));
+            return isValueKind(kindOf(run_.node(first))) ? runValue(first).read<uint32_t>() : 0;
+        }
+        if (kindOf(node) != MetricKind::Rectangle)
+            return 0;
+        const AggregateMetric& parentNode = at(parent);
+        if (kindOf(parentNode) == MetricKind::SpanWithValue && nameIdOf(parentNode) == nameIdOf(node))
+            return 0;
+        return runValue(index).read<uint32_t>();
+    }
+
+    bool isRectangle(uint32_t index) const { return index != 0 && index < database_.rectangles.size(); }
+
+    // The pass's node for the bitmap that rectangle drew, made with its collection when new.
+    PassNode bitmapNode(uint32_t rectangle)
+    {
+        if (!state_.collection.forest)
+            state_.collection = append(lastRoot(), database_.optimizeBitmapDataCollectionNameId, MetricKind::Span);
+        const uint32_t key = database_.rectangles.at(rectangle).id;
+        const auto found = state_.bitmaps.find(key);
+        if (found != state_.bitmaps.end())
+            return found->second;
+        const uint32_t name = database_.optimizeBitmapDataNameId;
+        const PassNode bitmap = append(state_.collection, name, MetricKind::SpanWithValue);
+        const PassNode value = append(bitmap, name, MetricKind::Rectangle);
+        const auto drawn = database_.bitmapDataMap.find(key);
+        const uint32_t drawnRectangle =
+            drawn != database_.bitmapDataMap.end() && isRectangle(drawn->second) ? drawn->second : 0;
+        value.forest->getValueSlot(value.index, at(value))->write(drawnRectangle);
+        state_.bitmaps.emplace(key, bitmap);
+        return bitmap;
+    }
+
+    PassNode convertObjectsGroup(PassNode parent)
+    {
+        const uint32_t name = database_.optimizeConvertObjectsNameId;
+        const uint32_t found = parent.forest->findChildNamed(parent.index, name);
+        return found != 0 ? PassNode{parent.forest, found} : append(parent, name, MetricKind::Span);
+    }
+
+    // The node below which N's own node goes (step by step of the rule), and the group node made.
+    PassNode chooseTarget(PassNode parent, uint32_t index, const MetricRuleResult& rule,
+                          const MetricRuleResult* parentRule, PassNode& group)
+    {
+        if (rule.auxValue == notSet) {
+            if (rule.value >= 0 && parentRule && parentRule->parentValue >= 1 && isSpanKind(kindOf(run_.node(index))))
+                return group = convertObjectsGroup(parent);
+            return parent;
+        }
+        const uint32_t rectangle = rectangleOf(parent, index);
+        return isRectangle(rectangle) ? bitmapNode(rectangle) : parent;
+    }
+
+    // Returns N's duration within the clip; adds N's node below parent as its rule asks.
+    int64_t walk(PassNode parent, uint32_t index, const FrameTimeRange* clip, const MetricRuleResult* parentRule)
+    {
+        if (nameIdOf(at(parent)) == database_.optimizeRenderPassNameId)
+            parent = lastRoot();
+        const PassNode entry = parent;
+        const Metric& node = run_.node(index);
+        const MetricKind kind = kindOf(node);
+        const bool isSpan = isSpanKind(kind);
+        const uint32_t name = nameIdOf(node);
+        const int64_t duration =
+            !isSpan ? 0 : int64_t(clip ? clip->overlapDuration(run_, index) : nodeDuration(node));
+        const std::optional<MetricRuleResult> rule =
+            name != 0 ? database_.redrawnRegionsStore.lookup(name) : std::nullopt;
+
+        PassNode current = parent;
+        PassNode group;
+        if (rule) {
+            const PassNode target = chooseTarget(parent, index, *rule, parentRule, group);
+            current = addOwnNode(target, index, *rule, duration);
+        }
+
+        int64_t own = duration;
+        forEachChild(run_, index, [&](uint32_t child) {
+            if (!clip || clip->overlaps(run_, child))
+                own -= walk(current, child, clip, rule ? &*rule : nullptr);
+        });
+
+        if (rule && isSpan) {
+            AggregateMetric& owner = at(current);
+            owner.ownTime += uint64_t(std::max<int64_t>(own, 0));
+            if (rule->value >= 0) {
+                AggregateMetric& entered = at(entry);
+                entered.count += owner.count;
+                if (group.forest)
+                    at(group).count = entered.count - 1;
+            }
+        }
+        if (name == database_.screenNameId && !isEmpty(lastRoot()))
+            startPass();
+        return duration;
+    }
+
+    // N's node below target (a repeat of a childless span merges with the node before it); the
+    // node later nodes go below.
+    PassNode addOwnNode(PassNode target, uint32_t index, const MetricRuleResult& rule, int64_t duration)
+    {
+        const Metric& node = run_.node(index);
+        const MetricKind kind = kindOf(node);
+        const uint32_t name = nameIdOf(node);
+        AggregateMetricForest& forest = *target.forest;
+        const AggregateMetric& targetNode = at(target);
+        const uint32_t targetLast = forest.getLastChild(target.index, targetNode);
+
+        PassNode merged;
+        if (kind == MetricKind::Span && rule.value <= 0 && targetLast != 0
+            && nameIdOf(forest.node(targetLast)) == name && node.lastChild == 0) {
+            merged = {target.forest, targetLast};
+            ++at(merged).count;
+        }
+        const bool takesNode = rule.value >= 0 || rule.parentValue >= 0 || rule.auxValue >= 0
+                               || (isSpanKind(kind) && duration > 0)
+                               || (kindOf(targetNode) == MetricKind::SpanWithValue && nameIdOf(targetNode) == name
+                                   && targetLast == 0);
+        if (!takesNode)
+            return target;
+        PassNode own = merged;
+        if (!own.forest) {
+            own = append(target, name, kind);
+            at(own).count = 1;
+            if (!isSpanKind(kind) && isValueKind(kind))
+                *forest.getValueSlot(own.index, at(own)) = runValue(index);
+        }
+        return isSpanKind(kind) ? own : target;
+    }
+
+    RedrawnRegionsState& state_;
+    TelemetryDataBase& database_;
+    MetricForest& run_;
+    RenderPassForests passes_;
+};
+
+}
+
+std::optional<RenderPassForests> buildRedrawnRegionsTree(RedrawnRegionsState& state, TelemetryDataBase& database,
+                                                         int32_t first, int32_t last)
+{
+    if (first != last)
+        return std::nullopt;
+    const std::optional<FrameRangeWalk> range = findFrameRange(database, first, last);
+    if (!range)
+        return std::nullopt;
+    state.clear();
+    return RegionWalk(state, database).build(*range);
+}
+
+}
