@@ -27,6 +27,7 @@ namespace telemetry {
 class CommandArena;
 class MetricsLoggerBase;
 class MyThreeDCollapserHost;
+class NoltUintArray;
 class TelemetryDataBase;
 
 // Makes the collapser of 3D standby for a player version; the 3D library's `IThreeDCollapser::create`.
@@ -110,6 +111,7 @@ private:
     void openPendingSpan(const PendingSpan& span);
     void closePendingSpan(const PendingSpan& span);
     void placeSample(Sample& sample);
+    uint32_t findTopLevelAfterLastScript();
     void placeAllocation(AllocationRecord& allocation);
     void clearPending();
 
@@ -124,7 +126,8 @@ private:
     bool updateSamplerState(uint32_t name, int32_t value);
     void addSamplesFromStack(const uint32_t* stack, uint32_t length);
     void addSamplesFromHexText(uint32_t stringId);
-    void addSampleAt(uint64_t time, const uint32_t* stack, uint32_t length);
+    // Repeated placements of one stack share the index of its first placement (0 until then).
+    void addSampleAt(uint64_t time, NoltUintArray& stack, uint32_t& sharedStackIndex);
     void addTickTime(uint64_t time);
     void addMethodNameList(const char* bytes, uint32_t length);
     void addMethodNameText(uint32_t stringId);
@@ -175,6 +178,9 @@ private:
     std::vector<uint32_t> spanStack;
     std::vector<uint8_t> spanStarted;
     std::vector<CustomMetric> depthStack;
+    // The forest's top-level list only grows: it is scanned for script activity once, not per sample.
+    uint32_t scannedTopLevel = 0;
+    uint32_t lastScriptPosition = UINT32_MAX;
 };
 
 }

@@ -166,9 +166,25 @@ void TelemetryDataBaseBuilder::closePendingSpan(const PendingSpan& span)
         depthStack.pop_back();
 }
 
+// The forest's `findTopLevelAfterLastScript`, scanning only the top-level nodes added since the last call.
+uint32_t TelemetryDataBaseBuilder::findTopLevelAfterLastScript()
+{
+    MetricForest& forest = database.forest;
+    const std::vector<uint32_t>& topLevel = forest.topLevel;
+    for (; scannedTopLevel < topLevel.size(); ++scannedTopLevel)
+        if (forest.isScriptActivityName(nameIdOf(forest.node(topLevel[scannedTopLevel]))))
+            lastScriptPosition = scannedTopLevel;
+    if (lastScriptPosition == UINT32_MAX)
+        return MetricForest::none;
+    if (lastScriptPosition + 1 < topLevel.size())
+        return topLevel[lastScriptPosition + 1];
+    const uint32_t script = topLevel[lastScriptPosition];
+    return forest.isFunctionName(nameIdOf(forest.node(script))) ? script : 0;
+}
+
 void TelemetryDataBaseBuilder::placeSample(Sample& sample)
 {
-    sample.contextNode = database.forest.findTopLevelAfterLastScript();
+    sample.contextNode = findTopLevelAfterLastScript();
     if (!depthStack.empty() && !sample.customMetrics)
         sample.customMetrics = new std::vector<CustomMetric>(depthStack);
 }

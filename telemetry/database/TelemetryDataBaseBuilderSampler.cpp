@@ -3,6 +3,7 @@
 
 #include "telemetry/database/NoltUintArray.h"
 #include "telemetry/database/NumberConversions.h"
+#include "telemetry/database/SampleRecording.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
@@ -109,11 +110,13 @@ void TelemetryDataBaseBuilder::addSamplesFromStack(const uint32_t* stack, uint32
 {
     const uint32_t ticks = sampler.tickCount;
     checkTickCount(ticks);
+    NoltUintArray array(stack, length);
+    uint32_t shared = 0;
     for (uint32_t i = 0; i < ticks; ++i) {
         const uint64_t time = sampler.tickTimeCount == 0
             ? saturatingSubtract(sampler.nextSampleTime, uint64_t(ticks - 1 - i) * sampler.medianInterval)
             : sampler.tickTimes[std::min(i, sampler.tickTimeCount - 1)];
-        addSampleAt(time, stack, length);
+        addSampleAt(time, array, shared);
     }
 }
 
@@ -142,6 +145,8 @@ void TelemetryDataBaseBuilder::addSamplerSample(uint32_t name, const SampleData&
     const uint32_t timed = sample.tickTimes ? sample.tickTimeCount : 0;
     checkTickCount(ticks);
     const auto tickTime = [&](uint32_t i) { return saturatingUnsigned<uint64_t>(sample.tickTimes[i]); };
+    NoltUintArray stack(sample.callStack, sample.callStackLength);
+    uint32_t shared = 0;
     const uint64_t first = timed ? tickTime(0) : sample.time;
     const uint32_t untimed = timed ? (ticks > timed ? ticks - timed : 0) : (ticks ? ticks - 1 : 0);
     if (untimed > 0) {
@@ -151,19 +156,23 @@ void TelemetryDataBaseBuilder::addSamplerSample(uint32_t name, const SampleData&
             step = std::min<uint64_t>(step, (first - last) / (uint64_t(untimed) + 1));
         const uint64_t earliest = saturatingSubtract(first, untimed * step);
         for (uint32_t k = 0; k < untimed; ++k)
-            addSampleAt(earliest + k * step, sample.callStack, sample.callStackLength);
+            addSampleAt(earliest + k * step, stack, shared);
     }
     if (timed == 0 && ticks > 0)
-        addSampleAt(first, sample.callStack, sample.callStackLength);
+        addSampleAt(first, stack, shared);
     for (uint32_t i = 0; i < timed; ++i)
-        addSampleAt(tickTime(i), sample.callStack, sample.callStackLength);
+        addSampleAt(tickTime(i), stack, shared);
 }
 
-void TelemetryDataBaseBuilder::addSampleAt(uint64_t time, const uint32_t* stack, uint32_t length)
+// Only the first placement compares and stores the stack, so many ticks of a deep stack cost little.
+void TelemetryDataBaseBuilder::addSampleAt(uint64_t time, NoltUintArray& stack, uint32_t& sharedStackIndex)
 {
-    NoltUintArray array(stack, length);
-    if (Sample* added = database.addSample(time, array))
-        pendingSamples.push_back(added);
+    Sample* added = sharedStackIndex ? addSampleSharingStack(database, time, sharedStackIndex)
+                                     : database.addSample(time, stack);
+    if (!added)
+        return;
+    sharedStackIndex = added->stackIndex;
+    pendingSamples.push_back(added);
 }
 
 // Zero-terminated names back to back; they take the method ids 1, 2, 3 ... in arrival order.

@@ -1,4 +1,5 @@
 // The database's sampler stores as the builder fills them: samples, their stacks and sampling intervals.
+#include "telemetry/database/SampleRecording.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
@@ -22,16 +23,34 @@ bool storedStackEquals(const SegmentedArray<uint32_t, 16>& stacks, uint32_t inde
     return true;
 }
 
+Sample* appendSample(SegmentedArray<Sample, 16>& samples, uint64_t time, uint32_t stackIndex)
+{
+    Sample& sample = samples.append();
+    sample = {time, stackIndex, 0, nullptr};
+    return &sample;
+}
+
+}
+
+uint64_t guardSampleTime(TelemetryDataBase& database, uint64_t time)
+{
+    if (time >= latestSampleTime)
+        time = database.lastSampleTime;
+    if (time <= database.lastSampleTime)
+        time = database.lastSampleTime + 1;
+    database.lastSampleTime = time;
+    return time;
+}
+
+Sample* addSampleSharingStack(TelemetryDataBase& database, uint64_t time, uint32_t stackIndex)
+{
+    return appendSample(database.samples, guardSampleTime(database, time), stackIndex);
 }
 
 // Times are forced forward: each sample comes after the previous one.
 Sample* TelemetryDataBase::addSample(uint64_t time, UintArray& stack)
 {
-    if (time >= latestSampleTime)
-        time = lastSampleTime;
-    if (time <= lastSampleTime)
-        time = lastSampleTime + 1;
-    lastSampleTime = time;
+    time = guardSampleTime(*this, time);
     const uint32_t length = stack.length();
     if (length == 0)
         return nullptr;
@@ -48,9 +67,7 @@ Sample* TelemetryDataBase::addSample(uint64_t time, UintArray& stack)
         for (uint32_t k = 0; k < length; ++k)
             stacks.at(stackIndex + 1 + k) = stack.element(length - 1 - k);
     }
-    Sample& sample = samples.append();
-    sample = {time, stackIndex, 0, nullptr};
-    return &sample;
+    return appendSample(samples, time, stackIndex);
 }
 
 // Repeats of the latest interval are not stored once the first real record exists.

@@ -249,3 +249,22 @@ TEST_F(Flush, SpanStartingBeforeTheFlushedTimeOnANewPlayerEndsTheStreamAndKeepsT
     EXPECT_THROW(enter(), UnparsableTelemetryData);
     EXPECT_EQ(tree(), ".player.version@0=S\"11,6\" .enter@0 kept@50 x@60 .enter@60");
 }
+
+TEST_F(Flush, SampleContextIsTheTopLevelNodeAfterTheLastScriptActivity)
+{
+    enter();
+    span("main", 10, 10);
+    time("after", 5);
+    value(".sampler.nextSampleTicks", 1);
+    value(".sampler.nextSampleTime", 20);
+    const uint32_t stack[] = {1};
+    builder->addUintArrayValue(id(".sampler.sample"), stack, 1);
+    span(".zq.tick", 5, 15);
+    value(".sampler.nextSampleTime", 31);
+    builder->addUintArrayValue(id(".sampler.sample"), stack, 1);
+    enter();
+    ASSERT_EQ(tree(), ".enter@0 main[0,10] after@15 .zq.tick[25,30]");
+    EXPECT_EQ(db.samples.at(1).contextNode, db.forest.topLevel[2]);
+    EXPECT_EQ(db.samples.at(2).contextNode, 0u);
+    EXPECT_EQ(db.forest.findTopLevelAfterLastScript(), 0u);
+}
