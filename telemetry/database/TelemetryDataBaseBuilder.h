@@ -159,11 +159,11 @@ private:
     bool exitRequested = false;
     bool inStandby;
     ThreeDCollapserFactory collapserFactory;
+    std::unique_ptr<CommandArena> ownCommandArena;  // destroyed after the collapser and its host
+    CommandArena* activeCommandArena;
     std::unique_ptr<MyThreeDCollapserHost> collapserHost;
     std::unique_ptr<quelt3d::IThreeDCollapser> collapser;
     double collapserPlayerVersion = -1;
-    std::unique_ptr<CommandArena> ownCommandArena;
-    CommandArena* activeCommandArena;
 
     std::unordered_map<uint32_t, uint32_t> methodNameMap;
     uint32_t nextMethodId = 1;
