@@ -1,0 +1,156 @@
+// The metadata block: located through the header's offset, read to the end of the file, and
+// appended with the header brought up to date.
+#include "telemetry/capture/TelemetryFileMetaData.h"
+
+#include "telemetry/capture/MetaDataBlockWriter.h"
+#include "telemetry/capture/MetaDataParserTarget.h"
+#include "telemetry/capture/TelemetryFileHeader.h"
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/NoltStreamReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace telemetry {
+
+namespace {
+
+constexpr size_t blockChunkSize = 64 * 1024;
+
+uint64_t streamSize(std::istream& in)
+{
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    return size < 0 ? 0 : uint64_t(size);
+}
+
+// An offset the writer can have written: a whole number from the end of the header to the end of
+// the file.
+bool isBlockOffset(double offset, const FileVersion& version, uint64_t fileSize)
+{
+    return offset >= double(version.versionObjectEnd + headerFieldLength) && offset <= double(fileSize)
+        && std::floor(offset) == offset;
+}
+
+bool readBlock(std::istream& in, uint64_t offset, uint64_t length, SimpleValueMap& entries)
+{
+    MetaDataParserTarget target(entries);
+    NoltStreamReader reader(target);
+    const auto chunk = std::make_unique<char[]>(blockChunkSize);
+    in.clear();
+    if (!in.seekg(std::streamoff(offset)))
+        return false;
+    try {
+        while (length > 0) {
+            const size_t count = size_t(std::min<uint64_t>(length, blockChunkSize));
+            if (!in.read(chunk.get(), std::streamsize(count)))
+                return false;
+            reader.feed(reinterpret_cast<const uint8_t*>(chunk.get()), count);
+            length -= count;
+        }
+    } catch (const UnparsableTelemetryData&) {
+        return false;
+    }
+    return true;
+}
+
+void mergeInto(SimpleValueMap& entries, const SimpleValueMap& read)
+{
+    for (const auto& [name, value] : read.entries())
+        entries.set(name, value);
+}
+
+// Closes the file, cuts it to `length` bytes and opens it again.
+bool cutFile(std::fstream& file, const std::filesystem::path& path, uint64_t length)
+{
+    file.close();
+    std::filesystem::resize_file(path, length);
+    file.open(path, std::ios::in | std::ios::out | std::ios::binary);
+    return file.is_open();
+}
+
+// The stream's length as recorded: `dataLength`, or the whole file for 0. Zero when it would cut
+// into the header or reach past the end.
+uint64_t recordedDataLength(uint64_t dataLength, const FileVersion& version, uint64_t fileSize)
+{
+    const uint64_t length = dataLength != 0 ? dataLength : fileSize;
+    if (length < version.versionObjectEnd + headerFieldLength || length > fileSize)
+        return 0;
+    return length;
+}
+
+// Brings the header up to date and gives the date the block starts with; false on failure.
+bool updateHeader(std::fstream& file, const std::filesystem::path& path, uint64_t dataLength,
+                  const FileVersion& version, double& date)
+{
+    double stored = 0;
+    const uint64_t length = recordedDataLength(dataLength, version, streamSize(file));
+    if (version.hasDate) {
+        if (length == 0 || (dataLength != 0 && !cutFile(file, path, length)))
+            return false;
+        if (!readHeaderDouble(file, version.doublePosition(), stored))
+            return false;
+        date = stored;
+        return writeHeaderMarker(file, version.versionObjectEnd, metaHeaderMarker)
+            && writeHeaderDouble(file, version.doublePosition(), double(length));
+    }
+    date = MetaDataBlockWriter::noDate;
+    if (!readHeaderDouble(file, version.doublePosition(), stored))
+        return false;
+    if (stored != 0)
+        return true;
+    if (length == 0 || (dataLength != 0 && !cutFile(file, path, length)))
+        return false;
+    return writeHeaderDouble(file, version.doublePosition(), double(length));
+}
+
+}
+
+bool readFileMetaData(std::istream& in, SimpleValueMap& entries)
+{
+    const FileVersion version = detectFileVersion(in);
+    if (!version.found)
+        return false;
+    if (!version.hasMeta)
+        return true;
+    double offset = 0;
+    if (!readHeaderDouble(in, version.doublePosition(), offset))
+        return false;
+    if (offset == 0)
+        return true;
+    const uint64_t size = streamSize(in);
+    if (!isBlockOffset(offset, version, size))
+        return false;
+    SimpleValueMap read;
+    if (!readBlock(in, uint64_t(offset), size - uint64_t(offset), read))
+        return false;
+    mergeInto(entries, read);
+    return true;
+}
+
+bool appendFileMetaData(const std::string& path, uint64_t dataLength, const SimpleValueMap& entries)
+{
+    const std::filesystem::path file(path);
+    std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
+    if (!stream.is_open())
+        return false;
+    const FileVersion version = detectFileVersion(stream);
+    if (!version.found || !(version.hasMeta || version.hasDate))
+        return false;
+    double date = MetaDataBlockWriter::noDate;
+    if (!updateHeader(stream, file, dataLength, version, date))
+        return false;
+    std::string block;
+    MetaDataBlockWriter(entries).write(date, block);
+    stream.clear();
+    if (!stream.seekp(0, std::ios::end) || !stream.write(block.data(), std::streamsize(block.size())))
+        return false;
+    stream.close();
+    return !stream.fail();
+}
+
+}
