@@ -143,7 +143,7 @@ void TelemetryDataBaseBuilder::addSamplerSample(uint32_t name, const SampleData&
         return;
     const uint32_t ticks = sample.tickCount;
     const uint32_t timed = sample.tickTimes ? sample.tickTimeCount : 0;
-    checkTickCount(ticks);
+    checkTickCount(std::max(ticks, timed));
     const auto tickTime = [&](uint32_t i) { return saturatingUnsigned<uint64_t>(sample.tickTimes[i]); };
     NoltUintArray stack(sample.callStack, sample.callStackLength);
     uint32_t shared = 0;

@@ -69,6 +69,17 @@ INSTANTIATE_TEST_SUITE_P(
                         sample.callStackLength = 1;
                         h.builder->addSamplerSample(h.id(".sampler.sample"), sample);
                     }},
+        HostileCase{"TickTimesOfASampleRecord",
+                    [](Hostile& h) {
+                        const std::vector<double> tickTimes(maxTicksPerSample + 1, 5.0);
+                        const uint32_t callStack[] = {1};
+                        SampleData sample;
+                        sample.tickTimes = tickTimes.data();
+                        sample.tickTimeCount = uint32_t(tickTimes.size());
+                        sample.callStack = callStack;
+                        sample.callStackLength = 1;
+                        h.builder->addSamplerSample(h.id(".sampler.sample"), sample);
+                    }},
         HostileCase{"SampledStackLongerThanABlock",
                     [](Hostile& h) {
                         h.value(".sampler.nextSampleTicks", 1);
