@@ -1,4 +1,4 @@
-// The process-wide capture limits.
+// The process-wide capture limits and switches.
 #include "telemetry/capture/CaptureLimits.h"
 
 #include "platform/processmemory/ProcessMemory.h"
@@ -11,6 +11,7 @@ namespace {
 
 std::atomic<std::uint64_t> memoryLimit{defaultMemoryLimit};
 std::atomic<std::uint64_t> dataLimit{defaultDataLimit};
+std::atomic<bool> startInThreeDStandby{false};
 
 }
 
@@ -21,6 +22,10 @@ std::uint64_t getMemoryLimit() { return memoryLimit.load(std::memory_order_relax
 void setDataLimit(std::uint64_t bytes) { dataLimit.store(bytes, std::memory_order_relaxed); }
 
 std::uint64_t getDataLimit() { return dataLimit.load(std::memory_order_relaxed); }
+
+void setStartInThreeDStandby(bool standby) { startInThreeDStandby.store(standby, std::memory_order_relaxed); }
+
+bool getStartInThreeDStandby() { return startInThreeDStandby.load(std::memory_order_relaxed); }
 
 bool isOverMemoryLimit() { return getWorkingSetSize() > getMemoryLimit(); }
 

@@ -1,4 +1,5 @@
-// The process-wide capture limits that every capture source consults, and the memory counters.
+// The process-wide capture limits and switches that every capture source consults, and the memory
+// counters.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,10 @@ void setDataLimit(std::uint64_t bytes);
 std::uint64_t getDataLimit();
 
 bool isOverMemoryLimit();
+
+// Whether new runs start in 3D standby.
+void setStartInThreeDStandby(bool standby);
+bool getStartInThreeDStandby();
 
 std::uint64_t getWorkingSetSize();
 std::uint64_t getPrivateBytes();

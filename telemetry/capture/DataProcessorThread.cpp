@@ -1,0 +1,115 @@
+// The data-processing thread of a runtime connection.
+#include "telemetry/capture/DataProcessorThread.h"
+
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/RunBuilderAttachment.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/NoltStreamReader.h"
+#include "telemetry/decoding/TelemetryNOLTParserTarget.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+
+#include <exception>
+
+namespace telemetry {
+
+DataProcessorThread::DataProcessorThread(std::uint32_t runIndex, TelemetryDataBase& database, ConnectionQueue& queue,
+                                         ITelemetryInputStream& source, RunList& runs)
+    : builder_(std::make_unique<TelemetryDataBaseBuilder>(database, getStartInThreeDStandby())),
+      runIndex_(runIndex),
+      dispatcher_(std::make_unique<TelemetryNOLTParserTarget>(database.strings, builder_.get())),
+      reader_(std::make_unique<NoltStreamReader>(*dispatcher_)),
+      source_(source),
+      queue_(queue),
+      runs_(runs)
+{
+}
+
+DataProcessorThread::~DataProcessorThread() { join(); }
+
+void DataProcessorThread::start()
+{
+    thread_ = std::thread([this] { run(); });
+}
+
+void DataProcessorThread::join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void DataProcessorThread::run()
+{
+    try {
+        decodeQueue();
+    } catch (const std::exception& error) {
+        reportUnexpected(&error);
+    } catch (...) {
+        reportUnexpected(nullptr);
+    }
+    try {
+        finish();
+    } catch (const std::exception& error) {
+        platform::LogExceptionWithStack(&error);
+    } catch (...) {
+        platform::LogExceptionWithStack(nullptr);
+    }
+}
+
+void DataProcessorThread::decodeQueue()
+{
+    attachRunBuilder(runIndex_, builder_.get(), runs_);
+    const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[pieceSize]);
+    while (const std::size_t count = queue_.take(piece.get(), pieceSize)) {
+        if (!processPiece(piece.get(), count)) {
+            source_.stop(nullptr);
+            return;
+        }
+    }
+}
+
+bool DataProcessorThread::processPiece(const std::uint8_t* bytes, std::size_t count)
+{
+    try {
+        RunGuard guard(runIndex_, true, runs_);
+        Run* run = guard.run();
+        if (!run)
+            return false;  // closed by the user
+        run->write(bytes, count);
+        run->parsedLength = reader_->feed(bytes, count);
+        return true;
+    } catch (const UnsupportedTelemetryVersion& error) {
+        postTelemetryEvent(static_cast<std::int32_t>(runIndex_), "telemetryStreamOpenVersionMismatch",
+                           error.isTooOld());
+    } catch (const UnparsableTelemetryData&) {
+        postTelemetryEvent(static_cast<std::int32_t>(runIndex_), "unparsableTelemetryData");
+    }
+    return false;
+}
+
+void DataProcessorThread::reportUnexpected(const std::exception* error)
+{
+    platform::LogExceptionWithStack(error);
+    if (!queue_.isClosed())
+        postSeriousError(static_cast<std::int32_t>(runIndex_));
+    source_.stop(nullptr);
+}
+
+void DataProcessorThread::finish()
+{
+    queue_.close();
+    detachRunBuilder(runIndex_, runs_);
+    {
+        RunGuard guard(runIndex_, true, runs_);
+        if (Run* run = guard.run())
+            run->closeCaptureFile();
+    }
+    reader_.reset();
+    dispatcher_.reset();
+    builder_.reset();
+}
+
+}

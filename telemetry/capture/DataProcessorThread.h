@@ -1,0 +1,55 @@
+// The data-processing thread of a runtime connection: decodes the received bytes into the run's
+// database piece by piece and keeps its capture file.
+#pragma once
+
+#include "telemetry/capture/ConnectionQueue.h"
+#include "telemetry/database/RunList.h"
+#include "telemetry/database/TelemetryInputStream.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+namespace telemetry {
+
+class NoltStreamReader;
+class TelemetryDataBase;
+class TelemetryDataBaseBuilder;
+class TelemetryNOLTParserTarget;
+
+class DataProcessorThread {
+public:
+    static constexpr std::size_t pieceSize = 50000;
+
+    // Called with the run locked; `database` is the run's. `source` is stopped when decoding fails.
+    DataProcessorThread(std::uint32_t runIndex, TelemetryDataBase& database, ConnectionQueue& queue,
+                        ITelemetryInputStream& source, RunList& runs = processRunList());
+    // Waits for the thread.
+    ~DataProcessorThread();
+    DataProcessorThread(const DataProcessorThread&) = delete;
+    DataProcessorThread& operator=(const DataProcessorThread&) = delete;
+
+    void start();
+    // Returns once the queue has been decoded to its end (see ConnectionQueue::finish) or decoding
+    // failed, the builder detached and the capture file closed.
+    void join();
+
+private:
+    void run();
+    void decodeQueue();
+    bool processPiece(const std::uint8_t* bytes, std::size_t count);
+    void finish();
+    void reportUnexpected(const std::exception* error);
+
+    std::unique_ptr<TelemetryDataBaseBuilder> builder_;
+    std::uint32_t runIndex_;
+    std::unique_ptr<TelemetryNOLTParserTarget> dispatcher_;
+    std::unique_ptr<NoltStreamReader> reader_;
+    ITelemetryInputStream& source_;
+    ConnectionQueue& queue_;
+    RunList& runs_;
+    std::thread thread_;
+};
+
+}

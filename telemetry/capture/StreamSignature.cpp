@@ -1,0 +1,13 @@
+// The stream signature test.
+#include "telemetry/capture/StreamSignature.h"
+
+#include <algorithm>
+
+namespace telemetry {
+
+bool fileSignatureMatches(const std::uint8_t* bytes, std::size_t count)
+{
+    return count >= streamSignature.size() && std::equal(streamSignature.begin(), streamSignature.end(), bytes);
+}
+
+}

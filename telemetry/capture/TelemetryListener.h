@@ -1,0 +1,21 @@
+// Starting and stopping the process's telemetry listener, and ending every capture at shutdown.
+#pragma once
+
+#include <cstdint>
+
+namespace telemetry {
+
+constexpr std::uint16_t defaultTelemetryPort = 7934;
+
+// Clears the live-capture folder of files no open run keeps, then listens on `port` (0: any free
+// port) and, when `advertise` is set, advertises it. A listener already running is stopped first.
+void startTelemetryListener(std::uint16_t port, bool advertise);
+// Stops accepting; open connections go on.
+void stopTelemetryListener();
+// Waits until the listener accepts connections and returns its port; 0 when it could not listen
+// or none was started.
+std::uint16_t waitForTelemetryListener();
+// Once, at application shutdown: stops the listener and closes every run.
+void shutdownCaptureSources();
+
+}

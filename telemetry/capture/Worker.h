@@ -1,0 +1,84 @@
+// The reader of one runtime connection: it makes the run, keeps the socket, hands the received
+// bytes to the data-processing thread and writes the scripts' commands to the runtime.
+#pragma once
+
+#include "telemetry/capture/CommandPort.h"
+#include "telemetry/capture/ConnectionKindDetector.h"
+#include "telemetry/capture/ConnectionQueue.h"
+#include "telemetry/capture/ConnectionSocket.h"
+#include "telemetry/database/TelemetryInputStream.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace telemetry {
+
+class DataProcessorThread;
+class NativeObjectOutputImpl;
+
+class Worker final : public ITelemetryInputStream, public std::enable_shared_from_this<Worker> {
+public:
+    static constexpr std::size_t receiveBufferSize = 200000;
+
+    // Serves the connection on a thread of its own that nobody joins.
+    static void start(std::unique_ptr<ConnectionSocket> connection);
+    // Waits until every connection started so far has ended.
+    static void waitForAllConnections();
+
+    explicit Worker(std::unique_ptr<ConnectionSocket> connection);
+    ~Worker() override;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Queued until the next read completes (in configuration mode at once); false once the
+    // connection has ended.
+    bool sendCommand(std::string_view command, std::optional<std::string_view> argument) override;
+    // Ends the connection; a read in progress is cut short.
+    void stop(Run* run) override;
+    bool isActive() const override;
+    std::uint64_t getStreamedBytes() const override;
+
+private:
+    struct Serialisation;
+
+    void run();
+    bool setUp();
+    void serve();
+    std::size_t receive(boost::system::error_code& error);
+    void waitForWakeUp();
+    void onReadError(const boost::system::error_code& error);
+    bool accept(const std::uint8_t* block, std::size_t count);
+    void drainCommands();
+    void writeCommand(const CommandRecord& record);
+    void writeConfiguration(const std::string& text);
+    void reportRate();
+    bool withinLimits();
+    void endConnection();
+    void reportUnexpected(const std::exception* error);
+    void wake();
+
+    std::unique_ptr<ConnectionSocket> connection_;
+    std::int32_t runIndex_ = -1;
+    std::atomic<bool> running_{true};
+    std::atomic<bool> ended_{false};
+    bool setUp_ = false;
+    std::uint64_t bytesReceived_ = 0;
+    bool streamStarted_ = false;
+    ConnectionQueue queue_;
+    std::unique_ptr<DataProcessorThread> processor_;
+    std::chrono::steady_clock::time_point lastRateReport_;
+    std::uint64_t bytesAtLastRateReport_ = 0;
+    std::uint64_t bytesAtLastMemoryCheck_ = 0;
+    bool configurationMode_ = false;
+    bool peerIsLoopback_ = false;
+    ConnectionKindDetector detector_;
+    std::unique_ptr<Serialisation> serialisation_;
+    std::unique_ptr<NativeObjectOutputImpl> output_;
+    CommandPort commands_;
+    std::vector<std::uint8_t> receiveBuffer_;
+};
+
+}

@@ -1,0 +1,298 @@
+// Runtime connections end to end over 127.0.0.1: streams in any split, requests for the client
+// configuration, rejected streams, commands to the runtime, limits and many connections at once.
+#include "telemetry/capture/StreamSignature.h"
+#include "telemetry/capture/tests/support/CaptureFixture.h"
+#include "telemetry/capture/tests/support/FakeRuntime.h"
+#include "telemetry/capture/tests/support/TelemetryStreams.h"
+
+#include <boost/asio/ip/udp.hpp>
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <thread>
+
+namespace telemetry::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+class Connection : public CaptureFixture {};
+
+TEST_F(Connection, StreamInRandomBlocksIsCapturedUpToTheLastCompleteObject)
+{
+    const GeneratedStream stream = makeTelemetryStream(40, 1);
+    {
+        FakeRuntime runtime(port);
+        runtime.stream(stream.bytes, 7, 64);
+    }
+    const std::int32_t run = waitForNewRun();
+    ASSERT_TRUE(waitForEnd(run));
+
+    EXPECT_EQ(captureOf(run), prefix(stream.bytes, stream.completeLength));
+    RunGuard guard(static_cast<std::uint32_t>(run), false);
+    ASSERT_NE(guard.run(), nullptr) << "the run stays for the scripts";
+    EXPECT_FALSE(guard.run()->isActive());
+    EXPECT_FALSE(guard.run()->hasCaptureStream());
+    EXPECT_EQ(guard.run()->builder, nullptr);
+    EXPECT_EQ(pump.count("newRun " + std::to_string(run)), 1u);
+}
+
+TEST_F(Connection, SignatureSplitOverSeveralReadsStartsTheStream)
+{
+    const GeneratedStream stream = makeTelemetryStream(3, 2, false);
+    for (const std::vector<std::size_t>& cuts : {std::vector<std::size_t>{1}, {3, 6}, {7}, {1, 2, 3, 4, 5, 6, 7}}) {
+        FakeRuntime runtime(port);
+        std::size_t sent = 0;
+        for (std::size_t cut : cuts) {
+            runtime.send(stream.bytes.data() + sent, cut - sent);
+            sent = cut;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        runtime.send(stream.bytes.data() + sent, stream.bytes.size() - sent);
+        runtime.close();
+        const std::int32_t run = waitForNewRun();
+        ASSERT_TRUE(waitForEnd(run));
+        EXPECT_EQ(captureOf(run), stream.bytes) << "cut after " << cuts.size() << " pieces";
+    }
+    EXPECT_THAT(pump.calls(), Not(Contains(::testing::HasSubstr("unparsable"))));
+}
+
+struct RejectedStart {
+    const char* what;
+    std::vector<std::string> pieces;
+    bool runtimeCloses;  // else the profiler ends the connection as soon as it has seen enough
+    bool unparsable;
+};
+
+TEST_F(Connection, ConnectionsThatAreNoTelemetryStreamEndWithoutARun)
+{
+    const std::string signature(reinterpret_cast<const char*>(streamSignature.data()), streamSignature.size());
+    const RejectedStart cases[] = {
+        {"http", {"GET / HTTP/1.1\r\n\r\n"}, false, true},
+        {"seven signature bytes", {signature.substr(0, 7)}, true, true},
+        {"signature then other", {signature.substr(0, 4), "XXXXXXXX"}, false, true},
+        {"half a request", {"*MC"}, true, true},
+        {"wrong request", {"*MC2*"}, false, true},
+        {"nothing", {}, true, false},
+    };
+    for (const RejectedStart& c : cases) {
+        pump.handlers->calls.clear();
+        FakeRuntime runtime(port);
+        for (const std::string& piece : c.pieces) {
+            runtime.send(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (c.runtimeCloses)
+            runtime.close();
+        else
+            EXPECT_EQ(runtime.readToEnd(), "") << c.what << ": the profiler ends the connection";
+        ASSERT_TRUE(pump.waitUntil([&] {
+            return !pump.calls().empty() && pump.calls().back().find("activityChange") != std::string::npos;
+        })) << c.what;
+        const std::int32_t ended = std::stoi(pump.calls().back().substr(6));
+        EXPECT_EQ(pump.count("event " + std::to_string(ended) + " unparsableTelemetryData none"),
+                  c.unparsable ? 1u : 0u)
+            << c.what;
+        EXPECT_FALSE(isOpen(ended)) << c.what;
+        EXPECT_THAT(pump.calls(), Not(Contains(::testing::StartsWith("newRun")))) << c.what;
+    }
+}
+
+TEST_F(Connection, ClientConfigurationRequestIsAnsweredWithTheScriptsText)
+{
+    pump.handlers->clientConfiguration = "Version = 1\nTelemetryPassword = secret,Password\nCPUCapture = true\n";
+    for (const std::vector<std::string>& pieces : {std::vector<std::string>{"*MC1*"}, {"*M", "C1", "*trailing"}}) {
+        pump.handlers->calls.clear();
+        FakeRuntime runtime(port);
+        for (const std::string& piece : pieces) {
+            runtime.send(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::string answer;
+        std::thread reader([&] { answer = runtime.readToEnd(); });
+        ASSERT_TRUE(pump.waitFor("clientConfig"));
+        reader.join();
+        EXPECT_EQ(answer, pump.handlers->clientConfiguration) << "a peer on this machine gets all of it";
+        ASSERT_TRUE(pump.waitUntil([&] { return pump.calls().back().find("activityChange") != std::string::npos; }));
+        EXPECT_EQ(pump.count("clientConfig"), 1u);
+        EXPECT_THAT(pump.calls(), Not(Contains(::testing::StartsWith("newRun"))));
+        EXPECT_FALSE(isOpen(std::stoi(pump.calls().back().substr(6))));
+    }
+}
+
+TEST_F(Connection, AnEmptyConfigurationEndsTheRequestWithoutAnAnswer)
+{
+    FakeRuntime runtime(port);
+    runtime.send("*MC1*");
+    std::string answer = "unset";
+    std::thread reader([&] { answer = runtime.readToEnd(); });
+    ASSERT_TRUE(pump.waitFor("clientConfig"));
+    reader.join();
+    EXPECT_EQ(answer, "");
+}
+
+// A local address other than loopback, if this machine has a route anywhere.
+std::optional<boost::asio::ip::address> outwardAddress()
+{
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket probe(io);
+    boost::system::error_code error;
+    probe.open(boost::asio::ip::udp::v4(), error);
+    if (!error)
+        probe.connect({boost::asio::ip::make_address_v4("192.0.2.1"), 9}, error);
+    if (error)
+        return std::nullopt;
+    const auto local = probe.local_endpoint(error).address();
+    if (error || local.is_loopback() || local.is_unspecified())
+        return std::nullopt;
+    return local;
+}
+
+TEST_F(Connection, APeerOnAnotherInterfaceNeverGetsThePassword)
+{
+    const auto address = outwardAddress();
+    if (!address)
+        GTEST_SKIP() << "no interface besides loopback";
+    pump.handlers->clientConfiguration = "Version = 1\nTelemetryPassword = secret,Password\nCPUCapture = true\n";
+    FakeRuntime runtime(port, *address);
+    runtime.send("*MC1*");
+    std::string answer;
+    std::thread reader([&] { answer = runtime.readToEnd(); });
+    ASSERT_TRUE(pump.waitFor("clientConfig"));
+    reader.join();
+    EXPECT_EQ(answer, "Version = 1\nCPUCapture = true\n");
+}
+
+TEST_F(Connection, QueuedCommandsReachTheRuntimeAsRequestsAfterItsNextBlock)
+{
+    const GeneratedStream stream = makeTelemetryStream(2, 3, false);
+    FakeRuntime runtime(port);
+    runtime.send(stream.bytes.data(), stream.bytes.size());
+    const std::int32_t run = waitForNewRun();
+
+    std::shared_ptr<ITelemetryInputStream> source;
+    {
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        ASSERT_NE(guard.run(), nullptr);
+        source = guard.run()->inputStream();
+    }
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isActive());
+    EXPECT_TRUE(source->sendCommand(".player.pause", std::nullopt));
+    EXPECT_TRUE(source->sendCommand(".tlm.category.enable", std::string_view("sampler")));
+
+    NoltStreamEncoder expected;
+    expected.object(".request", {"method", "params", "id"}).string(".player.pause").integer(0).integer(0);
+    expected.object(".request", {"method", "params", "id"}).string(".tlm.category.enable").string("sampler").integer(0);
+
+    runtime.send(stream.bytes.data() + 8, 1);  // a next block (it breaks the stream, which does not matter)
+    EXPECT_EQ(runtime.read(expected.size()), expected.bytes());
+
+    runtime.close();
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_FALSE(source->isActive());
+    EXPECT_FALSE(source->sendCommand(".player.resume", std::nullopt)) << "nobody would send it";
+}
+
+TEST_F(Connection, UndecodableDataEndsTheConnectionWithOneEvent)
+{
+    GeneratedStream stream = makeTelemetryStream(5, 4, false);
+    const std::size_t good = stream.bytes.size();
+    stream.bytes.insert(stream.bytes.end(), {0x06, 0x7E});  // a reference to string 63, never sent
+    FakeRuntime runtime(port);
+    runtime.send(stream.bytes.data(), good);
+    const std::int32_t run = waitForNewRun();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // decoded as a piece of its own
+    runtime.send(stream.bytes.data() + good, stream.bytes.size() - good);
+    EXPECT_EQ(runtime.readToEnd(), "") << "the profiler ends the connection while the runtime idles";
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(pump.count("event " + std::to_string(run) + " unparsableTelemetryData none"), 1u);
+    EXPECT_EQ(captureOf(run), prefix(stream.bytes, good));
+    EXPECT_THAT(pump.calls(), Not(Contains("seriousError")));
+}
+
+TEST_F(Connection, ClosingTheRunEndsAnIdleConnectionQuietly)
+{
+    const GeneratedStream stream = makeTelemetryStream(2, 5, false);
+    FakeRuntime runtime(port);
+    runtime.send(stream.bytes.data(), stream.bytes.size());
+    const std::int32_t run = waitForNewRun();
+    {
+        RunListGuard guard(true);
+        guard.list().closeRun(static_cast<std::uint32_t>(run));
+    }
+    EXPECT_EQ(runtime.readToEnd(), "");
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_THAT(pump.calls(), Not(Contains("seriousError")));
+    EXPECT_EQ(pump.calls().back(), "event " + std::to_string(run) + " activityChange none");
+}
+
+TEST_F(Connection, DataBeyondTheLimitEndsTheConnection)
+{
+    setDataLimit(5000);
+    const GeneratedStream stream = makeTelemetryStream(80000, 6, false);
+    ASSERT_GT(stream.bytes.size(), 2000000u);
+    FakeRuntime runtime(port);
+    std::thread sender([&] {
+        try {
+            runtime.stream(stream.bytes, 3, 1000);
+        } catch (const std::exception&) {
+            // the profiler closed the connection
+        }
+    });
+    const std::int32_t run = waitForNewRun();
+    EXPECT_TRUE(waitForEvent(run, "sizeLimitReached"));
+    EXPECT_TRUE(waitForEnd(run));
+    sender.join();
+    const std::vector<std::uint8_t> capture = captureOf(run);
+    EXPECT_GT(capture.size(), 4000u);
+    EXPECT_LT(capture.size(), stream.bytes.size());
+    EXPECT_EQ(capture, prefix(stream.bytes, capture.size()));
+}
+
+TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
+{
+    constexpr int connections = 50;
+    std::vector<GeneratedStream> streams;
+    for (int i = 0; i < connections; ++i)
+        streams.push_back(makeTelemetryStream(30 + i, 100 + i));
+    std::vector<std::unique_ptr<FakeRuntime>> runtimes;
+    std::vector<std::int32_t> runs;
+    for (int i = 0; i < connections; ++i) {
+        runtimes.push_back(std::make_unique<FakeRuntime>(port));
+        runtimes[i]->send(streams[i].bytes.data(), 8);
+        runs.push_back(waitForNewRun());
+    }
+
+    const auto before = std::chrono::steady_clock::now();
+    server.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+
+    std::vector<std::thread> senders;
+    for (int i = 0; i < connections; ++i)
+        senders.emplace_back([&, i] {
+            const std::vector<std::uint8_t> rest(streams[i].bytes.begin() + 8, streams[i].bytes.end());
+            runtimes[i]->stream(rest, static_cast<std::uint32_t>(i), 2000);
+            runtimes[i]->close();
+        });
+    for (std::thread& sender : senders)
+        sender.join();
+    for (std::int32_t run : runs)
+        ASSERT_TRUE(waitForEnd(run)) << run;
+
+    std::vector<bool> matched(connections, false);
+    for (std::int32_t run : runs) {
+        const std::vector<std::uint8_t> capture = captureOf(run);
+        for (int i = 0; i < connections; ++i)
+            if (!matched[i] && capture == prefix(streams[i].bytes, streams[i].completeLength)) {
+                matched[i] = true;
+                break;
+            }
+    }
+    EXPECT_THAT(matched, ::testing::Each(true));
+}
+
+}
+}

@@ -1,0 +1,89 @@
+// A listener serving real connections on an ephemeral port of 127.0.0.1, the recorded pump, and
+// access to the runs the connections make.
+#pragma once
+
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/Server.h"
+#include "telemetry/capture/Worker.h"
+#include "telemetry/capture/tests/support/PumpRecorder.h"
+#include "telemetry/database/RunList.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace telemetry::testing {
+
+class CaptureFixture : public ::testing::Test {
+protected:
+    CaptureFixture()
+    {
+        server.start();
+        port = server.waitUntilListening();
+    }
+
+    ~CaptureFixture() override
+    {
+        server.stop();
+        Worker::waitForAllConnections();
+        RunListGuard guard(true);
+        guard.list().closeAllRuns();
+        setDataLimit(defaultDataLimit);
+        setMemoryLimit(defaultMemoryLimit);
+    }
+
+    // The run of the next connection announced to the scripts.
+    std::int32_t waitForNewRun()
+    {
+        std::int32_t run = -1;
+        EXPECT_TRUE(pump.waitUntil([&] {
+            for (std::size_t i = nextAnnouncement_; i < pump.calls().size(); ++i)
+                if (pump.calls()[i].rfind("newRun ", 0) == 0) {
+                    run = std::stoi(pump.calls()[i].substr(7));
+                    nextAnnouncement_ = i + 1;
+                    return true;
+                }
+            return false;
+        }));
+        return run;
+    }
+
+    bool waitForEvent(std::int32_t run, const std::string& event, const std::string& value = "none")
+    {
+        return pump.waitFor("event " + std::to_string(run) + " " + event + " " + value);
+    }
+
+    bool waitForEnd(std::int32_t run) { return waitForEvent(run, "activityChange"); }
+
+    static std::vector<std::uint8_t> captureOf(std::int32_t run)
+    {
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        if (!guard.run())
+            return {};
+        std::ifstream file(guard.run()->path(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    static bool isOpen(std::int32_t run)
+    {
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        return guard.run() != nullptr;
+    }
+
+    static std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::size_t count)
+    {
+        return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(count)};
+    }
+
+    PumpRecorder pump;
+    Server server{0, false, &Worker::start};
+    std::uint16_t port = 0;
+
+private:
+    std::size_t nextAnnouncement_ = 0;
+};
+
+}
