@@ -1,0 +1,76 @@
+// MetricParserTargets.h: the targets of time and span metrics and of the runtime's answers to commands.
+#pragma once
+
+#include "telemetry/decoding/ParserTargetNames.h"
+#include "telemetry/decoding/TelemetryNOLTParserTarget.h"
+
+#include <cstdint>
+
+namespace telemetry {
+
+// The "name", "delta" and "span" members of a metric; each keeps its value until given again.
+class MetricParserTarget : public TelemetryNOLTParserTarget::IObjectTarget {
+public:
+    uint32_t classNameId() const override { return classNameId_; }
+    void onInteger(uint32_t memberId, int32_t value) override;
+    void onDouble(uint32_t memberId, double value) override;
+    void onString(uint32_t memberId, uint32_t stringId) override;
+
+protected:
+    enum class Timing { none, delta, deltaAndSpan };
+
+    MetricParserTarget(const MetricNames& names, uint32_t classNameId, Timing timing)
+        : names_(names), classNameId_(classNameId), timing_(timing)
+    {
+    }
+
+    const MetricNames names_;
+    uint32_t name_ = 0;
+    uint64_t delta_ = 0;
+    uint64_t span_ = 0;
+
+private:
+    void takeTiming(uint32_t memberId, uint64_t value);
+
+    uint32_t classNameId_;
+    Timing timing_;
+};
+
+class TimeMetricParserTarget final : public MetricParserTarget {
+public:
+    explicit TimeMetricParserTarget(const MetricNames& names)
+        : MetricParserTarget(names, names.timeClass, Timing::delta)
+    {
+    }
+    void commit(TelemetryDataBaseBuilder* builder) override;
+};
+
+class SpanMetricParserTarget final : public MetricParserTarget {
+public:
+    explicit SpanMetricParserTarget(const MetricNames& names)
+        : MetricParserTarget(names, names.spanClass, Timing::deltaAndSpan)
+    {
+    }
+    void commit(TelemetryDataBaseBuilder* builder) override;
+};
+
+// ".response" and ".error": read and dropped.
+class ResponseParserTarget final : public TelemetryNOLTParserTarget::IgnoreAllFieldsParserTarget {
+public:
+    explicit ResponseParserTarget(const MetricNames& names) : classNameId_(names.responseClass) {}
+    uint32_t classNameId() const override { return classNameId_; }
+
+private:
+    uint32_t classNameId_;
+};
+
+class ErrorParserTarget final : public TelemetryNOLTParserTarget::IgnoreAllFieldsParserTarget {
+public:
+    explicit ErrorParserTarget(const MetricNames& names) : classNameId_(names.errorClass) {}
+    uint32_t classNameId() const override { return classNameId_; }
+
+private:
+    uint32_t classNameId_;
+};
+
+}

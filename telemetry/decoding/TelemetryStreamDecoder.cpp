@@ -1,0 +1,76 @@
+// TelemetryStreamDecoder.cpp: the decoding objects of a stream, and a stream read through the byte queue.
+#include "telemetry/decoding/TelemetryStreamDecoder.h"
+
+#include "telemetry/database/StringPool.h"
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/ByteQueue.h"
+#include "telemetry/decoding/TelemetryParserTargets.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace telemetry {
+
+namespace {
+
+constexpr size_t kReadBlockSize = 1000000;
+
+void checkSignature(const uint8_t* bytes, size_t count)
+{
+    if (count < telemetryStreamSignature.size()
+        || !std::equal(telemetryStreamSignature.begin(), telemetryStreamSignature.end(), bytes))
+        throw UnparsableTelemetryData("the data does not start with the telemetry stream signature");
+}
+
+size_t readBlock(std::istream& in, std::vector<uint8_t>& block)
+{
+    in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()));
+    if (in.bad())
+        throw TelemetryReadError("reading the stream failed");
+    return static_cast<size_t>(in.gcount());
+}
+
+}
+
+TelemetryStreamDecoder::TelemetryStreamDecoder(StringPool& strings, TelemetryDataBaseBuilder& builder)
+    : dispatcher_(strings, &builder), reader_(dispatcher_)
+{
+    registerTelemetryParserTargets(dispatcher_);
+}
+
+// Sizes spread over powers of two, so that single bytes and long runs both occur.
+size_t PiecePlan::nextPieceSize()
+{
+    if (!random_)
+        return size_;
+    const uint32_t bits = std::uniform_int_distribution<uint32_t>(0, 16)(generator_);
+    return 1 + std::uniform_int_distribution<size_t>(0, (size_t{1} << bits) - 1)(generator_);
+}
+
+DecodedLength decodeTelemetryStream(std::istream& in, TelemetryStreamDecoder& decoder, PiecePlan plan)
+{
+    ByteQueue queue;
+    std::vector<uint8_t> block(kReadBlockSize);
+    std::vector<uint8_t> piece;
+    DecodedLength length;
+    size_t pieceSize = plan.nextPieceSize();
+    bool first = true;
+    for (bool atEnd = false; !atEnd;) {
+        const size_t count = readBlock(in, block);
+        atEnd = count < block.size();
+        if (first)
+            checkSignature(block.data(), count);
+        first = false;
+        queue.write(block.data(), count);
+        length.read += count;
+        while (queue.size() >= pieceSize || (atEnd && queue.size() > 0)) {
+            piece.resize(std::min(pieceSize, queue.size()));
+            queue.read(piece.data(), piece.size());
+            length.consumed = decoder.feed(piece.data(), piece.size());
+            pieceSize = plan.nextPieceSize();
+        }
+    }
+    return length;
+}
+
+}
