@@ -23,20 +23,22 @@ void addProduct(uint64_t& sum, uint64_t interval, uint64_t duration)
     sum = saturatingAdd(sum, product);
 }
 
-// Enters the paths of one sample at a time under the open root; deeper paths are cut so that the
-// forest's walks stay within the stack.
+// Enters the path of one sample under the open root, each node entered one interval before the
+// sample and left at it; deeper paths are cut so that the forest's walks stay within the stack.
 class SamplePathBuilder {
 public:
     SamplePathBuilder(AggregationContext& context, uint64_t time)
-        : context_(context), forest_(*context.forest), time_(time),
-          entryTime_(time - context.intervals.currentInterval)
+        : forest_(*context.forest), interval_(context.intervals.currentInterval),
+          entryTime_(saturatingSubtract(time, interval_))
     {
     }
 
+    // Leaving at entry + interval adds exactly the interval, also to a sample within the first
+    // interval of the run, whose entry time is held at 0.
     ~SamplePathBuilder()
     {
         for (; opened_ > 0; --opened_)
-            forest_.closeSpan(time_);
+            forest_.closeSpan(entryTime_ + interval_);
     }
 
     bool enter(uint32_t name)
@@ -52,9 +54,8 @@ public:
     uint32_t opened() const { return opened_; }
 
 private:
-    AggregationContext& context_;
     AggregateMetricForest& forest_;
-    uint64_t time_;
+    uint64_t interval_;
     uint64_t entryTime_;
     uint32_t opened_ = 0;
     uint32_t lastEntered_ = 0;

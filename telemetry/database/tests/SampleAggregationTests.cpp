@@ -1,0 +1,285 @@
+// Tests of sample aggregation over frames and time windows: weighting, metric chains, the whole-run
+// cache, filters, rounding and the inverted views.
+#include "telemetry/database/AggregateForestCache.h"
+#include "telemetry/database/FrameRangeAggregation.h"
+#include "telemetry/database/SampleAggregation.h"
+#include "telemetry/database/tests/support/AggregationRun.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace telemetry;
+using telemetry::testing::AggregationRun;
+
+namespace {
+
+// Frames start at 0, 1000, 2000 and 3000; the sampling interval is 1000 µs, 500 µs from 1500 on.
+// Frame 0 runs ".player.enterframe" [100, 900) with ".rend.update" [300, 500) inside.
+class SampledRun : public AggregationRun {
+public:
+    SampledRun()
+    {
+        for (const uint64_t start : {1000, 2000, 3000})
+            frameStartsAt(start);
+        db.addMedianInterval(1500, 500);
+        enterFrame = forest.openSpan(100, name(".player.enterframe"), false);
+        forest.openSpan(300, name(".rend.update"), false);
+        forest.closeSpan(500);
+        forest.closeSpan(900);
+        const uint32_t later = forest.openSpan(1100, name(".player.timer"), false);
+        forest.closeSpan(2900);
+        sample(200, {"Main/run", "Game/tick"}, enterFrame);
+        sample(400, {"Main/run", "Game/draw"}, enterFrame);
+        sample(600, {"vintar.utils::Timer/tick", "vintar.utils::Timer/_timerDispatch"});
+        sample(1200, {"Main/run", "Game/tick"});
+        sample(2200, {"Main/run", "f", "g", "f"}, later);
+        sample(2700, {"Main/run", "Game/draw"}, later);
+        sample(3200, {"Main/run"});
+    }
+
+    std::unique_ptr<AggregateMetricForest> query(int32_t first, int32_t last, bool inverted = false,
+                                                 bool withCallers = false)
+    {
+        AggregationRequest request;
+        request.firstFrame = first;
+        request.lastFrame = last;
+        return aggregateSamplesForFrames(context, db, request, inverted, withCallers, false, false,
+                                         AllocationMode::allocations);
+    }
+
+    uint32_t enterFrame = 0;
+    AggregationContext context{db};
+};
+
+}
+
+TEST(SampleAggregation, FramesGiveWeightedPathsWithTheMetricsOpenAtEachSample)
+{
+    SampledRun run;
+    std::unique_ptr<AggregateMetricForest> forest = run.query(0, 2);
+    ASSERT_TRUE(forest);
+    EXPECT_EQ(AggregationRun::dump(*forest), AggregationRun::fixture("samples_frames_0_2.txt"));
+    const IntervalState& intervals = run.context.intervals;
+    EXPECT_EQ(intervals.integratedSum, 1500u * 1000);
+    EXPECT_EQ(intervals.coveredTime, 3000u);
+    EXPECT_EQ(intervals.largestInterval, 500u);
+    EXPECT_EQ(intervals.currentInterval, 500u);
+}
+
+TEST(SampleAggregation, InvertedTreesGroupByFunctionWithOrWithoutCallers)
+{
+    SampledRun run;
+    std::unique_ptr<AggregateMetricForest> callers = run.query(0, 2, true, true);
+    ASSERT_TRUE(callers);
+    EXPECT_EQ(AggregationRun::dump(*callers), AggregationRun::fixture("samples_inverted_callers_0_2.txt"));
+
+    std::unique_ptr<AggregateMetricForest> flat = run.query(0, 2, true, false);
+    const uint32_t root = flat->getTopLevelNode(0);
+    uint32_t groups = 0;
+    forEachChild(*flat, root, [&](uint32_t group) {
+        ++groups;
+        EXPECT_EQ(flat->node(group).lastChild, 0);
+    });
+    EXPECT_EQ(groups, 8u);
+}
+
+// The cached tree from frame 0 grows by new frames only; a frame still open when a query ran is
+// aggregated again once it is complete.
+TEST(SampleAggregation, CachedExtensionGivesTheTreeOfAFreshAggregation)
+{
+    const auto addFrameFour = [](SampledRun& run) {
+        run.sample(3300, {"Main/run", "Game/draw"});
+        run.frameStartsAt(4000);
+        run.sample(4100, {"Main/run", "Game/tick"});
+    };
+    SampledRun cached;
+    ASSERT_TRUE(cached.query(0, 1));
+    ASSERT_TRUE(cached.query(0, 3));
+    EXPECT_EQ(cached.db.aggregateForestCache.get()->lastFrame, 2);
+    addFrameFour(cached);
+    std::unique_ptr<AggregateMetricForest> extended = cached.query(0, 4);
+
+    SampledRun fresh;
+    addFrameFour(fresh);
+    std::unique_ptr<AggregateMetricForest> whole = fresh.query(0, 4);
+    ASSERT_TRUE(extended && whole);
+    EXPECT_EQ(AggregationRun::dump(*extended), AggregationRun::dump(*whole));
+    EXPECT_EQ(cached.context.intervals.integratedSum, fresh.context.intervals.integratedSum);
+    EXPECT_EQ(cached.context.intervals.coveredTime, fresh.context.intervals.coveredTime);
+    EXPECT_EQ(extended->node(extended->getTopLevelNode(0)).count, 8u);
+
+    std::unique_ptr<AggregateMetricForest> again = cached.query(0, 4);
+    EXPECT_EQ(AggregationRun::dump(*again), AggregationRun::dump(*whole));
+}
+
+TEST(SampleAggregation, SamplesOutsideEveryMetricAreFlaggedOnlyWhenAsked)
+{
+    for (const bool flag : {false, true}) {
+        SampledRun run;
+        run.context.flagSamplesNotInsideMetric = flag;
+        std::unique_ptr<AggregateMetricForest> forest = run.query(1, 1);
+        ASSERT_TRUE(forest);
+        const uint32_t root = forest->getTopLevelNode(0);
+        const uint32_t top = forest->getLastChild(root, forest->node(root));
+        EXPECT_EQ(forest->getString(nameIdOf(forest->node(top))),
+                  std::string(flag ? ".sampler.notInsideMetric" : "Main/run"));
+        EXPECT_EQ(forest->node(root).count, 1u);
+        EXPECT_EQ(forest->totalOmbrelTime, 1000u);
+    }
+}
+
+TEST(SampleAggregation, TimerOnlyStacksAreNotCounted)
+{
+    SampledRun run;
+    run.context.flagSamplesNotInsideMetric = true;
+    AggregationRequest request;
+    request.useFrames = false;
+    request.startTime = 550;
+    request.endTime = 650;
+    std::unique_ptr<AggregateMetricForest> forest =
+        aggregateSamplesForFrames(run.context, run.db, request, false, false, false, false,
+                                  AllocationMode::allocations);
+    ASSERT_TRUE(forest);
+    const uint32_t root = forest->getTopLevelNode(0);
+    EXPECT_EQ(forest->node(root).count, 0u);
+    EXPECT_EQ(forest->node(root).lastChild, 0);
+}
+
+// ".gc.Mark" inside ".gc.Collect" both summarise as ".gc"; ".tlm.overhead" summarises as ".exit".
+TEST(SampleAggregation, MetricChainsKeepOneGcNodeAndNoExitNode)
+{
+    AggregationRun run;
+    MetricRuleTable& rules = run.db.metricSummaryStore;
+    const int32_t gc = int32_t(run.name(".gc"));
+    const int32_t exit = int32_t(run.name(".exit"));
+    rules.addRule(".gc.Collect", true, false, {gc, -1, -1});
+    rules.addRule(".gc.Mark", true, false, {gc, -1, -1});
+    rules.addRule(".tlm.overhead", true, false, {exit, -1, -1});
+    run.frameStartsAt(1000);
+    const uint32_t collect = run.forest.openSpan(100, run.name(".gc.Collect"), false);
+    run.forest.openSpan(150, run.name(".gc.Mark"), false);
+    run.forest.closeSpan(300);
+    run.forest.closeSpan(400);
+    const uint32_t overhead = run.forest.openSpan(500, run.name(".tlm.overhead"), false);
+    run.forest.openSpan(550, run.name(".rend.update"), false);
+    run.forest.closeSpan(700);
+    run.forest.closeSpan(800);
+    run.sample(200, {"Main/run"}, collect);
+    run.sample(600, {"Main/run"}, overhead);
+
+    AggregationContext context(run.db);
+    AggregationRequest request;
+    request.firstFrame = 0;
+    request.lastFrame = 0;
+    std::unique_ptr<AggregateMetricForest> forest = aggregateSamplesForFrames(
+        context, run.db, request, false, false, false, false, AllocationMode::allocations);
+    ASSERT_TRUE(forest);
+    std::vector<std::string> paths;
+    const std::function<void(uint32_t, std::string)> collectPaths = [&](uint32_t node, std::string path) {
+        path += std::string("/") + forest->getString(nameIdOf(forest->node(node)));
+        if (forest->node(node).lastChild == 0)
+            paths.push_back(path);
+        forEachChild(*forest, node, [&](uint32_t child) { collectPaths(child, path); });
+    };
+    collectPaths(forest->getTopLevelNode(0), "");
+    EXPECT_EQ(paths, (std::vector<std::string>{"/root/Main/run/.gc", "/root/Main/run/.rend.update"}));
+}
+
+TEST(SampleAggregation, AZeroIntervalRecordLeavesItsPeriodToTheNextRecord)
+{
+    AggregationRun run;
+    run.db.addMedianInterval(100, 0);
+    run.db.addMedianInterval(200, 400);
+    AggregationContext context(run.db);
+    integrateIntervals(context, 0, 300);
+    EXPECT_EQ(context.intervals.integratedSum, 200u * 400 + 100u * 400);
+    EXPECT_EQ(context.intervals.coveredTime, 300u);
+    EXPECT_EQ(context.intervals.largestInterval, 400u);
+}
+
+namespace {
+
+// Frames start at 0, 1000 and 2000. "work" spans: [500, 1500) with a nested "work" [600, 700), then
+// [1600, 1700), [1800, 1900), [2100, 2200) and [2300, 2400). One sample every 50 µs from 0 to 2450.
+class FilteredRun : public AggregationRun {
+public:
+    FilteredRun()
+    {
+        frameStartsAt(1000);
+        frameStartsAt(2000);
+        work = name("work");
+        forest.openSpan(500, work, false);
+        forest.openSpan(600, work, false);
+        forest.closeSpan(700);
+        forest.closeSpan(1500);
+        for (const uint64_t start : {1600, 1800, 2100, 2300}) {
+            forest.openSpan(start, work, false);
+            forest.closeSpan(start + 100);
+        }
+        for (uint64_t time = 0; time < 2500; time += 50)
+            sample(time, {"Main/run"});
+    }
+
+    // Samples aggregated, or -1 for no tree.
+    int64_t countSamples(const AggregationRequest& request)
+    {
+        AggregationContext context(db);
+        std::unique_ptr<AggregateMetricForest> tree = aggregateSamplesForFrames(
+            context, db, request, false, false, false, false, AllocationMode::allocations);
+        return tree ? int64_t(tree->node(tree->getTopLevelNode(0)).count) : -1;
+    }
+
+    uint32_t work = 0;
+};
+
+AggregationRequest frames(int32_t first, int32_t last, uint32_t filter)
+{
+    AggregationRequest request;
+    request.firstFrame = first;
+    request.lastFrame = last;
+    request.filterMetric = filter;
+    return request;
+}
+
+}
+
+TEST(SampleAggregation, FiltersAggregateTheOutermostMatchingSpansWithinTheRange)
+{
+    FilteredRun run;
+    AggregationRequest occurrences;
+    occurrences.useFrames = false;
+    occurrences.startTime = 1550;
+    occurrences.endTime = 5000;
+    occurrences.numAggregatedMetrics = 3;
+    occurrences.filterMetric = run.work;
+    const struct {
+        const char* what;
+        AggregationRequest request;
+        int64_t samples;
+    } cases[] = {
+        {"nested spans count once", frames(0, 0, run.work), 10},
+        {"a span from the previous frame is clipped", frames(1, 1, run.work), 14},
+        {"no filter", frames(1, 1, 0), 20},
+        {"the exit filter aggregates nothing", frames(0, 2, run.name(".exit")), 0},
+        {"an unknown first frame gives no tree", frames(5, 5, run.work), -1},
+        {"the next three occurrences", occurrences, 6},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run.countSamples(c.request), c.samples) << c.what;
+    EXPECT_FALSE(run.db.aggregateForestCache);
+}
+
+TEST(SampleAggregation, QueriesFromFrameZeroShareTheCacheOnlyWithoutFilter)
+{
+    FilteredRun run;
+    EXPECT_EQ(run.countSamples(frames(0, 1, run.work)), 24);
+    EXPECT_FALSE(run.db.aggregateForestCache);
+    EXPECT_EQ(run.countSamples(frames(0, 1, 0)), 40);
+    ASSERT_TRUE(run.db.aggregateForestCache);
+    EXPECT_EQ(run.db.aggregateForestCache.get()->lastFrame, 1);
+    EXPECT_EQ(run.countSamples(frames(0, 0, 0)), 20);
+    EXPECT_EQ(run.db.aggregateForestCache.get()->lastFrame, 1);
+}

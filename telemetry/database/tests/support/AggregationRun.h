@@ -1,0 +1,82 @@
+// A run database filled by hand for aggregation tests: frames, spans, samples, intervals, allocations.
+#pragma once
+
+#include "telemetry/database/AggregateMetricForest.h"
+#include "telemetry/database/TelemetryDataBase.h"
+
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace telemetry::testing {
+
+class StackArray final : public TelemetryDataBase::UintArray {
+public:
+    explicit StackArray(std::vector<uint32_t> entries) : entries_(std::move(entries)) {}
+    uint32_t element(uint32_t index) override { return index < entries_.size() ? entries_[index] : 0; }
+    uint32_t length() override { return uint32_t(entries_.size()); }
+
+private:
+    std::vector<uint32_t> entries_;
+};
+
+class AggregationRun {
+public:
+    uint32_t name(const char* text) { return internString(db.strings, text); }
+
+    void frameStartsAt(uint64_t time) { db.addSegmentStartTime(db.frameMarkerId, time); }
+
+    // Frames are given outermost first; the metric node is the sample's context node.
+    Sample& sample(uint64_t time, std::initializer_list<const char*> frames, uint32_t metric = MetricForest::none)
+    {
+        std::vector<uint32_t> innermostFirst;
+        for (const char* frame : frames)
+            innermostFirst.insert(innermostFirst.begin(), name(frame));
+        StackArray stack(innermostFirst);
+        Sample* added = db.addSample(time, stack);
+        added->contextNode = metric;
+        return *added;
+    }
+
+    // Returns the stream's id of an allocation stack given outermost first.
+    uint32_t allocationStack(std::initializer_list<const char*> frames)
+    {
+        const uint32_t index = db.objectAllocationStacks.reserve(uint32_t(frames.size()) + 1);
+        db.objectAllocationStacks.at(index) = uint32_t(frames.size());
+        uint32_t k = index;
+        for (const char* frame : frames)
+            db.objectAllocationStacks.at(++k) = name(frame);
+        db.allocationStackIndex.append() = index;
+        return db.allocationStackIndex.size() - 1;
+    }
+
+    AllocationRecord& allocate(uint64_t time, uint64_t object, const char* type, int32_t size, uint32_t stack,
+                               uint32_t metric = MetricForest::none)
+    {
+        AllocationRecord* record = db.addObjectAllocation(time, object, name(type), size, stack);
+        record->contextNode = stack == 0 ? metric : 0;
+        return *record;
+    }
+
+    static std::string dump(AggregateMetricForest& forest, bool sorted = false)
+    {
+        std::ostringstream out;
+        forest.dump(out, "\n", true, sorted);
+        return out.str();
+    }
+
+    static std::string fixture(const std::string& file)
+    {
+        std::ifstream in(std::string(PROFILER_FIXTURES) + "/" + file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    TelemetryDataBase db{0};
+    MetricForest& forest = db.forest;
+};
+
+}
