@@ -109,7 +109,6 @@ bool DataInputBuffer::readMessage(RCRef<NativeObject>& message)
         const bool savedEmpty = empty_;
         if (broken_ || gotObject)
             break;
-        resetWorkBudget();
         RCRef<NativeObject> object;
         const bool read = readOneValue(object);
         if (status() == badData || status() == outOfMemory)

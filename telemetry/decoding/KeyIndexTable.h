@@ -7,17 +7,20 @@
 
 namespace NativeNolt {
 
-// Starts with 128 buckets and doubles them before an insertion would exceed one entry per bucket.
+// Starts with 128 buckets (made at the first insertion) and doubles them before an insertion would
+// exceed one entry per bucket.
 template <typename Key, typename Hash>
 class KeyIndexTable {
 public:
     static constexpr uint32_t kInitialBuckets = 128;
 
-    KeyIndexTable() : heads_(kInitialBuckets, kNone) {}
+    KeyIndexTable() = default;
 
     template <typename Probe>
     int32_t find(const Probe& key) const
     {
+        if (heads_.empty())
+            return -1;
         const int32_t slot = slotOf(key);
         return slot == kNone ? -1 : entries_[slot].index;
     }
@@ -26,6 +29,8 @@ public:
     template <typename Probe>
     bool put(const Probe& key, int32_t index)
     {
+        if (heads_.empty())
+            heads_.assign(kInitialBuckets, kNone);
         const int32_t slot = slotOf(key);
         if (slot != kNone) {
             entries_[slot].index = index;
@@ -53,7 +58,7 @@ public:
     }
 
     uint32_t size() const { return static_cast<uint32_t>(entries_.size()); }
-    uint32_t bucketCount() const { return static_cast<uint32_t>(heads_.size()); }
+    uint32_t bucketCount() const { return heads_.empty() ? kInitialBuckets : static_cast<uint32_t>(heads_.size()); }
 
 private:
     static constexpr int32_t kNone = -1;

@@ -34,28 +34,34 @@ constexpr bool isNullMarker(uint8_t marker)
     return is(marker, NoltMarker::undefined) || is(marker, NoltMarker::null);
 }
 
-// Values made since the last resetWorkBudget on this thread; arrays and boxed values are re-encoded
-// at every level that holds them, so nesting multiplies the work and this bounds it.
-thread_local uint32_t valuesMade = 0;
-constexpr uint32_t kWorkBudget = 1u << 20;
+// Complex values begun within the outermost read of this thread, across every input: an array
+// re-encodes what it holds at each level that holds it, so nesting multiplies the work.
+thread_local uint32_t valuesBegun = 0;
+thread_local int32_t readsActive = 0;
+constexpr uint32_t kWorkBudget = 1u << 17;
 
 }
 
-void NativeObjectInput::resetWorkBudget()
-{
-    valuesMade = 0;
-}
-
-// One level of nesting of complex values; fails the read beyond kMaxDepth or the work budget.
+// One level of nesting of complex values; fails the read beyond kMaxDepth or the work budget. Once
+// the budget is spent, every read still open on the thread fails as it ends, so the failure of a
+// copy inside an array reaches the input the value came from.
 class NativeObjectInput::Nesting {
 public:
     explicit Nesting(NativeObjectInput& input) : input_(input)
     {
+        if (readsActive++ == 0)
+            valuesBegun = 0;
         ++input_.depth_;
-        if (input_.depth_ > kMaxDepth || ++valuesMade > kWorkBudget)
+        if (input_.depth_ > kMaxDepth || ++valuesBegun > kWorkBudget)
             input_.fail(badData);
     }
-    ~Nesting() { --input_.depth_; }
+    ~Nesting()
+    {
+        --input_.depth_;
+        --readsActive;
+        if (valuesBegun > kWorkBudget)
+            input_.fail(badData);
+    }
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
 

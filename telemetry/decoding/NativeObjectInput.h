@@ -85,9 +85,6 @@ public:
 
     NativeNoltContext* context() const { return context_; }
 
-    // Starts a new count of the values this thread may make while reading one message.
-    static void resetWorkBudget();
-
 protected:
     void setContext(NativeNoltContext* context) { context_ = context; }
 

@@ -236,12 +236,20 @@ INSTANTIATE_TEST_SUITE_P(NativeObjectInput, Hostile, ::testing::ValuesIn(kHostil
 TEST(NativeObjectInputTest, DeepNestingIsBadData)
 {
     ReadingContext context;
-    ByteReader shallow(context.context, hex(nested(NativeObjectInput::kMaxDepth - 1)));
+    ByteReader shallow(context.context, hex(nested(12)));
     EXPECT_TRUE(shallow.skipValue());
     ReadingContext other;
     ByteReader deep(other.context, hex(nested(NativeObjectInput::kMaxDepth + 1)));
     EXPECT_FALSE(deep.skipValue());
     EXPECT_EQ(deep.status(), NativeObjectInput::badData);
+}
+
+TEST(NativeObjectInputTest, NestingThatMultipliesTheWorkEndsAsBadData)
+{
+    ReadingContext context;
+    ByteReader reader(context.context, hex(nested(40)));
+    reader.skipValue();
+    EXPECT_EQ(reader.status(), NativeObjectInput::badData);
 }
 
 RCRef<NativeObject> readOne(ReadingContext& context, const Bytes& bytes)
