@@ -29,6 +29,8 @@ struct AdvertisingCase {
     const char* logLine;             // empty: nothing logged
 };
 
+void PrintTo(const AdvertisingCase& c, std::ostream* out) { *out << c.what; }
+
 class Advertising : public testing::TestWithParam<AdvertisingCase> {
 protected:
     Advertising()

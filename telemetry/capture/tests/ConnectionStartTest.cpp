@@ -1,0 +1,95 @@
+// What a connection carries, decided from its first bytes however they are split, and the
+// configuration text sent to peers elsewhere.
+#include "telemetry/capture/ClientConfigText.h"
+#include "telemetry/capture/ConnectionKindDetector.h"
+#include "telemetry/capture/StreamSignature.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace telemetry {
+namespace {
+
+std::string text(const std::uint8_t* bytes, std::size_t count) { return {reinterpret_cast<const char*>(bytes), count}; }
+
+struct StartCase {
+    const char* what;
+    std::vector<std::string> reads;
+    ConnectionKind kind;
+    std::size_t decidingRead;  // index of the read that decided; reads.size() when none did
+};
+
+const std::string signature(reinterpret_cast<const char*>(streamSignature.data()), streamSignature.size());
+
+TEST(ConnectionKindDetector, DecidesOnceEnoughBytesHaveArrivedInAnySplit)
+{
+    const StartCase cases[] = {
+        {"whole signature", {signature + "rest"}, ConnectionKind::telemetryStream, 0},
+        {"signature in three reads", {signature.substr(0, 2), signature.substr(2, 5), signature.substr(7) + "x"},
+         ConnectionKind::telemetryStream, 2},
+        {"signature byte by byte", {"\x0A", "\x23", "\x0D", ".", "v", "a", "l", "u"}, ConnectionKind::telemetryStream, 7},
+        {"seven bytes only", {signature.substr(0, 7)}, ConnectionKind::undecided, 1},
+        {"wrong first byte", {"\x0B"}, ConnectionKind::notTelemetry, 0},
+        {"wrong eighth byte", {signature.substr(0, 7), "X"}, ConnectionKind::notTelemetry, 1},
+        {"request", {"*MC1*"}, ConnectionKind::clientConfigRequest, 0},
+        {"request in pieces", {"*", "MC", "1*and more"}, ConnectionKind::clientConfigRequest, 2},
+        {"other request", {"*MC2*"}, ConnectionKind::notTelemetry, 0},
+        {"request cut short", {"*MC1"}, ConnectionKind::undecided, 1},
+    };
+    for (const StartCase& c : cases) {
+        ConnectionKindDetector detector;
+        std::size_t deciding = c.reads.size();
+        std::string held;
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(c.reads[i].data());
+            if (detector.examine(bytes, c.reads[i].size()) != ConnectionKind::undecided && deciding == c.reads.size()) {
+                deciding = i;
+                held = text(detector.heldBytes(), detector.heldCount());
+            }
+        }
+        EXPECT_EQ(detector.kind(), c.kind) << c.what;
+        EXPECT_EQ(deciding, c.decidingRead) << c.what;
+        std::string before;
+        for (std::size_t i = 0; i < deciding && i < c.reads.size(); ++i)
+            before += c.reads[i];
+        if (deciding < c.reads.size()) {
+            EXPECT_EQ(held, before) << c.what << ": the earlier reads are held for the queue";
+        }
+    }
+}
+
+TEST(ConnectionKindDetector, KeepsItsDecision)
+{
+    ConnectionKindDetector detector;
+    detector.examine(reinterpret_cast<const std::uint8_t*>(signature.data()), signature.size());
+    const std::string other = "*MC1*";
+    EXPECT_EQ(detector.examine(reinterpret_cast<const std::uint8_t*>(other.data()), other.size()),
+              ConnectionKind::telemetryStream);
+    EXPECT_EQ(detector.heldCount(), 0u);
+}
+
+TEST(StreamSignature, NeedsAllEightBytes)
+{
+    EXPECT_TRUE(fileSignatureMatches(streamSignature.data(), 8));
+    EXPECT_FALSE(fileSignatureMatches(streamSignature.data(), 7));
+    const std::uint8_t other[8] = {0x0A, 0x23, 0x0D, 0x2E, 0x76, 0x61, 0x6C, 0x76};
+    EXPECT_FALSE(fileSignatureMatches(other, 8));
+}
+
+TEST(ClientConfigText, PasswordLinesAreLeftOutAndNothingElse)
+{
+    EXPECT_EQ(withoutPassword("Version = 1\nTelemetryPassword = s3cret,Detailed Telemetry Password\n"
+                              "CPUCapture = true,CPU Usage\n"),
+              "Version = 1\nCPUCapture = true,CPU Usage\n");
+    EXPECT_EQ(withoutPassword("Version = 1\r\n  TelemetryPassword=x\r\nSamplerEnabled = false\r\n"),
+              "Version = 1\r\nSamplerEnabled = false\r\n");
+    EXPECT_EQ(withoutPassword("A = 1\nTelemetryPassword = last"), "A = 1\n");
+    EXPECT_EQ(withoutPassword("TelemetryPasswordHint = kept\nNotes = TelemetryPassword = kept\n"),
+              "TelemetryPasswordHint = kept\nNotes = TelemetryPassword = kept\n");
+    EXPECT_EQ(withoutPassword(""), "");
+}
+
+}
+}

@@ -1,0 +1,123 @@
+// The process's listener: advertising without a DNS-SD daemon, the live-capture folder at start and
+// restart, and shutdown.
+#include "telemetry/capture/Folders.h"
+#include "telemetry/capture/TelemetryListener.h"
+#include "telemetry/capture/Worker.h"
+#include "telemetry/capture/tests/support/FakeRuntime.h"
+#include "telemetry/capture/tests/support/PumpRecorder.h"
+#include "telemetry/capture/tests/support/TelemetryStreams.h"
+#include "telemetry/database/RunList.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+#include "platform/dnssd/DnsSdClient.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace telemetry::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessListener : public ::testing::Test {
+protected:
+    ~ProcessListener() override
+    {
+        stopTelemetryListener();
+        Worker::waitForAllConnections();
+        RunListGuard guard(true);
+        guard.list().closeAllRuns();
+    }
+
+    // Streams one connection to the end and returns its run.
+    std::int32_t capture(std::uint16_t port, int tag)
+    {
+        const GeneratedStream stream = makeTelemetryStream(5, tag, false);
+        {
+            FakeRuntime runtime(port);
+            runtime.stream(stream.bytes, static_cast<std::uint32_t>(tag));
+        }
+        std::int32_t run = -1;
+        EXPECT_TRUE(pump.waitUntil([&] {
+            for (const std::string& call : pump.calls())
+                if (call.rfind("event ", 0) == 0 && call.find(" activityChange ") != std::string::npos)
+                    run = std::stoi(call.substr(6));
+            return run >= 0;
+        }));
+        pump.handlers->calls.clear();
+        return run;
+    }
+
+    static fs::path captureFile(std::int32_t run)
+    {
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        return guard.run() ? guard.run()->path() : fs::path();
+    }
+
+    PumpRecorder pump;
+};
+
+TEST_F(ProcessListener, WithoutADnsSdDaemonTheFallbackRunsAndCaptureWorks)
+{
+    platform::DnsSdClient::ServiceRef probe = nullptr;
+    if (platform::systemDnsSdClient().DNSServiceRegister("_tavrel._tcp", 1, probe) == platform::dnssd::noError) {
+        platform::systemDnsSdClient().DNSServiceRefDeallocate(probe);
+        GTEST_SKIP() << "a DNS-SD daemon answers on this machine";
+    }
+    const fs::path log = fs::path(std::getenv("TMPDIR")) / "listener.log";
+    platform::setConsoleLogFile(log);
+    startTelemetryListener(0, true);
+    const std::uint16_t port = waitForTelemetryListener();
+    platform::setConsoleLogFile({});
+    ASSERT_NE(port, 0);
+    ASSERT_TRUE(pump.waitUntil([&] { return !pump.calls().empty(); }));
+    EXPECT_THAT(pump.calls(), ::testing::ElementsAre(::testing::StartsWith(
+                                  "error $$$/tavrel/app/Log/FailedToStartNetService=Failed to start net service.")));
+    std::ifstream logged(log);
+    std::stringstream text;
+    text << logged.rdbuf();
+    EXPECT_EQ(text.str(), "InitDNSService failed\r\n");
+
+    pump.handlers->calls.clear();
+    const std::int32_t run = capture(port, 1);
+    EXPECT_EQ(fs::file_size(captureFile(run)), makeTelemetryStream(5, 1, false).bytes.size());
+}
+
+TEST_F(ProcessListener, StartingClearsTheCaptureFolderButKeepsTheFilesOfOpenRuns)
+{
+    const fs::path folder = getTempDataDirectory();
+    const fs::path stale = folder / "Telemetry 20200101T000000.kvl";
+    std::ofstream(stale) << "left by an earlier session";
+    fs::create_directory(folder / "stale folder");
+
+    startTelemetryListener(0, false);
+    const std::uint16_t port = waitForTelemetryListener();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(folder / "stale folder"));
+
+    const std::int32_t run = capture(port, 2);
+    const fs::path kept = captureFile(run);
+    ASSERT_TRUE(fs::exists(kept));
+
+    startTelemetryListener(0, false);
+    const std::uint16_t again = waitForTelemetryListener();
+    ASSERT_NE(again, 0);
+    EXPECT_TRUE(fs::exists(kept)) << "the run is still open";
+    const std::int32_t second = capture(again, 3);
+    EXPECT_TRUE(fs::exists(captureFile(second)));
+
+    shutdownCaptureSources();
+    EXPECT_FALSE(fs::exists(kept)) << "closing an unsaved run removes its capture";
+    EXPECT_EQ(waitForTelemetryListener(), 0) << "nothing listens after shutdown";
+    FakeRuntime* none = nullptr;
+    EXPECT_THROW(none = new FakeRuntime(again), boost::system::system_error);
+    delete none;
+}
+
+}
+}
