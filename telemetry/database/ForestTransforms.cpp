@@ -15,9 +15,11 @@ uint64_t lessOrZero(uint64_t total, uint64_t part)
     return total > part ? total - part : 0;
 }
 
+// Halves round up, except where that would pass the largest number.
 uint64_t roundToMilliseconds(uint64_t microseconds)
 {
-    return microseconds / 1000 * 1000 + (microseconds % 1000 >= 500 ? 1000 : 0);
+    const uint64_t down = microseconds / 1000 * 1000;
+    return microseconds % 1000 >= 500 && down <= UINT64_MAX - 1000 ? down + 1000 : down;
 }
 
 bool isSpan(const AggregateMetricForest& forest, uint32_t index)
