@@ -28,7 +28,14 @@ ClassListImpl::~ClassListImpl()
 
 bool ClassListImpl::registerClass(const NativeClassInfo& info)
 {
-    return table_.put(info.className(), const_cast<NativeClassInfo*>(&info));
+    void* earlier = nullptr;
+    table_.find(info.className(), earlier);
+    if (!table_.put(info.className(), const_cast<NativeClassInfo*>(&info)))
+        return false;
+    auto* replaced = static_cast<const NativeClassInfo*>(earlier);
+    if (replaced && replaced != &info && replaced->deleteWithList())
+        delete replaced;
+    return true;
 }
 
 const NativeClassInfo* ClassListImpl::findClass(const char* name) const

@@ -86,6 +86,8 @@ TEST(ClassListTest, FindsRegisteredNamesExactlyAndServesTheRestWithAnyClassInfo)
         ClassListImpl list;
         TelemetryClassRegistry::registerReadable(list);
         list.registerClass(*new DeletedWithList(deleted));
+        list.registerClass(*new DeletedWithList(deleted));
+        EXPECT_EQ(deleted, 1);
         EXPECT_EQ(list.findClass(".value"), &TelemetryClassRegistry::value());
         EXPECT_EQ(list.findClass(".VALUE"), &AnyClassInfo::instance());
         EXPECT_EQ(list.findClass(".request"), &AnyClassInfo::instance());
@@ -95,7 +97,7 @@ TEST(ClassListTest, FindsRegisteredNamesExactlyAndServesTheRestWithAnyClassInfo)
         list.registerClass(replacement);
         EXPECT_EQ(list.findClass(".value"), &replacement);
     }
-    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(deleted, 2);
     EXPECT_STREQ(TelemetryClassRegistry::value().className(), ".value");
 }
 
