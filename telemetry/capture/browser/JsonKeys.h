@@ -1,0 +1,84 @@
+// The keys and names the browser message targets compare with, interned in the parser's string pool.
+#pragma once
+
+#include "telemetry/database/StringPool.h"
+
+#include <array>
+#include <cstdint>
+
+namespace telemetry {
+
+// Declared in the order of interning.
+struct JsonKeys {
+    explicit JsonKeys(StringPool& pool);
+
+    uint32_t bottomUpHead;
+    uint32_t children;
+    uint32_t code;
+    uint32_t columnNumber;
+    uint32_t counters;
+    uint32_t data;
+    uint32_t endLine;
+    uint32_t endTime;
+    uint32_t error;
+    uint32_t frameId;
+    uint32_t functionName;
+    uint32_t head;
+    uint32_t header;
+    uint32_t height;
+    uint32_t id;
+    uint32_t idleTime;
+    uint32_t length;
+    uint32_t lineNumber;
+    uint32_t method;
+    uint32_t params;
+    uint32_t profile;
+    uint32_t addProfileHeader;  // "Profiler.addProfileHeader"
+    uint32_t record;
+    uint32_t requestId;
+    uint32_t result;
+    uint32_t scriptLine;
+    uint32_t scriptName;
+    uint32_t selfTime;
+    uint32_t singleShot;
+    uint32_t stackTrace;
+    uint32_t startLine;
+    uint32_t startTime;
+    uint32_t timeout;
+    uint32_t timerId;
+    uint32_t eventRecorded;  // "Timeline.eventRecorded"
+    uint32_t title;
+    uint32_t type;
+    uint32_t uid;
+    uint32_t url;
+    uint32_t usedHeapSize;
+    uint32_t usedHeapSizeDelta;
+    uint32_t width;
+    uint32_t x;
+    uint32_t idle;     // "(idle)"
+    uint32_t program;  // "(program)"
+    uint32_t y;
+    uint32_t idleFunction;     // "JS*,,0,,(idle)"
+    uint32_t programFunction;  // "JS*,,0,,(program)"
+    uint32_t memTotal;         // ".mem.total"
+    uint32_t memUsed;          // ".mem.used"
+    uint32_t args;
+    uint32_t cat;
+    uint32_t className;  // "class"
+    uint32_t name;
+    uint32_t ph;
+    uint32_t pid;
+    uint32_t srcFile;
+    uint32_t srcFunc;
+    uint32_t tid;
+    uint32_t ts;
+    uint32_t traceEvents;
+    uint32_t id2;
+    uint32_t local;
+    uint32_t global;
+
+    // The integer fields of a timeline record's "data", in the order of `TimelineRecord::dataInts`.
+    std::array<uint32_t, 15> dataInts;
+};
+
+}

@@ -1,0 +1,19 @@
+// The target of any JSON object: keeps the last key, walks nested objects and ends with its own object.
+#pragma once
+
+#include "telemetry/capture/browser/IJsonParserTarget.h"
+
+namespace telemetry {
+
+class MapParserTarget : public IJsonParserTarget {
+public:
+    using IJsonParserTarget::IJsonParserTarget;
+
+    void mapKey(std::string_view key) override;
+    // Pushes a plain MapParserTarget for the nested object.
+    void startMap() override;
+    // Pops and deletes this target: nothing of it may be used afterwards.
+    void endMap() override;
+};
+
+}

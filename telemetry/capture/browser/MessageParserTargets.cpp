@@ -1,0 +1,64 @@
+// The targets of whole browser messages: the top level of the stream and one message object.
+#include "telemetry/capture/browser/MessageParserTargets.h"
+
+#include "telemetry/capture/browser/JsonNumbers.h"
+#include "telemetry/capture/browser/MyContext.h"
+#include "telemetry/capture/browser/ProfilerParserTargets.h"
+#include "telemetry/capture/browser/TimelineParserTargets.h"
+#include "telemetry/capture/browser/TraceEventParserTargets.h"
+
+#include <memory>
+
+namespace telemetry {
+
+void TopLevelParserTarget::startMap()
+{
+    context_.pushTarget(std::make_unique<MessageParserTarget>(context_));
+}
+
+void MessageParserTarget::string(std::string_view text)
+{
+    if (lastKey_ == context_.keys().method && !arrays_.inArray())
+        method_ = context_.intern(text);
+}
+
+void MessageParserTarget::number(std::string_view text)
+{
+    if (lastKey_ == context_.keys().id && !arrays_.inArray())
+        context_.messageId(jsonInteger(text));
+}
+
+void MessageParserTarget::startMap()
+{
+    const JsonKeys& keys = context_.keys();
+    std::unique_ptr<IJsonParserTarget> target;
+    if (arrays_.directlyIn(keys.traceEvents)) {
+        target = std::make_unique<TraceEventParserTarget>(context_);
+    } else if (arrays_.inArray()) {
+        target = std::make_unique<MapParserTarget>(context_);
+    } else if (lastKey_ == keys.params && method_ == keys.addProfileHeader) {
+        target = std::make_unique<Profiler_addProfileHeaderParamsParserTarget>(context_);
+    } else if (lastKey_ == keys.params && method_ == keys.eventRecorded) {
+        target = std::make_unique<Timeline_eventRecordedParamsParserTarget>(context_);
+    } else if (lastKey_ == keys.result) {
+        target = std::make_unique<ResultParserTarget>(context_);
+    } else if (lastKey_ == keys.error) {
+        context_.beginError();
+        target = std::make_unique<ErrorResultParserTarget>(context_);
+    } else {
+        target = std::make_unique<MapParserTarget>(context_);
+    }
+    context_.pushTarget(std::move(target));
+}
+
+void MessageParserTarget::startArray()
+{
+    arrays_.open(lastKey_);
+}
+
+void MessageParserTarget::endArray()
+{
+    arrays_.close();
+}
+
+}

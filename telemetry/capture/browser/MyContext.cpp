@@ -1,0 +1,91 @@
+// The parser context of browser messages: its pool, its targets' shared state and the protocol adaptation.
+#include "telemetry/capture/browser/MyContext.h"
+
+#include "telemetry/capture/browser/BrowserText.h"
+#include "telemetry/capture/browser/IRunProvider.h"
+#include "telemetry/capture/browser/MessageParserTargets.h"
+#include "telemetry/capture/browser/WebkitClientHandler.h"
+
+#include <stdexcept>
+
+namespace telemetry {
+
+namespace {
+
+StringPool& keyPool(TelemetryDataBase* database, IRunProvider* provider)
+{
+    if (database)
+        return database->strings;
+    if (provider)
+        return provider->strings;
+    throw std::logic_error("a browser parser context needs a run or a run provider");
+}
+
+}
+
+MyContext::MyContext(TelemetryDataBaseBuilder* builder, TelemetryDataBase* database, IRunProvider* provider,
+                     WebkitClientHandler* handler)
+    : builder_(builder),
+      database_(builder ? database : nullptr),
+      provider_(provider),
+      handler_(handler),
+      strings_(keyPool(database_, provider)),
+      keys_(strings_)
+{
+    if (database_) {
+        movieNameId_ = internString(strings_, ".qvx.name");
+        movieDisplayNameId_ = internString(strings_, ".qvx.displayname");
+    }
+    pushTarget(std::make_unique<TopLevelParserTarget>(*this));
+}
+
+MyContext::~MyContext() = default;
+
+void MyContext::restart()
+{
+    JsonParserContext::restart();
+    records_.clear();
+    sampleStack_.clear();
+    errorSeen_ = false;
+    pushTarget(std::make_unique<TopLevelParserTarget>(*this));
+}
+
+uint32_t MyContext::intern(std::string_view text)
+{
+    return internBrowserText(strings_, text);
+}
+
+std::string_view MyContext::text(uint32_t id) const
+{
+    const char* found = strings_.getString(id);
+    return found ? found : "";
+}
+
+void MyContext::send(const std::string& text)
+{
+    if (handler_)
+        handler_->send(text);
+}
+
+void MyContext::beginError()
+{
+    errorSeen_ = true;
+    errorCode_ = 0;
+}
+
+void MyContext::messageId(int32_t id)
+{
+    if (!errorSeen_)
+        return;
+    if (errorCode_ == -32601 && id != 0 && id > 4999)
+        useGetCPUProfile_ = id <= 9999;
+    errorSeen_ = false;
+}
+
+TimelineRecord& MyContext::createRecord()
+{
+    records_.push_back(std::make_unique<TimelineRecord>());
+    return *records_.back();
+}
+
+}

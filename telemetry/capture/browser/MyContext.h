@@ -1,0 +1,111 @@
+// The state shared by the browser message targets of one parser, and what they write into the run.
+#pragma once
+
+#include "telemetry/capture/browser/JsonKeys.h"
+#include "telemetry/capture/browser/JsonParserContext.h"
+#include "telemetry/capture/browser/TimelineRecord.h"
+#include "telemetry/database/TelemetryDataBase.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace telemetry {
+
+class IRunProvider;
+class TelemetryDataBaseBuilder;
+class WebkitClientHandler;
+
+// One node of a CPU profile, as far as its fields have been read.
+struct ProfileNode {
+    uint32_t functionName = 0;
+    uint32_t url = 0;
+    double selfTime = 0;  // milliseconds
+    int32_t lineNumber = -1;
+};
+
+class MyContext final : public JsonParserContext {
+public:
+    // Samples one profile may add; a profile claiming more self time adds no more.
+    static constexpr uint64_t maxSamplesPerProfile = 3600000;
+
+    // A browser run's parser writes into `database` through `builder`; a trace file's parser has
+    // neither and interns its keys in the provider's pool. Requests go through `handler` when given.
+    MyContext(TelemetryDataBaseBuilder* builder, TelemetryDataBase* database, IRunProvider* provider,
+              WebkitClientHandler* handler);
+    ~MyContext() override;
+
+    void setSamplingEnabled(bool enabled) override { samplingEnabled_ = enabled; }
+    bool hasRealFrames() const override { return realFramesSeen_; }
+    void closeSyntheticFrame() override;
+    bool isReady() const override { return timeBaseSet_; }
+    void restart() override;
+
+    uint32_t intern(std::string_view text);
+    std::string_view text(uint32_t id) const;
+    const JsonKeys& keys() const { return keys_; }
+    IRunProvider* runProvider() const { return provider_; }
+    void send(const std::string& text);
+
+    // Protocol adaptation: an "error" object, its "code", and the "id" of its message.
+    void beginError();
+    void setErrorCode(int32_t code) { errorCode_ = code; }
+    void messageId(int32_t id);
+
+    // CPU profiles.
+    void setProfileUid(int32_t uid) { profileUid_ = uid; }
+    void setIdleTime(double milliseconds) { idleTime_ = milliseconds; }
+    void requestProfile();
+    void beginProfileHead();
+    void endProfile();
+    // At the start of a node's children; true when the node entered the sample stack.
+    bool enterProfileNode(const ProfileNode& node);
+    void leaveProfileNode();
+
+    // Timeline records: created while a "Timeline.eventRecorded" message is read, written at its end.
+    TimelineRecord& createRecord();
+    void endTimelineEvent();
+
+private:
+    class SampleStack;
+
+    std::string profileNodeName(const ProfileNode& node) const;
+    void writeRecord(const TimelineRecord& record);
+    void writeHeapSize(const TimelineRecord& record);
+    uint32_t timelineMetricName(const TimelineRecord& record);
+    void restartSampler();
+
+    TelemetryDataBaseBuilder* builder_;
+    TelemetryDataBase* database_;
+    IRunProvider* provider_;
+    WebkitClientHandler* handler_;
+    StringPool& strings_;
+    JsonKeys keys_;
+    uint32_t movieNameId_ = 0;         // ".qvx.name" in the run's pool
+    uint32_t movieDisplayNameId_ = 0;  // ".qvx.displayname"
+
+    std::vector<uint32_t> sampleStack_;  // outermost first
+    uint64_t profileSamples_ = 0;
+    std::vector<std::unique_ptr<TimelineRecord>> records_;
+    // Metric names by record type, for every type but "EventDispatch".
+    std::unordered_map<uint32_t, uint32_t> metricNames_;
+    uint32_t eventDispatchType_ = 0;
+
+    double programTime_ = 0;
+    double idleTime_ = 0;
+    int32_t profileUid_ = 0;
+    std::atomic<bool> samplingEnabled_{false};  // set by the scripts on the main thread
+    int32_t lastHeapSizeKb_ = TimelineRecord::absentInt;
+    bool realFramesSeen_ = false;
+    int32_t errorCode_ = 0;
+    bool errorSeen_ = false;
+    bool useGetCPUProfile_ = true;
+    bool timeBaseSet_ = false;
+    double timeBase_ = 0;  // milliseconds
+};
+
+}

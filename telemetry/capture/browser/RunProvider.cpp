@@ -1,0 +1,114 @@
+// The runs of a trace file, one per thread, and the writing of each trace event into its thread's run.
+#include "telemetry/capture/browser/RunProvider.h"
+
+#include "telemetry/capture/RunBuilderAttachment.h"
+#include "telemetry/capture/browser/BrowserRun.h"
+#include "telemetry/capture/browser/BrowserText.h"
+#include "telemetry/capture/browser/BrowserTimes.h"
+#include "telemetry/database/RunList.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+#include "telemetry/database/TelemetryExceptions.h"
+
+#include <sstream>
+#include <string>
+
+namespace telemetry {
+
+TraceThreadRun::TraceThreadRun() = default;
+TraceThreadRun::TraceThreadRun(TraceThreadRun&&) noexcept = default;
+TraceThreadRun::~TraceThreadRun() = default;
+
+RunProvider::RunProvider() = default;
+
+RunProvider::~RunProvider()
+{
+    for (auto& [pid, threads] : threads_)
+        for (auto& [tid, thread] : threads)
+            if (thread.builder) {
+                detachRunBuilder(thread.runIndex);
+                thread.builder.reset();
+            }
+}
+
+TraceThreadRun& RunProvider::builderForThread(double pid, double tid)
+{
+    std::map<double, TraceThreadRun>& threads = threads_[pid];
+    const auto found = threads.find(tid);
+    if (found != threads.end())
+        return found->second;
+    if (threadCount_ == maxThreads)
+        throw UnparsableTelemetryData("the trace has events of more than " + std::to_string(maxThreads) + " threads");
+
+    TraceThreadRun thread;
+    {
+        RunListGuard list(true);
+        thread.runIndex = list.list().addRun();
+    }
+    {
+        RunGuard guard(thread.runIndex, true);
+        thread.database = guard.run()->database.get();
+        thread.database->runKind.isTraceRun = true;
+        thread.database->synthesizeMissingFrames = false;
+        thread.builder = std::make_unique<TelemetryDataBaseBuilder>(*thread.database, false);
+    }
+    attachRunBuilder(thread.runIndex, thread.builder.get());
+    {
+        RunGuard guard(thread.runIndex, true);
+        setUpBrowserRun(*thread.builder, *thread.database);
+    }
+    ++threadCount_;
+    return threads.emplace(tid, std::move(thread)).first->second;
+}
+
+std::vector<int32_t> RunProvider::runIndices() const
+{
+    std::vector<int32_t> indices;
+    for (const auto& [pid, threads] : threads_)
+        for (const auto& [tid, thread] : threads)
+            indices.push_back(static_cast<int32_t>(thread.runIndex));
+    return indices;
+}
+
+std::string_view RunProvider::text(uint32_t id) const
+{
+    const char* found = strings.getString(id);
+    return found ? found : "";
+}
+
+void RunProvider::processTraceEvent(TraceThreadRun& thread, const TraceEvent& event)
+{
+    TelemetryDataBase& database = *thread.database;
+    MetricForest& forest = database.forest;
+    const std::string_view ph = text(event.ph);
+    const uint64_t time = traceTime(event.ts, thread.timeBase);
+    if (ph == "B") {
+        forest.openSpan(time, internBrowserText(database.strings, text(event.name)), false);
+        database.synthesizeMissingFrames = true;
+    } else if (ph == "E") {
+        // An end whose begin came before the trace started has no span to close.
+        if (forest.getOpenSpan() != MetricForest::none)
+            forest.closeSpan(time);
+    } else if (ph == "M") {
+        if (text(event.name) == "thread_name")
+            writeThreadName(thread, event);
+    } else {
+        std::string name(text(event.cat));
+        for (const uint32_t part : {event.ph, event.name, event.id, event.args.name}) {
+            name += '.';
+            name += text(part);
+        }
+        forest.addMarker(internBrowserText(database.strings, name), time);
+    }
+}
+
+void RunProvider::writeThreadName(TraceThreadRun& thread, const TraceEvent& event)
+{
+    TelemetryDataBase& database = *thread.database;
+    std::ostringstream label;
+    label << event.pid << ':' << text(event.args.name);
+    const uint32_t labelId = internBrowserText(database.strings, label.str());
+    database.movieNameId = labelId;
+    database.forest.addStringValue(internString(database.strings, ".qvx.name"), labelId, database.forest.lastTime);
+}
+
+}

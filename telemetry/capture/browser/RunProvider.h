@@ -1,0 +1,45 @@
+// The runs of a trace file, one per thread, and the shared open path of browser capture and trace files.
+#pragma once
+
+#include "telemetry/capture/browser/BrowserFileOpen.h"
+#include "telemetry/capture/browser/IRunProvider.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace telemetry {
+
+class TelemetryLoader;
+
+class RunProvider final : public IRunProvider {
+public:
+    // A trace naming more threads than this is refused.
+    static constexpr std::size_t maxThreads = 1024;
+
+    RunProvider();
+    // Detaches and frees the builders; the runs stay.
+    ~RunProvider() override;
+
+    // Throws UnparsableTelemetryData for a thread beyond `maxThreads`.
+    TraceThreadRun& builderForThread(double pid, double tid) override;
+    void processTraceEvent(TraceThreadRun& thread, const TraceEvent& event) override;
+
+    // The indices of the runs made, by pid and then tid, ascending.
+    std::vector<int32_t> runIndices() const;
+
+    // The shared open path of `openRdpFile` and `openTraceFile` with the file's loader.
+    static void loadFile(TelemetryLoader& loader, const std::filesystem::path& path, std::vector<int32_t>& runs,
+                         panels::IProgressMonitor& monitor, const LoadedRunAnnouncement& announce);
+
+private:
+    void writeThreadName(TraceThreadRun& thread, const TraceEvent& event);
+    std::string_view text(uint32_t id) const;
+
+    std::map<double, std::map<double, TraceThreadRun>> threads_;
+    std::size_t threadCount_ = 0;
+};
+
+}

@@ -1,0 +1,126 @@
+// The loader of browser capture files (".rdp"): each record's message fed to the browser message targets of one new run.
+#include "telemetry/capture/browser/TelemetryLoader.h"
+
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/RunBuilderAttachment.h"
+#include "telemetry/capture/browser/BrowserRun.h"
+#include "telemetry/capture/browser/RdpFormat.h"
+#include "telemetry/capture/browser/WebkitClientHandler.h"
+#include "telemetry/database/RunList.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+#include "telemetry/database/TelemetryExceptions.h"
+
+#include "panels/IProgressMonitor.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace telemetry {
+
+namespace {
+
+void closeRun(uint32_t index)
+{
+    RunListGuard list(true);
+    list.list().closeRun(index);
+}
+
+}
+
+bool TelemetryLoader::checkHeader(std::istream& in)
+{
+    std::array<char, rdpHeader.size()> header{};
+    in.read(header.data(), header.size());
+    if (in.gcount() == std::streamsize(header.size()) && std::string_view(header.data(), header.size()) == rdpHeader)
+        return true;
+    postTelemetryEvent(-1, "unparsableTelemetryData");
+    return false;
+}
+
+std::vector<int32_t> TelemetryLoader::load(std::istream& in, panels::IProgressMonitor& monitor, uint64_t size,
+                                           const std::filesystem::path& path)
+{
+    uint32_t index;
+    {
+        RunListGuard list(true);
+        index = list.list().addRun();
+    }
+    std::unique_ptr<TelemetryDataBaseBuilder> builder;
+    try {
+        TelemetryDataBase* database;
+        {
+            RunGuard guard(index, true);
+            database = guard.run()->database.get();
+            builder = std::make_unique<TelemetryDataBaseBuilder>(*database, false);
+            guard.run()->builder = builder.get();
+            setUpBrowserRun(*builder, *database);
+        }
+        WebkitClientHandler handler(builder.get(), database, nullptr);
+        handler.setLive(false);
+        readRecords(in, handler, monitor, size, index);
+        RunGuard guard(index, true);
+        if (Run* run = guard.run())
+            run->setOpenedFilePath(path);
+    } catch (...) {
+        detachRunBuilder(index);
+        builder.reset();
+        closeRun(index);
+        throw;
+    }
+    detachRunBuilder(index);
+    return {static_cast<int32_t>(index)};
+}
+
+void TelemetryLoader::readRecords(std::istream& in, WebkitClientHandler& handler, panels::IProgressMonitor& monitor,
+                                  uint64_t size, uint32_t run)
+{
+    std::string message;
+    uint64_t remaining = size > rdpHeader.size() ? size - rdpHeader.size() : 0;
+    uint64_t total = 0;
+    double reported = 0;
+    while (!monitor.isCanceled()) {
+        std::array<uint8_t, rdpRecordHeaderSize> header{};
+        in.read(reinterpret_cast<char*>(header.data()), header.size());
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got == 0)
+            return;
+        if (got < header.size() || header[0] != rdpRecordMarker)
+            throw UnparsableTelemetryData("the browser capture has a broken record header after "
+                                          + std::to_string(size - remaining) + " bytes");
+        remaining = remaining > header.size() ? remaining - header.size() : 0;
+        const uint32_t length = rdpRecordLength(header);
+        if (length > maxBrowserMessageSize)
+            throw UnparsableTelemetryData("a browser capture record of " + std::to_string(length)
+                                          + " bytes exceeds the limit of " + std::to_string(maxBrowserMessageSize));
+        if (length > remaining)
+            throw UnparsableTelemetryData("the browser capture ends inside a record of " + std::to_string(length)
+                                          + " bytes");
+        message.resize(length);
+        in.read(message.data(), length);
+        if (in.gcount() != std::streamsize(length))
+            throw UnparsableTelemetryData("the browser capture ends inside a record of " + std::to_string(length)
+                                          + " bytes");
+        remaining -= length;
+        {
+            RunGuard guard(run, true);
+            if (!guard.run())
+                return;
+            handler.feedJson(message.data(), message.size());
+        }
+        total += length;
+        const double fraction = size ? double(total) / double(size) : 1.0;
+        if (fraction - reported > 0.01) {
+            reported = fraction;
+            monitor.reportProgress(fraction);
+        }
+        if (isOverMemoryLimit()) {
+            postTelemetryEvent(static_cast<int32_t>(run), "memoryLimitReached_LoadingStopped");
+            monitor.reportProgress(1.0);
+            return;
+        }
+    }
+}
+
+}

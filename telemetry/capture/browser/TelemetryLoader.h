@@ -1,0 +1,36 @@
+// The loader of browser capture files (".rdp"): each record's message fed to the browser message targets of one new run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <vector>
+
+namespace panels {
+class IProgressMonitor;
+}
+
+namespace telemetry {
+
+class WebkitClientHandler;
+
+class TelemetryLoader {
+public:
+    TelemetryLoader() = default;
+    TelemetryLoader(const TelemetryLoader&) = delete;
+    TelemetryLoader& operator=(const TelemetryLoader&) = delete;
+    virtual ~TelemetryLoader() = default;
+
+    // Reads the header; a wrong one is reported ("unparsableTelemetryData" for run -1) and refused.
+    virtual bool checkHeader(std::istream& in);
+    // Reads the rest of the file into new runs and returns their indices. A file that breaks the
+    // format raises UnparsableTelemetryData; the runs made for it are closed first.
+    virtual std::vector<int32_t> load(std::istream& in, panels::IProgressMonitor& monitor, uint64_t size,
+                                      const std::filesystem::path& path);
+
+private:
+    void readRecords(std::istream& in, WebkitClientHandler& handler, panels::IProgressMonitor& monitor,
+                     uint64_t size, uint32_t run);
+};
+
+}

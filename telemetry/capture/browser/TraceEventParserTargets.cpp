@@ -1,0 +1,114 @@
+// The targets of a trace file's events: the event object, its "args" and its "id2".
+#include "telemetry/capture/browser/TraceEventParserTargets.h"
+
+#include "telemetry/capture/browser/IRunProvider.h"
+#include "telemetry/capture/browser/JsonNumbers.h"
+#include "telemetry/capture/browser/MyContext.h"
+
+#include <memory>
+
+namespace telemetry {
+
+void TraceEventParserTarget::string(std::string_view text)
+{
+    if (arrays_.inArray())
+        return;
+    const JsonKeys& keys = context_.keys();
+    if (lastKey_ == keys.cat)
+        event_.cat = context_.intern(text);
+    else if (lastKey_ == keys.ph)
+        event_.ph = context_.intern(text);
+    else if (lastKey_ == keys.name)
+        event_.name = context_.intern(text);
+    else if (lastKey_ == keys.id)
+        event_.id = context_.intern(text);
+}
+
+void TraceEventParserTarget::number(std::string_view text)
+{
+    if (arrays_.inArray())
+        return;
+    const JsonKeys& keys = context_.keys();
+    if (lastKey_ == keys.pid)
+        event_.pid = jsonDouble(text);
+    else if (lastKey_ == keys.tid)
+        event_.tid = jsonDouble(text);
+    else if (lastKey_ == keys.ts)
+        event_.ts = jsonDouble(text);
+    else if (lastKey_ == keys.id)
+        event_.id = context_.intern(text);
+}
+
+void TraceEventParserTarget::startMap()
+{
+    const JsonKeys& keys = context_.keys();
+    if (!arrays_.inArray() && lastKey_ == keys.args)
+        context_.pushTarget(std::make_unique<TraceEventArgsParserTarget>(context_, event_.args));
+    else if (!arrays_.inArray() && lastKey_ == keys.id2)
+        context_.pushTarget(std::make_unique<TraceEventIdParserTarget>(context_, event_.id));
+    else
+        MapParserTarget::startMap();
+}
+
+void TraceEventParserTarget::endMap()
+{
+    if (IRunProvider* provider = context_.runProvider()) {
+        TraceThreadRun& thread = provider->builderForThread(event_.pid, event_.tid);
+        if (!thread.hasTimeBase) {
+            thread.timeBase = event_.ts;
+            thread.hasTimeBase = true;
+        }
+        provider->processTraceEvent(thread, event_);
+    }
+    context_.popTarget();
+}
+
+void TraceEventParserTarget::startArray()
+{
+    arrays_.open(lastKey_);
+}
+
+void TraceEventParserTarget::endArray()
+{
+    arrays_.close();
+}
+
+TraceEventArgsParserTarget::TraceEventArgsParserTarget(MyContext& context, TraceEvent::Args& args)
+    : MapParserTarget(context), args_(args)
+{
+}
+
+void TraceEventArgsParserTarget::string(std::string_view text)
+{
+    const JsonKeys& keys = context_.keys();
+    if (lastKey_ == keys.srcFile)
+        args_.srcFile = context_.intern(text);
+    else if (lastKey_ == keys.srcFunc)
+        args_.srcFunc = context_.intern(text);
+    else if (lastKey_ == keys.name)
+        args_.name = context_.intern(text);
+}
+
+void TraceEventArgsParserTarget::number(std::string_view text)
+{
+    if (lastKey_ == context_.keys().className)
+        args_.className = jsonInteger(text);
+}
+
+TraceEventIdParserTarget::TraceEventIdParserTarget(MyContext& context, uint32_t& id)
+    : MapParserTarget(context), id_(id)
+{
+}
+
+void TraceEventIdParserTarget::string(std::string_view text)
+{
+    if (id_ == 0 && (lastKey_ == context_.keys().local || lastKey_ == context_.keys().global))
+        id_ = context_.intern(text);
+}
+
+void TraceEventIdParserTarget::number(std::string_view text)
+{
+    string(text);
+}
+
+}

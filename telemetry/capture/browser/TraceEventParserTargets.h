@@ -1,0 +1,48 @@
+// The targets of a trace file's events: the event object, its "args" and its "id2".
+#pragma once
+
+#include "telemetry/capture/browser/ArrayNesting.h"
+#include "telemetry/capture/browser/MapParserTarget.h"
+#include "telemetry/capture/browser/TraceEvent.h"
+
+namespace telemetry {
+
+// An object of "traceEvents"; its end hands the event to the run provider.
+class TraceEventParserTarget final : public MapParserTarget {
+public:
+    using MapParserTarget::MapParserTarget;
+    void string(std::string_view text) override;
+    void number(std::string_view text) override;
+    void startMap() override;
+    void endMap() override;
+    void startArray() override;
+    void endArray() override;
+
+private:
+    TraceEvent event_;
+    ArrayNesting arrays_;
+};
+
+// The "args" of a trace event.
+class TraceEventArgsParserTarget final : public MapParserTarget {
+public:
+    TraceEventArgsParserTarget(MyContext& context, TraceEvent::Args& args);
+    void string(std::string_view text) override;
+    void number(std::string_view text) override;
+
+private:
+    TraceEvent::Args& args_;
+};
+
+// The "id2" of a trace event: its "local" or "global" id stands for the event's id.
+class TraceEventIdParserTarget final : public MapParserTarget {
+public:
+    TraceEventIdParserTarget(MyContext& context, uint32_t& id);
+    void string(std::string_view text) override;
+    void number(std::string_view text) override;
+
+private:
+    uint32_t& id_;
+};
+
+}

@@ -1,0 +1,70 @@
+// The loader of trace files (".trace"): the events of the "traceEvents" array written into one run per thread.
+#include "telemetry/capture/browser/TracingLoader.h"
+
+#include "telemetry/capture/browser/RunProvider.h"
+#include "telemetry/capture/browser/WebkitClientHandler.h"
+#include "telemetry/database/RunList.h"
+#include "telemetry/database/TelemetryExceptions.h"
+
+#include "panels/IProgressMonitor.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace telemetry {
+
+namespace {
+
+constexpr std::size_t pieceSize = 1000000;
+
+void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMonitor& monitor, uint64_t size)
+{
+    std::string piece;
+    uint64_t total = 0;
+    while (total < size && !monitor.isCanceled()) {
+        piece.resize(static_cast<std::size_t>(std::min<uint64_t>(pieceSize, size - total)));
+        in.read(piece.data(), std::streamsize(piece.size()));
+        if (in.gcount() != std::streamsize(piece.size()))
+            throw UnparsableTelemetryData("the trace file ends after " + std::to_string(total + in.gcount())
+                                          + " of its " + std::to_string(size) + " bytes");
+        total += piece.size();
+        if (!handler.feedJson(piece.data(), piece.size()))
+            return;
+        monitor.reportProgress(double(total) / double(size));
+    }
+}
+
+void closeRuns(const std::vector<int32_t>& runs)
+{
+    RunListGuard list(true);
+    for (const int32_t run : runs)
+        list.list().closeRun(static_cast<uint32_t>(run));
+}
+
+}
+
+bool TracingLoader::checkHeader(std::istream&)
+{
+    return true;
+}
+
+std::vector<int32_t> TracingLoader::load(std::istream& in, panels::IProgressMonitor& monitor, uint64_t size,
+                                         const std::filesystem::path&)
+{
+    auto provider = std::make_unique<RunProvider>();
+    try {
+        WebkitClientHandler handler(nullptr, nullptr, provider.get());
+        handler.setLive(false);
+        parse(in, handler, monitor, size);
+    } catch (...) {
+        const std::vector<int32_t> runs = provider->runIndices();
+        provider.reset();
+        closeRuns(runs);
+        throw;
+    }
+    monitor.reportProgress(1.0);
+    return provider->runIndices();
+}
+
+}

@@ -1,0 +1,185 @@
+// The receiver of a browser connection's events: records every message in the run's capture and feeds it to the JSON targets.
+#include "telemetry/capture/browser/WebkitClientHandler.h"
+
+#include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/browser/RdpFormat.h"
+#include "telemetry/database/RunList.h"
+
+#include <exception>
+#include <iostream>
+#include <utility>
+
+namespace telemetry {
+
+namespace {
+
+constexpr uint64_t syntheticFramesAfter = 1000000;     // microseconds of stream time without a real frame
+constexpr uint64_t syntheticFrameInterval = 100000;
+
+}
+
+WebkitClientHandler::WebkitClientHandler(TelemetryDataBaseBuilder* builder, TelemetryDataBase* database,
+                                         IRunProvider* provider)
+    : database_(builder ? database : nullptr),
+      runIndex_(database_ ? database_->runIndex : -1),
+      context_(builder, database_, provider, this),
+      parser_(context_)
+{
+}
+
+WebkitClientHandler::~WebkitClientHandler() = default;
+
+std::shared_ptr<WebkitConnection> WebkitClientHandler::connection() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return connection_;
+}
+
+void WebkitClientHandler::on_open(std::shared_ptr<WebkitConnection> connection)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (abandoned_) {
+            connection->close(WebkitConnection::goingAway);
+            return;
+        }
+        connection_ = std::move(connection);
+    }
+    std::cout << "Successfully connected" << std::endl;
+    postNewRun(runIndex_);
+}
+
+void WebkitClientHandler::on_close(uint16_t remoteCloseCode)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        connection_.reset();
+        remoteCloseCode_ = remoteCloseCode;
+    }
+    std::cout << "client was disconnected" << std::endl;
+}
+
+void WebkitClientHandler::on_fail()
+{
+    std::cout << "Connection failed" << std::endl;
+}
+
+void WebkitClientHandler::on_message(const std::string& payload)
+{
+    processMessage(payload.data(), payload.size());
+    const std::string pending = takePendingTextWhenReady();
+    if (!pending.empty())
+        processMessage(pending.data(), pending.size());
+}
+
+std::string WebkitClientHandler::takePendingTextWhenReady()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (pendingText_.empty() || !context_.isReady())
+        return {};
+    return std::exchange(pendingText_, {});
+}
+
+void WebkitClientHandler::processMessage(const char* bytes, std::size_t length)
+{
+    if (length > maxBrowserMessageSize) {
+        std::cerr << "Error: a browser message of " << length << " bytes exceeds " << maxBrowserMessageSize
+                  << " bytes and is dropped" << std::endl;
+        return;
+    }
+    RunGuard guard(static_cast<uint32_t>(runIndex_), true);
+    Run* run = guard.run();
+    if (!run)
+        return;
+    const auto header = rdpRecordHeader(static_cast<uint32_t>(length));
+    run->write(header.data(), header.size());
+    run->write(bytes, length);
+    try {
+        feedJson(bytes, length);
+        makeSyntheticFrames();
+    } catch (const std::exception& failure) {
+        std::cerr << "Error: browser message of run " << runIndex_ << " not processed: " << failure.what()
+                  << std::endl;
+    }
+}
+
+bool WebkitClientHandler::feedJson(const char* bytes, std::size_t length)
+{
+    return parser_.feed(reinterpret_cast<const unsigned char*>(bytes), length);
+}
+
+void WebkitClientHandler::makeSyntheticFrames()
+{
+    if (!database_)
+        return;
+    const uint64_t time = database_->forest.lastTime;
+    if (!syntheticFrames_) {
+        if (context_.hasRealFrames() || time <= syntheticFramesAfter)
+            return;
+        lastSyntheticFrameTime_ = 0;
+        syntheticFrames_ = true;
+    }
+    if (context_.hasRealFrames()) {
+        syntheticFrames_ = false;
+    } else if (time - lastSyntheticFrameTime_ > syntheticFrameInterval) {
+        context_.closeSyntheticFrame();
+        lastSyntheticFrameTime_ = time;
+    }
+}
+
+void WebkitClientHandler::send(const std::string& text)
+{
+    if (!live_)
+        return;
+    const std::shared_ptr<WebkitConnection> open = connection();
+    if (!open) {
+        std::cerr << "Error: no connected session" << std::endl;
+        return;
+    }
+    if (const std::error_code error = open->send(text))
+        std::cerr << "Error: " << error.message() << std::endl;
+}
+
+void WebkitClientHandler::close(Run& run)
+{
+    if (!live_)
+        return;
+    const std::shared_ptr<WebkitConnection> open = connection();
+    if (!open) {
+        std::cerr << "Error: no connected session" << std::endl;
+        return;
+    }
+    open->close(WebkitConnection::goingAway);
+    run.closeCaptureFile();
+}
+
+void WebkitClientHandler::setPendingText(std::string text)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    pendingText_ = std::move(text);
+}
+
+void WebkitClientHandler::abandon()
+{
+    const std::shared_ptr<WebkitConnection> open = [this] {
+        std::lock_guard<std::mutex> guard(lock_);
+        abandoned_ = true;
+        return connection_;
+    }();
+    if (open)
+        open->close(WebkitConnection::goingAway);
+}
+
+void WebkitClientHandler::endOfConnection()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    connection_.reset();
+}
+
+uint16_t WebkitClientHandler::remoteCloseCode() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return remoteCloseCode_;
+}
+
+}

@@ -1,0 +1,174 @@
+// The browser client over websocketpp: its handler, its endpoint and the client thread that runs the connection.
+#include "telemetry/capture/browser/WebkitClient_impl.h"
+
+#include "telemetry/capture/RunBuilderAttachment.h"
+#include "telemetry/capture/browser/RdpFormat.h"
+#include "telemetry/capture/browser/SessionNameRecord.h"
+#include "telemetry/capture/browser/WebkitClientHandler.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+
+#include <websocketpp/client.hpp>
+#include <websocketpp/config/asio_no_tls_client.hpp>
+
+#include <condition_variable>
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace telemetry {
+
+namespace {
+
+using Endpoint = websocketpp::client<websocketpp::config::asio_client>;
+
+const char* const userAgent = "WebSocket++/0.2.0 Morvane-Pelisca/1.0";
+
+class AsioConnection final : public WebkitConnection {
+public:
+    explicit AsioConnection(Endpoint::connection_ptr connection) : connection_(std::move(connection)) {}
+
+    std::error_code send(const std::string& text) override
+    {
+        return connection_->send(text, websocketpp::frame::opcode::text);
+    }
+
+    std::error_code close(uint16_t code) override
+    {
+        std::error_code error;
+        connection_->close(code, "", error);
+        return error;
+    }
+
+private:
+    Endpoint::connection_ptr connection_;
+};
+
+// The client threads still running, so that tests and shutdown can wait for them.
+struct ClientThreads {
+    std::mutex lock;
+    std::condition_variable ended;
+    int running = 0;
+};
+
+ClientThreads& clientThreads()
+{
+    static ClientThreads threads;
+    return threads;
+}
+
+// Runs one handler callback; a failure is printed and does not unwind the connection's loop.
+template <typename Callback>
+void guarded(Callback callback)
+{
+    try {
+        callback();
+    } catch (const std::exception& failure) {
+        std::cerr << "Exception: " << failure.what() << std::endl;
+    }
+}
+
+}
+
+// What the client thread needs after the client object is gone.
+struct WebkitClient_impl::Session {
+    Endpoint endpoint;
+};
+
+WebkitClient_impl::WebkitClient_impl(std::unique_ptr<TelemetryDataBaseBuilder> builder, TelemetryDataBase& database)
+    : builder_(std::move(builder)),
+      handler_(std::make_shared<WebkitClientHandler>(builder_.get(), &database, nullptr)),
+      session_(std::make_shared<Session>())
+{
+}
+
+WebkitClient_impl::~WebkitClient_impl()
+{
+    handler_->abandon();
+}
+
+void WebkitClient_impl::connect(const std::string& url)
+{
+    Endpoint& endpoint = session_->endpoint;
+    WebkitClientHandler* handler = handler_.get();
+    try {
+        endpoint.clear_access_channels(websocketpp::log::alevel::all);
+        endpoint.set_error_channels(websocketpp::log::elevel::rerror | websocketpp::log::elevel::fatal);
+        endpoint.init_asio();
+        endpoint.set_user_agent(userAgent);
+        endpoint.set_max_message_size(maxBrowserMessageSize);
+        endpoint.set_open_handler([handler, &endpoint](websocketpp::connection_hdl connection) {
+            guarded([&] { handler->on_open(std::make_shared<AsioConnection>(endpoint.get_con_from_hdl(connection))); });
+        });
+        endpoint.set_close_handler([handler, &endpoint](websocketpp::connection_hdl connection) {
+            guarded([&] { handler->on_close(endpoint.get_con_from_hdl(connection)->get_remote_close_code()); });
+        });
+        endpoint.set_fail_handler([handler](websocketpp::connection_hdl) { guarded([&] { handler->on_fail(); }); });
+        endpoint.set_message_handler([handler](websocketpp::connection_hdl, Endpoint::message_ptr message) {
+            guarded([&] { handler->on_message(message->get_payload()); });
+        });
+
+        std::error_code error;
+        const Endpoint::connection_ptr connection = endpoint.get_connection(url, error);
+        if (error)
+            throw std::system_error(error);
+        endpoint.connect(connection);
+    } catch (const std::exception& failure) {
+        std::cerr << "Exception: " << failure.what() << std::endl;
+        return;
+    }
+
+    {
+        std::lock_guard<std::mutex> guard(clientThreads().lock);
+        ++clientThreads().running;
+    }
+    std::thread([session = session_, handler = handler_, builder = std::move(builder_)]() mutable {
+        guarded([&] { session->endpoint.run(); });
+        handler->endOfConnection();
+        detachRunBuilder(static_cast<uint32_t>(handler->runIndex()));
+        builder.reset();
+        session.reset();
+        handler.reset();
+        ClientThreads& threads = clientThreads();
+        std::lock_guard<std::mutex> guard(threads.lock);
+        --threads.running;
+        threads.ended.notify_all();
+    }).detach();
+    running_ = true;
+}
+
+void WebkitClient_impl::send(const std::string& text)
+{
+    handler_->send(text);
+}
+
+void WebkitClient_impl::close(Run& run)
+{
+    const std::shared_ptr<WebkitClientHandler> handler = handler_;  // closing the file may free this client
+    handler->close(run);
+}
+
+void WebkitClient_impl::enableSampler(bool enabled)
+{
+    handler_->enableSampler(enabled);
+}
+
+void WebkitClient_impl::setPendingText(std::string text)
+{
+    handler_->setPendingText(std::move(text));
+}
+
+void WebkitClient_impl::queueSessionNameRecord(std::string_view title, std::string_view pageUrl)
+{
+    setPendingText(sessionNameRecord(title, pageUrl));
+}
+
+void WebkitClient_impl::waitForAllClientThreads()
+{
+    ClientThreads& threads = clientThreads();
+    std::unique_lock<std::mutex> guard(threads.lock);
+    threads.ended.wait(guard, [&] { return threads.running == 0; });
+}
+
+}
