@@ -35,7 +35,7 @@ ConnectionKind ConnectionKindDetector::examine(const std::uint8_t* bytes, std::s
     if (seen[0] == static_cast<std::uint8_t>(clientConfigRequestOpening[0]))
         kind_ = compare(seen.data(), seenCount, clientConfigRequestOpening, ConnectionKind::clientConfigRequest);
     else
-        kind_ = compare(seen.data(), seenCount, streamSignature, ConnectionKind::telemetryStream);
+        kind_ = compare(seen.data(), seenCount, telemetryStreamSignature, ConnectionKind::telemetryStream);
     if (kind_ == ConnectionKind::undecided) {
         held_ = seen;
         heldCount_ = seenCount;

@@ -7,8 +7,7 @@
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/database/TelemetryExceptions.h"
-#include "telemetry/decoding/NoltStreamReader.h"
-#include "telemetry/decoding/TelemetryNOLTParserTarget.h"
+#include "telemetry/decoding/TelemetryStreamDecoder.h"
 
 #include "platform/consolelog/ConsoleLog.h"
 
@@ -20,8 +19,7 @@ DataProcessorThread::DataProcessorThread(std::uint32_t runIndex, TelemetryDataBa
                                          ITelemetryInputStream& source, RunList& runs)
     : builder_(std::make_unique<TelemetryDataBaseBuilder>(database, getStartInThreeDStandby())),
       runIndex_(runIndex),
-      dispatcher_(std::make_unique<TelemetryNOLTParserTarget>(database.strings, builder_.get())),
-      reader_(std::make_unique<NoltStreamReader>(*dispatcher_)),
+      decoder_(std::make_unique<TelemetryStreamDecoder>(database.strings, *builder_)),
       source_(source),
       queue_(queue),
       runs_(runs)
@@ -79,7 +77,7 @@ bool DataProcessorThread::processPiece(const std::uint8_t* bytes, std::size_t co
         if (!run)
             return false;  // closed by the user
         run->write(bytes, count);
-        run->parsedLength = reader_->feed(bytes, count);
+        run->parsedLength = decoder_->feed(bytes, count);
         return true;
     } catch (const UnsupportedTelemetryVersion& error) {
         postTelemetryEvent(static_cast<std::int32_t>(runIndex_), "telemetryStreamOpenVersionMismatch",
@@ -107,8 +105,7 @@ void DataProcessorThread::finish()
         if (Run* run = guard.run())
             run->closeCaptureFile();
     }
-    reader_.reset();
-    dispatcher_.reset();
+    decoder_.reset();
     builder_.reset();
 }
 

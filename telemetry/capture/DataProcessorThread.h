@@ -13,10 +13,9 @@
 
 namespace telemetry {
 
-class NoltStreamReader;
 class TelemetryDataBase;
 class TelemetryDataBaseBuilder;
-class TelemetryNOLTParserTarget;
+class TelemetryStreamDecoder;
 
 class DataProcessorThread {
 public:
@@ -44,8 +43,7 @@ private:
 
     std::unique_ptr<TelemetryDataBaseBuilder> builder_;
     std::uint32_t runIndex_;
-    std::unique_ptr<TelemetryNOLTParserTarget> dispatcher_;
-    std::unique_ptr<NoltStreamReader> reader_;
+    std::unique_ptr<TelemetryStreamDecoder> decoder_;  // the stream reader over the dispatcher
     ITelemetryInputStream& source_;
     ConnectionQueue& queue_;
     RunList& runs_;

@@ -7,7 +7,8 @@ namespace telemetry {
 
 bool fileSignatureMatches(const std::uint8_t* bytes, std::size_t count)
 {
-    return count >= streamSignature.size() && std::equal(streamSignature.begin(), streamSignature.end(), bytes);
+    return count >= telemetryStreamSignature.size()
+        && std::equal(telemetryStreamSignature.begin(), telemetryStreamSignature.end(), bytes);
 }
 
 }

@@ -21,7 +21,7 @@ struct StartCase {
     std::size_t decidingRead;  // index of the read that decided; reads.size() when none did
 };
 
-const std::string signature(reinterpret_cast<const char*>(streamSignature.data()), streamSignature.size());
+const std::string signature(reinterpret_cast<const char*>(telemetryStreamSignature.data()), telemetryStreamSignature.size());
 
 TEST(ConnectionKindDetector, DecidesOnceEnoughBytesHaveArrivedInAnySplit)
 {
@@ -72,8 +72,8 @@ TEST(ConnectionKindDetector, KeepsItsDecision)
 
 TEST(StreamSignature, NeedsAllEightBytes)
 {
-    EXPECT_TRUE(fileSignatureMatches(streamSignature.data(), 8));
-    EXPECT_FALSE(fileSignatureMatches(streamSignature.data(), 7));
+    EXPECT_TRUE(fileSignatureMatches(telemetryStreamSignature.data(), 8));
+    EXPECT_FALSE(fileSignatureMatches(telemetryStreamSignature.data(), 7));
     const std::uint8_t other[8] = {0x0A, 0x23, 0x0D, 0x2E, 0x76, 0x61, 0x6C, 0x76};
     EXPECT_FALSE(fileSignatureMatches(other, 8));
 }

@@ -31,12 +31,16 @@ TEST_F(Connection, StreamInRandomBlocksIsCapturedUpToTheLastCompleteObject)
     ASSERT_TRUE(waitForEnd(run));
 
     EXPECT_EQ(captureOf(run), prefix(stream.bytes, stream.completeLength));
+    std::int32_t frames = 0;
+    EXPECT_EQ(dumpOf(run, &frames), referenceDumpOf(stream.bytes, run));
+    EXPECT_GE(frames, 39) << "every complete frame";
     RunGuard guard(static_cast<std::uint32_t>(run), false);
     ASSERT_NE(guard.run(), nullptr) << "the run stays for the scripts";
     EXPECT_FALSE(guard.run()->isActive());
     EXPECT_FALSE(guard.run()->hasCaptureStream());
     EXPECT_EQ(guard.run()->builder, nullptr);
     EXPECT_EQ(pump.count("newRun " + std::to_string(run)), 1u);
+    EXPECT_GE(pump.count("event " + std::to_string(run) + " statusChange none"), 1u) << "the version status";
 }
 
 TEST_F(Connection, SignatureSplitOverSeveralReadsStartsTheStream)
@@ -68,7 +72,7 @@ struct RejectedStart {
 
 TEST_F(Connection, ConnectionsThatAreNoTelemetryStreamEndWithoutARun)
 {
-    const std::string signature(reinterpret_cast<const char*>(streamSignature.data()), streamSignature.size());
+    const std::string signature(reinterpret_cast<const char*>(telemetryStreamSignature.data()), telemetryStreamSignature.size());
     const RejectedStart cases[] = {
         {"http", {"GET / HTTP/1.1\r\n\r\n"}, false, true},
         {"seven signature bytes", {signature.substr(0, 7)}, true, true},
@@ -213,6 +217,19 @@ TEST_F(Connection, UndecodableDataEndsTheConnectionWithOneEvent)
     EXPECT_THAT(pump.calls(), Not(Contains("seriousError")));
 }
 
+TEST_F(Connection, AStreamOfAnUnsupportedVersionEndsWithTheMismatchEvent)
+{
+    NoltStreamEncoder encoder;
+    encoder.object(".value", {"name", "value"}).string(".tlm.version").string("4,0");
+    encoder.object(".time", {"name", "delta"}).string(".enter").integer(100);
+    FakeRuntime runtime(port);
+    runtime.send(encoder.bytes().data(), encoder.size());
+    const std::int32_t run = waitForNewRun();
+    EXPECT_EQ(runtime.readToEnd(), "");
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_EQ(pump.count("event " + std::to_string(run) + " telemetryStreamOpenVersionMismatch false"), 1u);
+}
+
 TEST_F(Connection, ClosingTheRunEndsAnIdleConnectionQuietly)
 {
     const GeneratedStream stream = makeTelemetryStream(2, 5, false);
@@ -288,6 +305,7 @@ TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
         for (int i = 0; i < connections; ++i)
             if (!matched[i] && capture == prefix(streams[i].bytes, streams[i].completeLength)) {
                 matched[i] = true;
+                EXPECT_EQ(dumpOf(run), referenceDumpOf(streams[i].bytes, run));
                 break;
             }
     }

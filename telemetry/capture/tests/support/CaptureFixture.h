@@ -7,11 +7,16 @@
 #include "telemetry/capture/Worker.h"
 #include "telemetry/capture/tests/support/PumpRecorder.h"
 #include "telemetry/database/RunList.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+#include "telemetry/decoding/CaptureDatabaseText.h"
+#include "telemetry/decoding/TelemetryStreamDecoder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +76,33 @@ protected:
     {
         RunGuard guard(static_cast<std::uint32_t>(run), false);
         return guard.run() != nullptr;
+    }
+
+    // The text dump of the run's database, and its frame count.
+    static std::string dumpOf(std::int32_t run, std::int32_t* frames = nullptr)
+    {
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        if (!guard.run())
+            return "closed";
+        if (frames)
+            *frames = guard.run()->database->getFrameCount();
+        std::ostringstream text;
+        writeCaptureDatabaseText(*guard.run()->database, text);
+        return text.str();
+    }
+
+    // The dump of a database of that run decoded from the stream in one piece.
+    static std::string referenceDumpOf(const std::vector<std::uint8_t>& stream, std::int32_t run)
+    {
+        TelemetryDataBase database(run);
+        {
+            TelemetryDataBaseBuilder builder(database, false);
+            TelemetryStreamDecoder decoder(database.strings, builder);
+            decoder.feed(stream.data(), stream.size());
+        }
+        std::ostringstream text;
+        writeCaptureDatabaseText(database, text);
+        return text.str();
     }
 
     static std::vector<std::uint8_t> prefix(const std::vector<std::uint8_t>& bytes, std::size_t count)
