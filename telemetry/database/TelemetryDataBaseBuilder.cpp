@@ -1,6 +1,8 @@
 // The database builder's stream clock, span exits and values, and the names it handles itself.
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 
+#include "telemetry/capture/MetricsLoggerBase.h"
+#include "telemetry/capture/TelemetryLogging.h"
 #include "telemetry/database/MyThreeDCollapserHost.h"
 #include "telemetry/database/NumberConversions.h"
 #include "telemetry/database/TelemetryDataBase.h"
@@ -24,11 +26,19 @@ uint64_t doubleBits(double value)
     return bits;
 }
 
+double bitsToDouble(uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 }
 
 TelemetryDataBaseBuilder::TelemetryDataBaseBuilder(TelemetryDataBase& db, bool startInThreeDStandby,
                                                    ThreeDCollapserFactory factory)
     : database(db),
+      metricsLogger(createTelemetryMetricsLogger()),
       names(db.strings),
       inStandby(startInThreeDStandby),
       collapserFactory(std::move(factory)),
@@ -62,6 +72,24 @@ void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kind, uint
 }
 
 // Names that start with ".test." (or are a prefix of it, the empty name included) are test spans.
+const char* TelemetryDataBaseBuilder::nameText(uint32_t name) const
+{
+    const char* text = database.strings.getString(name);
+    return text ? text : "";
+}
+
+void TelemetryDataBaseBuilder::logSpanValue(uint32_t name, uint64_t span, PendingKind kind, uint64_t value)
+{
+    if (kind == PendingKind::integer)
+        metricsLogger->logSpanInt(nameText(name), span, streamTime, int32_t(value));
+    else if (kind == PendingKind::boolean)
+        metricsLogger->logSpanBool(nameText(name), span, streamTime, value != 0);
+    else if (kind == PendingKind::real)
+        metricsLogger->logSpanDouble(nameText(name), span, streamTime, bitsToDouble(value));
+    else if (kind == PendingKind::string)
+        metricsLogger->logSpanString(nameText(name), span, streamTime, nameText(uint32_t(value)));
+}
+
 bool TelemetryDataBaseBuilder::isIgnoredSpanName(uint32_t name) const
 {
     static constexpr char testPrefix[] = ".test.";
@@ -93,6 +121,8 @@ PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_
 void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t delta)
 {
     advanceClock(delta);
+    if (metricsLogger)
+        metricsLogger->logSpan(nameText(name), span, streamTime);
     if (name == names.pordashPresent) {
         addIntValue(name, 0);
         return;
@@ -105,6 +135,8 @@ void TelemetryDataBaseBuilder::addSpanWithValue(uint32_t name, uint64_t span, ui
                                                 uint64_t value)
 {
     advanceClock(delta);
+    if (metricsLogger)
+        logSpanValue(name, span, kind, value);
     if (PendingSpan* added = addPendingSpanExit(name, span)) {
         added->kind = kind;
         added->value = value;
@@ -135,6 +167,8 @@ void TelemetryDataBaseBuilder::addSpanRectangleValue(uint32_t name, uint64_t spa
                                                      const RectangleRecord& rectangle)
 {
     advanceClock(delta);
+    if (metricsLogger)
+        metricsLogger->logSpanRectangle(nameText(name), span, streamTime, rectangle, database.strings);
     if (PendingSpan* added = addPendingSpanExit(name, span)) {
         added->kind = PendingKind::rectangle;
         added->value = storeRectangle(rectangle);
@@ -151,6 +185,8 @@ uint32_t TelemetryDataBaseBuilder::storeRectangle(const RectangleRecord& rectang
 void TelemetryDataBaseBuilder::addTime(uint32_t name, uint64_t delta)
 {
     advanceClock(delta);
+    if (metricsLogger)
+        metricsLogger->logTime(nameText(name), streamTime);
     if (workerPollName == 0)
         workerPollName = internString(database.strings, ".player.workerpoll");
     if (name == names.profEnterTime) {
@@ -164,6 +200,8 @@ void TelemetryDataBaseBuilder::addTime(uint32_t name, uint64_t delta)
 
 void TelemetryDataBaseBuilder::addIntValue(uint32_t name, int32_t value)
 {
+    if (metricsLogger)
+        metricsLogger->logInt(nameText(name), value, streamTime);
     if (name == names.playerRoot)
         database.playerRoot = uint32_t(value);
     if (updateSamplerState(name, value))
@@ -175,6 +213,8 @@ void TelemetryDataBaseBuilder::addIntValue(uint32_t name, int32_t value)
 
 void TelemetryDataBaseBuilder::addBoolValue(uint32_t name, bool value)
 {
+    if (metricsLogger)
+        metricsLogger->logBool(nameText(name), value, streamTime);
     if (name == names.playerPause) {
         setTargetStatus("pause", {StatusValue::boolean, value ? 1 : 0});
         postStatusChange();
@@ -184,6 +224,8 @@ void TelemetryDataBaseBuilder::addBoolValue(uint32_t name, bool value)
 
 void TelemetryDataBaseBuilder::addDoubleValue(uint32_t name, double value)
 {
+    if (metricsLogger)
+        metricsLogger->logDouble(nameText(name), value, streamTime);
     if (name == names.playerRoot)
         database.playerRoot = saturatingUnsigned<uint32_t>(value);
     else if (name == names.nextSampleTime)
@@ -196,6 +238,8 @@ void TelemetryDataBaseBuilder::addDoubleValue(uint32_t name, double value)
 
 void TelemetryDataBaseBuilder::addStringValue(uint32_t name, uint32_t stringId)
 {
+    if (metricsLogger)
+        metricsLogger->logString(nameText(name), nameText(stringId), streamTime);
     if (name == names.samplerSample)
         return addSamplesFromHexText(stringId);
     if (name == names.methodNameMap)
@@ -220,6 +264,8 @@ void TelemetryDataBaseBuilder::addStringValue(uint32_t name, uint32_t stringId)
 
 void TelemetryDataBaseBuilder::addRectangleValue(uint32_t name, const RectangleRecord& rectangle)
 {
+    if (metricsLogger)
+        metricsLogger->logRectangle(nameText(name), rectangle, database.strings, streamTime);
     const uint32_t index = storeRectangle(rectangle);
     if (name == database.bitmapDataNameId)
         database.setBitmapDataEntry(rectangle.id, index);
@@ -228,6 +274,8 @@ void TelemetryDataBaseBuilder::addRectangleValue(uint32_t name, const RectangleR
 
 void TelemetryDataBaseBuilder::addUintArrayValue(uint32_t name, const uint32_t* elements, uint32_t length)
 {
+    if (metricsLogger)
+        metricsLogger->logUintVector(nameText(name), elements, length, streamTime);
     if (name == names.samplerSample)
         return addSamplesFromStack(elements, length);
     if (name == names.stackIdMap)
@@ -242,12 +290,16 @@ void TelemetryDataBaseBuilder::addUintArrayValue(uint32_t name, const uint32_t* 
 
 void TelemetryDataBaseBuilder::addStringList(uint32_t name, const char* bytes, uint32_t length)
 {
+    if (metricsLogger)
+        metricsLogger->logString(nameText(name), std::string_view(bytes, strnlen(bytes, length)), streamTime);
     if (name == names.methodNameMap)
         addMethodNameList(bytes, length);
 }
 
-void TelemetryDataBaseBuilder::addDoubleVectorValue(uint32_t, const double*, uint32_t)
+void TelemetryDataBaseBuilder::addDoubleVectorValue(uint32_t name, const double* values, uint32_t count)
 {
+    if (metricsLogger)
+        metricsLogger->logDoubleVector(nameText(name), values, count, streamTime);
 }
 
 }

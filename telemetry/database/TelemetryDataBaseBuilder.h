@@ -72,11 +72,15 @@ public:
     void requestExitThreeDStandby() { exitRequested = inStandby; }
     void exitThreeDStandby();
     bool isInThreeDStandby() const { return inStandby; }
+    // Standby of a loaded file that had already left it when saved: over from the start.
+    void markThreeDStandbyExited(uint64_t exitTime);
     // The arena new 3D commands are allocated from.
     CommandArena& getActiveCommandArena() { return *activeCommandArena; }
     uint64_t reportMemory(std::ostream& out) const;
 
     uint64_t getStreamTime() const { return streamTime; }
+    // The debug metric log, made when telemetry logging is on as the builder is created; or null.
+    MetricsLoggerBase* getMetricsLogger() const { return metricsLogger.get(); }
 
     ThreeDResourceTable indexBufferNumbers;
     ThreeDResourceTable programNumbers;
@@ -98,6 +102,8 @@ private:
     void recordValue(uint32_t name, PendingKind kind, uint64_t value) { recordValue(name, kind, value, streamTime); }
     void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
     bool isIgnoredSpanName(uint32_t name) const;
+    const char* nameText(uint32_t name) const;
+    void logSpanValue(uint32_t name, uint64_t span, PendingKind kind, uint64_t value);
     uint32_t storeRectangle(const RectangleRecord& rectangle);
 
     // Frames.
@@ -142,7 +148,7 @@ private:
     void storeThreeDCommand(quelt3d::commands::Command3D* command);
 
     TelemetryDataBase& database;
-    MetricsLoggerBase* metricsLogger = nullptr;  // the debug metric log; none yet
+    std::unique_ptr<MetricsLoggerBase> metricsLogger;
     BuilderNames names;
     uint32_t workerPollName = 0;  // interned at the first time metric
     uint32_t frameRateName = 0;   // interned at the first synthetic frame

@@ -1,6 +1,7 @@
 // The builder's allocation tracker input: allocation stacks and allocation, deallocation and update records.
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 
+#include "telemetry/capture/MetricsLoggerBase.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
@@ -33,6 +34,8 @@ void TelemetryDataBaseBuilder::addAllocationStacks(const uint32_t* elements, uin
 
 void TelemetryDataBaseBuilder::addMemoryMetricData(uint32_t name, const MemoryMetricData& record)
 {
+    if (metricsLogger)
+        metricsLogger->logMemory(nameText(name), streamTime, record);
     if (name == names.newObject) {
         if (const auto* allocation = dynamic_cast<const ObjectAllocationMetricData*>(&record))
             pendingAllocations.push_back(database.addObjectAllocation(

@@ -1,6 +1,7 @@
 // The builder's sampler input: sampling state, samples in their three forms, method names and stacks.
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 
+#include "telemetry/capture/MetricsLoggerBase.h"
 #include "telemetry/database/NoltUintArray.h"
 #include "telemetry/database/NumberConversions.h"
 #include "telemetry/database/SampleRecording.h"
@@ -139,6 +140,8 @@ void TelemetryDataBaseBuilder::addSamplesFromHexText(uint32_t stringId)
 // interval; a record without tick times puts its last tick at the record's time.
 void TelemetryDataBaseBuilder::addSamplerSample(uint32_t name, const SampleData& sample)
 {
+    if (metricsLogger)
+        metricsLogger->logSample(nameText(name), streamTime, sample);
     if (name != names.samplerSample)
         return;
     const uint32_t ticks = sample.tickCount;

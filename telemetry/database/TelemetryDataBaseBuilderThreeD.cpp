@@ -1,6 +1,7 @@
 // The builder's recorded 3D commands and 3D standby, in which commands go to a collapser instead.
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 
+#include "telemetry/capture/MetricsLoggerBase.h"
 #include "telemetry/database/MyThreeDCollapserHost.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryExceptions.h"
@@ -31,8 +32,10 @@ void* MyThreeDCollapserHost::allocate(std::uint64_t bytes, std::int32_t)
     return database.commandArena.allocate(bytes);
 }
 
-void TelemetryDataBaseBuilder::addThreeDCommand(uint32_t, Command3D* command)
+void TelemetryDataBaseBuilder::addThreeDCommand(uint32_t name, Command3D* command)
 {
+    if (metricsLogger && command)
+        metricsLogger->logThreeDCommand(nameText(name), *command, streamTime);
     if (!inStandby)
         return storeThreeDCommand(command);
     if (!collapser)
@@ -87,6 +90,16 @@ void TelemetryDataBaseBuilder::exitThreeDStandby()
     database.standbyExitCommandCount = database.threeDCommands.size();
     ownCommandArena.reset();
     activeCommandArena = &database.commandArena;
+}
+
+void TelemetryDataBaseBuilder::markThreeDStandbyExited(uint64_t exitTime)
+{
+    exitRequested = false;
+    inStandby = false;
+    database.leftThreeDStandby = true;
+    database.standbyExitTime = exitTime;
+    activeCommandArena = &database.commandArena;
+    ownCommandArena.reset();
 }
 
 uint64_t TelemetryDataBaseBuilder::reportMemory(std::ostream& out) const

@@ -1,6 +1,9 @@
 // The debug metric log: the line of every operation, indentation, frame notes and its file.
 #include "telemetry/capture/MetricsLogger.h"
+#include "telemetry/capture/TelemetryLogging.h"
 #include "telemetry/database/StringPool.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
 
 #include "quelt3d/commands/Command3D.h"
 
@@ -167,23 +170,70 @@ TEST(MetricsLoggerTest, IndentsCallsAndNotesFramesAndCommands)
         "{name= \".prof.exit.time\", endTime= 16},\n");
 }
 
+fs::path documentsFolder() { return fs::path(std::getenv("HOME")) / "PeliscaDocuments"; }
+
+std::vector<fs::path> logFiles()
+{
+    std::vector<fs::path> files;
+    if (fs::exists(documentsFolder()))
+        for (const fs::directory_entry& entry : fs::directory_iterator(documentsFolder()))
+            files.push_back(entry.path());
+    return files;
+}
+
+std::vector<std::string> linesOf(const fs::path& file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 TEST(MetricsLoggerTest, NamedLoggerWritesATimeStampedFileInTheDocumentsFolder)
 {
-    const fs::path documents = fs::path(std::getenv("HOME")) / "PeliscaDocuments";
-    fs::remove_all(documents);
+    fs::remove_all(documentsFolder());
     MetricsLogger logger("Telemetry", ".txt");
     logger.logTime(".enter", 5);
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(documents))
-        files.push_back(entry.path());
+    const std::vector<fs::path> files = logFiles();
     ASSERT_EQ(files.size(), 1u);
     const std::string name = files[0].filename().string();
     EXPECT_EQ(name.rfind("Telemetry ", 0), 0u) << name;
     EXPECT_EQ(name.substr(name.size() - 4), ".txt");
-    std::ifstream in(files[0]);
-    std::string line;
-    ASSERT_TRUE(std::getline(in, line));  // written before the logger ends
-    EXPECT_EQ(line, "{name= \".enter\", endTime= 5},");
+    // Written before the logger ends.
+    EXPECT_EQ(linesOf(files[0]), std::vector<std::string>{"{name= \".enter\", endTime= 5},"});
+}
+
+TEST(MetricsLoggerTest, BuildersMadeWhileLoggingIsOnLogEveryMetric)
+{
+    fs::remove_all(documentsFolder());
+    TelemetryDataBase database(0);
+    TelemetryDataBaseBuilder quiet(database, false);
+    enableTelemetryLogging();
+    TelemetryDataBaseBuilder logging(database, false);
+    disableTelemetryLogging();
+    EXPECT_EQ(quiet.getMetricsLogger(), nullptr);
+    ASSERT_NE(logging.getMetricsLogger(), nullptr);
+    const auto id = [&](std::string_view name) { return internString(database.strings, name); };
+
+    quiet.addTime(id(".enter"), 100);
+    logging.addTime(id(".enter"), 100);
+    logging.addIntValue(id(".qvx.frame"), 1);
+    logging.addSpanDoubleValue(id("work"), 30, 50, 0.25);
+    logging.addStringValue(id("label"), id("text"));
+    logging.getMetricsLogger()->logCommand("pause", std::nullopt);
+
+    const std::vector<fs::path> files = logFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(linesOf(files[0]), (std::vector<std::string>{
+        "{name= \".enter\", endTime= 100},",
+        "{name= \".qvx.frame\", valueType= \"int\", value= 1, endTime= 100},",
+        "{debug= \"end of frame 1\"},",
+        "",
+        "{name= \"work\", valueType= \"double\", value= 0.25, span= 30, startTime= 120, endTime= 150},",
+        "{name= \"label\", valueType= \"char\", value= \"text\", endTime= 150},",
+        "{debug= \"sending command pause()\"},",
+    }));
 }
 
 }
