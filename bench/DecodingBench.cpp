@@ -1,6 +1,10 @@
 // Decoding speed of the Nolt 3 stream reader on a realistic telemetry mix, beside a plain memcpy.
 #include "telemetry/database/StringPool.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+#include "telemetry/decoding/ByteQueue.h"
 #include "telemetry/decoding/NoltStreamReader.h"
+#include "telemetry/decoding/TelemetryStreamDecoder.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 
 #include <benchmark/benchmark.h>
@@ -34,10 +38,12 @@ GeneratedStream generateStream(size_t objects)
     for (size_t i = 0; i < objects; ++i) {
         const int kind = percent(random);
         if (kind < 60) {
+            // A span no longer than its delta starts after the previous one ended, as the builder needs.
+            const int32_t delta = micros(random);
             enc.object(".span", {"name", "delta", "span"})
                 .string(".rend.pass." + std::to_string(spanName(random)))
-                .integer(micros(random))
-                .integer(micros(random));
+                .integer(delta)
+                .integer(std::uniform_int_distribution<int32_t>(0, delta)(random));
         } else if (kind < 85) {
             enc.object(".value", {"name", "value"}).string(".mem.used." + std::to_string(valueName(random)));
             if (kind % 2 == 0)
@@ -124,6 +130,27 @@ void BM_MemcpyRealisticMix(benchmark::State& state)
     reportRates(state, stream.bytes.size(), stream.objects);
 }
 
+// Queue, reader, dispatcher, targets and builder into a fresh run database, as a live connection
+// feeds them: each piece is queued, taken out again and decoded.
+void BM_FullPathRealisticMix(benchmark::State& state)
+{
+    const GeneratedStream& stream = realisticStream();
+    const std::vector<uint8_t>& bytes = stream.bytes;
+    std::vector<uint8_t> piece(kPieceSize);
+    for (auto _ : state) {
+        TelemetryDataBase database(0);
+        TelemetryDataBaseBuilder builder(database, false);
+        TelemetryStreamDecoder decoder(database.strings, builder);
+        ByteQueue queue;
+        for (size_t at = 0; at < bytes.size(); at += kPieceSize) {
+            queue.write(bytes.data() + at, std::min(kPieceSize, bytes.size() - at));
+            decoder.feed(piece.data(), queue.read(piece.data(), piece.size()));
+        }
+        benchmark::DoNotOptimize(database.forest.getTopLevelCount());
+    }
+    reportRates(state, bytes.size(), stream.objects);
+}
+
 // One byte array of the given MiB, carried across pieces until it is whole, by a new reader each time
 // (its buffers are touched for the first time).
 void BM_ReaderOneLargeValue(benchmark::State& state)
@@ -140,4 +167,5 @@ void BM_ReaderOneLargeValue(benchmark::State& state)
 
 BENCHMARK(BM_MemcpyRealisticMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderRealisticMix)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPathRealisticMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderOneLargeValue)->Arg(16)->Arg(64)->Arg(120)->Unit(benchmark::kMillisecond);
