@@ -86,11 +86,16 @@ void Worker::start(std::unique_ptr<ConnectionSocket> connection)
     }).detach();
 }
 
-void Worker::waitForAllConnections()
+bool Worker::waitForAllConnections(std::chrono::milliseconds timeout)
 {
     LiveConnections& live = liveConnections();
     std::unique_lock<std::mutex> lock(live.mutex);
-    live.ended.wait(lock, [&] { return live.count == 0; });
+    const auto allEnded = [&] { return live.count == 0; };
+    if (timeout == std::chrono::milliseconds::max()) {
+        live.ended.wait(lock, allEnded);
+        return true;
+    }
+    return live.ended.wait_for(lock, timeout, allEnded);
 }
 
 Worker::Worker(std::unique_ptr<ConnectionSocket> connection)

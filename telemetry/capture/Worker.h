@@ -25,8 +25,8 @@ public:
 
     // Serves the connection on a thread of its own that nobody joins.
     static void start(std::unique_ptr<ConnectionSocket> connection);
-    // Waits until every connection started so far has ended.
-    static void waitForAllConnections();
+    // Waits until every connection started so far has ended; false when `timeout` passed first.
+    static bool waitForAllConnections(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
 
     explicit Worker(std::unique_ptr<ConnectionSocket> connection);
     ~Worker() override;

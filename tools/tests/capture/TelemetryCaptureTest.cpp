@@ -1,0 +1,149 @@
+// TelemetryCaptureTest.cpp: the telemetry-capture program with fake runtimes: its report of every
+// capture and its stop on a signal.
+#include "telemetry/capture/tests/support/FakeRuntime.h"
+#include "telemetry/capture/tests/support/TelemetryStreams.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+#include "telemetry/decoding/TelemetryStreamDecoder.h"
+
+#include <boost/process.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace telemetry::testing {
+namespace {
+
+namespace bp = boost::process;
+
+std::int32_t framesOf(const std::vector<std::uint8_t>& stream)
+{
+    TelemetryDataBase database(0);
+    {
+        TelemetryDataBaseBuilder builder(database, false);
+        TelemetryStreamDecoder decoder(database.strings, builder);
+        decoder.feed(stream.data(), stream.size());
+    }
+    return database.getFrameCount();
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class CaptureProgram {
+public:
+    explicit CaptureProgram(std::vector<std::string> arguments)
+        : child_(bp::exe = TELEMETRY_CAPTURE, bp::args = std::move(arguments), bp::std_out > out_,
+                 bp::std_err > errors().string())
+    {
+    }
+    ~CaptureProgram()
+    {
+        if (child_.running())
+            child_.terminate();
+    }
+
+    std::string line()
+    {
+        std::string text;
+        std::getline(out_, text);
+        return text;
+    }
+
+    void signal(const char* name)
+    {
+        bp::system(bp::search_path("sh"), "-c", std::string("kill -") + name + " " + std::to_string(child_.id()));
+    }
+
+    int wait()
+    {
+        child_.wait();
+        return child_.exit_code();
+    }
+
+    static std::filesystem::path errors() { return std::filesystem::temp_directory_path() / "capture.err"; }
+
+private:
+    bp::ipstream out_;
+    bp::child child_;
+};
+
+struct Report {
+    std::int32_t frames;
+    std::uint64_t bytes;
+    std::string capture;
+};
+
+Report parseReport(const std::string& line)
+{
+    static const std::regex form(R"(run (\d+): (\d+) frames, (\d+) bytes, capture (.+))");
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(line, match, form)) << line;
+    if (match.empty())
+        return {-1, 0, ""};
+    return {std::stoi(match[2]), std::stoull(match[3]), match[4]};
+}
+
+TEST(TelemetryCapture, ReportsEveryCaptureAndStopsOnASignalAfterDecodingWhatArrived)
+{
+    for (const char* signal : {"INT", "TERM"}) {
+        CaptureProgram program({"--port", "0"});
+        const std::string listening = program.line();
+        ASSERT_THAT(listening, ::testing::StartsWith("listening on port ")) << signal;
+        const auto port = static_cast<std::uint16_t>(std::stoi(listening.substr(18)));
+        ASSERT_NE(port, 0);
+
+        const GeneratedStream ended = makeTelemetryStream(25, 1);
+        {
+            FakeRuntime runtime(port);
+            runtime.stream(ended.bytes, 1, 500);
+        }
+        const Report first = parseReport(program.line());
+        EXPECT_EQ(first.frames, framesOf(ended.bytes));
+        EXPECT_GT(first.frames, 20);
+        EXPECT_EQ(first.bytes, ended.completeLength);
+        EXPECT_EQ(readFile(first.capture), std::vector<std::uint8_t>(ended.bytes.begin(),
+                                                                      ended.bytes.begin() + ended.completeLength));
+
+        const GeneratedStream open = makeTelemetryStream(12, 2, false);
+        FakeRuntime runtime(port);
+        runtime.send(open.bytes.data(), open.bytes.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        program.signal(signal);
+
+        const Report second = parseReport(program.line());
+        EXPECT_EQ(second.frames, framesOf(open.bytes)) << "what arrived is decoded";
+        EXPECT_EQ(second.bytes, open.bytes.size());
+        EXPECT_EQ(program.line(), "stopped");
+        EXPECT_EQ(program.wait(), 0);
+        EXPECT_EQ(runtime.readToEnd(), "") << "the open connection was ended";
+    }
+}
+
+TEST(TelemetryCapture, RefusesBadArgumentsAndATakenPort)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--port"}, {"--port", "65536"}, {"--port", "-1"}, {"--pot", "1"}, {"7934"}}) {
+        CaptureProgram program(arguments);
+        EXPECT_EQ(program.wait(), 2) << arguments.back();
+    }
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor holder(io, {boost::asio::ip::tcp::v4(), 0});
+    CaptureProgram program({"--port", std::to_string(holder.local_endpoint().port())});
+    EXPECT_EQ(program.wait(), 1);
+}
+
+}
+}
