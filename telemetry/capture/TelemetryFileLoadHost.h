@@ -1,0 +1,27 @@
+// What a telemetry-file load asks of the rest of the program: localised texts, a progress monitor
+// and the scripts' notification of the loaded run.
+#pragma once
+
+#include "panels/IProgressMonitor.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace telemetry {
+
+class TelemetryFileLoadHost {
+public:
+    virtual ~TelemetryFileLoadHost() = default;
+
+    // The text of a "$$$/path=default" key in the user's language.
+    virtual std::u16string localize(std::string_view key) = 0;
+    // A progress dialog titled "<title> <message>" with a Cancel button, or a silent monitor.
+    virtual std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string& title,
+                                                                            const std::u16string& message) = 0;
+    // Tells the scripts of the new run; their processing continues the load's progress on `monitor`.
+    virtual void notifyScriptNewRun(int32_t run, panels::IProgressMonitor& monitor) = 0;
+};
+
+}

@@ -1,0 +1,213 @@
+// The telemetry-file load: checks, metadata, chunked decoding under the run's lock, announcement.
+#include "telemetry/capture/TelemetryFileLoader.h"
+
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/PathStrings.h"
+#include "telemetry/capture/RunBuilderAttachment.h"
+#include "telemetry/capture/StreamSignature.h"
+#include "telemetry/capture/TelemetryFileMetaData.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/TelemetryStreamDecoder.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace telemetry {
+
+namespace {
+
+constexpr char openingTitleKey[] = "$$$/tavrel/app/OpenKVLFile/Opening=Opening";
+constexpr int32_t noRun = -1;
+
+void closeRun(uint32_t index, RunList& runs)
+{
+    RunListGuard guard(true, runs);
+    runs.closeRun(index);
+}
+
+bool startsWithSignature(std::istream& file)
+{
+    uint8_t head[telemetryStreamSignature.size()];
+    file.read(reinterpret_cast<char*>(head), sizeof head);
+    return fileSignatureMatches(head, size_t(file.gcount()));
+}
+
+uint64_t fileSize(std::istream& file)
+{
+    file.clear();
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0);
+    return size < 0 ? 0 : uint64_t(size);
+}
+
+struct RunBuilder {
+    std::unique_ptr<TelemetryDataBaseBuilder> builder;
+    StringPool* strings = nullptr;
+};
+
+// The builder of the run's database, set up from the file's metadata; none when the run is gone.
+RunBuilder createBuilder(uint32_t index, const SimpleValueMap& metadata, RunList& runs)
+{
+    RunGuard guard(index, false, runs);
+    if (!guard.run())
+        return {};
+    TelemetryDataBase& database = *guard.run()->database;
+    const bool standby = metadata.getBool(".tlm.optimize.startedIn3DStandbyMode", false);
+    auto builder = std::make_unique<TelemetryDataBaseBuilder>(database, standby);
+    if (standby && metadata.getBool(".tlm.optimize.threeDStandbyModeHasExited", false))
+        builder->markThreeDStandbyExited(uint64_t(int64_t(metadata.getInt(".tlm.optimize.exit3DStandbyModeTime", 0))));
+    const double date = metadata.getDouble(".tlm.date", 0);
+    if (date != 0)
+        builder->addDoubleValue(internString(database.strings, ".tlm.date"), date);
+    return {std::move(builder), &database.strings};
+}
+
+// The builder attached to the run while the file is decoded, and the decoding objects over it;
+// freed in the order reader and dispatcher, detach, builder.
+class FileDecoding {
+public:
+    FileDecoding(uint32_t index, RunBuilder builder, RunList& runs)
+        : index_(index), runs_(runs), builder_(std::move(builder.builder))
+    {
+        attachRunBuilder(index_, builder_.get(), runs_);
+        decoder_.emplace(*builder.strings, *builder_);
+    }
+    ~FileDecoding()
+    {
+        decoder_.reset();
+        detachRunBuilder(index_, runs_);
+    }
+    FileDecoding(const FileDecoding&) = delete;
+    FileDecoding& operator=(const FileDecoding&) = delete;
+
+    // Feeds one chunk under the run's exclusive lock; false when the run is gone.
+    bool feed(const uint8_t* bytes, size_t count)
+    {
+        RunGuard guard(index_, true, runs_);
+        if (!guard.run())
+            return false;
+        consumed_ = decoder_->feed(bytes, count);
+        guard.run()->parsedLength = consumed_;
+        return true;
+    }
+    uint64_t consumed() const { return consumed_; }
+
+private:
+    uint32_t index_;
+    RunList& runs_;
+    std::unique_ptr<TelemetryDataBaseBuilder> builder_;
+    std::optional<TelemetryStreamDecoder> decoder_;
+    uint64_t consumed_ = 0;
+};
+
+void reportIncompleteTail(const std::filesystem::path& path, uint64_t read, uint64_t consumed)
+{
+    if (consumed < read)
+        platform::WriteConsoleLogLine("loadTelemetryFile - " + path.string() + ": the last "
+                                      + std::to_string(read - consumed)
+                                      + " bytes do not hold a complete object and were not loaded");
+}
+
+// Steps the file through the decoder in chunks; the run's index, or noRun when the run went away.
+int32_t decodeFile(std::istream& file, const std::filesystem::path& path, uint32_t index,
+                   const SimpleValueMap& metadata, panels::IProgressMonitor& monitor, RunList& runs)
+{
+    const uint64_t size = fileSize(file);
+    RunBuilder builder = createBuilder(index, metadata, runs);
+    if (!builder.builder)
+        return noRun;
+    FileDecoding decoding(index, std::move(builder), runs);
+    const auto buffer = std::make_unique<uint8_t[]>(telemetryFileChunkSize);
+    const std::unique_ptr<panels::IProgressMonitor> reading = monitor.createSubMonitor(0.5);
+    uint64_t total = 0;
+    bool stopped = false;
+    while (!stopped && file && !reading->isCanceled()) {
+        file.read(reinterpret_cast<char*>(buffer.get()), std::streamsize(telemetryFileChunkSize));
+        const size_t count = size_t(file.gcount());
+        if (count == 0)
+            break;
+        if (!decoding.feed(buffer.get(), count))
+            return noRun;
+        total += count;
+        reading->reportProgress(double(total) / double(size));
+        if (isOverMemoryLimit()) {
+            postTelemetryEvent(int32_t(index), "memoryLimitReached_LoadingStopped");
+            reading->reportProgress(1.0);
+            stopped = true;
+        }
+    }
+    if (!stopped && !reading->isCanceled())
+        reportIncompleteTail(path, total, decoding.consumed());
+    RunGuard guard(index, true, runs);
+    if (!guard.run())
+        return noRun;
+    guard.run()->setOpenedFilePath(path);
+    return int32_t(index);
+}
+
+// The decoding failures end the load with their event; the run is closed.
+int32_t decodeFileReportingFailures(std::istream& file, const std::filesystem::path& path, uint32_t index,
+                                    const SimpleValueMap& metadata, panels::IProgressMonitor& monitor, RunList& runs)
+{
+    try {
+        return decodeFile(file, path, index, metadata, monitor, runs);
+    } catch (const UnsupportedTelemetryVersion& failure) {
+        postTelemetryEvent(noRun, "telemetryFileOpenVersionMismatch", failure.isTooOld());
+    } catch (const UnparsableTelemetryData&) {
+        postTelemetryEvent(noRun, "unparsableTelemetryData");
+    }
+    return noRun;
+}
+
+}
+
+int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, TelemetryFileLoadHost& host,
+                          RunList& runs)
+{
+    if (isOverMemoryLimit()) {
+        postTelemetryEvent(noRun, "memoryLimitReached_OpenRefused");
+        return noRun;
+    }
+    uint32_t index;
+    {
+        RunListGuard guard(true, runs);
+        index = runs.addRun();
+    }
+    const std::filesystem::path filePath = toPathString(path);
+    std::ifstream file(filePath, std::ios::binary);
+    if (!file.is_open()) {
+        closeRun(index, runs);
+        return noRun;
+    }
+    if (!startsWithSignature(file)) {
+        postTelemetryEvent(noRun, "unparsableTelemetryData");
+        closeRun(index, runs);
+        return noRun;
+    }
+    readFileMetaData(file, metadata);
+    const std::unique_ptr<panels::IProgressMonitor> monitor
+        = host.createProgressMonitor(host.localize(openingTitleKey), pathToWideString(filePath.filename()));
+    const int32_t loaded = decodeFileReportingFailures(file, filePath, index, metadata, *monitor, runs);
+    file.close();
+    if (loaded == noRun) {
+        closeRun(index, runs);
+        return noRun;
+    }
+    if (!monitor->isCanceled()) {
+        const std::unique_ptr<panels::IProgressMonitor> announcing = monitor->createSubMonitor(0.5);
+        host.notifyScriptNewRun(loaded, *announcing);
+    }
+    if (monitor->isCanceled()) {
+        closeRun(index, runs);
+        return noRun;
+    }
+    return loaded;
+}
+
+}

@@ -1,0 +1,314 @@
+// Loading telemetry files: runs and their metadata, progress and cancel, limits, failures, logging.
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/TelemetryFileLoader.h"
+#include "telemetry/capture/TelemetryFileMetaData.h"
+#include "telemetry/capture/TelemetryLogging.h"
+#include "telemetry/capture/tests/support/KvlFiles.h"
+#include "telemetry/capture/tests/support/PumpRecorder.h"
+#include "telemetry/capture/tests/support/RecordingProgressMonitor.h"
+#include "telemetry/decoding/tests/support/DecodedRun.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace telemetry::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using LoadedRun = telemetry::Run;
+
+class RecordingLoadHost final : public TelemetryFileLoadHost {
+public:
+    std::u16string localize(std::string_view key) override
+    {
+        localized.emplace_back(key);
+        const std::string_view text = key.substr(key.find('=') + 1);
+        return std::u16string(text.begin(), text.end());
+    }
+    std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string& title,
+                                                                    const std::u16string& message) override
+    {
+        titles.push_back(title + u" " + message);
+        auto created = std::make_unique<RecordingProgressMonitor>();
+        created->cancelAfterReports = cancelAfterReports;
+        created->onReport = [this](double fraction) {
+            fractions.push_back(fraction);
+            if (onReport)
+                onReport(fraction);
+        };
+        monitor = created.get();
+        return created;
+    }
+    void notifyScriptNewRun(int32_t run, panels::IProgressMonitor& processing) override
+    {
+        announced.push_back(run);
+        processing.reportProgress(1.0);
+        if (cancelWhileAnnouncing)
+            monitor->canceled = true;
+    }
+
+    std::vector<std::string> localized;
+    std::vector<std::u16string> titles;
+    std::vector<int32_t> announced;
+    RecordingProgressMonitor* monitor = nullptr;  // valid during the load only
+    std::vector<double> fractions;                // reported to the load's monitor
+    std::size_t cancelAfterReports = 0;
+    std::function<void(double)> onReport;
+    bool cancelWhileAnnouncing = false;
+};
+
+class TelemetryFileLoaderTest : public ::testing::Test {
+protected:
+    ~TelemetryFileLoaderTest() override
+    {
+        setMemoryLimit(defaultMemoryLimit);
+        disableTelemetryLogging();
+        RunListGuard guard(true);
+        guard.list().closeAllRuns();
+    }
+
+    int32_t load(const fs::path& file)
+    {
+        const std::string text = file.string();
+        return loadTelemetryFile(std::u16string(text.begin(), text.end()), metadata, host);
+    }
+
+    // The pump's calls apart from the builder's status changes.
+    std::vector<std::string> events()
+    {
+        drainMainThreadPump();
+        std::vector<std::string> kept;
+        for (const std::string& call : pump.calls())
+            if (call.find("statusChange") == std::string::npos)
+                kept.push_back(call);
+        return kept;
+    }
+
+    bool isOpen(int32_t run)
+    {
+        RunGuard guard(uint32_t(run), false);
+        return guard.run() != nullptr;
+    }
+
+    template <typename Read>
+    auto readRun(int32_t run, Read read)
+    {
+        RunGuard guard(uint32_t(run), false);
+        EXPECT_NE(guard.run(), nullptr);
+        return read(*guard.run());
+    }
+
+    std::string dumpOf(int32_t run)
+    {
+        return readRun(run, [](LoadedRun& r) {
+            std::ostringstream out;
+            writeCaptureDatabaseText(*r.database, out);
+            return out.str();
+        });
+    }
+
+    fs::path path = fs::path(std::getenv("TMPDIR")) / "capture.kvl";
+    PumpRecorder pump;
+    RecordingLoadHost host;
+    SimpleValueMap metadata;
+};
+
+uint32_t lastRunIndex()
+{
+    RunListGuard guard(false);
+    return guard.list().size() - 1;
+}
+
+TEST_F(TelemetryFileLoaderTest, LoadsAFileIntoARunAsTheLiveDecodingPathWould)
+{
+    const Bytes bytes = makeKvl({});
+    writeFile(path, bytes);
+    const int32_t run = load(path);
+    ASSERT_GE(run, 0);
+
+    DecodedRun reference;
+    reference.feed(bytes);
+    EXPECT_EQ(dumpOf(run), reference.dump());
+    EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.database->getFrameCount(); }), 6);
+    EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.parsedLength; }), bytes.size());
+    EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.fileState(); }), LoadedRun::userFile);
+    EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.path(); }), path);
+    EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.builder; }), nullptr);
+    EXPECT_TRUE(metadata.empty());
+    EXPECT_EQ(host.localized, std::vector<std::string>{"$$$/tavrel/app/OpenKVLFile/Opening=Opening"});
+    EXPECT_EQ(host.titles, std::vector<std::u16string>{u"Opening capture.kvl"});
+    EXPECT_EQ(host.announced, std::vector<int32_t>{run});
+    EXPECT_EQ(host.fractions, (std::vector<double>{0.5, 1.0}));
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(TelemetryFileLoaderTest, AppendedMetadataComesBackAndPutsTheRunIn3DStandby)
+{
+    KvlOptions options;
+    options.dateHeader = false;
+    options.headerValue = 0;
+    const Bytes bytes = makeKvl(options);
+    writeFile(path, bytes);
+    const int32_t plain = load(path);
+    ASSERT_GE(plain, 0);
+    EXPECT_TRUE(metadata.empty());
+    EXPECT_FALSE(readRun(plain, [](LoadedRun& r) { return r.database->startedInThreeDStandby; }));
+
+    SimpleValueMap saved;
+    saved.set(".tlm.optimize.selectionStart", 3);
+    saved.set(".tlm.optimize.startedIn3DStandbyMode", true);
+    ASSERT_TRUE(appendFileMetaData(path.string(), bytes.size(), saved));
+    const int32_t standby = load(path);
+    ASSERT_GE(standby, 0);
+    EXPECT_EQ(metadata.entries(), saved.entries());
+    EXPECT_TRUE(readRun(standby, [](LoadedRun& r) { return r.database->startedInThreeDStandby; }));
+    EXPECT_FALSE(readRun(standby, [](LoadedRun& r) { return r.database->leftThreeDStandby; }));
+    EXPECT_EQ(readRun(standby, [](LoadedRun& r) { return r.database->getFrameCount(); }), 6);
+
+    SimpleValueMap exited;
+    exited.set(".tlm.optimize.threeDStandbyModeHasExited", true);
+    exited.set(".tlm.optimize.exit3DStandbyModeTime", 5000);
+    ASSERT_TRUE(appendFileMetaData(path.string(), bytes.size(), exited));
+    metadata.clear();
+    const int32_t left = load(path);
+    ASSERT_GE(left, 0);
+    EXPECT_EQ(metadata.entries().size(), 4u);
+    EXPECT_TRUE(readRun(left, [](LoadedRun& r) { return r.database->leftThreeDStandby; }));
+    EXPECT_EQ(readRun(left, [](LoadedRun& r) { return r.database->standbyExitTime; }), 5000u);
+}
+
+TEST_F(TelemetryFileLoaderTest, CancelingDuringTheLoadOrTheAnnouncementClosesTheRun)
+{
+    KvlOptions options;
+    options.frames = 50000;
+    writeFile(path, makeKvl(options));
+    ASSERT_GT(fs::file_size(path), 2 * telemetryFileChunkSize);
+
+    host.cancelAfterReports = 1;
+    EXPECT_EQ(load(path), -1);
+    EXPECT_EQ(host.fractions.size(), 1u);  // no chunk after the cancel
+    EXPECT_FALSE(isOpen(int32_t(lastRunIndex())));
+    EXPECT_TRUE(host.announced.empty());
+
+    host.cancelAfterReports = 0;
+    host.cancelWhileAnnouncing = true;
+    EXPECT_EQ(load(path), -1);
+    EXPECT_EQ(host.announced, std::vector<int32_t>{int32_t(lastRunIndex())});
+    EXPECT_FALSE(isOpen(int32_t(lastRunIndex())));
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(TelemetryFileLoaderTest, MemoryLimitRefusesTheOpenOrStopsTheLoadAfterAChunk)
+{
+    KvlOptions options;
+    options.frames = 25000;
+    writeFile(path, makeKvl(options));
+
+    const uint32_t slots = lastRunIndex() + 1;
+    setMemoryLimit(1);
+    EXPECT_EQ(load(path), -1);
+    EXPECT_EQ(lastRunIndex() + 1, slots);
+    EXPECT_EQ(events(), std::vector<std::string>{"event -1 memoryLimitReached_OpenRefused none"});
+    EXPECT_TRUE(host.titles.empty());
+
+    setMemoryLimit(defaultMemoryLimit);
+    host.onReport = [](double) { setMemoryLimit(1); };
+    const int32_t run = load(path);
+    ASSERT_GE(run, 0);
+    EXPECT_EQ(host.announced, std::vector<int32_t>{run});
+    const uint64_t parsed = readRun(run, [](LoadedRun& r) { return r.parsedLength; });
+    EXPECT_GT(parsed, telemetryFileChunkSize - 200);
+    EXPECT_LE(parsed, telemetryFileChunkSize);
+    EXPECT_EQ(events(), (std::vector<std::string>{"event -1 memoryLimitReached_OpenRefused none",
+                            "event " + std::to_string(run) + " memoryLimitReached_LoadingStopped none"}));
+    ASSERT_GE(host.fractions.size(), 2u);
+    EXPECT_EQ(host.fractions[1], 0.5);
+}
+
+TEST_F(TelemetryFileLoaderTest, FailuresPostTheirEventAndLeaveNoRun)
+{
+    const Bytes good = makeKvl({});
+    KvlOptions tooNew;
+    tooNew.version = "4,0";
+    KvlOptions tooOld;
+    tooOld.version = "-1,0";
+    NoltStreamEncoder badReference;
+    badReference.object(".value", {"name", "value"}).raw({0x06, 0x7E});  // string reference 63
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* event;  // null: none
+    };
+    const Case cases[] = {
+        {"missing file", {}, nullptr},
+        {"shorter than the signature", Bytes(good.begin(), good.begin() + 5), "event -1 unparsableTelemetryData none"},
+        {"foreign start", concat({Bytes{0x0A, 0x24}, good}), "event -1 unparsableTelemetryData none"},
+        {"version too new", makeKvl(tooNew), "event -1 telemetryFileOpenVersionMismatch false"},
+        {"version too old", makeKvl(tooOld), "event -1 telemetryFileOpenVersionMismatch true"},
+        {"malformed stream", concat({good, badReference.bytes()}), "event -1 unparsableTelemetryData none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pump.handlers->calls.clear();
+        fs::remove(path);
+        if (!c.file.empty())
+            writeFile(path, c.file);
+        EXPECT_EQ(load(path), -1);
+        EXPECT_FALSE(isOpen(int32_t(lastRunIndex())));
+        EXPECT_EQ(events(), c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(host.announced.empty());
+}
+
+TEST_F(TelemetryFileLoaderTest, FileCutInsideAnObjectLoadsWhatIsCompleteAndLogsTheRest)
+{
+    const Bytes complete = makeKvl({});
+    NoltStreamEncoder tail;
+    tail.object(".span", {"name", "span", "delta"}).string("cut.short").integer(1);
+    const Bytes torn = concat({complete, Bytes(tail.bytes().begin(), tail.bytes().end() - 1)});
+    writeFile(path, torn);
+    const fs::path log = path.parent_path() / "console.log";
+    platform::setConsoleLogFile(log);
+    const int32_t run = load(path);
+    platform::setConsoleLogFile({});
+    ASSERT_GE(run, 0);
+    EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.parsedLength; }), complete.size());
+    DecodedRun reference;
+    reference.feed(complete);
+    EXPECT_EQ(dumpOf(run), reference.dump());
+    const Bytes logged = readFile(log);
+    const std::string expected = "loadTelemetryFile - " + path.string() + ": the last "
+        + std::to_string(torn.size() - complete.size()) + " bytes do not hold a complete object and were not loaded";
+    EXPECT_NE(std::string(logged.begin(), logged.end()).find(expected), std::string::npos);
+}
+
+TEST_F(TelemetryFileLoaderTest, WithLoggingOnTheLoadWritesTheMetricLog)
+{
+    writeFile(path, makeKvl({}));
+    const fs::path documents = fs::path(std::getenv("HOME")) / "PeliscaDocuments";
+    fs::remove_all(documents);
+    enableTelemetryLogging();
+    ASSERT_GE(load(path), 0);
+    std::vector<fs::path> logs;
+    for (const fs::directory_entry& entry : fs::directory_iterator(documents))
+        logs.push_back(entry.path());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].filename().string().rfind("Telemetry ", 0), 0u);
+    const Bytes text = readFile(logs[0]);
+    const std::string expectedStart =
+        "{name= \".tlm.version\", valueType= \"char\", value= \"3,2\", endTime= 0},\n"
+        "{name= \".tlm.date\", valueType= \"double\", value= 1.5e+12, endTime= 0},\n"
+        "{name= \".enter\", endTime= 100},\n"
+        "{name= \".qvx.frame\", valueType= \"int\", value= 1, endTime= 100},\n"
+        "{debug= \"end of frame 1\"},\n"
+        "\n"
+        "{name= \"work.0\", span= 400, startTime= 200, endTime= 600},\n";
+    EXPECT_EQ(std::string(text.begin(), text.begin() + long(expectedStart.size())), expectedStart);
+}
+
+}
+}
