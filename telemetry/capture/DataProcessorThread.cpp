@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/MetricsLoggerBase.h"
 #include "telemetry/capture/RunBuilderAttachment.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
@@ -106,7 +107,16 @@ void DataProcessorThread::finish()
             run->closeCaptureFile();
     }
     decoder_.reset();
+    std::lock_guard<std::mutex> lock(builderLock_);
     builder_.reset();
+}
+
+void DataProcessorThread::logCommand(std::string_view method, std::optional<std::string_view> parameter)
+{
+    std::lock_guard<std::mutex> lock(builderLock_);
+    if (builder_)
+        if (MetricsLoggerBase* logger = builder_->getMetricsLogger())
+            logger->logCommand(method, parameter);
 }
 
 }

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace telemetry {
@@ -34,6 +37,9 @@ public:
     // failed, the builder detached and the capture file closed.
     void join();
 
+    // Any thread: writes a command sent to the runtime to the builder's debug metric log, if any.
+    void logCommand(std::string_view method, std::optional<std::string_view> parameter);
+
 private:
     void run();
     void decodeQueue();
@@ -41,7 +47,8 @@ private:
     void finish();
     void reportUnexpected(const std::exception* error);
 
-    std::unique_ptr<TelemetryDataBaseBuilder> builder_;
+    std::unique_ptr<TelemetryDataBaseBuilder> builder_;  // freed under builderLock_
+    std::mutex builderLock_;
     std::uint32_t runIndex_;
     std::unique_ptr<TelemetryStreamDecoder> decoder_;  // the stream reader over the dispatcher
     ITelemetryInputStream& source_;

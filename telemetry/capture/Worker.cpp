@@ -283,11 +283,13 @@ void Worker::writeCommand(const CommandRecord& record)
     } else if (configurationMode_) {
         writeConfiguration(record.method);
         stop(nullptr);
+        return;
     } else {
         telemetryRequest<std::int32_t> request(record.method.c_str(), 0, 0);
         output_->writeObject(&request);
         output_->flush();
     }
+    processor_->logCommand(record.method, record.parameter);
 }
 
 void Worker::writeConfiguration(const std::string& text)

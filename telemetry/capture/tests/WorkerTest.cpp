@@ -1,6 +1,8 @@
 // Runtime connections end to end over 127.0.0.1: streams in any split, requests for the client
 // configuration, rejected streams, commands to the runtime, limits and many connections at once.
+#include "telemetry/capture/Folders.h"
 #include "telemetry/capture/StreamSignature.h"
+#include "telemetry/capture/TelemetryLogging.h"
 #include "telemetry/capture/tests/support/CaptureFixture.h"
 #include "telemetry/capture/tests/support/FakeRuntime.h"
 #include "telemetry/capture/tests/support/TelemetryStreams.h"
@@ -10,6 +12,9 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace telemetry::testing {
@@ -169,9 +174,24 @@ TEST_F(Connection, APeerOnAnotherInterfaceNeverGetsThePassword)
     EXPECT_EQ(answer, "Version = 1\nCPUCapture = true\n");
 }
 
+// Every debug metric log written under the user's folder, one after the other.
+std::string metricLogs()
+{
+    std::string text;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(getUserDirectory()))
+        if (entry.path().extension() == ".txt") {
+            std::ifstream in(entry.path());
+            std::stringstream content;
+            content << in.rdbuf();
+            text += content.str();
+        }
+    return text;
+}
+
 TEST_F(Connection, QueuedCommandsReachTheRuntimeAsRequestsAfterItsNextBlock)
 {
     const GeneratedStream stream = makeTelemetryStream(2, 3, false);
+    enableTelemetryLogging();
     FakeRuntime runtime(port);
     runtime.send(stream.bytes.data(), stream.bytes.size());
     const std::int32_t run = waitForNewRun();
@@ -198,6 +218,10 @@ TEST_F(Connection, QueuedCommandsReachTheRuntimeAsRequestsAfterItsNextBlock)
     ASSERT_TRUE(waitForEnd(run));
     EXPECT_FALSE(source->isActive());
     EXPECT_FALSE(source->sendCommand(".player.resume", std::nullopt)) << "nobody would send it";
+    disableTelemetryLogging();
+    const std::string logged = metricLogs();
+    EXPECT_THAT(logged, ::testing::HasSubstr("{debug= \"sending command .player.pause()\"},"));
+    EXPECT_THAT(logged, ::testing::HasSubstr("{debug= \"sending command .tlm.category.enable(sampler)\"},"));
 }
 
 TEST_F(Connection, UndecodableDataEndsTheConnectionWithOneEvent)
@@ -267,6 +291,58 @@ TEST_F(Connection, DataBeyondTheLimitEndsTheConnection)
     EXPECT_GT(capture.size(), 4000u);
     EXPECT_LT(capture.size(), stream.bytes.size());
     EXPECT_EQ(capture, prefix(stream.bytes, capture.size()));
+}
+
+TEST_F(Connection, OverTheMemoryLimitLoadingStopsAtTheNextCheck)
+{
+    const GeneratedStream stream = makeTelemetryStream(80000, 7, false);
+    FakeRuntime runtime(port);
+    runtime.send(stream.bytes.data(), 8);
+    const std::int32_t run = waitForNewRun();
+    setMemoryLimit(0);
+    std::thread sender([&] {
+        try {
+            runtime.stream(std::vector<std::uint8_t>(stream.bytes.begin() + 8, stream.bytes.end()), 4, 1000);
+        } catch (const std::exception&) {
+            // the profiler closed the connection
+        }
+    });
+    EXPECT_TRUE(waitForEvent(run, "memoryLimitReached_LoadingStopped"));
+    EXPECT_TRUE(waitForEnd(run));
+    sender.join();
+    const std::size_t captured = captureOf(run).size();
+    EXPECT_GT(captured, 1000000u) << "the first check comes after a million bytes";
+    EXPECT_LT(captured, stream.bytes.size());
+}
+
+TEST_F(Connection, TheDataRateIsReportedAsStatusWhileDataArrives)
+{
+    const GeneratedStream stream = makeTelemetryStream(400, 8, false);
+    FakeRuntime runtime(port);
+    runtime.send(stream.bytes.data(), 8);
+    const std::int32_t run = waitForNewRun();
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t block = (stream.bytes.size() - 8) / 16;
+    for (std::size_t sent = 8; sent < stream.bytes.size(); sent += block) {
+        runtime.send(stream.bytes.data() + sent, std::min(block, stream.bytes.size() - sent));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    StatusValue rate;
+    {
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        ASSERT_NE(guard.run(), nullptr);
+        TelemetryDataBase& database = *guard.run()->database;
+        rate = database.targetAppStatus[internString(database.strings, "bytesPerSecond")];
+    }
+    EXPECT_EQ(rate.type, StatusValue::integer);
+    EXPECT_GT(rate.value, 0);
+    EXPECT_LT(rate.value, static_cast<std::int64_t>(stream.bytes.size()));
+    runtime.close();
+    ASSERT_TRUE(waitForEnd(run));
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const std::size_t statusChanges = pump.count("event " + std::to_string(run) + " statusChange none");
+    EXPECT_GE(statusChanges, 2u) << "the version, then the rate";
+    EXPECT_LE(statusChanges, 1 + static_cast<std::size_t>(elapsed.count() / 3000)) << "one rate per 3 s at most";
 }
 
 TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
