@@ -18,7 +18,7 @@ TraceThreadRun::TraceThreadRun() = default;
 TraceThreadRun::TraceThreadRun(TraceThreadRun&&) noexcept = default;
 TraceThreadRun::~TraceThreadRun() = default;
 
-RunProvider::RunProvider() = default;
+RunProvider::RunProvider(std::size_t maxThreads) : maxThreads_(maxThreads) {}
 
 RunProvider::~RunProvider()
 {
@@ -36,8 +36,8 @@ TraceThreadRun& RunProvider::builderForThread(double pid, double tid)
     const auto found = threads.find(tid);
     if (found != threads.end())
         return found->second;
-    if (threadCount_ == maxThreads)
-        throw UnparsableTelemetryData("the trace has events of more than " + std::to_string(maxThreads) + " threads");
+    if (threadCount_ == maxThreads_)
+        throw UnparsableTelemetryData("the trace has events of more than " + std::to_string(maxThreads_) + " threads");
 
     TraceThreadRun thread;
     {

@@ -16,10 +16,10 @@ class TelemetryLoader;
 
 class RunProvider final : public IRunProvider {
 public:
-    // A trace naming more threads than this is refused.
-    static constexpr std::size_t maxThreads = 1024;
+    // A trace naming more threads than this is refused: each thread's run holds a database.
+    static constexpr std::size_t defaultMaxThreads = 256;
 
-    RunProvider();
+    explicit RunProvider(std::size_t maxThreads = defaultMaxThreads);
     // Detaches and frees the builders; the runs stay.
     ~RunProvider() override;
 
@@ -39,6 +39,7 @@ private:
     std::string_view text(uint32_t id) const;
 
     std::map<double, std::map<double, TraceThreadRun>> threads_;
+    std::size_t maxThreads_;
     std::size_t threadCount_ = 0;
 };
 

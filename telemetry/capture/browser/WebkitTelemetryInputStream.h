@@ -20,6 +20,8 @@ public:
     std::uint64_t getStreamedBytes() const override { return 0; }
     void enableSampler(bool enabled) override;
 
+    const std::shared_ptr<WebkitClient>& client() const { return client_; }
+
 private:
     std::shared_ptr<WebkitClient> client_;
 };

@@ -1,0 +1,112 @@
+// Trace files (".trace"): one run per thread from the "traceEvents" array.
+#include "telemetry/capture/browser/tests/support/BrowserFixture.h"
+#include "telemetry/database/TelemetryExceptions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace telemetry::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class TraceFile : public BrowserFixture {
+protected:
+    std::vector<int32_t> load(const std::string& events)
+    {
+        return openTrace(writeFile("events.trace", "{\"traceEvents\":[" + events + "],\"metadata\":{\"a\":[1,{}]}}"));
+    }
+};
+
+TEST_F(TraceFile, EachThreadBecomesARunAndAThreadWithoutSpansIsClosed)
+{
+    const std::vector<int32_t> runs = load(R"(
+        {"pid":7,"tid":2,"ts":1000,"ph":"B","cat":"toplevel","name":"Outer","args":{}},
+        {"pid":7,"tid":1,"ts":500,"ph":"M","name":"thread_name","args":{"name":"CrBrowserMain"}},
+        {"pid":7,"tid":1,"ts":600,"ph":"B","cat":"toplevel","name":"RunTask"},
+        {"pid":7,"tid":2,"ts":1500,"ph":"X","dur":20,"cat":"v8","name":"Compile","id":"0x1","args":{"name":"a.js"}},
+        {"pid":7,"tid":1,"ts":900,"ph":"E"},
+        {"pid":7,"tid":2,"ts":3000,"ph":"E","cat":"toplevel","name":"Outer"},
+        {"pid":3,"tid":9,"ts":10,"ph":"M","name":"thread_name","args":{"name":"Idle"}},
+        {"pid":3,"tid":9,"ts":20,"ph":"X","cat":"c","name":"OnlyComplete"}
+    )");
+    // Ordered by pid, then tid: (3,9) has no span begin and is closed.
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0], -1);
+    EXPECT_THAT(announced, ElementsAre(runs[1], runs[2]));
+
+    const std::string main = dump(runs[1]);
+    EXPECT_THAT(main, HasSubstr("{n=\".qvx.name\",t=0,ty=\"S\",v=\"7:CrBrowserMain\"}"));
+    EXPECT_THAT(main, HasSubstr("{n=\"RunTask\",t=100,ty=\"SP\",dur=300}"));
+    const std::string worker = dump(runs[2]);
+    EXPECT_THAT(worker, HasSubstr("{n=\"Outer\",t=0,ty=\"SP\",dur=2000,ch={\n"
+                                  "\t{n=\"v8.X.Compile.0x1.a.js\",t=500,ty=\"N\"},\n"));
+    for (const int32_t run : {runs[1], runs[2]})
+        readRun(run, [](TelemetryDataBase& database) {
+            EXPECT_TRUE(database.runKind.isTraceRun);
+            EXPECT_THAT(*database.getFrameStartTimes(), ElementsAre(0, 16666, 33333, 50000));
+        });
+}
+
+TEST_F(TraceFile, ThreadLabelWritesThePidWithSixSignificantDigits)
+{
+    const std::vector<int32_t> runs = load(R"(
+        {"pid":1234567,"tid":1,"ts":1,"ph":"M","name":"thread_name","args":{"name":"Main"}},
+        {"pid":1234567,"tid":1,"ts":2,"ph":"B","name":"Work"}
+    )");
+    ASSERT_EQ(runs.size(), 1u);
+    readRun(runs[0], [](TelemetryDataBase& database) {
+        EXPECT_STREQ(database.strings.getString(database.movieNameId), "1.23457e+06:Main");
+    });
+}
+
+TEST_F(TraceFile, RealTracesWithIntegerIdsId2ObjectsEarlyEventsAndUnmatchedEndsLoad)
+{
+    const std::vector<int32_t> runs = load(R"(
+        {"pid":1,"tid":1,"ts":5000,"ph":"E","name":"BeganBeforeTheTrace"},
+        {"pid":1,"tid":1,"ts":5100,"ph":"B","name":"Task"},
+        {"pid":1,"tid":1,"ts":4000,"ph":"n","cat":"c","name":"Older","id":42},
+        {"pid":1,"tid":1,"ts":5200,"ph":"b","cat":"c","name":"Async","id2":{"local":"0x7"},"args":{"data":[{"name":"x"}]}},
+        {"pid":1,"tid":1,"ts":5300,"ph":"E"}
+    )");
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string text = dump(runs[0]);
+    EXPECT_THAT(text, HasSubstr("{n=\"Task\",t=100,ty=\"SP\",dur=200,ch={\n"
+                                "\t{n=\"c.n.Older.42.\",t=100,ty=\"N\"},\n"
+                                "\t{n=\"c.b.Async.0x7.\",t=200,ty=\"N\"},\n"));
+    EXPECT_THAT(text, Not(HasSubstr("BeganBeforeTheTrace")));
+}
+
+TEST_F(TraceFile, TraceCutShortKeepsTheEventsBeforeTheError)
+{
+    ::testing::internal::CaptureStderr();
+    const std::vector<int32_t> runs = openTrace(writeFile("cut.trace",
+        R"({"traceEvents":[{"pid":1,"tid":1,"ts":1,"ph":"B","name":"Kept"},{"pid":1,"tid":1,"ts":2,"ph":"E"},{"pid":1,"tid":1,"ts":)"
+        "]"));
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("yajl_status_error: "));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_THAT(dump(runs[0]), HasSubstr("{n=\"Kept\",t=0,ty=\"SP\",dur=1}"));
+}
+
+TEST_F(TraceFile, ThreadsBeyondTheLimitAreRefusedAndTheProviderLetsItsBuildersGo)
+{
+    std::vector<int32_t> runs;
+    {
+        RunProvider provider(2);
+        provider.builderForThread(1, 1);
+        provider.builderForThread(1, 2);
+        EXPECT_EQ(&provider.builderForThread(1, 1), &provider.builderForThread(1, 1));
+        EXPECT_THROW(provider.builderForThread(2, 1), UnparsableTelemetryData);
+        runs = provider.runIndices();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    for (const int32_t run : runs) {
+        RunGuard guard(static_cast<uint32_t>(run), false);
+        EXPECT_EQ(guard.run()->builder, nullptr);
+    }
+}
+
+}
+}
