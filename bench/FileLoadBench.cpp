@@ -1,0 +1,148 @@
+// Load speed of a large telemetry file through the file loader, beside telemetry-dump's decoding of
+// the same file and the telemetry-dump program itself.
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/TelemetryFileLoader.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+#include "telemetry/decoding/TelemetryStreamDecoder.h"
+#include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
+
+#include "panels/NullProgressMonitorImpl.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+using namespace telemetry;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames of spans, values, times and the odd new string, after the version and date header.
+fs::path generateFile(size_t frames)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> spanName(0, 299);
+    std::uniform_int_distribution<int> valueName(0, 99);
+    std::uniform_int_distribution<int32_t> micros(1, 400);
+    testing::NoltStreamEncoder enc;
+    enc.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
+    enc.object(".value", {"name", "value"}).string(".tlm.date").number(1.5e12);
+    for (size_t frame = 0; frame < frames; ++frame) {
+        enc.object(".time", {"name", "delta"}).string(".enter").integer(100);
+        enc.object(".value", {"name", "value"}).string(".qvx.frame").integer(int32_t(frame + 1));
+        for (int metric = 0; metric < 40; ++metric) {
+            const int kind = percent(random);
+            if (kind < 60) {
+                const int32_t delta = micros(random);
+                enc.object(".span", {"name", "delta", "span"})
+                    .string(".rend.pass." + std::to_string(spanName(random)))
+                    .integer(delta)
+                    .integer(std::uniform_int_distribution<int32_t>(0, delta)(random));
+            } else if (kind < 90) {
+                enc.object(".value", {"name", "value"}).string(".mem.used." + std::to_string(valueName(random)));
+                if (kind % 2 == 0)
+                    enc.integer(micros(random) * 1000);
+                else
+                    enc.number(micros(random) / 7.0);
+            } else if (kind < 98) {
+                enc.object(".time", {"name", "delta"}).string(".gc.mark").integer(micros(random));
+            } else {
+                enc.object(".value", {"name", "value"})
+                    .string(".trace.event")
+                    .string("message " + std::to_string(frame) + " from the runtime");
+            }
+        }
+    }
+    const fs::path file = fs::temp_directory_path() / "file-load-bench.kvl";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(enc.bytes().data()), std::streamsize(enc.size()));
+    return file;
+}
+
+const fs::path& benchFile()
+{
+    static const fs::path file = generateFile(60000);
+    return file;
+}
+
+class SilentHost final : public TelemetryFileLoadHost {
+public:
+    std::u16string localize(std::string_view) override { return u"Opening"; }
+    std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string&,
+                                                                    const std::u16string&) override
+    {
+        return std::make_unique<panels::NullProgressMonitorImpl>();
+    }
+    void notifyScriptNewRun(int32_t, panels::IProgressMonitor&) override {}
+};
+
+void report(benchmark::State& state)
+{
+    const double bytes = double(fs::file_size(benchFile()));
+    state.SetBytesProcessed(int64_t(double(state.iterations()) * bytes));
+    state.counters["MB"] = bytes / 1e6;
+}
+
+void BM_LoadTelemetryFile(benchmark::State& state)
+{
+    setMemoryLimit(UINT64_MAX);
+    const std::string path = benchFile().string();
+    const std::u16string widePath(path.begin(), path.end());
+    SilentHost host;
+    for (auto _ : state) {
+        SimpleValueMap metadata;
+        const int32_t run = loadTelemetryFile(widePath, metadata, host);
+        if (run < 0)
+            state.SkipWithError("the file did not load");
+        state.PauseTiming();
+        RunListGuard guard(true);
+        guard.list().closeRun(uint32_t(run));
+        state.ResumeTiming();
+    }
+    report(state);
+}
+
+// What telemetry-dump does before it prints: the whole file through the same decoder.
+void BM_TelemetryDumpDecoding(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto database = std::make_unique<TelemetryDataBase>(0);
+        {
+            TelemetryDataBaseBuilder builder(*database, false);
+            TelemetryStreamDecoder decoder(database->strings, builder);
+            std::ifstream in(benchFile(), std::ios::binary);
+            benchmark::DoNotOptimize(decodeTelemetryStream(in, decoder, PiecePlan::whole()));
+        }
+        state.PauseTiming();
+        database.reset();
+        state.ResumeTiming();
+    }
+    report(state);
+}
+
+#ifdef TELEMETRY_DUMP
+// The program, its printing of the dump to a discarded output included.
+void BM_TelemetryDumpProgram(benchmark::State& state)
+{
+    const std::string command = "\"" TELEMETRY_DUMP "\" \"" + benchFile().string() + "\" > /dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("telemetry-dump failed");
+    report(state);
+}
+BENCHMARK(BM_TelemetryDumpProgram)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+#endif
+
+}
+
+BENCHMARK(BM_LoadTelemetryFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TelemetryDumpDecoding)->Unit(benchmark::kMillisecond)->Iterations(5);
