@@ -1,6 +1,7 @@
-// The set-up every browser and trace run gets before its first message.
+// Making and closing the runs of browser connections, browser capture files and trace files.
 #include "telemetry/capture/browser/BrowserRun.h"
 
+#include "telemetry/database/RunList.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 
@@ -24,6 +25,42 @@ void recordInt(TelemetryDataBaseBuilder& builder, TelemetryDataBase& database, c
     database.forest.addIntValue(nameId, value, database.forest.lastTime);
 }
 
+}
+
+NewBrowserRun::NewBrowserRun(uint32_t runIndex, TelemetryDataBase* runDatabase)
+    : index(runIndex), database(runDatabase)
+{
+}
+
+NewBrowserRun::NewBrowserRun(NewBrowserRun&&) noexcept = default;
+NewBrowserRun::~NewBrowserRun() = default;
+
+NewBrowserRun createBrowserRun(bool traceRun)
+{
+    uint32_t index;
+    {
+        RunListGuard list(true);
+        index = list.list().addRun();
+    }
+    RunGuard guard(index, true);
+    Run& run = *guard.run();
+    NewBrowserRun created(index, run.database.get());
+    if (traceRun) {
+        created.database->runKind.isTraceRun = true;
+        created.database->synthesizeMissingFrames = false;
+    }
+    created.builder = std::make_unique<TelemetryDataBaseBuilder>(*created.database, false);
+    run.builder = created.builder.get();
+    setUpBrowserRun(*created.builder, *created.database);
+    return created;
+}
+
+void closeRuns(const std::vector<int32_t>& runs)
+{
+    RunListGuard list(true);
+    for (const int32_t run : runs)
+        if (run != -1)
+            list.list().closeRun(static_cast<uint32_t>(run));
 }
 
 void setUpBrowserRun(TelemetryDataBaseBuilder& builder, TelemetryDataBase& database)

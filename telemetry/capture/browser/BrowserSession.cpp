@@ -21,27 +21,18 @@ void openBrowserSession(const std::string& debuggerUrl, const std::string& title
         postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
         return;
     }
-    uint32_t index;
+    NewBrowserRun created = createBrowserRun(false);
+    const auto client = std::make_shared<WebkitClient_impl>(std::move(created.builder), *created.database);
     {
-        RunListGuard list(true);
-        index = list.list().addRun();
-    }
-    std::shared_ptr<WebkitClient_impl> client;
-    {
-        RunGuard guard(index, true);
-        Run& run = *guard.run();
-        auto builder = std::make_unique<TelemetryDataBaseBuilder>(*run.database, false);
-        run.builder = builder.get();
-        setUpBrowserRun(*builder, *run.database);
-        client = std::make_shared<WebkitClient_impl>(std::move(builder), *run.database);
         // The capture starts with its header before the first message can arrive.
-        run.openCaptureFile(std::make_shared<WebkitTelemetryInputStream>(client), ".rdp");
-        run.write(rdpHeader.data(), rdpHeader.size());
+        RunGuard guard(created.index, true);
+        guard.run()->openCaptureFile(std::make_shared<WebkitTelemetryInputStream>(client), ".rdp");
+        guard.run()->write(rdpHeader.data(), rdpHeader.size());
     }
     client->queueSessionNameRecord(title, pageUrl);
     client->connect(debuggerUrl);
     if (!client->isRunning())
-        detachRunBuilder(index);
+        detachRunBuilder(created.index);
 }
 
 }

@@ -5,7 +5,6 @@
 #include "telemetry/capture/browser/BrowserRun.h"
 #include "telemetry/capture/browser/BrowserText.h"
 #include "telemetry/capture/browser/BrowserTimes.h"
-#include "telemetry/database/RunList.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
@@ -39,23 +38,11 @@ TraceThreadRun& RunProvider::builderForThread(double pid, double tid)
     if (threadCount_ == maxThreads_)
         throw UnparsableTelemetryData("the trace has events of more than " + std::to_string(maxThreads_) + " threads");
 
+    NewBrowserRun created = createBrowserRun(true);
     TraceThreadRun thread;
-    {
-        RunListGuard list(true);
-        thread.runIndex = list.list().addRun();
-    }
-    {
-        RunGuard guard(thread.runIndex, true);
-        thread.database = guard.run()->database.get();
-        thread.database->runKind.isTraceRun = true;
-        thread.database->synthesizeMissingFrames = false;
-        thread.builder = std::make_unique<TelemetryDataBaseBuilder>(*thread.database, false);
-    }
-    attachRunBuilder(thread.runIndex, thread.builder.get());
-    {
-        RunGuard guard(thread.runIndex, true);
-        setUpBrowserRun(*thread.builder, *thread.database);
-    }
+    thread.runIndex = created.index;
+    thread.database = created.database;
+    thread.builder = std::move(created.builder);
     ++threadCount_;
     return threads.emplace(tid, std::move(thread)).first->second;
 }

@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/browser/BrowserRun.h"
 #include "telemetry/capture/browser/TelemetryLoader.h"
 #include "telemetry/database/RunList.h"
 #include "telemetry/database/TelemetryExceptions.h"
@@ -47,12 +48,6 @@ bool prepareLoadedRun(uint32_t index)
     return true;
 }
 
-void closeRun(uint32_t index)
-{
-    RunListGuard list(true);
-    list.list().closeRun(index);
-}
-
 }
 
 void RunProvider::loadFile(TelemetryLoader& loader, const std::filesystem::path& path, std::vector<int32_t>& runs,
@@ -90,7 +85,7 @@ void RunProvider::loadFile(TelemetryLoader& loader, const std::filesystem::path&
             continue;
         const auto index = static_cast<uint32_t>(entry);
         if (monitor.isCanceled() || !prepareLoadedRun(index)) {
-            closeRun(index);
+            closeRuns({entry});
             entry = -1;
             continue;
         }

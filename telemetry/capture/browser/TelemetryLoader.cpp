@@ -8,26 +8,14 @@
 #include "telemetry/capture/browser/RdpFormat.h"
 #include "telemetry/capture/browser/WebkitClientHandler.h"
 #include "telemetry/database/RunList.h"
-#include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
 #include "panels/IProgressMonitor.h"
 
 #include <array>
-#include <memory>
 #include <string>
 
 namespace telemetry {
-
-namespace {
-
-void closeRun(uint32_t index)
-{
-    RunListGuard list(true);
-    list.list().closeRun(index);
-}
-
-}
 
 bool TelemetryLoader::checkHeader(std::istream& in)
 {
@@ -42,35 +30,22 @@ bool TelemetryLoader::checkHeader(std::istream& in)
 std::vector<int32_t> TelemetryLoader::load(std::istream& in, panels::IProgressMonitor& monitor, uint64_t size,
                                            const std::filesystem::path& path)
 {
-    uint32_t index;
-    {
-        RunListGuard list(true);
-        index = list.list().addRun();
-    }
-    std::unique_ptr<TelemetryDataBaseBuilder> builder;
+    NewBrowserRun created = createBrowserRun(false);
+    const auto index = static_cast<int32_t>(created.index);
     try {
-        TelemetryDataBase* database;
-        {
-            RunGuard guard(index, true);
-            database = guard.run()->database.get();
-            builder = std::make_unique<TelemetryDataBaseBuilder>(*database, false);
-            guard.run()->builder = builder.get();
-            setUpBrowserRun(*builder, *database);
-        }
-        WebkitClientHandler handler(builder.get(), database, nullptr);
+        WebkitClientHandler handler(created.builder.get(), created.database, nullptr);
         handler.setLive(false);
-        readRecords(in, handler, monitor, size, index);
-        RunGuard guard(index, true);
+        readRecords(in, handler, monitor, size, created.index);
+        RunGuard guard(created.index, true);
         if (Run* run = guard.run())
             run->setOpenedFilePath(path);
     } catch (...) {
-        detachRunBuilder(index);
-        builder.reset();
-        closeRun(index);
+        detachRunBuilder(created.index);
+        closeRuns({index});
         throw;
     }
-    detachRunBuilder(index);
-    return {static_cast<int32_t>(index)};
+    detachRunBuilder(created.index);
+    return {index};
 }
 
 void TelemetryLoader::readRecords(std::istream& in, WebkitClientHandler& handler, panels::IProgressMonitor& monitor,

@@ -1,9 +1,9 @@
 // The loader of trace files (".trace"): the events of the "traceEvents" array written into one run per thread.
 #include "telemetry/capture/browser/TracingLoader.h"
 
+#include "telemetry/capture/browser/BrowserRun.h"
 #include "telemetry/capture/browser/RunProvider.h"
 #include "telemetry/capture/browser/WebkitClientHandler.h"
-#include "telemetry/database/RunList.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
 #include "panels/IProgressMonitor.h"
@@ -33,13 +33,6 @@ void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMoni
             return;
         monitor.reportProgress(double(total) / double(size));
     }
-}
-
-void closeRuns(const std::vector<int32_t>& runs)
-{
-    RunListGuard list(true);
-    for (const int32_t run : runs)
-        list.list().closeRun(static_cast<uint32_t>(run));
 }
 
 }

@@ -131,16 +131,11 @@ TEST_F(BrowserClient, FailedConnectionAnnouncesNothingAndMemoryLimitRefusesTheSe
 class SyntheticFrames : public BrowserFixture {
 protected:
     SyntheticFrames()
+        : created(createBrowserRun(false)),
+          run(created.index),
+          database(created.database),
+          handler(std::make_unique<WebkitClientHandler>(created.builder.get(), database, nullptr))
     {
-        {
-            RunListGuard list(true);
-            run = list.list().addRun();
-        }
-        RunGuard guard(run, true);
-        database = guard.run()->database.get();
-        builder = std::make_unique<TelemetryDataBaseBuilder>(*database, false);
-        setUpBrowserRun(*builder, *database);
-        handler = std::make_unique<WebkitClientHandler>(builder.get(), database, nullptr);
     }
 
     void message(double milliseconds, const char* type = "TimerFire")
@@ -156,9 +151,9 @@ protected:
         return *database->getFrameStartTimes();
     }
 
+    NewBrowserRun created;
     uint32_t run;
     TelemetryDataBase* database;
-    std::unique_ptr<TelemetryDataBaseBuilder> builder;
     std::unique_ptr<WebkitClientHandler> handler;
 };
 
