@@ -193,7 +193,13 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
     readFileMetaData(file, metadata);
     const std::unique_ptr<panels::IProgressMonitor> monitor
         = host.createProgressMonitor(host.localize(openingTitleKey), pathToWideString(filePath.filename()));
-    const int32_t loaded = decodeFileReportingFailures(file, filePath, index, metadata, *monitor, runs);
+    int32_t loaded = noRun;
+    try {
+        loaded = decodeFileReportingFailures(file, filePath, index, metadata, *monitor, runs);
+    } catch (...) {
+        closeRun(index, runs);
+        throw;
+    }
     file.close();
     if (loaded == noRun) {
         closeRun(index, runs);
