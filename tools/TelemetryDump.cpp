@@ -1,4 +1,5 @@
 // TelemetryDump.cpp: telemetry-dump, which decodes a telemetry stream or capture into a fresh run and prints its dump.
+#include "telemetry/capture/browser/BrowserFileDump.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/database/TelemetryExceptions.h"
@@ -70,6 +71,10 @@ int main(int argc, char** argv)
     if (!in) {
         std::cerr << "telemetry-dump: cannot open " << options->file << ": " << std::strerror(errno) << "\n";
         return 1;
+    }
+    if (const auto kind = telemetry::browserFileKind(options->file); kind != telemetry::BrowserFileKind::none) {
+        const int status = telemetry::dumpBrowserFile(kind, options->file, std::cout);
+        return status == 0 && !std::cout.flush() ? 1 : status;
     }
     telemetry::TelemetryDataBase database(0);
     telemetry::TelemetryDataBaseBuilder builder(database, false);
