@@ -283,3 +283,29 @@ TEST(SampleAggregation, QueriesFromFrameZeroShareTheCacheOnlyWithoutFilter)
     EXPECT_EQ(run.countSamples(frames(0, 0, 0)), 20);
     EXPECT_EQ(run.db.aggregateForestCache.get()->lastFrame, 1);
 }
+
+// Stacks deeper than the forest nests, frame ids outside the pool and context nodes the forest does
+// not hold come from the stream; they are cut or skipped.
+TEST(SampleAggregation, DeepStacksUnknownNamesAndNodesAreCutOrSkipped)
+{
+    AggregationRun run;
+    run.forest.openSpan(10, run.name("frame"), false);
+    run.forest.closeSpan(20);
+    std::vector<uint32_t> deep(AggregateMetricForest::maxSpanDepth + 500, run.name("recurse"));
+    deep.push_back(0xFFFFF0);
+    telemetry::testing::StackArray stack(deep);
+    run.db.addSample(100, stack)->contextNode = 123456789;
+    AggregationContext context(run.db);
+    AggregationRequest request;
+    std::unique_ptr<AggregateMetricForest> forest = aggregateSamplesForFrames(
+        context, run.db, request, false, false, false, false, AllocationMode::allocations);
+    ASSERT_TRUE(forest);
+    uint32_t depth = 0;
+    for (uint32_t node = forest->getTopLevelNode(0); node != 0; node = forest->getLastChild(node, forest->node(node)))
+        ++depth;
+    EXPECT_EQ(depth, AggregateMetricForest::maxSpanDepth);
+    EXPECT_EQ(forest->node(forest->getTopLevelNode(0)).count, 1u);
+    EXPECT_EQ(forest->totalOmbrelTime, 1000u);
+    EXPECT_TRUE(aggregateSamplesForFrames(context, run.db, request, true, true, false, false,
+                                          AllocationMode::allocations));
+}
