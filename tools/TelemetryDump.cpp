@@ -5,6 +5,7 @@
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/CaptureDatabaseText.h"
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
+#include "tools/TelemetryDumpQueries.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -18,10 +19,14 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: telemetry-dump [--pieces N | --random-pieces SEED] FILE\n";
+constexpr const char* kUsage =
+    "usage: telemetry-dump [--pieces N | --random-pieces SEED]\n"
+    "                      [--samples FIRST LAST | --samples-inverted FIRST LAST | --samples-callers FIRST LAST |\n"
+    "                       --memory allocations|live|deallocations FIRST LAST] FILE\n";
 
 struct Options {
     telemetry::PiecePlan plan = telemetry::PiecePlan::whole();
+    std::optional<telemetry::DumpQuery> query;
     std::string file;
 };
 
@@ -39,21 +44,30 @@ std::optional<Options> parse(int argc, char** argv)
 {
     Options options;
     int i = 1;
-    if (argc == 4) {
-        const std::string_view option = argv[1];
-        const std::optional<uint64_t> value = number(argv[2]);
-        if (!value)
+    while (i < argc - 1) {
+        const std::string_view option = argv[i];
+        if (option == "--pieces" || option == "--random-pieces") {
+            const std::optional<uint64_t> value = i + 2 < argc ? number(argv[i + 1]) : std::nullopt;
+            if (!value)
+                return std::nullopt;
+            if (option == "--random-pieces")
+                options.plan = telemetry::PiecePlan::random(static_cast<uint32_t>(*value));
+            else if (*value > 0)
+                options.plan = telemetry::PiecePlan::fixed(*value);
+            else
+                return std::nullopt;
+            i += 2;
+            continue;
+        }
+        telemetry::DumpQuery query;
+        const int taken = options.query ? -1 : telemetry::parseDumpQuery(argv + i, argc - 1 - i, query);
+        if (taken <= 0)
             return std::nullopt;
-        if (option == "--pieces" && *value > 0)
-            options.plan = telemetry::PiecePlan::fixed(*value);
-        else if (option == "--random-pieces")
-            options.plan = telemetry::PiecePlan::random(static_cast<uint32_t>(*value));
-        else
-            return std::nullopt;
-        i = 3;
-    } else if (argc != 2) {
-        return std::nullopt;
+        options.query = query;
+        i += taken;
     }
+    if (i != argc - 1)
+        return std::nullopt;
     options.file = argv[i];
     return options;
 }
@@ -94,6 +108,9 @@ int main(int argc, char** argv)
         std::cerr << "telemetryFileOpenVersionMismatch: " << error.what() << "\n";
         return 2;
     }
-    telemetry::writeCaptureDatabaseText(database, std::cout);
+    if (options->query)
+        telemetry::printDumpQuery(database, *options->query, std::cout);
+    else
+        telemetry::writeCaptureDatabaseText(database, std::cout);
     return std::cout.flush() ? 0 : 1;
 }
