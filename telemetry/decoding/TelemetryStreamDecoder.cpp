@@ -11,14 +11,19 @@
 
 namespace telemetry {
 
+bool fileSignatureMatches(const uint8_t* bytes, size_t count)
+{
+    return count >= telemetryStreamSignature.size()
+        && std::equal(telemetryStreamSignature.begin(), telemetryStreamSignature.end(), bytes);
+}
+
 namespace {
 
 constexpr size_t kReadBlockSize = 1000000;
 
 void checkSignature(const uint8_t* bytes, size_t count)
 {
-    if (count < telemetryStreamSignature.size()
-        || !std::equal(telemetryStreamSignature.begin(), telemetryStreamSignature.end(), bytes))
+    if (!fileSignatureMatches(bytes, count))
         throw UnparsableTelemetryData("the data does not start with the telemetry stream signature");
 }
 

@@ -21,6 +21,9 @@ class TelemetryDataBaseBuilder;
 // The first bytes of every telemetry stream: the head of its first ".value" object.
 constexpr std::array<uint8_t, 8> telemetryStreamSignature = {0x0A, 0x23, 0x0D, 0x2E, 0x76, 0x61, 0x6C, 0x75};
 
+// True when `count` is at least 8 and the bytes start with the stream signature.
+bool fileSignatureMatches(const uint8_t* bytes, size_t count);
+
 // A stream reader over a dispatcher with every telemetry parser target, feeding one builder.
 class TelemetryStreamDecoder {
 public:

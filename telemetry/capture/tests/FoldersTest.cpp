@@ -50,9 +50,10 @@ TEST(Folders, LiveCaptureFolderIsPrivateToTheUserUnderTheTemporaryFolder)
 
 TEST(Folders, LiveCaptureFolderPlantedAsALinkIsRefused)
 {
-    const fs::path tmp = std::getenv("TMPDIR");
+    const fs::path tmp = fs::path(std::getenv("TMPDIR")) / "planted-case";
     const fs::path planted = tmp / "planted";
-    fs::create_directory(planted);
+    fs::create_directories(planted);
+    EnvironmentVariable tmpdir("TMPDIR", tmp.string());
     fs::create_directory_symlink(planted, tmp / ("vintar-profiler-" + platform::currentUserTag()));
     EXPECT_THROW(telemetry::getTempDataDirectory(), fs::filesystem_error);
     EXPECT_FALSE(fs::exists(planted / "Morvane Performance Data"));
