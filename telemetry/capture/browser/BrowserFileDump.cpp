@@ -2,6 +2,7 @@
 #include "telemetry/capture/browser/BrowserFileDump.h"
 
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/PathStrings.h"
 #include "telemetry/capture/browser/BrowserFileOpen.h"
 #include "telemetry/database/RunList.h"
 #include "telemetry/decoding/CaptureDatabaseText.h"
@@ -32,6 +33,22 @@ public:
     void notifyScriptUnitTestException(const std::string&) override {}
 
     bool failed = false;
+};
+
+// A load without dialogs: default texts, a silent monitor, no scripts to tell.
+class SilentLoadHost final : public TelemetryFileLoadHost {
+public:
+    std::u16string localize(std::string_view key) override
+    {
+        const std::string_view text = key.substr(key.find('=') + 1);
+        return {text.begin(), text.end()};
+    }
+    std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string&,
+                                                                    const std::u16string&) override
+    {
+        return std::make_unique<panels::NullProgressMonitorImpl>();
+    }
+    void notifyScriptNewRun(int32_t, panels::IProgressMonitor&) override {}
 };
 
 bool endsWith(std::string_view text, std::string_view suffix)
@@ -67,10 +84,10 @@ int dumpBrowserFile(BrowserFileKind kind, const std::string& path, std::ostream&
 {
     const auto recorder = std::make_shared<FailureRecorder>();
     installMainThreadPumpHandlers(recorder);
-    panels::NullProgressMonitorImpl monitor;
+    SilentLoadHost host;
     std::vector<int32_t> runs;
     const auto open = kind == BrowserFileKind::traceFile ? &openTraceFile : &openRdpFile;
-    open(path, runs, monitor, [](int32_t, panels::IProgressMonitor&) {});
+    open(pathToWideString(path), runs, host);
     drainMainThreadPump();
     installMainThreadPumpHandlers(nullptr);
     if (recorder->failed)

@@ -1,27 +1,18 @@
 // Opening browser capture files (".rdp") and trace files (".trace") as runs.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <vector>
+#include "telemetry/capture/TelemetryFileLoadHost.h"
 
-namespace panels {
-class IProgressMonitor;
-}
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace telemetry {
 
-// Tells the scripts of a run loaded from a file; its processing continues the load's progress on
-// `monitor`.
-using LoadedRunAnnouncement = std::function<void(int32_t run, panels::IProgressMonitor& monitor)>;
-
-// Each appends to `runs` the indices of the runs loaded and announced; a run closed after loading
-// (canceled, or a trace thread without spans) stays in the list as -1. The first half of
-// `monitor` follows the reading, the second the announcements.
-void openRdpFile(const std::filesystem::path& path, std::vector<int32_t>& runs, panels::IProgressMonitor& monitor,
-                 const LoadedRunAnnouncement& announce);
-void openTraceFile(const std::filesystem::path& path, std::vector<int32_t>& runs, panels::IProgressMonitor& monitor,
-                   const LoadedRunAnnouncement& announce);
+// Each appends to `runs` the indices of the runs loaded and announced through the host; a run
+// closed after loading (canceled, or a trace thread without spans) stays in the list as -1. The
+// host's progress monitor follows the reading in its first half and the announcements in its second.
+void openRdpFile(const std::u16string& path, std::vector<int32_t>& runs, TelemetryFileLoadHost& host);
+void openTraceFile(const std::u16string& path, std::vector<int32_t>& runs, TelemetryFileLoadHost& host);
 
 }

@@ -23,10 +23,8 @@ StringPool& keyPool(TelemetryDataBase* database, IRunProvider* provider)
 
 }
 
-MyContext::MyContext(TelemetryDataBaseBuilder* builder, TelemetryDataBase* database, IRunProvider* provider,
-                     WebkitClientHandler* handler)
-    : builder_(builder),
-      database_(builder ? database : nullptr),
+MyContext::MyContext(TelemetryDataBase* database, IRunProvider* provider, WebkitClientHandler* handler)
+    : database_(database),
       provider_(provider),
       handler_(handler),
       strings_(keyPool(database_, provider)),

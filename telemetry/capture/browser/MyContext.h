@@ -17,7 +17,6 @@
 namespace telemetry {
 
 class IRunProvider;
-class TelemetryDataBaseBuilder;
 class WebkitClientHandler;
 
 // One node of a CPU profile, as far as its fields have been read.
@@ -33,10 +32,9 @@ public:
     // Samples one profile may add; a profile claiming more self time adds no more.
     static constexpr uint64_t maxSamplesPerProfile = 3600000;
 
-    // A browser run's parser writes into `database` through `builder`; a trace file's parser has
-    // neither and interns its keys in the provider's pool. Requests go through `handler` when given.
-    MyContext(TelemetryDataBaseBuilder* builder, TelemetryDataBase* database, IRunProvider* provider,
-              WebkitClientHandler* handler);
+    // A browser run's parser writes into the run's `database`; a trace file's parser has none and
+    // interns its keys in the provider's pool. Requests go through `handler` when given.
+    MyContext(TelemetryDataBase* database, IRunProvider* provider, WebkitClientHandler* handler);
     ~MyContext() override;
 
     void setSamplingEnabled(bool enabled) override { samplingEnabled_ = enabled; }
@@ -79,8 +77,7 @@ private:
     uint32_t timelineMetricName(const TimelineRecord& record);
     void restartSampler();
 
-    TelemetryDataBaseBuilder* builder_;
-    TelemetryDataBase* database_;
+    TelemetryDataBase* database_;  // null for a trace file's parser
     IRunProvider* provider_;
     WebkitClientHandler* handler_;
     StringPool& strings_;
@@ -93,7 +90,6 @@ private:
     std::vector<std::unique_ptr<TimelineRecord>> records_;
     // Metric names by record type, for every type but "EventDispatch".
     std::unordered_map<uint32_t, uint32_t> metricNames_;
-    uint32_t eventDispatchType_ = 0;
 
     double programTime_ = 0;
     double idleTime_ = 0;

@@ -32,7 +32,7 @@ public:
 
     // The shared open path of `openRdpFile` and `openTraceFile` with the file's loader.
     static void loadFile(TelemetryLoader& loader, const std::filesystem::path& path, std::vector<int32_t>& runs,
-                         panels::IProgressMonitor& monitor, const LoadedRunAnnouncement& announce);
+                         TelemetryFileLoadHost& host);
 
 private:
     void writeThreadName(TraceThreadRun& thread, const TraceEvent& event);

@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/PathStrings.h"
 #include "telemetry/capture/browser/BrowserRun.h"
 #include "telemetry/capture/browser/TelemetryLoader.h"
 #include "telemetry/database/RunList.h"
@@ -17,6 +18,8 @@
 namespace telemetry {
 
 namespace {
+
+constexpr char openingTitleKey[] = "$$$/tavrel/app/OpenKVLFile/Opening=Opening";
 
 // Frames a loaded run gets when it has none: 60 per second up to its last time and two beyond.
 constexpr double syntheticFrameRate = 60;
@@ -51,7 +54,7 @@ bool prepareLoadedRun(uint32_t index)
 }
 
 void RunProvider::loadFile(TelemetryLoader& loader, const std::filesystem::path& path, std::vector<int32_t>& runs,
-                           panels::IProgressMonitor& monitor, const LoadedRunAnnouncement& announce)
+                           TelemetryFileLoadHost& host)
 {
     if (isOverMemoryLimit()) {
         postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
@@ -66,8 +69,10 @@ void RunProvider::loadFile(TelemetryLoader& loader, const std::filesystem::path&
     if (size < 0 || !loader.checkHeader(in))
         return;
 
+    const std::unique_ptr<panels::IProgressMonitor> monitor
+        = host.createProgressMonitor(host.localize(openingTitleKey), pathToWideString(path.filename()));
     {
-        const std::unique_ptr<panels::IProgressMonitor> reading = monitor.createSubMonitor(0.5);
+        const std::unique_ptr<panels::IProgressMonitor> reading = monitor->createSubMonitor(0.5);
         try {
             const std::vector<int32_t> loaded = loader.load(in, *reading, static_cast<uint64_t>(size), path);
             runs.insert(runs.end(), loaded.begin(), loaded.end());
@@ -84,14 +89,14 @@ void RunProvider::loadFile(TelemetryLoader& loader, const std::filesystem::path&
         if (entry == -1)
             continue;
         const auto index = static_cast<uint32_t>(entry);
-        if (monitor.isCanceled() || !prepareLoadedRun(index)) {
+        if (monitor->isCanceled() || !prepareLoadedRun(index)) {
             closeRuns({entry});
             entry = -1;
             continue;
         }
         const std::unique_ptr<panels::IProgressMonitor> announcing
-            = monitor.createSubMonitor(0.5 / double(runs.size()));
-        announce(entry, *announcing);
+            = monitor->createSubMonitor(0.5 / double(runs.size()));
+        host.notifyScriptNewRun(entry, *announcing);
         announcing->reportProgress(1.0);
     }
 }

@@ -33,7 +33,7 @@ std::vector<int32_t> TelemetryLoader::load(std::istream& in, panels::IProgressMo
     NewBrowserRun created = createBrowserRun(false);
     const auto index = static_cast<int32_t>(created.index);
     try {
-        WebkitClientHandler handler(created.builder.get(), created.database, nullptr);
+        WebkitClientHandler handler(created.database, nullptr);
         handler.setLive(false);
         readRecords(in, handler, monitor, size, created.index);
         RunGuard guard(created.index, true);

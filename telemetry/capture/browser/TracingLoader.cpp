@@ -47,7 +47,7 @@ std::vector<int32_t> TracingLoader::load(std::istream& in, panels::IProgressMoni
 {
     auto provider = std::make_unique<RunProvider>();
     try {
-        WebkitClientHandler handler(nullptr, nullptr, provider.get());
+        WebkitClientHandler handler(nullptr, provider.get());
         handler.setLive(false);
         parse(in, handler, monitor, size);
     } catch (...) {

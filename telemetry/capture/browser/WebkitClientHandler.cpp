@@ -18,11 +18,10 @@ constexpr uint64_t syntheticFrameInterval = 100000;
 
 }
 
-WebkitClientHandler::WebkitClientHandler(TelemetryDataBaseBuilder* builder, TelemetryDataBase* database,
-                                         IRunProvider* provider)
-    : database_(builder ? database : nullptr),
-      runIndex_(database_ ? database_->runIndex : -1),
-      context_(builder, database_, provider, this),
+WebkitClientHandler::WebkitClientHandler(TelemetryDataBase* database, IRunProvider* provider)
+    : database_(database),
+      runIndex_(database ? database->runIndex : -1),
+      context_(database, provider, this),
       parser_(context_)
 {
 }
@@ -37,13 +36,16 @@ std::shared_ptr<WebkitConnection> WebkitClientHandler::connection() const
 
 void WebkitClientHandler::on_open(std::shared_ptr<WebkitConnection> connection)
 {
+    bool abandoned;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        if (abandoned_) {
-            connection->close(WebkitConnection::goingAway);
-            return;
-        }
-        connection_ = std::move(connection);
+        abandoned = abandoned_;
+        if (!abandoned)
+            connection_ = connection;
+    }
+    if (abandoned) {
+        connection->close(WebkitConnection::goingAway);
+        return;
     }
     std::cout << "Successfully connected" << std::endl;
     postNewRun(runIndex_);

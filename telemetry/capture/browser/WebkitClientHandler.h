@@ -16,14 +16,13 @@ namespace telemetry {
 class IRunProvider;
 class Run;
 class TelemetryDataBase;
-class TelemetryDataBaseBuilder;
 
 class WebkitClientHandler {
 public:
-    // A browser run's handler writes into `database` through `builder` (not owned); a trace file's
-    // handler has neither and writes through `provider`. Handlers start live; file loaders turn
-    // that off, and a handler that is not live sends nothing and closes nothing.
-    WebkitClientHandler(TelemetryDataBaseBuilder* builder, TelemetryDataBase* database, IRunProvider* provider);
+    // A browser run's handler writes into the run's `database`; a trace file's handler has none and
+    // writes through `provider`. Handlers start live; file loaders turn that off, and a handler
+    // that is not live sends nothing and closes nothing.
+    WebkitClientHandler(TelemetryDataBase* database, IRunProvider* provider);
     ~WebkitClientHandler();
     WebkitClientHandler(const WebkitClientHandler&) = delete;
     WebkitClientHandler& operator=(const WebkitClientHandler&) = delete;

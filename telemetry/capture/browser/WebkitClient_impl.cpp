@@ -78,7 +78,7 @@ struct WebkitClient_impl::Session {
 
 WebkitClient_impl::WebkitClient_impl(std::unique_ptr<TelemetryDataBaseBuilder> builder, TelemetryDataBase& database)
     : builder_(std::move(builder)),
-      handler_(std::make_shared<WebkitClientHandler>(builder_.get(), &database, nullptr)),
+      handler_(std::make_shared<WebkitClientHandler>(&database, nullptr)),
       session_(std::make_shared<Session>())
 {
 }

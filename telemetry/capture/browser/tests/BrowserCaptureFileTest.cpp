@@ -1,7 +1,6 @@
 // Browser capture files (".rdp"): records fed to the message targets, frames, samples and heap values, and broken files.
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/browser/SessionNameRecord.h"
-#include "telemetry/capture/tests/support/RecordingProgressMonitor.h"
 #include "telemetry/capture/browser/tests/support/BrowserFixture.h"
 
 #include <gmock/gmock.h>
@@ -39,7 +38,8 @@ TEST_F(BrowserCaptureFile, OldProtocolCaptureOpensIntoSpansMarkersFramesSamplesA
 {
     const std::vector<int32_t> runs = openRdp(oldProtocolCapture);
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(announced, runs);
+    EXPECT_EQ(host.announced, runs);
+    EXPECT_THAT(host.titles, ElementsAre(u"Opening old-protocol.rdp"));
     const std::string text = dump(runs[0]);
 
     EXPECT_THAT(text, HasSubstr("Start times for .qvx.frame\n0, 0, 16699, \n"));
@@ -175,10 +175,10 @@ TEST_F(BrowserCaptureFile, BrokenCapturesEndTheLoadAsUnparsableAndLeaveNoRun)
     };
     for (const auto& c : cases) {
         pump.handlers->calls.clear();
-        announced.clear();
+        host.announced.clear();
         const std::vector<int32_t> runs = openRdp(writeFile("broken.rdp", c.bytes));
         EXPECT_TRUE(runs.empty()) << c.what;
-        EXPECT_TRUE(announced.empty()) << c.what;
+        EXPECT_TRUE(host.announced.empty()) << c.what;
         EXPECT_TRUE(sawEvent("event -1 unparsableTelemetryData none")) << c.what;
     }
     RunListGuard list(false);
@@ -200,32 +200,23 @@ TEST_F(BrowserCaptureFile, RecordOfTheLargestMessageTheClientAcceptsIsRead)
 
 TEST_F(BrowserCaptureFile, CancelClosesTheRunAndMemoryLimitRefusesOrStopsTheLoad)
 {
-    const std::filesystem::path capture = oldProtocolCapture;
-    {
-        RecordingProgressMonitor canceling;
-        canceling.canceled = true;
-        std::vector<int32_t> runs;
-        openRdpFile(capture, runs, canceling, [&](int32_t run, panels::IProgressMonitor&) { announced.push_back(run); });
-        EXPECT_THAT(runs, ElementsAre(-1));
-        EXPECT_TRUE(announced.empty());
-    }
-    {
-        setMemoryLimit(1);
-        EXPECT_TRUE(openRdp(capture).empty());
-        EXPECT_TRUE(sawEvent("event -1 memoryLimitReached_OpenRefused none"));
-        setMemoryLimit(defaultMemoryLimit);
-    }
-    {
-        RecordingProgressMonitor limited;
-        limited.onReport = [](double) { setMemoryLimit(1); };
-        std::vector<int32_t> runs;
-        openRdpFile(capture, runs, limited, [&](int32_t run, panels::IProgressMonitor&) { announced.push_back(run); });
-        setMemoryLimit(defaultMemoryLimit);
-        ASSERT_EQ(runs.size(), 1u);
-        EXPECT_THAT(announced, ElementsAre(runs[0]));
-        EXPECT_TRUE(sawEvent("event " + std::to_string(runs[0]) + " memoryLimitReached_LoadingStopped none"));
-        EXPECT_THAT(dump(runs[0]), Not(HasSubstr(".zq.FunctionCall")));
-    }
+    host.cancel = true;
+    EXPECT_THAT(openRdp(oldProtocolCapture), ElementsAre(-1));
+    EXPECT_TRUE(host.announced.empty());
+    host.cancel = false;
+
+    setMemoryLimit(1);
+    EXPECT_TRUE(openRdp(oldProtocolCapture).empty());
+    EXPECT_TRUE(sawEvent("event -1 memoryLimitReached_OpenRefused none"));
+    setMemoryLimit(defaultMemoryLimit);
+
+    host.onReport = [](double) { setMemoryLimit(1); };
+    const std::vector<int32_t> runs = openRdp(oldProtocolCapture);
+    setMemoryLimit(defaultMemoryLimit);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_THAT(host.announced, ElementsAre(runs[0]));
+    EXPECT_TRUE(sawEvent("event " + std::to_string(runs[0]) + " memoryLimitReached_LoadingStopped none"));
+    EXPECT_THAT(dump(runs[0]), Not(HasSubstr(".zq.FunctionCall")));
 }
 
 }

@@ -134,7 +134,7 @@ protected:
         : created(createBrowserRun(false)),
           run(created.index),
           database(created.database),
-          handler(std::make_unique<WebkitClientHandler>(created.builder.get(), database, nullptr))
+          handler(std::make_unique<WebkitClientHandler>(database, nullptr))
     {
     }
 

@@ -100,7 +100,7 @@ TEST_F(Chromium, StartupTraceLoads)
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::Not(::testing::HasSubstr("yajl_status_error")));
     EXPECT_FALSE(sawEvent("event -1 unparsableTelemetryData none"));
     EXPECT_FALSE(runs.empty());
-    EXPECT_FALSE(announced.empty());
+    EXPECT_FALSE(host.announced.empty());
 }
 
 }

@@ -35,7 +35,7 @@ TEST_F(TraceFile, EachThreadBecomesARunAndAThreadWithoutSpansIsClosed)
     // Ordered by pid, then tid: (3,9) has no span begin and is closed.
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0], -1);
-    EXPECT_THAT(announced, ElementsAre(runs[1], runs[2]));
+    EXPECT_THAT(host.announced, ElementsAre(runs[1], runs[2]));
 
     const std::string main = dump(runs[1]);
     EXPECT_THAT(main, HasSubstr("{n=\".qvx.name\",t=0,ty=\"S\",v=\"7:CrBrowserMain\"}"));

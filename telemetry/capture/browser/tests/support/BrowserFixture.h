@@ -2,27 +2,53 @@
 // recorded pump, the runs' dumps, and every run closed at the end.
 #pragma once
 
+#include "telemetry/capture/PathStrings.h"
 #include "telemetry/capture/browser/BrowserFileOpen.h"
 #include "telemetry/capture/browser/RdpFormat.h"
 #include "telemetry/capture/browser/RunProvider.h"
 #include "telemetry/capture/browser/WebkitClient_impl.h"
 #include "telemetry/capture/tests/support/PumpRecorder.h"
+#include "telemetry/capture/tests/support/RecordingProgressMonitor.h"
 #include "telemetry/database/RunList.h"
 #include "telemetry/decoding/CaptureDatabaseText.h"
-
-#include "panels/NullProgressMonitorImpl.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace telemetry::testing {
+
+// Records the progress dialogs a load asks for and the runs it announces.
+class RecordingLoadHost final : public TelemetryFileLoadHost {
+public:
+    std::u16string localize(std::string_view key) override
+    {
+        const std::string_view text = key.substr(key.find('=') + 1);
+        return {text.begin(), text.end()};
+    }
+    std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string& title,
+                                                                    const std::u16string& message) override
+    {
+        titles.push_back(title + u" " + message);
+        auto created = std::make_unique<RecordingProgressMonitor>();
+        created->canceled = cancel;
+        created->onReport = onReport;
+        return created;
+    }
+    void notifyScriptNewRun(int32_t run, panels::IProgressMonitor&) override { announced.push_back(run); }
+
+    std::vector<std::u16string> titles;
+    std::vector<int32_t> announced;
+    bool cancel = false;
+    std::function<void(double)> onReport;
+};
 
 class BrowserFixture : public ::testing::Test {
 protected:
@@ -63,7 +89,7 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    // The runs the open reported, and each announcement recorded as "announced <run>".
+    // The runs the open reported; the host keeps what it was asked.
     std::vector<int32_t> openRdp(const std::filesystem::path& path) { return open(path, &openRdpFile); }
     std::vector<int32_t> openTrace(const std::filesystem::path& path) { return open(path, &openTraceFile); }
 
@@ -101,17 +127,15 @@ protected:
     }
 
     PumpRecorder pump;
-    std::vector<int32_t> announced;
-    panels::NullProgressMonitorImpl monitor;
+    RecordingLoadHost host;
 
 private:
-    using Open = void (*)(const std::filesystem::path&, std::vector<int32_t>&, panels::IProgressMonitor&,
-                          const LoadedRunAnnouncement&);
+    using Open = void (*)(const std::u16string&, std::vector<int32_t>&, TelemetryFileLoadHost&);
 
     std::vector<int32_t> open(const std::filesystem::path& path, Open opener)
     {
         std::vector<int32_t> runs;
-        opener(path, runs, monitor, [this](int32_t run, panels::IProgressMonitor&) { announced.push_back(run); });
+        opener(pathToWideString(path), runs, host);
         return runs;
     }
 };
