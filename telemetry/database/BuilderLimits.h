@@ -15,5 +15,7 @@ constexpr uint32_t maxRecordedArrayLength = 1022;
 // may add; more ends the stream.
 constexpr uint64_t syntheticFrameInterval = 100000;
 constexpr uint32_t maxSyntheticFramesPerStep = 36000;
+// Method names one method-name list may introduce; more ends the stream.
+constexpr uint32_t maxMethodNamesPerList = 1u << 20;
 
 }

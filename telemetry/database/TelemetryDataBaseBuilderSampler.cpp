@@ -182,7 +182,11 @@ void TelemetryDataBaseBuilder::addSampleAt(uint64_t time, NoltUintArray& stack, 
 void TelemetryDataBaseBuilder::addMethodNameList(const char* bytes, uint32_t length)
 {
     const char* end = bytes + length;
-    for (const char* name = bytes; name < end;) {
+    uint32_t count = 0;
+    for (const char* name = bytes; name < end; ++count) {
+        if (count == maxMethodNamesPerList)
+            throw UnparsableTelemetryData("a method-name list holds more than "
+                + std::to_string(maxMethodNamesPerList) + " names");
         const char* zero = static_cast<const char*>(std::memchr(name, '\0', size_t(end - name)));
         const char* stop = zero ? zero : end;
         const uint32_t id = internString(database.strings, std::string_view(name, size_t(stop - name)));

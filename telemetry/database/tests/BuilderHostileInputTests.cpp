@@ -95,6 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                         const uint32_t groups[] = {UINT32_MAX};
                         h.builder->addUintArrayValue(h.id(".memory.stackIdMap"), groups, 1);
                     }},
+        HostileCase{"MethodNameListOfTooManyNames",
+                    [](Hostile& h) {
+                        const std::string names(maxMethodNamesPerList + 1, '\0');
+                        h.builder->addStringList(h.id(".sampler.methodNameMap"), names.data(),
+                                                 uint32_t(names.size()));
+                    }},
         HostileCase{"SyntheticFramesUpToAFarTime",
                     [](Hostile& h) { h.time(".player.workerpoll", uint64_t(1) << 50); }},
         HostileCase{"TimeDeltaOverflowingTheClock", [](Hostile& h) { h.time("x", UINT64_MAX); }},
