@@ -94,6 +94,7 @@ void WebkitClient_impl::connect(const std::string& url)
     WebkitClientHandler* handler = handler_.get();
     try {
         endpoint.clear_access_channels(websocketpp::log::alevel::all);
+        endpoint.clear_error_channels(websocketpp::log::elevel::all);
         endpoint.set_error_channels(websocketpp::log::elevel::rerror | websocketpp::log::elevel::fatal);
         endpoint.init_asio();
         endpoint.set_user_agent(userAgent);
@@ -119,23 +120,36 @@ void WebkitClient_impl::connect(const std::string& url)
         return;
     }
 
-    {
-        std::lock_guard<std::mutex> guard(clientThreads().lock);
-        ++clientThreads().running;
-    }
-    std::thread([session = session_, handler = handler_, builder = std::move(builder_)]() mutable {
-        guarded([&] { session->endpoint.run(); });
-        handler->endOfConnection();
-        detachRunBuilder(static_cast<uint32_t>(handler->runIndex()));
-        builder.reset();
-        session.reset();
-        handler.reset();
-        ClientThreads& threads = clientThreads();
+    startThread();
+}
+
+void WebkitClient_impl::startThread()
+{
+    ClientThreads& threads = clientThreads();
+    const auto ended = [&threads] {
         std::lock_guard<std::mutex> guard(threads.lock);
         --threads.running;
         threads.ended.notify_all();
-    }).detach();
-    running_ = true;
+    };
+    {
+        std::lock_guard<std::mutex> guard(threads.lock);
+        ++threads.running;
+    }
+    try {
+        std::thread([session = session_, handler = handler_, builder = std::move(builder_), ended]() mutable {
+            guarded([&] { session->endpoint.run(); });
+            handler->endOfConnection();
+            detachRunBuilder(static_cast<uint32_t>(handler->runIndex()));
+            builder.reset();
+            session.reset();
+            handler.reset();
+            ended();
+        }).detach();
+        running_ = true;
+    } catch (const std::system_error& failure) {
+        std::cerr << "Exception: " << failure.what() << std::endl;
+        ended();
+    }
 }
 
 void WebkitClient_impl::send(const std::string& text)

@@ -41,6 +41,8 @@ public:
 private:
     struct Session;
 
+    void startThread();
+
     std::unique_ptr<TelemetryDataBaseBuilder> builder_;  // until the client thread takes it
     std::shared_ptr<WebkitClientHandler> handler_;
     std::shared_ptr<Session> session_;
