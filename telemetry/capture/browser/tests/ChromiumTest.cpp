@@ -10,12 +10,60 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace telemetry::testing {
 namespace {
 
 namespace bp = boost::process;
+
+// Headless chromium with remote debugging on loopback and a profile of its own; its standard
+// error is read to the end so that it never blocks on a full pipe.
+class HeadlessChromium {
+public:
+    HeadlessChromium(const boost::filesystem::path& program, std::vector<std::string> arguments,
+                     const std::filesystem::path& profile)
+    {
+        arguments.insert(arguments.begin(),
+                         {"--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-address=127.0.0.1",
+                          "--remote-debugging-port=0", "--user-data-dir=" + profile.string()});
+        arguments.push_back("about:blank");
+        child_ = bp::child(program, bp::args(arguments), bp::std_out > bp::null, bp::std_err > errors_);
+        reader_ = std::thread([this] {
+            const std::string prefix = "DevTools listening on ";
+            std::string url;
+            for (std::string line; std::getline(errors_, line);)
+                if (url.empty() && line.rfind(prefix, 0) == 0) {
+                    url = line.substr(prefix.size());
+                    debuggerUrl_.set_value(url);
+                }
+            if (url.empty())
+                debuggerUrl_.set_value({});
+        });
+    }
+
+    ~HeadlessChromium()
+    {
+        child_.terminate();
+        child_.wait();
+        reader_.join();
+    }
+
+    // The browser's debugger WebSocket URL; empty when it did not start.
+    std::string debuggerUrl()
+    {
+        std::future<std::string> url = debuggerUrl_.get_future();
+        return url.wait_for(std::chrono::seconds(60)) == std::future_status::ready ? url.get() : std::string();
+    }
+
+private:
+    bp::ipstream errors_;
+    bp::child child_;
+    std::promise<std::string> debuggerUrl_;
+    std::thread reader_;
+};
 
 class Chromium : public BrowserFixture {
 protected:
@@ -26,33 +74,13 @@ protected:
             GTEST_SKIP() << "chromium is not installed";
     }
 
-    // Headless chromium with remote debugging on loopback and a profile of its own.
-    bp::child start(std::vector<std::string> arguments, bp::ipstream& errors)
-    {
-        arguments.insert(arguments.begin(),
-                         {"--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-address=127.0.0.1",
-                          "--remote-debugging-port=0", "--user-data-dir=" + temporaryFile("chromium-profile").string()});
-        arguments.push_back("about:blank");
-        return bp::child(program, bp::args(arguments), bp::std_out > bp::null, bp::std_err > errors);
-    }
-
-    static std::string debuggerUrl(bp::ipstream& errors)
-    {
-        const std::string prefix = "DevTools listening on ";
-        for (std::string line; std::getline(errors, line);)
-            if (line.rfind(prefix, 0) == 0)
-                return line.substr(prefix.size());
-        return {};
-    }
-
     boost::filesystem::path program;
 };
 
 TEST_F(Chromium, SessionConnectsAndClosesWithGoingAway)
 {
-    bp::ipstream errors;
-    bp::child browser = start({}, errors);
-    const std::string url = debuggerUrl(errors);
+    HeadlessChromium browser(program, {}, temporaryFile("session-profile"));
+    const std::string url = browser.debuggerUrl();
     ASSERT_FALSE(url.empty());
 
     openBrowserSession(url, "chromium", "about:blank");
@@ -71,18 +99,17 @@ TEST_F(Chromium, SessionConnectsAndClosesWithGoingAway)
     }
     WebkitClient_impl::waitForAllClientThreads();
     EXPECT_EQ(static_cast<WebkitClient_impl&>(*client).handler()->remoteCloseCode(), 1001);
-    browser.terminate();
-    browser.wait();
 }
 
 TEST_F(Chromium, StartupTraceLoads)
 {
     const std::filesystem::path trace = temporaryFile("startup.trace");
-    bp::ipstream errors;
-    bp::child browser = start({"--trace-startup=*", "--trace-startup-format=json", "--trace-startup-duration=2",
-                               "--trace-startup-file=" + trace.string()},
-                              errors);
-    ASSERT_FALSE(debuggerUrl(errors).empty());
+    auto browser = std::make_unique<HeadlessChromium>(
+        program,
+        std::vector<std::string>{"--trace-startup=*", "--trace-startup-format=json", "--trace-startup-duration=2",
+                                 "--trace-startup-file=" + trace.string()},
+        temporaryFile("trace-profile"));
+    ASSERT_FALSE(browser->debuggerUrl().empty());
     const auto written = [&] {
         const std::string text = readFile(trace);
         const std::size_t last = text.find_last_not_of(" \t\r\n");
@@ -91,8 +118,7 @@ TEST_F(Chromium, StartupTraceLoads)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!written() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    browser.terminate();
-    browser.wait();
+    browser.reset();
     ASSERT_TRUE(written());
 
     ::testing::internal::CaptureStderr();
