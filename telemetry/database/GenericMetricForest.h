@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
@@ -99,6 +100,8 @@ public:
     std::unordered_map<uint32_t, bool> scriptActivityCache;
     std::unordered_map<uint32_t, bool> functionNameCache;
     FrameLookup frameLookupCache[2] = {{-1, none}, {-1, none}};
+    // Queries fill the three caches above under the shared run lock.
+    std::mutex cacheLock;
     bool dataValid = true;
     std::vector<uint32_t> openSpans;
     std::vector<uint32_t> topLevel;

@@ -176,6 +176,7 @@ const RectangleRecord& GenericMetricForest<Node, PageBits>::getRectangle(uint32_
 template <typename Node, unsigned PageBits>
 bool GenericMetricForest<Node, PageBits>::isFunctionName(uint32_t id)
 {
+    std::lock_guard<std::mutex> lock(cacheLock);
     const auto cached = functionNameCache.find(id);
     if (cached != functionNameCache.end())
         return cached->second;
@@ -188,6 +189,7 @@ bool GenericMetricForest<Node, PageBits>::isFunctionName(uint32_t id)
 template <typename Node, unsigned PageBits>
 bool GenericMetricForest<Node, PageBits>::isScriptActivityName(uint32_t id)
 {
+    std::lock_guard<std::mutex> lock(cacheLock);
     const auto cached = scriptActivityCache.find(id);
     if (cached != scriptActivityCache.end())
         return cached->second;
@@ -259,6 +261,7 @@ uint32_t GenericMetricForest<Node, PageBits>::findTopLevelIndexForFrame(int32_t 
         return none;
     if (frame == 0)
         return 0;
+    std::lock_guard<std::mutex> lock(cacheLock);
     for (const FrameLookup& cached : frameLookupCache)
         if (cached.frame == frame)
             return cached.position;

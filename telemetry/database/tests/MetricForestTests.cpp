@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 using namespace telemetry;
@@ -274,4 +275,31 @@ TEST_F(Forest, CopyOwnsItsPagesAndForgetsFunctionNames)
     copy.getValueSlot(2, copy.node(2))->write<int32_t>(8);
     EXPECT_EQ(forest.getOpenSpan(), span);
     EXPECT_EQ(forest.getValueSlot(2, forest.node(2))->read<int32_t>(), 7);
+}
+
+TEST_F(Forest, ConcurrentQueriesShareTheNameAndFrameCaches)
+{
+    std::vector<uint64_t> times;
+    for (uint64_t t = 0; t < 5000; t += 5)
+        times.push_back(t);
+    addTopLevelMarkers(times);
+    for (uint64_t start = 100; start < 5000; start += 100)
+        db.segmentLists[0].startTimes.push_back(start);
+    std::vector<uint32_t> names;
+    for (int i = 0; i < 500; ++i)
+        names.push_back(name(("pkg::C/f" + std::to_string(i)).c_str()));
+
+    const auto query = [&] {
+        for (int round = 0; round < 20; ++round)
+            for (int32_t frame = 1; frame < 50; ++frame) {
+                EXPECT_EQ(forest.findTopLevelIndexForFrame(frame), uint32_t(frame * 20));
+                EXPECT_TRUE(forest.isFunctionName(names[size_t(frame * 10 + round) % names.size()]));
+                EXPECT_TRUE(forest.isScriptActivityName(names[size_t(frame * 7 + round) % names.size()]));
+            }
+    };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back(query);
+    for (std::thread& reader : readers)
+        reader.join();
 }
