@@ -40,8 +40,7 @@ const char* GenericMetricForest<Node, PageBits>::getString(uint32_t id) const
 template <typename Node, unsigned PageBits>
 const char* GenericMetricForest<Node, PageBits>::nameText(uint32_t id) const
 {
-    const char* text = getString(id);
-    return text ? text : "";
+    return database->strings.getStringOrEmpty(id);
 }
 
 template <typename Node, unsigned PageBits>

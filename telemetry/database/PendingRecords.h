@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace telemetry {
 
@@ -25,6 +26,21 @@ struct PendingValue {
     uint64_t value;  // integer, boolean, double bits, string id, rectangle or array index by kind
     uint64_t time;
 };
+
+// A double travels in a pending record's 64-bit value as its bits.
+inline uint64_t doubleBits(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+inline double bitsToDouble(uint64_t bits)
+{
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 struct PendingSpan {
     uint32_t name;

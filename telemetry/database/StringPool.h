@@ -21,6 +21,12 @@ public:
 
     // The text of an id (id 0 is the empty text), null when the pool has no such id.
     const char* getString(uint32_t id) const { return id < storage.count() ? storage.at(id) : nullptr; }
+    // The text of an id, empty when the pool has no such id.
+    const char* getStringOrEmpty(uint32_t id) const
+    {
+        const char* text = getString(id);
+        return text ? text : "";
+    }
     uint32_t count() const { return storage.count(); }
     uint32_t bucketCount() const { return uint32_t(buckets.size()); }
     uint64_t memoryUse() const;

@@ -17,24 +17,6 @@
 
 namespace telemetry {
 
-namespace {
-
-uint64_t doubleBits(double value)
-{
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double bitsToDouble(uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-}
-
 TelemetryDataBaseBuilder::TelemetryDataBaseBuilder(TelemetryDataBase& db, bool startInThreeDStandby,
                                                    ThreeDCollapserFactory factory)
     : database(db),
@@ -71,11 +53,9 @@ void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kind, uint
     database.addSegmentStartTime(name, time);
 }
 
-// Names that start with ".test." (or are a prefix of it, the empty name included) are test spans.
 const char* TelemetryDataBaseBuilder::nameText(uint32_t name) const
 {
-    const char* text = database.strings.getString(name);
-    return text ? text : "";
+    return database.strings.getStringOrEmpty(name);
 }
 
 void TelemetryDataBaseBuilder::logSpanValue(uint32_t name, uint64_t span, PendingKind kind, uint64_t value)
@@ -90,6 +70,7 @@ void TelemetryDataBaseBuilder::logSpanValue(uint32_t name, uint64_t span, Pendin
         metricsLogger->logSpanString(nameText(name), span, streamTime, nameText(uint32_t(value)));
 }
 
+// Names that start with ".test." (or are a prefix of it, the empty name included) are test spans.
 bool TelemetryDataBaseBuilder::isIgnoredSpanName(uint32_t name) const
 {
     static constexpr char testPrefix[] = ".test.";

@@ -5,7 +5,6 @@
 #include "telemetry/threed/CommandArena.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 namespace telemetry {
@@ -27,13 +26,6 @@ struct Choice {
         }
     }
 };
-
-double doubleFromBits(uint64_t bits)
-{
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 }
 
@@ -123,7 +115,7 @@ void TelemetryDataBaseBuilder::addValueToForest(PendingKind kind, uint32_t name,
     case PendingKind::boolean:
         return forest.addBoolValue(name, value != 0, time);
     case PendingKind::real:
-        return forest.addDoubleValue(name, doubleFromBits(value), time);
+        return forest.addDoubleValue(name, bitsToDouble(value), time);
     case PendingKind::string:
         return forest.addStringValue(name, uint32_t(value), time);
     case PendingKind::rectangle:
@@ -147,9 +139,8 @@ void TelemetryDataBaseBuilder::openPendingSpan(const PendingSpan& span)
     if (span.kind == PendingKind::noValue) {
         forest.openSpan(span.start, span.name, false);
     } else if (span.name == names.zqEvent && span.kind == PendingKind::string) {
-        const char* event = database.strings.getString(uint32_t(span.value));
         std::string eventName = ".zq.event.";
-        eventName += event ? event : "";
+        eventName += nameText(uint32_t(span.value));
         forest.openSpan(span.start, internString(database.strings, eventName), false);
     } else {
         forest.openSpan(span.start, span.name, true);

@@ -21,12 +21,6 @@ namespace {
 
 constexpr uint32_t low29Bits = 0x1FFFFFFF;
 
-std::string_view textOf(const StringPool& strings, uint32_t id)
-{
-    const char* text = strings.getString(id);
-    return std::string_view(text ? text : "");
-}
-
 // The value of a digit of base 16 or 10; -1 for any other character.
 int32_t digitValue(char c, bool hexadecimal)
 {
@@ -125,7 +119,7 @@ void TelemetryDataBaseBuilder::addSamplesFromStack(const uint32_t* stack, uint32
 void TelemetryDataBaseBuilder::addSamplesFromHexText(uint32_t stringId)
 {
     hexSampleStacks = true;
-    std::string_view text = textOf(database.strings, stringId);
+    std::string_view text = nameText(stringId);
     std::array<uint32_t, 1000> stack;
     uint32_t length = 0;
     while (!text.empty() && length < stack.size()) {
@@ -202,7 +196,7 @@ void TelemetryDataBaseBuilder::addMethodNameList(const char* bytes, uint32_t len
 // "key=name," entries; a piece without a key of its own continues the previous name, comma included.
 void TelemetryDataBaseBuilder::addMethodNameText(uint32_t stringId)
 {
-    const std::string_view text = textOf(database.strings, stringId);
+    const std::string_view text = nameText(stringId);
     const size_t lastComma = text.rfind(',');
     if (lastComma == std::string_view::npos)
         return;

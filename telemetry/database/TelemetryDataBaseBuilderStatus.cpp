@@ -16,12 +16,6 @@ namespace {
 
 constexpr size_t maxStatusNameLength = 199;
 
-std::string_view textOf(const StringPool& strings, uint32_t id)
-{
-    const char* text = strings.getString(id);
-    return std::string_view(text ? text : "");
-}
-
 }
 
 void TelemetryDataBaseBuilder::setTargetStatus(std::string_view statusName, StatusValue value)
@@ -37,7 +31,7 @@ void TelemetryDataBaseBuilder::postStatusChange()
 
 void TelemetryDataBaseBuilder::updateCategoryStatus(uint32_t stringId, std::string_view suffix, bool on)
 {
-    std::string statusName(textOf(database.strings, stringId));
+    std::string statusName(nameText(stringId));
     statusName += suffix;
     setTargetStatus(statusName, {StatusValue::boolean, on ? 1 : 0});
     postStatusChange();
@@ -46,7 +40,7 @@ void TelemetryDataBaseBuilder::updateCategoryStatus(uint32_t stringId, std::stri
 // "major,minor"; a major version outside 0 to 3 ends the stream before the event is posted.
 void TelemetryDataBaseBuilder::updateTelemetryVersion(uint32_t stringId)
 {
-    const std::string_view text = textOf(database.strings, stringId);
+    const std::string_view text = nameText(stringId);
     const char* cursor = text.data();
     const char* end = text.data() + text.size();
     const int32_t major = readDecimalInt32(cursor, end);
@@ -70,7 +64,7 @@ void TelemetryDataBaseBuilder::updateTelemetryVersion(uint32_t stringId)
 // Up to four comma-separated parts; a negative part counts as 0.
 void TelemetryDataBaseBuilder::storePlayerVersion(uint32_t stringId)
 {
-    const std::string_view text = textOf(database.strings, stringId);
+    const std::string_view text = nameText(stringId);
     const char* end = text.data() + text.size();
     const char* piece = text.data();
     database.playerVersion.fill(0);

@@ -16,9 +16,8 @@ void TelemetryDataBase::addSegmentStartTime(uint32_t markerId, uint64_t time)
         if (last > time) {
             if (markerId == screenNameId)
                 return;
-            const char* name = strings.getString(markerId);
-            throw UnparsableTelemetryData("segment marker '" + std::string(name ? name : "") + "' at "
-                                          + std::to_string(time) + " comes before its previous start "
+            throw UnparsableTelemetryData("segment marker '" + std::string(strings.getStringOrEmpty(markerId))
+                                          + "' at " + std::to_string(time) + " comes before its previous start "
                                           + std::to_string(last));
         }
         list->startTimes.push_back(time);

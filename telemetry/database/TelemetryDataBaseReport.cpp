@@ -41,6 +41,71 @@ private:
 constexpr uint64_t valueStateItemBytes = 16;
 constexpr uint64_t checkpointBytes = 48;
 
+void dumpSegmentStartTimes(const TelemetryDataBase& database, std::ostream& out, std::string_view lineEnd)
+{
+    out << "----- Segment start times ------" << lineEnd;
+    for (auto list = database.segmentLists.rbegin(); list != database.segmentLists.rend(); ++list) {
+        out << "Start times for " << database.strings.getStringOrEmpty(list->markerNameId) << lineEnd;
+        for (uint64_t time : list->startTimes)
+            out << time << ", ";
+        out << lineEnd;
+    }
+}
+
+// Each sample's time, its stack and the metrics open at it.
+void dumpSamples(const TelemetryDataBase& database, std::ostream& out, std::string_view lineEnd)
+{
+    const StringPool& strings = database.strings;
+    const SegmentedArray<uint32_t, 16>& stacks = database.stacks;
+    out << lineEnd << "----- Samples ------" << lineEnd;
+    for (uint32_t i = 1; i < database.samples.size(); ++i) {
+        const Sample& sample = database.samples.at(i);
+        out << sample.time;
+        const uint32_t length = sample.stackIndex < stacks.size() ? stacks.at(sample.stackIndex) : 0;
+        if (sample.stackIndex != 0 && length < stacks.size() - sample.stackIndex)
+            for (uint32_t k = 1; k <= length; ++k)
+                out << ", " << strings.getStringOrEmpty(stacks.at(sample.stackIndex + k));
+        if (sample.customMetrics) {
+            out << "; Custom Metrics: ";
+            const char* separator = "";
+            for (const CustomMetric& metric : *sample.customMetrics) {
+                out << separator << '(' << metric.callDepth << ", " << strings.getStringOrEmpty(metric.nameId) << ')';
+                separator = ", ";
+            }
+        }
+        out << lineEnd;
+    }
+}
+
+// A record that repeats the interval printed last is left out.
+void dumpMedianIntervals(const TelemetryDataBase& database, std::ostream& out, std::string_view lineEnd)
+{
+    out << lineEnd << "----- Median Intervals ------" << lineEnd;
+    const MedianInterval* printed = nullptr;
+    for (uint32_t i = 1; i < database.medianIntervals.size(); ++i) {
+        const MedianInterval& record = database.medianIntervals.at(i);
+        if (!printed || record.interval != printed->interval) {
+            out << record.time << ": " << record.interval << lineEnd;
+            printed = &record;
+        }
+    }
+}
+
+void dumpThreeDCommands(const TelemetryDataBase& database, std::ostream& out, std::string_view lineEnd)
+{
+    const auto& commands = database.threeDCommands;
+    if (commands.size() <= 1)
+        return;
+    out << lineEnd << "----- 3D commands ------" << lineEnd;
+    for (uint32_t i = 1; i < commands.size(); ++i) {
+        if (const TelemetryDataBase::Command3D* command = commands.at(i)) {
+            out << command->time << ": ";
+            command->dump(out, false);
+            out << lineEnd;
+        }
+    }
+}
+
 }
 
 uint64_t TelemetryDataBase::reportMemory(std::ostream* out)
@@ -108,58 +173,10 @@ uint64_t TelemetryDataBase::reportMemory(std::ostream* out)
 
 void TelemetryDataBase::dumpText(std::ostream& out, std::string_view lineEnd)
 {
-    const auto name = [this](uint32_t id) {
-        const char* text = strings.getString(id);
-        return text ? text : "";
-    };
-
-    out << "----- Segment start times ------" << lineEnd;
-    for (auto list = segmentLists.rbegin(); list != segmentLists.rend(); ++list) {
-        out << "Start times for " << name(list->markerNameId) << lineEnd;
-        for (uint64_t time : list->startTimes)
-            out << time << ", ";
-        out << lineEnd;
-    }
-
-    out << lineEnd << "----- Samples ------" << lineEnd;
-    for (uint32_t i = 1; i < samples.size(); ++i) {
-        const Sample& sample = samples.at(i);
-        out << sample.time;
-        const uint32_t length = sample.stackIndex < stacks.size() ? stacks.at(sample.stackIndex) : 0;
-        if (sample.stackIndex != 0 && length < stacks.size() - sample.stackIndex)
-            for (uint32_t k = 1; k <= length; ++k)
-                out << ", " << name(stacks.at(sample.stackIndex + k));
-        if (sample.customMetrics) {
-            out << "; Custom Metrics: ";
-            const char* separator = "";
-            for (const CustomMetric& metric : *sample.customMetrics) {
-                out << separator << '(' << metric.callDepth << ", " << name(metric.nameId) << ')';
-                separator = ", ";
-            }
-        }
-        out << lineEnd;
-    }
-
-    out << lineEnd << "----- Median Intervals ------" << lineEnd;
-    const MedianInterval* printed = nullptr;
-    for (uint32_t i = 1; i < medianIntervals.size(); ++i) {
-        const MedianInterval& record = medianIntervals.at(i);
-        if (!printed || record.interval != printed->interval) {
-            out << record.time << ": " << record.interval << lineEnd;
-            printed = &record;
-        }
-    }
-
-    if (threeDCommands.size() > 1) {
-        out << lineEnd << "----- 3D commands ------" << lineEnd;
-        for (uint32_t i = 1; i < threeDCommands.size(); ++i) {
-            if (const Command3D* command = threeDCommands.at(i)) {
-                out << command->time << ": ";
-                command->dump(out, false);
-                out << lineEnd;
-            }
-        }
-    }
+    dumpSegmentStartTimes(*this, out, lineEnd);
+    dumpSamples(*this, out, lineEnd);
+    dumpMedianIntervals(*this, out, lineEnd);
+    dumpThreeDCommands(*this, out, lineEnd);
 }
 
 }
