@@ -1,6 +1,7 @@
 // A depth-first walk over the span nodes below a forest node that keeps no native recursion.
 #pragma once
 
+#include "telemetry/database/ForestChildren.h"
 #include "telemetry/database/MetricNode.h"
 
 #include <cstdint>
@@ -20,8 +21,7 @@ void walkSpanDescendants(const Forest& forest, uint32_t root, Enter enter, Leave
     };
     std::vector<Level> levels;
     const auto push = [&](uint32_t index) {
-        const uint32_t last = forest.getLastChild(index, forest.node(index));
-        levels.push_back({index, last, last == 0 ? 0 : forest.getNextSibling(last, forest.node(last))});
+        levels.push_back({index, forest.getLastChild(index, forest.node(index)), firstChild(forest, index)});
     };
     push(root);
     while (!levels.empty()) {

@@ -2,6 +2,7 @@
 #include "telemetry/database/ForestRegrouping.h"
 
 #include "telemetry/database/AggregateForestWalk.h"
+#include "telemetry/database/ForestChildren.h"
 
 namespace telemetry {
 
@@ -187,8 +188,8 @@ std::unique_ptr<AggregateMetricForest> AggregateForestBuilder::build(RegroupScra
             addPart(made, functionsNameId, false);
             return made;
         });
+        const uint32_t objects = firstChild(result, group);
         const uint32_t functions = result.getLastChild(group, result.node(group));
-        const uint32_t objects = result.getNextSibling(functions, result.node(functions));
         if (isLeaf) {
             const uint32_t object = result.addChild(objects, result.node(objects), nameIdOf(visited), 0, false);
             AggregateMetric& counted = result.node(object);

@@ -80,6 +80,9 @@ public:
     bool isFunctionName(uint32_t id);
     bool isScriptActivityName(uint32_t id);
     uint32_t findTopLevelAfterLastScript();
+    // What follows the script activity at a top-level position: the next top-level node; for the last
+    // one, the node itself when it names a function, else 0.
+    uint32_t topLevelAfterScriptAt(uint32_t position);
     uint32_t findTopLevelPositionAtTime(uint64_t time, int64_t low, int64_t high) const;
     uint32_t findTopLevelIndexForFrame(int32_t frame);
     bool isIncompleteFrame(int32_t frame) const { return incompleteFrames.count(frame) != 0; }
@@ -125,6 +128,9 @@ protected:
 
 private:
     uint32_t segmentOf(uint32_t index) const;
+    // The cached answer of test(text of id), computed under cacheLock on the first question.
+    template <typename Test>
+    bool cachedNameTest(std::unordered_map<uint32_t, bool>& cache, uint32_t id, Test test);
     uint32_t overflowTarget(const std::unordered_map<uint32_t, uint32_t>& map, uint32_t index) const;
     void storeLink(int16_t& field, std::unordered_map<uint32_t, uint32_t>& map, uint32_t index,
                    uint32_t target);

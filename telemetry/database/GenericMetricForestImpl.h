@@ -1,6 +1,7 @@
 // The forest's construction, links, time segments, value cells and read-side searches.
 #pragma once
 
+#include "telemetry/database/ForestChildren.h"
 #include "telemetry/database/GenericMetricForest.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
@@ -158,10 +159,9 @@ ValueCell* GenericMetricForest<Node, PageBits>::getValueSlot(uint32_t index, Nod
 template <typename Node, unsigned PageBits>
 ValueCell* GenericMetricForest<Node, PageBits>::getFirstChildValueSlot(uint32_t index, Node& target)
 {
-    const uint32_t last = getLastChild(index, target);
-    if (last == 0)
+    const uint32_t first = firstChild(*this, index);
+    if (first == 0)
         return nullptr;
-    const uint32_t first = getNextSibling(last, node(last));
     Node& child = node(first);
     return isValueKind(kindOf(child)) ? getValueSlot(first, child) : nullptr;
 }
@@ -173,47 +173,48 @@ const RectangleRecord& GenericMetricForest<Node, PageBits>::getRectangle(uint32_
 }
 
 template <typename Node, unsigned PageBits>
-bool GenericMetricForest<Node, PageBits>::isFunctionName(uint32_t id)
+template <typename Test>
+bool GenericMetricForest<Node, PageBits>::cachedNameTest(std::unordered_map<uint32_t, bool>& cache, uint32_t id,
+                                                         Test test)
 {
     std::lock_guard<std::mutex> lock(cacheLock);
-    const auto cached = functionNameCache.find(id);
-    if (cached != functionNameCache.end())
-        return cached->second;
-    const char* text = getString(id);
-    const bool result = text && text[0] != '.';
-    functionNameCache.emplace(id, result);
-    return result;
+    const auto [entry, added] = cache.try_emplace(id, false);
+    if (added)
+        entry->second = test(getString(id));
+    return entry->second;
+}
+
+template <typename Node, unsigned PageBits>
+bool GenericMetricForest<Node, PageBits>::isFunctionName(uint32_t id)
+{
+    return cachedNameTest(functionNameCache, id, [](const char* text) { return text && text[0] != '.'; });
 }
 
 template <typename Node, unsigned PageBits>
 bool GenericMetricForest<Node, PageBits>::isScriptActivityName(uint32_t id)
 {
-    std::lock_guard<std::mutex> lock(cacheLock);
-    const auto cached = scriptActivityCache.find(id);
-    if (cached != scriptActivityCache.end())
-        return cached->second;
-    const char* text = getString(id);
-    bool result = false;
-    if (text)
-        result = text[0] != '.'
-                 || (std::strncmp(text, ".zq.", 4) == 0 && std::strcmp(text, ".zq.doactions") != 0);
-    scriptActivityCache.emplace(id, result);
-    return result;
+    return cachedNameTest(scriptActivityCache, id, [](const char* text) {
+        return text
+               && (text[0] != '.' || (std::strncmp(text, ".zq.", 4) == 0 && std::strcmp(text, ".zq.doactions") != 0));
+    });
 }
 
 template <typename Node, unsigned PageBits>
 uint32_t GenericMetricForest<Node, PageBits>::findTopLevelAfterLastScript()
 {
-    for (size_t position = topLevel.size(); position-- > 0;) {
-        const uint32_t index = topLevel[position];
-        const uint32_t name = nameIdOf(node(index));
-        if (!isScriptActivityName(name))
-            continue;
-        if (position + 1 < topLevel.size())
-            return topLevel[position + 1];
-        return isFunctionName(name) ? index : 0;
-    }
+    for (size_t position = topLevel.size(); position-- > 0;)
+        if (isScriptActivityName(nameIdOf(node(topLevel[position]))))
+            return topLevelAfterScriptAt(uint32_t(position));
     return none;
+}
+
+template <typename Node, unsigned PageBits>
+uint32_t GenericMetricForest<Node, PageBits>::topLevelAfterScriptAt(uint32_t position)
+{
+    if (position + 1 < topLevel.size())
+        return topLevel[position + 1];
+    const uint32_t script = topLevel[position];
+    return isFunctionName(nameIdOf(node(script))) ? script : 0;
 }
 
 // Kept step for step: a time equal to the last start yields the last position.

@@ -1,6 +1,7 @@
 // The text dump of a forest: one entry per node, nested, with its time, kind and duration or value.
 #pragma once
 
+#include "telemetry/database/ForestChildren.h"
 #include "telemetry/database/GenericMetricForest.h"
 #include "telemetry/database/MetricTime.h"
 #include "telemetry/database/TelemetryDataBase.h"
@@ -89,15 +90,10 @@ void GenericMetricForest<Node, PageBits>::dumpChildren(std::ostream& out, const 
                                                        const Node& parent, uint32_t& counter,
                                                        const std::string& lineEnd, bool showCounts, bool sorted)
 {
-    const uint32_t last = getLastChild(index, parent);
-    if (last == 0)
+    if (getLastChild(index, parent) == 0)
         return;
     std::vector<uint64_t> keys;
-    uint32_t child = last;
-    do {
-        child = getNextSibling(child, node(child));
-        keys.push_back(uint64_t(nameIdOf(node(child))) << 32 | child);
-    } while (child != last);
+    forEachChild(*this, index, [&](uint32_t child) { keys.push_back(uint64_t(nameIdOf(node(child))) << 32 | child); });
     if (sorted)
         std::stable_sort(keys.begin(), keys.end());
     out << ",ch={" << lineEnd;

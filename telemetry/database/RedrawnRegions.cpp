@@ -72,11 +72,8 @@ private:
     {
         const Metric& node = run_.node(index);
         if (kindOf(node) == MetricKind::SpanWithValue) {
-            const uint32_t last = run_.getLastChild(index, node);
-            if (last == 0)
-                return 0;
-            const uint32_t first = run_.getNextSibling(last, run_.node(last));
-            return isValueKind(kindOf(run_.node(first))) ? runValue(first).read<uint32_t>() : 0;
+            const uint32_t first = firstChild(run_, index);
+            return first != 0 && isValueKind(kindOf(run_.node(first))) ? runValue(first).read<uint32_t>() : 0;
         }
         if (kindOf(node) != MetricKind::Rectangle)
             return 0;

@@ -165,12 +165,7 @@ uint32_t TelemetryDataBaseBuilder::findTopLevelAfterLastScript()
     for (; scannedTopLevel < topLevel.size(); ++scannedTopLevel)
         if (forest.isScriptActivityName(nameIdOf(forest.node(topLevel[scannedTopLevel]))))
             lastScriptPosition = scannedTopLevel;
-    if (lastScriptPosition == UINT32_MAX)
-        return MetricForest::none;
-    if (lastScriptPosition + 1 < topLevel.size())
-        return topLevel[lastScriptPosition + 1];
-    const uint32_t script = topLevel[lastScriptPosition];
-    return forest.isFunctionName(nameIdOf(forest.node(script))) ? script : 0;
+    return lastScriptPosition == UINT32_MAX ? MetricForest::none : forest.topLevelAfterScriptAt(lastScriptPosition);
 }
 
 void TelemetryDataBaseBuilder::placeSample(Sample& sample)
