@@ -1,4 +1,5 @@
 // Decoding speed of the Nolt 3 stream reader on a realistic telemetry mix, beside a plain memcpy.
+#include "bench/support/RandomMetrics.h"
 #include "telemetry/database/StringPool.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
@@ -10,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,35 +28,15 @@ struct GeneratedStream {
 // About 60 % spans, 25 % values, 10 % times and 5 % string values under names never seen before.
 GeneratedStream generateStream(size_t objects)
 {
-    std::mt19937 random(2024);
-    std::uniform_int_distribution<int> percent(0, 99);
-    std::uniform_int_distribution<int> spanName(0, 299);
-    std::uniform_int_distribution<int> valueName(0, 99);
-    std::uniform_int_distribution<int32_t> micros(0, 20000);
+    bench::RandomMetrics metrics(2024, {60, 85, 95, ".enter", 0, 20000});
     testing::NoltStreamEncoder enc;
     enc.versionObject(3);
     for (size_t i = 0; i < objects; ++i) {
-        const int kind = percent(random);
-        if (kind < 60) {
-            // A span no longer than its delta starts after the previous one ended, as the builder needs.
-            const int32_t delta = micros(random);
-            enc.object(".span", {"name", "delta", "span"})
-                .string(".rend.pass." + std::to_string(spanName(random)))
-                .integer(delta)
-                .integer(std::uniform_int_distribution<int32_t>(0, delta)(random));
-        } else if (kind < 85) {
-            enc.object(".value", {"name", "value"}).string(".mem.used." + std::to_string(valueName(random)));
-            if (kind % 2 == 0)
-                enc.integer(micros(random) * 1000);
-            else
-                enc.number(micros(random) / 7.0);
-        } else if (kind < 95) {
-            enc.object(".time", {"name", "delta"}).string(".enter").integer(micros(random));
-        } else {
-            enc.object(".value", {"name", "value"})
+        metrics.append(enc, [i](testing::NoltStreamEncoder& stringValue) {
+            stringValue.object(".value", {"name", "value"})
                 .string(".trace.event." + std::to_string(i))
                 .string("message number " + std::to_string(i) + " from the runtime");
-        }
+        });
     }
     return {enc.take(), objects + 1};
 }

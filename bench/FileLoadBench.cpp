@@ -1,5 +1,5 @@
-// Load speed of a large telemetry file through the file loader, beside telemetry-dump's decoding of
-// the same file and the telemetry-dump program itself.
+// Load speed of a large telemetry file: the file loader, telemetry-dump's decoding and the telemetry-dump program.
+#include "bench/support/RandomMetrics.h"
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/TelemetryFileLoader.h"
 #include "telemetry/database/TelemetryDataBase.h"
@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 
 using namespace telemetry;
@@ -28,11 +27,7 @@ namespace fs = std::filesystem;
 // Frames of spans, values, times and the odd new string, after the version and date header.
 fs::path generateFile(size_t frames)
 {
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> percent(0, 99);
-    std::uniform_int_distribution<int> spanName(0, 299);
-    std::uniform_int_distribution<int> valueName(0, 99);
-    std::uniform_int_distribution<int32_t> micros(1, 400);
+    bench::RandomMetrics metrics(7, {60, 90, 98, ".gc.mark", 1, 400});
     testing::NoltStreamEncoder enc;
     enc.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
     enc.object(".value", {"name", "value"}).string(".tlm.date").number(1.5e12);
@@ -40,26 +35,11 @@ fs::path generateFile(size_t frames)
         enc.object(".time", {"name", "delta"}).string(".enter").integer(100);
         enc.object(".value", {"name", "value"}).string(".qvx.frame").integer(int32_t(frame + 1));
         for (int metric = 0; metric < 40; ++metric) {
-            const int kind = percent(random);
-            if (kind < 60) {
-                const int32_t delta = micros(random);
-                enc.object(".span", {"name", "delta", "span"})
-                    .string(".rend.pass." + std::to_string(spanName(random)))
-                    .integer(delta)
-                    .integer(std::uniform_int_distribution<int32_t>(0, delta)(random));
-            } else if (kind < 90) {
-                enc.object(".value", {"name", "value"}).string(".mem.used." + std::to_string(valueName(random)));
-                if (kind % 2 == 0)
-                    enc.integer(micros(random) * 1000);
-                else
-                    enc.number(micros(random) / 7.0);
-            } else if (kind < 98) {
-                enc.object(".time", {"name", "delta"}).string(".gc.mark").integer(micros(random));
-            } else {
-                enc.object(".value", {"name", "value"})
+            metrics.append(enc, [frame](testing::NoltStreamEncoder& stringValue) {
+                stringValue.object(".value", {"name", "value"})
                     .string(".trace.event")
                     .string("message " + std::to_string(frame) + " from the runtime");
-            }
+            });
         }
     }
     const fs::path file = fs::temp_directory_path() / "file-load-bench.kvl";
