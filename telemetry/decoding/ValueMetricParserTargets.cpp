@@ -40,42 +40,6 @@ void SpanValueMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
         value_);
 }
 
-void SpanValueMetricParserTarget::onBoolean(uint32_t memberId, bool value)
-{
-    if (memberId == names_.value)
-        value_ = value;
-}
-
-void SpanValueMetricParserTarget::onInteger(uint32_t memberId, int32_t value)
-{
-    if (memberId == names_.value)
-        value_ = value;
-    else
-        MetricParserTarget::onInteger(memberId, value);
-}
-
-void SpanValueMetricParserTarget::onDouble(uint32_t memberId, double value)
-{
-    if (memberId == names_.value)
-        value_ = value;
-    else
-        MetricParserTarget::onDouble(memberId, value);
-}
-
-void SpanValueMetricParserTarget::onString(uint32_t memberId, uint32_t stringId)
-{
-    if (memberId == names_.value)
-        value_ = StringValue{stringId};
-    else
-        MetricParserTarget::onString(memberId, stringId);
-}
-
-void SpanValueMetricParserTarget::onChildObject(uint32_t memberId, IObjectTarget* child)
-{
-    if (memberId == names_.value)
-        value_ = child;
-}
-
 void ValueMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
 {
     std::visit(Overloaded{
@@ -118,38 +82,6 @@ void ValueMetricParserTarget::commitChild(TelemetryDataBaseBuilder& builder, IOb
     } else {
         builder.addIntValue(name_, 0);
     }
-}
-
-void ValueMetricParserTarget::onBoolean(uint32_t memberId, bool value)
-{
-    if (memberId == names_.value)
-        value_ = value;
-}
-
-void ValueMetricParserTarget::onInteger(uint32_t memberId, int32_t value)
-{
-    if (memberId == names_.value)
-        value_ = value;
-}
-
-void ValueMetricParserTarget::onDouble(uint32_t memberId, double value)
-{
-    if (memberId == names_.value)
-        value_ = value;
-}
-
-void ValueMetricParserTarget::onString(uint32_t memberId, uint32_t stringId)
-{
-    if (memberId == names_.value)
-        value_ = StringValue{stringId};
-    else
-        MetricParserTarget::onString(memberId, stringId);
-}
-
-void ValueMetricParserTarget::onChildObject(uint32_t memberId, IObjectTarget* child)
-{
-    if (memberId == names_.value)
-        value_ = child;
 }
 
 void ValueMetricParserTarget::onByteArray(uint32_t memberId, const uint8_t* bytes, uint32_t length)

@@ -26,52 +26,85 @@ struct ByteArrayValue {
 
 using ChildValue = TelemetryNOLTParserTarget::IObjectTarget*;
 
+// A metric whose "value" member is kept in Value, a variant of the kinds the metric takes, which
+// starts as std::monostate; the other members go to MetricParserTarget.
+template <typename Value>
+class ValuedMetricParserTarget : public MetricParserTarget {
+public:
+    void begin() override { value_ = std::monostate(); }
+
+    void onBoolean(uint32_t memberId, bool value) override
+    {
+        if (memberId == names_.value)
+            value_ = value;
+    }
+
+    void onInteger(uint32_t memberId, int32_t value) override
+    {
+        if (memberId == names_.value)
+            value_ = value;
+        else
+            MetricParserTarget::onInteger(memberId, value);
+    }
+
+    void onDouble(uint32_t memberId, double value) override
+    {
+        if (memberId == names_.value)
+            value_ = value;
+        else
+            MetricParserTarget::onDouble(memberId, value);
+    }
+
+    void onString(uint32_t memberId, uint32_t stringId) override
+    {
+        if (memberId == names_.value)
+            value_ = StringValue{stringId};
+        else
+            MetricParserTarget::onString(memberId, stringId);
+    }
+
+    void onChildObject(uint32_t memberId, IObjectTarget* child) override
+    {
+        if (memberId == names_.value)
+            value_ = child;
+    }
+
+protected:
+    using MetricParserTarget::MetricParserTarget;
+
+    Value value_;
+};
+
 // A span whose "value" member may be a boolean, integer, double, string or rectangle object.
-class SpanValueMetricParserTarget final : public MetricParserTarget {
+class SpanValueMetricParserTarget final
+    : public ValuedMetricParserTarget<std::variant<std::monostate, bool, int32_t, double, StringValue, ChildValue>> {
 public:
     explicit SpanValueMetricParserTarget(const MetricNames& names)
-        : MetricParserTarget(names, names.spanValueClass, Timing::deltaAndSpan)
+        : ValuedMetricParserTarget(names, names.spanValueClass, Timing::deltaAndSpan)
     {
     }
 
-    void begin() override { value_ = std::monostate(); }
     void commit(TelemetryDataBaseBuilder* builder) override;
-    void onBoolean(uint32_t memberId, bool value) override;
-    void onInteger(uint32_t memberId, int32_t value) override;
-    void onDouble(uint32_t memberId, double value) override;
-    void onString(uint32_t memberId, uint32_t stringId) override;
-    void onChildObject(uint32_t memberId, IObjectTarget* child) override;
-
-private:
-    std::variant<std::monostate, bool, int32_t, double, StringValue, ChildValue> value_;
 };
 
 // A named value of any kind; also the carrier of samples, memory records, rectangles and recorded
 // 3D calls, whose objects arrive as its "value".
-class ValueMetricParserTarget final : public MetricParserTarget {
+class ValueMetricParserTarget final
+    : public ValuedMetricParserTarget<std::variant<std::monostate, bool, int32_t, double, StringValue, ChildValue,
+          UintVectorRef, DoubleArrayValue, ByteArrayValue>> {
 public:
     explicit ValueMetricParserTarget(const MetricNames& names)
-        : MetricParserTarget(names, names.valueClass, Timing::none)
+        : ValuedMetricParserTarget(names, names.valueClass, Timing::none)
     {
     }
 
-    void begin() override { value_ = std::monostate(); }
     void commit(TelemetryDataBaseBuilder* builder) override;
-    void onBoolean(uint32_t memberId, bool value) override;
-    void onInteger(uint32_t memberId, int32_t value) override;
-    void onDouble(uint32_t memberId, double value) override;
-    void onString(uint32_t memberId, uint32_t stringId) override;
-    void onChildObject(uint32_t memberId, IObjectTarget* child) override;
     void onByteArray(uint32_t memberId, const uint8_t* bytes, uint32_t length) override;
     void onUintVector(uint32_t memberId, UintVectorRef vector) override;
     void onDoubleVector(uint32_t memberId, std::unique_ptr<double[]> values, uint32_t count) override;
 
 private:
     void commitChild(TelemetryDataBaseBuilder& builder, IObjectTarget* child);
-
-    std::variant<std::monostate, bool, int32_t, double, StringValue, ChildValue, UintVectorRef, DoubleArrayValue,
-        ByteArrayValue>
-        value_;
 };
 
 }
