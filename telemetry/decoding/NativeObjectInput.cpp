@@ -2,6 +2,7 @@
 #include "telemetry/decoding/NativeObjectInput.h"
 
 #include "telemetry/decoding/AnyClassInfo.h"
+#include "telemetry/decoding/BigEndian.h"
 #include "telemetry/decoding/ClassList.h"
 #include "telemetry/decoding/DoubleConversion.h"
 #include "telemetry/decoding/DummyDictionaryImpl.h"
@@ -132,7 +133,7 @@ uint32_t NativeObjectInput::readRawInt()
     if (!require(4))
         return 0;
     readBytes(bytes, 4);
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
+    return telemetry::loadBigEndian32(bytes);
 }
 
 float NativeObjectInput::readRawFloat()
@@ -151,12 +152,7 @@ double NativeObjectInput::readRawDouble()
     if (!require(8))
         return -1.0;
     readBytes(bytes, 8);
-    uint64_t bits = 0;
-    for (uint8_t byte : bytes)
-        bits = (bits << 8) | byte;
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    return telemetry::loadBigEndianDouble(bytes);
 }
 
 uint32_t NativeObjectInput::readU29()

@@ -2,6 +2,7 @@
 #include "telemetry/decoding/NoltStreamReader.h"
 
 #include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/BigEndian.h"
 #include "telemetry/decoding/NoltMarker.h"
 
 #include <algorithm>
@@ -21,19 +22,6 @@ constexpr uint32_t kMaxDynamicMembers = 512;
 [[noreturn]] void reject(const std::string& reason)
 {
     throw UnparsableTelemetryData("malformed telemetry stream: " + reason);
-}
-
-uint32_t readBigEndian32(const uint8_t* bytes)
-{
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
-
-double readBigEndianDouble(const uint8_t* bytes)
-{
-    const uint64_t bits = (uint64_t{readBigEndian32(bytes)} << 32) | readBigEndian32(bytes + 4);
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 }
@@ -239,6 +227,19 @@ uint32_t NoltStreamReader::readVectorLength(int32_t header)
     return static_cast<uint32_t>(length);
 }
 
+std::optional<NoltStreamReader::VectorHead> NoltStreamReader::readVectorHead()
+{
+    const int32_t header = input_.readU29();
+    if ((header & 1) == 0)
+        return std::nullopt;
+    const uint32_t count = readVectorLength(header);
+    if (count > limits_.maxVectorLength)
+        reject("vector of " + std::to_string(count) + " elements, above the limit of " +
+            std::to_string(limits_.maxVectorLength));
+    const bool fixed = input_.readByte() != 0;
+    return VectorHead{count, fixed};
+}
+
 void NoltStreamReader::readByteArray()
 {
     const int32_t header = input_.readU29();
@@ -252,40 +253,30 @@ void NoltStreamReader::readByteArray()
 
 void NoltStreamReader::readUintVector()
 {
-    const int32_t header = input_.readU29();
-    if ((header & 1) == 0)
+    const std::optional<VectorHead> head = readVectorHead();
+    if (!head)
         return;
-    const uint32_t count = readVectorLength(header);
-    if (count > limits_.maxVectorLength)
-        reject("vector of " + std::to_string(count) + " elements, above the limit of " +
-            std::to_string(limits_.maxVectorLength));
-    const bool fixed = input_.readByte() != 0;
-    const uint8_t* bytes = input_.readRun(size_t{count} * 4, scratch_);
+    const uint8_t* bytes = input_.readRun(size_t{head->count} * 4, scratch_);
     if (!counts())
         return;
-    std::vector<uint32_t> values(count);
-    for (uint32_t i = 0; i < count; ++i)
-        values[i] = readBigEndian32(bytes + size_t{i} * 4);
-    sink_.onUintVector(NativeNolt::makeRC<NativeNolt::NoltUintVector>(std::move(values), fixed));
+    std::vector<uint32_t> values(head->count);
+    for (uint32_t i = 0; i < head->count; ++i)
+        values[i] = loadBigEndian32(bytes + size_t{i} * 4);
+    sink_.onUintVector(NativeNolt::makeRC<NativeNolt::NoltUintVector>(std::move(values), head->fixed));
 }
 
 void NoltStreamReader::readDoubleVector()
 {
-    const int32_t header = input_.readU29();
-    if ((header & 1) == 0)
+    const std::optional<VectorHead> head = readVectorHead();
+    if (!head)
         return;
-    const uint32_t count = readVectorLength(header);
-    if (count > limits_.maxVectorLength)
-        reject("vector of " + std::to_string(count) + " elements, above the limit of " +
-            std::to_string(limits_.maxVectorLength));
-    input_.readByte();
-    const uint8_t* bytes = input_.readRun(size_t{count} * 8, scratch_);
+    const uint8_t* bytes = input_.readRun(size_t{head->count} * 8, scratch_);
     if (!counts())
         return;
-    std::unique_ptr<double[]> values(new double[count]);
-    for (uint32_t i = 0; i < count; ++i)
-        values[i] = readBigEndianDouble(bytes + size_t{i} * 8);
-    sink_.onDoubleVector(std::move(values), count);
+    std::unique_ptr<double[]> values(new double[head->count]);
+    for (uint32_t i = 0; i < head->count; ++i)
+        values[i] = loadBigEndianDouble(bytes + size_t{i} * 8);
+    sink_.onDoubleVector(std::move(values), head->count);
 }
 
 void NoltStreamReader::checkValueSize(uint64_t bytes) const

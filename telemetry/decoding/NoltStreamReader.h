@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace telemetry {
@@ -42,6 +43,11 @@ private:
         uint32_t memberCount;
     };
 
+    struct VectorHead {
+        uint32_t count;
+        bool fixed;
+    };
+
     bool counts();
     void readValue(uint32_t depth);
     uint32_t readString();
@@ -50,6 +56,8 @@ private:
     void readUintVector();
     void readDoubleVector();
     uint32_t readVectorLength(int32_t header);
+    // The head of an inline vector; nothing for a vector reference, which is skipped.
+    std::optional<VectorHead> readVectorHead();
     void readMembers(const std::vector<uint32_t>& names, uint32_t first, uint32_t count, uint32_t depth);
     void readDynamicMembers(uint32_t depth);
     void keepTail(const NoltInputView::Position& start);
