@@ -17,6 +17,7 @@
 #include "telemetry/decoding/telemetryValue.h"
 
 #include <iostream>
+#include <type_traits>
 
 namespace telemetry {
 
@@ -27,50 +28,32 @@ namespace {
 constexpr uint32_t kOutputCapacity = 1024;
 constexpr uint32_t kInputCapacity = 20480;
 
-struct ToRequestListener {
-    RequestListener& listener;
-    int32_t id;
+// Hands a boxed value to the listener operation of its type, under the request id or metric name.
+template <typename Listener, typename Key>
+struct ToListener {
+    Listener& listener;
+    Key key;
 
-    void operator()(bool value) { listener.onBoolean(id, value); }
-    void operator()(int32_t value) { listener.onInteger(id, value); }
-    void operator()(double value) { listener.onDouble(id, value); }
-    void operator()(const char* value) { listener.onString(id, value); }
-    void operator()(NoltXML* value) { listener.onXML(id, value); }
-    void operator()(NoltDate* value) { listener.onDate(id, value); }
-    void operator()(NoltArray* value) { listener.onArray(id, value); }
-    void operator()(NativeObject* value) { listener.onObject(id, value); }
-    void operator()(NoltBuffer* value) { listener.onByteArray(id, value); }
-    void operator()(NoltTypedArray<int32_t>* value) { listener.onIntVector(id, value); }
-    void operator()(NoltTypedArray<uint32_t>* value) { listener.onUintVector(id, value); }
-    void operator()(NoltTypedArray<double>* value) { listener.onDoubleVector(id, value); }
-    void operator()(NoltTypedArray<NoltArray*>* value) { listener.onObjectVector(id, value); }
-    void operator()(NoltDictionary* value) { listener.onDictionary(id, value); }
+    void operator()(bool value) { listener.onBoolean(key, value); }
+    void operator()(int32_t value) { listener.onInteger(key, value); }
+    void operator()(double value) { listener.onDouble(key, value); }
+    void operator()(const char* value) { listener.onString(key, value); }
+    void operator()(NoltXML* value) { listener.onXML(key, value); }
+    void operator()(NoltDate* value) { listener.onDate(key, value); }
+    void operator()(NoltArray* value) { listener.onArray(key, value); }
+    void operator()(NativeObject* value) { listener.onObject(key, value); }
+    void operator()(NoltBuffer* value) { listener.onByteArray(key, value); }
+    void operator()(NoltTypedArray<int32_t>* value) { listener.onIntVector(key, value); }
+    void operator()(NoltTypedArray<uint32_t>* value) { listener.onUintVector(key, value); }
+    void operator()(NoltTypedArray<double>* value) { listener.onDoubleVector(key, value); }
+    void operator()(NoltTypedArray<NoltArray*>* value) { listener.onObjectVector(key, value); }
+    // A metric listener takes no dictionaries.
+    void operator()(NoltDictionary* value)
+    {
+        if constexpr (std::is_same_v<Listener, RequestListener>)
+            listener.onDictionary(key, value);
+    }
 };
-
-struct ToMetricListener {
-    MetricListener& listener;
-    const char* name;
-
-    void operator()(bool value) { listener.onBoolean(name, value); }
-    void operator()(int32_t value) { listener.onInteger(name, value); }
-    void operator()(double value) { listener.onDouble(name, value); }
-    void operator()(const char* value) { listener.onString(name, value); }
-    void operator()(NoltXML* value) { listener.onXML(name, value); }
-    void operator()(NoltDate* value) { listener.onDate(name, value); }
-    void operator()(NoltArray* value) { listener.onArray(name, value); }
-    void operator()(NativeObject* value) { listener.onObject(name, value); }
-    void operator()(NoltBuffer* value) { listener.onByteArray(name, value); }
-    void operator()(NoltTypedArray<int32_t>* value) { listener.onIntVector(name, value); }
-    void operator()(NoltTypedArray<uint32_t>* value) { listener.onUintVector(name, value); }
-    void operator()(NoltTypedArray<double>* value) { listener.onDoubleVector(name, value); }
-    void operator()(NoltTypedArray<NoltArray*>* value) { listener.onObjectVector(name, value); }
-    void operator()(NoltDictionary*) {}
-};
-
-const char* nameOf(const std::optional<std::string>& name)
-{
-    return name ? name->c_str() : nullptr;
-}
 
 }
 
@@ -223,11 +206,11 @@ void RequestReplyChannel::handle(NativeObject& message)
     } else if (&info == &TelemetryClassRegistry::time()) {
         auto& time = static_cast<TimeDeltaMetric&>(message);
         if (metricListener_)
-            metricListener_->onTime(nameOf(time.name()), time.delta());
+            metricListener_->onTime(textOrNull(time.name()), time.delta());
     } else if (&info == &TelemetryClassRegistry::span()) {
         auto& span = static_cast<SpanMetric&>(message);
         if (metricListener_)
-            metricListener_->onSpan(nameOf(span.name()), span.span(), span.delta());
+            metricListener_->onSpan(textOrNull(span.name()), span.span(), span.delta());
     } else if (&info == &TelemetryClassRegistry::value()) {
         handleValue(static_cast<telemetryValue&>(message));
     } else {
@@ -248,10 +231,10 @@ void RequestReplyChannel::handleResponse(telemetryResponse& response)
     if (!listener)
         return;
     if (NoltArray* result = response.result()) {
-        visitBoxedValue(*result, ToRequestListener{*listener, response.id()});
+        visitBoxedValue(*result, ToListener<RequestListener, int32_t>{*listener, response.id()});
     } else if (NativeObject* error = response.error()) {
         if (auto* known = dynamic_cast<telemetryError*>(error))
-            listener->onError(response.id(), known->code(), nameOf(known->message()), known->data());
+            listener->onError(response.id(), known->code(), textOrNull(known->message()), known->data());
         else
             listener->onError(response.id(), 0, nullptr, nullptr);
     } else {
@@ -263,7 +246,7 @@ void RequestReplyChannel::handleValue(telemetryValue& value)
 {
     if (!metricListener_)
         return;
-    const char* name = nameOf(value.name());
+    const char* name = textOrNull(value.name());
     switch (value.kind()) {
     case telemetryValue::Kind::boolean:
         metricListener_->onBoolean(name, value.booleanValue());
@@ -275,11 +258,11 @@ void RequestReplyChannel::handleValue(telemetryValue& value)
         metricListener_->onDouble(name, value.doubleValue());
         break;
     case telemetryValue::Kind::string:
-        metricListener_->onString(name, nameOf(value.stringValue()));
+        metricListener_->onString(name, textOrNull(value.stringValue()));
         break;
     case telemetryValue::Kind::holder:
         if (NoltArray* holder = value.holder())
-            visitBoxedValue(*holder, ToMetricListener{*metricListener_, name});
+            visitBoxedValue(*holder, ToListener<MetricListener, const char*>{*metricListener_, name});
         else
             metricListener_->onString(name, nullptr);
         break;

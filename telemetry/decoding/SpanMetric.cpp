@@ -14,7 +14,7 @@ const NativeNolt::NativeClassInfo& SpanMetric::classInfo() const
 
 void SpanMetric::writeMembers(NativeNolt::NativeObjectOutput& output)
 {
-    output.writeString(name_ ? name_->c_str() : nullptr);
+    output.writeString(textOrNull(name_));
     output.writeUInt64(span_);
     output.writeUInt64(delta_);
 }
@@ -22,9 +22,7 @@ void SpanMetric::writeMembers(NativeNolt::NativeObjectOutput& output)
 void SpanMetric::readMember(NativeNolt::NativeObjectInput& input, std::string_view member)
 {
     if (member == "name") {
-        std::optional<std::string> value;
-        if (input.readString(value))
-            name_ = std::move(value);
+        input.readString(name_);
     } else if (member == "span") {
         input.readUInt64(span_);
     } else if (member == "delta") {

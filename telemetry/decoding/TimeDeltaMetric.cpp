@@ -14,16 +14,14 @@ const NativeNolt::NativeClassInfo& TimeDeltaMetric::classInfo() const
 
 void TimeDeltaMetric::writeMembers(NativeNolt::NativeObjectOutput& output)
 {
-    output.writeString(name_ ? name_->c_str() : nullptr);
+    output.writeString(textOrNull(name_));
     output.writeUInt64(delta_);
 }
 
 void TimeDeltaMetric::readMember(NativeNolt::NativeObjectInput& input, std::string_view member)
 {
     if (member == "name") {
-        std::optional<std::string> value;
-        if (input.readString(value))
-            name_ = std::move(value);
+        input.readString(name_);
     } else if (member == "delta") {
         input.readUInt64(delta_);
     } else {

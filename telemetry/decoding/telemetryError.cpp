@@ -15,7 +15,7 @@ const NativeNolt::NativeClassInfo& telemetryError::classInfo() const
 void telemetryError::writeMembers(NativeNolt::NativeObjectOutput& output)
 {
     output.writeInt(code_);
-    output.writeString(message_ ? message_->c_str() : nullptr);
+    output.writeString(textOrNull(message_));
     output.writeArray(data_.get());
 }
 
@@ -24,9 +24,7 @@ void telemetryError::readMember(NativeNolt::NativeObjectInput& input, std::strin
     if (member == "code") {
         input.readInt(code_);
     } else if (member == "message") {
-        std::optional<std::string> value;
-        if (input.readString(value))
-            message_ = std::move(value);
+        input.readString(message_);
     } else if (member == "data") {
         NativeNolt::RCRef<NativeNolt::NoltArray> value;
         if (input.readArray(value))

@@ -15,7 +15,7 @@ const NativeNolt::NativeClassInfo& telemetryValue::classInfo() const
 
 void telemetryValue::writeMembers(NativeNolt::NativeObjectOutput& output)
 {
-    output.writeString(name_ ? name_->c_str() : nullptr);
+    output.writeString(textOrNull(name_));
     switch (kind_) {
     case Kind::boolean:
         output.writeBoolean(boolean_);
@@ -27,7 +27,7 @@ void telemetryValue::writeMembers(NativeNolt::NativeObjectOutput& output)
         output.writeDouble(double_);
         break;
     case Kind::string:
-        output.writeString(string_ ? string_->c_str() : nullptr);
+        output.writeString(textOrNull(string_));
         break;
     case Kind::holder:
         output.writeArray(holder_.get());
@@ -41,9 +41,7 @@ void telemetryValue::writeMembers(NativeNolt::NativeObjectOutput& output)
 void telemetryValue::readMember(NativeNolt::NativeObjectInput& input, std::string_view member)
 {
     if (member == "name") {
-        std::optional<std::string> value;
-        if (input.readString(value))
-            name_ = std::move(value);
+        input.readString(name_);
     } else if (member == "value") {
         readValue(input);
     } else {
