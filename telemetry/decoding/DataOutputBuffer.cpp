@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace NativeNolt {
 
 DataOutputBuffer::DataOutputBuffer(NativeNoltContext* context, DataOutputSink& sink, uint32_t capacity)
-    : NativeObjectOutput(context), sink_(sink), buffer_(capacity), requestedCapacity_(capacity)
+    : NativeObjectOutput(context), sink_(sink), buffer_(capacity)
 {
 }
 
@@ -45,7 +46,6 @@ void DataOutputBuffer::flush()
 
 void DataOutputBuffer::setCapacity(uint32_t capacity)
 {
-    requestedCapacity_ = capacity;
     const uint32_t grown = std::max(capacity, kMinimumCapacity);
     if (grown <= used_)
         flush();

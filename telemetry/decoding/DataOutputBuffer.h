@@ -34,7 +34,6 @@ private:
     DataOutputSink& sink_;
     std::vector<uint8_t> buffer_;
     uint32_t used_ = 0;
-    uint32_t requestedCapacity_;
 };
 
 }

@@ -2,6 +2,7 @@
 #include "telemetry/decoding/MetricRuleTable.h"
 
 #include <mutex>
+#include <stdexcept>
 
 namespace telemetry {
 

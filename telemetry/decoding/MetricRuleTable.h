@@ -1,5 +1,4 @@
-// Classification of metric names by an ordered list of rules, each naming a metric or a prefix of
-// metric names; answers are cached per name id.
+// MetricRuleTable.h: the classification of metric names by an ordered list of exact and prefix rules.
 #pragma once
 
 #include "telemetry/database/GrowableArray.h"
@@ -20,6 +19,7 @@ struct MetricRuleResult {
     int32_t auxValue;
 };
 
+// Each rule names a metric or a prefix of metric names; answers are cached per name id.
 class MetricRuleTable {
 public:
     // Cache entries hold rule index + 1 in 16 bits.

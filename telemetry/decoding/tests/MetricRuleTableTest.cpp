@@ -1,5 +1,4 @@
-// Metric rule tables read from real script arrays: first match wins, exact and prefix rules,
-// ignore rules, interned values, refills, and lookups from several threads.
+// MetricRuleTableTest.cpp: rule tables read from script arrays: matching, values, refills and concurrent lookups.
 #include "telemetry/decoding/MetricRuleReader.h"
 #include "telemetry/decoding/MetricRuleTable.h"
 
