@@ -136,13 +136,7 @@ TEST_P(RoundTrips, ReadAndRewrittenGiveTheSameBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(NativeObjectInput, RoundTrips, ::testing::ValuesIn(kRoundTrips),
-    [](const ::testing::TestParamInfo<RoundTripCase>& param) {
-        std::string name = param.param.name;
-        for (char& c : name)
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(NativeObjectInput, RoundTrips, ::testing::ValuesIn(kRoundTrips), CaseName());
 
 TEST(NativeObjectInputTest, TypedReadsConvertAsTheMarkerSays)
 {
@@ -225,13 +219,7 @@ TEST_P(Hostile, EndsWithItsStatus)
     EXPECT_EQ(reader.status(), GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(NativeObjectInput, Hostile, ::testing::ValuesIn(kHostile),
-    [](const ::testing::TestParamInfo<HostileCase>& param) {
-        std::string name = param.param.name;
-        for (char& c : name)
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(NativeObjectInput, Hostile, ::testing::ValuesIn(kHostile), CaseName());
 
 TEST(NativeObjectInputTest, DeepNestingIsBadData)
 {

@@ -243,13 +243,7 @@ TEST_P(Encodings, AreByteExact)
     EXPECT_EQ(writer.messagesBegun, writer.messagesEnded);
 }
 
-INSTANTIATE_TEST_SUITE_P(NativeObjectOutput, Encodings, ::testing::ValuesIn(kEncodings),
-    [](const ::testing::TestParamInfo<EncodingCase>& param) {
-        std::string name = param.param.name;
-        for (char& c : name)
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(NativeObjectOutput, Encodings, ::testing::ValuesIn(kEncodings), CaseName());
 
 TEST(NativeObjectOutputTest, BracketsOnlyTopLevelComplexValues)
 {

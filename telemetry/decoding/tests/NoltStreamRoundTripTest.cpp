@@ -107,13 +107,7 @@ TEST_P(StreamRoundTrips, DecodeToTheValuesWritten)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(NativeNolt, StreamRoundTrips, ::testing::ValuesIn(kStreams),
-    [](const ::testing::TestParamInfo<StreamCase>& param) {
-        std::string name = param.param.name;
-        for (char& c : name)
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(NativeNolt, StreamRoundTrips, ::testing::ValuesIn(kStreams), CaseName());
 
 }
 }

@@ -11,6 +11,7 @@
 #include "telemetry/decoding/ReferenceTable.h"
 #include "telemetry/decoding/SimpleClassInfo.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,18 @@ inline Bytes hex(const std::string& text)
     }
     return bytes;
 }
+
+// The test name of a parameterised case: its `name`, with '_' for every character but letters and digits.
+struct CaseName {
+    template <typename ParamInfo>
+    std::string operator()(const ParamInfo& info) const
+    {
+        std::string name = info.param.name;
+        for (char& c : name)
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    }
+};
 
 inline std::string toHex(const Bytes& bytes)
 {
