@@ -51,6 +51,31 @@ void forEachAllocationFrame(const TelemetryDataBase& database, uint32_t stackId,
 // Room below the frames for the object type node.
 constexpr uint32_t maxFrameDepth = AggregateMetricForest::maxSpanDepth - 2;
 
+void enterNode(AggregateMetricForest& forest, uint32_t name, uint64_t bytes, uint32_t count, bool isFunction,
+               bool isObject)
+{
+    AggregateMetric& entered = forest.node(forest.enterNode(0, name, bytes, count));
+    entered.isZQFunction = isFunction;
+    entered.isZQObject = isObject;
+}
+
+// The nodes above the object type: the frames of the key's stack, or the allocating metric.
+void enterKeyPath(AggregateMetricForest& forest, FunctionStatisticsTable::Half half, uint32_t key, uint64_t bytes,
+                  uint32_t count)
+{
+    TelemetryDataBase& database = *forest.database;
+    if (half == FunctionStatisticsTable::byName) {
+        if (isKnownName(database, key))
+            enterNode(forest, key, bytes, count, false, false);
+        return;
+    }
+    forEachAllocationFrame(database, key, [&](uint32_t frame) {
+        if (forest.openSpans.size() < maxFrameDepth && isKnownName(database, frame)
+            && database.isOrdinaryName(frame, true))
+            enterNode(forest, frame, bytes, count, true, false);
+    });
+}
+
 }
 
 constexpr uint32_t FunctionStatisticsTable::growthSteps[2];
@@ -85,13 +110,7 @@ void FunctionStatisticsTable::collect(AggregateMetricForest& forest, uint32_t ro
 void FunctionStatisticsTable::collectHalf(AggregateMetricForest& forest, uint32_t root, AllocationMode mode,
                                           Half half) const
 {
-    TelemetryDataBase& database = *forest.database;
-    const auto enter = [&](uint32_t name, uint64_t bytes, uint32_t count, bool isFunction, bool isObject) {
-        const uint32_t index = forest.enterNode(0, name, bytes, count);
-        AggregateMetric& entered = forest.node(index);
-        entered.isZQFunction = isFunction;
-        entered.isZQObject = isObject;
-    };
+    const TelemetryDataBase& database = *forest.database;
     const std::vector<std::unique_ptr<TypeTotals>>& byKey = halves_[half];
     for (uint32_t key = 0; key < byKey.size(); ++key) {
         if (!byKey[key])
@@ -103,18 +122,9 @@ void FunctionStatisticsTable::collectHalf(AggregateMetricForest& forest, uint32_
             const uint32_t count = uint32_t(entry.count);
             const uint64_t bytes = uint64_t(std::max<int64_t>(entry.bytes, 0));
             const size_t depth = forest.openSpans.size();
-            if (mode != AllocationMode::deallocations) {
-                if (half == byStack) {
-                    forEachAllocationFrame(database, key, [&](uint32_t frame) {
-                        if (forest.openSpans.size() < maxFrameDepth && isKnownName(database, frame)
-                            && database.isOrdinaryName(frame, true))
-                            enter(frame, bytes, count, true, false);
-                    });
-                } else if (isKnownName(database, key)) {
-                    enter(key, bytes, count, false, false);
-                }
-            }
-            enter(type, bytes, count, true, true);
+            if (mode != AllocationMode::deallocations)
+                enterKeyPath(forest, half, key, bytes, count);
+            enterNode(forest, type, bytes, count, true, true);
             while (forest.openSpans.size() > depth)
                 forest.closeSpan(0);
             AggregateMetric& top = forest.node(root);

@@ -9,13 +9,14 @@ namespace telemetry {
 
 namespace {
 
-// First index in [first, end) whose key is not below t, end when none; keys ascend.
-template <typename KeyOf>
-uint32_t firstNotBelow(uint32_t first, uint32_t end, uint64_t t, KeyOf keyOf)
+// First index in [first, end) for which before(index) is false, end when none; before holds for a
+// leading run of indices only.
+template <typename Before>
+uint32_t partitionPoint(uint32_t first, uint32_t end, Before before)
 {
     while (first < end) {
         const uint32_t middle = first + (end - first) / 2;
-        if (keyOf(middle) < t)
+        if (before(middle))
             first = middle + 1;
         else
             end = middle;
@@ -23,18 +24,11 @@ uint32_t firstNotBelow(uint32_t first, uint32_t end, uint64_t t, KeyOf keyOf)
     return first;
 }
 
-// First index in [first, end) whose key is above t, end when none; keys ascend.
+// First index in [first, end) whose key is not below t, end when none; keys ascend.
 template <typename KeyOf>
-uint32_t firstAbove(uint32_t first, uint32_t end, uint64_t t, KeyOf keyOf)
+uint32_t firstNotBelow(uint32_t first, uint32_t end, uint64_t t, KeyOf keyOf)
 {
-    while (first < end) {
-        const uint32_t middle = first + (end - first) / 2;
-        if (keyOf(middle) <= t)
-            first = middle + 1;
-        else
-            end = middle;
-    }
-    return first;
+    return partitionPoint(first, end, [&](uint32_t i) { return keyOf(i) < t; });
 }
 
 // The first element at or after t of a store whose element 0 is its sentinel; 0 when none.
@@ -119,7 +113,7 @@ uint32_t TelemetryDataBase::findMedianIntervalAtTime(uint64_t t) const
     const uint32_t end = medianIntervals.size();
     if (end <= 1)
         return 0;
-    const uint32_t above = firstAbove(1, end, t, [this](uint32_t i) { return medianIntervals.at(i).time; });
+    const uint32_t above = partitionPoint(1, end, [&](uint32_t i) { return medianIntervals.at(i).time <= t; });
     return std::max(above - 1, 1u);
 }
 
