@@ -18,6 +18,7 @@
 #include "telemetry/decoding/NoltXML.h"
 
 #include <cstring>
+#include <utility>
 
 namespace NativeNolt {
 
@@ -307,11 +308,19 @@ bool NativeObjectInput::readComplexHeader(RCObj*& reference, uint32_t& inlineLen
     inlineLength = header >> 1;
     if (header & 1)
         return true;
-    reference = store().object(header >> 1);
-    if (!reference)
-        return fail(badData);
+    reference = referredTo(header);
+    return reference != nullptr;
+}
+
+RCObj* NativeObjectInput::referredTo(uint32_t header)
+{
+    RCObj* reference = store().object(header >> 1);
+    if (!reference) {
+        fail(badData);
+        return nullptr;
+    }
     inProgress_.referenced(reference);
-    return true;
+    return reference;
 }
 
 template <typename T>
@@ -400,7 +409,7 @@ bool NativeObjectInput::readByteArray(RCRef<NoltBuffer>& value)
         return false;
     std::vector<uint8_t> bytes(length);
     readBytes(bytes.data(), length);
-    NoltBuffer* made = NoltBuffer::copyOf(context_, bytes.data(), length);
+    auto* made = new NoltBuffer(context_, std::move(bytes));
     appendToStore(made);
     value = RCRef<NoltBuffer>(made);
     return true;
@@ -573,15 +582,12 @@ bool NativeObjectInput::readObject(RCRef<NativeObject>& value)
     if (!is(marker, NoltMarker::object))
         return fail(badData);
     Nesting nesting(*this);
-    const uint32_t flags = good() ? readU29() : 0;
+    const uint32_t flags = readU29();
     if (!good())
         return false;
     if (!(flags & 1)) {
-        RCObj* reference = store().object(flags >> 1);
-        if (!reference)
-            return fail(badData);
-        inProgress_.referenced(reference);
-        return resolveReference(reference, value);
+        RCObj* reference = referredTo(flags);
+        return reference && resolveReference(reference, value);
     }
     const NativeClassInfo* info = readTraits(flags);
     if (!info)

@@ -97,6 +97,8 @@ private:
     NoltObjectStore& store() const;
     // Reads the U29 after a complex marker. Returns false on failure; sets reference or length.
     bool readComplexHeader(RCObj*& reference, uint32_t& inlineLength);
+    // The value a reference header refers to, marked as referenced; null, failing the read, when none.
+    RCObj* referredTo(uint32_t header);
     // Takes the marker and header of a complex value: the length when an inline value follows;
     // otherwise value is null, or the value referred to, or the read failed.
     template <typename T, typename Accept>

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace NativeNolt {
 
@@ -11,6 +12,12 @@ NoltBuffer::NoltBuffer(NativeNoltContext* context) : NativeObjectInput(context),
 NoltBuffer::NoltBuffer(NativeNoltContext* context, const uint8_t* bytes, uint32_t length)
     : NativeObjectInput(context), NativeObjectOutput(context), external_(bytes), length_(length),
       readPosition_(length), writePosition_(length)
+{
+}
+
+NoltBuffer::NoltBuffer(NativeNoltContext* context, std::vector<uint8_t> bytes)
+    : NativeObjectInput(context), NativeObjectOutput(context), owned_(std::move(bytes)),
+      length_(static_cast<uint32_t>(owned_.size())), writePosition_(length_)
 {
 }
 

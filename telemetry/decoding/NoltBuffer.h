@@ -16,6 +16,8 @@ public:
     explicit NoltBuffer(NativeNoltContext* context);
     // Over external bytes it does not own; writes to it are dropped.
     NoltBuffer(NativeNoltContext* context, const uint8_t* bytes, uint32_t length);
+    // Owns these bytes.
+    NoltBuffer(NativeNoltContext* context, std::vector<uint8_t> bytes);
     // Owns a copy of the bytes.
     static NoltBuffer* copyOf(NativeNoltContext* context, const uint8_t* bytes, uint32_t length);
 
