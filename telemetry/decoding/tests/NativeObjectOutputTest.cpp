@@ -34,6 +34,21 @@ void PrintTo(const EncodingCase& encoding, std::ostream* out)
     *out << encoding.name;
 }
 
+// Written with and without references.
+void writeStringTwice(ByteWriter& w, NativeNoltContext&)
+{
+    w.writeString("ab");
+    w.writeString("ab");
+}
+
+void writeTwoRecords(ByteWriter& w, NativeNoltContext&)
+{
+    auto first = makeRC<TestRecord>(1, 2, 3);
+    auto second = makeRC<TestRecord>(1, 2, 3);
+    w.writeObject(first.get());
+    w.writeObject(second.get());
+}
+
 const EncodingCase kEncodings[] = {
     {"u29 127", true, [](ByteWriter& w, auto&) { w.writeU29(127); }, "7F"},
     {"u29 128", true, [](ByteWriter& w, auto&) { w.writeU29(128); }, "81 00"},
@@ -64,33 +79,11 @@ const EncodingCase kEncodings[] = {
     {"double", true, [](ByteWriter& w, auto&) { w.writeDouble(1.5); }, "05 3F F8 00 00 00 00 00 00"},
     {"null string", true, [](ByteWriter& w, auto&) { w.writeString(static_cast<const char*>(nullptr)); }, "01"},
     {"empty string", true, [](ByteWriter& w, auto&) { w.writeString(""); }, "06 01"},
-    {"string twice", true,
-        [](ByteWriter& w, auto&) {
-            w.writeString("ab");
-            w.writeString("ab");
-        },
-        "06 05 'ab' 06 00"},
-    {"string twice without references", false,
-        [](ByteWriter& w, auto&) {
-            w.writeString("ab");
-            w.writeString("ab");
-        },
-        "06 05 'ab' 06 05 'ab'"},
-    {"two objects of one class", true,
-        [](ByteWriter& w, auto&) {
-            auto first = makeRC<TestRecord>(1, 2, 3);
-            auto second = makeRC<TestRecord>(1, 2, 3);
-            w.writeObject(first.get());
-            w.writeObject(second.get());
-        },
+    {"string twice", true, writeStringTwice, "06 05 'ab' 06 00"},
+    {"string twice without references", false, writeStringTwice, "06 05 'ab' 06 05 'ab'"},
+    {"two objects of one class", true, writeTwoRecords,
         "0A 33 03 'R' 03 'a' 03 'b' 03 'c' 04 01 04 02 04 03 0A 01 04 01 04 02 04 03"},
-    {"two objects of one class without references", false,
-        [](ByteWriter& w, auto&) {
-            auto first = makeRC<TestRecord>(1, 2, 3);
-            auto second = makeRC<TestRecord>(1, 2, 3);
-            w.writeObject(first.get());
-            w.writeObject(second.get());
-        },
+    {"two objects of one class without references", false, writeTwoRecords,
         "0A 33 03 'R' 03 'a' 03 'b' 03 'c' 04 01 04 02 04 03 0A 33 03 'R' 03 'a' 03 'b' 03 'c' 04 01 04 02 04 03"},
     {"one object twice", true,
         [](ByteWriter& w, auto&) {
