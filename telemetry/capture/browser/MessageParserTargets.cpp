@@ -51,14 +51,4 @@ void MessageParserTarget::startMap()
     context_.pushTarget(std::move(target));
 }
 
-void MessageParserTarget::startArray()
-{
-    arrays_.open(lastKey_);
-}
-
-void MessageParserTarget::endArray()
-{
-    arrays_.close();
-}
-
 }

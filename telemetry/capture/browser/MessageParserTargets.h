@@ -1,7 +1,6 @@
 // The targets of whole browser messages: the top level of the stream and one message object.
 #pragma once
 
-#include "telemetry/capture/browser/ArrayNesting.h"
 #include "telemetry/capture/browser/MapParserTarget.h"
 
 namespace telemetry {
@@ -15,18 +14,15 @@ public:
 
 // One message: its "method" chooses the target of its "params"; its "result" or "error" answers a
 // request; the objects of its "traceEvents" array are trace events.
-class MessageParserTarget final : public MapParserTarget {
+class MessageParserTarget final : public ArrayTrackingMapParserTarget {
 public:
-    using MapParserTarget::MapParserTarget;
+    using ArrayTrackingMapParserTarget::ArrayTrackingMapParserTarget;
     void string(std::string_view text) override;
     void number(std::string_view text) override;
     void startMap() override;
-    void startArray() override;
-    void endArray() override;
 
 private:
     uint32_t method_ = 0;
-    ArrayNesting arrays_;
 };
 
 }

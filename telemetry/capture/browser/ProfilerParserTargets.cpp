@@ -7,22 +7,12 @@
 
 namespace telemetry {
 
-namespace {
-
-// A plain walk of the object unless `pushed` was given a target.
-void pushOrWalk(MyContext& context, std::unique_ptr<IJsonParserTarget> pushed)
-{
-    context.pushTarget(pushed ? std::move(pushed) : std::make_unique<MapParserTarget>(context));
-}
-
-}
-
 void ResultParserTarget::startMap()
 {
-    std::unique_ptr<IJsonParserTarget> target;
     if (lastKey_ == context_.keys().profile)
-        target = std::make_unique<ProfileResultParserTarget>(context_);
-    pushOrWalk(context_, std::move(target));
+        context_.pushTarget(std::make_unique<ProfileResultParserTarget>(context_));
+    else
+        MapParserTarget::startMap();
 }
 
 void ProfileResultParserTarget::number(std::string_view text)
@@ -33,12 +23,12 @@ void ProfileResultParserTarget::number(std::string_view text)
 
 void ProfileResultParserTarget::startMap()
 {
-    std::unique_ptr<IJsonParserTarget> target;
     if (lastKey_ == context_.keys().head) {
         context_.beginProfileHead();
-        target = std::make_unique<ProfileItemParserTarget>(context_);
+        context_.pushTarget(std::make_unique<ProfileItemParserTarget>(context_));
+    } else {
+        MapParserTarget::startMap();
     }
-    pushOrWalk(context_, std::move(target));
 }
 
 void ProfileResultParserTarget::endMap()
@@ -69,16 +59,16 @@ void ProfileItemParserTarget::number(std::string_view text)
 
 void ProfileItemParserTarget::startMap()
 {
-    std::unique_ptr<IJsonParserTarget> target;
     if (arrays_.directlyIn(context_.keys().children))
-        target = std::make_unique<ProfileItemParserTarget>(context_);
-    pushOrWalk(context_, std::move(target));
+        context_.pushTarget(std::make_unique<ProfileItemParserTarget>(context_));
+    else
+        MapParserTarget::startMap();
 }
 
 void ProfileItemParserTarget::startArray()
 {
     const bool children = !arrays_.inArray() && lastKey_ == context_.keys().children;
-    arrays_.open(lastKey_);
+    ArrayTrackingMapParserTarget::startArray();
     if (children && !entered_)
         entered_ = context_.enterProfileNode(node_);
 }
@@ -99,10 +89,10 @@ void ErrorResultParserTarget::number(std::string_view text)
 
 void Profiler_addProfileHeaderParamsParserTarget::startMap()
 {
-    std::unique_ptr<IJsonParserTarget> target;
     if (lastKey_ == context_.keys().header)
-        target = std::make_unique<Profiler_headerParserTarget>(context_);
-    pushOrWalk(context_, std::move(target));
+        context_.pushTarget(std::make_unique<Profiler_headerParserTarget>(context_));
+    else
+        MapParserTarget::startMap();
 }
 
 void Profiler_headerParserTarget::number(std::string_view text)

@@ -1,7 +1,6 @@
 // The targets of the profiler's messages: profile headers, the profile of a result, its nodes, and error answers.
 #pragma once
 
-#include "telemetry/capture/browser/ArrayNesting.h"
 #include "telemetry/capture/browser/MapParserTarget.h"
 #include "telemetry/capture/browser/MyContext.h"
 
@@ -24,18 +23,18 @@ public:
 };
 
 // The "head" of a profile and each object of a node's "children".
-class ProfileItemParserTarget final : public MapParserTarget {
+class ProfileItemParserTarget final : public ArrayTrackingMapParserTarget {
 public:
-    using MapParserTarget::MapParserTarget;
+    using ArrayTrackingMapParserTarget::ArrayTrackingMapParserTarget;
     void string(std::string_view text) override;
     void number(std::string_view text) override;
     void startMap() override;
+    // A node's "children" array enters the node on the sample stack and leaves it at its end.
     void startArray() override;
     void endArray() override;
 
 private:
     ProfileNode node_;
-    ArrayNesting arrays_;
     bool entered_ = false;  // the node is on the sample stack
 };
 

@@ -23,7 +23,7 @@ void Timeline_eventRecordedParamsParserTarget::endMap()
 }
 
 Timeline_RecordParserTarget::Timeline_RecordParserTarget(MyContext& context, TimelineRecord& record)
-    : MapParserTarget(context), record_(record)
+    : ArrayTrackingMapParserTarget(context), record_(record)
 {
 }
 
@@ -64,16 +64,6 @@ void Timeline_RecordParserTarget::startMap()
     } else {
         MapParserTarget::startMap();
     }
-}
-
-void Timeline_RecordParserTarget::startArray()
-{
-    arrays_.open(lastKey_);
-}
-
-void Timeline_RecordParserTarget::endArray()
-{
-    arrays_.close();
 }
 
 StackTraceItemParserTarget::StackTraceItemParserTarget(MyContext& context, TimelineRecord::StackTraceItem& item)

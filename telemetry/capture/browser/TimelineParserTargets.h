@@ -1,7 +1,6 @@
 // The targets of "Timeline.eventRecorded" messages: the params, each record with its children, its data and its stack trace.
 #pragma once
 
-#include "telemetry/capture/browser/ArrayNesting.h"
 #include "telemetry/capture/browser/MapParserTarget.h"
 #include "telemetry/capture/browser/TimelineRecord.h"
 
@@ -16,18 +15,15 @@ public:
 };
 
 // A "record", or an object of a record's "children".
-class Timeline_RecordParserTarget final : public MapParserTarget {
+class Timeline_RecordParserTarget final : public ArrayTrackingMapParserTarget {
 public:
     Timeline_RecordParserTarget(MyContext& context, TimelineRecord& record);
     void string(std::string_view text) override;
     void number(std::string_view text) override;
     void startMap() override;
-    void startArray() override;
-    void endArray() override;
 
 private:
     TimelineRecord& record_;
-    ArrayNesting arrays_;
 };
 
 // An object of a record's "stackTrace".

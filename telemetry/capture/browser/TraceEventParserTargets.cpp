@@ -63,16 +63,6 @@ void TraceEventParserTarget::endMap()
     context_.popTarget();
 }
 
-void TraceEventParserTarget::startArray()
-{
-    arrays_.open(lastKey_);
-}
-
-void TraceEventParserTarget::endArray()
-{
-    arrays_.close();
-}
-
 TraceEventArgsParserTarget::TraceEventArgsParserTarget(MyContext& context, TraceEvent::Args& args)
     : MapParserTarget(context), args_(args)
 {

@@ -1,26 +1,22 @@
 // The targets of a trace file's events: the event object, its "args" and its "id2".
 #pragma once
 
-#include "telemetry/capture/browser/ArrayNesting.h"
 #include "telemetry/capture/browser/MapParserTarget.h"
 #include "telemetry/capture/browser/TraceEvent.h"
 
 namespace telemetry {
 
 // An object of "traceEvents"; its end hands the event to the run provider.
-class TraceEventParserTarget final : public MapParserTarget {
+class TraceEventParserTarget final : public ArrayTrackingMapParserTarget {
 public:
-    using MapParserTarget::MapParserTarget;
+    using ArrayTrackingMapParserTarget::ArrayTrackingMapParserTarget;
     void string(std::string_view text) override;
     void number(std::string_view text) override;
     void startMap() override;
     void endMap() override;
-    void startArray() override;
-    void endArray() override;
 
 private:
     TraceEvent event_;
-    ArrayNesting arrays_;
 };
 
 // The "args" of a trace event.
