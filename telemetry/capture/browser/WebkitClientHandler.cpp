@@ -28,10 +28,18 @@ WebkitClientHandler::WebkitClientHandler(TelemetryDataBase* database, IRunProvid
 
 WebkitClientHandler::~WebkitClientHandler() = default;
 
-std::shared_ptr<WebkitConnection> WebkitClientHandler::connection() const
+std::shared_ptr<WebkitConnection> WebkitClientHandler::liveConnection() const
 {
-    std::lock_guard<std::mutex> guard(lock_);
-    return connection_;
+    if (!live_)
+        return nullptr;
+    std::shared_ptr<WebkitConnection> open;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        open = connection_;
+    }
+    if (!open)
+        std::cerr << "Error: no connected session" << std::endl;
+    return open;
 }
 
 void WebkitClientHandler::on_open(std::shared_ptr<WebkitConnection> connection)
@@ -131,28 +139,17 @@ void WebkitClientHandler::makeSyntheticFrames()
 
 void WebkitClientHandler::send(const std::string& text)
 {
-    if (!live_)
-        return;
-    const std::shared_ptr<WebkitConnection> open = connection();
-    if (!open) {
-        std::cerr << "Error: no connected session" << std::endl;
-        return;
-    }
-    if (const std::error_code error = open->send(text))
-        std::cerr << "Error: " << error.message() << std::endl;
+    if (const std::shared_ptr<WebkitConnection> open = liveConnection())
+        if (const std::error_code error = open->send(text))
+            std::cerr << "Error: " << error.message() << std::endl;
 }
 
 void WebkitClientHandler::close(Run& run)
 {
-    if (!live_)
-        return;
-    const std::shared_ptr<WebkitConnection> open = connection();
-    if (!open) {
-        std::cerr << "Error: no connected session" << std::endl;
-        return;
+    if (const std::shared_ptr<WebkitConnection> open = liveConnection()) {
+        open->close(WebkitConnection::goingAway);
+        run.closeCaptureFile();
     }
-    open->close(WebkitConnection::goingAway);
-    run.closeCaptureFile();
 }
 
 void WebkitClientHandler::setPendingText(std::string text)

@@ -60,7 +60,8 @@ public:
     uint16_t remoteCloseCode() const;
 
 private:
-    std::shared_ptr<WebkitConnection> connection() const;
+    // The open connection of a live handler; none, with an error line, when no session is connected.
+    std::shared_ptr<WebkitConnection> liveConnection() const;
     void makeSyntheticFrames();
     std::string takePendingTextWhenReady();
 
