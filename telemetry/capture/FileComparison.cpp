@@ -1,6 +1,8 @@
 // Byte-wise file comparison in blocks of 1,000,000 bytes.
 #include "telemetry/capture/FileComparison.h"
 
+#include "telemetry/capture/StreamLength.h"
+
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -10,14 +12,6 @@ namespace telemetry {
 namespace {
 
 constexpr std::streamsize blockSize = 1000000;
-
-std::streamoff sizeOf(std::ifstream& file)
-{
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    return size;
-}
 
 bool isReadableFile(const std::filesystem::path& path)
 {
@@ -37,14 +31,14 @@ bool filesAreEqual(const std::filesystem::path& first, const std::filesystem::pa
     std::ifstream b(second, std::ios::binary);
     if (!b)
         return false;
-    const std::streamoff size = sizeOf(a);
-    if (size < 0 || size != sizeOf(b))
+    const std::optional<std::uint64_t> size = streamLength(a);
+    if (!size || size != streamLength(b))
         return false;
 
     const auto bufferA = std::make_unique<char[]>(blockSize);
     const auto bufferB = std::make_unique<char[]>(blockSize);
-    for (std::streamoff left = size; left > 0;) {
-        const std::streamsize wanted = std::min<std::streamoff>(left, blockSize);
+    for (std::uint64_t left = *size; left > 0;) {
+        const auto wanted = static_cast<std::streamsize>(std::min<std::uint64_t>(left, blockSize));
         a.read(bufferA.get(), wanted);
         b.read(bufferB.get(), wanted);
         if (a.gcount() != wanted || b.gcount() != wanted

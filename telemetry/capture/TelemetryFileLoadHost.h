@@ -1,10 +1,10 @@
-// What a telemetry-file load asks of the rest of the program: localised texts, a progress monitor
-// and the scripts' notification of the loaded run.
+// What a file load asks of the rest of the program: localised texts, a progress monitor and the scripts' notification of a run.
 #pragma once
 
 #include "panels/IProgressMonitor.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,5 +23,9 @@ public:
     // Tells the scripts of the new run; their processing continues the load's progress on `monitor`.
     virtual void notifyScriptNewRun(int32_t run, panels::IProgressMonitor& monitor) = 0;
 };
+
+// The progress monitor of opening `file`, titled "Opening" and the file's name.
+std::unique_ptr<panels::IProgressMonitor> createOpeningMonitor(TelemetryFileLoadHost& host,
+                                                               const std::filesystem::path& file);
 
 }

@@ -5,6 +5,7 @@
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/PathStrings.h"
 #include "telemetry/capture/RunBuilderAttachment.h"
+#include "telemetry/capture/StreamLength.h"
 #include "telemetry/capture/StreamSignature.h"
 #include "telemetry/capture/TelemetryFileMetaData.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
@@ -21,7 +22,6 @@ namespace telemetry {
 
 namespace {
 
-constexpr char openingTitleKey[] = "$$$/tavrel/app/OpenKVLFile/Opening=Opening";
 constexpr int32_t noRun = -1;
 
 void closeRun(uint32_t index, RunList& runs)
@@ -35,15 +35,6 @@ bool startsWithSignature(std::istream& file)
     uint8_t head[telemetryStreamSignature.size()];
     file.read(reinterpret_cast<char*>(head), sizeof head);
     return fileSignatureMatches(head, size_t(file.gcount()));
-}
-
-uint64_t fileSize(std::istream& file)
-{
-    file.clear();
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0);
-    return size < 0 ? 0 : uint64_t(size);
 }
 
 struct RunBuilder {
@@ -118,7 +109,7 @@ void reportIncompleteTail(const std::filesystem::path& path, uint64_t read, uint
 int32_t decodeFile(std::istream& file, const std::filesystem::path& path, uint32_t index,
                    const SimpleValueMap& metadata, panels::IProgressMonitor& monitor, RunList& runs)
 {
-    const uint64_t size = fileSize(file);
+    const uint64_t size = streamLength(file).value_or(0);
     RunBuilder builder = createBuilder(index, metadata, runs);
     if (!builder.builder)
         return noRun;
@@ -191,8 +182,7 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
         return noRun;
     }
     readFileMetaData(file, metadata);
-    const std::unique_ptr<panels::IProgressMonitor> monitor
-        = host.createProgressMonitor(host.localize(openingTitleKey), pathToWideString(filePath.filename()));
+    const std::unique_ptr<panels::IProgressMonitor> monitor = createOpeningMonitor(host, filePath);
     int32_t loaded = noRun;
     try {
         loaded = decodeFileReportingFailures(file, filePath, index, metadata, *monitor, runs);

@@ -4,6 +4,7 @@
 
 #include "telemetry/capture/MetaDataBlockWriter.h"
 #include "telemetry/capture/MetaDataParserTarget.h"
+#include "telemetry/capture/StreamLength.h"
 #include "telemetry/capture/TelemetryFileHeader.h"
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/NoltStreamReader.h"
@@ -19,14 +20,6 @@ namespace telemetry {
 namespace {
 
 constexpr size_t blockChunkSize = 64 * 1024;
-
-uint64_t streamSize(std::istream& in)
-{
-    in.clear();
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    return size < 0 ? 0 : uint64_t(size);
-}
 
 // An offset the writer can have written: a whole number from the end of the header to the end of
 // the file.
@@ -88,7 +81,7 @@ bool updateHeader(std::fstream& file, const std::filesystem::path& path, uint64_
                   const FileVersion& version, double& date)
 {
     double stored = 0;
-    const uint64_t length = recordedDataLength(dataLength, version, streamSize(file));
+    const uint64_t length = recordedDataLength(dataLength, version, streamLength(file).value_or(0));
     if (version.hasDate) {
         if (length == 0 || (dataLength != 0 && !cutFile(file, path, length)))
             return false;
@@ -122,7 +115,7 @@ bool readFileMetaData(std::istream& in, SimpleValueMap& entries)
         return false;
     if (offset == 0)
         return true;
-    const uint64_t size = streamSize(in);
+    const uint64_t size = streamLength(in).value_or(0);
     if (!isBlockOffset(offset, version, size))
         return false;
     SimpleValueMap read;

@@ -1,22 +1,119 @@
-// Opening browser capture files (".rdp") and trace files (".trace") as runs.
+// Opening browser capture files (".rdp") and trace files (".trace"): read by their loader, then each run checked, given frames and announced.
 #include "telemetry/capture/browser/BrowserFileOpen.h"
 
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/PathStrings.h"
-#include "telemetry/capture/browser/RunProvider.h"
+#include "telemetry/capture/StreamLength.h"
+#include "telemetry/capture/browser/BrowserRun.h"
 #include "telemetry/capture/browser/TracingLoader.h"
+#include "telemetry/database/RunList.h"
+#include "telemetry/database/TelemetryExceptions.h"
+
+#include <fstream>
+#include <iostream>
+#include <memory>
 
 namespace telemetry {
+
+namespace {
+
+// Frames a loaded run gets when it has none: 60 per second up to its last time and two beyond.
+constexpr double syntheticFrameRate = 60;
+// More synthetic frames than a day's worth are not made.
+constexpr uint64_t maxSyntheticFrames = 60 * 60 * 60 * 24;
+
+void addSyntheticFrames(TelemetryDataBase& database)
+{
+    const uint64_t lastTime = database.forest.lastTime;
+    const auto start = [](uint64_t k) { return static_cast<uint64_t>(double(k) * 1000000 / syntheticFrameRate); };
+    uint64_t k = 0;
+    do {
+        ++k;
+        database.addSegmentStartTime(database.frameMarkerId, start(k));
+    } while (start(k) < lastTime && k < maxSyntheticFrames);
+    database.addSegmentStartTime(database.frameMarkerId, start(k + 1));
+    database.addSegmentStartTime(database.frameMarkerId, start(k + 2));
+}
+
+// False for a run that is gone or that is to be closed: a trace thread without a span.
+bool prepareLoadedRun(uint32_t index)
+{
+    RunGuard guard(index, true);
+    Run* run = guard.run();
+    if (!run || !run->database->synthesizeMissingFrames)
+        return false;
+    if (run->database->getFrameCount() < 2)
+        addSyntheticFrames(*run->database);
+    return true;
+}
+
+// Reads the file into new runs with `loader` under the first half of `monitor`; a failure is posted.
+void readRuns(TelemetryLoader& loader, std::istream& in, uint64_t size, const std::filesystem::path& path,
+              panels::IProgressMonitor& monitor, std::vector<int32_t>& runs)
+{
+    const std::unique_ptr<panels::IProgressMonitor> reading = monitor.createSubMonitor(0.5);
+    try {
+        const std::vector<int32_t> loaded = loader.load(in, *reading, size, path);
+        runs.insert(runs.end(), loaded.begin(), loaded.end());
+    } catch (const UnsupportedTelemetryVersion& failure) {
+        postTelemetryEvent(-1, "telemetryFileOpenVersionMismatch", failure.isTooOld());
+    } catch (const UnparsableTelemetryData& failure) {
+        std::cerr << "unparsableTelemetryData: " << failure.what() << std::endl;
+        postTelemetryEvent(-1, "unparsableTelemetryData");
+    }
+}
+
+// Closes the runs that were canceled or are not to be kept, and announces the others.
+void announceRuns(std::vector<int32_t>& runs, panels::IProgressMonitor& monitor, TelemetryFileLoadHost& host)
+{
+    for (int32_t& entry : runs) {
+        if (entry == -1)
+            continue;
+        if (monitor.isCanceled() || !prepareLoadedRun(static_cast<uint32_t>(entry))) {
+            closeRuns({entry});
+            entry = -1;
+            continue;
+        }
+        const std::unique_ptr<panels::IProgressMonitor> announcing
+            = monitor.createSubMonitor(0.5 / double(runs.size()));
+        host.notifyScriptNewRun(entry, *announcing);
+        announcing->reportProgress(1.0);
+    }
+}
+
+void openWith(TelemetryLoader& loader, const std::u16string& name, std::vector<int32_t>& runs,
+              TelemetryFileLoadHost& host)
+{
+    if (isOverMemoryLimit()) {
+        postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
+        return;
+    }
+    const std::filesystem::path path = toPathString(name);
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return;
+    const std::optional<uint64_t> size = streamLength(in);
+    if (!size || !loader.checkHeader(in))
+        return;
+    const std::unique_ptr<panels::IProgressMonitor> monitor = createOpeningMonitor(host, path);
+    readRuns(loader, in, *size, path, *monitor, runs);
+    in.close();
+    announceRuns(runs, *monitor, host);
+}
+
+}
 
 void openRdpFile(const std::u16string& path, std::vector<int32_t>& runs, TelemetryFileLoadHost& host)
 {
     TelemetryLoader loader;
-    RunProvider::loadFile(loader, toPathString(path), runs, host);
+    openWith(loader, path, runs, host);
 }
 
 void openTraceFile(const std::u16string& path, std::vector<int32_t>& runs, TelemetryFileLoadHost& host)
 {
     TracingLoader loader;
-    RunProvider::loadFile(loader, toPathString(path), runs, host);
+    openWith(loader, path, runs, host);
 }
 
 }

@@ -1,18 +1,15 @@
-// The runs of a trace file, one per thread, and the shared open path of browser capture and trace files.
+// The runs of a trace file, one per thread, and the writing of each trace event into its thread's run.
 #pragma once
 
-#include "telemetry/capture/browser/BrowserFileOpen.h"
 #include "telemetry/capture/browser/IRunProvider.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace telemetry {
-
-class TelemetryLoader;
 
 class RunProvider final : public IRunProvider {
 public:
@@ -29,10 +26,6 @@ public:
 
     // The indices of the runs made, by pid and then tid, ascending.
     std::vector<int32_t> runIndices() const;
-
-    // The shared open path of `openRdpFile` and `openTraceFile` with the file's loader.
-    static void loadFile(TelemetryLoader& loader, const std::filesystem::path& path, std::vector<int32_t>& runs,
-                         TelemetryFileLoadHost& host);
 
 private:
     void writeThreadName(TraceThreadRun& thread, const TraceEvent& event);
