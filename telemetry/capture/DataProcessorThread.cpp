@@ -5,6 +5,7 @@
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/MetricsLoggerBase.h"
 #include "telemetry/capture/RunBuilderAttachment.h"
+#include "telemetry/capture/RunCatching.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/database/TelemetryExceptions.h"
@@ -42,20 +43,8 @@ void DataProcessorThread::join()
 
 void DataProcessorThread::run()
 {
-    try {
-        decodeQueue();
-    } catch (const std::exception& error) {
-        reportUnexpected(&error);
-    } catch (...) {
-        reportUnexpected(nullptr);
-    }
-    try {
-        finish();
-    } catch (const std::exception& error) {
-        platform::LogExceptionWithStack(&error);
-    } catch (...) {
-        platform::LogExceptionWithStack(nullptr);
-    }
+    runCatching([this] { decodeQueue(); }, [this](const std::exception* error) { reportUnexpected(error); });
+    runCatching([this] { finish(); }, platform::LogExceptionWithStack);
 }
 
 void DataProcessorThread::decodeQueue()

@@ -1,6 +1,8 @@
 // Main-thread event pump: a locked queue of messages and the executor that drains it.
 #include "telemetry/capture/MainThreadPump.h"
 
+#include "telemetry/capture/RunCatching.h"
+
 #include "platform/consolelog/ConsoleLog.h"
 
 #include <deque>
@@ -49,17 +51,13 @@ struct MainThreadPump::State {
     {
         std::shared_ptr<MainThreadPumpHandlers> current;
         while (std::unique_ptr<Message> message = next(current)) {
-            try {
-                dispatch(*message, *current);
-            } catch (const std::exception& error) {
-                platform::LogExceptionWithStack(&error);
-                current->showSeriousErrorDialog();
+            const bool handled = runCatching([&] { dispatch(*message, *current); },
+                                             [&](const std::exception* error) {
+                                                 platform::LogExceptionWithStack(error);
+                                                 current->showSeriousErrorDialog();
+                                             });
+            if (!handled)
                 return;
-            } catch (...) {
-                platform::LogExceptionWithStack(nullptr);
-                current->showSeriousErrorDialog();
-                return;
-            }
         }
     }
 

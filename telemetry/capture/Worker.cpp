@@ -6,6 +6,8 @@
 #include "telemetry/capture/DataProcessorThread.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/NativeObjectOutputImpl.h"
+#include "telemetry/capture/RunCatching.h"
+#include "telemetry/capture/ThreadCount.h"
 #include "telemetry/database/DatabaseRecords.h"
 #include "telemetry/database/RunList.h"
 #include "telemetry/decoding/ClassListImpl.h"
@@ -22,9 +24,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/system/system_error.hpp>
 
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -40,15 +40,9 @@ constexpr std::chrono::milliseconds rateReportInterval(3000);
 constexpr std::uint64_t memoryCheckInterval = 1000000;
 
 // The connections whose threads still run.
-struct LiveConnections {
-    std::mutex mutex;
-    std::condition_variable ended;
-    std::size_t count = 0;
-};
-
-LiveConnections& liveConnections()
+ThreadCount& liveConnections()
 {
-    static LiveConnections* live = new LiveConnections;  // detached threads may end during exit
+    static ThreadCount* live = new ThreadCount;  // detached threads may end during exit
     return *live;
 }
 
@@ -71,31 +65,17 @@ struct Worker::Serialisation {
 void Worker::start(std::unique_ptr<ConnectionSocket> connection)
 {
     auto worker = std::make_shared<Worker>(std::move(connection));
-    LiveConnections& live = liveConnections();
-    {
-        std::lock_guard<std::mutex> lock(live.mutex);
-        ++live.count;
-    }
+    liveConnections().started();
     std::thread([worker = std::move(worker)]() mutable {
         worker->run();
         worker.reset();
-        LiveConnections& threads = liveConnections();
-        std::lock_guard<std::mutex> lock(threads.mutex);
-        if (--threads.count == 0)
-            threads.ended.notify_all();
+        liveConnections().ended();
     }).detach();
 }
 
 bool Worker::waitForAllConnections(std::chrono::milliseconds timeout)
 {
-    LiveConnections& live = liveConnections();
-    std::unique_lock<std::mutex> lock(live.mutex);
-    const auto allEnded = [&] { return live.count == 0; };
-    if (timeout == std::chrono::milliseconds::max()) {
-        live.ended.wait(lock, allEnded);
-        return true;
-    }
-    return live.ended.wait_for(lock, timeout, allEnded);
+    return liveConnections().waitUntilNone(timeout);
 }
 
 Worker::Worker(std::unique_ptr<ConnectionSocket> connection)
@@ -134,21 +114,13 @@ void Worker::wake()
 
 void Worker::run()
 {
-    try {
-        if (setUp())
-            serve();
-    } catch (const std::exception& error) {
-        reportUnexpected(&error);
-    } catch (...) {
-        reportUnexpected(nullptr);
-    }
-    try {
-        endConnection();
-    } catch (const std::exception& error) {
-        platform::LogExceptionWithStack(&error);
-    } catch (...) {
-        platform::LogExceptionWithStack(nullptr);
-    }
+    runCatching(
+        [this] {
+            if (setUp())
+                serve();
+        },
+        [this](const std::exception* error) { reportUnexpected(error); });
+    runCatching([this] { endConnection(); }, platform::LogExceptionWithStack);
 }
 
 void Worker::reportUnexpected(const std::exception* error)

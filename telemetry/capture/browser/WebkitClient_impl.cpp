@@ -2,6 +2,7 @@
 #include "telemetry/capture/browser/WebkitClient_impl.h"
 
 #include "telemetry/capture/RunBuilderAttachment.h"
+#include "telemetry/capture/ThreadCount.h"
 #include "telemetry/capture/browser/RdpFormat.h"
 #include "telemetry/capture/browser/SessionNameRecord.h"
 #include "telemetry/capture/browser/WebkitClientHandler.h"
@@ -11,10 +12,8 @@
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
-#include <condition_variable>
 #include <exception>
 #include <iostream>
-#include <mutex>
 #include <thread>
 
 namespace telemetry {
@@ -46,16 +45,10 @@ private:
 };
 
 // The client threads still running, so that tests and shutdown can wait for them.
-struct ClientThreads {
-    std::mutex lock;
-    std::condition_variable ended;
-    int running = 0;
-};
-
-ClientThreads& clientThreads()
+ThreadCount& clientThreads()
 {
-    static ClientThreads threads;
-    return threads;
+    static ThreadCount* threads = new ThreadCount;  // detached threads may end during exit
+    return *threads;
 }
 
 // Runs one handler callback; a failure is printed and does not unwind the connection's loop.
@@ -125,30 +118,21 @@ void WebkitClient_impl::connect(const std::string& url)
 
 void WebkitClient_impl::startThread()
 {
-    ClientThreads& threads = clientThreads();
-    const auto ended = [&threads] {
-        std::lock_guard<std::mutex> guard(threads.lock);
-        --threads.running;
-        threads.ended.notify_all();
-    };
-    {
-        std::lock_guard<std::mutex> guard(threads.lock);
-        ++threads.running;
-    }
+    clientThreads().started();
     try {
-        std::thread([session = session_, handler = handler_, builder = std::move(builder_), ended]() mutable {
+        std::thread([session = session_, handler = handler_, builder = std::move(builder_)]() mutable {
             guarded([&] { session->endpoint.run(); });
             handler->endOfConnection();
             detachRunBuilder(static_cast<uint32_t>(handler->runIndex()));
             builder.reset();
             session.reset();
             handler.reset();
-            ended();
+            clientThreads().ended();
         }).detach();
         running_ = true;
     } catch (const std::system_error& failure) {
         std::cerr << "Exception: " << failure.what() << std::endl;
-        ended();
+        clientThreads().ended();
     }
 }
 
@@ -180,9 +164,7 @@ void WebkitClient_impl::queueSessionNameRecord(std::string_view title, std::stri
 
 void WebkitClient_impl::waitForAllClientThreads()
 {
-    ClientThreads& threads = clientThreads();
-    std::unique_lock<std::mutex> guard(threads.lock);
-    threads.ended.wait(guard, [&] { return threads.running == 0; });
+    clientThreads().waitUntilNone();
 }
 
 }
