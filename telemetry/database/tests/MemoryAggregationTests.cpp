@@ -3,6 +3,7 @@
 #include "telemetry/database/FrameRangeAggregation.h"
 #include "telemetry/database/FunctionStatisticsTable.h"
 #include "telemetry/database/tests/support/AggregationRun.h"
+#include "telemetry/database/tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 using namespace telemetry;
 using telemetry::testing::AggregationRun;
+using telemetry::testing::readFixture;
 
 namespace {
 
@@ -68,7 +70,7 @@ TEST(MemoryAggregation, TreesInEveryModeAndTheAllocationSiteViews)
                   + run.dump(0, 1, AllocationMode::deallocations) + "== allocation sites\n"
                   + run.dump(0, 1, AllocationMode::allocations, true) + "== inverted objects\n"
                   + run.dump(0, 1, AllocationMode::allocations, true, true),
-              AggregationRun::fixture("memory_trees_0_1.txt"));
+              readFixture("memory_trees_0_1.txt"));
 }
 
 // The database's table grows by complete frames; a frame still open is read again once complete.

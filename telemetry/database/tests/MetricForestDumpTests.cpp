@@ -1,13 +1,14 @@
 // Tests of the forest's text dump against small golden texts.
 #include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
 using namespace telemetry;
+using telemetry::testing::readFixture;
 
 namespace {
 
@@ -20,14 +21,6 @@ protected:
         std::ostringstream out;
         forest.dumpMetricTree(out, lineEnd, false, sorted);
         return out.str();
-    }
-
-    static std::string fixture(const char* file)
-    {
-        std::ifstream in(std::string(PROFILER_FIXTURES) + "/" + file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     // A frame with every node kind, times past 2^32 and a duration stored in milliseconds.
@@ -77,13 +70,13 @@ TEST_F(Dump, SpanWithOneMarker)
 TEST_F(Dump, FrameInInsertionOrder)
 {
     buildFrame();
-    EXPECT_EQ(dump(false), fixture("metric_tree.txt"));
+    EXPECT_EQ(dump(false), readFixture("metric_tree.txt"));
 }
 
 TEST_F(Dump, FrameSortedByNameId)
 {
     buildFrame();
-    EXPECT_EQ(dump(true), fixture("metric_tree_sorted.txt"));
+    EXPECT_EQ(dump(true), readFixture("metric_tree_sorted.txt"));
 }
 
 TEST_F(Dump, DeepestNestingDumps)

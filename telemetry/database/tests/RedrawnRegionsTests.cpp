@@ -1,6 +1,7 @@
 // Tests of the redrawn-regions walk: one tree per rendering pass, grouped conversions and bitmaps.
 #include "telemetry/database/RedrawnRegions.h"
 #include "telemetry/database/tests/support/AggregationRun.h"
+#include "telemetry/database/tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 using namespace telemetry;
 using telemetry::testing::AggregationRun;
+using telemetry::testing::readFixture;
 
 namespace {
 
@@ -67,7 +69,7 @@ TEST(RedrawnRegions, EachPassBecomesATreeWithItsBitmapsGroupedOnce)
     std::string text;
     for (const auto& pass : *passes)
         text += AggregationRun::dump(*pass);
-    EXPECT_EQ(text, AggregationRun::fixture("redrawn_regions_frame_0.txt"));
+    EXPECT_EQ(text, readFixture("redrawn_regions_frame_0.txt"));
 }
 
 TEST(RedrawnRegions, OnlySingleFramesWithTopLevelNodesGiveTrees)

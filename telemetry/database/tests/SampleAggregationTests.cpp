@@ -4,6 +4,7 @@
 #include "telemetry/database/FrameRangeAggregation.h"
 #include "telemetry/database/SampleAggregation.h"
 #include "telemetry/database/tests/support/AggregationRun.h"
+#include "telemetry/database/tests/support/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 using namespace telemetry;
 using telemetry::testing::AggregationRun;
+using telemetry::testing::readFixture;
 
 namespace {
 
@@ -61,7 +63,7 @@ TEST(SampleAggregation, FramesGiveWeightedPathsWithTheMetricsOpenAtEachSample)
     SampledRun run;
     std::unique_ptr<AggregateMetricForest> forest = run.query(0, 2);
     ASSERT_TRUE(forest);
-    EXPECT_EQ(AggregationRun::dump(*forest), AggregationRun::fixture("samples_frames_0_2.txt"));
+    EXPECT_EQ(AggregationRun::dump(*forest), readFixture("samples_frames_0_2.txt"));
     const IntervalState& intervals = run.context.intervals;
     EXPECT_EQ(intervals.integratedSum, 1500u * 1000);
     EXPECT_EQ(intervals.coveredTime, 3000u);
@@ -74,7 +76,7 @@ TEST(SampleAggregation, InvertedTreesGroupByFunctionWithOrWithoutCallers)
     SampledRun run;
     std::unique_ptr<AggregateMetricForest> callers = run.query(0, 2, true, true);
     ASSERT_TRUE(callers);
-    EXPECT_EQ(AggregationRun::dump(*callers), AggregationRun::fixture("samples_inverted_callers_0_2.txt"));
+    EXPECT_EQ(AggregationRun::dump(*callers), readFixture("samples_inverted_callers_0_2.txt"));
 
     std::unique_ptr<AggregateMetricForest> flat = run.query(0, 2, true, false);
     const uint32_t root = flat->getTopLevelNode(0);

@@ -3,11 +3,11 @@
 
 #include "quelt3d/commands/Command3D.h"
 #include "telemetry/database/tests/support/FakeFriendlyNameTranslator.h"
+#include "telemetry/database/tests/support/Fixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <initializer_list>
 #include <new>
 #include <sstream>
@@ -17,6 +17,7 @@
 
 using namespace telemetry;
 using telemetry::testing::FakeFriendlyNameTranslator;
+using telemetry::testing::readFixture;
 
 namespace {
 
@@ -62,14 +63,6 @@ protected:
         db.threeDCommands.append() = command;
         db.threeDCommandTexts.append() = {0, 0};
         return command;
-    }
-
-    static std::string fixture(const char* file)
-    {
-        std::ifstream in(std::string(PROFILER_FIXTURES) + "/" + file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     int dumps = 0;
@@ -380,7 +373,7 @@ TEST_F(Database, DumpTextMatchesGolden)
 
     std::ostringstream out;
     db.dumpText(out, "\n");
-    EXPECT_EQ(out.str(), fixture("database_dump.txt"));
+    EXPECT_EQ(out.str(), readFixture("database_dump.txt"));
 
     std::ostringstream crlf;
     db.dumpText(crlf, "\r\n");

@@ -4,7 +4,6 @@
 #include "telemetry/database/AggregateMetricForest.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -65,14 +64,6 @@ public:
         std::ostringstream out;
         forest.dump(out, "\n", true, sorted);
         return out.str();
-    }
-
-    static std::string fixture(const std::string& file)
-    {
-        std::ifstream in(std::string(PROFILER_FIXTURES) + "/" + file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     TelemetryDataBase db{0};

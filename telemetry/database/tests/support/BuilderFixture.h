@@ -1,6 +1,7 @@
 // A run database with its builder for tests, short feeding calls, and a one-line text of the forest.
 #pragma once
 
+#include "telemetry/database/ForestChildren.h"
 #include "telemetry/database/MetricTime.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
@@ -75,16 +76,10 @@ private:
 
     void appendChildren(std::string& out, uint32_t index, const Metric& node)
     {
-        MetricForest& forest = db.forest;
-        const uint32_t last = forest.getLastChild(index, node);
-        if (last == 0)
+        if (db.forest.getLastChild(index, node) == 0)
             return;
         out += "{";
-        uint32_t child = last;
-        do {
-            child = forest.getNextSibling(child, forest.node(child));
-            appendNode(out, child);
-        } while (child != last);
+        forEachChild(db.forest, index, [&](uint32_t child) { appendNode(out, child); });
         out += "}";
     }
 
