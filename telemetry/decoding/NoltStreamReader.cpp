@@ -158,43 +158,51 @@ void NoltStreamReader::readObject(uint32_t depth)
     const int32_t flags = input_.readU29();
     if ((flags & 1) == 0)
         return;
-    if ((flags & 2) == 0) {
-        const int32_t index = flags >> 2;
-        if (index < 0 || static_cast<size_t>(index) >= traits_.size())
-            reject("trait reference " + std::to_string(index) + " beyond the " +
-                std::to_string(traits_.size()) + " traits read");
-        const Trait trait = traits_[static_cast<size_t>(index)];
-        if (counts())
-            sink_.beginObject(trait.classNameId);
-        readMembers(traitMembers_, trait.firstMember, trait.memberCount, depth);
-    } else {
-        const bool externalizable = (flags & 4) != 0;
-        const bool dynamic = (flags & 8) != 0 && !externalizable;
-        const int32_t sealed = externalizable ? 0 : std::max(flags >> 4, 0);
-        if (static_cast<uint32_t>(sealed) > limits_.maxSealedMembers)
-            reject("class with " + std::to_string(sealed) + " members, above the limit of " +
-                std::to_string(limits_.maxSealedMembers));
-        const uint32_t classNameId = readString();
-        std::vector<uint32_t> names;
-        names.reserve(static_cast<size_t>(std::min<size_t>(static_cast<size_t>(sealed), input_.available())));
-        for (int32_t i = 0; i < sealed; ++i)
-            names.push_back(readString());
-        const std::vector<uint32_t>* memberNames = &names;
-        uint32_t first = 0;
-        if (counts()) {
-            first = static_cast<uint32_t>(traitMembers_.size());
-            traits_.push_back({classNameId, first, static_cast<uint32_t>(sealed)});
-            traitMembers_.insert(traitMembers_.end(), names.begin(), names.end());
-            memberNames = &traitMembers_;
-        }
-        if (counts())
-            sink_.beginObject(classNameId);
-        readMembers(*memberNames, first, static_cast<uint32_t>(sealed), depth);
-        if (dynamic)
-            readDynamicMembers(depth);
-    }
+    if ((flags & 2) == 0)
+        readObjectOfTrait(flags >> 2, depth);
+    else
+        readObjectWithInlineTraits(flags, depth);
     if (counts())
         sink_.endObject();
+}
+
+void NoltStreamReader::readObjectOfTrait(int32_t index, uint32_t depth)
+{
+    if (index < 0 || static_cast<size_t>(index) >= traits_.size())
+        reject("trait reference " + std::to_string(index) + " beyond the " +
+            std::to_string(traits_.size()) + " traits read");
+    const Trait trait = traits_[static_cast<size_t>(index)];
+    if (counts())
+        sink_.beginObject(trait.classNameId);
+    readMembers(traitMembers_, trait.firstMember, trait.memberCount, depth);
+}
+
+void NoltStreamReader::readObjectWithInlineTraits(int32_t flags, uint32_t depth)
+{
+    const bool externalizable = (flags & 4) != 0;
+    const bool dynamic = (flags & 8) != 0 && !externalizable;
+    const int32_t sealed = externalizable ? 0 : std::max(flags >> 4, 0);
+    if (static_cast<uint32_t>(sealed) > limits_.maxSealedMembers)
+        reject("class with " + std::to_string(sealed) + " members, above the limit of " +
+            std::to_string(limits_.maxSealedMembers));
+    const uint32_t classNameId = readString();
+    std::vector<uint32_t> names;
+    names.reserve(static_cast<size_t>(std::min<size_t>(static_cast<size_t>(sealed), input_.available())));
+    for (int32_t i = 0; i < sealed; ++i)
+        names.push_back(readString());
+    const std::vector<uint32_t>* memberNames = &names;
+    uint32_t first = 0;
+    if (counts()) {
+        first = static_cast<uint32_t>(traitMembers_.size());
+        traits_.push_back({classNameId, first, static_cast<uint32_t>(sealed)});
+        traitMembers_.insert(traitMembers_.end(), names.begin(), names.end());
+        memberNames = &traitMembers_;
+    }
+    if (counts())
+        sink_.beginObject(classNameId);
+    readMembers(*memberNames, first, static_cast<uint32_t>(sealed), depth);
+    if (dynamic)
+        readDynamicMembers(depth);
 }
 
 void NoltStreamReader::readMembers(const std::vector<uint32_t>& names, uint32_t first, uint32_t count,

@@ -52,6 +52,8 @@ private:
     void readValue(uint32_t depth);
     uint32_t readString();
     void readObject(uint32_t depth);
+    void readObjectOfTrait(int32_t index, uint32_t depth);
+    void readObjectWithInlineTraits(int32_t flags, uint32_t depth);
     void readByteArray();
     void readUintVector();
     void readDoubleVector();
