@@ -1,5 +1,4 @@
-// The collapser of 3D standby: keeps only what rebuilds the final resource and render state of a
-// command stream, and hands that back to its host as commands.
+// The collapser of 3D standby and the host it hands its collapsed commands to.
 #pragma once
 
 #include "quelt3d/commands/Command3D.h"
@@ -28,6 +27,8 @@ public:
     virtual void* allocate(std::uint64_t bytes, std::int32_t kind) = 0;
 };
 
+// Keeps only what rebuilds the final resource and render state of a command stream, and hands that
+// back to its host as commands.
 class IThreeDCollapser {
 public:
     virtual ~IThreeDCollapser() = default;

@@ -1,5 +1,4 @@
-// The rendering passes of one frame as aggregated trees: rendering metrics nested as they ran, with
-// the bitmaps each pass drew.
+// The rendering passes of one frame as aggregated trees of its rendering metrics and drawn bitmaps.
 #pragma once
 
 #include "telemetry/database/AggregateMetricForest.h"

@@ -1,4 +1,4 @@
-// Command arena.
+// Command arena: aligned pieces of heap chunks, large blocks apart, and the accounting of both.
 #include "telemetry/threed/CommandArena.h"
 
 #include <limits>

@@ -1,5 +1,4 @@
-// Bump allocator of a run's recorded 3D commands and their payloads: small requests are cut one
-// after the other from 8 MiB chunks, large ones get a block of their own, all freed together.
+// Bump allocator of a run's recorded 3D commands and their payloads, all freed together.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +8,7 @@
 
 namespace telemetry {
 
+// Small requests are cut one after the other from 8 MiB chunks; large ones get a block of their own.
 class CommandArena {
 public:
     static constexpr std::uint64_t chunkSize = 8388608;

@@ -1,5 +1,4 @@
-// Tests of memory trees: allocations, live objects and deallocations per frame range, the cached
-// statistics table and the allocation-site view.
+// Tests of memory trees per frame range and mode, the cached statistics table and the allocation-site view.
 #include "telemetry/database/FrameRangeAggregation.h"
 #include "telemetry/database/FunctionStatisticsTable.h"
 #include "telemetry/database/tests/support/AggregationRun.h"

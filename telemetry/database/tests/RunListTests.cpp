@@ -1,5 +1,4 @@
-// Run list and guards: ids, lookups of closed and unknown runs, closing, and threads adding,
-// looking up and closing runs at once.
+// Run list and guards: ids, lookups of closed and unknown runs, closing, and threads at once.
 #include "telemetry/database/RunList.h"
 #include "telemetry/database/tests/support/FakeFileOperations.h"
 

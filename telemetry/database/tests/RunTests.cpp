@@ -1,6 +1,4 @@
-// Run and its capture file on the real file system: written into the user's private capture
-// folder, cut after the last complete object, saved by renaming or copying, removed when unsaved;
-// failures to create or write it are reported; files in use are retried.
+// Run and its capture file on the real file system: writing, cutting, saving, removal and failures.
 #include "telemetry/database/Run.h"
 #include "telemetry/database/tests/support/FakeFileOperations.h"
 #include "telemetry/database/tests/support/FakeTelemetryInputStream.h"

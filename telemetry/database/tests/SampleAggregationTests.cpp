@@ -1,5 +1,4 @@
-// Tests of sample aggregation over frames and time windows: weighting, metric chains, the whole-run
-// cache, filters, rounding and the inverted views.
+// Tests of sample aggregation over frames and time windows, the whole-run cache, filters and inverted views.
 #include "telemetry/database/AggregateForestCache.h"
 #include "telemetry/database/FrameRangeAggregation.h"
 #include "telemetry/database/SampleAggregation.h"

@@ -1,5 +1,4 @@
-// A 3D standby collapser for tests: keeps the last command of each type and hands copies of them,
-// made in the host's memory, back on flush.
+// A 3D standby collapser for tests: on flush, copies of the last command of each type in host memory.
 #pragma once
 
 #include "quelt3d/IThreeDCollapser.h"
