@@ -1,17 +1,15 @@
 // Main-thread event pump: ordering across threads, executor hand-over, the client configuration
 // exchange and a handler that fails.
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
 #include "telemetry/database/tests/support/FakeTelemetryInputStream.h"
 
-#include "platform/consolelog/ConsoleLog.h"
 #include "platform/executor/ManualExecutor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -19,6 +17,7 @@
 namespace {
 
 using telemetry::MainThreadPump;
+using telemetry::testing::CapturedConsoleLog;
 using telemetry::testing::FakeTelemetryInputStream;
 using telemetry::testing::RecordingPumpHandlers;
 using testing::ElementsAre;
@@ -142,8 +141,7 @@ TEST_F(Pump, ClientConfigurationIsSentToAnActiveSourceOrTheSourceIsStopped)
 
 TEST_F(Pump, AFailingHandlerIsLoggedReportedAndEndsOnlyThisDrain)
 {
-    const auto logFile = std::filesystem::path(std::getenv("TMPDIR")) / "pump-console.log";
-    platform::setConsoleLogFile(logFile);
+    const CapturedConsoleLog log("pump-console.log");
     handlers->onCall = [](const std::string& call) {
         if (call == "newRun 1")
             throw std::runtime_error("notifyNewRun failed");
@@ -153,16 +151,12 @@ TEST_F(Pump, AFailingHandlerIsLoggedReportedAndEndsOnlyThisDrain)
     pump.postNewRun(2);
 
     pump.drain();
-    platform::setConsoleLogFile({});
     EXPECT_THAT(handlers->calls, ElementsAre("newRun 0", "seriousError"));
 
     pump.drain();
     EXPECT_THAT(handlers->calls, ElementsAre("newRun 0", "seriousError", "newRun 2"));
-
-    std::ifstream log(logFile);
-    std::string firstLine;
-    std::getline(log, firstLine);
-    EXPECT_EQ(firstLine, "notifyNewRun failed\r");
+    const std::string logged = log.text();
+    EXPECT_EQ(logged.substr(0, logged.find('\n')), "notifyNewRun failed\r");
 }
 
 }

@@ -3,7 +3,7 @@
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/Server.h"
 #include "telemetry/capture/tests/support/FakeDnsServices.h"
-#include "telemetry/capture/tests/support/PumpRecorder.h"
+#include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>

@@ -3,63 +3,22 @@
 #include "telemetry/capture/TelemetryFileLoader.h"
 #include "telemetry/capture/TelemetryFileMetaData.h"
 #include "telemetry/capture/TelemetryLogging.h"
+#include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
-#include "telemetry/capture/tests/support/PumpRecorder.h"
-#include "telemetry/capture/tests/support/RecordingProgressMonitor.h"
+#include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
+#include "telemetry/capture/tests/support/RecordingLoadHost.h"
+#include "telemetry/capture/tests/support/RunInspection.h"
 #include "telemetry/decoding/tests/support/DecodedRun.h"
-
-#include "platform/consolelog/ConsoleLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 
 namespace telemetry::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using LoadedRun = telemetry::Run;
-
-class RecordingLoadHost final : public TelemetryFileLoadHost {
-public:
-    std::u16string localize(std::string_view key) override
-    {
-        localized.emplace_back(key);
-        const std::string_view text = key.substr(key.find('=') + 1);
-        return std::u16string(text.begin(), text.end());
-    }
-    std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string& title,
-                                                                    const std::u16string& message) override
-    {
-        titles.push_back(title + u" " + message);
-        auto created = std::make_unique<RecordingProgressMonitor>();
-        created->cancelAfterReports = cancelAfterReports;
-        created->onReport = [this](double fraction) {
-            fractions.push_back(fraction);
-            if (onReport)
-                onReport(fraction);
-        };
-        monitor = created.get();
-        return created;
-    }
-    void notifyScriptNewRun(int32_t run, panels::IProgressMonitor& processing) override
-    {
-        announced.push_back(run);
-        processing.reportProgress(1.0);
-        if (cancelWhileAnnouncing)
-            monitor->canceled = true;
-    }
-
-    std::vector<std::string> localized;
-    std::vector<std::u16string> titles;
-    std::vector<int32_t> announced;
-    RecordingProgressMonitor* monitor = nullptr;  // valid during the load only
-    std::vector<double> fractions;                // reported to the load's monitor
-    std::size_t cancelAfterReports = 0;
-    std::function<void(double)> onReport;
-    bool cancelWhileAnnouncing = false;
-};
 
 class TelemetryFileLoaderTest : public ::testing::Test {
 protected:
@@ -88,27 +47,12 @@ protected:
         return kept;
     }
 
-    bool isOpen(int32_t run)
-    {
-        RunGuard guard(uint32_t(run), false);
-        return guard.run() != nullptr;
-    }
-
     template <typename Read>
     auto readRun(int32_t run, Read read)
     {
         RunGuard guard(uint32_t(run), false);
         EXPECT_NE(guard.run(), nullptr);
         return read(*guard.run());
-    }
-
-    std::string dumpOf(int32_t run)
-    {
-        return readRun(run, [](LoadedRun& r) {
-            std::ostringstream out;
-            writeCaptureDatabaseText(*r.database, out);
-            return out.str();
-        });
     }
 
     fs::path path = fs::path(std::getenv("TMPDIR")) / "capture.kvl";
@@ -148,10 +92,7 @@ TEST_F(TelemetryFileLoaderTest, LoadsAFileIntoARunAsTheLiveDecodingPathWould)
 
 TEST_F(TelemetryFileLoaderTest, AppendedMetadataComesBackAndPutsTheRunIn3DStandby)
 {
-    KvlOptions options;
-    options.dateHeader = false;
-    options.headerValue = 0;
-    const Bytes bytes = makeKvl(options);
+    const Bytes bytes = makeKvl(KvlOptions::emptyMetaHeader());
     writeFile(path, bytes);
     const int32_t plain = load(path);
     ASSERT_GE(plain, 0);
@@ -271,19 +212,16 @@ TEST_F(TelemetryFileLoaderTest, FileCutInsideAnObjectLoadsWhatIsCompleteAndLogsT
     tail.object(".span", {"name", "span", "delta"}).string("cut.short").integer(1);
     const Bytes torn = concat({complete, Bytes(tail.bytes().begin(), tail.bytes().end() - 1)});
     writeFile(path, torn);
-    const fs::path log = path.parent_path() / "console.log";
-    platform::setConsoleLogFile(log);
+    const CapturedConsoleLog log;
     const int32_t run = load(path);
-    platform::setConsoleLogFile({});
     ASSERT_GE(run, 0);
     EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.parsedLength; }), complete.size());
     DecodedRun reference;
     reference.feed(complete);
     EXPECT_EQ(dumpOf(run), reference.dump());
-    const Bytes logged = readFile(log);
     const std::string expected = "loadTelemetryFile - " + path.string() + ": the last "
         + std::to_string(torn.size() - complete.size()) + " bytes do not hold a complete object and were not loaded";
-    EXPECT_NE(std::string(logged.begin(), logged.end()).find(expected), std::string::npos);
+    EXPECT_NE(log.text().find(expected), std::string::npos);
 }
 
 TEST_F(TelemetryFileLoaderTest, WithLoggingOnTheLoadWritesTheMetricLog)

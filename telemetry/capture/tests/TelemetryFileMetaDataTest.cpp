@@ -138,10 +138,7 @@ TEST_F(MetaDataFile, OldHeaderIsCutToTheDataAndConvertedInPlace)
 
 TEST_F(MetaDataFile, AppendingTwiceKeepsTheFirstOffsetAndLaterValuesWin)
 {
-    KvlOptions options;
-    options.dateHeader = false;
-    options.headerValue = 0;
-    const Bytes data = makeKvl(options);
+    const Bytes data = makeKvl(KvlOptions::emptyMetaHeader());
     writeFile(path, data);
     SimpleValueMap first;
     first.set(".tlm.optimize.selectionStart", 3);
@@ -186,10 +183,7 @@ TEST_F(MetaDataFile, DataLengthZeroRecordsTheWholeFileSoTheBlockIsFound)
 
 TEST_F(MetaDataFile, LargeIntegersComeBackAsDoublesAndTypedGettersFallBack)
 {
-    KvlOptions options;
-    options.dateHeader = false;
-    options.headerValue = 0;
-    writeFile(path, makeKvl(options));
+    writeFile(path, makeKvl(KvlOptions::emptyMetaHeader()));
     SimpleValueMap entries;
     entries.set("big", 300000000);
     entries.set("small", -268435456);

@@ -1,23 +1,20 @@
-// The process's listener: advertising without a DNS-SD daemon, the live-capture folder at start and
-// restart, and shutdown.
+// The process's listener: advertising without a DNS-SD daemon, the live-capture folder at start and restart, and shutdown.
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/capture/Worker.h"
+#include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 #include "telemetry/capture/tests/support/FakeRuntime.h"
-#include "telemetry/capture/tests/support/PumpRecorder.h"
+#include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
 #include "telemetry/capture/tests/support/TelemetryStreams.h"
 #include "telemetry/database/RunList.h"
 
-#include "platform/consolelog/ConsoleLog.h"
 #include "platform/dnssd/DnsSdClient.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace telemetry::testing {
 namespace {
@@ -69,19 +66,19 @@ TEST_F(ProcessListener, WithoutADnsSdDaemonTheFallbackRunsAndCaptureWorks)
         platform::systemDnsSdClient().DNSServiceRefDeallocate(probe);
         GTEST_SKIP() << "a DNS-SD daemon answers on this machine";
     }
-    const fs::path log = fs::path(std::getenv("TMPDIR")) / "listener.log";
-    platform::setConsoleLogFile(log);
-    startTelemetryListener(0, true);
-    const std::uint16_t port = waitForTelemetryListener();
-    platform::setConsoleLogFile({});
+    std::uint16_t port = 0;
+    std::string logged;
+    {
+        const CapturedConsoleLog log("listener.log");
+        startTelemetryListener(0, true);
+        port = waitForTelemetryListener();
+        logged = log.text();
+    }
     ASSERT_NE(port, 0);
     ASSERT_TRUE(pump.waitUntil([&] { return !pump.calls().empty(); }));
     EXPECT_THAT(pump.calls(), ::testing::ElementsAre(::testing::StartsWith(
                                   "error $$$/tavrel/app/Log/FailedToStartNetService=Failed to start net service.")));
-    std::ifstream logged(log);
-    std::stringstream text;
-    text << logged.rdbuf();
-    EXPECT_EQ(text.str(), "InitDNSService failed\r\n");
+    EXPECT_EQ(logged, "InitDNSService failed\r\n");
 
     pump.handlers->calls.clear();
     const std::int32_t run = capture(port, 1);

@@ -1,20 +1,15 @@
 // DNS-SD advertising: the system service, the fall-back to the responder, and every withdrawal.
 #include "telemetry/capture/TelemetryServiceAdvertiser.h"
+#include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 #include "telemetry/capture/tests/support/FakeDnsServices.h"
-
-#include "platform/consolelog/ConsoleLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 using telemetry::TelemetryServiceAdvertiser;
+using telemetry::testing::CapturedConsoleLog;
 using telemetry::testing::FakeDnsResponder;
 using telemetry::testing::FakeDnsSdClient;
 using testing::ElementsAreArray;
@@ -37,23 +32,12 @@ protected:
     {
         client.calls = &calls;
         responder.calls = &calls;
-        std::filesystem::remove(log);
-        platform::setConsoleLogFile(log);
-    }
-    ~Advertising() override { platform::setConsoleLogFile({}); }
-
-    std::string logText() const
-    {
-        std::ifstream in(log);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     std::vector<std::string> calls;
     FakeDnsSdClient client;
     FakeDnsResponder responder;
-    std::filesystem::path log = std::filesystem::path(std::getenv("TMPDIR")) / "advertising.log";
+    CapturedConsoleLog log{"advertising.log"};
 };
 
 TEST_P(Advertising, RegistersAndWithdrawsThroughTheLibraryThatAnswered)
@@ -68,7 +52,7 @@ TEST_P(Advertising, RegistersAndWithdrawsThroughTheLibraryThatAnswered)
         EXPECT_EQ(advertiser.isRegistered(), c.advertised);
     }
     EXPECT_THAT(calls, ElementsAreArray(c.calls));
-    EXPECT_EQ(logText(), std::string(c.logLine) + (*c.logLine ? "\r\n" : ""));
+    EXPECT_EQ(log.text(), std::string(c.logLine) + (*c.logLine ? "\r\n" : ""));
 }
 
 const std::string reg = "DNSServiceRegister _tavrel._tcp 7934";

@@ -32,15 +32,14 @@ TEST_F(Connection, StreamInRandomBlocksIsCapturedUpToTheLastCompleteObject)
         FakeRuntime runtime(port);
         runtime.stream(stream.bytes, 7, 64);
     }
-    const std::int32_t run = waitForNewRun();
+    const std::int32_t run = pump.waitForNewRun();
     ASSERT_TRUE(waitForEnd(run));
 
     EXPECT_EQ(captureOf(run), prefix(stream.bytes, stream.completeLength));
-    std::int32_t frames = 0;
-    EXPECT_EQ(dumpOf(run, &frames), referenceDumpOf(stream.bytes, run));
-    EXPECT_GE(frames, 39) << "every complete frame";
+    EXPECT_EQ(dumpOf(run), referenceDumpOf(stream.bytes, run));
     RunGuard guard(static_cast<std::uint32_t>(run), false);
     ASSERT_NE(guard.run(), nullptr) << "the run stays for the scripts";
+    EXPECT_GE(guard.run()->database->getFrameCount(), 39) << "every complete frame";
     EXPECT_FALSE(guard.run()->isActive());
     EXPECT_FALSE(guard.run()->hasCaptureStream());
     EXPECT_EQ(guard.run()->builder, nullptr);
@@ -61,7 +60,7 @@ TEST_F(Connection, SignatureSplitOverSeveralReadsStartsTheStream)
         }
         runtime.send(stream.bytes.data() + sent, stream.bytes.size() - sent);
         runtime.close();
-        const std::int32_t run = waitForNewRun();
+        const std::int32_t run = pump.waitForNewRun();
         ASSERT_TRUE(waitForEnd(run));
         EXPECT_EQ(captureOf(run), stream.bytes) << "cut after " << cuts.size() << " pieces";
     }
@@ -194,7 +193,7 @@ TEST_F(Connection, QueuedCommandsReachTheRuntimeAsRequestsAfterItsNextBlock)
     enableTelemetryLogging();
     FakeRuntime runtime(port);
     runtime.send(stream.bytes.data(), stream.bytes.size());
-    const std::int32_t run = waitForNewRun();
+    const std::int32_t run = pump.waitForNewRun();
 
     std::shared_ptr<ITelemetryInputStream> source;
     {
@@ -231,7 +230,7 @@ TEST_F(Connection, UndecodableDataEndsTheConnectionWithOneEvent)
     stream.bytes.insert(stream.bytes.end(), {0x06, 0x7E});  // a reference to string 63, never sent
     FakeRuntime runtime(port);
     runtime.send(stream.bytes.data(), good);
-    const std::int32_t run = waitForNewRun();
+    const std::int32_t run = pump.waitForNewRun();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // decoded as a piece of its own
     runtime.send(stream.bytes.data() + good, stream.bytes.size() - good);
     EXPECT_EQ(runtime.readToEnd(), "") << "the profiler ends the connection while the runtime idles";
@@ -248,7 +247,7 @@ TEST_F(Connection, AStreamOfAnUnsupportedVersionEndsWithTheMismatchEvent)
     encoder.object(".time", {"name", "delta"}).string(".enter").integer(100);
     FakeRuntime runtime(port);
     runtime.send(encoder.bytes().data(), encoder.size());
-    const std::int32_t run = waitForNewRun();
+    const std::int32_t run = pump.waitForNewRun();
     EXPECT_EQ(runtime.readToEnd(), "");
     ASSERT_TRUE(waitForEnd(run));
     EXPECT_EQ(pump.count("event " + std::to_string(run) + " telemetryStreamOpenVersionMismatch false"), 1u);
@@ -259,7 +258,7 @@ TEST_F(Connection, ClosingTheRunEndsAnIdleConnectionQuietly)
     const GeneratedStream stream = makeTelemetryStream(2, 5, false);
     FakeRuntime runtime(port);
     runtime.send(stream.bytes.data(), stream.bytes.size());
-    const std::int32_t run = waitForNewRun();
+    const std::int32_t run = pump.waitForNewRun();
     {
         RunListGuard guard(true);
         guard.list().closeRun(static_cast<std::uint32_t>(run));
@@ -283,7 +282,7 @@ TEST_F(Connection, DataBeyondTheLimitEndsTheConnection)
             // the profiler closed the connection
         }
     });
-    const std::int32_t run = waitForNewRun();
+    const std::int32_t run = pump.waitForNewRun();
     EXPECT_TRUE(waitForEvent(run, "sizeLimitReached"));
     EXPECT_TRUE(waitForEnd(run));
     sender.join();
@@ -298,7 +297,7 @@ TEST_F(Connection, OverTheMemoryLimitLoadingStopsAtTheNextCheck)
     const GeneratedStream stream = makeTelemetryStream(80000, 7, false);
     FakeRuntime runtime(port);
     runtime.send(stream.bytes.data(), 8);
-    const std::int32_t run = waitForNewRun();
+    const std::int32_t run = pump.waitForNewRun();
     setMemoryLimit(0);
     std::thread sender([&] {
         try {
@@ -320,7 +319,7 @@ TEST_F(Connection, TheDataRateIsReportedAsStatusWhileDataArrives)
     const GeneratedStream stream = makeTelemetryStream(400, 8, false);
     FakeRuntime runtime(port);
     runtime.send(stream.bytes.data(), 8);
-    const std::int32_t run = waitForNewRun();
+    const std::int32_t run = pump.waitForNewRun();
     const auto start = std::chrono::steady_clock::now();
     const std::size_t block = (stream.bytes.size() - 8) / 16;
     for (std::size_t sent = 8; sent < stream.bytes.size(); sent += block) {
@@ -356,7 +355,7 @@ TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
     for (int i = 0; i < connections; ++i) {
         runtimes.push_back(std::make_unique<FakeRuntime>(port));
         runtimes[i]->send(streams[i].bytes.data(), 8);
-        runs.push_back(waitForNewRun());
+        runs.push_back(pump.waitForNewRun());
     }
 
     const auto before = std::chrono::steady_clock::now();

@@ -30,7 +30,7 @@ protected:
     {
         const std::vector<int32_t> runs = openRdp(writeFile("capture.rdp", rdpBytes(messages)));
         EXPECT_EQ(runs.size(), 1u);
-        return runs.size() == 1 ? dump(runs[0]) : std::string();
+        return runs.size() == 1 ? dumpOf(runs[0]) : std::string();
     }
 };
 
@@ -40,7 +40,7 @@ TEST_F(BrowserCaptureFile, OldProtocolCaptureOpensIntoSpansMarkersFramesSamplesA
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(host.announced, runs);
     EXPECT_THAT(host.titles, ElementsAre(u"Opening old-protocol.rdp"));
-    const std::string text = dump(runs[0]);
+    const std::string text = dumpOf(runs[0]);
 
     EXPECT_THAT(text, HasSubstr("Start times for .qvx.frame\n0, 0, 16699, \n"));
     EXPECT_THAT(text, HasSubstr("{n=\".zq.FunctionCall\",t=2000,ty=\"SP\",dur=8500,ch={\n"
@@ -195,7 +195,7 @@ TEST_F(BrowserCaptureFile, RecordOfTheLargestMessageTheClientAcceptsIsRead)
     const std::vector<int32_t> runs = openRdp(
         writeFile("large.rdp", rdpBytes({largest, record(base + ",\"type\":\"AfterLargest\"")})));
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_THAT(dump(runs[0]), HasSubstr("{n=\".player.AfterLargest\",t=0,ty=\"N\"}"));
+    EXPECT_THAT(dumpOf(runs[0]), HasSubstr("{n=\".player.AfterLargest\",t=0,ty=\"N\"}"));
 }
 
 TEST_F(BrowserCaptureFile, CancelClosesTheRunAndMemoryLimitRefusesOrStopsTheLoad)
@@ -216,7 +216,7 @@ TEST_F(BrowserCaptureFile, CancelClosesTheRunAndMemoryLimitRefusesOrStopsTheLoad
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_THAT(host.announced, ElementsAre(runs[0]));
     EXPECT_TRUE(sawEvent("event " + std::to_string(runs[0]) + " memoryLimitReached_LoadingStopped none"));
-    EXPECT_THAT(dump(runs[0]), Not(HasSubstr(".zq.FunctionCall")));
+    EXPECT_THAT(dumpOf(runs[0]), Not(HasSubstr(".zq.FunctionCall")));
 }
 
 }

@@ -34,22 +34,7 @@ std::vector<std::string> recordsOf(const std::string& capture)
     return messages;
 }
 
-class BrowserClient : public BrowserFixture {
-protected:
-    int32_t waitForNewRun()
-    {
-        int32_t run = -1;
-        EXPECT_TRUE(pump.waitUntil([&] {
-            for (const std::string& call : pump.calls())
-                if (call.rfind("newRun ", 0) == 0) {
-                    run = std::stoi(call.substr(7));
-                    return true;
-                }
-            return false;
-        }));
-        return run;
-    }
-};
+class BrowserClient : public BrowserFixture {};
 
 TEST_F(BrowserClient, LiveOldProtocolSessionMakesTheRunAndCaptureOfTheFile)
 {
@@ -65,7 +50,7 @@ TEST_F(BrowserClient, LiveOldProtocolSessionMakesTheRunAndCaptureOfTheFile)
     };
 
     openBrowserSession(browser.url(), title, pageUrl);
-    const int32_t run = waitForNewRun();
+    const int32_t run = pump.waitForNewRun();
     ASSERT_GE(run, 0);
     {
         RunGuard guard(static_cast<uint32_t>(run), false);
@@ -101,7 +86,7 @@ TEST_F(BrowserClient, LiveOldProtocolSessionMakesTheRunAndCaptureOfTheFile)
     EXPECT_EQ(readFile(livePath), capture);
     const std::vector<int32_t> loaded = openRdp(std::string(PROFILER_FIXTURES) + "/old-protocol.rdp");
     ASSERT_EQ(loaded.size(), 1u);
-    EXPECT_EQ(dump(run), dump(loaded[0]));
+    EXPECT_EQ(dumpOf(run), dumpOf(loaded[0]));
 }
 
 TEST_F(BrowserClient, FailedConnectionAnnouncesNothingAndMemoryLimitRefusesTheSession)

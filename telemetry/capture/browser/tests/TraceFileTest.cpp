@@ -37,10 +37,10 @@ TEST_F(TraceFile, EachThreadBecomesARunAndAThreadWithoutSpansIsClosed)
     EXPECT_EQ(runs[0], -1);
     EXPECT_THAT(host.announced, ElementsAre(runs[1], runs[2]));
 
-    const std::string main = dump(runs[1]);
+    const std::string main = dumpOf(runs[1]);
     EXPECT_THAT(main, HasSubstr("{n=\".qvx.name\",t=0,ty=\"S\",v=\"7:CrBrowserMain\"}"));
     EXPECT_THAT(main, HasSubstr("{n=\"RunTask\",t=100,ty=\"SP\",dur=300}"));
-    const std::string worker = dump(runs[2]);
+    const std::string worker = dumpOf(runs[2]);
     EXPECT_THAT(worker, HasSubstr("{n=\"Outer\",t=0,ty=\"SP\",dur=2000,ch={\n"
                                   "\t{n=\"v8.X.Compile.0x1.a.js\",t=500,ty=\"N\"},\n"));
     for (const int32_t run : {runs[1], runs[2]})
@@ -72,7 +72,7 @@ TEST_F(TraceFile, RealTracesWithIntegerIdsId2ObjectsEarlyEventsAndUnmatchedEndsL
         {"pid":1,"tid":1,"ts":5300,"ph":"E"}
     )");
     ASSERT_EQ(runs.size(), 1u);
-    const std::string text = dump(runs[0]);
+    const std::string text = dumpOf(runs[0]);
     EXPECT_THAT(text, HasSubstr("{n=\"Task\",t=100,ty=\"SP\",dur=200,ch={\n"
                                 "\t{n=\"c.n.Older.42.\",t=100,ty=\"N\"},\n"
                                 "\t{n=\"c.b.Async.0x7.\",t=200,ty=\"N\"},\n"));
@@ -87,7 +87,7 @@ TEST_F(TraceFile, TraceCutShortKeepsTheEventsBeforeTheError)
         "]"));
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("yajl_status_error: "));
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_THAT(dump(runs[0]), HasSubstr("{n=\"Kept\",t=0,ty=\"SP\",dur=1}"));
+    EXPECT_THAT(dumpOf(runs[0]), HasSubstr("{n=\"Kept\",t=0,ty=\"SP\",dur=1}"));
 }
 
 TEST_F(TraceFile, ThreadsBeyondTheLimitAreRefusedAndTheProviderLetsItsBuildersGo)

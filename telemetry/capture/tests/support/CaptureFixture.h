@@ -1,11 +1,11 @@
-// A listener serving real connections on an ephemeral port of 127.0.0.1, the recorded pump, and
-// access to the runs the connections make.
+// A listener serving real connections on an ephemeral port of 127.0.0.1, the recorded pump and the runs the connections make.
 #pragma once
 
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/Server.h"
 #include "telemetry/capture/Worker.h"
-#include "telemetry/capture/tests/support/PumpRecorder.h"
+#include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
+#include "telemetry/capture/tests/support/RunInspection.h"
 #include "telemetry/database/RunList.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
@@ -40,22 +40,6 @@ protected:
         setMemoryLimit(defaultMemoryLimit);
     }
 
-    // The run of the next connection announced to the scripts.
-    std::int32_t waitForNewRun()
-    {
-        std::int32_t run = -1;
-        EXPECT_TRUE(pump.waitUntil([&] {
-            for (std::size_t i = nextAnnouncement_; i < pump.calls().size(); ++i)
-                if (pump.calls()[i].rfind("newRun ", 0) == 0) {
-                    run = std::stoi(pump.calls()[i].substr(7));
-                    nextAnnouncement_ = i + 1;
-                    return true;
-                }
-            return false;
-        }));
-        return run;
-    }
-
     bool waitForEvent(std::int32_t run, const std::string& event, const std::string& value = "none")
     {
         return pump.waitFor("event " + std::to_string(run) + " " + event + " " + value);
@@ -70,25 +54,6 @@ protected:
             return {};
         std::ifstream file(guard.run()->path(), std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    }
-
-    static bool isOpen(std::int32_t run)
-    {
-        RunGuard guard(static_cast<std::uint32_t>(run), false);
-        return guard.run() != nullptr;
-    }
-
-    // The text dump of the run's database, and its frame count.
-    static std::string dumpOf(std::int32_t run, std::int32_t* frames = nullptr)
-    {
-        RunGuard guard(static_cast<std::uint32_t>(run), false);
-        if (!guard.run())
-            return "closed";
-        if (frames)
-            *frames = guard.run()->database->getFrameCount();
-        std::ostringstream text;
-        writeCaptureDatabaseText(*guard.run()->database, text);
-        return text.str();
     }
 
     // The dump of a database of that run decoded from the stream in one piece.
@@ -113,9 +78,6 @@ protected:
     PumpRecorder pump;
     Server server{0, false, &Worker::start};
     std::uint16_t port = 0;
-
-private:
-    std::size_t nextAnnouncement_ = 0;
 };
 
 }

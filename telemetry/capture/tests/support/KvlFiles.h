@@ -20,6 +20,15 @@ struct KvlOptions {
     double headerValue = 1.5e12;  // the date, or the metadata offset
     std::string version = "3,2";
     std::size_t spansPerFrame = 3;
+
+    // The ".tlm.meta" header of a file that has no metadata yet.
+    static KvlOptions emptyMetaHeader()
+    {
+        KvlOptions options;
+        options.dateHeader = false;
+        options.headerValue = 0;
+        return options;
+    }
 };
 
 inline Bytes versionObject(const std::string& version = "3,2")

@@ -1,16 +1,24 @@
-// Stand-in for the script side and the application's error reporting: records every call the
-// pump's drain makes, in order, as one line each.
+// Recording the event pump in tests: handlers that note every call a drain makes, and the recorder that installs them on the process's pump.
 #pragma once
 
+#include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/MainThreadPumpHandlers.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
 namespace telemetry::testing {
 
+// Stand-in for the script side and the application's error reporting: every call, in order, as one line.
 class RecordingPumpHandlers final : public MainThreadPumpHandlers {
 public:
     void notifyScriptNewRun(std::int32_t run) override { record("newRun " + std::to_string(run)); }
@@ -60,6 +68,74 @@ private:
             onCall(call);
         calls.push_back(std::move(call));
     }
+};
+
+// Installs recording handlers on the process's pump for its lifetime and drains the pump on the
+// test's thread until the expected calls have arrived.
+class PumpRecorder {
+public:
+    PumpRecorder()
+    {
+        installMainThreadPumpHandlers(std::make_shared<RecordingPumpHandlers>());
+        drainMainThreadPump();  // leftovers of earlier tests are dropped
+        installMainThreadPumpHandlers(handlers);
+    }
+    ~PumpRecorder()
+    {
+        drainMainThreadPump();
+        installMainThreadPumpHandlers(nullptr);
+    }
+    PumpRecorder(const PumpRecorder&) = delete;
+    PumpRecorder& operator=(const PumpRecorder&) = delete;
+
+    // Drains until a recorded call equals `call`; false after `timeout`.
+    bool waitFor(const std::string& call, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        return waitUntil([&] { return count(call) > 0; }, timeout);
+    }
+
+    template <typename Condition>
+    bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            drainMainThreadPump();
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    // The run of the next "newRun" call after the one this returned last; -1, and a failed
+    // expectation, when none arrives.
+    std::int32_t waitForNewRun()
+    {
+        std::int32_t run = -1;
+        EXPECT_TRUE(waitUntil([&] {
+            for (std::size_t i = nextAnnouncement_; i < calls().size(); ++i)
+                if (calls()[i].rfind("newRun ", 0) == 0) {
+                    run = std::stoi(calls()[i].substr(7));
+                    nextAnnouncement_ = i + 1;
+                    return true;
+                }
+            return false;
+        })) << "no new run was announced";
+        return run;
+    }
+
+    std::size_t count(const std::string& call) const
+    {
+        return static_cast<std::size_t>(std::count(calls().begin(), calls().end(), call));
+    }
+
+    const std::vector<std::string>& calls() const { return handlers->calls; }
+
+    std::shared_ptr<RecordingPumpHandlers> handlers = std::make_shared<RecordingPumpHandlers>();
+
+private:
+    std::size_t nextAnnouncement_ = 0;
 };
 
 }

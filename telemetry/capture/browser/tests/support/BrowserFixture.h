@@ -1,5 +1,4 @@
-// Loading browser capture and trace files in tests: files written under the test's TMPDIR, the
-// recorded pump, the runs' dumps, and every run closed at the end.
+// Loading browser capture and trace files in tests: files under the test's TMPDIR, the recorded pump, every run closed at the end.
 #pragma once
 
 #include "telemetry/capture/PathStrings.h"
@@ -7,10 +6,10 @@
 #include "telemetry/capture/browser/RdpFormat.h"
 #include "telemetry/capture/browser/RunProvider.h"
 #include "telemetry/capture/browser/WebkitClient_impl.h"
-#include "telemetry/capture/tests/support/PumpRecorder.h"
-#include "telemetry/capture/tests/support/RecordingProgressMonitor.h"
+#include "telemetry/capture/tests/support/RecordingLoadHost.h"
+#include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
+#include "telemetry/capture/tests/support/RunInspection.h"
 #include "telemetry/database/RunList.h"
-#include "telemetry/decoding/CaptureDatabaseText.h"
 
 #include <gtest/gtest.h>
 
@@ -19,36 +18,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace telemetry::testing {
-
-// Records the progress dialogs a load asks for and the runs it announces.
-class RecordingLoadHost final : public TelemetryFileLoadHost {
-public:
-    std::u16string localize(std::string_view key) override
-    {
-        const std::string_view text = key.substr(key.find('=') + 1);
-        return {text.begin(), text.end()};
-    }
-    std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string& title,
-                                                                    const std::u16string& message) override
-    {
-        titles.push_back(title + u" " + message);
-        auto created = std::make_unique<RecordingProgressMonitor>();
-        created->canceled = cancel;
-        created->onReport = onReport;
-        return created;
-    }
-    void notifyScriptNewRun(int32_t run, panels::IProgressMonitor&) override { announced.push_back(run); }
-
-    std::vector<std::u16string> titles;
-    std::vector<int32_t> announced;
-    bool cancel = false;
-    std::function<void(double)> onReport;
-};
 
 class BrowserFixture : public ::testing::Test {
 protected:
@@ -92,23 +65,6 @@ protected:
     // The runs the open reported; the host keeps what it was asked.
     std::vector<int32_t> openRdp(const std::filesystem::path& path) { return open(path, &openRdpFile); }
     std::vector<int32_t> openTrace(const std::filesystem::path& path) { return open(path, &openTraceFile); }
-
-    // The run's database and forest dump, empty for a closed run.
-    static std::string dump(int32_t run)
-    {
-        RunGuard guard(static_cast<uint32_t>(run), false);
-        if (!guard.run())
-            return {};
-        std::ostringstream out;
-        writeCaptureDatabaseText(*guard.run()->database, out);
-        return out.str();
-    }
-
-    static bool isOpen(int32_t run)
-    {
-        RunGuard guard(static_cast<uint32_t>(run), false);
-        return guard.run() != nullptr;
-    }
 
     // Reads the run's database under its shared lock.
     template <typename Reader>
