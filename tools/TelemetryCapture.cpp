@@ -1,4 +1,4 @@
-// TelemetryCapture.cpp: telemetry-capture, which listens for runtimes as the profiler does and reports every capture.
+// telemetry-capture: listens for runtimes as the profiler does and reports every capture.
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/capture/Worker.h"

@@ -1,4 +1,4 @@
-// TelemetryDump.cpp: telemetry-dump, which decodes a telemetry stream or capture into a fresh run and prints its dump.
+// telemetry-dump: decodes a telemetry stream or capture into a fresh run and prints its dump.
 #include "telemetry/capture/browser/BrowserFileDump.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
@@ -72,6 +72,29 @@ std::optional<Options> parse(int argc, char** argv)
     return options;
 }
 
+// Decodes the whole stream through `builder`; 0, or the exit status of the failure it printed.
+int decode(std::istream& in, const Options& options, telemetry::TelemetryDataBase& database,
+           telemetry::TelemetryDataBaseBuilder& builder)
+{
+    try {
+        telemetry::TelemetryStreamDecoder decoder(database.strings, builder);
+        const telemetry::DecodedLength length = telemetry::decodeTelemetryStream(in, decoder, options.plan);
+        if (length.consumed != length.read)
+            throw telemetry::UnparsableTelemetryData("the stream ends inside a value; its last "
+                + std::to_string(length.read - length.consumed) + " bytes are incomplete");
+    } catch (const telemetry::TelemetryReadError& error) {
+        std::cerr << "telemetry-dump: cannot read " << options.file << ": " << error.what() << "\n";
+        return 1;
+    } catch (const telemetry::UnparsableTelemetryData& error) {
+        std::cerr << "unparsableTelemetryData: " << error.what() << "\n";
+        return 2;
+    } catch (const telemetry::UnsupportedTelemetryVersion& error) {
+        std::cerr << "telemetryFileOpenVersionMismatch: " << error.what() << "\n";
+        return 2;
+    }
+    return 0;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -92,22 +115,8 @@ int main(int argc, char** argv)
     }
     telemetry::TelemetryDataBase database(0);
     telemetry::TelemetryDataBaseBuilder builder(database, false);
-    try {
-        telemetry::TelemetryStreamDecoder decoder(database.strings, builder);
-        const telemetry::DecodedLength length = telemetry::decodeTelemetryStream(in, decoder, options->plan);
-        if (length.consumed != length.read)
-            throw telemetry::UnparsableTelemetryData("the stream ends inside a value; its last "
-                + std::to_string(length.read - length.consumed) + " bytes are incomplete");
-    } catch (const telemetry::TelemetryReadError& error) {
-        std::cerr << "telemetry-dump: cannot read " << options->file << ": " << error.what() << "\n";
-        return 1;
-    } catch (const telemetry::UnparsableTelemetryData& error) {
-        std::cerr << "unparsableTelemetryData: " << error.what() << "\n";
-        return 2;
-    } catch (const telemetry::UnsupportedTelemetryVersion& error) {
-        std::cerr << "telemetryFileOpenVersionMismatch: " << error.what() << "\n";
-        return 2;
-    }
+    if (const int status = decode(in, *options, database, builder))
+        return status;
     if (options->query)
         telemetry::printDumpQuery(database, *options->query, std::cout);
     else

@@ -1,4 +1,4 @@
-// TelemetryDumpQueries.h: the tree queries telemetry-dump prints instead of the database dump.
+// The tree queries telemetry-dump prints instead of the database dump.
 #pragma once
 
 #include "telemetry/database/AggregateMetricForest.h"

@@ -1,5 +1,4 @@
-// TelemetryCaptureTest.cpp: the telemetry-capture program with fake runtimes: its report of every
-// capture and its stop on a signal.
+// The telemetry-capture program with fake runtimes: its report of every capture and its stop on a signal.
 #include "telemetry/capture/tests/support/FakeRuntime.h"
 #include "telemetry/capture/tests/support/TelemetryStreams.h"
 #include "telemetry/database/TelemetryDataBase.h"
