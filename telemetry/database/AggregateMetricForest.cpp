@@ -55,26 +55,13 @@ uint32_t AggregateMetricForest::addChild(uint32_t parentIndex, AggregateMetric& 
     return index;
 }
 
+// A new node starts from zero, so adding the counts also gives a new top-level node its own.
 uint32_t AggregateMetricForest::enterNode(uint64_t time, uint32_t name, uint64_t bytes, uint32_t allocations)
 {
-    uint32_t index;
-    if (openSpans.empty()) {
-        index = GenericMetricForest::openSpan(0, name, false);
-    } else {
-        const uint32_t parent = openSpans.back();
-        index = addChild(parent, node(parent), name, time, false);
-        AggregateMetric& entered = node(index);
-        entered.cumulativeBytes += bytes;
-        entered.cumulativeAllocations += allocations;
-        openSpans.push_back(index);
-    }
+    const uint32_t index = openSpan(time, name, false);
     AggregateMetric& entered = node(index);
-    entered.timeStamp = time;
-    if (entered.count == 0) {
-        entered.count = 1;
-        entered.cumulativeAllocations = allocations;
-        entered.cumulativeBytes = bytes;
-    }
+    entered.cumulativeBytes += bytes;
+    entered.cumulativeAllocations += allocations;
     return index;
 }
 

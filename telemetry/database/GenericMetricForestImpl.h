@@ -217,7 +217,7 @@ uint32_t GenericMetricForest<Node, PageBits>::topLevelAfterScriptAt(uint32_t pos
     return isFunctionName(nameIdOf(node(script))) ? script : 0;
 }
 
-// Kept step for step: a time equal to the last start yields the last position.
+// Bisection over the top-level start times; a time equal to the last start yields the last position.
 template <typename Node, unsigned PageBits>
 uint32_t GenericMetricForest<Node, PageBits>::findTopLevelPositionAtTime(uint64_t time, int64_t low,
                                                                           int64_t high) const
