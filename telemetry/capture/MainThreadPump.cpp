@@ -8,22 +8,32 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace telemetry {
 
 struct MainThreadPump::Message {
-    MessageType type;
+    enum Type : std::int32_t {
+        newRun = 0,
+        telemetryEvent = 1,
+        clientConfigRequest = 2,
+        seriousError = 3,
+        errorText = 4,
+        testException = 5,
+    };
+
+    Type type;
     std::int32_t run = -1;
     const char* eventName = nullptr;
-    std::shared_ptr<ITelemetryInputStream> source;
-    std::string text;
-    TelemetryEventValue value;
+    std::shared_ptr<ITelemetryInputStream> source{};
+    std::string text{};
+    TelemetryEventValue value{};
 };
 
 struct MainThreadPump::State {
     std::mutex mutex;
-    std::deque<std::unique_ptr<Message>> queue;
+    std::deque<Message> queue;
     std::shared_ptr<platform::Executor> executor;
     std::shared_ptr<MainThreadPumpHandlers> handlers;
 
@@ -36,13 +46,13 @@ struct MainThreadPump::State {
             });
     }
 
-    std::unique_ptr<Message> next(std::shared_ptr<MainThreadPumpHandlers>& current)
+    std::optional<Message> next(std::shared_ptr<MainThreadPumpHandlers>& current)
     {
         std::lock_guard<std::mutex> lock(mutex);
         current = handlers;
         if (!current || queue.empty())
-            return nullptr;
-        std::unique_ptr<Message> message = std::move(queue.front());
+            return std::nullopt;
+        std::optional<Message> message(std::move(queue.front()));
         queue.pop_front();
         return message;
     }
@@ -50,7 +60,7 @@ struct MainThreadPump::State {
     void drain()
     {
         std::shared_ptr<MainThreadPumpHandlers> current;
-        while (std::unique_ptr<Message> message = next(current)) {
+        while (std::optional<Message> message = next(current)) {
             const bool handled = runCatching([&] { dispatch(*message, *current); },
                                              [&](const std::exception* error) {
                                                  platform::LogExceptionWithStack(error);
@@ -73,23 +83,23 @@ struct MainThreadPump::State {
     static void dispatch(const Message& message, MainThreadPumpHandlers& handlers)
     {
         switch (message.type) {
-        case MessageType::newRun:
+        case Message::newRun:
             handlers.notifyScriptNewRun(message.run);
             break;
-        case MessageType::telemetryEvent:
+        case Message::telemetryEvent:
             handlers.notifyScriptTelemetryListeners(message.run, message.eventName, message.value);
             break;
-        case MessageType::clientConfigRequest:
+        case Message::clientConfigRequest:
             if (message.source)
                 answerClientConfigRequest(*message.source, handlers);
             break;
-        case MessageType::seriousError:
+        case Message::seriousError:
             handlers.showSeriousErrorDialog();
             break;
-        case MessageType::errorText:
+        case Message::errorText:
             handlers.reportLocalizedError(message.text);
             break;
-        case MessageType::testException:
+        case Message::testException:
             handlers.notifyScriptUnitTestException(message.text);
             break;
         }
@@ -100,7 +110,7 @@ MainThreadPump::MainThreadPump() : state_(std::make_shared<State>()) {}
 
 MainThreadPump::~MainThreadPump() = default;
 
-void MainThreadPump::post(std::unique_ptr<Message> message)
+void MainThreadPump::post(Message message)
 {
     std::shared_ptr<platform::Executor> drainer;
     {
@@ -113,35 +123,32 @@ void MainThreadPump::post(std::unique_ptr<Message> message)
 
 void MainThreadPump::postNewRun(std::int32_t run)
 {
-    post(std::make_unique<Message>(Message{MessageType::newRun, run, nullptr, nullptr, {}, {}}));
+    post({Message::newRun, run});
 }
 
 void MainThreadPump::postTelemetryEvent(std::int32_t run, const char* name, TelemetryEventValue value)
 {
-    post(std::make_unique<Message>(Message{MessageType::telemetryEvent, run, name, nullptr, {}, value}));
+    post({Message::telemetryEvent, run, name, nullptr, {}, value});
 }
 
 void MainThreadPump::postClientConfigRequest(std::shared_ptr<ITelemetryInputStream> source)
 {
-    post(std::make_unique<Message>(
-        Message{MessageType::clientConfigRequest, -1, nullptr, std::move(source), {}, {}}));
+    post({Message::clientConfigRequest, -1, nullptr, std::move(source)});
 }
 
 void MainThreadPump::postSeriousError(std::int32_t)
 {
-    post(std::make_unique<Message>(Message{MessageType::seriousError, -1, nullptr, nullptr, {}, {}}));
+    post({Message::seriousError});
 }
 
 void MainThreadPump::postErrorText(std::int32_t, std::string text)
 {
-    post(std::make_unique<Message>(
-        Message{MessageType::errorText, -1, nullptr, nullptr, std::move(text), {}}));
+    post({Message::errorText, -1, nullptr, nullptr, std::move(text)});
 }
 
 void MainThreadPump::postTestException(std::string text)
 {
-    post(std::make_unique<Message>(
-        Message{MessageType::testException, -1, nullptr, nullptr, std::move(text), {}}));
+    post({Message::testException, -1, nullptr, nullptr, std::move(text)});
 }
 
 void MainThreadPump::setHandlers(std::shared_ptr<MainThreadPumpHandlers> handlers)

@@ -1,5 +1,4 @@
-// Main-thread event pump: any thread posts messages; the main thread's executor drains them in
-// posting order and hands each to the handlers of the script side and the application.
+// Main-thread event pump: messages posted by any thread, drained in order on the main thread and handed to their handlers.
 #pragma once
 
 #include "telemetry/capture/MainThreadPumpHandlers.h"
@@ -16,15 +15,6 @@ namespace telemetry {
 
 class MainThreadPump {
 public:
-    enum class MessageType : std::int32_t {
-        newRun = 0,
-        telemetryEvent = 1,
-        clientConfigRequest = 2,
-        seriousError = 3,
-        errorText = 4,
-        testException = 5,
-    };
-
     MainThreadPump();
     ~MainThreadPump();
     MainThreadPump(const MainThreadPump&) = delete;
@@ -52,7 +42,7 @@ private:
     struct Message;
     struct State;
 
-    void post(std::unique_ptr<Message> message);
+    void post(Message message);
 
     std::shared_ptr<State> state_;
 };
