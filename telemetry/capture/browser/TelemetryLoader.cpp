@@ -17,6 +17,37 @@
 
 namespace telemetry {
 
+namespace {
+
+// Reads the next record's message; false at the end of the file. A broken record, or one longer than the
+// `remaining` bytes of the file, raises UnparsableTelemetryData.
+bool readRecord(std::istream& in, uint64_t size, uint64_t& remaining, std::string& message)
+{
+    std::array<uint8_t, rdpRecordHeaderSize> header{};
+    in.read(reinterpret_cast<char*>(header.data()), header.size());
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0)
+        return false;
+    if (got < header.size() || header[0] != rdpRecordMarker)
+        throw UnparsableTelemetryData("the browser capture has a broken record header after "
+                                      + std::to_string(size - remaining) + " bytes");
+    remaining = remaining > header.size() ? remaining - header.size() : 0;
+    const uint32_t length = rdpRecordLength(header);
+    if (length > maxBrowserMessageSize)
+        throw UnparsableTelemetryData("a browser capture record of " + std::to_string(length)
+                                      + " bytes exceeds the limit of " + std::to_string(maxBrowserMessageSize));
+    if (length <= remaining) {
+        message.resize(length);
+        if (in.read(message.data(), length)) {
+            remaining -= length;
+            return true;
+        }
+    }
+    throw UnparsableTelemetryData("the browser capture ends inside a record of " + std::to_string(length) + " bytes");
+}
+
+}
+
 bool TelemetryLoader::checkHeader(std::istream& in)
 {
     std::array<char, rdpHeader.size()> header{};
@@ -55,36 +86,14 @@ void TelemetryLoader::readRecords(std::istream& in, WebkitClientHandler& handler
     uint64_t remaining = size > rdpHeader.size() ? size - rdpHeader.size() : 0;
     uint64_t total = 0;
     double reported = 0;
-    while (!monitor.isCanceled()) {
-        std::array<uint8_t, rdpRecordHeaderSize> header{};
-        in.read(reinterpret_cast<char*>(header.data()), header.size());
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (got == 0)
-            return;
-        if (got < header.size() || header[0] != rdpRecordMarker)
-            throw UnparsableTelemetryData("the browser capture has a broken record header after "
-                                          + std::to_string(size - remaining) + " bytes");
-        remaining = remaining > header.size() ? remaining - header.size() : 0;
-        const uint32_t length = rdpRecordLength(header);
-        if (length > maxBrowserMessageSize)
-            throw UnparsableTelemetryData("a browser capture record of " + std::to_string(length)
-                                          + " bytes exceeds the limit of " + std::to_string(maxBrowserMessageSize));
-        if (length > remaining)
-            throw UnparsableTelemetryData("the browser capture ends inside a record of " + std::to_string(length)
-                                          + " bytes");
-        message.resize(length);
-        in.read(message.data(), length);
-        if (in.gcount() != std::streamsize(length))
-            throw UnparsableTelemetryData("the browser capture ends inside a record of " + std::to_string(length)
-                                          + " bytes");
-        remaining -= length;
+    while (!monitor.isCanceled() && readRecord(in, size, remaining, message)) {
         {
             RunGuard guard(run, true);
             if (!guard.run())
                 return;
             handler.feedJson(message.data(), message.size());
         }
-        total += length;
+        total += message.size();
         const double fraction = size ? double(total) / double(size) : 1.0;
         if (fraction - reported > 0.01) {
             reported = fraction;
