@@ -93,6 +93,25 @@ void addMetricChainFrom(AggregationContext& context, SamplePathBuilder& path, ui
     }
 }
 
+// Enters the frames that name ordinary functions, outermost first, each followed by the custom
+// metrics recorded at its depth.
+void enterFrames(SamplePathBuilder& path, TelemetryDataBase& database, const Sample& sample, const uint32_t* frames,
+                 uint32_t length)
+{
+    for (uint32_t k = 0; k < length; ++k) {
+        const uint32_t frame = frames[k];
+        if (!isKnownName(database, frame) || !database.isOrdinaryName(frame, true))
+            continue;
+        if (path.enter(frame))
+            path.markFunction(true);
+        if (!sample.customMetrics)
+            continue;
+        for (const CustomMetric& extra : *sample.customMetrics)
+            if (extra.callDepth == k && isKnownName(database, extra.nameId) && path.enter(extra.nameId))
+                path.markFunction(false);
+    }
+}
+
 void addSample(AggregationContext& context, const Sample& sample)
 {
     TelemetryDataBase& database = *context.database;
@@ -102,7 +121,7 @@ void addSample(AggregationContext& context, const Sample& sample)
     const uint32_t length = database.stacks.at(sample.stackIndex);
     if (length >= stacksSize - sample.stackIndex)
         return;
-    const uint32_t* frames = &database.stacks.at(sample.stackIndex + 1);
+    const uint32_t* frames = length == 0 ? nullptr : &database.stacks.at(sample.stackIndex + 1);
     const bool empty = length == 0
                        || (length == 2 && frames[0] == database.timerTickNameId
                            && frames[1] == database.timerDispatchNameId);
@@ -116,18 +135,8 @@ void addSample(AggregationContext& context, const Sample& sample)
     SamplePathBuilder path(context, sample.time);
     if (context.flagSamplesNotInsideMetric && notInside)
         path.enter(database.notInsideMetricNameId);
-    for (uint32_t k = 0; !empty && k < length; ++k) {
-        const uint32_t frame = frames[k];
-        if (!isKnownName(database, frame) || !database.isOrdinaryName(frame, true))
-            continue;
-        if (path.enter(frame))
-            path.markFunction(true);
-        if (!sample.customMetrics)
-            continue;
-        for (const CustomMetric& extra : *sample.customMetrics)
-            if (extra.callDepth == k && isKnownName(database, extra.nameId) && path.enter(extra.nameId))
-                path.markFunction(false);
-    }
+    if (!empty)
+        enterFrames(path, database, sample, frames, length);
     if (path.opened() == 0)
         return;
     const char* metricName = metric != 0 ? database.strings.getString(nameIdOf(database.forest.node(metric))) : nullptr;
