@@ -1,5 +1,4 @@
-// The process-wide capture limits and switches that every capture source consults, and the memory
-// counters.
+// The process-wide capture limits and switches that every capture source consults, and the memory counters.
 #pragma once
 
 #include <cstdint>

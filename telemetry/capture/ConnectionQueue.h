@@ -1,5 +1,4 @@
-// The received bytes a connection's reader hands to its data-processing thread, under the
-// connection's mutex and condition variable.
+// The received bytes a connection's reader hands to its data-processing thread, under one mutex.
 #pragma once
 
 #include "telemetry/decoding/ByteQueue.h"

@@ -1,5 +1,4 @@
-// The data-processing thread of a runtime connection: decodes the received bytes into the run's
-// database piece by piece and keeps its capture file.
+// The data-processing thread of a runtime connection: decodes the received bytes into the run and keeps its capture.
 #pragma once
 
 #include "telemetry/capture/ConnectionQueue.h"

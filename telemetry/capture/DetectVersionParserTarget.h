@@ -1,5 +1,4 @@
-// Recognises the version object with which a telemetry file starts: a ".value" whose only members
-// are "name", equal to ".tlm.version", and "value".
+// Recognises a telemetry file's version object: a ".value" whose only members are "name" (".tlm.version") and "value".
 #pragma once
 
 #include "telemetry/capture/NullNOLTParserTarget.h"

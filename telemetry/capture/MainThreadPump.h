@@ -1,4 +1,4 @@
-// Main-thread event pump: messages posted by any thread, drained in order on the main thread and handed to their handlers.
+// Main-thread event pump: messages posted by any thread, drained in order on the main thread by their handlers.
 #pragma once
 
 #include "telemetry/capture/MainThreadPumpHandlers.h"

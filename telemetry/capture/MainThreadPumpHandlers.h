@@ -1,5 +1,4 @@
-// What the main thread does with each message of the event pump: the script callbacks and the
-// application's error reporting.
+// What the main thread does with each message of the event pump: script callbacks and error reporting.
 #pragma once
 
 #include "telemetry/capture/TelemetryEventValue.h"

@@ -1,5 +1,4 @@
-// Collects the entries of a metadata block: each ".value" object's "name" and its integer, boolean
-// or double "value".
+// Collects a metadata block's entries: each ".value" object's "name" and its integer, boolean or double "value".
 #pragma once
 
 #include "telemetry/capture/NullNOLTParserTarget.h"

@@ -1,5 +1,4 @@
-// The debug metric log's line for each kind of metric, with the indentation that follows calls
-// and a note at the end of each frame.
+// The debug metric log's line for each kind of metric, indented by calls, with a note at the end of each frame.
 #pragma once
 
 #include "telemetry/capture/MetricsLoggerBase.h"

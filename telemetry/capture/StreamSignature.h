@@ -1,5 +1,4 @@
-// The openings a connection may start with: the telemetry stream signature or a client-configuration
-// request.
+// The openings a connection may start with: the telemetry stream signature or a client-configuration request.
 #pragma once
 
 #include "telemetry/decoding/TelemetryStreamDecoder.h"

@@ -1,5 +1,4 @@
-// The small value a telemetry event carries to the scripts: none, an integer, a boolean, a double
-// or a static text.
+// The small value a telemetry event carries to the scripts: none, an integer, a boolean, a double or a static text.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The head of a telemetry file: the version object, then a 14-byte marker and a big-endian double
-// that give either the metadata offset (".tlm.meta") or the capture date (".tlm.date").
+// The head of a telemetry file: the version object, then a 14-byte marker and a big-endian double (metadata offset or date).
 #pragma once
 
 #include <array>

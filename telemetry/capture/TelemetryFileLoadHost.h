@@ -1,4 +1,4 @@
-// What a file load asks of the rest of the program: localised texts, a progress monitor and the scripts' notification of a run.
+// What a file load asks of the rest of the program: localised texts, a progress monitor, the scripts' new-run call.
 #pragma once
 
 #include "panels/IProgressMonitor.h"

@@ -1,5 +1,4 @@
-// Loading a telemetry file (".kvl") into a new run on the calling thread, behind a cancellable
-// progress monitor.
+// Loading a telemetry file (".kvl") into a new run on the calling thread, behind a cancellable progress monitor.
 #pragma once
 
 #include "telemetry/capture/SimpleValueMap.h"

@@ -1,5 +1,4 @@
-// The metadata block: located through the header's offset, read to the end of the file, and
-// appended with the header brought up to date.
+// The metadata block: found through the header's offset, read to the end of the file, appended with the header updated.
 #include "telemetry/capture/TelemetryFileMetaData.h"
 
 #include "telemetry/capture/MetaDataBlockWriter.h"

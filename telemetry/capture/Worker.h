@@ -1,5 +1,4 @@
-// The reader of one runtime connection: it makes the run, keeps the socket, hands the received
-// bytes to the data-processing thread and writes the scripts' commands to the runtime.
+// The reader of one runtime connection: makes the run, feeds its data-processing thread, writes commands to the runtime.
 #pragma once
 
 #include "telemetry/capture/CommandPort.h"

@@ -1,4 +1,4 @@
-// Opening browser capture files (".rdp") and trace files (".trace"): read by their loader, then each run checked, given frames and announced.
+// Opening browser capture and trace files: read by their loader, then each run checked, given frames and announced.
 #include "telemetry/capture/browser/BrowserFileOpen.h"
 
 #include "telemetry/capture/CaptureLimits.h"

@@ -1,5 +1,4 @@
-// What a connection carries, decided from its first bytes however they are split, and the
-// configuration text sent to peers elsewhere.
+// What a connection carries, decided from its first bytes however split, and the configuration text sent to peers.
 #include "telemetry/capture/ClientConfigText.h"
 #include "telemetry/capture/ConnectionKindDetector.h"
 #include "telemetry/capture/StreamSignature.h"

@@ -1,5 +1,4 @@
-// Main-thread event pump: ordering across threads, executor hand-over, the client configuration
-// exchange and a handler that fails.
+// Main-thread event pump: order across threads, executor hand-over, client configuration and a failing handler.
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"

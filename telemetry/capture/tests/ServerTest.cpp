@@ -1,5 +1,4 @@
-// The listener thread: accepting, refusing over the memory limit, a port in use, advertising and a
-// prompt stop.
+// The listener thread: accepting, refusing over the memory limit, a port in use, advertising and a prompt stop.
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/Server.h"
 #include "telemetry/capture/tests/support/FakeDnsServices.h"

@@ -1,4 +1,4 @@
-// The process's listener: advertising without a DNS-SD daemon, the live-capture folder at start and restart, and shutdown.
+// The process's listener: advertising without a DNS-SD daemon, the live-capture folder at each start, and shutdown.
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/capture/Worker.h"

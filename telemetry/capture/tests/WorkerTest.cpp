@@ -1,5 +1,4 @@
-// Runtime connections end to end over 127.0.0.1: streams in any split, requests for the client
-// configuration, rejected streams, commands to the runtime, limits and many connections at once.
+// Runtime connections end to end over 127.0.0.1: streams, configuration requests, rejections, commands and limits.
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/StreamSignature.h"
 #include "telemetry/capture/TelemetryLogging.h"

@@ -1,4 +1,4 @@
-// A listener serving real connections on an ephemeral port of 127.0.0.1, the recorded pump and the runs the connections make.
+// A listener serving real connections on an ephemeral port of 127.0.0.1, with the recorded pump and their runs.
 #pragma once
 
 #include "telemetry/capture/CaptureLimits.h"

@@ -1,5 +1,4 @@
-// A profiled runtime's side of a telemetry connection, for tests: it connects to the listener,
-// streams bytes in blocks of random size and reads what the profiler writes back.
+// A profiled runtime's side of a telemetry connection for tests: streams bytes in random blocks and reads the replies.
 #pragma once
 
 #include <boost/asio/connect.hpp>

@@ -1,4 +1,4 @@
-// Stand-in for the program around a file load: records the texts, progress dialogs and announced runs, and cancels when told to.
+// Stand-in for the program around a file load: records texts, dialogs and announced runs; cancels when told to.
 #pragma once
 
 #include "telemetry/capture/TelemetryFileLoadHost.h"

@@ -1,4 +1,4 @@
-// Recording the event pump in tests: handlers that note every call a drain makes, and the recorder that installs them on the process's pump.
+// The event pump recorded in tests: handlers noting every call, and their installation on the process's pump.
 #pragma once
 
 #include "telemetry/capture/MainThreadPump.h"

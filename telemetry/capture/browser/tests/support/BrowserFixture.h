@@ -1,4 +1,4 @@
-// Loading browser capture and trace files in tests: files under the test's TMPDIR, the recorded pump, every run closed at the end.
+// Loading browser capture and trace files in tests: files under TMPDIR, the recorded pump, runs closed at the end.
 #pragma once
 
 #include "telemetry/capture/PathStrings.h"

@@ -1,5 +1,4 @@
-// A browser's remote-debugging endpoint on 127.0.0.1 for tests: accepts one WebSocket client,
-// records the requests it sends and answers them as the test tells it.
+// A browser's remote-debugging endpoint on 127.0.0.1 for tests: records the client's requests and answers as told.
 #pragma once
 
 #include <websocketpp/config/asio_no_tls.hpp>
