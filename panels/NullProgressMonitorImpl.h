@@ -1,4 +1,4 @@
-// The monitor of test runs: ignores progress and is never canceled.
+// A monitor that ignores progress and is never canceled: for test runs and loads without a dialog.
 #pragma once
 
 #include "panels/SubProgressMonitorImpl.h"
