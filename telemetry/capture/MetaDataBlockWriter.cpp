@@ -2,10 +2,7 @@
 #include "telemetry/capture/MetaDataBlockWriter.h"
 
 #include "telemetry/capture/ByteArrayWriter.h"
-#include "telemetry/decoding/ClassListImpl.h"
-#include "telemetry/decoding/NativeNoltContext.h"
-#include "telemetry/decoding/NoltObjectStore.h"
-#include "telemetry/decoding/ReferenceTable.h"
+#include "telemetry/capture/OwnedNoltContext.h"
 #include "telemetry/decoding/telemetryValueForWriting.h"
 
 #include <type_traits>
@@ -25,14 +22,8 @@ void writeValue(NativeNolt::NativeObjectOutput& output, const char* name, T valu
 
 void MetaDataBlockWriter::write(double date, std::string& out) const
 {
-    NativeNolt::ReferenceTable references;
-    NativeNolt::NoltObjectStore store;
-    NativeNolt::ClassListImpl classes;
-    NativeNolt::NativeNoltContext context;
-    context.referenceTable = &references;
-    context.objectStore = &store;
-    context.classList = &classes;
-    ByteArrayWriter output(context, out);
+    OwnedNoltContext serialisation;
+    ByteArrayWriter output(serialisation.context, out);
 
     if (date != noDate)
         writeValue(output, ".tlm.date", date);

@@ -6,14 +6,11 @@
 #include "telemetry/capture/DataProcessorThread.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/NativeObjectOutputImpl.h"
+#include "telemetry/capture/OwnedNoltContext.h"
 #include "telemetry/capture/RunCatching.h"
 #include "telemetry/capture/ThreadCount.h"
 #include "telemetry/database/DatabaseRecords.h"
 #include "telemetry/database/RunList.h"
-#include "telemetry/decoding/ClassListImpl.h"
-#include "telemetry/decoding/NativeNoltContext.h"
-#include "telemetry/decoding/NoltObjectStore.h"
-#include "telemetry/decoding/ReferenceTable.h"
 #include "telemetry/decoding/telemetryRequest.h"
 
 #include "platform/consolelog/ConsoleLog.h"
@@ -47,20 +44,6 @@ ThreadCount& liveConnections()
 }
 
 }
-
-struct Worker::Serialisation {
-    Serialisation()
-    {
-        context.referenceTable = &references;
-        context.objectStore = &objects;
-        context.classList = &classes;
-    }
-
-    NativeNolt::ReferenceTable references;
-    NativeNolt::NoltObjectStore objects;
-    NativeNolt::ClassListImpl classes;
-    NativeNolt::NativeNoltContext context;
-};
 
 void Worker::start(std::unique_ptr<ConnectionSocket> connection)
 {
@@ -135,7 +118,7 @@ bool Worker::setUp()
         RunListGuard list(true);
         runIndex_ = static_cast<std::int32_t>(list.list().addRun());
     }
-    serialisation_ = std::make_unique<Serialisation>();
+    serialisation_ = std::make_unique<OwnedNoltContext>();
     output_ = std::make_unique<NativeObjectOutputImpl>(&serialisation_->context, connection_->socket);
     {
         RunGuard guard(static_cast<std::uint32_t>(runIndex_), true);

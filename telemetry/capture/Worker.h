@@ -17,6 +17,7 @@ namespace telemetry {
 
 class DataProcessorThread;
 class NativeObjectOutputImpl;
+struct OwnedNoltContext;
 
 class Worker final : public ITelemetryInputStream, public std::enable_shared_from_this<Worker> {
 public:
@@ -41,8 +42,6 @@ public:
     std::uint64_t getStreamedBytes() const override;
 
 private:
-    struct Serialisation;
-
     void run();
     bool setUp();
     void serve();
@@ -74,7 +73,7 @@ private:
     bool configurationMode_ = false;
     bool peerIsLoopback_ = false;
     ConnectionKindDetector detector_;
-    std::unique_ptr<Serialisation> serialisation_;
+    std::unique_ptr<OwnedNoltContext> serialisation_;
     std::unique_ptr<NativeObjectOutputImpl> output_;
     CommandPort commands_;
     std::vector<std::uint8_t> receiveBuffer_;
