@@ -1,5 +1,6 @@
 // Speed of the whole-run sample aggregation: 10,000 frames fresh, and the cached tree extended by 15 frames.
 #include "telemetry/database/FrameRangeAggregation.h"
+#include "telemetry/database/NoltUintArray.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include <benchmark/benchmark.h>
@@ -16,16 +17,6 @@ namespace {
 constexpr int32_t frameCount = 10000;
 constexpr uint64_t frameLength = 16667;
 constexpr uint64_t sampleInterval = 1000;
-
-class StackArray final : public TelemetryDataBase::UintArray {
-public:
-    explicit StackArray(std::vector<uint32_t> entries) : entries_(std::move(entries)) {}
-    uint32_t element(uint32_t index) override { return index < entries_.size() ? entries_[index] : 0; }
-    uint32_t length() override { return uint32_t(entries_.size()); }
-
-private:
-    std::vector<uint32_t> entries_;
-};
 
 // A run of 10,000 complete frames: each runs ".player.enterframe" with ".rend.update" inside and holds
 // about 16 samples, their stacks 4 to 15 frames deep drawn from 64 stacks over 300 functions.
@@ -58,7 +49,8 @@ public:
             forest.closeSpan(start + 12000);
             forest.closeSpan(start + 15000);
             for (uint64_t time = start + 500; time < start + frameLength; time += sampleInterval) {
-                StackArray stack(stacks[next() % stacks.size()]);
+                const std::vector<uint32_t>& entries = stacks[next() % stacks.size()];
+                NoltUintArray stack(entries.data(), uint32_t(entries.size()));
                 if (Sample* sample = database.addSample(time, stack))
                     sample->contextNode = metric;
             }

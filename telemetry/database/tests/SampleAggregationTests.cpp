@@ -294,7 +294,7 @@ TEST(SampleAggregation, DeepStacksUnknownNamesAndNodesAreCutOrSkipped)
     run.forest.closeSpan(20);
     std::vector<uint32_t> deep(AggregateMetricForest::maxSpanDepth + 500, run.name("recurse"));
     deep.push_back(0xFFFFF0);
-    telemetry::testing::StackArray stack(deep);
+    NoltUintArray stack = telemetry::testing::stackOf(deep);
     run.db.addSample(100, stack)->contextNode = 123456789;
     AggregationContext context(run.db);
     AggregationRequest request;

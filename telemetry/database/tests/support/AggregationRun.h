@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/database/AggregateMetricForest.h"
+#include "telemetry/database/NoltUintArray.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include <initializer_list>
@@ -11,15 +12,11 @@
 
 namespace telemetry::testing {
 
-class StackArray final : public TelemetryDataBase::UintArray {
-public:
-    explicit StackArray(std::vector<uint32_t> entries) : entries_(std::move(entries)) {}
-    uint32_t element(uint32_t index) override { return index < entries_.size() ? entries_[index] : 0; }
-    uint32_t length() override { return uint32_t(entries_.size()); }
-
-private:
-    std::vector<uint32_t> entries_;
-};
+// A stack held in a vector, as the sample store reads it.
+inline NoltUintArray stackOf(const std::vector<uint32_t>& entries)
+{
+    return NoltUintArray(entries.data(), uint32_t(entries.size()));
+}
 
 class AggregationRun {
 public:
@@ -33,7 +30,7 @@ public:
         std::vector<uint32_t> innermostFirst;
         for (const char* frame : frames)
             innermostFirst.insert(innermostFirst.begin(), name(frame));
-        StackArray stack(innermostFirst);
+        NoltUintArray stack = stackOf(innermostFirst);
         Sample* added = db.addSample(time, stack);
         added->contextNode = metric;
         return *added;
