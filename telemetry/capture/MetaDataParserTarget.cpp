@@ -28,8 +28,7 @@ void MetaDataParserTarget::onString(uint32_t stringId)
 {
     if (member_ != Member::name)
         return;
-    const char* text = strings_.getString(stringId);
-    pendingName_ = text ? text : "";
+    pendingName_ = strings_.getStringOrEmpty(stringId);
     nameSeen_ = true;
 }
 

@@ -67,10 +67,7 @@ void MetricsLogger::writeSpanTimes(uint64_t span, uint64_t end)
 
 void MetricsLogger::writeRectangle(const RectangleRecord& rectangle, const StringPool& strings)
 {
-    const auto text = [&strings](uint32_t id) -> std::string_view {
-        const char* found = strings.getString(id);
-        return found ? found : "";
-    };
+    const auto text = [&strings](uint32_t id) { return std::string_view(strings.getStringOrEmpty(id)); };
     line_ << "{xmin= " << rectangle.xmin << ", xmax= " << rectangle.xmax << ", ymin= " << rectangle.ymin
           << ", ymax= " << rectangle.ymax;
     if (rectangle.nameId != 0)

@@ -55,8 +55,7 @@ uint32_t MyContext::intern(std::string_view text)
 
 std::string_view MyContext::text(uint32_t id) const
 {
-    const char* found = strings_.getString(id);
-    return found ? found : "";
+    return strings_.getStringOrEmpty(id);
 }
 
 void MyContext::send(const std::string& text)

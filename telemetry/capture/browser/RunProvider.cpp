@@ -58,8 +58,7 @@ std::vector<int32_t> RunProvider::runIndices() const
 
 std::string_view RunProvider::text(uint32_t id) const
 {
-    const char* found = strings.getString(id);
-    return found ? found : "";
+    return strings.getStringOrEmpty(id);
 }
 
 void RunProvider::processTraceEvent(TraceThreadRun& thread, const TraceEvent& event)
