@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libyajl-dev libwebsocketpp-dev libavahi-compat-libdnssd-dev libcivetweb-dev
 )
+# Wanted by optional tests only (they skip without it); tried once per machine.
+optional_packages=(chromium)
+optional_tried=${lua_cache%/*}/optional-packages-tried
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -18,7 +21,7 @@ as_root() {
 
 missing_packages() {
   local p
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
   done
 }
@@ -30,13 +33,26 @@ apt_update_once() {
   apt_updated=yes
 }
 
+apt_install() {
+  apt_update_once
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+}
+
 install_missing() {
   local missing
-  missing=$(missing_packages)
-  [ -z "$missing" ] && return
-  apt_update_once
+  missing=$(missing_packages "${packages[@]}")
   # shellcheck disable=SC2086
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+  [ -z "$missing" ] || apt_install $missing
+}
+
+install_optional() {
+  [ -e "$optional_tried" ] && return
+  local missing
+  missing=$(missing_packages "${optional_packages[@]}")
+  # shellcheck disable=SC2086
+  [ -z "$missing" ] || apt_install $missing || echo "setup: optional packages not installed: $missing" >&2
+  mkdir -p "${optional_tried%/*}"
+  : >"$optional_tried"
 }
 
 # Source entries mirror the machine's own binary entries: same archives and suites, type deb-src.
@@ -81,5 +97,6 @@ fetch_lua_source() {
 }
 
 install_missing
+install_optional
 fetch_lua_source
 echo "setup: ready (Lua source in $lua_cache)"
