@@ -59,12 +59,12 @@ void WebkitClientHandler::on_open(std::shared_ptr<WebkitConnection> connection)
     postNewRun(runIndex_);
 }
 
-void WebkitClientHandler::on_close(uint16_t remoteCloseCode)
+void WebkitClientHandler::on_close(uint16_t localCloseCode, uint16_t remoteCloseCode)
 {
     {
         std::lock_guard<std::mutex> guard(lock_);
         connection_.reset();
-        remoteCloseCode_ = remoteCloseCode;
+        closeCodes_ = {localCloseCode, remoteCloseCode};
     }
     std::cout << "client was disconnected" << std::endl;
 }
@@ -175,10 +175,10 @@ void WebkitClientHandler::endOfConnection()
     connection_.reset();
 }
 
-uint16_t WebkitClientHandler::remoteCloseCode() const
+WebkitClientHandler::CloseCodes WebkitClientHandler::closeCodes() const
 {
     std::lock_guard<std::mutex> guard(lock_);
-    return remoteCloseCode_;
+    return closeCodes_;
 }
 
 }

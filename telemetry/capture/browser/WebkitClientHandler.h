@@ -31,7 +31,7 @@ public:
 
     // Connection events, on the client thread.
     void on_open(std::shared_ptr<WebkitConnection> connection);
-    void on_close(uint16_t remoteCloseCode);
+    void on_close(uint16_t localCloseCode, uint16_t remoteCloseCode);
     void on_fail();
     void on_message(const std::string& payload);
 
@@ -56,8 +56,12 @@ public:
     void endOfConnection();
 
     int32_t runIndex() const { return runIndex_; }
-    // The close code the browser sent, 0 before the connection closed.
-    uint16_t remoteCloseCode() const;
+    // The close codes this client and the browser sent; both 0 before the connection closed.
+    struct CloseCodes {
+        uint16_t local = 0;
+        uint16_t remote = 0;
+    };
+    CloseCodes closeCodes() const;
 
 private:
     // The open connection of a live handler; none, with an error line, when no session is connected.
@@ -77,7 +81,7 @@ private:
     std::shared_ptr<WebkitConnection> connection_;
     std::string pendingText_;
     bool abandoned_ = false;
-    uint16_t remoteCloseCode_ = 0;
+    CloseCodes closeCodes_;
 };
 
 }

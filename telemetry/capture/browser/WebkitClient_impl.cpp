@@ -96,7 +96,10 @@ void WebkitClient_impl::connect(const std::string& url)
             guarded([&] { handler->on_open(std::make_shared<AsioConnection>(endpoint.get_con_from_hdl(connection))); });
         });
         endpoint.set_close_handler([handler, &endpoint](websocketpp::connection_hdl connection) {
-            guarded([&] { handler->on_close(endpoint.get_con_from_hdl(connection)->get_remote_close_code()); });
+            guarded([&] {
+                const auto closed = endpoint.get_con_from_hdl(connection);
+                handler->on_close(closed->get_local_close_code(), closed->get_remote_close_code());
+            });
         });
         endpoint.set_fail_handler([handler](websocketpp::connection_hdl) { guarded([&] { handler->on_fail(); }); });
         endpoint.set_message_handler([handler](websocketpp::connection_hdl, Endpoint::message_ptr message) {

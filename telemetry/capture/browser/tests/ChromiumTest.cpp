@@ -98,7 +98,10 @@ TEST_F(Chromium, SessionConnectsAndClosesWithGoingAway)
         guard.run()->stop();
     }
     WebkitClient_impl::waitForAllClientThreads();
-    EXPECT_EQ(static_cast<WebkitClient_impl&>(*client).handler()->remoteCloseCode(), 1001);
+    // We leave with "going away"; the browser acknowledges with a normal close of its own.
+    const auto codes = static_cast<WebkitClient_impl&>(*client).handler()->closeCodes();
+    EXPECT_EQ(codes.local, 1001);
+    EXPECT_THAT(codes.remote, ::testing::AnyOf(1000, 1001));
 }
 
 TEST_F(Chromium, StartupTraceLoads)
