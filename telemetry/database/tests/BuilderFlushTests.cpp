@@ -4,6 +4,7 @@
 #include "telemetry/database/TelemetryExceptions.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct FlushCase {
     std::function<void(Flush&)> feed;
     const char* tree;
 };
+
+void PrintTo(const FlushCase& c, std::ostream* out) { *out << c.label; }
 
 class FlushTable : public Flush, public ::testing::WithParamInterface<FlushCase> {};
 

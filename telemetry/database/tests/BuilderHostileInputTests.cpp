@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -28,6 +29,8 @@ struct HostileCase {
     const char* label;
     std::function<void(Hostile&)> feed;
 };
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.label; }
 
 class HostileTable : public Hostile, public ::testing::WithParamInterface<HostileCase> {};
 
