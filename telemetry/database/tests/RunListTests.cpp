@@ -19,16 +19,19 @@ using telemetry::RunList;
 using telemetry::RunListGuard;
 
 // True when another thread gets the lock within the wait, i.e. nobody holds it.
-bool freeToLockExclusively(std::function<void()> lockAndUnlock,
-                           std::chrono::milliseconds wait = std::chrono::seconds(10))
+// Runs lockAndUnlock on a thread of its own; the future is ready once it has returned.
+std::future<void> lockOnAnotherThread(std::function<void()> lockAndUnlock)
 {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([done, lockAndUnlock] {
-        lockAndUnlock();
-        done->set_value();
-    }).detach();
-    return finished.wait_for(wait) == std::future_status::ready;
+    std::packaged_task<void()> task(std::move(lockAndUnlock));
+    std::future<void> finished = task.get_future();
+    std::thread(std::move(task)).detach();
+    return finished;
+}
+
+bool freeToLockExclusively(std::function<void()> lockAndUnlock)
+{
+    return lockOnAnotherThread(std::move(lockAndUnlock)).wait_for(std::chrono::seconds(10))
+        == std::future_status::ready;
 }
 
 bool listIsFree(RunList& list)
@@ -101,12 +104,16 @@ TEST(RunList, GuardHoldsTheRunLockInItsModeUntilReleased)
     {
         RunGuard writer(0, true, list);
         ASSERT_TRUE(writer.holdsRun());
-        EXPECT_FALSE(freeToLockExclusively([run] {
+        std::future<void> reader = lockOnAnotherThread([run] {
             run->lock(false);
             run->unlock(false);
-        }, std::chrono::milliseconds(300))) << "a reader got in while the writer held the run";
+        });
+        EXPECT_EQ(reader.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+            << "a reader got in while the writer held the run";
         writer.releaseRun();
         EXPECT_FALSE(writer.holdsRun());
+        EXPECT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << "the reader stayed out after the writer let go";
         EXPECT_TRUE(runIsFree(*run));
     }
     EXPECT_TRUE(runIsFree(*run));
