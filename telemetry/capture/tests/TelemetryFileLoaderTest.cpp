@@ -7,7 +7,7 @@
 #include "telemetry/capture/tests/support/KvlFiles.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
 #include "telemetry/capture/tests/support/RecordingLoadHost.h"
-#include "telemetry/capture/tests/support/RunInspection.h"
+#include "telemetry/capture/tests/support/RunProbes.h"
 #include "telemetry/decoding/tests/support/DecodedRun.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "telemetry/capture/Server.h"
 #include "telemetry/capture/Worker.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
-#include "telemetry/capture/tests/support/RunInspection.h"
+#include "telemetry/capture/tests/support/RunProbes.h"
 #include "telemetry/database/RunList.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"

@@ -8,7 +8,7 @@
 #include "telemetry/capture/browser/WebkitClient_impl.h"
 #include "telemetry/capture/tests/support/RecordingLoadHost.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
-#include "telemetry/capture/tests/support/RunInspection.h"
+#include "telemetry/capture/tests/support/RunProbes.h"
 #include "telemetry/database/RunList.h"
 
 #include <gtest/gtest.h>
