@@ -1,0 +1,21 @@
+// Kernel program errors.
+#include "kernel/source/lua_native_interface/ProgramErrors.h"
+
+#include "kernel/source/lua_native_interface/ZtExceptions.h"
+
+#include <string>
+
+namespace kernel {
+
+// The file is the path below the source tree (the build maps it so), without its extension.
+void failCheck(const char* kind, const char* condition, const char* file, int line)
+{
+    std::string path = file;
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
+        path.erase(dot);
+    const std::string text = std::string(kind) + condition + " at " + path + ":" + std::to_string(line);
+    throw ZtLuaException(text.c_str(), LUA_ERRRUN);
+}
+
+}
