@@ -65,19 +65,20 @@ const char* errorTextFromStack(lua_State* state, const char* defaultText)
     if (!lua_checkstack(state, 10))
         return defaultText;
     const int top = lua_gettop(state);
+    size_t length = 0;
     lua_getglobal(state, "tostring");
     if (!lua_isnil(state, -1)) {
         lua_pushvalue(state, top);
+        // an error inside tostring fills the buffer with its own text, so it is copied only now
         if (lua_pcall(state, 1, 1, 0) == 0 && lua_type(state, -1) == LUA_TSTRING) {
-            size_t length = 0;
             const char* text = lua_tolstring(state, -1, &length);
             length = std::min(length, maxErrorText);
             std::memcpy(tErrorText, text, length);
-            tErrorText[length] = '\0';
         }
     }
+    tErrorText[length] = '\0';
     lua_settop(state, top);
-    return tErrorText[0] ? tErrorText : defaultText;
+    return length > 0 ? tErrorText : defaultText;
 }
 
 const char* errorMessageFor(lua_State* state, int status)

@@ -7,10 +7,13 @@
 
 namespace kernel {
 
-// The file is the path below the source tree (the build maps it so), without its extension.
+// The file is named from "kernel/source/" on, without its extension.
 void failCheck(const char* kind, const char* condition, const char* file, int line)
 {
     std::string path = file;
+    const size_t start = path.find("kernel/source/");
+    if (start != std::string::npos)
+        path.erase(0, start);
     const size_t dot = path.rfind('.');
     if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
         path.erase(dot);
