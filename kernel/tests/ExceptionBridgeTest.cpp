@@ -62,6 +62,10 @@ struct Case {
 const Case cases[] = {
     {"a table value", [](lua_State* L) { return runChunk(L, "error({})"); }, LUA_ERRRUN, StartsWith("table: 0x")},
     {"a nil value", [](lua_State* L) { return runChunk(L, "error()"); }, LUA_ERRRUN, Eq("nil")},
+    {"a table value under script pcall", [](lua_State* L) { return runChunk(L, "return select(2, pcall(error, {}))"); },
+        0, StartsWith("table: 0x")},
+    {"a nil value under script pcall", [](lua_State* L) { return runChunk(L, "return select(2, pcall(error))"); }, 0,
+        Eq("nil")},
     {"no tostring", [](lua_State* L) { return runChunk(L, "tostring = nil error('x')"); }, LUA_ERRRUN,
         Eq("LuaRunException")},
     {"a syntax error", [](lua_State* L) { return loadOnly(L, "x ="); }, LUA_ERRSYNTAX,

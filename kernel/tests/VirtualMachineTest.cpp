@@ -1,4 +1,4 @@
-// The virtual machine runs chunks compiled by our own luac.
+// The virtual machine runs chunks compiled by our own luac and opens files through the kernel's hook.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
+#include <utility>
+#include <vector>
+
+#include "kernel/Tessivar.h"
 
 namespace {
 
@@ -30,6 +31,14 @@ std::filesystem::path tempFolder()
 void writeText(const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream(path) << text;
+}
+
+std::vector<std::pair<std::string, std::string>> opened;
+
+FILE* recordingOpen(const char* path, const char* mode)
+{
+    opened.emplace_back(path, mode);
+    return std::fopen(path, mode);
 }
 
 }
@@ -55,4 +64,22 @@ TEST(VirtualMachine, ReportsSyntaxErrorsWithTheChunkName)
     const char* chunk = "return 1 +";
     ASSERT_EQ(luaL_loadbuffer(state.get(), chunk, 10, "=broken"), LUA_ERRSYNTAX);
     EXPECT_NE(std::string(lua_tostring(state.get(), -1)).find("broken:1:"), std::string::npos);
+}
+
+TEST(VirtualMachine, IoOpensNamedFilesThroughTheKernelHook)
+{
+    const std::string in = (tempFolder() / "in.txt").string(), out = (tempFolder() / "out.txt").string();
+    writeText(in, "line\n");
+    auto state = openState();
+    lua_pushstring(state.get(), in.c_str());
+    lua_setglobal(state.get(), "input");
+    lua_pushstring(state.get(), out.c_str());
+    lua_setglobal(state.get(), "output");
+    const char* chunk = "io.open(input):close() for _ in io.lines(input) do end io.input(input) io.output(output)";
+    KrHooks_setFOpenHook(recordingOpen);
+    ASSERT_EQ(luaL_dostring(state.get(), chunk), 0) << lua_tostring(state.get(), -1);
+    KrHooks_setFOpenHook(nullptr);
+    ASSERT_EQ(luaL_dostring(state.get(), chunk), 0) << lua_tostring(state.get(), -1);
+    const std::vector<std::pair<std::string, std::string>> expected = {{in, "r"}, {in, "r"}, {in, "r"}, {out, "w"}};
+    EXPECT_EQ(opened, expected);
 }
