@@ -2,6 +2,8 @@
 #define lprotect_c
 #define LUA_CORE
 
+#include <string.h>
+
 #include "lua.h"
 
 #include "ldo.h"
