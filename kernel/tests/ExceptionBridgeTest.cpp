@@ -121,18 +121,24 @@ TEST(ExceptionBridge, ANativeExceptionReachesTheCatchHookOnce)
     }
 }
 
-// handleException sees the stack, once per error, and nothing it does changes the error.
+// handleException sees the stack, once per error; an error inside it passes neither it nor the
+// throw hook, and changes nothing.
 TEST(ExceptionBridge, HandleExceptionSeesTheLevelsWithLines)
 {
-    UniversePtr universe = openUniverse();
-    lua_State* L = ZtLuaState_open(universe.get());
-    const Outcome outcome = runChunk(L,
-        "function handleException(text) seen = text calls = (calls or 0) + 1 error('ignored') end\n"
-        "local function f() error('x') end\n"
-        "local ok, message = pcall(f)\n"
-        "return seen .. calls .. '|' .. message");
-    EXPECT_EQ(outcome.message, "An exception occured:\n- =t : 2\n- =t : 3\n1|t:2: x");
-    ZtLuaState_close(L);
+    for (ThrowHook mode : {ThrowHook::none, ThrowHook::throwing}) {
+        SCOPED_TRACE(hookName(mode));
+        HookScope hooks(mode);
+        UniversePtr universe = openUniverse();
+        lua_State* L = ZtLuaState_open(universe.get());
+        const Outcome outcome = runChunk(L,
+            "function handleException(text) seen = text calls = (calls or 0) + 1 error('ignored') end\n"
+            "local function f() error('x') end\n"
+            "local ok, message = pcall(f)\n"
+            "return seen .. calls .. '|' .. message");
+        EXPECT_EQ(outcome.message, "An exception occured:\n- =t : 2\n- =t : 3\n1|t:2: x");
+        EXPECT_EQ(catchHookCalls(), mode == ThrowHook::throwing ? 1 : 0);
+        ZtLuaState_close(L);
+    }
 }
 
 TEST(ExceptionBridge, StatesWithoutAUniverseTakeTheDefaultHandlers)
@@ -170,6 +176,8 @@ TEST(ExceptionBridge, AStateIsReusedAfterAPanic)
         EXPECT_TRUE(thrown);
         EXPECT_THAT(log.text(), ::testing::HasSubstr("L: PANIC: unprotected error in call to Lua API (unprotected)\r\n"));
         EXPECT_EQ(lua_status(L), 0);
+        EXPECT_EQ(lua_gettop(L), 1);
+        EXPECT_STREQ(lua_tostring(L, 1), "unprotected");
         lua_settop(L, 0);
         EXPECT_EQ(runChunk(L, "return coroutine.status(coroutine.create(function() end))").message, "suspended");
         EXPECT_EQ(runChunk(L, "error('again', 0)").message, "again");
