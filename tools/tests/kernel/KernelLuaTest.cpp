@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +70,33 @@ struct ExitCase {
     std::string err;
 };
 
+// A test script changed so that its output does not depend on the clock, or runs shorter.
+struct Adjustment {
+    const char* script;
+    const char* from;
+    const char* to;
+};
+
+const Adjustment adjustments[] = {
+    {"fib.lua", "os.clock()", "0"},
+    {"printf.lua", "os.date()", "'today'"},
+    {"life.lua", "gen>2000", "gen>50"},
+};
+
+fs::path adjustedScript(const fs::path& script, const fs::path& folder)
+{
+    for (const Adjustment& adjustment : adjustments) {
+        if (script.filename() != adjustment.script)
+            continue;
+        std::string text = readText(script);
+        for (size_t at = text.find(adjustment.from); at != std::string::npos;
+             at = text.find(adjustment.from, at + std::strlen(adjustment.to)))
+            text.replace(at, std::strlen(adjustment.from), adjustment.to);
+        return writeText(folder / script.filename(), text);
+    }
+    return script;
+}
+
 }
 
 TEST(KernelLua, ExitStatusesAndMessages)
@@ -114,9 +142,8 @@ TEST(KernelLua, RequireIgnoresTheCurrentFolderAndLuaPath)
     EXPECT_NE(run.out.find("\ntrue\ttrue\n"), std::string::npos) << run.out;
 }
 
-// The source's test scripts, a precompiled chunk and scripts that fail, each fed its own text as
-// input. Aside: the timing script and the call tracer, whose output names the host's own frames;
-// the game of life plays 50 generations instead of 2000.
+// The source's test scripts (the call tracer aside: its output names the host's own frames), a
+// precompiled chunk and scripts that fail, each fed its own text as input.
 TEST(KernelLua, StdoutEqualsTheStockInterpreters)
 {
     const fs::path stock = stockLua();
@@ -124,18 +151,9 @@ TEST(KernelLua, StdoutEqualsTheStockInterpreters)
         GTEST_SKIP() << "stock lua5.1 is not installed (tools/setup.sh installs it)";
     const fs::path folder = temporaryFolder();
     std::vector<fs::path> scripts;
-    for (const auto& entry : fs::directory_iterator(LUA_TEST_SCRIPTS)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() != ".lua" || name == "fib.lua" || name == "trace-calls.lua")
-            continue;
-        if (name != "life.lua") {
-            scripts.push_back(entry.path());
-            continue;
-        }
-        std::string shorter = readText(entry.path());
-        shorter.replace(shorter.find("gen>2000"), 8, "gen>50");
-        scripts.push_back(writeText(folder / name, shorter));
-    }
+    for (const auto& entry : fs::directory_iterator(LUA_TEST_SCRIPTS))
+        if (entry.path().extension() == ".lua" && entry.path().filename() != "trace-calls.lua")
+            scripts.push_back(adjustedScript(entry.path(), folder));
     const std::string compile = "luac5.1 -o " + (folder / "hello.luac").string() + " " + LUA_TEST_SCRIPTS "/hello.lua";
     ASSERT_EQ(std::system(compile.c_str()), 0);
     scripts.push_back(folder / "hello.luac");
@@ -152,14 +170,12 @@ TEST(KernelLua, StdoutEqualsTheStockInterpreters)
         scripts.push_back(writeText(folder / ("failing" + std::to_string(i) + ".lua"), failing[i]));
     ASSERT_GT(scripts.size(), 20u);
 
-    const std::vector<std::string> arguments = {LUA_TEST_SCRIPTS "/hello.lua"};
     for (const fs::path& script : scripts) {
         SCOPED_TRACE(script.filename().string());
-        std::vector<std::string> withScript = {script.string()};
-        withScript.insert(withScript.end(), arguments.begin(), arguments.end());
+        const std::vector<std::string> arguments = {script.string(), LUA_TEST_SCRIPTS "/hello.lua"};
         const std::string input = readText(script);
-        const Outcome ours = runIn(folder, KERNEL_LUA, withScript, input);
-        const Outcome theirs = runIn(folder, stock, withScript, input);
+        const Outcome ours = runIn(folder, KERNEL_LUA, arguments, input);
+        const Outcome theirs = runIn(folder, stock, arguments, input);
         EXPECT_EQ(ours.out, theirs.out);
         EXPECT_EQ(ours.status, theirs.status) << ours.err;
     }
