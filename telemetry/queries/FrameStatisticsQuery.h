@@ -1,0 +1,26 @@
+// The statistics record of a range of frames, walked from the run forest with the run's caches.
+#pragma once
+
+#include "telemetry/queries/FrameStatisticsCache.h"
+#include "telemetry/queries/ValueMetrics.h"
+
+#include <cstdint>
+
+namespace telemetry {
+
+class IFriendlyNameTranslator;
+
+// Frames are numbered from 0. Ranges from frame 0 extend the database's running record; others
+// start from the value state at their first frame. No record when the first frame has no top-level
+// node. `noPeakTracking` leaves out the memory maxima (for aggregates). The translator, when
+// given, translates package names not yet in the database's friendly-name cache.
+FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_t first, int32_t last,
+                                             ValueSummary memorySummary, ValueSummary gpuSummary,
+                                             bool noPeakTracking, IFriendlyNameTranslator* translator = nullptr);
+
+// Adds a node and its subtree to the record: span time to time categories (exclusive of
+// categorised children), values to the record's value clock and, when counting, events.
+void accumulateNode(FrameStatistics& record, uint32_t node, TelemetryDataBase& database, int32_t parentCategory,
+                    bool topLevel, bool countEvents, const TimeWindow* window);
+
+}
