@@ -117,11 +117,12 @@ FrameStatisticsRecord computeAggregateFrameStatistics(TelemetryDataBase& databas
     FrameStatisticsRecord aggregate(
         cache.acquire(database.getFrameStartTime(first), FrameStatisticsCache::aggregateRecord), ReleaseToCache{&cache});
     AggregateSums sums(*aggregate);
+    NameRules rules(database);
     // Frames outside the run have no record; they still count in the averages.
     const int32_t end = std::min(last, database.getFrameCount() - 1);
     for (int64_t frame = std::max(first, 0); frame <= end; ++frame) {
         const FrameStatisticsRecord single = computeFrameStatistics(
-            database, int32_t(frame), int32_t(frame), ValueSummary::current, ValueSummary::current, true, translator);
+            database, int32_t(frame), int32_t(frame), ValueSummary::current, ValueSummary::current, true, rules, translator);
         if (single)
             sums.add(*single);
     }

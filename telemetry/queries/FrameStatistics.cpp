@@ -110,7 +110,7 @@ void FrameStatistics::applyValueSlot(uint32_t slot, int64_t average, uint64_t cu
     MemoryStatistics& values = *memoryStatistics;
     const MemoryValueSlot value = values.slots[slot];
     if (memorySummary != ValueSummary::peak)
-        applyMemoryValue(value.nameId, uint32_t(memorySummary == ValueSummary::average ? uint64_t(average) : current));
+        applyMemoryValue(slot, uint32_t(memorySummary == ValueSummary::average ? uint64_t(average) : current));
     if (isChosenMetric(database->cpuUsageMetricId, value.nameId)) {
         averageCPUUsage = uint32_t(average);
         peakCPUUsage = uint32_t(value.peak);
@@ -128,11 +128,11 @@ void FrameStatistics::applyValueSlot(uint32_t slot, int64_t average, uint64_t cu
     applyGPUValue(value.nameId, summary);
 }
 
-void FrameStatistics::applyMemoryValue(uint32_t nameId, uint32_t value)
+void FrameStatistics::applyMemoryValue(uint32_t slot, uint32_t value)
 {
-    if (isChosenMetric(database->memoryTotalMetricId, nameId))
+    if (isChosenMetric(database->memoryTotalMetricId, memoryStatistics->slots[slot].nameId))
         totalMemory = value;
-    const std::optional<MetricRuleResult> rule = database->memoryStore.lookup(nameId);
+    const MetricRuleResult* rule = memoryStatistics->memoryRule(slot);
     if (!rule)
         return;
     if (const uint32_t category = categoryIndex(rule->value); category != noCategory)

@@ -68,7 +68,7 @@ private:
 
     void applyValueSlot(uint32_t slot, int64_t average, uint64_t current, ValueSummary memorySummary,
                         ValueSummary gpuSummary);
-    void applyMemoryValue(uint32_t nameId, uint32_t value);
+    void applyMemoryValue(uint32_t slot, uint32_t value);
     void applyGPUValue(uint32_t nameId, uint64_t value);
     void takePeakMemory();
     void checkMemoryCategories();

@@ -13,8 +13,10 @@ namespace {
 
 class StatisticsWalk {
 public:
-    StatisticsWalk(FrameStatistics& record, TelemetryDataBase& database, bool countEvents, const TimeWindow* window)
-        : record_(record), database_(database), forest_(database.forest), countEvents_(countEvents), window_(window)
+    StatisticsWalk(FrameStatistics& record, TelemetryDataBase& database, NameRules& rules, bool countEvents,
+                   const TimeWindow* window)
+        : record_(record), database_(database), forest_(database.forest), rules_(rules), countEvents_(countEvents),
+          window_(window)
     {
     }
 
@@ -36,9 +38,9 @@ private:
         const uint32_t name = nameIdOf(node);
         const MetricKind kind = kindOf(node);
         MemoryStatistics& values = *record_.memoryStatistics;
-        if (kind == MetricKind::Integer && isMemoryMetric(database_, name)) {
+        if (kind == MetricKind::Integer && rules_.isMemoryMetric(name)) {
             values.setValue(name, uint32_t(storedValue(forest_, node).read<int32_t>()));
-        } else if (isChosenMetric(database_.drawCallMetricId, name) || isGPUMetric(database_, name)) {
+        } else if (isChosenMetric(database_.drawCallMetricId, name) || rules_.isGPUMetric(name)) {
             if (kind == MetricKind::Integer)
                 values.setValue(name, uint64_t(int64_t(storedValue(forest_, node).read<int32_t>())));
             else if (kind == MetricKind::Double)
@@ -59,20 +61,19 @@ private:
         const uint64_t covered = window_ ? window_->overlapDuration(forest_, index) : duration;
         if (covered == 0 && duration != 0)
             return 0;
-        const uint32_t name = summaryNameOf(database_, nameIdOf(node));
+        const NameRules::SpanClass counted = rules_.spanClass(nameIdOf(node));
         int32_t category = parentCategory;
-        const std::optional<MetricRuleResult> rule = database_.categoryStore.lookup(name);
-        if (rule && categoryIndex(rule->value) != noCategory) {
+        if (categoryIndex(counted.timeCategory) != noCategory) {
             if (!topLevel && categoryIndex(parentCategory) != noCategory)
                 record_.time[categoryIndex(parentCategory)] -= covered;
-            record_.time[categoryIndex(rule->value)] += covered;
-            category = rule->value;
+            record_.time[categoryIndex(counted.timeCategory)] += covered;
+            category = counted.timeCategory;
         }
         forEachChild(forest_, index, [&](uint32_t child) {
             if (!window_ || window_->overlaps(forest_, child))
                 accumulate(child, category, false);
         });
-        return name;
+        return counted.name;
     }
 
     // One event entry per metric name, counted once per node.
@@ -80,8 +81,8 @@ private:
     {
         if (!countEvents_)
             return;
-        const std::optional<MetricRuleResult> rule = database_.eventStore.lookup(name);
-        if (!rule || rule->value == -1)
+        const int32_t category = rules_.eventCategory(name);
+        if (category == -1)
             return;
         for (FrameEvent& event : record_.events) {
             if (event.nameId == name) {
@@ -91,12 +92,13 @@ private:
         }
         const uint32_t stringValue =
             kindOf(node) == MetricKind::String ? storedValue(forest_, node).read<uint32_t>() : 0;
-        record_.events[record_.events.size()] = {rule->value, name, 1, stringValue};
+        record_.events[record_.events.size()] = {category, name, 1, stringValue};
     }
 
     FrameStatistics& record_;
     TelemetryDataBase& database_;
     MetricForest& forest_;
+    NameRules& rules_;
     bool countEvents_;
     const TimeWindow* window_;
 };
@@ -126,8 +128,8 @@ uint64_t rangeEndTime(TelemetryDataBase& database, int32_t last)
 
 // Adds frames `from` to `last` to the record: the top-level nodes from the first node of `from`
 // through that of the next frame, the outer two clipped to the frames' time, and their samples.
-void walkFrames(FrameStatistics& record, TelemetryDataBase& database, int32_t from, int32_t last, bool countEvents,
-                IFriendlyNameTranslator* translator)
+void walkFrames(FrameStatistics& record, TelemetryDataBase& database, NameRules& rules, int32_t from, int32_t last,
+                bool countEvents, IFriendlyNameTranslator* translator)
 {
     MetricForest& forest = database.forest;
     const TimeWindow window{database.getFrameStartTime(from), database.getFrameStartTime(last + 1)};
@@ -136,11 +138,11 @@ void walkFrames(FrameStatistics& record, TelemetryDataBase& database, int32_t fr
     const uint32_t startNode = forest.findTopLevelIndexForFrame(from);
     const uint32_t endNode = rangeEndNode(database, last);
     const uint32_t count = forest.getTopLevelCount();
-    StatisticsWalk clipped(record, database, countEvents, &window);
-    StatisticsWalk whole(record, database, countEvents, nullptr);
+    StatisticsWalk clipped(record, database, rules, countEvents, &window);
+    StatisticsWalk whole(record, database, rules, countEvents, nullptr);
     for (uint32_t i = startNode; i <= endNode && i < count; ++i)
         (i == startNode || i == endNode ? clipped : whole).accumulate(forest.getTopLevelNode(i), -1, true);
-    record.packages.collect(window.start, window.end, translator);
+    record.packages.collect(window.start, window.end, rules, translator);
 }
 
 // Ticks the value clock to the range's end and finalises.
@@ -154,16 +156,26 @@ FrameStatisticsRecord finished(FrameStatisticsRecord record, TelemetryDataBase& 
 
 }
 
-void accumulateNode(FrameStatistics& record, uint32_t node, TelemetryDataBase& database, int32_t parentCategory,
-                    bool topLevel, bool countEvents, const TimeWindow* window)
+void accumulateNode(FrameStatistics& record, uint32_t node, TelemetryDataBase& database, NameRules& rules,
+                    int32_t parentCategory, bool topLevel, bool countEvents, const TimeWindow* window)
 {
-    StatisticsWalk(record, database, countEvents, window).accumulate(node, parentCategory, topLevel);
+    StatisticsWalk(record, database, rules, countEvents, window).accumulate(node, parentCategory, topLevel);
+}
+
+FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_t first, int32_t last,
+                                             ValueSummary memorySummary, ValueSummary gpuSummary,
+                                             bool noPeakTracking, IFriendlyNameTranslator* translator)
+{
+    NameRules rules(database);
+    return computeFrameStatistics(database, first, last, memorySummary, gpuSummary, noPeakTracking, rules,
+                                  translator);
 }
 
 // The running record itself is never finalised: each answer from it is a finished copy.
 FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_t first, int32_t last,
                                              ValueSummary memorySummary, ValueSummary gpuSummary,
-                                             bool noPeakTracking, IFriendlyNameTranslator* translator)
+                                             bool noPeakTracking, NameRules& rules,
+                                             IFriendlyNameTranslator* translator)
 {
     FrameStatisticsCache& cache = frameStatisticsCacheOf(database);
     const ReleaseToCache release{&cache};
@@ -173,10 +185,11 @@ FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_
     FrameStatistics* running = database.runningFrameStatistics.get();
     const int32_t runningLast = database.runningFrameStatisticsLastFrame;
     if (first == 0 && running && last >= runningLast) {
+        running->memoryStatistics->forgetRules();
         if (last != 0)
             running->events.clear();
         if (last > runningLast) {
-            walkFrames(*running, database, runningLast + 1, last, false, translator);
+            walkFrames(*running, database, rules, runningLast + 1, last, false, translator);
             database.runningFrameStatisticsLastFrame = last;
         }
         return finished(FrameStatisticsRecord(new FrameStatistics(*running), release), database, last,
@@ -188,11 +201,11 @@ FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_
         cache.acquire(database.getFrameStartTime(first),
                       becomesRunning ? FrameStatisticsCache::newRecord : FrameStatisticsCache::rangeRecord),
         release);
-    for (const auto& [nameId, value] : *valueStateAtFrame(database, first))
+    for (const auto& [nameId, value] : *valueStateAtFrame(database, first, rules))
         record->memoryStatistics->setValue(nameId, value);
     if (noPeakTracking && !becomesRunning)
         record->memoryStatistics->setNoPeakTracking(true);
-    walkFrames(*record, database, first, last, first == last, translator);
+    walkFrames(*record, database, rules, first, last, first == last, translator);
     if (becomesRunning) {
         const FrameStatistics& kept = *installRunningRecord(database, record.release(), last);
         record.reset(new FrameStatistics(kept));

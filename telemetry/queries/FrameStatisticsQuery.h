@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/queries/FrameStatisticsCache.h"
+#include "telemetry/queries/NameRules.h"
 #include "telemetry/queries/ValueMetrics.h"
 
 #include <cstdint>
@@ -17,10 +18,15 @@ class IFriendlyNameTranslator;
 FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_t first, int32_t last,
                                              ValueSummary memorySummary, ValueSummary gpuSummary,
                                              bool noPeakTracking, IFriendlyNameTranslator* translator = nullptr);
+// The same, answering rule questions from the caller's memo (an aggregate keeps one for all its frames).
+FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_t first, int32_t last,
+                                             ValueSummary memorySummary, ValueSummary gpuSummary,
+                                             bool noPeakTracking, NameRules& rules,
+                                             IFriendlyNameTranslator* translator);
 
 // Adds a node and its subtree to the record: span time to time categories (exclusive of
 // categorised children), values to the record's value clock and, when counting, events.
-void accumulateNode(FrameStatistics& record, uint32_t node, TelemetryDataBase& database, int32_t parentCategory,
-                    bool topLevel, bool countEvents, const TimeWindow* window);
+void accumulateNode(FrameStatistics& record, uint32_t node, TelemetryDataBase& database, NameRules& rules,
+                    int32_t parentCategory, bool topLevel, bool countEvents, const TimeWindow* window);
 
 }

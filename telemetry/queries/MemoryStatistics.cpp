@@ -29,6 +29,7 @@ void MemoryStatistics::reset(uint64_t start, TelemetryDataBase& owner)
         categories->clear();
     slots.clear();
     slotOfName.clear();
+    slotRules_.clear();
     numMemoryCategories = int32_t(owner.memoryStore.valueCount());
     numGPUCategories = owner.gpuStore.valueCount();
 }
@@ -83,12 +84,22 @@ uint32_t MemoryStatistics::categoryValue(uint32_t slot)
     return uint32_t(value);
 }
 
+const MetricRuleResult* MemoryStatistics::memoryRule(uint32_t slot)
+{
+    SlotRule& known = slotRules_[slot];
+    if (known.state == 0) {
+        const std::optional<MetricRuleResult> rule = database->memoryStore.lookup(slots[slot].nameId);
+        known = {rule.value_or(MetricRuleResult{-1, -1, -1}), uint8_t(rule ? 2 : 1)};
+    }
+    return known.state == 2 ? &known.rule : nullptr;
+}
+
 void MemoryStatistics::categorise()
 {
     MetricRuleTable& rules = database->memoryStore;
     uint32_t total = 0;
     for (uint32_t i = 0; i < slots.size(); ++i) {
-        const std::optional<MetricRuleResult> rule = rules.lookup(slots[i].nameId);
+        const MetricRuleResult* rule = memoryRule(i);
         if (!rule)
             continue;
         const uint32_t d = categoryValue(i);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/database/GrowableArray.h"
+#include "telemetry/decoding/MetricRuleTable.h"
 
 #include <cstdint>
 #include <ostream>
@@ -38,6 +39,10 @@ public:
     void tick(uint64_t time, bool present);
     // Folds the current values into the memory categories and their maxima.
     void categorise();
+    // The memory rule of a slot's metric, null for none; asked of the rule store once until forgetRules.
+    const MetricRuleResult* memoryRule(uint32_t slot);
+    // Starts a query: the rules may have changed since the last one.
+    void forgetRules() { slotRules_.clear(); }
 
     void writeText(std::ostream& out) const;
 
@@ -57,8 +62,15 @@ public:
     bool noPeakTracking = false;
 
 private:
+    struct SlotRule {
+        MetricRuleResult rule;
+        uint8_t state;  // 0 not asked yet, 1 no rule, 2 rule
+    };
+
     uint32_t categoryValue(uint32_t slot);
     void foldCategory(GrowableArray<int32_t>& kept, GrowableArray<int32_t>& temporary, uint32_t category);
+
+    GrowableArray<SlotRule> slotRules_{0, 50};
 };
 
 }

@@ -1,8 +1,8 @@
 // Attributing the samples of a frame range to script packages, by context metric or by innermost function.
 #include "telemetry/queries/PackageStatistics.h"
 
-#include "telemetry/database/RunNames.h"
 #include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/queries/NameRules.h"
 
 namespace telemetry {
 
@@ -15,7 +15,7 @@ void PackageStatistics::reset(TelemetryDataBase& owner)
     nextMedianTimeStamp = 0;
 }
 
-void PackageStatistics::collect(uint64_t start, uint64_t end, IFriendlyNameTranslator* translator)
+void PackageStatistics::collect(uint64_t start, uint64_t end, NameRules& rules, IFriendlyNameTranslator* translator)
 {
     const SegmentedArray<Sample, 16>& samples = database->samples;
     const uint32_t first = database->findSampleAtTime(start);
@@ -23,7 +23,7 @@ void PackageStatistics::collect(uint64_t start, uint64_t end, IFriendlyNameTrans
         return;
     for (uint32_t i = first; i < samples.size() && samples.at(i).time < end; ++i) {
         advanceMedian(samples.at(i).time);
-        addSample(samples.at(i), translator);
+        addSample(samples.at(i), rules, translator);
     }
 }
 
@@ -43,7 +43,7 @@ void PackageStatistics::advanceMedian(uint64_t time)
 
 // A context metric attributes the sample when its time category has an auxiliary value; without a
 // context metric the stack's innermost function does.
-void PackageStatistics::addSample(const Sample& sample, IFriendlyNameTranslator* translator)
+void PackageStatistics::addSample(const Sample& sample, NameRules& rules, IFriendlyNameTranslator* translator)
 {
     TelemetryDataBase& db = *database;
     uint32_t key;
@@ -51,9 +51,8 @@ void PackageStatistics::addSample(const Sample& sample, IFriendlyNameTranslator*
     if (sample.contextNode == MetricForest::none || sample.contextNode >= db.forest.nodes.size())
         return;
     if (sample.contextNode != 0) {
-        key = summaryNameOf(db, nameIdOf(db.forest.node(sample.contextNode)));
-        const std::optional<MetricRuleResult> rule = db.categoryStore.lookup(key);
-        if (!rule || rule->auxValue == -1)
+        key = rules.summaryName(nameIdOf(db.forest.node(sample.contextNode)));
+        if (!rules.hasTimeAuxiliary(key))
             return;
         isScriptFunction = false;
     } else {

@@ -9,6 +9,7 @@
 namespace telemetry {
 
 class IFriendlyNameTranslator;
+class NameRules;
 class TelemetryDataBase;
 struct Sample;
 
@@ -30,10 +31,10 @@ public:
 
     // Attributes every sample of [start, end). Package lookups read the database's friendly-name
     // cache, which the translator fills for names not translated yet (none: they count as package 0).
-    void collect(uint64_t start, uint64_t end, IFriendlyNameTranslator* translator);
+    void collect(uint64_t start, uint64_t end, NameRules& rules, IFriendlyNameTranslator* translator);
     // Moves the median-interval cursor on when time has reached its next record.
     void advanceMedian(uint64_t time);
-    void addSample(const Sample& sample, IFriendlyNameTranslator* translator);
+    void addSample(const Sample& sample, NameRules& rules, IFriendlyNameTranslator* translator);
 
     void writeText(std::ostream& out) const;
 

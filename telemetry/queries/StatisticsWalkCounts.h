@@ -10,6 +10,10 @@ struct StatisticsWalkCounts {
     uint64_t valueNodes = 0;       // by collectValueNodes
 };
 
-StatisticsWalkCounts& statisticsWalkCounts();
+inline StatisticsWalkCounts& statisticsWalkCounts()
+{
+    thread_local StatisticsWalkCounts counts;
+    return counts;
+}
 
 }

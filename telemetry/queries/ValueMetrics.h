@@ -19,16 +19,6 @@ inline bool isChosenMetric(uint32_t chosen, uint32_t nameId)
     return chosen != 0 && chosen == nameId;
 }
 
-inline bool isMemoryMetric(TelemetryDataBase& database, uint32_t nameId)
-{
-    return isChosenMetric(database.memoryTotalMetricId, nameId) || database.memoryStore.lookup(nameId).has_value();
-}
-
-inline bool isGPUMetric(TelemetryDataBase& database, uint32_t nameId)
-{
-    return database.gpuStore.lookup(nameId).has_value();
-}
-
 // The node's value cell; all zeros for a node without one.
 inline ValueCell storedValue(const MetricForest& forest, const Metric& node)
 {

@@ -35,16 +35,17 @@ void traceImpossibleValue(TelemetryDataBase& database, double value, uint32_t na
     writeQueryTraceLine(line.str());
 }
 
-void collectPoint(TelemetryDataBase& database, const Metric& node, uint32_t nameId, ValueStateMap& state)
+void collectPoint(TelemetryDataBase& database, const Metric& node, uint32_t nameId, ValueStateMap& state,
+                  NameRules& rules)
 {
     const MetricKind kind = kindOf(node);
     const ValueCell cell = storedValue(database.forest, node);
-    if (isMemoryMetric(database, nameId) || isChosenMetric(database.drawCallMetricId, nameId)) {
+    if (rules.isMemoryMetric(nameId) || isChosenMetric(database.drawCallMetricId, nameId)) {
         if (kind == MetricKind::Integer)
             state[nameId] = uint64_t(int64_t(cell.read<int32_t>()));
         else if (kind == MetricKind::Double)
             traceImpossibleValue(database, cell.read<double>(), nameId);
-    } else if (isGPUMetric(database, nameId)) {
+    } else if (rules.isGPUMetric(nameId)) {
         if (kind == MetricKind::Integer)
             state[nameId] = uint64_t(int64_t(cell.read<int32_t>()));
         else if (kind == MetricKind::Double)
@@ -57,6 +58,12 @@ void collectPoint(TelemetryDataBase& database, const Metric& node, uint32_t name
 }
 
 ValueStateMap* valueStateAtFrame(TelemetryDataBase& database, int32_t frame)
+{
+    NameRules rules(database);
+    return valueStateAtFrame(database, frame, rules);
+}
+
+ValueStateMap* valueStateAtFrame(TelemetryDataBase& database, int32_t frame, NameRules& rules)
 {
     if (frame < 0)
         return nullptr;
@@ -80,17 +87,17 @@ ValueStateMap* valueStateAtFrame(TelemetryDataBase& database, int32_t frame)
     }
     for (int64_t next = (int64_t(checkpoints.size()) + 1) * interval; frame >= next;
          next = (int64_t(checkpoints.size()) + 1) * interval) {
-        walkValueNodes(database, int32_t(reached), int32_t(next), state);
+        walkValueNodes(database, int32_t(reached), int32_t(next), state, rules);
         checkpoints.push_back(state);
         reached = next;
     }
     if (reached < frame)
-        walkValueNodes(database, int32_t(reached), frame, state);
+        walkValueNodes(database, int32_t(reached), frame, state, rules);
     cached.frame = frame;
     return &state;
 }
 
-void walkValueNodes(TelemetryDataBase& database, int32_t from, int32_t to, ValueStateMap& state)
+void walkValueNodes(TelemetryDataBase& database, int32_t from, int32_t to, ValueStateMap& state, NameRules& rules)
 {
     MetricForest& forest = database.forest;
     const uint32_t count = forest.getTopLevelCount();
@@ -99,22 +106,24 @@ void walkValueNodes(TelemetryDataBase& database, int32_t from, int32_t to, Value
     const uint32_t last = toNode == MetricForest::none ? count - 1 : toNode;
     const TimeWindow window{database.getFrameStartTime(from), database.getFrameStartTime(to)};
     for (uint32_t i = first; i <= last && i < count; ++i)
-        collectValueNodes(forest.getTopLevelNode(i), database, i == first || i == last ? &window : nullptr, state);
+        collectValueNodes(forest.getTopLevelNode(i), database, i == first || i == last ? &window : nullptr, state,
+                          rules);
 }
 
 // A span's values are those of its children; the value of a span with a value is not a metric of its own.
-void collectValueNodes(uint32_t index, TelemetryDataBase& database, const TimeWindow* window, ValueStateMap& state)
+void collectValueNodes(uint32_t index, TelemetryDataBase& database, const TimeWindow* window, ValueStateMap& state,
+                       NameRules& rules)
 {
     ++statisticsWalkCounts().valueNodes;
     const MetricForest& forest = database.forest;
     const Metric& node = forest.node(index);
     const MetricKind kind = kindOf(node);
     if (!isSpanKind(kind))
-        return collectPoint(database, node, nameIdOf(node), state);
+        return collectPoint(database, node, nameIdOf(node), state, rules);
     const uint32_t valueChild = kind == MetricKind::SpanWithValue ? firstChild(forest, index) : 0;
     forEachChild(forest, index, [&](uint32_t child) {
         if (child != valueChild && (!window || window->overlaps(forest, child)))
-            collectValueNodes(child, database, window, state);
+            collectValueNodes(child, database, window, state, rules);
     });
 }
 

@@ -96,8 +96,9 @@ TEST(FrameStatisticsRecords, CategoryTimesBecomeInclusiveWhenFinalised)
     FiveFrameRun run;
     FrameStatistics record(run.db, 0);
     MetricForest& forest = run.db.forest;
+    NameRules rules(run.db);
     for (uint32_t i = 0; i < forest.findTopLevelIndexForFrame(1); ++i)
-        accumulateNode(record, forest.getTopLevelNode(i), run.db, -1, true, false, nullptr);
+        accumulateNode(record, forest.getTopLevelNode(i), run.db, rules, -1, true, false, nullptr);
     EXPECT_EQ(valuesOf(record.time), (std::vector<uint64_t>{0, 250, 150, 200, 30}));
     record.finalise(ValueSummary::current, ValueSummary::current);
     EXPECT_EQ(valuesOf(record.time), (std::vector<uint64_t>{0, 400, 150, 200, 30}));
