@@ -110,17 +110,23 @@ FrameStatistics* installRunningRecord(TelemetryDataBase& database, FrameStatisti
     return record;
 }
 
+// The frame after `last`; a last frame of INT32_MAX has none either way.
+int32_t frameAfter(int32_t last)
+{
+    return last < INT32_MAX ? last + 1 : last;
+}
+
 // The last top-level position of a range: the first node of the next frame, else the forest's last.
 uint32_t rangeEndNode(TelemetryDataBase& database, int32_t last)
 {
-    const uint32_t next = database.forest.findTopLevelIndexForFrame(last + 1);
+    const uint32_t next = database.forest.findTopLevelIndexForFrame(frameAfter(last));
     return next != MetricForest::none ? next : database.forest.getTopLevelCount() - 1;
 }
 
 // The stream time a range ends at: the start of the frame after it, else the end of its last node.
 uint64_t rangeEndTime(TelemetryDataBase& database, int32_t last)
 {
-    const uint64_t next = database.getFrameStartTime(last + 1);
+    const uint64_t next = database.getFrameStartTime(frameAfter(last));
     if (next != UINT64_MAX)
         return next;
     return nodeEndTime(database.forest, database.forest.getTopLevelNode(rangeEndNode(database, last)));
@@ -132,7 +138,7 @@ void walkFrames(FrameStatistics& record, TelemetryDataBase& database, NameRules&
                 bool countEvents, IFriendlyNameTranslator* translator)
 {
     MetricForest& forest = database.forest;
-    const TimeWindow window{database.getFrameStartTime(from), database.getFrameStartTime(last + 1)};
+    const TimeWindow window{database.getFrameStartTime(from), database.getFrameStartTime(frameAfter(last))};
     if (window.end != UINT64_MAX)
         record.totalTime += saturatingSubtract(window.end, window.start);
     const uint32_t startNode = forest.findTopLevelIndexForFrame(from);

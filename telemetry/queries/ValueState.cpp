@@ -85,7 +85,9 @@ ValueStateMap* valueStateAtFrame(TelemetryDataBase& database, int32_t frame, Nam
             state[nameId] = value;
         reached = (nearest + 1) * interval;
     }
-    for (int64_t next = (int64_t(checkpoints.size()) + 1) * interval; frame >= next;
+    // Checkpoints are made for frames the run has; a later frame is walked to from the last of them.
+    const int64_t frames = database.getFrameCount();
+    for (int64_t next = (int64_t(checkpoints.size()) + 1) * interval; frame >= next && next < frames;
          next = (int64_t(checkpoints.size()) + 1) * interval) {
         walkValueNodes(database, int32_t(reached), int32_t(next), state, rules);
         checkpoints.push_back(state);

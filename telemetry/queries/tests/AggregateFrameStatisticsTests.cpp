@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 using namespace telemetry;
@@ -47,4 +48,8 @@ TEST(AggregateFrameStatistics, SeveralFramesMatchTheirGoldenText)
     ASSERT_TRUE(aggregate);
     telemetry::testing::expectGolden(FiveFrameRun::dump(*aggregate), "aggregate_0_3.txt");
     EXPECT_FALSE(computeAggregateFrameStatistics(run.db, 3, 2));
+    EXPECT_FALSE(computeAggregateFrameStatistics(run.db, INT32_MIN, INT32_MAX)) << "more than 2^31 - 1 frames";
+    const FrameStatisticsRecord wide = computeAggregateFrameStatistics(run.db, 0, INT32_MAX - 1);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->totalTime, 0u) << "4000 us over 2^31 - 1 frames";
 }

@@ -41,7 +41,8 @@ struct GoldenRecord {
 // Frame 0: memory with parent and aux rules and the ".mem.bytearray.brisal" cap, GPU with a compressed
 // kind, CPU 0.37, packages by context and by stack. Frame 1: events, and a span clipped at the
 // range's end. Frame 2: that span clipped at the range's start, a child wholly before it skipped.
-// Frames 1 to 3: no events. Frame 4: the run's last frame.
+// Frames 1 to 3: no events. Frame 4: the run's last frame, its time not counted and its values
+// ticked to the end of its last node.
 TEST(FrameStatisticsRecords, MatchTheirGoldenTexts)
 {
     const GoldenRecord cases[] = {
@@ -50,7 +51,7 @@ TEST(FrameStatisticsRecords, MatchTheirGoldenTexts)
         {1, 1, ValueSummary::current, false, "frame_1.txt"},
         {2, 2, ValueSummary::current, false, "frame_2.txt"},
         {1, 3, ValueSummary::average, false, "frames_1_3.txt"},
-        {4, 4, ValueSummary::current, false, "frame_4_last.txt"},
+        {4, 4, ValueSummary::current, true, "frame_4_last.txt"},
     };
     for (const GoldenRecord& golden : cases) {
         FiveFrameRun run;
@@ -60,13 +61,17 @@ TEST(FrameStatisticsRecords, MatchTheirGoldenTexts)
     }
 }
 
-TEST(FrameStatisticsRecords, NoRecordBeforeTheFirstNodeOrPastTheFrames)
+// No record without a first node; a range may end past the run, at its last node.
+TEST(FrameStatisticsRecords, RangesOutsideTheRun)
 {
     telemetry::testing::StatisticsRun empty;
     EXPECT_FALSE(empty.record(0, 0));
     FiveFrameRun run;
     EXPECT_FALSE(run.record(5, 5));
     EXPECT_FALSE(run.record(-1, 2));
+    const FrameStatisticsRecord toTheEnd = run.record(3, INT32_MAX);
+    ASSERT_TRUE(toTheEnd);
+    EXPECT_EQ(toTheEnd->time.begin()[3], 200u) << "frame 4's script span";
 }
 
 // Asked twice, frames 0 to 2 give equal records without a second walk; extended to frame 3 only
