@@ -2,10 +2,11 @@
 #include "telemetry/queries/FrameStatisticsQuery.h"
 
 #include "telemetry/database/ForestChildren.h"
-#include "telemetry/database/RunNames.h"
 #include "telemetry/queries/StatisticsArithmetic.h"
 #include "telemetry/queries/StatisticsWalkCounts.h"
 #include "telemetry/queries/ValueState.h"
+
+#include <optional>
 
 namespace telemetry {
 
@@ -27,8 +28,8 @@ public:
         if (!isSpanKind(kindOf(node))) {
             accumulatePoint(index, node);
             countEvent(nameIdOf(node), node);
-        } else if (const uint32_t name = accumulateSpan(index, node, parentCategory, topLevel); name != 0) {
-            countEvent(name, node);
+        } else if (const std::optional<uint32_t> name = accumulateSpan(index, node, parentCategory, topLevel)) {
+            countEvent(*name, node);
         }
     }
 
@@ -54,13 +55,13 @@ private:
         }
     }
 
-    // The span's name after the metric-summary rules; 0 when the span lies outside the window.
-    uint32_t accumulateSpan(uint32_t index, const Metric& node, int32_t parentCategory, bool topLevel)
+    // The span's name after the metric-summary rules; none when the span lies outside the window.
+    std::optional<uint32_t> accumulateSpan(uint32_t index, const Metric& node, int32_t parentCategory, bool topLevel)
     {
         const uint64_t duration = nodeDuration(node);
         const uint64_t covered = window_ ? window_->overlapDuration(forest_, index) : duration;
         if (covered == 0 && duration != 0)
-            return 0;
+            return std::nullopt;
         const NameRules::SpanClass counted = rules_.spanClass(nameIdOf(node));
         int32_t category = parentCategory;
         if (categoryIndex(counted.timeCategory) != noCategory) {
