@@ -99,3 +99,23 @@ TEST(StatisticsSanityChecks, CorrectTheRecordAndTraceAtMostOneHundredLinesPerPro
     EXPECT_EQ(incorrectDataLinesWritten(), incorrectDataLineLimit);
     EXPECT_EQ(trace.lines.size(), incorrectDataLineLimit - before);
 }
+
+// A memory metric sent as a double has no value state; the trace says so, outside the limit.
+TEST(StatisticsSanityChecks, DoubleMemoryValueIsTracedAsImpossible)
+{
+    StatisticsRun run;
+    run.enter(0);
+    run.real(".mem.used", 1.5);
+    run.span(".rend.draw", 100, 200);
+    run.enter(1000);
+    run.frame(1);
+    run.finish();
+    CapturedTrace trace;
+    const FrameStatisticsRecord record = run.record(1, 1);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->memoryStatistics->slots.size(), 0u);
+    ASSERT_EQ(trace.lines.size(), 1u);
+    EXPECT_NE(trace.lines[0].find("> We received an impossible value of 1.5 for the memory metric .mem.used"),
+              std::string::npos)
+        << trace.lines[0];
+}
