@@ -115,11 +115,20 @@ void BM_PollTick(benchmark::State& state)
 }
 BENCHMARK(BM_PollTick)->Arg(1000)->Arg(10000)->Arg(100000 - pollFrames - 1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-uint64_t bareWalk(const MetricForest& forest, uint32_t index, uint64_t& nodes)
+struct WalkTally {
+    uint64_t nodes = 0;
+    uint64_t spans = 0;
+    uint32_t deepest = 0;
+};
+
+uint64_t bareWalk(const MetricForest& forest, uint32_t index, uint32_t depth, WalkTally& tally)
 {
-    ++nodes;
-    uint64_t sum = nodeDuration(forest.node(index));
-    forEachChild(forest, index, [&](uint32_t child) { sum += bareWalk(forest, child, nodes); });
+    const Metric& node = forest.node(index);
+    ++tally.nodes;
+    tally.spans += isSpanKind(kindOf(node)) ? 1 : 0;
+    tally.deepest = std::max(tally.deepest, depth);
+    uint64_t sum = nodeDuration(node);
+    forEachChild(forest, index, [&](uint32_t child) { sum += bareWalk(forest, child, depth + 1, tally); });
     return sum;
 }
 
@@ -129,21 +138,23 @@ void BM_BareWalk(benchmark::State& state)
     MetricForest& forest = benchRun().database.forest;
     const uint32_t next = forest.findTopLevelIndexForFrame(int32_t(state.range(0)));
     const uint32_t end = next == MetricForest::none ? forest.getTopLevelCount() - 1 : next;
-    uint64_t nodes = 0;
+    WalkTally tally;
     double total = 0;
     for (auto _ : state) {
-        nodes = 0;
+        tally = {};
         uint64_t sum = 0;
         const Clock::time_point start = Clock::now();
         for (uint32_t i = 0; i <= end; ++i)
-            sum += bareWalk(forest, forest.getTopLevelNode(i), nodes);
+            sum += bareWalk(forest, forest.getTopLevelNode(i), 1, tally);
         benchmark::DoNotOptimize(sum);
         const double elapsed = seconds(start);
         state.SetIterationTime(elapsed);
         total += elapsed;
     }
-    const double perNode = total * 1e9 / double(state.iterations()) / double(nodes);
-    state.counters["nodes"] = double(nodes);
+    const double perNode = total * 1e9 / double(state.iterations()) / double(tally.nodes);
+    state.counters["nodes"] = double(tally.nodes);
+    state.counters["deepest"] = tally.deepest;
+    state.counters["spans_per_frame"] = double(tally.spans) / double(state.range(0));
     state.counters["ns_per_node"] = perNode;
     bareWalkNanosecondsPerNode()[state.range(0)] = perNode;
     reportMemory(state);
@@ -181,7 +192,7 @@ void BM_Aggregate(benchmark::State& state)
 {
     TelemetryDataBase& database = benchRun().database;
     const int32_t n = int32_t(state.range(0));
-    const int32_t first = n >= benchRun().frames() - 1 ? 0 : 50000;
+    const int32_t first = n >= benchRun().frames() ? 0 : 50000;
     for (auto _ : state) {
         state.PauseTiming();
         database.valueStateCheckpoints.cachedStates = {};
@@ -191,7 +202,7 @@ void BM_Aggregate(benchmark::State& state)
     reportMemory(state);
 }
 BENCHMARK(BM_Aggregate)->Arg(8)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Aggregate)->Arg(100000 - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Aggregate)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Single-frame records at 1,000 random frames, each from the nearest value-state checkpoint.
 void BM_RandomSingleFrames(benchmark::State& state)

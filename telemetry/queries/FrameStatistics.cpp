@@ -229,9 +229,11 @@ void FrameStatistics::finalise(ValueSummary memorySummary, ValueSummary gpuSumma
         const uint64_t exclusive = time[i];
         inclusiveTime[i] += exclusive;
         sumTime += exclusive;
-        // A parent chain is at most as long as there are categories, also when the rules loop.
+        // Parent links come from the scripts' tables: a chain ends where it comes back to the category,
+        // and after as many steps as there are categories.
         int32_t parent = rules.parentValue(int32_t(i + 1));
-        for (uint32_t steps = 0; categoryIndex(parent) != noCategory && steps < count; ++steps) {
+        for (uint32_t steps = 0; categoryIndex(parent) != noCategory && categoryIndex(parent) != i && steps < count;
+             ++steps) {
             inclusiveTime[categoryIndex(parent)] += exclusive;
             parent = rules.parentValue(parent);
         }

@@ -41,3 +41,25 @@ TEST(MemoryStatistics, ClockOnlyMovesForward)
     EXPECT_EQ(values.slots.begin()[0].weightedSum, 1000u);
     EXPECT_EQ(values.lastTickTime, 200u);
 }
+
+// Category values the scripts may give that name no array index (0, other negatives) are none, and
+// a parent chain that loops ends where it comes back.
+TEST(FrameStatistics, OddCategoryRulesStayInBounds)
+{
+    StatisticsRun run;
+    using R = telemetry::testing::RuleLiteral;
+    telemetry::testing::fillRules(run.db.categoryStore,
+                                  {{".a", R::exact, 2, 3}, {".b", R::exact, 3, 2}, {".c", R::exact, 0, -7}});
+    run.enter(0);
+    run.span(".c", 50, 60);
+    run.span(".a", 100, 200);
+    run.span(".b", 300, 350);
+    run.enter(1000);
+    run.frame(1);
+    run.finish();
+    const FrameStatisticsRecord record = run.record(0, 0);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->sumTime, 150u);
+    EXPECT_EQ(record->time.begin()[1], 150u);
+    EXPECT_EQ(record->time.begin()[2], 150u);
+}

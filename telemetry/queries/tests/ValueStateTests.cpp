@@ -69,3 +69,13 @@ TEST_F(UniformFrames, EarlierFrameUsesTheOtherCachedState)
     EXPECT_EQ(usedAt(*state), 1500u);
     EXPECT_EQ(valueStateAtFrame(run.db, -1), nullptr);
 }
+
+// A frame far past the run gets the state after the run's last node, without checkpoints for frames
+// the run does not have.
+TEST_F(UniformFrames, FramePastTheRunMakesNoFurtherCheckpoints)
+{
+    state = valueStateAtFrame(run.db, 50'000'000);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(usedAt(*state), 2599u);
+    EXPECT_EQ(run.db.valueStateCheckpoints.checkpoints.size(), 2u);
+}
