@@ -21,6 +21,12 @@ std::uint64_t statusKilobytes(const std::string& text, const char* name)
     return std::strtoull(text.c_str() + at + key.size(), nullptr, 10);
 }
 
+std::string statusText()
+{
+    std::ifstream status("/proc/self/status");
+    return std::string((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+}
+
 }
 
 std::uint64_t processWorkingSetSize()
@@ -34,10 +40,14 @@ std::uint64_t processWorkingSetSize()
     return pageSize > 0 ? residentPages * static_cast<std::uint64_t>(pageSize) : 0;
 }
 
+std::uint64_t processPeakWorkingSetSize()
+{
+    return statusKilobytes(statusText(), "VmHWM") * 1024;
+}
+
 std::uint64_t processPrivateBytes()
 {
-    std::ifstream status("/proc/self/status");
-    const std::string text((std::istreambuf_iterator<char>(status)), std::istreambuf_iterator<char>());
+    const std::string text = statusText();
     return (statusKilobytes(text, "RssAnon") + statusKilobytes(text, "VmSwap")) * 1024;
 }
 

@@ -56,6 +56,12 @@ public:
         length = 0;
     }
 
+    // The valid elements, [0, size()).
+    Element* begin() { return storage; }
+    Element* end() { return storage + length; }
+    const Element* begin() const { return storage; }
+    const Element* end() const { return storage + length; }
+
     uint32_t size() const { return length; }
     uint32_t allocated() const { return capacity; }
     uint64_t memoryUse() const { return uint64_t(capacity) * sizeof(Element); }

@@ -21,6 +21,7 @@ TEST(ProcessMemory, CountersFollowMemoryTheProcessTouches)
 
     EXPECT_GE(platform::processWorkingSetSize(), residentBefore + size / 2);
     EXPECT_GE(platform::processPrivateBytes(), privateBefore + size / 2);
+    EXPECT_GE(platform::processPeakWorkingSetSize(), platform::processWorkingSetSize());
     EXPECT_EQ(block[size - 1], 1);
 }
 

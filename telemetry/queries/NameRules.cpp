@@ -1,0 +1,148 @@
+// The per-query memo of rule answers, kept in a small open-addressing table.
+#include "telemetry/queries/NameRules.h"
+
+#include "telemetry/database/RunNames.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/queries/ValueMetrics.h"
+
+namespace telemetry {
+
+namespace {
+
+constexpr uint32_t firstCapacity = 128;  // a power of two
+
+uint32_t slotOf(uint32_t nameId, size_t capacity)
+{
+    return uint32_t((nameId * 2654435761u) & (capacity - 1));
+}
+
+int32_t ruleValue(MetricRuleTable& rules, uint32_t nameId)
+{
+    const std::optional<MetricRuleResult> rule = rules.lookup(nameId);
+    return rule ? rule->value : -1;
+}
+
+
+}
+
+NameRules::NameRules(TelemetryDataBase& database) : database_(database), entries_(firstCapacity) {}
+
+NameRules::Entry& NameRules::entry(uint32_t nameId)
+{
+    const uint32_t mask = uint32_t(entries_.size() - 1);
+    for (uint32_t slot = slotOf(nameId, entries_.size());; slot = (slot + 1) & mask) {
+        Entry& candidate = entries_[slot];
+        if (!candidate.occupied)
+            return insert(nameId);
+        if (candidate.nameId == nameId)
+            return candidate;
+    }
+}
+
+// Keeps the table at most half full, so that every probe ends at a free entry.
+NameRules::Entry& NameRules::insert(uint32_t nameId)
+{
+    if (2 * (used_ + 1) > entries_.size())
+        grow();
+    ++used_;
+    return entries_[freeSlot(nameId)] = {nameId, true, 0, 0, 0, -1, -1, -1};
+}
+
+uint32_t NameRules::freeSlot(uint32_t nameId) const
+{
+    const uint32_t mask = uint32_t(entries_.size() - 1);
+    uint32_t slot = slotOf(nameId, entries_.size());
+    while (entries_[slot].occupied)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void NameRules::grow()
+{
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
+    for (const Entry& kept : old)
+        if (kept.occupied)
+            entries_[freeSlot(kept.nameId)] = kept;
+}
+
+uint32_t NameRules::summaryName(uint32_t nameId)
+{
+    Entry& found = entry(nameId);
+    if (!(found.known & summary)) {
+        found.summaryName = summaryNameOf(database_, nameId);
+        found.known |= summary;
+    }
+    return found.summaryName;
+}
+
+// Asking for the summary name's category may add its entry and move this one: it is looked up again.
+NameRules::SpanClass NameRules::spanClass(uint32_t nameId)
+{
+    if (const Entry& found = entry(nameId); found.known & span)
+        return {found.summaryName, found.summaryTimeCategory};
+    const uint32_t name = summaryName(nameId);
+    const int32_t category = timeCategory(name);
+    Entry& found = entry(nameId);
+    found.summaryTimeCategory = category;
+    found.known |= span;
+    return {name, category};
+}
+
+NameRules::Entry& NameRules::withTimeRule(uint32_t nameId)
+{
+    Entry& found = entry(nameId);
+    if (!(found.known & time)) {
+        const std::optional<MetricRuleResult> rule = database_.categoryStore.lookup(nameId);
+        found.timeCategory = rule ? rule->value : -1;
+        if (rule && rule->auxValue != -1)
+            found.flags |= hasTimeAux;
+        found.known |= time;
+    }
+    return found;
+}
+
+int32_t NameRules::timeCategory(uint32_t nameId)
+{
+    return withTimeRule(nameId).timeCategory;
+}
+
+bool NameRules::hasTimeAuxiliary(uint32_t nameId)
+{
+    return withTimeRule(nameId).flags & hasTimeAux;
+}
+
+int32_t NameRules::eventCategory(uint32_t nameId)
+{
+    Entry& found = entry(nameId);
+    if (!(found.known & event)) {
+        found.eventCategory = ruleValue(database_.eventStore, nameId);
+        found.known |= event;
+    }
+    return found.eventCategory;
+}
+
+// Whether the store has a rule for the name, asked once.
+bool NameRules::hasRule(uint32_t nameId, Known question, Flag answer, MetricRuleTable& store)
+{
+    Entry& found = entry(nameId);
+    if (!(found.known & question)) {
+        if (store.lookup(nameId))
+            found.flags |= answer;
+        found.known |= question;
+    }
+    return found.flags & answer;
+}
+
+bool NameRules::isMemoryMetric(uint32_t nameId)
+{
+    return hasRule(nameId, memory, hasMemoryRule, database_.memoryStore)
+        || isChosenMetric(database_.memoryTotalMetricId, nameId);
+}
+
+bool NameRules::isGPUMetric(uint32_t nameId)
+{
+    return hasRule(nameId, gpu, hasGPURule, database_.gpuStore);
+}
+
+}

@@ -1,0 +1,82 @@
+// Five frames of 1000 us with nested categorised spans, memory, GPU, CPU, draw calls, events and samples.
+#pragma once
+
+#include "telemetry/queries/tests/support/StatisticsRun.h"
+
+namespace telemetry::testing {
+
+// Frame 0 carries every value metric; frame 1 events and a span that runs on into frame 2, whose
+// first node it is (frame 2 has no node of its own at its start); frame 4 is the run's last.
+// Samples: at 50 before any script (no context), at 250 and 1500 inside a script span (attributed
+// by their innermost function), at 470 and 700 after the script (attributed by ".rend.gl.swap").
+class FiveFrameRun : public StatisticsRun {
+public:
+    FiveFrameRun()
+    {
+        translator.translations["pkg.Game::Player/update"] = {"update", "", "", "", "pkg.Game", "pkg"};
+        translator.translations["lib.Tween::Engine/step"] = {"step", "", "", "", "lib.Tween", std::nullopt};
+        translator.translations[".rend.gl.swap"] = {"swap", "", "", "", "GPU wait", std::nullopt};
+        static constexpr char names[] = "pkg.Game::Player/update\0pkg.Game::Player/draw\0lib.Tween::Engine/step";
+        methodNames(std::string(names, sizeof names));
+        frame0();
+        frame1And2();
+        enter(3000);
+        frame(3);
+        value(".mem.used", 4000);
+        span(".rend.gl.swap", 3100, 3300);
+        enter(4000);
+        frame(4);
+        span(".zq.doframe", 4100, 4300);
+        finish();
+    }
+
+private:
+    void frame0()
+    {
+        enter(0);
+        for (const auto& [name, v] : {std::pair<const char*, int32_t>{".mem.used", 5000}, {".mem.bitmap", 2000},
+                                      {".mem.bitmap.data", 1500}, {".mem.bytearray", 800},
+                                      {".mem.bytearray.brisal", 1200}, {".mem.managed", 300}, {".mem.total", 9000},
+                                      {".3d.resource.mem.vertexbuffer", 4096}, {".3d.resource.mem.texture", 8192},
+                                      {".3d.resource.drawCalls", 10}, {".sampler.medianInterval", 500}})
+            value(name, v);
+        real(".3d.resource.mem.texture.compressed", 1024.7);
+        real(".player.cpu", 0.37);
+        sample(50, {1});
+        span(".rend.text.draw", 200, 300);
+        span(".zq.doframe", 100, 400);
+        sample(250, {3, 1});
+        span(".rend.gl.swap", 450, 480);
+        sample(470, {2, 1});
+        span(".rend.text.layout", 600, 650);
+        span(".rend.draw", 500, 800);
+        present();
+        sample(700, {2, 1});
+    }
+
+    void frame1And2()
+    {
+        enter(1000);
+        frame(1);
+        value(".mem.used", 6000);
+        value(".3d.resource.drawCalls", 20);
+        real(".player.cpu", -1.0);
+        mark(".player.mouse.down", 1100);
+        mark(".player.mouse.down", 1150);
+        text(".trace", "hello");
+        span(".rend.text.draw", 1300, 1400);
+        span(".zq.doframe", 1200, 1600);
+        sample(1500, {1});
+        span(".rend.text.a", 1860, 1900);
+        mark(".player.timer.tick", 2000);
+        frame(2);
+        span(".rend.text.c", 1950, 2050);
+        span(".rend.text.b", 2060, 2100);
+        span(".rend.long", 1850, 2150);
+        span(".rend.draw", 2200, 2500);
+        present();
+        value(".mem.used", 7000);
+    }
+};
+
+}
