@@ -10,6 +10,7 @@ packages=(
   libboost-date-time1.74-dev libboost-program-options1.74-dev libboost-regex1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libyajl-dev libwebsocketpp-dev libavahi-compat-libdnssd-dev libcivetweb-dev
+  qt6-base-dev fonts-dejavu-core
 )
 # Wanted by optional tests only (they skip without it); tried once per machine.
 optional_packages=(chromium)
