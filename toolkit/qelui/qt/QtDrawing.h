@@ -74,6 +74,7 @@ public:
 
     void PushStateStack() override;
     void PopStateStack() override;
+    int32_t GetStateStackDepth() const override { return depth_; }
     void FillRect(const RectF& rect, const ColorRGBA& colour) override;
     void FillPath(const PathInterface& path, const BrushInterface& brush, bool antiAlias) override;
     void StrokePath(const PathInterface& path, const PenInterface& pen) override;
@@ -104,7 +105,7 @@ private:
     QPainter* painter_;
     SupplierInterface* supplier_;
     AntiAliasPolicy policy_ = kAntiAliasPolicy_Med;
-    int depth_ = 0;
+    int32_t depth_ = 0;
 };
 
 class QtSupplier : public SupplierInterface {

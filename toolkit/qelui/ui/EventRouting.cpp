@@ -47,6 +47,9 @@ bool UI_NodeManager::RouteMouseEvent(UI_Node* root, MouseEvent& event)
     if (capture_)
         return DeliverToCapture(event);
     const bool pressing = event.GetAction() == kMouseAction_Down;
+    // A press starts a new grab; a grab whose node left this tree ends.
+    if (pressing || (grab_ && grab_->UI_GetRootNode() != root))
+        grab_.reset();
     const bool grabbed = grab_ && !pressing && event.GetAction() != kMouseAction_Wheel;
     UI_Node* hit = root->UI_FindNodeAt(event.GetGlobalPosition());
     if (event.GetAction() != kMouseAction_Wheel)
@@ -77,6 +80,8 @@ bool UI_NodeManager::RouteMouseEvent(UI_Node* root, MouseEvent& event)
             return true;
     }
     for (const UI_NodeP& node : chain) {
+        if (!node->UI_IsEnabledInTree())
+            break;
         localise(event, node.get());
         if (node->UI_DoPreMouseEvent(target.get(), event))
             return true;

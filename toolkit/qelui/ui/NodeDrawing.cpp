@@ -11,16 +11,24 @@ namespace qelui::ui {
 
 namespace {
 
-// Restores the surface's state stack to its depth at construction, whatever happened in between.
+// Pushes a state, and restores the surface's state stack to its depth before that, whatever happened in between.
 class StateGuard {
 public:
-    explicit StateGuard(vellam::SurfaceInterface& surface) : surface_(surface) { surface_.PushStateStack(); }
-    ~StateGuard() { surface_.PopStateStack(); }
+    explicit StateGuard(vellam::SurfaceInterface& surface) : surface_(surface), depth_(surface.GetStateStackDepth())
+    {
+        surface_.PushStateStack();
+    }
+    ~StateGuard()
+    {
+        while (surface_.GetStateStackDepth() > depth_)
+            surface_.PopStateStack();
+    }
     StateGuard(const StateGuard&) = delete;
     StateGuard& operator=(const StateGuard&) = delete;
 
 private:
     vellam::SurfaceInterface& surface_;
+    int32_t depth_;
 };
 
 }

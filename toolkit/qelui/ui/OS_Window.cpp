@@ -24,6 +24,8 @@ OS_Window::~OS_Window()
 {
     UI_NodeManager::Get()->PopModalWindow(this);
     host_.reset();
+    // What is left of the node is no window any more.
+    MarkAsOSWindow(false);
 }
 
 vellam::SupplierInterface* OS_Window::GetSupplier() const { return supplier_; }

@@ -164,7 +164,7 @@ protected:
     uint8_t LayoutBinding() const { return layoutBinding_; }
     void SetLayoutBinding(uint8_t binding) { layoutBinding_ = binding; }
     // Marks the node as an operating-system window, which draws itself.
-    void MarkAsOSWindow() { bits_.osWindow = true; }
+    void MarkAsOSWindow(bool is = true) { bits_.osWindow = is; }
     bool IsOSWindow() const { return bits_.osWindow; }
     // Runs the layout this node and its ancestors still owe.
     void UI_EnsureLayout() const;

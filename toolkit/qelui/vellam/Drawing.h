@@ -113,6 +113,8 @@ class SurfaceInterface : public RefCountedObject {
 public:
     virtual void PushStateStack() = 0;
     virtual void PopStateStack() = 0;
+    // How many states are pushed.
+    virtual int32_t GetStateStackDepth() const = 0;
     virtual void FillRect(const RectF& rect, const ColorRGBA& colour) = 0;
     virtual void FillPath(const PathInterface& path, const BrushInterface& brush, bool antiAlias) = 0;
     virtual void StrokePath(const PathInterface& path, const PenInterface& pen) = 0;
