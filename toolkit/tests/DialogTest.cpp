@@ -41,6 +41,8 @@ struct KeyCase {
     int32_t response;
 };
 
+void PrintTo(const KeyCase& keyCase, std::ostream* out) { *out << "key " << keyCase.key; }
+
 class DialogKeys : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(DialogKeys, EndTheModalRunWithTheirResponseWhileTimersRun)

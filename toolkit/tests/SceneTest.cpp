@@ -64,6 +64,8 @@ const SceneCase kCases[] = {
     {"TabSkipsHiddenAndDisabledNodes", "set c focusable\nset d focusable\nset b hide\ntab\ntab", "focus c in\n"},
 };
 
+void PrintTo(const SceneCase& sceneCase, std::ostream* out) { *out << sceneCase.name; }
+
 class SceneScripts : public testing::TestWithParam<SceneCase> {};
 
 TEST_P(SceneScripts, PrintTheExpectedDeliveries)
