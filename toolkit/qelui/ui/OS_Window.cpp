@@ -42,8 +42,10 @@ void OS_Window::UI_SetLocalRectF(const RectF& frame)
 
 void OS_Window::HostResized(int32_t width, int32_t height)
 {
+    // The widget's size is the frame rounded outwards; only another size is news.
     const RectF frame = UI_GetLocalRectF(true);
-    if (frame.width != static_cast<float>(width) || frame.height != static_cast<float>(height))
+    const Rect32 widget = qelcore::geom::RoundOutwards(frame);
+    if (widget.width != width || widget.height != height)
         UI_Node::UI_SetLocalRectF(RectF(frame.left, frame.top, static_cast<float>(width), static_cast<float>(height)));
 }
 

@@ -71,7 +71,7 @@ public:
     virtual PointF UI_GetRecommendedSize(vellam::Vellam& context);
 
     // Layout: on a size change, children move or stretch with the edges their binding names.
-    enum LayoutBinding : uint8_t { kBindLeft = 1, kBindTop = 2, kBindRight = 4, kBindBottom = 8 };
+    enum LayoutBindingFlags : uint8_t { kBindLeft = 1, kBindTop = 2, kBindRight = 4, kBindBottom = 8 };
     // Lays the children out again for a change from the old size to the new; zero sizes keep them where they are.
     virtual void UI_LayoutChildren(const PointF& oldSize, const PointF& newSize);
 
