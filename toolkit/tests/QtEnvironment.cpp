@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 
 #include <clocale>
 #include <memory>
@@ -13,6 +15,11 @@ public:
     void SetUp() override
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt wants a runtime folder of the user's own; the test's private temporary folder holds one.
+        const QString runtime = QDir(qEnvironmentVariable("TMPDIR", "/tmp")).filePath("runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
         static int argc = 1;
         static char name[] = "toolkit_tests";
         static char* argv[] = {name, nullptr};

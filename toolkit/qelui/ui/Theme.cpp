@@ -33,8 +33,9 @@ boost::intrusive_ptr<Theme> builtInTheme()
 }
 
 struct Themes {
-    std::map<std::u16string, boost::intrusive_ptr<Theme>> registered;
     boost::intrusive_ptr<Theme> current = builtInTheme();
+    // The built-in theme stays registered, so it outlives a switch to another.
+    std::map<std::u16string, boost::intrusive_ptr<Theme>> registered{{u"built-in", current}};
 };
 
 Themes& themes()
