@@ -64,7 +64,8 @@ TEST(Resources, StandardCursorsShowOverTheWindowUnderTheMouse)
         UI_NodeManager::Get()->GetResourceManager()->DisplayCursor(kCursorID_ResizeHorizontal);
         return true;
     });
-    QTest::mouseMove(widgetOf(*window), QPoint(10, 10));
+    QTest::mouseMove(widgetOf(*window), QPoint(13, 17));  // a point no other test moves to
+    QTest::mouseMove(widgetOf(*window), QPoint(14, 18));
     EXPECT_EQ(widgetOf(*window)->cursor().shape(), Qt::SplitHCursor);
     for (int32_t id = 0; id <= kCursorID_ScrubExtremeRight; ++id) {
         UI_NodeManager::Get()->GetResourceManager()->DisplayCursor(id);
