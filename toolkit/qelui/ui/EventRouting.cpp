@@ -49,14 +49,14 @@ bool UI_NodeManager::RouteMouseEvent(UI_Node* root, MouseEvent& event)
     const bool pressing = event.GetAction() == kMouseAction_Down;
     // A press starts a new grab; a grab whose node left this tree ends.
     if (pressing || (grab_ && grab_->UI_GetRootNode() != root))
-        grab_.reset();
+        grab_ = nullptr;
     const bool grabbed = grab_ && !pressing && event.GetAction() != kMouseAction_Wheel;
     UI_Node* hit = root->UI_FindNodeAt(event.GetGlobalPosition());
     if (event.GetAction() != kMouseAction_Wheel)
         mouseOver_ = hit;
-    UI_NodeP target = grabbed ? grab_ : UI_NodeP(hit);
+    const UI_NodeP target = grabbed ? grab_ : hit;
     if (event.GetAction() == kMouseAction_Up)
-        grab_.reset();
+        grab_ = nullptr;
     if (!target)
         return false;
     const std::vector<UI_NodeP> chain = chainTo(target.get());
@@ -92,7 +92,7 @@ bool UI_NodeManager::RouteMouseEvent(UI_Node* root, MouseEvent& event)
         localise(event, node->get());
         if ((*node)->UI_DoMouseEvent(target.get(), event)) {
             if (pressing)
-                grab_ = *node;
+                grab_ = node->get();
             return true;
         }
     }
@@ -106,7 +106,7 @@ bool UI_NodeManager::RouteCursorQuery(UI_Node* root, const PointF& point, uint8_
         const UI_Node* node = held->GetCaptureNode();
         return callbacksEnabled_ && held->UI_DoCursor(node ? node->UI_GlobalToLocalF(point) : point, modifiers);
     }
-    UI_Node* start = grab_ ? grab_.get() : root->UI_FindNodeAt(point);
+    UI_Node* start = grab_ ? grab_ : root->UI_FindNodeAt(point);
     const std::vector<UI_NodeP> chain = chainTo(start);
     for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
         if ((*node)->UI_DoCursor((*node)->UI_GlobalToLocalF(point), modifiers))

@@ -128,6 +128,10 @@ void UI_NodeManager::NodeDestroyed(UI_Node* node)
     }
     if (node->bits_.mouseFilter)
         RemoveMouseEventFilterNode(node);
+    if (grab_ == node)
+        grab_ = nullptr;
+    if (mouseOver_ == node)
+        mouseOver_ = nullptr;
     modalWindows_.erase(std::remove(modalWindows_.begin(), modalWindows_.end(), node), modalWindows_.end());
 }
 
@@ -169,7 +173,7 @@ void UI_NodeManager::BeginInputCapture(const EventCaptureP& capture)
         return;
     if (capture_)
         EndInputCapture(true);
-    grab_.reset();
+    grab_ = nullptr;
     capture_ = capture;
     captureClock_ = clock_->Start(kCaptureTickSeconds);
     const EventCaptureP held = capture;

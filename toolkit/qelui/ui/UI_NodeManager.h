@@ -61,7 +61,7 @@ public:
     // Moves the focus to the next (or previous) node that wants it, in tree order; false when none.
     bool MoveFocus(OS_Window* window, bool forward);
     // The node under the mouse (the last mouse position seen), or null.
-    UI_Node* GetMouseOverNode() const { return mouseOver_.get(); }
+    UI_Node* GetMouseOverNode() const { return mouseOver_; }
     // The application framework's key routing, asked after the nodes.
     void SetKeyRouter(std::function<bool(const KeyboardEvent&)> router) { keyRouter_ = std::move(router); }
 
@@ -118,8 +118,9 @@ private:
     EventCaptureP capture_;
     int32_t captureClock_ = 0;
     std::vector<UI_Node*> filterNodes_;
-    UI_NodeP grab_;
-    UI_NodeP mouseOver_;
+    // Not held: a node going away clears them.
+    UI_Node* grab_ = nullptr;
+    UI_Node* mouseOver_ = nullptr;
     std::function<bool(const KeyboardEvent&)> keyRouter_;
     std::function<void(const std::exception*)> reportHook_;
     std::unique_ptr<vellam::SupplierInterface> supplier_;
