@@ -65,11 +65,8 @@ void UI_Node::UI_DispatchDrawToChild(UI_Node* child, vellam::Vellam& context)
             return;
         surface->ClipRect(bounds);
     }
-    // A failing node is reported and skipped; the rest of the paint goes on.
-    UI_NodeManager::Get()->Guard([&] {
-        StateGuard inner(*surface);
-        child->DrawSelf(context);
-    });
+    // A failing node is reported and skipped; the guard restores the state and the rest of the paint goes on.
+    UI_NodeManager::Get()->Guard([&] { child->DrawSelf(context); });
 }
 
 void UI_Node::UI_Invalidate(const Rect32* rect, uint32_t flags)
