@@ -149,6 +149,16 @@ struct WidgetScene {
     }
 };
 
+// Frees the scene, and the widgets it left to the event loop, off the clock.
+template <typename Scene>
+void discard(std::unique_ptr<Scene>& scene, benchmark::State& state)
+{
+    state.PauseTiming();
+    scene.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+}
+
 template <typename Scene>
 void Build(benchmark::State& state)
 {
@@ -157,10 +167,7 @@ void Build(benchmark::State& state)
         const int64_t before = heapBytes;
         auto scene = std::make_unique<Scene>();
         state.counters["heap_bytes_per_node"] = static_cast<double>(heapBytes - before) / kNodes;
-        state.PauseTiming();
-        scene.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
+        discard(scene, state);
     }
 }
 
@@ -173,10 +180,7 @@ void ShowAndFirstPaint(benchmark::State& state)
         auto scene = std::make_unique<Scene>();
         state.ResumeTiming();
         scene->show();
-        state.PauseTiming();
-        scene.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
+        discard(scene, state);
     }
 }
 
