@@ -105,6 +105,8 @@ public:
     bool UI_IsMouseOver(bool includeChildren = true) const;
 
     // Drawing.
+    // Whether the node draws through the drawing layer (every node of this toolkit does).
+    virtual bool UI_SupportsVellam() const { return true; }
     // Draws the node's content; the base draws the children.
     virtual void UI_Draw(vellam::Vellam& context);
     // Draws one child in its own coordinates and clip, its custom draw function first.

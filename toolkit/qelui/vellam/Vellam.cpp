@@ -24,6 +24,8 @@ void SurfaceInterface::Translate(float dx, float dy)
 
 namespace {
 
+uint32_t redrawDebugDelay = 0;
+
 // The longest count of units for which fits(count) holds, fits being monotonic; 0 when none.
 template <typename Fits>
 size_t longestFitting(size_t most, Fits fits)
@@ -41,6 +43,10 @@ size_t longestFitting(size_t most, Fits fits)
 }
 
 }
+
+void SetRedrawDebugDelay(uint32_t milliseconds) { redrawDebugDelay = milliseconds; }
+
+uint32_t GetRedrawDebugDelay() { return redrawDebugDelay; }
 
 std::u16string TruncateString(const FontInterface& font, const std::u16string& text, TextTruncation truncation,
                               float width)

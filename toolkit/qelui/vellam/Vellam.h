@@ -18,6 +18,10 @@ private:
     SurfaceInterface* surface_;
 };
 
+// The blink delay of redraw debugging, kept for callers that set it; this toolkit does not blink repainted areas.
+void SetRedrawDebugDelay(uint32_t milliseconds);
+uint32_t GetRedrawDebugDelay();
+
 // Shortens the text to the width: cut at the end, with an ellipsis at the end or in the middle.
 std::u16string TruncateString(const FontInterface& font, const std::u16string& text, TextTruncation truncation,
                               float width);
