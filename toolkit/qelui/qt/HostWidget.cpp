@@ -49,7 +49,7 @@ bool HostWidget::event(QEvent* event)
                 const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
                 UI_NodeManager::Get()->Guard([&] {
                     const UI_NodeP held = window_;
-                    UI_NodeManager::Get()->MoveFocus(window_, forward);
+                    UI_NodeManager::Get()->MoveFocus(window_->GetFocusWindow(), forward);
                 });
             }
             return true;
@@ -123,12 +123,7 @@ void HostWidget::DeliverKey(QKeyEvent* event, bool down)
     if (!Reachable())
         return;
     const UI_NodeP held = window_;
-    UI_NodeManager::Get()->Guard([&] {
-        OS_Window* top = window_;
-        while (top->GetKind() == OS_Window::Kind::Child && top->UI_GetParentOSNode())
-            top = top->UI_GetParentOSNode();
-        UI_NodeManager::Get()->RouteKeyEvent(top, qt::ToKeyboardEvent(*event, down));
-    });
+    UI_NodeManager::Get()->Guard([&] { UI_NodeManager::Get()->RouteKeyEvent(window_->GetFocusWindow(), qt::ToKeyboardEvent(*event, down)); });
 }
 
 void HostWidget::keyPressEvent(QKeyEvent* event) { DeliverKey(event, true); }

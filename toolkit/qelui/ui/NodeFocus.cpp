@@ -9,13 +9,10 @@ namespace qelui::ui {
 
 namespace {
 
-// The window that keeps the focus for the node: the outermost window above it.
 OS_Window* focusWindow(const UI_Node* node)
 {
     OS_Window* window = node->UI_GetWindow();
-    while (window && window->UI_GetParentOSNode() && window->GetKind() == OS_Window::Kind::Child)
-        window = window->UI_GetParentOSNode();
-    return window;
+    return window ? window->GetFocusWindow() : nullptr;
 }
 
 }

@@ -143,6 +143,14 @@ void OS_Window::UI_GetOSControlClipRects(OSControlClipRects* rects) const
                               static_cast<float>(visible.width), static_cast<float>(visible.height)));
 }
 
+OS_Window* OS_Window::GetFocusWindow()
+{
+    OS_Window* window = this;
+    while (window->kind_ == Kind::Child && window->UI_GetParentOSNode())
+        window = window->UI_GetParentOSNode();
+    return window;
+}
+
 UI_Node* OS_Window::GetFocusNode() const
 {
     UI_Node* focus = focus_.get();

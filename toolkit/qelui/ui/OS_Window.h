@@ -63,6 +63,8 @@ public:
     void UI_Draw(vellam::Vellam& context) override;
     void UI_GetOSControlClipRects(OSControlClipRects* rects) const override;
 
+    // The window that keeps the keyboard focus for this one: itself, or for a child window the outermost above it.
+    OS_Window* GetFocusWindow();
     // The node that has the keyboard focus in this window (the window's own tree), or null.
     UI_Node* GetFocusNode() const;
     void SetFocusNode(UI_Node* node, FocusChangeReason reason);
