@@ -107,20 +107,20 @@ void UI_Node::ChildOrderChanged() { UI_Invalidate(); }
 
 void UI_Node::UI_EnsureLayout() const
 {
-    UI_Node* chain[64];
-    size_t count = 0;
-    bool pending = false;
+    const UI_Node* highest = nullptr;
     for (const UI_Node* node = parent_; node; node = node->parent_) {
-        pending = pending || node->bits_.layoutPending;
-        if (count < 64)
-            chain[count++] = const_cast<UI_Node*>(node);
-    }
-    if (!pending)
-        return;
-    while (count > 0) {
-        UI_Node* node = chain[--count];
         if (node->bits_.layoutPending)
-            node->LayoutNow();
+            highest = node;
+    }
+    if (!highest)
+        return;
+    // From the highest owing ancestor down, each lays out the children it owes.
+    std::vector<UI_Node*> chain;
+    for (const UI_Node* node = parent_; node != highest->parent_; node = node->parent_)
+        chain.push_back(const_cast<UI_Node*>(node));
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+        if ((*node)->bits_.layoutPending)
+            (*node)->LayoutNow();
     }
 }
 
