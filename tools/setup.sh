@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libyajl-dev libwebsocketpp-dev libavahi-compat-libdnssd-dev libcivetweb-dev
   lua5.1  # the stock interpreter and compiler, an oracle for the kernel's tests only
+  qt6-base-dev fonts-dejavu-core
 )
 # Wanted by optional tests only (they skip without it); tried once per machine.
 optional_packages=(chromium)

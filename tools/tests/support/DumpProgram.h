@@ -31,15 +31,20 @@ inline std::filesystem::path writeStream(const std::string& name, const std::vec
     return path;
 }
 
-inline DumpOutcome runDump(const std::vector<std::string>& arguments)
+// Runs a program with the arguments; its output and errors are read back from files under the temporary folder.
+inline DumpOutcome runProgram(const std::string& program, const std::vector<std::string>& arguments)
 {
     namespace bp = boost::process;
     const std::filesystem::path dir = std::filesystem::temp_directory_path();
     const std::string out = (dir / "dump.out").string(), err = (dir / "dump.err").string();
     std::filesystem::remove(out);  // the redirection does not truncate
     std::filesystem::remove(err);
-    const int status = bp::system(bp::exe = TELEMETRY_DUMP, bp::args = arguments, bp::std_out > out, bp::std_err > err);
+    const int status = bp::system(bp::exe = program, bp::args = arguments, bp::std_out > out, bp::std_err > err);
     return {status, readText(out), readText(err)};
 }
+
+#ifdef TELEMETRY_DUMP
+inline DumpOutcome runDump(const std::vector<std::string>& arguments) { return runProgram(TELEMETRY_DUMP, arguments); }
+#endif
 
 }

@@ -1,0 +1,138 @@
+// String conversions, case changes and placeholder replacement.
+#include "toolkit/qelcore/utility/Strings.h"
+
+#include "platform/unicode/Utf16.h"
+
+#include <charconv>
+#include <locale>
+
+namespace qelcore::utility {
+
+namespace {
+
+const std::ctype<wchar_t>& unicodeCase()
+{
+    static const std::locale locale = [] {
+        try {
+            return std::locale("C.UTF-8");
+        } catch (const std::runtime_error&) {
+            return std::locale::classic();
+        }
+    }();
+    return std::use_facet<std::ctype<wchar_t>>(locale);
+}
+
+template <typename Map>
+UTF16String mapCodePoints(std::u16string_view text, Map map)
+{
+    UTF16String result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+        if (pair)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        const auto mapped = static_cast<char32_t>(map(static_cast<wchar_t>(c)));
+        if (mapped >= 0x10000) {
+            result.push_back(static_cast<char16_t>(0xD800 + ((mapped - 0x10000) >> 10)));
+            result.push_back(static_cast<char16_t>(0xDC00 + ((mapped - 0x10000) & 0x3FF)));
+        } else {
+            result.push_back(static_cast<char16_t>(mapped));
+        }
+    }
+    return result;
+}
+
+void appendAscii(UTF16String& out, std::string_view text)
+{
+    for (char c : text)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+}
+
+}
+
+UTF16String UTF8to16(std::string_view text) { return platform::utf8ToUtf16(text); }
+
+UTF8String UTF16to8(std::u16string_view text) { return platform::utf16ToUtf8(text); }
+
+UTF16String AsciiToUTF16(std::string_view text)
+{
+    UTF16String result;
+    appendAscii(result, text);
+    return result;
+}
+
+UTF16String ToUpperCase(std::u16string_view text)
+{
+    return mapCodePoints(text, [](wchar_t c) { return unicodeCase().toupper(c); });
+}
+
+UTF16String ToLowerCase(std::u16string_view text)
+{
+    return mapCodePoints(text, [](wchar_t c) { return unicodeCase().tolower(c); });
+}
+
+UTF16String ReplaceInString(std::u16string_view text, const std::vector<UTF16String>& replacements)
+{
+    UTF16String result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        size_t end = i + 1;
+        uint64_t index = 0;
+        while (end < text.size() && text[end] >= u'0' && text[end] <= u'9' && index < replacements.size())
+            index = index * 10 + (text[end++] - u'0');
+        if (text[i] == u'@' && end > i + 1 && index < replacements.size()) {
+            result += replacements[index];
+            i = end - 1;
+        } else {
+            result.push_back(text[i]);
+        }
+    }
+    return result;
+}
+
+bool StringToNumber(std::string_view text, double& value)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double parsed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return false;
+    value = parsed;
+    return true;
+}
+
+UTF16OStringStream& UTF16OStringStream::operator<<(std::u16string_view text)
+{
+    text_ += text;
+    return *this;
+}
+
+UTF16OStringStream& UTF16OStringStream::operator<<(const char* text)
+{
+    appendAscii(text_, text);
+    return *this;
+}
+
+UTF16OStringStream& UTF16OStringStream::operator<<(int64_t number)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    appendAscii(text_, std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+    return *this;
+}
+
+UTF16OStringStream& UTF16OStringStream::operator<<(double number)
+{
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    appendAscii(text_, std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+    return *this;
+}
+
+}

@@ -1,0 +1,154 @@
+// Buttons: pressing, clicking by mouse or key, the value and the painted look.
+#include "toolkit/qelui/controls/UI_Button.h"
+
+#include "toolkit/qelui/ui/Theme.h"
+#include "toolkit/qelui/utils/DrawUtils.h"
+#include "toolkit/qelui/vellam/Vellam.h"
+
+namespace qelui::controls {
+
+using qelcore::geom::PointF;
+using qelcore::geom::RectF;
+
+UI_Button::UI_Button() = default;
+
+UI_Button::~UI_Button() = default;
+
+void UI_Button::SetValue(int32_t value)
+{
+    if (value_ == value)
+        return;
+    value_ = value;
+    ClearValueUnknown();
+    UI_Invalidate();
+}
+
+void UI_Button::SetFlag(Flag flag, bool on)
+{
+    flags_ = on ? static_cast<uint16_t>(flags_ | flag) : static_cast<uint16_t>(flags_ & ~flag);
+    UI_Invalidate();
+}
+
+void UI_Button::SetPressed(bool pressed)
+{
+    if (pressed_ == pressed)
+        return;
+    pressed_ = pressed;
+    if (HasFlag(kSpringLoaded))
+        value_ = pressed ? 1 : 0;
+    UI_Invalidate();
+}
+
+void UI_Button::Clicked()
+{
+    const ui::UI_NodeP held = this;
+    if (HasFlag(kSticky))
+        SetValue(value_ == 1 ? 0 : 1);
+    SendControlValueChangeMessage();
+}
+
+void UI_Button::SimulateClick()
+{
+    const ui::UI_NodeP held = this;
+    BeginInteractiveChange();
+    if (HasFlag(kNotifyOnDown))
+        Clicked();
+    FinishInteractiveChange();
+    if (!HasFlag(kNotifyOnDown))
+        Clicked();
+}
+
+bool UI_Button::UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event)
+{
+    if (UI_InteractiveControlView::UI_DoMouseEvent(target, event))
+        return true;
+    const ui::UI_NodeP held = this;
+    const bool inside = UI_GetLocalRectF().Contains(event.GetPosition());
+    switch (event.GetAction()) {
+    case ui::kMouseAction_Down:
+        if (event.GetButton() != ui::kMouseButton_Left)
+            return false;
+        SetPressed(true);
+        BeginInteractiveChange();
+        if (HasFlag(kNotifyOnDown))
+            Clicked();
+        return true;
+    case ui::kMouseAction_Move:
+        if (IsChangingInteractively())
+            SetPressed(inside);
+        return IsChangingInteractively();
+    case ui::kMouseAction_Up:
+        if (!IsChangingInteractively())
+            return false;
+        SetPressed(false);
+        if (!inside) {
+            CancelInteractiveChange();
+            return true;
+        }
+        FinishInteractiveChange();
+        if (!HasFlag(kNotifyOnDown))
+            Clicked();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool UI_Button::UI_DoKeyboardEvent(ui::UI_Node* target, const ui::KeyboardEvent& event)
+{
+    if (UI_InteractiveControlView::UI_DoKeyboardEvent(target, event))
+        return true;
+    if (target != this || event.GetAction() != ui::kKeyboardAction_Down || event.GetModKey() != ui::kModKey_None ||
+        !event.IsKey(ui::kKey_Space))
+        return false;
+    SimulateClick();
+    return true;
+}
+
+void UI_Button::UI_Draw(vellam::Vellam& context)
+{
+    const RectF bounds = UI_GetLocalRectF();
+    const bool container = HasFlag(kContainerAlways) || (!HasFlag(kContainerNever) && !HasFlag(kChromeless));
+    const bool on = pressed_ || value_ == 1;
+    if (container || on)
+        utils::DrawRoundedFill(context, bounds,
+                               ui::GetColor(on ? ui::kColor_ControlFillPressed : ui::kColor_ControlFill),
+                               cornerRadius_, ui::kCorner_All);
+    if (HasFlag(kBorderAlways) || (container && !HasFlag(kBorderNever)))
+        utils::DrawOutline(context, bounds, ui::GetColor(ui::kColor_ControlBorder), cornerRadius_, ui::kCorner_All,
+                           strokes_.first);
+    if (UI_HasKeyboardFocus() && !GetSuppressFocusDrawing())
+        utils::DrawOutline(context, bounds, ui::GetColor(ui::kColor_FocusRing), cornerRadius_, ui::kCorner_All,
+                           strokes_.second + 1);
+    DrawContent(context, RectF(bounds.left + contentOffset_.x, bounds.top + contentOffset_.y, bounds.width,
+                               bounds.height));
+    UI_InteractiveControlView::UI_Draw(context);
+}
+
+UI_TextButton::UI_TextButton() { SetTextAlignment(vellam::kTextAlignment_Center); }
+
+UI_TextButton::~UI_TextButton() = default;
+
+RectF UI_TextButton::GetLabelTextRect() const
+{
+    const RectF bounds = UI_GetLocalRectF();
+    return {bounds.left + indent_ + 4, bounds.top, bounds.width - indent_ - 8, bounds.height};
+}
+
+void UI_TextButton::DrawContent(vellam::Vellam& context, const RectF& bounds)
+{
+    const RectF label = GetLabelTextRect();
+    DrawLabel(context, RectF(label.left + bounds.left, label.top + bounds.top, label.width, label.height),
+              UI_IsEnabledInTree());
+}
+
+ui::PointF UI_TextButton::UI_GetRecommendedSize(vellam::Vellam& context)
+{
+    vellam::SupplierInterface* supplier = context.GetSupplier();
+    if (!supplier)
+        return UI_Button::UI_GetRecommendedSize(context);
+    const vellam::FontP font = supplier->NewFont(ui::GetFontName(GetFontSizeId()), 0, GetFontSize());
+    return {font->MeasureString(GetLabelText()) + indent_ + 16, font->GetAscent() + font->GetDescent() + 8};
+}
+
+}

@@ -1,0 +1,102 @@
+// A window's native widget: made with the window, freed by the event loop after it.
+#include "toolkit/qelui/qt/WindowHost.h"
+
+#include "toolkit/qelui/qt/HostWidget.h"
+#include "toolkit/qelui/ui/OS_Window.h"
+
+#include <QToolTip>
+
+#include <cmath>
+
+namespace qelui::ui {
+
+namespace {
+
+Qt::WindowFlags flagsFor(OS_Window::Kind kind)
+{
+    switch (kind) {
+    case OS_Window::Kind::Child: return Qt::Widget;
+    case OS_Window::Kind::Popup: return Qt::Tool | Qt::FramelessWindowHint;
+    case OS_Window::Kind::Dialog: return Qt::Dialog;
+    case OS_Window::Kind::TopLevel: break;
+    }
+    return Qt::Window;
+}
+
+QString toQString(const std::u16string& text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect outwards(const qelcore::geom::RectF& rect)
+{
+    const qelcore::geom::Rect32 r = qelcore::geom::RoundOutwards(rect);
+    return QRect(r.left, r.top, r.width, r.height);
+}
+
+}
+
+WindowHost::WindowHost(OS_Window& window) : window_(window), widget_(new HostWidget(&window, flagsFor(window.GetKind())))
+{
+    widget_->hide();
+}
+
+WindowHost::~WindowHost()
+{
+    widget_->Forget();
+    widget_->hide();
+    widget_->setParent(nullptr);
+    widget_->deleteLater();
+}
+
+QWidget* WindowHost::Widget() const { return widget_; }
+
+void WindowHost::Attach(QWidget* parent)
+{
+    if (widget_->parentWidget() == parent)
+        return;
+    const bool visible = !widget_->isHidden();
+    widget_->setParent(parent, flagsFor(window_.GetKind()));
+    widget_->setVisible(visible);
+}
+
+void WindowHost::Place(const qelcore::geom::RectF& frame)
+{
+    const QRect rect = outwards(frame);
+    if (window_.GetKind() == OS_Window::Kind::Child)
+        widget_->setGeometry(rect);
+    else
+        widget_->setGeometry(rect.x(), rect.y(), std::max(rect.width(), 1), std::max(rect.height(), 1));
+}
+
+void WindowHost::SetShown(bool shown) { widget_->setVisible(shown); }
+
+void WindowHost::SetTitle(const std::u16string& title) { widget_->setWindowTitle(toQString(title)); }
+
+std::u16string WindowHost::Title() const
+{
+    const QString title = widget_->windowTitle();
+    return std::u16string(reinterpret_cast<const char16_t*>(title.utf16()), static_cast<size_t>(title.size()));
+}
+
+void WindowHost::Invalidate(const qelcore::geom::RectF& rect) { widget_->update(outwards(rect)); }
+
+void WindowHost::UpdateNow() { widget_->repaint(); }
+
+void WindowHost::Activate()
+{
+    widget_->raise();
+    widget_->activateWindow();
+}
+
+void WindowHost::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+
+void WindowHost::ShowToolTip(const qelcore::geom::RectF& rect, const std::u16string& text, bool show)
+{
+    if (!show || text.empty())
+        return QToolTip::hideText();
+    const QRect area = outwards(rect);
+    QToolTip::showText(widget_->mapToGlobal(area.bottomLeft()), toQString(text), widget_, area);
+}
+
+}

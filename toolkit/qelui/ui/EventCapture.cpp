@@ -1,0 +1,10 @@
+// Captures.
+#include "toolkit/qelui/ui/EventCapture.h"
+
+namespace qelui::ui {
+
+EventCapture::~EventCapture() = default;
+
+InputCapture::~InputCapture() = default;
+
+}

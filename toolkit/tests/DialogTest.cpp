@@ -1,0 +1,91 @@
+// Modal dialogs: Enter closes with OK, Escape with Cancel, buttons close them, timers run and other windows wait.
+#include "toolkit/tests/ToolkitTestSupport.h"
+
+#include "toolkit/qelui/controls/UI_Button.h"
+#include "toolkit/qelui/ui/UI_Dialog.h"
+#include "toolkit/qelui/ui/UI_NodeManager.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace toolkit_tests;
+using qelui::controls::UI_Button;
+
+boost::intrusive_ptr<UI_Dialog> makeDialog()
+{
+    return new UI_Dialog(nullptr, u"Dialog", PointF(100, 100), PointF(200, 120), false, static_cast<UI_Node*>(nullptr),
+                         true, false, true, true, 0x86c00080u, 1);
+}
+
+// Runs the dialog modally; a timer on it calls the step with its count until the dialog ends.
+int32_t runWithTimer(UI_Dialog& dialog, std::function<void(int)> step, int& ticks)
+{
+    const auto tick = std::make_shared<TimerNotifyFunction>([&](int32_t) {
+        step(++ticks);
+        return true;
+    });
+    const int32_t id = UI_NodeManager::Get()->GetUniqueTimerID();
+    dialog.UI_InstallTimer(0.005f, id);
+    dialog.UI_InstallTimerNotifyFunction(tick);
+    const int32_t response = dialog.RunModal();
+    dialog.UI_RemoveTimer(id);
+    return response;
+}
+
+struct KeyCase {
+    Qt::Key key;
+    int32_t response;
+};
+
+void PrintTo(const KeyCase& keyCase, std::ostream* out) { *out << "key " << keyCase.key; }
+
+class DialogKeys : public testing::TestWithParam<KeyCase> {};
+
+TEST_P(DialogKeys, EndTheModalRunWithTheirResponseWhileTimersRun)
+{
+    const auto dialog = makeDialog();
+    int ticks = 0;
+    const int32_t response = runWithTimer(*dialog, [&](int count) {
+        if (count == 3)
+            QTest::keyClick(widgetOf(*dialog), GetParam().key);
+    }, ticks);
+    EXPECT_EQ(response, GetParam().response);
+    EXPECT_EQ(dialog->GetResponse(), GetParam().response);
+    EXPECT_GE(ticks, 3);
+    EXPECT_FALSE(dialog->UI_IsShown());
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkit, DialogKeys,
+                         testing::Values(KeyCase{Qt::Key_Return, kDialogResponse_OK},
+                                         KeyCase{Qt::Key_Enter, kDialogResponse_OK},
+                                         KeyCase{Qt::Key_Escape, kDialogResponse_Cancel}));
+
+TEST(Dialog, ButtonsCloseItAndOtherWindowsGetNoInputMeanwhile)
+{
+    const auto main = shownWindow(100, 100);
+    int mainClicks = 0;
+    main->UI_SetCustomMouseEventFunction([&](UI_Node*, const MouseEvent&, bool&) { return ++mainClicks > 0; });
+    const auto dialog = makeDialog();
+    boost::intrusive_ptr<UI_Button> ok(new UI_Button), cancel(new UI_Button);
+    ok->UI_SetLocalRectF(RectF(10, 80, 80, 30));
+    cancel->UI_SetLocalRectF(RectF(110, 80, 80, 30));
+    dialog->GetContainer()->ChildPushBack(ok);
+    dialog->GetContainer()->ChildPushBack(cancel);
+    dialog->SetOkButton(ok.get());
+    dialog->SetCancelButton(cancel.get());
+    int ticks = 0;
+    const int32_t response = runWithTimer(*dialog, [&](int count) {
+        if (count == 2)
+            click(*main, 5, 5);
+        if (count == 3)
+            click(*dialog, 150, 95);
+    }, ticks);
+    EXPECT_EQ(response, kDialogResponse_Cancel);
+    EXPECT_EQ(mainClicks, 0);
+}
+
+}

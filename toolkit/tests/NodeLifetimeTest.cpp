@@ -1,0 +1,92 @@
+// Nodes that die or fail inside their own events, timers and paint: clean under ASan, errors logged once.
+#include "toolkit/tests/ToolkitTestSupport.h"
+
+#include "toolkit/qelui/ui/UI_NodeManager.h"
+#include "toolkit/qelui/vellam/Vellam.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace toolkit_tests;
+
+TEST(NodeLifetime, NodeRemovedFromItsParentInsideItsOwnMouseEventFinishesTheDispatch)
+{
+    const auto window = shownWindow(100, 100);
+    UI_Node* doomed = childView(*window, RectF(10, 10, 50, 50)).get();
+    bool parentSawIt = false;
+    window->UI_SetCustomMouseEventFunction([&](UI_Node*, const MouseEvent&, bool&) { return parentSawIt = true; });
+    doomed->UI_SetCustomMouseEventFunction([&](UI_Node* self, const MouseEvent&, bool&) {
+        window->ChildRemove(self);  // the last reference goes
+        return false;
+    });
+    click(*window, 20, 20);
+    EXPECT_TRUE(parentSawIt);
+    EXPECT_EQ(window->ChildSize(), 0u);
+}
+
+TEST(NodeLifetime, ThrowingHookIsLoggedOnceAndTheRestOfThePaintIsDone)
+{
+    CapturedLog log;
+    int reports = 0;
+    UI_NodeManager::Get()->SetExceptionReportHook([&](const std::exception*) { ++reports; });
+    const auto window = shownWindow(100, 50);
+    const auto failing = childView(*window, RectF(0, 0, 50, 50));
+    const auto painted = childView(*window, RectF(50, 0, 50, 50));
+    failing->UI_SetCustomDrawFunction([](UI_Node* node, qelui::vellam::Vellam& context) -> bool {
+        context.GetSurface()->PushStateStack();  // left unbalanced by the throw
+        throw std::runtime_error("draw hook failed");
+    });
+    painted->UI_SetCustomDrawFunction([](UI_Node* node, qelui::vellam::Vellam& context) {
+        context.GetSurface()->FillRect(node->UI_GetLocalRectF(), {0, 0, 1, 1});
+        return true;
+    });
+    const QImage image = grab(*window);
+    UI_NodeManager::Get()->SetExceptionReportHook({});
+    EXPECT_EQ(QColor(image.pixel(75, 25)), QColor(0, 0, 255));
+    EXPECT_EQ(log.Count("draw hook failed"), 1u);
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(NodeLifetime, ThrowingMouseHookStopsAtTheEventLoopEntry)
+{
+    CapturedLog log;
+    const auto window = shownWindow(100, 100);
+    window->UI_SetCustomMouseEventFunction([](UI_Node*, const MouseEvent&, bool&) -> bool {
+        throw std::logic_error("mouse hook failed");
+    });
+    click(*window, 5, 5);
+    EXPECT_EQ(log.Count("mouse hook failed"), 2u);  // the press and the release, once each
+}
+
+TEST(NodeLifetime, SwitchedOffCallbacksReachNoHook)
+{
+    const auto window = shownWindow(100, 100);
+    int calls = 0;
+    window->UI_SetCustomMouseEventFunction([&](UI_Node*, const MouseEvent&, bool&) { return ++calls > 0; });
+    UI_NodeManager::Get()->SetCallbacksEnabled(false);
+    click(*window, 5, 5);
+    UI_NodeManager::Get()->SetCallbacksEnabled(true);
+    EXPECT_EQ(calls, 0);
+    click(*window, 5, 5);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(NodeLifetime, SurfaceKeptByADrawHookIsInertAfterThePaint)
+{
+    const auto window = shownWindow(40, 40);
+    qelui::vellam::SurfaceP kept;
+    window->UI_SetCustomDrawFunction([&](UI_Node*, qelui::vellam::Vellam& context) {
+        kept = context.GetSurface();
+        return false;
+    });
+    grab(*window);
+    ASSERT_TRUE(kept);
+    kept->FillRect(RectF(0, 0, 10, 10), {1, 0, 0, 1});
+    kept->PushStateStack();
+    EXPECT_EQ(kept->GetClipBounds(), Rect32());
+}
+
+}
