@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -135,6 +138,16 @@ protected:
     }
 
     static std::string idText(uint32_t id) { return std::to_string(id); }
+
+    // A file of the test's own under TMPDIR.
+    template <typename Bytes>
+    static std::string writeFile(const std::string& name, const Bytes& bytes)
+    {
+        const std::filesystem::path path = std::filesystem::path(std::getenv("TMPDIR")) / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+        return path.string();
+    }
 
     lua_State* L = nullptr;
 
