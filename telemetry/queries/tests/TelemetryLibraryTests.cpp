@@ -162,6 +162,24 @@ TEST_F(TelemetryLibrary, AFailingNotificationIsLoggedAndThePumpGoesOn)
     EXPECT_EQ(seriousErrorReports(), 0u);
 }
 
+TEST_F(TelemetryLibrary, ErrorReportsAreCountedLogLinesAndTheSeriousOneIsLoggedOnce)
+{
+    const CapturedConsoleLog log;
+    const uint32_t serious = seriousErrorReports(), localized = localizedErrorReports();
+    postErrorText(-1, "$$$/tavrel/app/Save/Failed=The file could not be saved.");
+    postSeriousError(-1);
+    postSeriousError(-1);
+    drainMainThreadPump();
+    EXPECT_EQ(localizedErrorReports(), localized + 1);
+    EXPECT_EQ(seriousErrorReports(), serious + 2);
+    EXPECT_THAT(log.text(), HasSubstr("The file could not be saved.\r\n"));
+    const std::string text = log.text(), line = "A serious error occurred; the application may be unstable.";
+    size_t logged = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++logged;
+    EXPECT_EQ(logged, serious == 0 ? 1u : 0u) << "logged once per process";
+}
+
 TEST_F(TelemetryLibrary, TestExceptionsReachTheScriptsInTheUnitTestEnvironmentOnly)
 {
     expectResults("Recorded.exceptions = {}\n"
