@@ -6,6 +6,7 @@
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/DoubleConversion.h"
 #include "telemetry/queries/RunAccess.h"
+#include "telemetry/queries/ScriptValues.h"
 
 #include "kernel/Tessivar.h"
 
@@ -33,11 +34,6 @@ constexpr std::array<const char*, size_t(Field::count)> fieldNames = {
 enum class ValueType { none, boolean, integer, text, rectangle, real, uintVector, count };
 constexpr std::array<const char*, size_t(ValueType::count)> valueTypeNames = {
     "", "bool", "int", "char", "rect", "double", "uintVector"};
-
-int32_t toInt32(double value)
-{
-    return int32_t(std::clamp<int64_t>(NativeNolt::doubleToInt64(value), INT32_MIN, INT32_MAX));
-}
 
 uint32_t toUInt32(double value)
 {
@@ -136,16 +132,16 @@ private:
             previousEndTime = number;
             break;
         case Field::xmin:
-            fields.rectangle.xmin = toInt32(number);
+            fields.rectangle.xmin = truncatedInt32(number);
             break;
         case Field::xmax:
-            fields.rectangle.xmax = toInt32(number);
+            fields.rectangle.xmax = truncatedInt32(number);
             break;
         case Field::ymin:
-            fields.rectangle.ymin = toInt32(number);
+            fields.rectangle.ymin = truncatedInt32(number);
             break;
         case Field::ymax:
-            fields.rectangle.ymax = toInt32(number);
+            fields.rectangle.ymax = truncatedInt32(number);
             break;
         case Field::rectName:
             fields.rectangle.nameId = internValue();
@@ -198,7 +194,7 @@ void addPointMetric(TelemetryDataBaseBuilder& builder, const MetricFields& field
     case ValueType::boolean:
         return builder.addBoolValue(fields.name, fields.flag);
     case ValueType::integer:
-        return builder.addIntValue(fields.name, toInt32(fields.number));
+        return builder.addIntValue(fields.name, truncatedInt32(fields.number));
     case ValueType::real:
         return builder.addDoubleValue(fields.name, fields.number);
     case ValueType::uintVector:
@@ -221,7 +217,7 @@ void addSpanMetric(TelemetryDataBaseBuilder& builder, const MetricFields& fields
     case ValueType::boolean:
         return builder.addSpanBoolValue(fields.name, span, fields.delta, fields.flag);
     case ValueType::integer:
-        return builder.addSpanIntValue(fields.name, span, fields.delta, toInt32(fields.number));
+        return builder.addSpanIntValue(fields.name, span, fields.delta, truncatedInt32(fields.number));
     case ValueType::real:
         return builder.addSpanDoubleValue(fields.name, span, fields.delta, fields.number);
     case ValueType::uintVector:

@@ -2,9 +2,11 @@
 #include "telemetry/queries/ScriptValues.h"
 
 #include "telemetry/database/NumberConversions.h"
+#include "telemetry/decoding/DoubleConversion.h"
 
 #include "kernel/Tessivar.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -44,6 +46,11 @@ bool checkBooleanArg(lua_State* L, int argument)
 {
     luaL_checktype(L, argument, LUA_TBOOLEAN);
     return lua_toboolean(L, argument) != 0;
+}
+
+int32_t truncatedInt32(double value)
+{
+    return int32_t(std::clamp<int64_t>(NativeNolt::doubleToInt64(value), INT32_MIN, INT32_MAX));
 }
 
 uint64_t checkUInt64Arg(lua_State* L, int argument)

@@ -19,6 +19,9 @@ void setTableBooleanField(lua_State* L, const char* name, bool value);
 
 // Raises the standard argument type error unless the argument is a boolean.
 bool checkBooleanArg(lua_State* L, int argument);
+// A script number as a signed 32-bit integer: truncated, NaN gives 0, values beyond the range its ends.
+int32_t truncatedInt32(double value);
+
 // A number argument as unsigned 64-bit: truncated, NaN and negatives give 0, 2^64 and above the maximum.
 uint64_t checkUInt64Arg(lua_State* L, int argument);
 

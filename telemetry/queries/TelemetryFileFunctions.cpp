@@ -15,7 +15,6 @@
 #include "kernel/Tessivar.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -64,13 +63,6 @@ void pushMetadata(lua_State* L, const SimpleValueMap& metadata)
         pushEventValue(L, value);
         lua_rawset(L, -3);
     }
-}
-
-int32_t truncatedInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return int32_t(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
 }
 
 // The table at `index`: string keys with integer (truncated numbers) or boolean values.
