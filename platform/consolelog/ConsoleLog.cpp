@@ -46,6 +46,11 @@ void WriteConsoleLogLine(std::string_view text)
 
 void LogExceptionWithStack(const std::exception* error)
 {
+    LogMessageWithStack(error ? error->what() : "Unknown exception");
+}
+
+void LogMessageWithStack(std::string_view text)
+{
     constexpr int maxFrames = 64;
     void* frames[maxFrames];
     const int count = backtrace(frames, maxFrames);
@@ -53,7 +58,7 @@ void LogExceptionWithStack(const std::exception* error)
 
     ConsoleLog& log = consoleLog();
     std::lock_guard<std::mutex> lock(log.mutex);
-    writeEntry(log.sink(), error ? error->what() : "Unknown exception");
+    writeEntry(log.sink(), text);
     for (int i = 0; symbols && i < count; ++i)
         writeEntry(log.sink(), symbols.get()[i]);
     std::fflush(log.sink());

@@ -12,6 +12,8 @@ void WriteConsoleLogLine(std::string_view text);
 
 // Writes the error's text ("Unknown exception" without one), then the current native call stack.
 void LogExceptionWithStack(const std::exception* error);
+// Writes the text, then the current native call stack.
+void LogMessageWithStack(std::string_view text);
 
 // Sends later entries to the end of that file; an empty path means standard error (the default).
 void setConsoleLogFile(const std::filesystem::path& file);

@@ -1,0 +1,25 @@
+// "optimize.VirtualizedTree": an aggregated call tree handed to the scripts, owned by its script object.
+#pragma once
+
+#include <memory>
+
+struct lua_State;
+
+namespace telemetry {
+class AggregateMetricForest;
+}
+
+namespace panels {
+
+constexpr const char* virtualizedTreeTypeName = "optimize.VirtualizedTree";
+
+// The metatable, its own __index, with __gc and release; left on the stack.
+void registerVirtualizedTree(lua_State* L);
+
+// Pushes a new tree object that owns the forest; it is freed when the object is collected or released.
+void pushVirtualizedTree(lua_State* L, std::unique_ptr<telemetry::AggregateMetricForest> forest);
+
+// The forest of the tree object at `index` (argument errors for another value); null once released.
+telemetry::AggregateMetricForest* checkVirtualizedTree(lua_State* L, int index);
+
+}

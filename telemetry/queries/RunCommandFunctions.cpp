@@ -1,0 +1,72 @@
+// TelemetryRun's commands to a live source and the saving of a run's file.
+#include "telemetry/queries/RunAccess.h"
+#include "telemetry/queries/ScriptValues.h"
+#include "telemetry/queries/TelemetryRunFunctions.h"
+
+#include "kernel/Tessivar.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace telemetry::runlibrary {
+
+namespace {
+
+constexpr bool shared = false;
+constexpr bool exclusive = true;
+
+std::string_view checkText(lua_State* L, int argument)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, argument, &length);
+    return std::string_view(text, length);
+}
+
+}
+
+// The source is called with no lock held: its commands wait on the connection reader's queue.
+int sendTargetCommand(lua_State* L)
+{
+    std::shared_ptr<ITelemetryInputStream> source;
+    {
+        ScriptRunGuard guard(L, shared);
+        if (!guard.run())
+            return pushNoRun(L);
+        source = guard.run()->inputStream();
+    }
+    if (!source)
+        return 0;
+    const std::string_view command = checkText(L, 2);
+    std::optional<std::string_view> argument;
+    if (!lua_isnoneornil(L, 3))
+        argument = checkText(L, 3);
+    source->sendCommand(command, argument);
+    return 0;
+}
+
+int saveTelemetryFile(lua_State* L)
+{
+    return withRun(L, exclusive, [L](Run& run) {
+        const std::string_view path = checkText(L, 2);
+        lua_pushboolean(L, run.save(std::filesystem::path(path)));
+        pushUInt64(L, run.bytesWritten());
+        return 2;
+    });
+}
+
+// Only a browser run reads its argument; the sampler switch reaches a live browser only.
+int enableWebkitSampler(lua_State* L)
+{
+    return withRun(L, exclusive, [L](Run& run) {
+        if (!run.database->runKind.isBrowserRun)
+            return 0;
+        const bool on = checkBooleanArg(L, 2);
+        if (const std::shared_ptr<ITelemetryInputStream>& source = run.inputStream())
+            source->enableSampler(on);
+        return 0;
+    });
+}
+
+}

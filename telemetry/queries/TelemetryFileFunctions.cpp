@@ -1,0 +1,114 @@
+// Opening files as runs by their ending, and the metadata block appended to a saved telemetry file.
+#include "telemetry/queries/TelemetryFileFunctions.h"
+
+#include "telemetry/capture/SimpleValueMap.h"
+#include "telemetry/capture/TelemetryFileLoader.h"
+#include "telemetry/capture/TelemetryFileMetaData.h"
+#include "telemetry/capture/browser/BrowserFileDump.h"
+#include "telemetry/capture/browser/BrowserFileOpen.h"
+#include "telemetry/queries/RunAccess.h"
+#include "telemetry/queries/ScriptPumpHandlers.h"
+#include "telemetry/queries/ScriptValues.h"
+
+#include "platform/unicode/Utf16.h"
+
+#include "kernel/Tessivar.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace telemetry {
+
+namespace {
+
+std::vector<int32_t> openRuns(const std::string& path, SimpleValueMap& metadata)
+{
+    ScriptFileLoadHost host;
+    const std::u16string widePath = platform::utf8ToUtf16(path);
+    std::vector<int32_t> runs;
+    switch (browserFileKind(path)) {
+    case BrowserFileKind::rdpCapture:
+        openRdpFile(widePath, runs, host);
+        break;
+    case BrowserFileKind::traceFile:
+        openTraceFile(widePath, runs, host);
+        break;
+    case BrowserFileKind::none:
+        runs.push_back(loadTelemetryFile(widePath, metadata, host));
+        break;
+    }
+    return runs;
+}
+
+void pushRunIds(lua_State* L, const std::vector<int32_t>& runs)
+{
+    lua_createtable(L, int(std::min<size_t>(runs.size(), INT32_MAX)), 0);
+    int key = 0;
+    for (const int32_t run : runs) {
+        lua_pushnumber(L, lua_Number(run));
+        lua_rawseti(L, -2, ++key);
+    }
+}
+
+void pushMetadata(lua_State* L, const SimpleValueMap& metadata)
+{
+    if (metadata.empty()) {
+        lua_pushnil(L);
+        return;
+    }
+    lua_createtable(L, 0, int(std::min<size_t>(metadata.entries().size(), INT32_MAX)));
+    for (const auto& [name, value] : metadata.entries()) {
+        lua_pushlstring(L, name.data(), name.size());
+        pushEventValue(L, value);
+        lua_rawset(L, -3);
+    }
+}
+
+// The table at `index`: string keys with integer (truncated numbers) or boolean values.
+SimpleValueMap getSimpleValueMap(lua_State* L, int index)
+{
+    SimpleValueMap values;
+    luaL_checktype(L, index, LUA_TTABLE);
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        if (lua_type(L, -2) != LUA_TSTRING)
+            luaL_error(L, "getSimpleValueMap can only handle string keys");
+        size_t length = 0;
+        const char* name = lua_tolstring(L, -2, &length);
+        if (lua_isnumber(L, -1))
+            values.set(std::string_view(name, length), truncatedInt32(lua_tonumber(L, -1)));
+        else if (lua_isboolean(L, -1))
+            values.set(std::string_view(name, length), lua_toboolean(L, -1) != 0);
+        else
+            luaL_error(L, "getSimpleValueMap can only handle int or bool values");
+        lua_pop(L, 1);
+    }
+    return values;
+}
+
+}
+
+int openTelemetryFile(lua_State* L)
+{
+    size_t length = 0;
+    const char* path = luaL_checklstring(L, 1, &length);
+    refuseNestedLock(L);
+    SimpleValueMap metadata;
+    const std::vector<int32_t> runs = openRuns(std::string(path, length), metadata);
+    pushRunIds(L, runs);
+    pushMetadata(L, metadata);
+    return 2;
+}
+
+int addMetaData(lua_State* L)
+{
+    size_t length = 0;
+    const char* path = luaL_checklstring(L, 1, &length);
+    const uint64_t dataLength = checkUInt64Arg(L, 2);
+    const SimpleValueMap values = getSimpleValueMap(L, 3);
+    appendFileMetaData(std::string(path, length), dataLength, values);
+    return 0;
+}
+
+}

@@ -1,0 +1,134 @@
+// The Telemetry library's registration and its switch, limit, listener and test functions.
+#include "telemetry/queries/TelemetryModule.h"
+
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/TelemetryListener.h"
+#include "telemetry/capture/TelemetryLogging.h"
+#include "telemetry/capture/browser/BrowserSession.h"
+#include "telemetry/database/SampleAggregation.h"
+#include "telemetry/queries/MetricTables.h"
+#include "telemetry/queries/ProgressMonitorUserdata.h"
+#include "telemetry/queries/QuerySamplesLogging.h"
+#include "telemetry/queries/RunAccess.h"
+#include "telemetry/queries/ScriptNotifications.h"
+#include "telemetry/queries/ScriptPumpHandlers.h"
+#include "telemetry/queries/ScriptValues.h"
+#include "telemetry/queries/ShellRoutines.h"
+#include "telemetry/queries/TelemetryFileFunctions.h"
+
+#include "kernel/Tessivar.h"
+
+#include <memory>
+
+namespace telemetry {
+
+namespace {
+
+template <void (*Action)()>
+int noArguments(lua_State*)
+{
+    Action();
+    return 0;
+}
+
+int doNothing(lua_State*)
+{
+    return 0;
+}
+
+int startIn3DStandbyMode(lua_State* L)
+{
+    setStartInThreeDStandby(checkBooleanArg(L, 1));
+    return 0;
+}
+
+int setDataLimitFunction(lua_State* L)
+{
+    setDataLimit(checkUInt64Arg(L, 1));
+    return 0;
+}
+
+int setMemoryLimitFunction(lua_State* L)
+{
+    setMemoryLimit(checkUInt64Arg(L, 1));
+    return 0;
+}
+
+int parseMetric(lua_State* L)
+{
+    const int32_t run = parseMetricGuarded(L);
+    if (run < 0)
+        lua_pushnil(L);
+    else
+        lua_pushnumber(L, lua_Number(run));
+    return 1;
+}
+
+int numberOfRuns(lua_State* L)
+{
+    const ScriptListGuard guard(L, false);
+    lua_pushnumber(L, lua_Number(guard.list().size()));
+    return 1;
+}
+
+int startListening(lua_State* L)
+{
+    const lua_Integer port = luaL_checkinteger(L, 1);
+    luaL_argcheck(L, port >= 0 && port <= 65535, 1, "port out of range");
+    const bool advertise = checkBooleanArg(L, 2);
+    refuseNestedLock(L);
+    startTelemetryListener(uint16_t(port), advertise);
+    return 0;
+}
+
+int openWebkit(lua_State* L)
+{
+    const char* debuggerUrl = luaL_checkstring(L, 1);
+    const char* title = luaL_checkstring(L, 2);
+    const char* pageUrl = luaL_checkstring(L, 3);
+    refuseNestedLock(L);
+    openBrowserSession(debuggerUrl, title, pageUrl);
+    return 0;
+}
+
+const luaL_Reg functions[] = {
+    {"enableTelemetryLogging", noArguments<enableTelemetryLogging>},
+    {"disableTelemetryLogging", noArguments<disableTelemetryLogging>},
+    {"enableQuerySamplesLogging", noArguments<enableQuerySamplesLogging>},
+    {"disableQuerySamplesLogging", noArguments<disableQuerySamplesLogging>},
+    {"flagSamplesNotInsideAnZqMetric", noArguments<flagSamplesNotInsideAnZqMetric>},
+    {"startIn3DStandbyMode", startIn3DStandbyMode},
+    {"setDataLimit", setDataLimitFunction},
+    {"setMemoryLimit", setMemoryLimitFunction},
+    {"openTelemetryFile", openTelemetryFile},
+    {"parseMetric", parseMetric},
+    {"numberOfRuns", numberOfRuns},
+    {"startListening", startListening},
+    {"stopListening", noArguments<stopTelemetryListener>},
+    {"triggerExceptionTest", doNothing},
+    {"dumpLuaMallocs", noArguments<DumpLuaMallocs>},
+    {"addMetaData", addMetaData},
+    {"openWebkit", openWebkit},
+    {"crash1", doNothing},
+    {"crash2", doNothing},
+    {nullptr, nullptr},
+};
+
+}
+
+void openTelemetryModule(lua_State* L)
+{
+    luaL_register(L, "Telemetry", functions);
+    lua_pop(L, 1);
+    registerProgressMonitorType(L);
+    setNotificationState(L);
+    installMainThreadPumpHandlers(std::make_shared<ScriptPumpHandlers>());
+}
+
+void closeTelemetryModule()
+{
+    clearNotificationState();
+}
+
+}

@@ -1,0 +1,47 @@
+// The functions of the TelemetryRun library, argument 1 the run id of each (see TelemetryRunGlue).
+#pragma once
+
+struct lua_State;
+
+namespace telemetry::runlibrary {
+
+// Control and information.
+int exit3DStandbyMode(lua_State* L);
+int getFilteringInfo(lua_State* L);
+int getFrameAtTime(lua_State* L);
+int get3DStandbyModeInfo(lua_State* L);
+int numberOfFrames(lua_State* L);
+int queryTargetAppStatus(lua_State* L);
+int closeRun(lua_State* L);
+int stopRun(lua_State* L);
+int isRunActive(lua_State* L);
+int isTrivial(lua_State* L);
+int doNothing(lua_State* L);
+
+// Dumps.
+int dumpMetricTree(lua_State* L);
+int captureDatabase(lua_State* L);
+
+// Metric names and classification rules.
+int setMemoryMetrics(lua_State* L);
+int set3DMetrics(lua_State* L);
+int setCPUUsageMetric(lua_State* L);
+int setCategoryTable(lua_State* L);
+int setMemoryTable(lua_State* L);
+int setEventTable(lua_State* L);
+int setGPUTable(lua_State* L);
+int setTreeFilterTable(lua_State* L);
+int setRedrawnRegionsTable(lua_State* L);
+int setSessionStatsTable(lua_State* L);
+int setMetricSummaryTable(lua_State* L);
+
+// Commands and capture.
+int sendTargetCommand(lua_State* L);
+int saveTelemetryFile(lua_State* L);
+int enableWebkitSampler(lua_State* L);
+
+// Friendly names.
+int getNumFriendlyNamesToProcess(lua_State* L);
+int processFriendlyNames(lua_State* L);
+
+}

@@ -1,0 +1,56 @@
+// The TelemetryRun library's registration table, in the order the scripts' library table keeps.
+#include "telemetry/queries/TelemetryRunGlue.h"
+
+#include "telemetry/queries/TelemetryRunFunctions.h"
+
+#include "kernel/Tessivar.h"
+
+namespace telemetry {
+
+namespace {
+
+using namespace runlibrary;
+
+const luaL_Reg functions[] = {
+    {"exit3DStandbyMode", exit3DStandbyMode},
+    {"getFilteringInfo", getFilteringInfo},
+    {"getFrameAtTime", getFrameAtTime},
+    {"get3DStandbyModeInfo", get3DStandbyModeInfo},
+    {"numberOfFrames", numberOfFrames},
+    {"queryTargetAppStatus", queryTargetAppStatus},
+    {"closeRun", closeRun},
+    {"stopRun", stopRun},
+    {"isRunActive", isRunActive},
+    {"dumpMetricTree", dumpMetricTree},
+    {"captureDatabase", captureDatabase},
+    {"saveMetricTree", doNothing},
+    {"openMetricTree", doNothing},
+    {"setMemoryMetrics", setMemoryMetrics},
+    {"set3DMetrics", set3DMetrics},
+    {"setCPUUsageMetric", setCPUUsageMetric},
+    {"setCategoryTable", setCategoryTable},
+    {"setMemoryTable", setMemoryTable},
+    {"setEventTable", setEventTable},
+    {"setGPUTable", setGPUTable},
+    {"setTreeFilterTable", setTreeFilterTable},
+    {"setRedrawnRegionsTable", setRedrawnRegionsTable},
+    {"setSessionStatsTable", setSessionStatsTable},
+    {"setMetricSummaryTable", setMetricSummaryTable},
+    {"sendTargetCommand", sendTargetCommand},
+    {"saveTelemetryFile", saveTelemetryFile},
+    {"enableWebkitSampler", enableWebkitSampler},
+    {"isTrivial", isTrivial},
+    {"getNumFriendlyNamesToProcess", getNumFriendlyNamesToProcess},
+    {"processFriendlyNames", processFriendlyNames},
+    {nullptr, nullptr},
+};
+
+}
+
+void openTelemetryRunLibrary(lua_State* L)
+{
+    luaL_register(L, "TelemetryRun", functions);
+    lua_pop(L, 1);
+}
+
+}

@@ -1,0 +1,46 @@
+// The General stand-in: a monotonic millisecond clock and the runtime's configuration file under HOME.
+#include "tools/script/GeneralStandIn.h"
+
+#include "platform/folders/UserFolders.h"
+
+#include "kernel/Tessivar.h"
+
+#include <chrono>
+
+namespace tools {
+
+namespace {
+
+std::chrono::steady_clock::time_point openedAt;
+
+int currentTimeMillis(lua_State* L)
+{
+    const auto elapsed = std::chrono::steady_clock::now() - openedAt;
+    lua_pushnumber(L, lua_Number(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+    return 1;
+}
+
+int getTelemetryConfigFilePaths(lua_State* L)
+{
+    lua_createtable(L, 1, 0);
+    lua_pushstring(L, (platform::userHomeFolder() / ".telemetry.cfg").c_str());
+    lua_rawseti(L, -2, 1);
+    return 1;
+}
+
+const luaL_Reg functions[] = {
+    {"currentTimeMillis", currentTimeMillis},
+    {"getTelemetryConfigFilePaths", getTelemetryConfigFilePaths},
+    {nullptr, nullptr},
+};
+
+}
+
+void openGeneralStandIn(lua_State* L)
+{
+    luaL_register(L, "General", functions);
+    lua_pop(L, 1);
+    openedAt = std::chrono::steady_clock::now();
+}
+
+}
