@@ -28,6 +28,9 @@ LUAI_FUNC void luai_pusherrortext (lua_State *L, const char *text);
 /* lets a thread whose unprotected error was handled be used again */
 LUAI_FUNC void luai_clearstatus (lua_State *L);
 
+/* whether a coroutine yield is allowed at this point */
+LUAI_FUNC int luai_canyield (lua_State *L);
+
 /* numbers the instructions of a chunk in one sequence; returns the next number */
 LUAI_FUNC int luai_numberinstructions (struct Proto *p, int start);
 
