@@ -5,12 +5,14 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include "kernel/source/dev_utils/KrLuaCoverage.h"
 #include "kernel/source/dev_utils/ZtLuaDump.h"
 #include "kernel/source/dev_utils/ZtLuaLog.h"
 #include "kernel/source/dev_utils/ZtLuaTraceback.h"
 #include "kernel/source/lua_native_interface/KrHooks.h"
 #include "kernel/source/lua_native_interface/ZtExceptions.h"
 #include "kernel/source/lua_native_interface/ZtLuaCache.h"
+#include "kernel/source/lua_native_interface/ZtLuaChunk.h"
 #include "kernel/source/lua_native_interface/ZtLuaProxy.h"
 #include "kernel/source/lua_native_interface/ZtLuaSend.h"
 #include "kernel/source/lua_native_interface/ZtLuaStack.h"
