@@ -6,6 +6,8 @@
 #include "kernel/source/lua_native_interface/UniverseRecord.h"
 #include "kernel/source/lua_native_interface/ZtSetupProcs.h"
 
+#include "lkernel.h"
+
 #include <lauxlib.h>
 
 #include <algorithm>
@@ -62,19 +64,20 @@ void pushResults(lua_State* L)
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-// counts[key] + 1, where the counts table is on top; pops it.
-template <typename PushKey>
-void increment(lua_State* L, PushKey pushKey)
+// counts[key] + 1, the counts table and the key on top; pops both. Counts that are no table count
+// nothing.
+void incrementCount(lua_State* L)
 {
-    if (lua_type(L, -1) == LUA_TTABLE) {
-        pushKey();
-        lua_pushvalue(L, -1);
-        lua_rawget(L, -3);
-        const lua_Number count = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        lua_pushnumber(L, count + 1);
-        lua_rawset(L, -3);
+    if (lua_type(L, -2) != LUA_TTABLE) {
+        lua_pop(L, 2);
+        return;
     }
+    lua_pushvalue(L, -1);
+    lua_rawget(L, -3);
+    const lua_Number count = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    lua_pushnumber(L, count + 1);
+    lua_rawset(L, -3);
     lua_pop(L, 1);
 }
 
@@ -102,7 +105,8 @@ void countInstruction(lua_State* L, lua_Debug* ar)
         lua_rawseti(L, -3, ar->lastlinedefined);
     }
     lua_remove(L, -2);
-    increment(L, [&] { lua_pushinteger(L, ar->pcbase); });
+    lua_pushinteger(L, ar->pcbase);
+    incrementCount(L);
 }
 
 // Nothing when the universe has a debugger: it folds coverage into its own hook.
@@ -188,19 +192,20 @@ bool lineCoverageOn()
     return sHookMask != 0 && sHookCount == 0;
 }
 
-// results[line][source] + 1
+// results[line][source] + 1, the source taken from the function's prototype as it stands
 void countCoveredLine(lua_State* L, lua_Debug* ar)
 {
     if (ar->event != LUA_HOOKLINE || sHookMask == 0 || ar->currentline < 1 || ar->currentline > maxCounted)
         return;
-    if (!lua_getinfo(L, "S", ar) || !ar->source)
+    if (!luai_pushhooksource(L, ar))
         return;
     if (sTraceLines)
-        ZtLua_dprintf(L, "%s:%d\n", ar->source, ar->currentline);
+        ZtLua_dprintf(L, "%s:%d\n", lua_tostring(L, -1), ar->currentline);
     pushResults(L);
     lua_rawgeti(L, -1, ar->currentline);
     lua_remove(L, -2);
-    increment(L, [&] { lua_pushstring(L, ar->source); });
+    lua_insert(L, -2);
+    incrementCount(L);
 }
 
 }
