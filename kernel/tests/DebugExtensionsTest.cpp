@@ -123,3 +123,46 @@ TEST_F(DebugExtensions, ScriptHaltsAreSetClearedAndListed)
                   "  tostring(debug.gethalts(print))"),
         "1,4,nil 1,4 falsetruefalse 4 nil");
 }
+
+namespace {
+
+int made = 0;
+int freed = 0;
+
+void countPrototypes(lua_State*, void*, int created)
+{
+    ++(created ? made : freed);
+}
+
+// Sets a halt whose hook is the thread's current hook: the debug library's, for a script hook.
+int haltWithCurrentHook(lua_State* L)
+{
+    lua_pushinteger(L, lua_sethalt(L, static_cast<int>(luaL_checkinteger(L, 2)), lua_gethook(L)));
+    return 1;
+}
+
+}
+
+TEST_F(DebugExtensions, ThePrototypeHookSeesPrototypesMadeAndFreed)
+{
+    lua_setprotohook(L, countPrototypes);
+    EXPECT_EQ(run("local f = loadstring('return function() return function() end end') f = nil "
+                  "collectgarbage() return 'collected'"),
+        "collected");
+    lua_setprotohook(L, nullptr);
+    EXPECT_EQ(made, 4);  // the test's own chunk, still running, and the three loaded
+    EXPECT_EQ(freed, 3);
+}
+
+TEST_F(DebugExtensions, AScriptHookCalledByAHaltSeesTheEventDebug)
+{
+    lua_register(L, "haltWithCurrentHook", haltWithCurrentHook);
+    EXPECT_EQ(run("local events = {}\n"
+                  "local function f() local x = 1 return x end\n"
+                  "debug.sethook(function(event) events[#events + 1] = event end, 'r')\n"
+                  "haltWithCurrentHook(f, 2)\n"
+                  "f()\n"
+                  "debug.sethook()\n"
+                  "return table.concat(events, ',')"),
+        "return,return,debug,return");  // sethook, haltWithCurrentHook, the halt in f, f
+}
