@@ -1,8 +1,13 @@
 // kernel-lua: runs a script in a universe opened as the program opens its own.
-//   kernel-lua [--trace-hooks] (FILE [ARG]... | - [ARG]... | -e CHUNK)
+//   kernel-lua [--trace-hooks] [--list] [--coverage PATH] (FILE [ARG]... | - [ARG]... | -e CHUNK)
+// --list loads the chunk and lists its functions instead of running it; --coverage counts the lines
+// that run and writes them to PATH afterwards.
 // Exit status: 0; 1 on a load or run error; 2 on bad usage; 3 when no universe or state opened;
 // os.exit(n) gives n.
 #include "kernel/Tessivar.h"
+#include "tools/kernel_lua/ChunkFile.h"
+#include "tools/kernel_lua/CoverageReport.h"
+#include "tools/kernel_lua/Listing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,10 +17,13 @@
 
 namespace {
 
-const char* const usage = "usage: kernel-lua [--trace-hooks] (FILE [ARG]... | - [ARG]... | -e CHUNK)";
+const char* const usage =
+    "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] (FILE [ARG]... | - [ARG]... | -e CHUNK)";
 
 struct Invocation {
     bool traceHooks = false;
+    bool list = false;
+    const char* coveragePath = nullptr;
     const char* chunk = nullptr;       // -e
     const char* file = nullptr;        // FILE or "-"
     std::vector<const char*> arguments;
@@ -39,13 +47,28 @@ void catchHook(lua_State*, const std::exception* exception)
         std::fprintf(stderr, "catch hook: %s\n", exception ? exception->what() : "(none)");
 }
 
+// Options first, each at most once.
+bool parseOption(int argc, char** argv, int& next, Invocation& invocation)
+{
+    const char* option = argv[next];
+    if (std::strcmp(option, "--trace-hooks") == 0 && !invocation.traceHooks)
+        invocation.traceHooks = true;
+    else if (std::strcmp(option, "--list") == 0 && !invocation.list)
+        invocation.list = true;
+    else if (std::strcmp(option, "--coverage") == 0 && !invocation.coveragePath && next + 1 < argc)
+        invocation.coveragePath = argv[++next];
+    else
+        return false;
+    ++next;
+    return true;
+}
+
 bool parse(int argc, char** argv, Invocation& invocation)
 {
     int next = 1;
-    if (next < argc && std::strcmp(argv[next], "--trace-hooks") == 0) {
-        invocation.traceHooks = true;
-        ++next;
-    }
+    while (next < argc && std::strncmp(argv[next], "--", 2) == 0)
+        if (!parseOption(argc, argv, next, invocation))
+            return false;
     if (next >= argc)
         return false;
     if (std::strcmp(argv[next], "-e") == 0) {
@@ -79,11 +102,17 @@ int pushArguments(lua_State* L, const Invocation& invocation)
     return count;
 }
 
+// Loads with the default environment; the chunk or the message on top.
 int load(lua_State* L, const Invocation& invocation)
 {
-    if (invocation.chunk)
-        return luaL_loadbuffer(L, invocation.chunk, std::strlen(invocation.chunk), "=(command line)");
-    return luaL_loadfile(L, std::strcmp(invocation.file, "-") == 0 ? nullptr : invocation.file);
+    kernel_lua::Chunk chunk{invocation.chunk ? invocation.chunk : "", "=(command line)"};
+    std::string error;
+    if (!invocation.chunk && !kernel_lua::readChunkFile(std::strcmp(invocation.file, "-") == 0 ? nullptr : invocation.file, chunk, error)) {
+        lua_pushstring(L, error.c_str());
+        return LUA_ERRFILE;
+    }
+    lua_pushnil(L);
+    return ZtLua_loadChunkFromBuffer(L, chunk.text.data(), chunk.text.size(), chunk.name.c_str());
 }
 
 int fail(lua_State* L)
@@ -97,15 +126,34 @@ int run(lua_State* L, const Invocation& invocation)
 {
     if (load(L, invocation) != 0)
         return fail(L);
+    if (invocation.list) {
+        kernel_lua::listChunk(L);
+        return 0;
+    }
     const int count = pushArguments(L, invocation);
     if (lua_pcall(L, count, 0, 0) != 0)
         return fail(L);
     return 0;
 }
 
+// Written after the run, also after a script error.
+int reportCoverage(lua_State* L, const Invocation& invocation, int status)
+{
+    std::string error;
+    if (invocation.coveragePath && !kernel_lua::writeCoverageReport(L, invocation.coveragePath, error)) {
+        std::fprintf(stderr, "kernel-lua: %s\n", error.c_str());
+        return 1;
+    }
+    return status;
+}
+
 int runInUniverse(const Invocation& invocation)
 {
     KrInit();
+    if (invocation.coveragePath) {
+        KrLuaCoverage_enableLineCoverage();
+        KrLuaCoverage_initCoverage();
+    }
     ZtExceptions_setThrowHook(throwHook);
     ZtExceptions_setCatchExceptionHook(catchHook);
     ZtLuaUniverse* universe = ZtLuaUniverse_open(nullptr, "Main Universe");
@@ -119,7 +167,7 @@ int runInUniverse(const Invocation& invocation)
         ZtLuaUniverse_close(universe);
         return 3;
     }
-    const int status = run(L, invocation);
+    const int status = reportCoverage(L, invocation, run(L, invocation));
     ZtLuaState_close(L);
     ZtLuaUniverse_close(universe);
     return status;

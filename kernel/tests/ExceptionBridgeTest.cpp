@@ -87,6 +87,12 @@ const Case cases[] = {
         Eq(std::string(2047, 'x'))},
     {"a failed interface check", [](lua_State* L) { return callProtected(L, callWithMissingArguments); },
         LUA_ERRRUN, Eq("(nargs+1) <= (L->top - L->base)")},
+    {"a failed interface check under a script",
+        [](lua_State* L) {
+            lua_register(L, "misuse", callWithMissingArguments);
+            return runChunk(L, "return select(2, pcall(misuse))");
+        },
+        0, Eq("(nargs+1) <= (L->top - L->base)")},
 };
 
 }

@@ -28,6 +28,12 @@ LUAI_FUNC void luai_pusherrortext (lua_State *L, const char *text);
 /* lets a thread whose unprotected error was handled be used again */
 LUAI_FUNC void luai_clearstatus (lua_State *L);
 
+/* whether a coroutine yield is allowed at this point */
+LUAI_FUNC int luai_canyield (lua_State *L);
+
+/* pushes the source of the script function a hook was called for; 0 (nothing pushed) for others */
+LUAI_FUNC int luai_pushhooksource (lua_State *L, const lua_Debug *ar);
+
 /* numbers the instructions of a chunk in one sequence; returns the next number */
 LUAI_FUNC int luai_numberinstructions (struct Proto *p, int start);
 

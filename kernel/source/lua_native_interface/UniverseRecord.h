@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kernel/source/lua_native_interface/ZtExceptions.h"
+#include "kernel/source/lua_native_interface/ZtLuaChunk.h"
 #include "kernel/source/lua_native_interface/ZtLuaUniverse.h"
 
 #include "lkernel.h"
@@ -17,6 +18,8 @@ struct ZtLuaUniverse {
     ZtConfigurationHandler configurationHandler;
     ZtDebugHook debugHook;
     int32_t kernelSetupOnly;
+    ZtCodeCaptureHook codeCaptureHook;  // told of every chunk loaded while a debugger is attached
+    int32_t codeCapturing;  // chunks then keep their text in a wrapper of their environment
 };
 
 namespace kernel {

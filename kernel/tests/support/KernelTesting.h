@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,35 @@ inline Outcome runChunk(lua_State* L, const std::string& code)
     Outcome outcome{status, text ? std::string(text, length) : std::string()};
     lua_settop(L, top);
     return outcome;
+}
+
+// Runs native code as a protected C call on an empty stack: the status, and the error message or
+// the text the code returns.
+inline Outcome runNative(lua_State* L, const std::function<std::string(lua_State*)>& code)
+{
+    struct Call {
+        const std::function<std::string(lua_State*)>* code;
+        std::string text;
+    } call{&code, {}};
+    const int top = lua_gettop(L);
+    const int status = lua_cpcall(L, [](lua_State* state) {
+        auto* running = static_cast<Call*>(lua_touserdata(state, 1));
+        lua_remove(state, 1);
+        running->text = (*running->code)(state);
+        return 0;
+    }, &call);
+    Outcome outcome{status, status == 0 ? call.text : std::string(lua_tostring(L, -1) ? lua_tostring(L, -1) : "")};
+    lua_settop(L, top);
+    return outcome;
+}
+
+// Pushes the value of a script expression.
+inline void pushValue(lua_State* L, const std::string& expression)
+{
+    const std::string chunk = "return " + expression;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=value") != 0)
+        throw std::runtime_error(lua_tostring(L, -1));
+    lua_call(L, 0, 1);
 }
 
 // The kernel log goes to standard error.

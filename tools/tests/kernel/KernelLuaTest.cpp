@@ -1,5 +1,5 @@
-// kernel-lua: exit statuses and messages, the hooks it traces, module search, and output equal
-// to the stock interpreter's.
+// kernel-lua: exit statuses and messages, the hooks it traces, module search, output equal to the
+// stock interpreter's, listings equal to luac's and line counts equal to stock line hooks'.
 #include <boost/process.hpp>
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,9 +59,14 @@ Outcome kernelLua(const std::vector<std::string>& arguments, const std::string& 
     return runIn(temporaryFolder(), KERNEL_LUA, arguments, input);
 }
 
+fs::path stockProgram(const char* name)
+{
+    return bp::search_path(name).string();
+}
+
 fs::path stockLua()
 {
-    return bp::search_path("lua5.1").string();
+    return stockProgram("lua5.1");
 }
 
 struct ExitCase {
@@ -101,12 +108,19 @@ fs::path adjustedScript(const fs::path& script, const fs::path& folder)
 
 TEST(KernelLua, ExitStatusesAndMessages)
 {
-    const std::string usage = "usage: kernel-lua [--trace-hooks] (FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
+    const std::string usage =
+        "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] (FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
     const ExitCase cases[] = {
         {{}, "", 2, "", usage},
         {{"-e"}, "", 2, "", usage},
         {{"-e", "x = 1", "extra"}, "", 2, "", usage},
         {{"--verbose", "x.lua"}, "", 2, "", usage},
+        {{"--list", "--list", "x.lua"}, "", 2, "", usage},
+        {{"--coverage"}, "", 2, "", usage},
+        {{"--list", "-e", "x ="}, "", 1, "", "kernel-lua: (command line):1: unexpected symbol near '<eof>'\n"},
+        {{"--list", "missing.lua"}, "", 1, "", "kernel-lua: cannot open missing.lua: No such file or directory\n"},
+        {{"--list", "-"}, "#!/usr/bin/lua\nreturn", 0,
+            "main <stdin:0,0> pcbase 0 (2 instructions)\n\t1\t[2]\tRETURN   \t0 1\n\t2\t[2]\tRETURN   \t0 1\n", ""},
         {{"-e", "print('ran', ...)"}, "", 0, "ran\n", ""},
         {{"-", "a", "b"}, "print(arg[0], ...)", 0, "-\ta\tb\n", ""},
         {{"-e", "error('boom')"}, "", 1, "", "kernel-lua: (command line):1: boom\n"},
@@ -179,4 +193,138 @@ TEST(KernelLua, StdoutEqualsTheStockInterpreters)
         EXPECT_EQ(ours.out, theirs.out);
         EXPECT_EQ(ours.status, theirs.status) << ours.err;
     }
+}
+
+namespace {
+
+// The source's test scripts (adjusted where they depend on the clock or run long).
+std::vector<fs::path> testScripts(const fs::path& folder, bool withTracers)
+{
+    std::vector<fs::path> scripts;
+    for (const auto& entry : fs::directory_iterator(LUA_TEST_SCRIPTS)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".lua" && (withTracers || name.rfind("trace-", 0) != 0))
+            scripts.push_back(adjustedScript(entry.path(), folder));
+    }
+    return scripts;
+}
+
+// luac's listing in kernel-lua's form: headers with pc bases (running instruction counts), the code
+// lines cut before their comments, the other sections left out.
+std::string luacListingAsOurs(const std::string& luac)
+{
+    static const std::regex header(R"(^(main|function) <(.*):(\d+),(\d+)> \((\d+) instructions?, .*)");
+    std::istringstream lines(luac);
+    std::string line, listing;
+    bool inCode = false;
+    int pcBase = 0;
+    std::smatch match;
+    while (std::getline(lines, line)) {
+        if (std::regex_match(line, match, header)) {
+            const int count = std::stoi(match[5]);
+            listing += match[1].str() + " <" + match[2].str() + ":" + match[3].str() + "," + match[4].str() + "> pcbase "
+                + std::to_string(pcBase) + " (" + match[5].str() + (count == 1 ? " instruction)\n" : " instructions)\n");
+            pcBase += count;
+            std::getline(lines, line);  // parameters, slots and counts
+            inCode = true;
+        } else if (inCode && !line.empty() && line[0] == '\t') {
+            listing += line.substr(0, line.find("\t; ")) + "\n";
+        } else {
+            inCode = false;
+        }
+    }
+    return listing;
+}
+
+}
+
+TEST(KernelLua, ListingEqualsLuacs)
+{
+    const fs::path luac = stockProgram("luac5.1");
+    if (luac.empty())
+        GTEST_SKIP() << "luac5.1 is not installed (tools/setup.sh installs it)";
+    const fs::path folder = temporaryFolder() / "listing";
+    fs::create_directories(folder);
+    std::vector<fs::path> chunks = testScripts(folder, true);
+    for (const char* script : {"bisect", "life", "sieve", "sort"}) {
+        const std::string source = std::string(LUA_TEST_SCRIPTS "/") + script + ".lua";
+        for (const bool strip : {false, true}) {
+            const fs::path compiled = folder / (script + std::string(strip ? "-stripped" : "") + ".luac");
+            std::vector<std::string> arguments = {"-o", compiled.string(), source};
+            if (strip)
+                arguments.insert(arguments.begin(), "-s");
+            ASSERT_EQ(runIn(folder, luac, arguments).status, 0);
+            chunks.push_back(compiled);
+        }
+    }
+    for (const fs::path& chunk : chunks) {
+        SCOPED_TRACE(chunk.filename().string());
+        const Outcome ours = kernelLua({"--list", chunk.string()});
+        const Outcome theirs = runIn(folder, luac, {"-l", "-l", "-p", chunk.string()});
+        ASSERT_EQ(theirs.status, 0) << theirs.err;
+        EXPECT_EQ(ours.status, 0) << ours.err;
+        EXPECT_EQ(ours.out, luacListingAsOurs(theirs.out));
+    }
+}
+
+// The count of every line of every thread, beside stock lua5.1 counting line events with hooks.
+TEST(KernelLua, CoverageCountsEqualStockLineHooks)
+{
+    const fs::path stock = stockLua();
+    if (stock.empty())
+        GTEST_SKIP() << "stock lua5.1 is not installed (tools/setup.sh installs it)";
+    const fs::path folder = temporaryFolder() / "coverage";
+    fs::create_directories(folder);
+    std::vector<fs::path> scripts = testScripts(folder, false);
+    const char* own[] = {
+        "local co = coroutine.create(function(a)\n  local b = coroutine.yield(a + 1)\n  error(b)\nend)\n"
+        "print(coroutine.resume(co, 1))\nprint(coroutine.resume(co, 'stop'))\n",
+        "local function f(n)\n  if n > 0 then\n    return f(n - 1)\n  end\n  return 0\nend\nf(3)\nprint(pcall(string.rep))\n"
+        "error('ends here')\nprint('never')\n",
+    };
+    for (size_t i = 0; i < std::size(own); ++i)
+        scripts.push_back(writeText(folder / ("own" + std::to_string(i) + ".lua"), own[i]));
+    const fs::path report = folder / "coverage.txt";
+    for (const fs::path& script : scripts) {
+        SCOPED_TRACE(script.filename().string());
+        const std::string input = readText(script);
+        fs::remove(report);
+        const Outcome ours = runIn(folder, KERNEL_LUA, {"--coverage", report.string(), script.string()}, input);
+        const Outcome theirs = runIn(folder, stock, {PROFILER_FIXTURES "/kernel/count-lines.lua", script.string()}, input);
+        ASSERT_TRUE(fs::exists(report)) << ours.err;
+        EXPECT_FALSE(readText(report).empty());
+        EXPECT_EQ(readText(report), theirs.err);
+    }
+}
+
+// The file counts lines of every source, the driver's chunk given by -e among them.
+TEST(KernelLua, CoverageReportIsSortedBySourceThenLine)
+{
+    const fs::path folder = temporaryFolder() / "report";
+    fs::create_directories(folder);
+    writeText(folder / "b.lua", "local x = 1\n\nreturn x\n");
+    const fs::path report = folder / "coverage.txt";
+    const Outcome run = runIn(folder, KERNEL_LUA,
+        {"--coverage", report.string(), "-e", "for i = 1, 2 do\n  dofile('b.lua')\nend\nloadstring('y = 1', '=a')()"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readText(report), "=(command line)\t1\t3\n=(command line)\t2\t2\n=(command line)\t4\t1\n=a\t1\t1\n"
+                                "@b.lua\t1\t2\n@b.lua\t3\t2\n");
+}
+
+// A dump of a function with a halt holds the replaced instruction, so stock lua5.1 runs it.
+TEST(KernelLua, HaltedFunctionsDumpForTheStockInterpreter)
+{
+    const fs::path stock = stockLua();
+    if (stock.empty())
+        GTEST_SKIP() << "stock lua5.1 is not installed (tools/setup.sh installs it)";
+    const fs::path dump = temporaryFolder() / "halted.luac";
+    const std::string code = "local function f() local t = {1, 2} print('sum', t[1] + t[2]) end\n"
+                             "debug.sethalt(f, 4) debug.sethalt(f, 6)\n"
+                             "local out = io.open('" + dump.string() + "', 'wb') out:write(string.dump(f)) out:close()\n"
+                             "f()";
+    const Outcome ours = kernelLua({"-e", code});
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, "halt hit: =(command line):1 (27+4)\nhalt hit: =(command line):1 (27+6)\nsum\t3\n");
+    EXPECT_EQ(runIn(temporaryFolder(), stock, {dump.string()}).out, "sum\t3\n");
+    EXPECT_EQ(kernelLua({dump.string()}).out, "sum\t3\n");
 }
