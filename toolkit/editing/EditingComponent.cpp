@@ -85,7 +85,7 @@ bool EditingComponent::Impl::eventFilter(QObject* watched, QEvent* event)
         bool taken = false;
         qelui::ui::UI_NodeManager::Get()->Guard(
             [&] { taken = qelui::ui::OfferNativeKey(container, *static_cast<QKeyEvent*>(event)); });
-        return taken;
+        return taken || qelui::ui::GiveKeyToWidget(widget, static_cast<QKeyEvent*>(event));
     }
     if (event->type() == QEvent::FocusIn && container->UI_WantsKeyboardFocus() && !container->UI_HasKeyboardFocus()) {
         const qelui::ui::UI_NodeP held = container;

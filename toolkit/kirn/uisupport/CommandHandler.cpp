@@ -104,8 +104,16 @@ bool CommandHandlerBase::CallCommandEnabledChain(int32_t commandId, bool& enable
     enabled = false;
     checked = false;
     for (const Link& link : Chain()) {
-        if (link.Alive() && link.handler->CommandEnabled(commandId, enabled, checked, displayText))
+        // Each handler answers into copies, so one that declines leaves nothing behind.
+        bool handlerEnabled = false;
+        bool handlerChecked = false;
+        std::u16string handlerText = displayText;
+        if (link.Alive() && link.handler->CommandEnabled(commandId, handlerEnabled, handlerChecked, handlerText)) {
+            enabled = handlerEnabled;
+            checked = handlerChecked;
+            displayText = std::move(handlerText);
             return true;
+        }
     }
     return false;
 }

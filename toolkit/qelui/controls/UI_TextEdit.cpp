@@ -76,7 +76,9 @@ UI_TextEdit::UI_TextEdit(uint32_t flags, int32_t alignment) : impl_(std::make_un
         });
     });
     QObject::connect(line, &QLineEdit::textChanged, &impl_->native, [this] {
-        ui::UI_NodeManager::Get()->Guard([this] { SendControlValueChangeMessage(); });
+        // A field still being made is held by no one, and so has no listeners.
+        if (GetRefCount() > 0)
+            ui::UI_NodeManager::Get()->Guard([this] { SendControlValueChangeMessage(); });
     });
     TextChanged();
 }
@@ -85,6 +87,8 @@ UI_TextEdit::~UI_TextEdit() = default;
 
 void UI_TextEdit::SetValue(const std::u16string& text)
 {
+    if (!IsEditing())
+        sessionStart_ = text;
     if (GetValue() != text)
         impl_->line->setText(toQ(text));
 }
@@ -149,10 +153,8 @@ void UI_TextEdit::NotifyWhenEditEnds(EditEndFunction function)
 
 void UI_TextEdit::UserEdited()
 {
-    if (!IsEditing()) {
-        sessionStart_ = GetValue();
+    if (!IsEditing())
         BeginInteractiveChange();
-    }
     ContinueInteractiveChange();
 }
 
@@ -161,7 +163,7 @@ void UI_TextEdit::EndEdit(EditEnd reason)
     const ui::UI_NodeP held = this;
     if (reason == kEndedWithEscapeKey) {
         if (IsEditing()) {
-            SetValue(sessionStart_);
+            RevertEdit();
             CancelInteractiveChange();
         }
     } else {
@@ -169,6 +171,7 @@ void UI_TextEdit::EndEdit(EditEnd reason)
         if (IsEditing())
             FinishInteractiveChange();
     }
+    sessionStart_ = GetValue();
     if (!ui::UI_NodeManager::Get()->AreCallbacksEnabled())
         return;
     const std::vector<EditEndFunction> listeners = editEnded_;

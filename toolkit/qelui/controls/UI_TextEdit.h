@@ -63,6 +63,8 @@ protected:
     void TextChanged() override;
     // Called as a session ends with Enter or focus loss, before the listeners: subclasses make the text their own.
     virtual void CommitEdit() {}
+    // Called as a session ends with Escape: the text goes back to what it was when the session began.
+    virtual void RevertEdit() { SetValue(sessionStart_); }
     // The user changed the text.
     virtual void UserEdited();
     // Whether the user may type or paste the character.
@@ -73,6 +75,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<EditEndFunction> editEnded_;
+    // The text as the last session ended or as code set it.
     std::u16string sessionStart_;
     uint32_t flags_;
     bool error_ = false;
@@ -150,6 +153,7 @@ public:
 protected:
     bool AcceptsCharacter(char16_t character) const override;
     void CommitEdit() override;
+    void RevertEdit() override { SetValue(value_); }
     void UserEdited() override;
 
 private:

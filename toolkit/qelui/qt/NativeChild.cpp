@@ -102,7 +102,7 @@ bool NativeChild::OfferKey(QKeyEvent* key)
     }
     bool taken = false;
     manager->Guard([&] { taken = OfferNativeKey(node_, *key); });
-    return taken;
+    return taken || GiveKeyToWidget(widget_, key);
 }
 
 bool NativeChild::eventFilter(QObject* watched, QEvent* event)
@@ -124,6 +124,13 @@ bool NativeChild::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+bool GiveKeyToWidget(QWidget* widget, QKeyEvent* key)
+{
+    static_cast<QObject*>(widget)->event(key);
+    key->accept();
+    return true;
 }
 
 bool OfferNativeKey(UI_Node* node, const QKeyEvent& key)

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace qelui::ui {
@@ -37,6 +38,10 @@ private:
     UI_Node* node_;
     QPointer<QWidget> widget_;
 };
+
+// Hands the key to the widget and ends it there, so a key the widget ignores does not reach its parent (the window's
+// widget, which would route it a second time). True.
+bool GiveKeyToWidget(QWidget* widget, QKeyEvent* key);
 
 // Keys for a native widget: the node's UI_DoKeyboardEvent first (true lets the widget have the key); otherwise the
 // node's ancestors, its window and the framework's shortcuts, and the widget only when none of them took it.
