@@ -67,10 +67,8 @@ void NativeChild::Sync()
         return;
     OS_Window* window = node_->UI_GetWindow();
     auto* host = window ? static_cast<QWidget*>(window->GetPlatformWindow()) : nullptr;
-    if (widget_->parentWidget() != host) {
+    if (widget_->parentWidget() != host)
         widget_->setParent(host);
-        widget_->installEventFilter(this);
-    }
     if (!host)
         return widget_->hide();
     const RectF frame = window->UI_GlobalToLocalF(node_->UI_LocalToGlobalF(node_->UI_GetLocalRectF()));
