@@ -12,6 +12,8 @@ packages=(
   libyajl-dev libwebsocketpp-dev libavahi-compat-libdnssd-dev libcivetweb-dev
   lua5.1  # the stock interpreter and compiler, an oracle for the kernel's tests only
   qt6-base-dev fonts-dejavu-core
+  libqscintilla2-qt6-dev  # the editing component (GPL-3)
+  xvfb xauth xclip  # a display server and a clipboard client for the tests that need X
 )
 # Wanted by optional tests only (they skip without it); tried once per machine.
 optional_packages=(chromium)

@@ -20,6 +20,9 @@ public:
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        // Settings and documents stay inside the test's own folders too.
+        qputenv("XDG_CONFIG_HOME", QDir(qEnvironmentVariable("HOME")).filePath("config").toLocal8Bit());
+        qunsetenv("XDG_DOCUMENTS_DIR");
         static int argc = 1;
         static char name[] = "toolkit_tests";
         static char* argv[] = {name, nullptr};

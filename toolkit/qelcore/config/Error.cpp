@@ -1,6 +1,7 @@
 // Raising the framework's error.
 #include "toolkit/qelcore/config/Error.h"
 
+#include "toolkit/qelcore/config/Localizer.h"
 #include "toolkit/qelcore/utility/Strings.h"
 
 namespace qelcore::config {
@@ -15,8 +16,6 @@ void ThrowError(int32_t level, const std::string& key, int32_t major, int32_t mi
                 const ReplacementValue& r0, const ReplacementValue& r1, const ReplacementValue& r2,
                 const ReplacementValue& r3)
 {
-    const size_t equals = key.find('=');
-    const std::string defaultText = equals == std::string::npos ? key : key.substr(equals + 1);
     std::vector<std::u16string> replacements;
     for (const ReplacementValue* r : {&r0, &r1, &r2, &r3}) {
         if (r->empty)
@@ -24,7 +23,7 @@ void ThrowError(int32_t level, const std::string& key, int32_t major, int32_t mi
         replacements.push_back(r->value);
     }
     throw Error(level, key, major, minor, show,
-                utility::ReplaceInString(utility::UTF8to16(defaultText), replacements));
+                utility::ReplaceInString(Localizer::Get()->GetLocalizedString(key), replacements));
 }
 
 }

@@ -47,6 +47,12 @@ ui::KeyboardEvent ToKeyboardEvent(const QKeyEvent& event, bool down)
     char16_t character = text.isEmpty() ? 0 : static_cast<char16_t>(text.at(0).unicode());
     if (code == ui::kKey_Space)
         character = u' ';
+    // With Ctrl the text is a control character (or none): the key's own character stands in for it.
+    const int key = event.key();
+    if (code == ui::kKey_None && character < 0x20 && key > Qt::Key_Space && key <= Qt::Key_AsciiTilde) {
+        const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
+        character = static_cast<char16_t>(letter && !(event.modifiers() & Qt::ShiftModifier) ? key - Qt::Key_A + 'a' : key);
+    }
     return ui::KeyboardEvent(down ? ui::kKeyboardAction_Down : ui::kKeyboardAction_Up, ui::KeyCode(code), character,
                              ToModifierFlags(event.modifiers()), event.isAutoRepeat());
 }

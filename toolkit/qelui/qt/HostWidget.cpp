@@ -3,12 +3,14 @@
 
 #include "toolkit/qelui/qt/CursorDisplay.h"
 #include "toolkit/qelui/qt/EventTranslation.h"
+#include "toolkit/qelui/qt/MimeData.h"
 #include "toolkit/qelui/qt/QtDrawing.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/vellam/Vellam.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -34,6 +36,7 @@ HostWidget::HostWidget(OS_Window* window, Qt::WindowFlags flags) : QWidget(nullp
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setAcceptDrops(true);
 }
 
 bool HostWidget::Reachable() const { return window_ && UI_NodeManager::Get()->AcceptsInput(window_); }
@@ -173,5 +176,76 @@ void HostWidget::resizeEvent(QResizeEvent* event)
     const UI_NodeP held = window_;
     UI_NodeManager::Get()->Guard([&] { window_->HostResized(width(), height()); });
 }
+
+namespace {
+
+int32_t effectsOf(Qt::DropActions actions)
+{
+    return (actions & Qt::CopyAction ? datatransfer::kDropEffect_Copy : 0) |
+           (actions & Qt::MoveAction ? datatransfer::kDropEffect_Move : 0) |
+           (actions & Qt::LinkAction ? datatransfer::kDropEffect_Link : 0);
+}
+
+Qt::DropAction actionOf(int32_t effect)
+{
+    if (effect & datatransfer::kDropEffect_Copy)
+        return Qt::CopyAction;
+    if (effect & datatransfer::kDropEffect_Move)
+        return Qt::MoveAction;
+    return effect & datatransfer::kDropEffect_Link ? Qt::LinkAction : Qt::IgnoreAction;
+}
+
+}
+
+void HostWidget::TrackDrop(QDropEvent* event, int phase)
+{
+    event->ignore();
+    if (!Reachable())
+        return;
+    const UI_NodeP held = window_;
+    UI_NodeManager::Get()->Guard([&] {
+        const PointF at(static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
+        const datatransfer::OSReceiveData data(datatransfer::ReadMimeData(event->mimeData()));
+        const int32_t allowed = effectsOf(event->possibleActions());
+        const UI_NodeP target = datatransfer::FindDropTarget(window_, at);
+        if (dropTarget_ && dropTarget_ != target)
+            datatransfer::DeliverDrop(window_, dropTarget_.get(), datatransfer::kDropPhase_Leave, &data, at, allowed);
+        const bool entering = target && target != dropTarget_;
+        dropTarget_ = phase == datatransfer::kDropPhase_Drop ? nullptr : target;
+        if (!target)
+            return;
+        const auto step = entering && phase == datatransfer::kDropPhase_Over ? datatransfer::kDropPhase_Enter
+                                                                           : static_cast<datatransfer::DropPhase>(phase);
+        const Qt::DropAction action = actionOf(datatransfer::DeliverDrop(window_, target.get(), step, &data, at, allowed) & allowed);
+        if (action != Qt::IgnoreAction) {
+            event->setDropAction(action);
+            event->accept();
+        }
+    });
+}
+
+void HostWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    TrackDrop(event, datatransfer::kDropPhase_Over);
+    // Taken in any case, so the moves that follow come here even over nodes that take no drops.
+    if (!event->isAccepted()) {
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
+}
+
+void HostWidget::dragMoveEvent(QDragMoveEvent* event) { TrackDrop(event, datatransfer::kDropPhase_Over); }
+
+void HostWidget::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    const UI_NodeP left = dropTarget_;
+    dropTarget_ = nullptr;
+    if (left && window_)
+        UI_NodeManager::Get()->Guard([&] {
+            datatransfer::DeliverDrop(window_, left.get(), datatransfer::kDropPhase_Leave, nullptr, PointF(), 0);
+        });
+}
+
+void HostWidget::dropEvent(QDropEvent* event) { TrackDrop(event, datatransfer::kDropPhase_Drop); }
 
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "toolkit/qelui/ui/Events.h"
+#include "toolkit/qelui/ui/UI_Node.h"
 
 namespace qelui::ui {
 
@@ -30,6 +31,10 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override { return false; }
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void DeliverMouse(QMouseEvent* event, int action, int clickCount);
@@ -37,8 +42,11 @@ private:
     void Route(MouseEvent& mouse, const QPointF& at);
     void DeliverKey(QKeyEvent* event, bool down);
     bool Reachable() const;
+    // Tells the node under the drag (and the one it left) of it; the effect accepted.
+    void TrackDrop(QDropEvent* event, int phase);
 
     OS_Window* window_;
+    UI_NodeP dropTarget_;
 };
 
 }

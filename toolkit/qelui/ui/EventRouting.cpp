@@ -121,9 +121,21 @@ bool UI_NodeManager::RouteKeyEvent(OS_Window* window, const KeyboardEvent& event
         return true;
     const UI_NodeP heldWindow = window;
     UI_Node* focus = window->GetFocusNode();
-    const std::vector<UI_NodeP> chain = chainTo(focus ? focus : window);
+    return DeliverKeyUpwards(focus, focus ? focus : window, event);
+}
+
+bool UI_NodeManager::RouteKeyEventFrom(UI_Node* node, const KeyboardEvent& event)
+{
+    if (capture_ && !capture_->ShouldIgnoreKeyboardEvents())
+        return true;
+    return DeliverKeyUpwards(node, node, event);
+}
+
+bool UI_NodeManager::DeliverKeyUpwards(UI_Node* target, UI_Node* from, const KeyboardEvent& event)
+{
+    const std::vector<UI_NodeP> chain = chainTo(from);
     for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
-        if ((*node)->UI_IsEnabledInTree() && (*node)->UI_DoKeyboardEvent(focus, event))
+        if ((*node)->UI_IsEnabledInTree() && (*node)->UI_DoKeyboardEvent(target, event))
             return true;
     }
     return keyRouter_ && callbacksEnabled_ && keyRouter_(event);

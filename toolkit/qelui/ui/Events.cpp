@@ -20,6 +20,12 @@ KeyboardEvent::KeyboardEvent(KeyboardAction action, KeyCode code, char16_t chara
 
 KeyboardEvent::~KeyboardEvent() = default;
 
+KeyboardCode KeyboardCode::Of(const KeyboardEvent& event)
+{
+    const int32_t code = event.GetKeyCode().GetValue();
+    return KeyboardCode(code == kKey_None ? kCharacterFlag | event.GetCharacter() : static_cast<uint32_t>(code));
+}
+
 bool KeyboardEvent::IsActionKeyChar() const
 {
     if (modifiers_ & (kModKey_Command | kModKey_Alt))
@@ -35,5 +41,7 @@ bool KeyboardEvent::IsActionKeyChar() const
         return false;
     }
 }
+
+void FlushPostActionKeyEvents() {}
 
 }

@@ -91,6 +91,21 @@ private:
     int32_t value_;
 };
 
+class KeyboardEvent;
+
+// A key as one number: a control-key number, or a character with the high bit set.
+class KeyboardCode {
+public:
+    static constexpr uint32_t kCharacterFlag = 0x80000000u;
+    explicit KeyboardCode(uint32_t value) : value_(value) {}
+    uint32_t GetValue() const { return value_; }
+    // The event's control key, or its character.
+    static KeyboardCode Of(const KeyboardEvent& event);
+
+private:
+    uint32_t value_;
+};
+
 class KeyboardEvent {
 public:
     KeyboardEvent(KeyboardAction action, KeyCode code, char16_t character = 0, uint8_t modifiers = 0,
@@ -114,5 +129,9 @@ private:
     uint8_t modifiers_;
     bool repeats_;
 };
+
+// Drops the key events that a key leaves behind once a shortcut took it. Qt carries a key's text in its press
+// event, so nothing is left behind and there is nothing to drop.
+void FlushPostActionKeyEvents();
 
 }

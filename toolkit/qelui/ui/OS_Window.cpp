@@ -1,6 +1,7 @@
 // Windows: the node side of a native window, its focus, its child windows and its visible rectangle.
 #include "toolkit/qelui/ui/OS_Window.h"
 
+#include "toolkit/qelui/qt/NativeChild.h"
 #include "toolkit/qelui/qt/WindowHost.h"
 #include "toolkit/qelui/ui/Theme.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
@@ -112,6 +113,7 @@ void OS_Window::PaintWindow(vellam::Vellam& context)
 {
     DrawSelf(context);
     SyncChildWindows();
+    NativeChild::SyncAll(this);
 }
 
 void OS_Window::SyncChildWindows()
@@ -174,6 +176,11 @@ void OS_Window::SetFocusNode(UI_Node* node, FocusChangeReason reason)
         return;
     held->UI_FocusChanged(true, reason);
     held->UI_Invalidate();
+    if (NativeChild* native = NativeChild::Of(held.get())) {
+        native->Sync();
+        if (native->Widget())
+            return native->Widget()->setFocus(Qt::OtherFocusReason);
+    }
     OS_Window* owner = held->UI_GetWindow();
     (owner && owner->kind_ == Kind::Child ? owner : this)->host_->SetFocus();
 }

@@ -54,7 +54,7 @@ public:
     // The nearest window above this one in the node tree, or null.
     OS_Window* UI_GetParentOSNode() const;
     bool UI_AreAllParentsVisible() const;
-    void UI_SetKeyboardFocusWithOS();
+    virtual void UI_SetKeyboardFocusWithOS();
     // An event of the operating system; true when handled.
     virtual bool UI_HandleOSEvent(OS_Event* event);
 

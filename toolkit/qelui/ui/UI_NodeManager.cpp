@@ -117,6 +117,8 @@ void UI_NodeManager::TimerFired(int32_t clockId)
 
 void UI_NodeManager::NodeDestroyed(UI_Node* node)
 {
+    for (const auto& hook : destroyedHooks_)
+        hook(node);
     for (auto timer = timers_.begin(); timer != timers_.end();) {
         if (timer->second.node == node) {
             clock_->Stop(timer->second.clockId);

@@ -56,6 +56,8 @@ public:
     bool RouteMouseEvent(UI_Node* root, MouseEvent& event);
     // Routes a key to the window's focused node, its ancestors, then the key router.
     bool RouteKeyEvent(OS_Window* window, const KeyboardEvent& event);
+    // Routes a key from the node (null: none) up through its ancestors, then to the key router.
+    bool RouteKeyEventFrom(UI_Node* node, const KeyboardEvent& event);
     // The cursor query for a point of the root: the capture first, then the node under the mouse and up.
     bool RouteCursorQuery(UI_Node* root, const PointF& point, uint8_t modifiers);
     // Moves the focus to the next (or previous) node that wants it, in tree order; false when none.
@@ -85,6 +87,9 @@ public:
         }
     }
 
+    // Called with every node as it goes away, for services that keep something per node.
+    void AddNodeDestroyedHook(std::function<void(UI_Node*)> hook) { destroyedHooks_.push_back(std::move(hook)); }
+
     // Off, no hook function, timer or capture tick is called: set before the script state closes.
     void SetCallbacksEnabled(bool enabled) { callbacksEnabled_ = enabled; }
     bool AreCallbacksEnabled() const { return callbacksEnabled_; }
@@ -108,6 +113,7 @@ private:
     void TimerFired(int32_t clockId);
     void NodeDestroyed(UI_Node* node);
     bool DeliverToCapture(MouseEvent& event);
+    bool DeliverKeyUpwards(UI_Node* target, UI_Node* from, const KeyboardEvent& event);
     void CaptureTick();
 
     int32_t lastTimerId_ = 0;
@@ -123,6 +129,7 @@ private:
     UI_Node* mouseOver_ = nullptr;
     std::function<bool(const KeyboardEvent&)> keyRouter_;
     std::function<void(const std::exception*)> reportHook_;
+    std::vector<std::function<void(UI_Node*)>> destroyedHooks_;
     std::unique_ptr<vellam::SupplierInterface> supplier_;
     std::unique_ptr<utility::ResourceManager> resources_;
     std::unique_ptr<utility::VellamImageResourceCache> imageCache_;

@@ -1,0 +1,144 @@
+// The application object over Qt's event loop.
+#include "toolkit/kirn/app/App.h"
+
+#include "toolkit/kirn/app/SettingsFile.h"
+#include "toolkit/kirn/uisupport/KeyCommandManager.h"
+#include "toolkit/kirn/workspace/Workspace.h"
+#include "toolkit/qelcore/filesupport/Dir.h"
+#include "toolkit/qelcore/utility/ConsoleLog.h"
+#include "toolkit/qelcore/utility/Strings.h"
+#include "toolkit/qelui/ui/UI_NodeManager.h"
+#include "toolkit/qelui/utility/OSMenu.h"
+#include "toolkit/qelui/utility/ResourceManager.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+
+namespace kirn::app {
+
+namespace {
+
+App* theApp = nullptr;
+
+}
+
+struct OS_AppBase::Loop {
+    QEventLoop loop;
+};
+
+OS_AppBase::OS_AppBase() = default;
+
+OS_AppBase::~OS_AppBase() = default;
+
+int32_t OS_AppBase::RunEventLoop()
+{
+    if (endRequested_) {
+        endRequested_ = false;
+        return exitCode_;
+    }
+    loop_ = std::make_unique<Loop>();
+    running_ = true;
+    exitCode_ = loop_->loop.exec();
+    running_ = false;
+    loop_.reset();
+    return exitCode_;
+}
+
+void OS_AppBase::EndEventLoop(int32_t code)
+{
+    exitCode_ = code;
+    if (loop_)
+        loop_->loop.exit(code);
+    else
+        endRequested_ = true;
+}
+
+struct AppBase::ActivationWatch {
+    QMetaObject::Connection connection;
+    ~ActivationWatch() { QObject::disconnect(connection); }
+};
+
+AppBase::AppBase(const std::u16string& appName)
+    : appName_(appName), resources_(std::make_unique<qelui::utility::ResourceManager>()),
+      imageCache_(std::make_unique<qelui::utility::VellamImageResourceCache>()),
+      activationWatch_(std::make_unique<ActivationWatch>())
+{
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        activationWatch_->connection = QObject::connect(
+            application, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
+                qelui::ui::UI_NodeManager::Get()->Guard([&] {
+                    const AppActivationMessage message(state == Qt::ApplicationActive ? AppActivationMessage::kActivated
+                                                                                      : AppActivationMessage::kDeactivated);
+                    activation_.BroadcastMessage(message);
+                });
+            });
+    }
+}
+
+AppBase::~AppBase() = default;
+
+std::filesystem::path AppBase::GetAppSettingsFileName() const
+{
+    return qelcore::filesupport::Dir::UserConfigDir().Path() / qelcore::utility::UTF16to8(appName_) / "Settings.json";
+}
+
+void AppBase::LoadAppSettings()
+{
+    const std::filesystem::path file = GetAppSettingsFileName();
+    std::error_code error;
+    if (!std::filesystem::exists(file, error))
+        return;
+    std::string reason;
+    if (ReadSettingsFile(file, settings_, reason))
+        return;
+    const std::filesystem::path aside = file.string() + ".unreadable";
+    std::filesystem::rename(file, aside, error);
+    qelcore::utility::WriteConsoleLogLine("Settings " + file.string() + " unreadable (" + reason + "); set aside as " +
+                                          aside.string());
+    settings_.Clear();
+}
+
+void AppBase::SaveAppSettings()
+{
+    const std::filesystem::path file = GetAppSettingsFileName();
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    WriteSettingsFile(file, settings_);
+}
+
+void AppBase::SetMainWindow(qelui::ui::OS_Window* window)
+{
+    workspace_ = window ? std::make_unique<workspace::Workspace>(window) : nullptr;
+}
+
+void AppBase::SetMainMenu(qelui::utility::OSMenu* menu) { mainMenu_ = menu; }
+
+App::App(const std::u16string& appName) : AppBase(appName)
+{
+    theApp = this;
+    uisupport::CommandHandlerBase::SetApplicationCommandHandler(this);
+    qelui::ui::UI_NodeManager::Get()->SetKeyRouter(
+        [](const qelui::ui::KeyboardEvent& event) { return uisupport::KeyCommandManager::Get().RouteKeyEvent(event); });
+}
+
+App::~App()
+{
+    qelui::ui::UI_NodeManager::Get()->SetKeyRouter({});
+    if (theApp == this)
+        theApp = nullptr;
+}
+
+App* App::GetApp() { return theApp; }
+
+}
+
+namespace kirn::utility {
+
+qelui::utility::ResourceManager* GetResourceManager() { return qelui::ui::UI_NodeManager::Get()->GetResourceManager(); }
+
+qelui::utility::VellamImageResourceCache* GetVellamImageCache()
+{
+    return qelui::ui::UI_NodeManager::Get()->GetVellamImageResourceCache();
+}
+
+}

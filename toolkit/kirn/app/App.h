@@ -1,0 +1,122 @@
+// The application object: event loop, settings, resources, workspace, main menu, activation messages and the
+// application's place at the end of the command chain.
+#pragma once
+
+#include "toolkit/kirn/app/AppActivationMessage.h"
+#include "toolkit/kirn/messaging/Listener.h"
+#include "toolkit/kirn/uisupport/CommandHandler.h"
+#include "toolkit/qelcore/proplist/PropList.h"
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace qelui::utility {
+class OSMenu;
+class ResourceManager;
+class VellamImageResourceCache;
+}
+namespace qelui::ui {
+class OS_Window;
+}
+
+namespace kirn::workspace {
+class Workspace;
+}
+
+namespace kirn::app {
+
+class OS_AppBase {
+public:
+    OS_AppBase();
+    virtual ~OS_AppBase();
+
+    // Runs the event loop until EndEventLoop; returns its exit code.
+    int32_t RunEventLoop();
+    // Ends the running event loop; before one runs, the next one ends at once.
+    void EndEventLoop(int32_t code = 0);
+    bool IsRunningEventLoop() const { return running_; }
+
+    virtual bool InitApplication() { return true; }
+    virtual void TerminateApplication() {}
+
+private:
+    struct Loop;
+    std::unique_ptr<Loop> loop_;
+    bool running_ = false;
+    bool endRequested_ = false;
+    int32_t exitCode_ = 0;
+};
+
+using AppActivationNotifier = messaging::Broadcaster<const AppActivationMessage&>;
+
+class AppBase : public OS_AppBase {
+public:
+    explicit AppBase(const std::u16string& appName);
+    ~AppBase() override;
+
+    const std::u16string& GetAppName() const { return appName_; }
+
+    // Settings, read by LoadAppSettings and written by SaveAppSettings.
+    qelcore::proplist::PropList* GetAppSettings() { return &settings_; }
+    // The settings file: "Settings.json" in the application's folder under the user's configuration folder.
+    virtual std::filesystem::path GetAppSettingsFileName() const;
+    // An unreadable file is set aside (renamed with ".unreadable") and logged; the settings then start empty.
+    void LoadAppSettings();
+    // Throws qelcore::filesupport::FileException when the file cannot be written.
+    void SaveAppSettings();
+
+    qelui::utility::ResourceManager* GetAppResourceManager() { return resources_.get(); }
+    qelui::utility::VellamImageResourceCache* GetVellamImageCache() { return imageCache_.get(); }
+
+    // Until the docking workspace exists: the main window and its drawing supplier; null without a main window.
+    workspace::Workspace* GetWorkspace() { return workspace_.get(); }
+    void SetMainWindow(qelui::ui::OS_Window* window);
+
+    qelui::utility::OSMenu* GetMainMenu() const { return mainMenu_.get(); }
+    void SetMainMenu(qelui::utility::OSMenu* menu);
+
+    AppActivationNotifier& GetAppActivationNotifier() { return activation_; }
+
+    // Commands from this id on are disabled unless a handler enables them.
+    void AutoDisableUserCmds(int32_t firstId) { autoDisableFrom_ = firstId; }
+    int32_t GetAutoDisableUserCmds() const { return autoDisableFrom_; }
+
+    // The idle tick: calls DoIdle.
+    void OnIdle() { DoIdle(); }
+
+protected:
+    virtual void DoIdle() {}
+
+private:
+    std::u16string appName_;
+    qelcore::proplist::PropList settings_;
+    std::unique_ptr<qelui::utility::ResourceManager> resources_;
+    std::unique_ptr<qelui::utility::VellamImageResourceCache> imageCache_;
+    std::unique_ptr<workspace::Workspace> workspace_;
+    boost::intrusive_ptr<qelui::utility::OSMenu> mainMenu_;
+    AppActivationNotifier activation_;
+    struct ActivationWatch;
+    std::unique_ptr<ActivationWatch> activationWatch_;
+    int32_t autoDisableFrom_ = 0;
+};
+
+// The process's one application; it is the last handler of the command chain and routes keys to its shortcuts.
+class App : public AppBase, public uisupport::CommandHandler {
+public:
+    explicit App(const std::u16string& appName);
+    ~App() override;
+
+    // Null while no application exists.
+    static App* GetApp();
+};
+
+}
+
+namespace kirn::utility {
+// The framework's own resources: the toolkit's resource manager and image cache.
+qelui::utility::ResourceManager* GetResourceManager();
+qelui::utility::VellamImageResourceCache* GetVellamImageCache();
+}

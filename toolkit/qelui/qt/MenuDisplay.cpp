@@ -1,0 +1,77 @@
+// Menus shown with QMenu: built from the model when shown, run in their own loop, answered by command id.
+#include "toolkit/qelui/utility/OSMenu.h"
+
+#include "toolkit/qelui/ui/OS_Window.h"
+
+#include <QCursor>
+#include <QMenu>
+
+#include <cmath>
+
+namespace qelui::utility {
+
+namespace {
+
+QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+
+void fill(QMenu& shown, const OSMenu& menu, int depth)
+{
+    for (int32_t index = 0; index < menu.Size(); ++index) {
+        const OSMenu::Item& item = *menu.GetItem(index);
+        if (item.separator) {
+            shown.addSeparator();
+            continue;
+        }
+        // Deeper menus than any person opens are cut off, so a menu that holds itself cannot recurse forever.
+        if (item.subMenu && depth < 16) {
+            QMenu* sub = shown.addMenu(toQ(item.text));
+            sub->setEnabled(item.enabled);
+            fill(*sub, *item.subMenu, depth + 1);
+            continue;
+        }
+        QAction* action = shown.addAction(toQ(item.text));
+        action->setData(item.commandId);
+        action->setEnabled(item.enabled);
+        if (item.checked || item.radio) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+}
+
+// The screen point of a point of the node.
+QPoint screenPoint(ui::UI_Node* node, const qelcore::geom::PointF& point)
+{
+    ui::OS_Window* window = node ? node->UI_GetWindow() : nullptr;
+    auto* widget = window ? static_cast<QWidget*>(window->GetPlatformWindow()) : nullptr;
+    if (!widget)
+        return QCursor::pos();
+    const qelcore::geom::PointF local = window->UI_GlobalToLocalF(node->UI_LocalToGlobalF(point));
+    return widget->mapToGlobal(QPoint(static_cast<int>(std::lround(local.x)), static_cast<int>(std::lround(local.y))));
+}
+
+int32_t run(const OSMenuP& menu, const QPoint& at)
+{
+    if (!menu || menu->Size() == 0)
+        return 0;
+    const OSMenuP held = menu;
+    QMenu shown;
+    fill(shown, *held, 0);
+    QAction* chosen = shown.exec(at);
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+}
+
+int32_t UI_DoPopupMenu(const OSMenuP& menu, ui::UI_Node* node, const qelcore::geom::RectF& rect, bool below)
+{
+    const qelcore::geom::PointF corner(rect.left, below ? rect.Bottom() : rect.top);
+    return run(menu, screenPoint(node, corner));
+}
+
+int32_t UI_DoContextMenu(const OSMenuP& menu, ui::UI_Node* node, const qelcore::geom::PointF& point)
+{
+    return run(menu, screenPoint(node, point));
+}
+
+}
