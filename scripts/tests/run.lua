@@ -2,7 +2,7 @@
 --   telemetry-script --no-capture scripts/tests/run.lua FILE...
 -- A test file returns a list of tests {name = text, run = function(case)}; a test with cases (a
 -- list of tables) runs once per case, each counted on its own and named by its name field or
--- position.
+-- position. Exit status 1 when a case failed, 77 when every case was skipped.
 require "ApplicationStandIn"
 local Check = require "tests.Check"
 
@@ -12,23 +12,24 @@ if #files == 0 then
   os.exit(2)
 end
 
-local passed, failed = 0, 0
+local passed, failed, skipped = 0, 0, 0
 
 local function report(kind, where, message)
   io.write(kind, " ", where, ": ", message, "\n")
 end
 
 local function runCase(where, test, case)
-  local skipped
+  local skipReason
   local ok, problem = xpcall(function() test.run(case) end, function(message)
     message = tostring(message)
-    skipped = message:sub(1, #Check.skipMarker) == Check.skipMarker and message:sub(#Check.skipMarker + 1)
-    return skipped or debug.traceback(message, 2)
+    skipReason = message:sub(1, #Check.skipMarker) == Check.skipMarker and message:sub(#Check.skipMarker + 1)
+    return skipReason or debug.traceback(message, 2)
   end)
   if ok then
     passed = passed + 1
-  elseif skipped then
-    report("SKIP", where, skipped)
+  elseif skipReason then
+    skipped = skipped + 1
+    report("SKIP", where, skipReason)
   else
     failed = failed + 1
     report("FAIL", where, problem)
@@ -61,4 +62,6 @@ end
 io.write(passed, " passed, ", failed, " failed\n")
 if failed > 0 then
   os.exit(1)
+elseif passed == 0 and skipped > 0 then
+  os.exit(77)
 end
