@@ -51,6 +51,13 @@ local function line(cell)
   return {{cell}}
 end
 
+local function rowsOrNoData(rows)
+  if #rows == 0 then
+    return noData()
+  end
+  return rows
+end
+
 -- The value of the first entry of a row's data, or of its first entry for a metric name.
 local function firstValue(data)
   return data[1].value
@@ -90,21 +97,27 @@ local function nameValueRows(value, keep, valueOnly)
       end
     end
   end
-  if #rows == 0 then
-    return noData()
-  end
-  return rows
+  return rowsOrNoData(rows)
 end
 
 local function capabilitiesPair(data, name)
   return nameValueRows(valueOf(data, ".platform.capabilities"), {[name] = true}, true)
 end
 
+-- A format of one line made by `write` from the first value, when there is one.
+local function ofFirstValue(write)
+  return function(data)
+    local value = firstValue(data)
+    if value == nil then
+      return noData()
+    end
+    return line(write(value))
+  end
+end
+
 local formats = {}
 
-function formats.plain(data)
-  return line(tostring(firstValue(data)))
-end
+formats.plain = ofFirstValue(tostring)
 
 -- The value is the frame interval in microseconds.
 function formats.framesPerSecond(data)
@@ -138,13 +151,9 @@ function formats.date(data)
   return line(date .. " " .. time)
 end
 
-function formats.nameBeforeQuery(data)
-  local value = firstValue(data)
-  if value == nil then
-    return noData()
-  end
-  return line(FormatUtils.decodeURL(tostring(value):match("^[^?]*")))
-end
+formats.nameBeforeQuery = ofFirstValue(function(value)
+  return FormatUtils.decodeURL(tostring(value):match("^[^?]*"))
+end)
 
 function formats.decodedURL(data)
   for _, entry in ipairs(data) do
@@ -216,23 +225,16 @@ function formats.screenSize(data)
   return capabilitiesPair(data, "R")
 end
 
-function formats.gpuInterface(data)
-  local kind = firstValue(data)
-  if kind == nil then
-    return noData()
-  end
-  return line(gpuInterfaces[kind] or tostring(kind))
-end
+formats.gpuInterface = ofFirstValue(function(kind)
+  return gpuInterfaces[kind] or tostring(kind)
+end)
 
 function formats.wordList(data)
   local rows = {}
   for _, word in ipairs(StringUtils.split(tostring(firstValue(data)), " ")) do
     rows[#rows + 1] = {word}
   end
-  if #rows == 0 then
-    return noData()
-  end
-  return rows
+  return rowsOrNoData(rows)
 end
 
 -- Every format but this one answers "-" for a row without metric values.
