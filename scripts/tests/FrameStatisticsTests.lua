@@ -37,13 +37,14 @@ local function runWithSpan(spanName)
   return run
 end
 
--- The per-category times of the frames of a run and past them (false for a frame without statistics).
+-- The per-category times of the frames of a run and past them (false for a frame without statistics,
+-- or one the query refuses).
 local function categoryTimes(run)
   local frames = {}
   for frame = 1, TelemetryRun.numberOfFrames(run) + 4 do
-    local statistics = TelemetryRun.queryFrameStatistics(run, frame)
+    local ok, statistics = pcall(TelemetryRun.queryFrameStatistics, run, frame)
     local times = false
-    if statistics then
+    if ok and statistics then
       times = {}
       for key, value in pairs(statistics.time) do
         if type(key) == "number" then
