@@ -4,6 +4,7 @@
 // that cannot be opened; 2 when loading CAPTURE made no run; 3 on a script error.
 #include "tools/script/DriverLibrary.h"
 #include "tools/script/GeneralStandIn.h"
+#include "tools/script/ResourceLoaderStandIn.h"
 
 #include "panels/VirtualizedTree.h"
 #include "telemetry/capture/MainThreadPump.h"
@@ -75,7 +76,8 @@ std::optional<std::string> unreadable(const std::string& path)
     return std::nullopt;
 }
 
-// Only the repository's scripts and the script stand-ins; no native modules.
+// Only the repository's scripts and the script stand-ins, then the resource loader's stand-in; no
+// native modules.
 void setModulePaths(lua_State* L)
 {
     lua_getglobal(L, "package");
@@ -84,6 +86,7 @@ void setModulePaths(lua_State* L)
     lua_pushstring(L, "");
     lua_setfield(L, -2, "cpath");
     lua_pop(L, 1);
+    tools::appendResourceLoaderStandIn(L, PROFILER_SCRIPTS);
 }
 
 // The libraries in the order the program's start-up registers them.
