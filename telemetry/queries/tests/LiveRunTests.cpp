@@ -118,8 +118,11 @@ TEST_F(LiveRun, ANestedLibraryCallRaisesWhileTheConnectionWrites)
                   {"TelemetryRun called while a run is locked", "0"});
     writer.join();
     runtime.close();
-    EXPECT_TRUE(waitFor("TelemetryRun.isRunActive(" + id + ") == false"));
+    // "activityChange" follows the decoding of every queued byte; the run turns inactive before that.
+    EXPECT_TRUE(waitFor("(function() for _, e in ipairs(Recorded.events) do "
+                        "if e.name == 'activityChange' then return true end end return false end)()"));
     expectResults("return TelemetryRun.numberOfFrames(" + id + ")", {"1999", "false"});
+    expectResults("return TelemetryRun.isRunActive(" + id + ")", {"false"});
 }
 
 }
