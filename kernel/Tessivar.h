@@ -9,6 +9,7 @@
 #include "kernel/source/dev_utils/ZtLuaDump.h"
 #include "kernel/source/dev_utils/ZtLuaLog.h"
 #include "kernel/source/dev_utils/ZtLuaTraceback.h"
+#include "kernel/source/direct_objects/ZtDirectObject.h"
 #include "kernel/source/lua_native_interface/KrConfiguration.h"
 #include "kernel/source/lua_native_interface/KrHooks.h"
 #include "kernel/source/lua_native_interface/ZtExceptions.h"
