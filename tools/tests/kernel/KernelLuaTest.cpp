@@ -77,6 +77,19 @@ struct ExitCase {
     std::string err;
 };
 
+// Runs kernel-lua in the folder for each case.
+template <size_t count>
+void expectExits(const fs::path& folder, const ExitCase (&cases)[count])
+{
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("no arguments") : c.arguments.back());
+        const Outcome run = runIn(folder, KERNEL_LUA, c.arguments, c.input);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // A test script changed so that its output does not depend on the clock, or runs shorter.
 struct Adjustment {
     const char* script;
@@ -132,13 +145,7 @@ TEST(KernelLua, ExitStatusesAndMessages)
         {{"--trace-hooks", "-e", "pcall(error, 'x') pcall(error)"}, "", 0, "",
             "throw hook: x\ncatch hook: std::exception\nthrow hook: nil\ncatch hook: std::exception\n"},
     };
-    for (const ExitCase& c : cases) {
-        SCOPED_TRACE(c.arguments.empty() ? std::string("no arguments") : c.arguments.back());
-        const Outcome run = kernelLua(c.arguments, c.input);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-    }
+    expectExits(temporaryFolder(), cases);
 }
 
 // Neither the current folder nor LUA_PATH or LUA_CPATH lead require anywhere.
@@ -176,13 +183,7 @@ TEST(KernelLua, KernelTableAndWorkerScripts)
             "kernel-lua: worker: cannot open missing.lua: No such file or directory\n"},
         {{"--worker", "ok.lua", "-e", "x ="}, "", 1, "", "kernel-lua: (command line):1: unexpected symbol near '<eof>'\n"},
     };
-    for (const ExitCase& c : cases) {
-        SCOPED_TRACE(c.arguments.back());
-        const Outcome run = runIn(folder, KERNEL_LUA, c.arguments, c.input);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-    }
+    expectExits(folder, cases);
 }
 
 // Each side sends 10,000 tables while the other receives them; every one arrives once, in order.
