@@ -15,26 +15,25 @@ const char* const levelNames[] = {"trace", "debug", "info", "warn", "error", "fa
 constexpr int levelCount = 6;
 constexpr int warnLevel = 3;
 
+// Replaces the table on top by its field; false when the value on top is not a table.
+bool descend(lua_State* L, const char* key)
+{
+    if (!lua_istable(L, -1))
+        return false;
+    lua_getfield(L, -1, key);
+    lua_remove(L, -2);
+    return true;
+}
+
 // The level of loggers[name].logLevel in the configuration tree on top, which is popped.
 int levelIn(lua_State* L, const char* name)
 {
+    const bool configured = descend(L, "loggers") && descend(L, name) && descend(L, "logLevel")
+        && lua_type(L, -1) == LUA_TSTRING;
     int level = warnLevel;
-    if (lua_istable(L, -1)) {
-        lua_getfield(L, -1, "loggers");
-        if (lua_istable(L, -1)) {
-            lua_getfield(L, -1, name);
-            if (lua_istable(L, -1)) {
-                lua_getfield(L, -1, "logLevel");
-                const char* configured = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
-                for (int index = 0; index < levelCount; ++index)
-                    if (std::strcmp(configured, levelNames[index]) == 0)
-                        level = index;
-                lua_pop(L, 1);
-            }
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-    }
+    for (int index = 0; configured && index < levelCount; ++index)
+        if (std::strcmp(lua_tostring(L, -1), levelNames[index]) == 0)
+            level = index;
     lua_pop(L, 1);
     return level;
 }

@@ -158,7 +158,7 @@ int indexWithFields(lua_State* L)
         return 1;
     }
     if (lua_type(L, -1) == LUA_TBOOLEAN)
-        luaL_error(L, "Attempt to read from field '%s' of class '%s'. This field does not support reading.",
+        return luaL_error(L, "Attempt to read from field '%s' of class '%s'. This field does not support reading.",
             lua_tostring(L, 2), lua_tostring(L, lua_upvalueindex(4)));
     lua_pop(L, 1);
     if (pushMethod(L, lua_upvalueindex(2)))
@@ -173,7 +173,7 @@ int newindexWithFields(lua_State* L)
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
     if (lua_type(L, -1) == LUA_TBOOLEAN)
-        luaL_error(L, "Attempt to write to field '%s' of class '%s'. This field does not support writing.",
+        return luaL_error(L, "Attempt to write to field '%s' of class '%s'. This field does not support writing.",
             lua_tostring(L, 2), lua_tostring(L, lua_upvalueindex(4)));
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
