@@ -1,13 +1,17 @@
 // kernel-lua: runs a script in a universe opened as the program opens its own.
-//   kernel-lua [--trace-hooks] [--list] [--coverage PATH] (FILE [ARG]... | - [ARG]... | -e CHUNK)
+//   kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] [--worker WFILE]
+//              (FILE [ARG]... | - [ARG]... | -e CHUNK)
 // --list loads the chunk and lists its functions instead of running it; --coverage counts the lines
-// that run and writes them to PATH afterwards.
-// Exit status: 0; 1 on a load or run error; 2 on bad usage; 3 when no universe or state opened;
-// os.exit(n) gives n.
+// that run and writes them to PATH afterwards; --kernel-table sets the global "kernel" to the
+// kernel table. --worker runs WFILE in a second universe on a thread of its own while the script
+// runs; both states get "kernel" and "transitQueue", handles on one queue.
+// Exit status: 0; 1 on a load or run error of either script; 2 on bad usage; 3 when no universe or
+// state opened; os.exit(n) gives n.
 #include "kernel/Tessivar.h"
 #include "tools/kernel_lua/ChunkFile.h"
 #include "tools/kernel_lua/CoverageReport.h"
 #include "tools/kernel_lua/Listing.h"
+#include "tools/kernel_lua/Worker.h"
 
 #include <cstdio>
 #include <cstring>
@@ -17,13 +21,15 @@
 
 namespace {
 
-const char* const usage =
-    "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] (FILE [ARG]... | - [ARG]... | -e CHUNK)";
+const char* const usage = "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] "
+                          "[--worker WFILE] (FILE [ARG]... | - [ARG]... | -e CHUNK)";
 
 struct Invocation {
     bool traceHooks = false;
     bool list = false;
     const char* coveragePath = nullptr;
+    bool kernelTable = false;
+    const char* workerFile = nullptr;
     const char* chunk = nullptr;       // -e
     const char* file = nullptr;        // FILE or "-"
     std::vector<const char*> arguments;
@@ -57,6 +63,10 @@ bool parseOption(int argc, char** argv, int& next, Invocation& invocation)
         invocation.list = true;
     else if (std::strcmp(option, "--coverage") == 0 && !invocation.coveragePath && next + 1 < argc)
         invocation.coveragePath = argv[++next];
+    else if (std::strcmp(option, "--kernel-table") == 0 && !invocation.kernelTable)
+        invocation.kernelTable = true;
+    else if (std::strcmp(option, "--worker") == 0 && !invocation.workerFile && next + 1 < argc)
+        invocation.workerFile = argv[++next];
     else
         return false;
     ++next;
@@ -69,7 +79,7 @@ bool parse(int argc, char** argv, Invocation& invocation)
     while (next < argc && std::strncmp(argv[next], "--", 2) == 0)
         if (!parseOption(argc, argv, next, invocation))
             return false;
-    if (next >= argc)
+    if (next >= argc || (invocation.list && invocation.workerFile))
         return false;
     if (std::strcmp(argv[next], "-e") == 0) {
         invocation.chunk = next + 1 < argc ? argv[next + 1] : nullptr;
@@ -105,14 +115,30 @@ int pushArguments(lua_State* L, const Invocation& invocation)
 // Loads with the default environment; the chunk or the message on top.
 int load(lua_State* L, const Invocation& invocation)
 {
-    kernel_lua::Chunk chunk{invocation.chunk ? invocation.chunk : "", "=(command line)"};
-    std::string error;
-    if (!invocation.chunk && !kernel_lua::readChunkFile(std::strcmp(invocation.file, "-") == 0 ? nullptr : invocation.file, chunk, error)) {
-        lua_pushstring(L, error.c_str());
-        return LUA_ERRFILE;
+    if (invocation.chunk)
+        return kernel_lua::loadChunk(L, {invocation.chunk, "=(command line)"});
+    return kernel_lua::loadChunkFile(L, invocation.file);
+}
+
+// Protected: "kernel" in the states that get it, and one queue as "transitQueue" in both states.
+int setGlobals(lua_State* L)
+{
+    const auto* invocation = static_cast<const Invocation*>(lua_touserdata(L, 1));
+    auto* worker = static_cast<lua_State*>(lua_touserdata(L, 2));
+    for (lua_State* state : {L, worker}) {
+        if (state && (invocation->kernelTable || worker)) {
+            KrKernelTable_L(state);
+            lua_setglobal(state, "kernel");
+        }
     }
-    lua_pushnil(L);
-    return ZtLua_loadChunkFromBuffer(L, chunk.text.data(), chunk.text.size(), chunk.name.c_str());
+    if (worker) {
+        lua_pushcfunction(L, ZtTransitQueue_new_L);
+        lua_call(L, 0, 1);
+        ZtDirectObject_copyFromLuaStateToLuaState(L, -1, worker, 0);
+        lua_setglobal(worker, "transitQueue");
+        lua_setglobal(L, "transitQueue");
+    }
+    return 0;
 }
 
 int fail(lua_State* L)
@@ -122,7 +148,8 @@ int fail(lua_State* L)
     return 1;
 }
 
-int run(lua_State* L, const Invocation& invocation)
+// The worker, when there is one, starts once the script loaded and is waited for after it.
+int run(lua_State* L, const Invocation& invocation, kernel_lua::Worker* worker)
 {
     if (load(L, invocation) != 0)
         return fail(L);
@@ -130,10 +157,18 @@ int run(lua_State* L, const Invocation& invocation)
         kernel_lua::listChunk(L);
         return 0;
     }
-    const int count = pushArguments(L, invocation);
-    if (lua_pcall(L, count, 0, 0) != 0)
+    lua_pushcfunction(L, setGlobals);
+    lua_pushlightuserdata(L, const_cast<Invocation*>(&invocation));
+    lua_pushlightuserdata(L, worker ? worker->state() : nullptr);
+    if (lua_pcall(L, 2, 0, 0) != 0)
         return fail(L);
-    return 0;
+    if (worker)
+        worker->start(invocation.workerFile);
+    const int count = pushArguments(L, invocation);
+    int status = lua_pcall(L, count, 0, 0) != 0 ? fail(L) : 0;
+    if (worker && !worker->finish())
+        status = 1;
+    return status;
 }
 
 // Written after the run, also after a script error.
@@ -162,12 +197,15 @@ int runInUniverse(const Invocation& invocation)
         return 3;
     }
     lua_State* L = ZtLuaState_open(universe);
-    if (!L) {
+    kernel_lua::Worker worker;
+    if (!L || (invocation.workerFile && !worker.open())) {
         std::fprintf(stderr, "kernel-lua: could not open a state\n");
+        if (L)
+            ZtLuaState_close(L);
         ZtLuaUniverse_close(universe);
         return 3;
     }
-    const int status = reportCoverage(L, invocation, run(L, invocation));
+    const int status = reportCoverage(L, invocation, run(L, invocation, invocation.workerFile ? &worker : nullptr));
     ZtLuaState_close(L);
     ZtLuaUniverse_close(universe);
     return status;

@@ -1,5 +1,7 @@
-// Reading a script file or standard input as the stock interpreter's file loader does.
+// Reading and loading a script file or standard input as the stock interpreter's file loader does.
 #include "tools/kernel_lua/ChunkFile.h"
+
+#include "kernel/Tessivar.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +59,23 @@ bool readChunkFile(const char* path, Chunk& chunk, std::string& error)
     chunk.text = loadedText(text, path != nullptr);
     chunk.name = path ? "@" + shownName : "=stdin";
     return true;
+}
+
+int loadChunk(lua_State* L, const Chunk& chunk)
+{
+    lua_pushnil(L);
+    return ZtLua_loadChunkFromBuffer(L, chunk.text.data(), chunk.text.size(), chunk.name.c_str());
+}
+
+int loadChunkFile(lua_State* L, const char* path)
+{
+    Chunk chunk;
+    std::string error;
+    if (!readChunkFile(std::strcmp(path, "-") == 0 ? nullptr : path, chunk, error)) {
+        lua_pushstring(L, error.c_str());
+        return LUA_ERRFILE;
+    }
+    return loadChunk(L, chunk);
 }
 
 }

@@ -25,6 +25,9 @@ uint64_t currentThreadNumber();
 // Part of KrInit: the calling thread becomes the main thread, once.
 void recordMainThread();
 
+// The wait for a positive time: whole milliseconds, at least one, at most what waitMilliseconds takes.
+uint32_t millisecondsFor(double seconds);
+
 // In-place forms of the condition lock; 0 milliseconds waits without limit.
 void initConditionLock(ZtConditionLock* lock, ZtMutex* mutex);
 int waitMilliseconds(ZtConditionLock* lock, uint32_t milliseconds);

@@ -37,13 +37,6 @@ std::vector<const void*>& runOnceKeys()
     return *keys;
 }
 
-// Whole milliseconds, at least one for a positive time, at most what the internal form takes.
-uint32_t millisecondsFor(double seconds)
-{
-    const double milliseconds = std::min(std::trunc(seconds * 1000.0), double(UINT32_MAX));
-    return std::max<uint32_t>(1, static_cast<uint32_t>(milliseconds));
-}
-
 }
 
 namespace kernel {
@@ -59,6 +52,12 @@ void recordMainThread()
 {
     ZT_REQUIRE(sMainThread == 0L);
     sMainThread = currentThreadNumber();
+}
+
+uint32_t millisecondsFor(double seconds)
+{
+    const double milliseconds = std::min(std::trunc(seconds * 1000.0), double(UINT32_MAX));
+    return std::max<uint32_t>(1, static_cast<uint32_t>(milliseconds));
 }
 
 void initConditionLock(ZtConditionLock* lock, ZtMutex* mutex)
@@ -128,7 +127,7 @@ int ZtConditionLock_wait(ZtConditionLock* lock, double seconds)
         return kernel::waitMilliseconds(lock, 0);
     if (!(seconds > 0.0))
         return 1;
-    return kernel::waitMilliseconds(lock, millisecondsFor(seconds));
+    return kernel::waitMilliseconds(lock, kernel::millisecondsFor(seconds));
 }
 
 void ZtConditionLock_signal(ZtConditionLock* lock)

@@ -77,6 +77,19 @@ struct ExitCase {
     std::string err;
 };
 
+// Runs kernel-lua in the folder for each case.
+template <size_t count>
+void expectExits(const fs::path& folder, const ExitCase (&cases)[count])
+{
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("no arguments") : c.arguments.back());
+        const Outcome run = runIn(folder, KERNEL_LUA, c.arguments, c.input);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // A test script changed so that its output does not depend on the clock, or runs shorter.
 struct Adjustment {
     const char* script;
@@ -108,8 +121,8 @@ fs::path adjustedScript(const fs::path& script, const fs::path& folder)
 
 TEST(KernelLua, ExitStatusesAndMessages)
 {
-    const std::string usage =
-        "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] (FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
+    const std::string usage = "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] "
+                              "[--worker WFILE] (FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
     const ExitCase cases[] = {
         {{}, "", 2, "", usage},
         {{"-e"}, "", 2, "", usage},
@@ -117,6 +130,8 @@ TEST(KernelLua, ExitStatusesAndMessages)
         {{"--verbose", "x.lua"}, "", 2, "", usage},
         {{"--list", "--list", "x.lua"}, "", 2, "", usage},
         {{"--coverage"}, "", 2, "", usage},
+        {{"--worker"}, "", 2, "", usage},
+        {{"--list", "--worker", "w.lua", "x.lua"}, "", 2, "", usage},
         {{"--list", "-e", "x ="}, "", 1, "", "kernel-lua: (command line):1: unexpected symbol near '<eof>'\n"},
         {{"--list", "missing.lua"}, "", 1, "", "kernel-lua: cannot open missing.lua: No such file or directory\n"},
         {{"--list", "-"}, "#!/usr/bin/lua\nreturn", 0,
@@ -130,13 +145,7 @@ TEST(KernelLua, ExitStatusesAndMessages)
         {{"--trace-hooks", "-e", "pcall(error, 'x') pcall(error)"}, "", 0, "",
             "throw hook: x\ncatch hook: std::exception\nthrow hook: nil\ncatch hook: std::exception\n"},
     };
-    for (const ExitCase& c : cases) {
-        SCOPED_TRACE(c.arguments.empty() ? std::string("no arguments") : c.arguments.back());
-        const Outcome run = kernelLua(c.arguments, c.input);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
-    }
+    expectExits(temporaryFolder(), cases);
 }
 
 // Neither the current folder nor LUA_PATH or LUA_CPATH lead require anywhere.
@@ -154,6 +163,55 @@ TEST(KernelLua, RequireIgnoresTheCurrentFolderAndLuaPath)
     EXPECT_EQ(run.out.find("loaded"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.rfind("false\tmodule 'bootstrap' not found:", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("\ntrue\ttrue\n"), std::string::npos) << run.out;
+}
+
+TEST(KernelLua, KernelTableAndWorkerScripts)
+{
+    const fs::path folder = temporaryFolder() / "worker";
+    fs::create_directories(folder);
+    writeText(folder / "ok.lua", "print('worker', type(kernel), type(transitQueue)) transitQueue:enqueue('done')");
+    writeText(folder / "fails.lua", "error('boom')");
+    const ExitCase cases[] = {
+        {{"-e", "print(kernel, transitQueue)"}, "", 0, "nil\tnil\n", ""},
+        {{"--kernel-table", "-e", "print(type(kernel.newTransitQueue), transitQueue)"}, "", 0, "function\tnil\n", ""},
+        {{"--worker", "ok.lua", "-e", "print(transitQueue:dequeue(true, 10), type(kernel))"}, "", 0,
+            "worker\ttable\tuserdata\ndone\ttable\n", ""},
+        {{"--worker", "ok.lua", "-e", "transitQueue:dequeue(true, 10) error('main')"}, "", 1, "worker\ttable\tuserdata\n",
+            "kernel-lua: (command line):1: main\n"},
+        {{"--worker", "fails.lua", "-e", "print('main')"}, "", 1, "main\n", "kernel-lua: worker: fails.lua:1: boom\n"},
+        {{"--worker", "missing.lua", "-e", "print('main')"}, "", 1, "main\n",
+            "kernel-lua: worker: cannot open missing.lua: No such file or directory\n"},
+        {{"--worker", "ok.lua", "-e", "x ="}, "", 1, "", "kernel-lua: (command line):1: unexpected symbol near '<eof>'\n"},
+    };
+    expectExits(folder, cases);
+}
+
+// Each side sends 10,000 tables while the other receives them; every one arrives once, in order.
+TEST(KernelLua, WorkerAndMainExchangeTenThousandMessagesEachWay)
+{
+    const fs::path folder = temporaryFolder() / "exchange";
+    fs::create_directories(folder);
+    writeText(folder / "worker.lua", "local reply = transitQueue:dequeue(true, 20)\n"
+                                     "for i = 1, 10000 do\n"
+                                     "  local v = transitQueue:dequeue(true, 20)\n"
+                                     "  assert(v and v[1] == i and v.text == 'to worker ' .. i, 'worker got ' .. tostring(v and v[1]))\n"
+                                     "  reply:enqueue({i, text = v.text .. ' and back'})\n"
+                                     "end\n"
+                                     "assert(select('#', transitQueue:dequeue(true, 0.05)) == 0, 'worker got one too many')\n");
+    writeText(folder / "main.lua", "local reply = kernel.newTransitQueue()\n"
+                                   "transitQueue:enqueue(reply)\n"
+                                   "for i = 1, 10000 do transitQueue:enqueue({i, text = 'to worker ' .. i}) end\n"
+                                   "for i = 1, 10000 do\n"
+                                   "  local v = reply:dequeue(true, 20)\n"
+                                   "  assert(v and v[1] == i and v.text == 'to worker ' .. i .. ' and back',\n"
+                                   "    'main got ' .. tostring(v and v[1]))\n"
+                                   "end\n"
+                                   "assert(select('#', reply:dequeue(true, 0.05)) == 0, 'main got one too many')\n"
+                                   "print('exchanged')\n");
+    const Outcome run = runIn(folder, KERNEL_LUA, {"--worker", "worker.lua", "main.lua"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "exchanged\n");
+    EXPECT_EQ(run.err, "");
 }
 
 // The source's test scripts (the call tracer aside: its output names the host's own frames), a
