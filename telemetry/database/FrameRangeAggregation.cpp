@@ -146,27 +146,26 @@ private:
     }
 
     // Frames from 0 extend the database's table with both record kinds over complete frames; a
-    // frame still open goes to the context's own table. The tree is built from both.
+    // frame still open is read into the context's own table, which then takes the cached totals,
+    // so that the tree comes from one table over the whole range.
     void aggregateMemory()
     {
-        FunctionStatisticsTable* cached = nullptr;
         aggregateInto(newForest(), [&] {
             if (fromFrameZero() && request_.lastFrame >= cachedStatisticsTable(database_).lastFrame) {
-                cached = &cachedStatisticsTable(database_);
+                FunctionStatisticsTable& cached = cachedStatisticsTable(database_);
                 context_.collectBothRecordKinds = true;
-                context_.statistics = cached;
+                context_.statistics = &cached;
                 const int32_t complete = lastCompleteFrame();
-                aggregateFrames(cached->lastFrame + 1, complete);
-                cached->lastFrame = std::max(cached->lastFrame, complete);
+                aggregateFrames(cached.lastFrame + 1, complete);
+                cached.lastFrame = std::max(cached.lastFrame, complete);
                 context_.statistics = &context_.ownStatistics;
-                aggregateFrames(cached->lastFrame + 1, request_.lastFrame);
+                aggregateFrames(cached.lastFrame + 1, request_.lastFrame);
+                context_.ownStatistics.add(cached);
             } else {
                 aggregateRequest();
             }
         });
         AggregateMetricForest& forest = *context_.forest;
-        if (cached)
-            cached->collect(forest, rootOf(forest), context_.allocationMode);
         context_.ownStatistics.collect(forest, rootOf(forest), context_.allocationMode);
     }
 

@@ -101,6 +101,21 @@ void FunctionStatisticsTable::accumulate(Half half, uint32_t key, uint32_t type,
     }
 }
 
+void FunctionStatisticsTable::add(const FunctionStatisticsTable& other)
+{
+    for (const Half half : {byStack, byName}) {
+        const std::vector<std::unique_ptr<TypeTotals>>& byKey = other.halves_[half];
+        for (uint32_t key = 0; key < byKey.size(); ++key) {
+            if (!byKey[key])
+                continue;
+            for (const auto& [type, totals] : *byKey[key]) {
+                accumulate(half, key, type, totals.allocatedBytes, totals.allocationCount, false);
+                accumulate(half, key, type, totals.deallocatedBytes, totals.deallocationCount, true);
+            }
+        }
+    }
+}
+
 void FunctionStatisticsTable::collect(AggregateMetricForest& forest, uint32_t root, AllocationMode mode) const
 {
     collectHalf(forest, root, mode, byStack);

@@ -94,6 +94,22 @@ TEST(MemoryAggregation, TheCachedTableGivesTheTreesOfAFreshAggregation)
     }
 }
 
+// Frame 2 is still open: the complete frames come from the cached table, the open one is read
+// again, and the tree must be the one a single table over the whole range gives.
+TEST(MemoryAggregation, AnOpenLastFrameCountsWithTheCompleteOnesAsOneTable)
+{
+    const auto allocateInFrameTwo = [](MemoryRun& run) { run.allocate(2200, 10, "Sprite", 100, 1); };
+    for (const AllocationMode mode :
+         {AllocationMode::allocations, AllocationMode::liveObjects, AllocationMode::deallocations}) {
+        MemoryRun open;
+        allocateInFrameTwo(open);
+        MemoryRun complete;
+        allocateInFrameTwo(complete);
+        complete.frameStartsAt(3000);
+        EXPECT_EQ(open.dump(0, 2, mode), complete.dump(0, 2, mode)) << int(mode);
+    }
+}
+
 TEST(MemoryAggregation, LiveObjectsLeaveOutThoseFreedByTheEndOfTheRange)
 {
     MemoryRun run;
