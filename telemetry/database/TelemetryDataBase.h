@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/database/DatabaseRecords.h"
+#include "telemetry/database/DeallocationIndex.h"
 #include "telemetry/database/GrowableArray.h"
 #include "telemetry/database/MetricForest.h"
 #include "telemetry/database/QueryCaches.h"
@@ -67,7 +68,6 @@ public:
     // Time searches over the stores; 0 means none.
     uint32_t findSampleAtTime(uint64_t t) const;
     uint32_t findAllocationTraceAtTime(uint64_t t) const;
-    uint32_t findDeallocationEventAtTime(uint64_t t) const;
     uint32_t findMedianIntervalAtTime(uint64_t t) const;
     uint32_t findIntervalStatAtTime(uint64_t t) const;
     // The last command before t among those after `after` (all commands when null); null when none.
@@ -165,6 +165,7 @@ public:
     SegmentedArray<IntervalStat, 10> intervalStats;
     SegmentedArray<AllocationRecord, 16> objectAllocationTraces;
     SegmentedArray<AllocationRecord*, 16> allocationEvents;
+    DeallocationIndex deallocations;
     SegmentedArray<uint32_t, 16> objectAllocationStacks;
     std::unordered_map<uint64_t, AllocationRecord*> liveObjects;
     struct EarlyDeallocation {
