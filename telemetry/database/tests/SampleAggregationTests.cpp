@@ -311,19 +311,25 @@ TEST(SampleAggregation, DeepStacksUnknownNamesAndNodesAreCutOrSkipped)
                                           AllocationMode::allocations));
 }
 
-TEST(SampleAggregation, AnEmptyStackInTheLastSlotOfTheStoreAddsNothing)
+// The last slot of the store's first block holds an empty stack, or a length that reaches into
+// the next block; neither is read past its block.
+TEST(SampleAggregation, AStackAtTheEndOfABlockIsReadOnlyInsideIt)
 {
-    AggregationRun run;
-    run.forest.openSpan(10, run.name("frame"), false);
-    run.forest.closeSpan(20);
-    SegmentedArray<uint32_t, 16>& stacks = run.db.stacks;
-    const uint32_t last = stacks.reserve(stacks.blockSize - 1) + stacks.blockSize - 2;
-    ASSERT_EQ(last + 1, stacks.size());
-    stacks.at(last) = 0;
-    run.db.samples.append() = {100, last, 0, nullptr};
-    AggregationContext context(run.db);
-    std::unique_ptr<AggregateMetricForest> forest = aggregateSamplesForFrames(
-        context, run.db, AggregationRequest{}, false, false, false, false, AllocationMode::allocations);
-    ASSERT_TRUE(forest);
-    EXPECT_EQ(forest->node(forest->getTopLevelNode(0)).count, 0u);
+    for (const uint32_t length : {0u, 3u}) {
+        AggregationRun run;
+        run.forest.openSpan(10, run.name("frame"), false);
+        run.forest.closeSpan(20);
+        SegmentedArray<uint32_t, 16>& stacks = run.db.stacks;
+        const uint32_t last = stacks.reserve(stacks.blockSize - 1) + stacks.blockSize - 2;
+        ASSERT_EQ(last + 1, stacks.size());
+        stacks.at(last) = length;
+        if (length != 0)
+            stacks.reserve(length);
+        run.db.samples.append() = {100, last, 0, nullptr};
+        AggregationContext context(run.db);
+        std::unique_ptr<AggregateMetricForest> forest = aggregateSamplesForFrames(
+            context, run.db, AggregationRequest{}, false, false, false, false, AllocationMode::allocations);
+        ASSERT_TRUE(forest);
+        EXPECT_EQ(forest->node(forest->getTopLevelNode(0)).count, 0u) << length;
+    }
 }
