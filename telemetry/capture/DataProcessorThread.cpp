@@ -57,17 +57,26 @@ void DataProcessorThread::decodeQueue()
             return;
         }
     }
+    withRun([this](Run& run) { run.parsedLength = decoder_->finish(); });
 }
 
 bool DataProcessorThread::processPiece(const std::uint8_t* bytes, std::size_t count)
+{
+    return withRun([&](Run& run) {
+        run.write(bytes, count);
+        run.parsedLength = decoder_->feed(bytes, count);
+    });
+}
+
+template <typename Decode>
+bool DataProcessorThread::withRun(Decode decode)
 {
     try {
         RunGuard guard(runIndex_, true, runs_);
         Run* run = guard.run();
         if (!run)
             return false;  // closed by the user
-        run->write(bytes, count);
-        run->parsedLength = decoder_->feed(bytes, count);
+        decode(*run);
         return true;
     } catch (const UnsupportedTelemetryVersion& error) {
         postTelemetryEvent(static_cast<std::int32_t>(runIndex_), "telemetryStreamOpenVersionMismatch",

@@ -84,8 +84,15 @@ public:
 private:
     bool walksFrames() const { return request_.useFrames && context_.filter != context_.exitNameId; }
     bool fromFrameZero() const { return request_.useFrames && context_.filter == 0 && request_.firstFrame == 0; }
-    // The last frame of the request whose end is known: a frame still open may gain samples later.
-    int32_t lastCompleteFrame() const { return std::min(request_.lastFrame, database_.getFrameCount() - 2); }
+    // The last frame of the request whose end is known and whose samples are named: a frame still
+    // open may gain samples later, and stacks are named at the builder's next flush.
+    int32_t lastCompleteFrame() const
+    {
+        int32_t last = std::min(request_.lastFrame, database_.getFrameCount() - 2);
+        if (const uint32_t unresolved = database_.firstUnresolvedSample)
+            last = std::min(last, database_.getFrameStartingAtOrBefore(database_.samples.at(unresolved).time) - 1);
+        return last;
+    }
 
     std::unique_ptr<AggregateMetricForest> newForest()
     {

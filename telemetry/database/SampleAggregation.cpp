@@ -4,7 +4,6 @@
 #include "telemetry/database/ForestChildren.h"
 #include "telemetry/database/FrameTimeRange.h"
 #include "telemetry/database/RunNames.h"
-#include "telemetry/database/StoredStack.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include <algorithm>
@@ -112,10 +111,11 @@ void enterFrames(SamplePathBuilder& path, TelemetryDataBase& database, const Sam
     }
 }
 
-void addSample(AggregationContext& context, const Sample& sample)
+void addSample(AggregationContext& context, uint32_t index)
 {
     TelemetryDataBase& database = *context.database;
-    const StoredStack stack = storedStackAt(database.stacks, sample.stackIndex);
+    const Sample& sample = database.samples.at(index);
+    const StoredStack stack = database.sampleStack(index);
     const bool empty = stack.empty()
                        || (stack.length == 2 && stack.entries[0] == database.timerTickNameId
                            && stack.entries[1] == database.timerDispatchNameId);
@@ -220,7 +220,7 @@ void aggregateSamples(AggregationContext& context, uint64_t start, uint64_t end)
         if (sample.time >= end)
             break;
         if (sample.time >= start)
-            addSample(context, sample);
+            addSample(context, i);
     }
 }
 

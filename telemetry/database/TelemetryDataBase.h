@@ -8,6 +8,7 @@
 #include "telemetry/database/QueryCaches.h"
 #include "telemetry/database/RectangleRecord.h"
 #include "telemetry/database/SegmentedArray.h"
+#include "telemetry/database/StoredStack.h"
 #include "telemetry/database/StringPool.h"
 #include "telemetry/decoding/MetricRuleTable.h"
 #include "telemetry/threed/CommandArena.h"
@@ -67,6 +68,8 @@ public:
 
     // Time searches over the stores; 0 means none.
     uint32_t findSampleAtTime(uint64_t t) const;
+    // The stored stack of sample i: empty while it still holds the stream's method ids.
+    StoredStack sampleStack(uint32_t i) const;
     uint32_t findAllocationTraceAtTime(uint64_t t) const;
     uint32_t findMedianIntervalAtTime(uint64_t t) const;
     uint32_t findIntervalStatAtTime(uint64_t t) const;
@@ -214,6 +217,8 @@ public:
     bool browserClientFlag = false;
     uint64_t lastMedianIntervalTime = 0;
     uint64_t lastSampleTime = 0;
+    // The first sample whose stack holds method ids until the builder resolves it; 0 for none.
+    uint32_t firstUnresolvedSample = 0;
     uint64_t lastAllocationTime = 0;
 
 private:

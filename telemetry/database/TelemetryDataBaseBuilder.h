@@ -66,7 +66,8 @@ public:
 
     // Writes everything pending into the forest in time order.
     void flushPending();
-    void streamClosed() {}
+    // The stream has ended: the stacks of the samples since the last flush get their names.
+    void streamClosed() { resolveSampleStacks(); }
 
     // 3D standby.
     void requestExitThreeDStandby() { exitRequested = inStandby; }

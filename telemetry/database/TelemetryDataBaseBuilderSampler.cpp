@@ -170,6 +170,8 @@ void TelemetryDataBaseBuilder::addSampleAt(uint64_t time, NoltUintArray& stack, 
         return;
     sharedStackIndex = added->stackIndex;
     pendingSamples.push_back(added);
+    if (database.firstUnresolvedSample == 0)
+        database.firstUnresolvedSample = database.samples.size() - 1;
 }
 
 // Zero-terminated names back to back; they take the method ids 1, 2, 3 ... in arrival order.
@@ -240,6 +242,7 @@ uint32_t TelemetryDataBaseBuilder::resolveMethod(uint32_t methodId) const
 void TelemetryDataBaseBuilder::resolveSampleStacks()
 {
     const uint32_t count = database.samples.size();
+    database.firstUnresolvedSample = 0;
     if (database.runKind.isBrowserRun || database.runKind.isTraceRun) {
         resolvedSampleCount = count;
         return;

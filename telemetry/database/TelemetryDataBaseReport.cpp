@@ -2,7 +2,6 @@
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include "quelt3d/commands/Command3D.h"
-#include "telemetry/database/StoredStack.h"
 
 namespace telemetry {
 
@@ -61,7 +60,7 @@ void dumpSamples(const TelemetryDataBase& database, std::ostream& out, std::stri
     for (uint32_t i = 1; i < database.samples.size(); ++i) {
         const Sample& sample = database.samples.at(i);
         out << sample.time;
-        for (const uint32_t frame : storedStackAt(database.stacks, sample.stackIndex))
+        for (const uint32_t frame : database.sampleStack(i))
             out << ", " << strings.getStringOrEmpty(frame);
         if (sample.customMetrics) {
             out << "; Custom Metrics: ";

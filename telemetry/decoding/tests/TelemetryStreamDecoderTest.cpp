@@ -74,6 +74,15 @@ TEST(TelemetryStreamDecoder, ByteByByteAndRandomPiecesThroughTheQueueGiveTheSame
     }
 }
 
+TEST(TelemetryStreamDecoder, SamplesAfterTheLastFrameEntryAreNamedWhenTheStreamEnds)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    testing::timeMetric(enc, ".enter", 0);
+    testing::sampleOfMainAndTick(enc, 500);
+    EXPECT_THAT(dumpThroughQueue(enc.take(), PiecePlan::whole()), HasSubstr("\n500, main, tick\n"));
+}
+
 // A fresh database per cut is costly under the sanitizers, so the cuts are shared among threads.
 TEST(TelemetryStreamDecoder, EveryCutPositionGivesTheSameDump)
 {
