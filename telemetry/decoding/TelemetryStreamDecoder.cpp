@@ -46,7 +46,7 @@ TelemetryStreamDecoder::TelemetryStreamDecoder(StringPool& strings, TelemetryDat
 
 uint64_t TelemetryStreamDecoder::finish()
 {
-    const uint64_t consumed = reader_.feed(nullptr, 0);
+    const uint64_t consumed = reader_.finish();
     builder_.streamClosed();
     return consumed;
 }
