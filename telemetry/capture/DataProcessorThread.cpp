@@ -14,6 +14,7 @@
 #include "platform/consolelog/ConsoleLog.h"
 
 #include <exception>
+#include <string>
 
 namespace telemetry {
 
@@ -81,7 +82,9 @@ bool DataProcessorThread::withRun(Decode decode)
     } catch (const UnsupportedTelemetryVersion& error) {
         postTelemetryEvent(static_cast<std::int32_t>(runIndex_), "telemetryStreamOpenVersionMismatch",
                            error.isTooOld());
-    } catch (const UnparsableTelemetryData&) {
+    } catch (const UnparsableTelemetryData& error) {
+        platform::WriteConsoleLogLine("Telemetry stream of run " + std::to_string(runIndex_)
+                                      + " ended: " + error.what());
         postTelemetryEvent(static_cast<std::int32_t>(runIndex_), "unparsableTelemetryData");
     }
     return false;

@@ -163,7 +163,8 @@ int32_t decodeFileReportingFailures(std::istream& file, const std::filesystem::p
         return decodeFile(file, path, index, metadata, monitor, runs);
     } catch (const UnsupportedTelemetryVersion& failure) {
         postTelemetryEvent(noRun, "telemetryFileOpenVersionMismatch", failure.isTooOld());
-    } catch (const UnparsableTelemetryData&) {
+    } catch (const UnparsableTelemetryData& failure) {
+        platform::WriteConsoleLogLine("loadTelemetryFile - " + path.string() + ": " + failure.what());
         postTelemetryEvent(noRun, "unparsableTelemetryData");
     }
     return noRun;

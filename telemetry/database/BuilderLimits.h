@@ -7,6 +7,8 @@ namespace telemetry {
 
 // Samples one sampler message may place; more ends the stream.
 constexpr uint32_t maxTicksPerSample = 65536;
+// Samples a stream may place beyond one per byte received; more ends the stream.
+constexpr uint64_t sampleAllowance = uint64_t(1) << 18;
 // Tick times kept for the next sample; later ones are dropped.
 constexpr uint32_t maxTickTimes = 1000;
 // Elements of a recorded unsigned-integer array; longer arrays are dropped.

@@ -44,6 +44,13 @@ TelemetryStreamDecoder::TelemetryStreamDecoder(StringPool& strings, TelemetryDat
     registerTelemetryParserTargets(dispatcher_);
 }
 
+uint64_t TelemetryStreamDecoder::feed(const uint8_t* bytes, size_t count)
+{
+    received_ += count;
+    builder_.setReceivedBytes(received_);
+    return reader_.feed(bytes, count);
+}
+
 uint64_t TelemetryStreamDecoder::finish()
 {
     const uint64_t consumed = reader_.finish();

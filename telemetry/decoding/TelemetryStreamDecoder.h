@@ -30,7 +30,7 @@ public:
     TelemetryStreamDecoder(StringPool& strings, TelemetryDataBaseBuilder& builder);
 
     // The bytes of complete values since the first call; see NoltStreamReader::feed.
-    uint64_t feed(const uint8_t* bytes, size_t count) { return reader_.feed(bytes, count); }
+    uint64_t feed(const uint8_t* bytes, size_t count);
     // The stream has ended: the carried tail is read once more and the builder is told.
     uint64_t finish();
     TelemetryNOLTParserTarget& dispatcher() { return dispatcher_; }
@@ -39,6 +39,7 @@ private:
     TelemetryDataBaseBuilder& builder_;
     TelemetryNOLTParserTarget dispatcher_;
     NoltStreamReader reader_;
+    uint64_t received_ = 0;
 };
 
 // How a stream is cut into the pieces the reader is fed.
