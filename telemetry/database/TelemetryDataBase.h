@@ -98,7 +98,9 @@ public:
 
     // Recording operations of the builder.
     void addSegmentStartTime(uint32_t markerId, uint64_t time);
-    bool addSyntheticFrameStarts(uint64_t upTo);
+    // Frame starts every 100 ms up to `upTo`, at most maxFrames of them; false when none were due
+    // because real frames exist.
+    bool addSyntheticFrameStarts(uint64_t upTo, uint32_t maxFrames);
     Sample* addSample(uint64_t time, UintArray& stack);
     void addMedianInterval(uint64_t time, uint32_t interval);
     void addIntervalStat(uint64_t time, uint32_t value, bool isAverage);

@@ -167,6 +167,7 @@ private:
     SamplerState sampler;
     uint64_t receivedBytes = 0;
     uint64_t claimedSamples = 0;
+    uint64_t syntheticFrames = 0;
 
     bool exitRequested = false;
     bool inStandby;
