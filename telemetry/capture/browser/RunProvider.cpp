@@ -66,6 +66,10 @@ void RunProvider::processTraceEvent(TraceThreadRun& thread, const TraceEvent& ev
     TelemetryDataBase& database = *thread.database;
     MetricForest& forest = database.forest;
     const std::string_view ph = text(event.ph);
+    if (!thread.hasTimeBase && ph != "M") {
+        thread.timeBase = event.ts;
+        thread.hasTimeBase = true;
+    }
     const uint64_t time = traceTime(event.ts, thread.timeBase);
     if (ph == "B") {
         forest.openSpan(time, internBrowserText(database.strings, text(event.name)), false);

@@ -39,7 +39,7 @@ TEST_F(TraceFile, EachThreadBecomesARunAndAThreadWithoutSpansIsClosed)
 
     const std::string main = dumpOf(runs[1]);
     EXPECT_THAT(main, HasSubstr("{n=\".qvx.name\",t=0,ty=\"S\",v=\"7:CrBrowserMain\"}"));
-    EXPECT_THAT(main, HasSubstr("{n=\"RunTask\",t=100,ty=\"SP\",dur=300}"));
+    EXPECT_THAT(main, HasSubstr("{n=\"RunTask\",t=0,ty=\"SP\",dur=300}")) << "a metadata event sets no time base";
     const std::string worker = dumpOf(runs[2]);
     EXPECT_THAT(worker, HasSubstr("{n=\"Outer\",t=0,ty=\"SP\",dur=2000,ch={\n"
                                   "\t{n=\"v8.X.Compile.0x1.a.js\",t=500,ty=\"N\"},\n"));
