@@ -9,6 +9,10 @@ namespace telemetry {
 
 template class GenericMetricForest<AggregateMetric, 10>;
 
+AggregateMetricForest::AggregateMetricForest(TelemetryDataBase& owner) : GenericMetricForest(owner, owner.enterNameId)
+{
+}
+
 AggregateMetricForest::AggregateMetricForest(const AggregateMetricForest& other)
     : GenericMetricForest(other), incompleteData(other.incompleteData), invertedObjects(other.invertedObjects),
       totalSamples(other.totalSamples), totalOmbrelTime(other.totalOmbrelTime)

@@ -18,7 +18,8 @@ extern template class GenericMetricForest<AggregateMetric, 10>;
 
 class AggregateMetricForest : public GenericMetricForest<AggregateMetric, 10> {
 public:
-    explicit AggregateMetricForest(TelemetryDataBase& owner) : GenericMetricForest(owner) {}
+    // Takes the database's names, so that a query adds nothing to the pool.
+    explicit AggregateMetricForest(TelemetryDataBase& owner);
     AggregateMetricForest(const AggregateMetricForest& other);
 
     // Enters name under the innermost open node (found or created by name), or as a new top-level node.

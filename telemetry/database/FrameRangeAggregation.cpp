@@ -59,8 +59,8 @@ public:
 
     bool run()
     {
-        context_.exitNameId = internString(database_.strings, ".exit");
-        context_.gcNameId = internString(database_.strings, ".gc");
+        context_.exitNameId = database_.exitNameId;
+        context_.gcNameId = database_.gcNameId;
         context_.intervals = IntervalState{};
         context_.rangeEnd = 0;
         context_.filter = request_.filterMetric;
@@ -97,7 +97,7 @@ private:
     std::unique_ptr<AggregateMetricForest> newForest()
     {
         auto forest = std::make_unique<AggregateMetricForest>(database_);
-        forest->openSpan(0, internString(database_.strings, "root"), false);
+        forest->openSpan(0, database_.rootNameId, false);
         return forest;
     }
 
@@ -335,9 +335,8 @@ std::unique_ptr<AggregateMetricForest> aggregateSamplesForFrames(AggregationCont
         return forest;
     RegroupScratch scratch;
     if (memoryMode && !invertedObjects)
-        return AggregateForestBuilder::build(scratch, database, *forest,
-                                             internString(database.strings, ".sampler.userstring.objects"),
-                                             internString(database.strings, ".sampler.userstring.functions"));
+        return AggregateForestBuilder::build(scratch, database, *forest, database.userStringObjectsNameId,
+                                             database.userStringFunctionsNameId);
     std::unique_ptr<AggregateMetricForest> merged = mergeForestByName(scratch, database, *forest, withCallers, true);
     if (invertedObjects)
         merged->invertedObjects = true;

@@ -36,7 +36,8 @@ public:
         uint32_t position;
     };
 
-    explicit GenericMetricForest(TelemetryDataBase& owner);
+    // `enterName` is the id of ".enter" in the owner's pool.
+    GenericMetricForest(TelemetryDataBase& owner, uint32_t enterName);
     GenericMetricForest(const GenericMetricForest& other);
     GenericMetricForest& operator=(const GenericMetricForest&) = delete;
     virtual ~GenericMetricForest() = default;
@@ -66,7 +67,6 @@ public:
     uint32_t getTopLevelNode(uint32_t i) const { return i < topLevel.size() ? topLevel[i] : 0; }
     uint32_t getOpenSpan() const { return openSpans.empty() ? none : openSpans.back(); }
     const char* getString(uint32_t id) const;
-    uint32_t internName(std::string_view text);
     uint64_t getNodeStartTime(uint32_t index, const Node& node) const;
     uint32_t getNextSibling(uint32_t index, const Node& node) const;
     uint32_t getLastChild(uint32_t index, const Node& node) const;

@@ -152,6 +152,11 @@ public:
     uint32_t memBitmapDataNameId = 0;          // ".mem.bitmap.data"
     uint32_t memByteArrayBrisalNameId = 0;     // ".mem.bytearray.brisal"
     uint32_t memByteArrayNameId = 0;           // ".mem.bytearray"
+    uint32_t exitNameId = 0;                   // ".exit"
+    uint32_t gcNameId = 0;                     // ".gc"
+    uint32_t rootNameId = 0;                   // "root"
+    uint32_t userStringObjectsNameId = 0;      // ".sampler.userstring.objects"
+    uint32_t userStringFunctionsNameId = 0;    // ".sampler.userstring.functions"
 
     GrowableArray<FriendlyNameEntry> friendlyNames{0, 2000};
     GrowableArray<uint32_t> friendlyNameValues{0, 2000};
@@ -223,6 +228,11 @@ public:
     uint32_t firstUnresolvedSample = 0;
     uint64_t lastAllocationTime = 0;
 
+    // Interning by a reader under the shared run lock: readers that may add to the pool take this
+    // lock, so that one reader's addition never meets another's lookup. The names queries use
+    // every time are interned with the database instead.
+    uint32_t internFromReader(std::string_view text);
+
 private:
     void internWellKnownNames();
     FriendlyNameEntry friendlyNameEntry(uint32_t functionNameId, bool isScriptFunction,
@@ -232,7 +242,6 @@ private:
     uint32_t packageIndex(uint32_t packageNameId);
     void registerPackage(uint32_t nameId, uint32_t parentNameId);
     bool isExcludedFunctionName(uint32_t nameId) const;
-    uint32_t internFromReader(std::string_view text);
     const char* readerString(uint32_t id);
     void destroyThreeDCommands();
 

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace telemetry;
@@ -332,4 +333,27 @@ TEST(SampleAggregation, AStackAtTheEndOfABlockIsReadOnlyInsideIt)
         ASSERT_TRUE(forest);
         EXPECT_EQ(forest->node(forest->getTopLevelNode(0)).count, 0u) << length;
     }
+}
+
+// Readers run queries together under the shared run lock: the names a query uses are the
+// database's, so no query adds to the pool that the others read.
+TEST(SampleAggregation, QueriesRunTogetherAddNothingToThePool)
+{
+    SampledRun run;
+    run.allocate(150, 1, "Sprite", 16, run.allocationStack({"Main/run"}));
+    const uint32_t strings = run.db.strings.count();
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader)
+        readers.emplace_back([&run, reader] {
+            AggregationContext context(run.db);
+            AggregationRequest request;
+            request.firstFrame = reader % 2;
+            request.lastFrame = 2;
+            const bool memory = reader >= 2;
+            EXPECT_TRUE(aggregateSamplesForFrames(context, run.db, request, true, true, memory, false,
+                                                  AllocationMode::allocations));
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(run.db.strings.count(), strings);
 }
