@@ -2,6 +2,7 @@
 #include "telemetry/database/FrameRangeAggregation.h"
 
 #include "telemetry/database/AggregateForestCache.h"
+#include "telemetry/database/AggregateForestWalk.h"
 #include "telemetry/database/AllocationAggregation.h"
 #include "telemetry/database/ForestRegrouping.h"
 #include "telemetry/database/ForestTransforms.h"
@@ -242,22 +243,23 @@ private:
     }
 
     // Aggregates the outermost spans gathered under the filter's name, clipped to the range.
-    void filteredWalk(uint32_t index, const FrameTimeRange* clip)
+    void filteredWalk(uint32_t top, const FrameTimeRange* clip)
     {
-        const Metric& node = run_.node(index);
-        if (!isSpanKind(kindOf(node)))
-            return;
-        if (summaryNameOf(database_, nameIdOf(node)) == context_.filter) {
-            const uint64_t start = clip ? clip->clippedStart(run_, index) : run_.getNodeStartTime(index, node);
-            const uint64_t duration = clip ? clip->overlapDuration(run_, index) : nodeDuration(node);
-            if (duration != 0)
-                aggregateStretch(start, saturatingAdd(start, duration));
-            return;
-        }
-        forEachChild(run_, index, [&](uint32_t child) {
-            if (!clip || clip->overlaps(run_, child))
-                filteredWalk(child, clip);
-        });
+        walkPreorder(
+            run_, top,
+            [&](uint32_t index) {
+                const Metric& node = run_.node(index);
+                if (!isSpanKind(kindOf(node)))
+                    return false;
+                if (summaryNameOf(database_, nameIdOf(node)) != context_.filter)
+                    return true;
+                const uint64_t start = clip ? clip->clippedStart(run_, index) : run_.getNodeStartTime(index, node);
+                const uint64_t duration = clip ? clip->overlapDuration(run_, index) : nodeDuration(node);
+                if (duration != 0)
+                    aggregateStretch(start, saturatingAdd(start, duration));
+                return false;
+            },
+            [&](uint32_t child) { return !clip || clip->overlaps(run_, child); });
     }
 
     void aggregateWindow()
@@ -283,21 +285,23 @@ private:
     }
 
     // Aggregates whole spans of the filter's name that start at or after time, budget of them.
-    void occurrenceWalk(uint32_t index, uint64_t time, int32_t& budget)
+    void occurrenceWalk(uint32_t top, uint64_t time, int32_t& budget)
     {
-        const Metric& node = run_.node(index);
-        if (budget <= 0 || !isSpanKind(kindOf(node)))
-            return;
-        const uint64_t start = run_.getNodeStartTime(index, node);
-        if (nodeEndTime(run_, index) < time)
-            return;
-        if (start < time || summaryNameOf(database_, nameIdOf(node)) != context_.filter) {
-            forEachChild(run_, index, [&](uint32_t child) { occurrenceWalk(child, time, budget); });
-            return;
-        }
-        if (nodeDuration(node) != 0)
-            aggregateStretch(start, nodeEndTime(run_, index));
-        --budget;
+        walkPreorder(
+            run_, top,
+            [&](uint32_t index) {
+                const Metric& node = run_.node(index);
+                if (budget <= 0 || !isSpanKind(kindOf(node)) || nodeEndTime(run_, index) < time)
+                    return false;
+                const uint64_t start = run_.getNodeStartTime(index, node);
+                if (start < time || summaryNameOf(database_, nameIdOf(node)) != context_.filter)
+                    return true;
+                if (nodeDuration(node) != 0)
+                    aggregateStretch(start, nodeEndTime(run_, index));
+                --budget;
+                return false;
+            },
+            [](uint32_t) { return true; });
     }
 
     AggregationContext& context_;
