@@ -261,7 +261,7 @@ TEST_F(RunFile, RunsThatOpenTheirCapturesTogetherEachGetAFileOfTheirOwn)
     constexpr uint32_t count = 16;
     std::vector<std::unique_ptr<telemetry::Run>> runs;
     for (uint32_t id = 0; id < count; ++id)
-        runs.push_back(std::make_unique<telemetry::Run>(id, files));
+        runs.push_back(std::make_unique<telemetry::Run>(id));
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
     for (auto& capture : runs)
