@@ -4,6 +4,7 @@
 #include "telemetry/capture/Worker.h"
 #include "telemetry/database/RunList.h"
 
+#include "platform/environment/Environment.h"
 #include "platform/executor/Executor.h"
 
 #include <boost/asio/io_context.hpp>
@@ -115,6 +116,9 @@ void stopCapturing()
 
 int main(int argc, char** argv)
 {
+    // The service advertisement goes through Avahi's compatibility library, which otherwise warns
+    // on standard error at every start about a choice the user cannot change. Set before any thread.
+    platform::setEnvironmentVariable("AVAHI_COMPAT_NOWARN", "1");
     const std::optional<std::uint16_t> port = parsePort(argc, argv);
     if (!port) {
         std::cerr << usage;

@@ -14,6 +14,7 @@
 #include "platform/consolelog/ConsoleLog.h"
 
 #include <exception>
+#include <string>
 
 namespace telemetry {
 
@@ -57,22 +58,33 @@ void DataProcessorThread::decodeQueue()
             return;
         }
     }
+    withRun([this](Run& run) { run.parsedLength = decoder_->finish(); });
 }
 
 bool DataProcessorThread::processPiece(const std::uint8_t* bytes, std::size_t count)
+{
+    return withRun([&](Run& run) {
+        run.write(bytes, count);
+        run.parsedLength = decoder_->feed(bytes, count);
+    });
+}
+
+template <typename Decode>
+bool DataProcessorThread::withRun(Decode decode)
 {
     try {
         RunGuard guard(runIndex_, true, runs_);
         Run* run = guard.run();
         if (!run)
             return false;  // closed by the user
-        run->write(bytes, count);
-        run->parsedLength = decoder_->feed(bytes, count);
+        decode(*run);
         return true;
     } catch (const UnsupportedTelemetryVersion& error) {
         postTelemetryEvent(static_cast<std::int32_t>(runIndex_), "telemetryStreamOpenVersionMismatch",
                            error.isTooOld());
-    } catch (const UnparsableTelemetryData&) {
+    } catch (const UnparsableTelemetryData& error) {
+        platform::WriteConsoleLogLine("Telemetry stream of run " + std::to_string(runIndex_)
+                                      + " ended: " + error.what());
         postTelemetryEvent(static_cast<std::int32_t>(runIndex_), "unparsableTelemetryData");
     }
     return false;

@@ -43,6 +43,9 @@ private:
     void run();
     void decodeQueue();
     bool processPiece(const std::uint8_t* bytes, std::size_t count);
+    // Decodes under the run's exclusive lock; false when the run is gone or decoding failed.
+    template <typename Decode>
+    bool withRun(Decode decode);
     void finish();
     void reportUnexpected(const std::exception* error);
 

@@ -80,16 +80,27 @@ public:
     // Feeds one chunk under the run's exclusive lock; false when the run is gone.
     bool feed(const uint8_t* bytes, size_t count)
     {
-        RunGuard guard(index_, true, runs_);
-        if (!guard.run())
-            return false;
-        consumed_ = decoder_->feed(bytes, count);
-        guard.run()->parsedLength = consumed_;
-        return true;
+        return withRun([&] { return decoder_->feed(bytes, count); });
+    }
+    // Ends the stream under the run's exclusive lock; false when the run is gone.
+    bool finish()
+    {
+        return withRun([&] { return decoder_->finish(); });
     }
     uint64_t consumed() const { return consumed_; }
 
 private:
+    template <typename Decode>
+    bool withRun(Decode decode)
+    {
+        RunGuard guard(index_, true, runs_);
+        if (!guard.run())
+            return false;
+        consumed_ = decode();
+        guard.run()->parsedLength = consumed_;
+        return true;
+    }
+
     uint32_t index_;
     RunList& runs_;
     std::unique_ptr<TelemetryDataBaseBuilder> builder_;
@@ -133,6 +144,8 @@ int32_t decodeFile(std::istream& file, const std::filesystem::path& path, uint32
             stopped = true;
         }
     }
+    if (!decoding.finish())
+        return noRun;
     if (!stopped && !reading->isCanceled())
         reportIncompleteTail(path, total, decoding.consumed());
     RunGuard guard(index, true, runs);
@@ -150,7 +163,8 @@ int32_t decodeFileReportingFailures(std::istream& file, const std::filesystem::p
         return decodeFile(file, path, index, metadata, monitor, runs);
     } catch (const UnsupportedTelemetryVersion& failure) {
         postTelemetryEvent(noRun, "telemetryFileOpenVersionMismatch", failure.isTooOld());
-    } catch (const UnparsableTelemetryData&) {
+    } catch (const UnparsableTelemetryData& failure) {
+        platform::WriteConsoleLogLine("loadTelemetryFile - " + path.string() + ": " + failure.what());
         postTelemetryEvent(noRun, "unparsableTelemetryData");
     }
     return noRun;

@@ -8,17 +8,14 @@
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/NoltStreamReader.h"
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <memory>
+#include <vector>
 
 namespace telemetry {
 
 namespace {
-
-constexpr size_t blockChunkSize = 64 * 1024;
 
 // An offset the writer can have written: a whole number from the end of the header to the end of
 // the file.
@@ -28,22 +25,21 @@ bool isBlockOffset(double offset, const FileVersion& version, uint64_t fileSize)
         && std::floor(offset) == offset;
 }
 
+// The block is read whole and decoded in one pass; one longer than the largest value the reader
+// takes is refused unread.
 bool readBlock(std::istream& in, uint64_t offset, uint64_t length, SimpleValueMap& entries)
 {
-    MetaDataParserTarget target(entries);
-    NoltStreamReader reader(target);
-    const auto chunk = std::make_unique<char[]>(blockChunkSize);
-    in.clear();
-    if (!in.seekg(std::streamoff(offset)))
+    const NoltReaderLimits limits;
+    if (length > limits.maxValueBytes)
         return false;
+    std::vector<uint8_t> block(static_cast<size_t>(length));
+    in.clear();
+    if (!in.seekg(std::streamoff(offset)) || !in.read(reinterpret_cast<char*>(block.data()), std::streamsize(length)))
+        return false;
+    MetaDataParserTarget target(entries);
+    NoltStreamReader reader(target, limits);
     try {
-        while (length > 0) {
-            const size_t count = size_t(std::min<uint64_t>(length, blockChunkSize));
-            if (!in.read(chunk.get(), std::streamsize(count)))
-                return false;
-            reader.feed(reinterpret_cast<const uint8_t*>(chunk.get()), count);
-            length -= count;
-        }
+        reader.feed(block.data(), block.size());
     } catch (const UnparsableTelemetryData&) {
         return false;
     }

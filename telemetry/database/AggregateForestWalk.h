@@ -1,4 +1,4 @@
-// A depth-first walk over the span nodes below a forest node that keeps no native recursion.
+// Depth-first walks over forest nodes that keep a stack of their own instead of native recursion.
 #pragma once
 
 #include "telemetry/database/ForestChildren.h"
@@ -41,6 +41,27 @@ void walkSpanDescendants(const Forest& forest, uint32_t root, Enter enter, Leave
             push(child);
         else
             leave(child);
+    }
+}
+
+// Visits top and its descendants depth first, children in order: visit(index) returns whether
+// to descend, and only the children for which accept(child) holds are visited.
+template <typename Forest, typename Visit, typename Accept>
+void walkPreorder(const Forest& forest, uint32_t top, Visit visit, Accept accept)
+{
+    std::vector<uint32_t> pending{top};
+    std::vector<uint32_t> children;
+    while (!pending.empty()) {
+        const uint32_t index = pending.back();
+        pending.pop_back();
+        if (!visit(index))
+            continue;
+        children.clear();
+        forEachChild(forest, index, [&](uint32_t child) {
+            if (accept(child))
+                children.push_back(child);
+        });
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
 }
 

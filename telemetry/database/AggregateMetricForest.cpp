@@ -9,6 +9,10 @@ namespace telemetry {
 
 template class GenericMetricForest<AggregateMetric, 10>;
 
+AggregateMetricForest::AggregateMetricForest(TelemetryDataBase& owner) : GenericMetricForest(owner, owner.enterNameId)
+{
+}
+
 AggregateMetricForest::AggregateMetricForest(const AggregateMetricForest& other)
     : GenericMetricForest(other), incompleteData(other.incompleteData), invertedObjects(other.invertedObjects),
       totalSamples(other.totalSamples), totalOmbrelTime(other.totalOmbrelTime)
@@ -82,13 +86,11 @@ uint32_t AggregateMetricForest::findChildNamed(uint32_t parentIndex, uint32_t na
     return findChild(*this, parentIndex, [&](uint32_t child) { return nameIdOf(node(child)) == name; });
 }
 
-void AggregateMetricForest::dumpNode(std::ostream& out, const std::string& indent, uint32_t index, uint32_t& counter,
-                                     const std::string& lineEnd, bool showCounts, bool sorted)
+void AggregateMetricForest::dumpFields(std::ostream& out, uint32_t index, bool showCounts, bool sorted)
 {
-    ++counter;
     AggregateMetric& dumped = node(index);
     const MetricKind kind = kindOf(dumped);
-    out << indent << "{n=\"" << nameText(nameIdOf(dumped)) << "\",t=" << dumped.timeStamp;
+    out << "{n=\"" << nameText(nameIdOf(dumped)) << "\",t=" << dumped.timeStamp;
     if (showCounts)
         out << ",c=" << dumped.count;
     if (!sorted)
@@ -102,11 +104,9 @@ void AggregateMetricForest::dumpNode(std::ostream& out, const std::string& inden
         out << ",own=" << dumped.ownTime << ",tot=" << dumped.cumulativeTime << ",zq=" << (dumped.isZQFunction ? 1 : 0);
         if (dumped.leftTruncated || dumped.rightTruncated)
             out << ",tr=" << (dumped.leftTruncated ? "L" : "") << (dumped.rightTruncated ? "R" : "");
-        dumpChildren(out, indent, index, dumped, counter, lineEnd, showCounts, sorted);
     } else {
         dumpValue(out, index, dumped);
     }
-    out << "}," << lineEnd;
 }
 
 void AggregateMetricForest::dump(std::ostream& out, const std::string& lineEnd, bool showCounts, bool sorted)

@@ -18,7 +18,8 @@ extern template class GenericMetricForest<AggregateMetric, 10>;
 
 class AggregateMetricForest : public GenericMetricForest<AggregateMetric, 10> {
 public:
-    explicit AggregateMetricForest(TelemetryDataBase& owner) : GenericMetricForest(owner) {}
+    // Takes the database's names, so that a query adds nothing to the pool.
+    explicit AggregateMetricForest(TelemetryDataBase& owner);
     AggregateMetricForest(const AggregateMetricForest& other);
 
     // Enters name under the innermost open node (found or created by name), or as a new top-level node.
@@ -28,8 +29,7 @@ public:
     // The parent's span child named name, its count raised by one, or a new child counted once.
     uint32_t addChild(uint32_t parentIndex, AggregateMetric& parent, uint32_t name, uint64_t time,
                       bool hasValue) override;
-    void dumpNode(std::ostream& out, const std::string& indent, uint32_t index, uint32_t& counter,
-                  const std::string& lineEnd, bool showCounts, bool sorted) override;
+    void dumpFields(std::ostream& out, uint32_t index, bool showCounts, bool sorted) override;
 
     // Enters a node that carries allocation counts; the caller leaves it with closeSpan.
     uint32_t enterNode(uint64_t time, uint32_t name, uint64_t bytes, uint32_t allocations);

@@ -37,16 +37,8 @@ void aggregateAllocations(AggregationContext& context, uint64_t start, uint64_t 
         return;
     const TelemetryDataBase& database = *context.database;
     if (deallocations) {
-        const uint32_t count = database.allocationEvents.size();
-        for (uint32_t i = database.findDeallocationEventAtTime(start); i != 0 && i < count; ++i) {
-            const AllocationRecord* record = database.allocationEvents.at(i);
-            if (!record)
-                continue;
-            if (record->deallocationTime >= end)
-                break;
-            if (record->deallocationTime >= start)
-                accountRecord(context, *record, true);
-        }
+        database.deallocations.forEachIn(
+            start, end, [&](const AllocationRecord& record) { accountRecord(context, record, true); });
         return;
     }
     const uint32_t count = database.objectAllocationTraces.size();

@@ -2,6 +2,7 @@
 #include "telemetry/database/FrameRangeAggregation.h"
 
 #include "telemetry/database/AggregateForestCache.h"
+#include "telemetry/database/AggregateForestWalk.h"
 #include "telemetry/database/AllocationAggregation.h"
 #include "telemetry/database/ForestRegrouping.h"
 #include "telemetry/database/ForestTransforms.h"
@@ -59,8 +60,8 @@ public:
 
     bool run()
     {
-        context_.exitNameId = internString(database_.strings, ".exit");
-        context_.gcNameId = internString(database_.strings, ".gc");
+        context_.exitNameId = database_.exitNameId;
+        context_.gcNameId = database_.gcNameId;
         context_.intervals = IntervalState{};
         context_.rangeEnd = 0;
         context_.filter = request_.filterMetric;
@@ -84,13 +85,20 @@ public:
 private:
     bool walksFrames() const { return request_.useFrames && context_.filter != context_.exitNameId; }
     bool fromFrameZero() const { return request_.useFrames && context_.filter == 0 && request_.firstFrame == 0; }
-    // The last frame of the request whose end is known: a frame still open may gain samples later.
-    int32_t lastCompleteFrame() const { return std::min(request_.lastFrame, database_.getFrameCount() - 2); }
+    // The last frame of the request whose end is known and whose samples are named: a frame still
+    // open may gain samples later, and stacks are named at the builder's next flush.
+    int32_t lastCompleteFrame() const
+    {
+        int32_t last = std::min(request_.lastFrame, database_.getFrameCount() - 2);
+        if (const uint32_t unresolved = database_.firstUnresolvedSample)
+            last = std::min(last, database_.getFrameStartingAtOrBefore(database_.samples.at(unresolved).time) - 1);
+        return last;
+    }
 
     std::unique_ptr<AggregateMetricForest> newForest()
     {
         auto forest = std::make_unique<AggregateMetricForest>(database_);
-        forest->openSpan(0, internString(database_.strings, "root"), false);
+        forest->openSpan(0, database_.rootNameId, false);
         return forest;
     }
 
@@ -146,27 +154,26 @@ private:
     }
 
     // Frames from 0 extend the database's table with both record kinds over complete frames; a
-    // frame still open goes to the context's own table. The tree is built from both.
+    // frame still open is read into the context's own table, which then takes the cached totals,
+    // so that the tree comes from one table over the whole range.
     void aggregateMemory()
     {
-        FunctionStatisticsTable* cached = nullptr;
         aggregateInto(newForest(), [&] {
             if (fromFrameZero() && request_.lastFrame >= cachedStatisticsTable(database_).lastFrame) {
-                cached = &cachedStatisticsTable(database_);
+                FunctionStatisticsTable& cached = cachedStatisticsTable(database_);
                 context_.collectBothRecordKinds = true;
-                context_.statistics = cached;
+                context_.statistics = &cached;
                 const int32_t complete = lastCompleteFrame();
-                aggregateFrames(cached->lastFrame + 1, complete);
-                cached->lastFrame = std::max(cached->lastFrame, complete);
+                aggregateFrames(cached.lastFrame + 1, complete);
+                cached.lastFrame = std::max(cached.lastFrame, complete);
                 context_.statistics = &context_.ownStatistics;
-                aggregateFrames(cached->lastFrame + 1, request_.lastFrame);
+                aggregateFrames(cached.lastFrame + 1, request_.lastFrame);
+                context_.ownStatistics.add(cached);
             } else {
                 aggregateRequest();
             }
         });
         AggregateMetricForest& forest = *context_.forest;
-        if (cached)
-            cached->collect(forest, rootOf(forest), context_.allocationMode);
         context_.ownStatistics.collect(forest, rootOf(forest), context_.allocationMode);
     }
 
@@ -236,22 +243,23 @@ private:
     }
 
     // Aggregates the outermost spans gathered under the filter's name, clipped to the range.
-    void filteredWalk(uint32_t index, const FrameTimeRange* clip)
+    void filteredWalk(uint32_t top, const FrameTimeRange* clip)
     {
-        const Metric& node = run_.node(index);
-        if (!isSpanKind(kindOf(node)))
-            return;
-        if (summaryNameOf(database_, nameIdOf(node)) == context_.filter) {
-            const uint64_t start = clip ? clip->clippedStart(run_, index) : run_.getNodeStartTime(index, node);
-            const uint64_t duration = clip ? clip->overlapDuration(run_, index) : nodeDuration(node);
-            if (duration != 0)
-                aggregateStretch(start, saturatingAdd(start, duration));
-            return;
-        }
-        forEachChild(run_, index, [&](uint32_t child) {
-            if (!clip || clip->overlaps(run_, child))
-                filteredWalk(child, clip);
-        });
+        walkPreorder(
+            run_, top,
+            [&](uint32_t index) {
+                const Metric& node = run_.node(index);
+                if (!isSpanKind(kindOf(node)))
+                    return false;
+                if (summaryNameOf(database_, nameIdOf(node)) != context_.filter)
+                    return true;
+                const uint64_t start = clip ? clip->clippedStart(run_, index) : run_.getNodeStartTime(index, node);
+                const uint64_t duration = clip ? clip->overlapDuration(run_, index) : nodeDuration(node);
+                if (duration != 0)
+                    aggregateStretch(start, saturatingAdd(start, duration));
+                return false;
+            },
+            [&](uint32_t child) { return !clip || clip->overlaps(run_, child); });
     }
 
     void aggregateWindow()
@@ -277,21 +285,23 @@ private:
     }
 
     // Aggregates whole spans of the filter's name that start at or after time, budget of them.
-    void occurrenceWalk(uint32_t index, uint64_t time, int32_t& budget)
+    void occurrenceWalk(uint32_t top, uint64_t time, int32_t& budget)
     {
-        const Metric& node = run_.node(index);
-        if (budget <= 0 || !isSpanKind(kindOf(node)))
-            return;
-        const uint64_t start = run_.getNodeStartTime(index, node);
-        if (nodeEndTime(run_, index) < time)
-            return;
-        if (start < time || summaryNameOf(database_, nameIdOf(node)) != context_.filter) {
-            forEachChild(run_, index, [&](uint32_t child) { occurrenceWalk(child, time, budget); });
-            return;
-        }
-        if (nodeDuration(node) != 0)
-            aggregateStretch(start, nodeEndTime(run_, index));
-        --budget;
+        walkPreorder(
+            run_, top,
+            [&](uint32_t index) {
+                const Metric& node = run_.node(index);
+                if (budget <= 0 || !isSpanKind(kindOf(node)) || nodeEndTime(run_, index) < time)
+                    return false;
+                const uint64_t start = run_.getNodeStartTime(index, node);
+                if (start < time || summaryNameOf(database_, nameIdOf(node)) != context_.filter)
+                    return true;
+                if (nodeDuration(node) != 0)
+                    aggregateStretch(start, nodeEndTime(run_, index));
+                --budget;
+                return false;
+            },
+            [](uint32_t) { return true; });
     }
 
     AggregationContext& context_;
@@ -329,9 +339,8 @@ std::unique_ptr<AggregateMetricForest> aggregateSamplesForFrames(AggregationCont
         return forest;
     RegroupScratch scratch;
     if (memoryMode && !invertedObjects)
-        return AggregateForestBuilder::build(scratch, database, *forest,
-                                             internString(database.strings, ".sampler.userstring.objects"),
-                                             internString(database.strings, ".sampler.userstring.functions"));
+        return AggregateForestBuilder::build(scratch, database, *forest, database.userStringObjectsNameId,
+                                             database.userStringFunctionsNameId);
     std::unique_ptr<AggregateMetricForest> merged = mergeForestByName(scratch, database, *forest, withCallers, true);
     if (invertedObjects)
         merged->invertedObjects = true;

@@ -3,6 +3,7 @@
 
 #include "telemetry/database/AggregateMetricForest.h"
 #include "telemetry/database/RunNames.h"
+#include "telemetry/database/StoredStack.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include <algorithm>
@@ -37,15 +38,8 @@ void forEachAllocationFrame(const TelemetryDataBase& database, uint32_t stackId,
 {
     if (stackId == 0 || stackId >= database.allocationStackIndex.size())
         return;
-    const uint32_t index = database.allocationStackIndex.at(stackId);
-    const uint32_t size = database.objectAllocationStacks.size();
-    if (index == 0 || index >= size)
-        return;
-    const uint32_t length = database.objectAllocationStacks.at(index);
-    if (length >= size - index)
-        return;
-    for (uint32_t k = 1; k <= length; ++k)
-        visit(database.objectAllocationStacks.at(index + k));
+    for (const uint32_t frame : storedStackAt(database.objectAllocationStacks, database.allocationStackIndex.at(stackId)))
+        visit(frame);
 }
 
 // Room below the frames for the object type node.
@@ -98,6 +92,21 @@ void FunctionStatisticsTable::accumulate(Half half, uint32_t key, uint32_t type,
     } else {
         totals.allocationCount += count;
         totals.allocatedBytes += bytes;
+    }
+}
+
+void FunctionStatisticsTable::add(const FunctionStatisticsTable& other)
+{
+    for (const Half half : {byStack, byName}) {
+        const std::vector<std::unique_ptr<TypeTotals>>& byKey = other.halves_[half];
+        for (uint32_t key = 0; key < byKey.size(); ++key) {
+            if (!byKey[key])
+                continue;
+            for (const auto& [type, totals] : *byKey[key]) {
+                accumulate(half, key, type, totals.allocatedBytes, totals.allocationCount, false);
+                accumulate(half, key, type, totals.deallocatedBytes, totals.deallocationCount, true);
+            }
+        }
     }
 }
 

@@ -27,6 +27,8 @@ public:
     using TypeTotals = std::map<uint32_t, AllocationTotals>;
 
     void accumulate(Half half, uint32_t key, uint32_t type, uint64_t bytes, uint32_t count, bool isDeallocation);
+    // Adds every total of another table to this one.
+    void add(const FunctionStatisticsTable& other);
     // Builds the memory tree under the forest's open root: stack frames (or the allocating metric),
     // then the object type, each path weighted by the mode's count and bytes.
     void collect(AggregateMetricForest& forest, uint32_t root, AllocationMode mode) const;

@@ -36,7 +36,8 @@ public:
         uint32_t position;
     };
 
-    explicit GenericMetricForest(TelemetryDataBase& owner);
+    // `enterName` is the id of ".enter" in the owner's pool.
+    GenericMetricForest(TelemetryDataBase& owner, uint32_t enterName);
     GenericMetricForest(const GenericMetricForest& other);
     GenericMetricForest& operator=(const GenericMetricForest&) = delete;
     virtual ~GenericMetricForest() = default;
@@ -56,8 +57,9 @@ public:
 
     // Dumps.
     void dumpMetricTree(std::ostream& out, const std::string& lineEnd, bool showCounts, bool sorted);
-    virtual void dumpNode(std::ostream& out, const std::string& indent, uint32_t index, uint32_t& counter,
-                          const std::string& lineEnd, bool showCounts, bool sorted);
+    // What the dump writes of one node before its children: "{n=...", its fields, and a value
+    // node's value.
+    virtual void dumpFields(std::ostream& out, uint32_t index, bool showCounts, bool sorted);
 
     // Reading.
     Node& node(uint32_t index) { return nodes.at(index); }
@@ -66,7 +68,6 @@ public:
     uint32_t getTopLevelNode(uint32_t i) const { return i < topLevel.size() ? topLevel[i] : 0; }
     uint32_t getOpenSpan() const { return openSpans.empty() ? none : openSpans.back(); }
     const char* getString(uint32_t id) const;
-    uint32_t internName(std::string_view text);
     uint64_t getNodeStartTime(uint32_t index, const Node& node) const;
     uint32_t getNextSibling(uint32_t index, const Node& node) const;
     uint32_t getLastChild(uint32_t index, const Node& node) const;
@@ -121,12 +122,12 @@ protected:
     template <typename Value>
     void addValue(uint32_t name, MetricKind kind, Value value, uint64_t time);
 
-    // The parts of dumpNode that every node type shares.
+    // The part of dumpFields that every node type shares.
     void dumpValue(std::ostream& out, uint32_t index, Node& node);
-    void dumpChildren(std::ostream& out, const std::string& indent, uint32_t index, const Node& node,
-                      uint32_t& counter, const std::string& lineEnd, bool showCounts, bool sorted);
 
 private:
+    // The children of a node in the dump's order: by name id when sorted, else as linked.
+    std::vector<uint32_t> dumpOrder(uint32_t index, bool sorted);
     uint32_t segmentOf(uint32_t index) const;
     // The cached answer of test(text of id), computed under cacheLock on the first question.
     template <typename Test>

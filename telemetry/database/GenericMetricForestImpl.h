@@ -11,12 +11,12 @@
 namespace telemetry {
 
 template <typename Node, unsigned PageBits>
-GenericMetricForest<Node, PageBits>::GenericMetricForest(TelemetryDataBase& owner)
-    : database(&owner), segmentBaseTimes{0}, segmentFirstNodes{0}, siblingOverflow(11), childOverflow(11)
+GenericMetricForest<Node, PageBits>::GenericMetricForest(TelemetryDataBase& owner, uint32_t enterName)
+    : database(&owner), enterNameId(enterName), segmentBaseTimes{0}, segmentFirstNodes{0}, siblingOverflow(11),
+      childOverflow(11)
 {
     nodes.reset();
     valueCells.reset();
-    enterNameId = internName(".enter");
 }
 
 template <typename Node, unsigned PageBits>
@@ -42,12 +42,6 @@ template <typename Node, unsigned PageBits>
 const char* GenericMetricForest<Node, PageBits>::nameText(uint32_t id) const
 {
     return database->strings.getStringOrEmpty(id);
-}
-
-template <typename Node, unsigned PageBits>
-uint32_t GenericMetricForest<Node, PageBits>::internName(std::string_view text)
-{
-    return internString(database->strings, text);
 }
 
 template <typename Node, unsigned PageBits>

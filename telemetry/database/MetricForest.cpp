@@ -6,6 +6,10 @@
 namespace telemetry {
 
 // A span starting before the latest time is moved to it, except on players that promise ordered times.
+MetricForest::MetricForest(TelemetryDataBase& owner) : GenericMetricForest(owner, internString(owner.strings, ".enter"))
+{
+}
+
 uint32_t MetricForest::openSpan(uint64_t time, uint32_t name, bool hasValue)
 {
     if (time < lastTime) {

@@ -10,7 +10,8 @@ extern template class GenericMetricForest<Metric, 16>;
 
 class MetricForest : public GenericMetricForest<Metric, 16> {
 public:
-    explicit MetricForest(TelemetryDataBase& owner) : GenericMetricForest(owner) {}
+    // Made with its database, before the database's names: it interns ".enter" itself.
+    explicit MetricForest(TelemetryDataBase& owner);
 
     uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override;
 };

@@ -9,40 +9,79 @@
 #include <algorithm>
 #include <iomanip>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace telemetry {
 
+// One entry per node, its children nested inside it; the walk keeps its own stack of levels, so
+// the deepest nesting costs no native stack.
 template <typename Node, unsigned PageBits>
 void GenericMetricForest<Node, PageBits>::dumpMetricTree(std::ostream& out, const std::string& lineEnd,
                                                          bool showCounts, bool sorted)
 {
     out << "----- Metric Tree ------" << lineEnd << topLevel.size() << " top level spans" << lineEnd << lineEnd;
+    struct Level {
+        std::vector<uint32_t> children;
+        size_t next;
+    };
+    std::vector<Level> levels;
+    std::string indent;
     uint64_t total = 0;
-    for (const uint32_t index : topLevel) {
-        uint32_t counter = 0;
-        dumpNode(out, std::string(), index, counter, lineEnd, showCounts, sorted);
-        total += counter;
+    const auto enter = [&](uint32_t index) {
+        ++total;
+        out << indent;
+        dumpFields(out, index, showCounts, sorted);
+        const Node& entered = node(index);
+        if (isSpanKind(kindOf(entered)) && getLastChild(index, entered) != 0) {
+            out << ",ch={" << lineEnd;
+            levels.push_back({dumpOrder(index, sorted), 0});
+            indent += '\t';
+            return;
+        }
+        out << "}," << lineEnd;
+    };
+    for (const uint32_t top : topLevel) {
+        enter(top);
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.next < level.children.size()) {
+                enter(level.children[level.next++]);
+                continue;
+            }
+            levels.pop_back();
+            indent.pop_back();
+            out << indent << "}}," << lineEnd;
+        }
     }
     out << "\n-----" << total << " total items" << lineEnd << lineEnd;
 }
 
 template <typename Node, unsigned PageBits>
-void GenericMetricForest<Node, PageBits>::dumpNode(std::ostream& out, const std::string& indent, uint32_t index,
-                                                   uint32_t& counter, const std::string& lineEnd, bool showCounts,
-                                                   bool sorted)
+std::vector<uint32_t> GenericMetricForest<Node, PageBits>::dumpOrder(uint32_t index, bool sorted)
 {
-    ++counter;
+    std::vector<uint64_t> keys;
+    forEachChild(*this, index, [&](uint32_t child) { keys.push_back(uint64_t(nameIdOf(node(child))) << 32 | child); });
+    if (sorted)
+        std::stable_sort(keys.begin(), keys.end());
+    std::vector<uint32_t> children;
+    children.reserve(keys.size());
+    for (const uint64_t key : keys)
+        children.push_back(uint32_t(key));
+    return children;
+}
+
+template <typename Node, unsigned PageBits>
+void GenericMetricForest<Node, PageBits>::dumpFields(std::ostream& out, uint32_t index, bool, bool)
+{
     Node& dumped = node(index);
     const MetricKind kind = kindOf(dumped);
-    out << indent << "{n=\"" << nameText(nameIdOf(dumped)) << "\",t=" << getNodeStartTime(index, dumped)
+    out << "{n=\"" << nameText(nameIdOf(dumped)) << "\",t=" << getNodeStartTime(index, dumped)
         << ",ty=" << metricKindName(kind);
-    if (isSpanKind(kind)) {
+    if (isSpanKind(kind))
         out << ",dur=" << decodeDuration(valueWord(dumped));
-        dumpChildren(out, indent, index, dumped, counter, lineEnd, showCounts, sorted);
-    } else {
+    else
         dumpValue(out, index, dumped);
-    }
-    out << "}," << lineEnd;
 }
 
 template <typename Node, unsigned PageBits>
@@ -83,24 +122,6 @@ void GenericMetricForest<Node, PageBits>::dumpValue(std::ostream& out, uint32_t 
     default:
         break;
     }
-}
-
-template <typename Node, unsigned PageBits>
-void GenericMetricForest<Node, PageBits>::dumpChildren(std::ostream& out, const std::string& indent, uint32_t index,
-                                                       const Node& parent, uint32_t& counter,
-                                                       const std::string& lineEnd, bool showCounts, bool sorted)
-{
-    if (getLastChild(index, parent) == 0)
-        return;
-    std::vector<uint64_t> keys;
-    forEachChild(*this, index, [&](uint32_t child) { keys.push_back(uint64_t(nameIdOf(node(child))) << 32 | child); });
-    if (sorted)
-        std::stable_sort(keys.begin(), keys.end());
-    out << ",ch={" << lineEnd;
-    const std::string childIndent = indent + "\t";
-    for (const uint64_t key : keys)
-        dumpNode(out, childIndent, uint32_t(key), counter, lineEnd, showCounts, sorted);
-    out << indent << "}";
 }
 
 }

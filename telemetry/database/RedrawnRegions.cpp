@@ -7,6 +7,8 @@
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace telemetry {
 
@@ -24,9 +26,8 @@ public:
     RenderPassForests build(const FrameRangeWalk& range)
     {
         startPass();
-        forEachTopLevelInRange(run_, range, [&](uint32_t index, const FrameTimeRange* clip) {
-            walk(lastRoot(), index, clip, nullptr);
-        });
+        forEachTopLevelInRange(run_, range,
+                               [&](uint32_t index, const FrameTimeRange* clip) { walk(lastRoot(), index, clip); });
         for (const auto& pass : passes_)
             sumCumulativeFromOwn(*pass);
         if (isEmpty(lastRoot()))
@@ -125,47 +126,79 @@ private:
         return isRectangle(rectangle) ? bitmapNode(rectangle) : parent;
     }
 
-    // Returns N's duration within the clip; adds N's node below parent as its rule asks.
-    int64_t walk(PassNode parent, uint32_t index, const FrameTimeRange* clip, const MetricRuleResult* parentRule)
+    // A node being walked: where its node went and what its children leave of its duration.
+    struct Visit {
+        uint32_t index;
+        PassNode entry;
+        PassNode current;  // the parent of the nodes of its children
+        PassNode group;
+        std::optional<MetricRuleResult> rule;
+        int64_t duration;
+        int64_t own;
+        uint32_t lastChild;
+        uint32_t nextChild;  // 0 once every child has been walked
+    };
+
+    // Walks N and its descendants within the clip, with a stack of its own, so that the deepest
+    // nesting costs no native stack.
+    void walk(PassNode parent, uint32_t top, const FrameTimeRange* clip)
+    {
+        std::vector<Visit> visits;
+        visits.push_back(enter(parent, top, clip, std::nullopt));
+        for (;;) {
+            Visit& visit = visits.back();
+            if (visit.nextChild != 0) {
+                const uint32_t child = visit.nextChild;
+                visit.nextChild = child == visit.lastChild ? 0 : run_.getNextSibling(child, run_.node(child));
+                if (!clip || clip->overlaps(run_, child))
+                    visits.push_back(enter(visit.current, child, clip, visit.rule));
+                continue;
+            }
+            const int64_t duration = leave(visit);
+            visits.pop_back();
+            if (visits.empty())
+                return;
+            visits.back().own -= duration;
+        }
+    }
+
+    // N's duration within the clip, and N's node below parent as its rule asks.
+    Visit enter(PassNode parent, uint32_t index, const FrameTimeRange* clip,
+                const std::optional<MetricRuleResult>& parentRule)
     {
         if (nameIdOf(at(parent)) == database_.optimizeRenderPassNameId)
             parent = lastRoot();
-        const PassNode entry = parent;
         const Metric& node = run_.node(index);
-        const MetricKind kind = kindOf(node);
-        const bool isSpan = isSpanKind(kind);
         const uint32_t name = nameIdOf(node);
         const int64_t duration =
-            !isSpan ? 0 : int64_t(clip ? clip->overlapDuration(run_, index) : nodeDuration(node));
-        const std::optional<MetricRuleResult> rule =
-            name != 0 ? database_.redrawnRegionsStore.lookup(name) : std::nullopt;
-
-        PassNode current = parent;
-        PassNode group;
-        if (rule) {
-            const PassNode target = chooseTarget(parent, index, *rule, parentRule, group);
-            current = addOwnNode(target, index, *rule, duration);
+            !isSpanKind(kindOf(node)) ? 0 : int64_t(clip ? clip->overlapDuration(run_, index) : nodeDuration(node));
+        Visit visit{index, parent, parent, {}, name != 0 ? database_.redrawnRegionsStore.lookup(name) : std::nullopt,
+                    duration, duration, run_.getLastChild(index, node), firstChild(run_, index)};
+        if (visit.rule) {
+            const PassNode target =
+                chooseTarget(parent, index, *visit.rule, parentRule ? &*parentRule : nullptr, visit.group);
+            visit.current = addOwnNode(target, index, *visit.rule, duration);
         }
+        return visit;
+    }
 
-        int64_t own = duration;
-        forEachChild(run_, index, [&](uint32_t child) {
-            if (!clip || clip->overlaps(run_, child))
-                own -= walk(current, child, clip, rule ? &*rule : nullptr);
-        });
-
-        if (rule && isSpan) {
-            AggregateMetric& owner = at(current);
-            owner.ownTime += uint64_t(std::max<int64_t>(own, 0));
-            if (rule->value >= 0) {
-                AggregateMetric& entered = at(entry);
+    // Once its children are walked: N's own time and counts; a screen ends the pass. Returns N's duration.
+    int64_t leave(const Visit& visit)
+    {
+        const Metric& node = run_.node(visit.index);
+        if (visit.rule && isSpanKind(kindOf(node))) {
+            AggregateMetric& owner = at(visit.current);
+            owner.ownTime += uint64_t(std::max<int64_t>(visit.own, 0));
+            if (visit.rule->value >= 0) {
+                AggregateMetric& entered = at(visit.entry);
                 entered.count += owner.count;
-                if (group.forest)
-                    at(group).count = entered.count - 1;
+                if (visit.group.forest)
+                    at(visit.group).count = entered.count - 1;
             }
         }
-        if (name == database_.screenNameId && !isEmpty(lastRoot()))
+        if (nameIdOf(node) == database_.screenNameId && !isEmpty(lastRoot()))
             startPass();
-        return duration;
+        return visit.duration;
     }
 
     // N's node below target (a repeat of a childless span merges with the node before it); the

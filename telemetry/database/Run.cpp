@@ -21,6 +21,7 @@ namespace telemetry {
 namespace {
 
 constexpr int sharingAttempts = 21;
+constexpr int captureNameAttempts = 100;
 constexpr std::chrono::milliseconds sharingRetryDelay(100);
 
 const char* const captureFailureKey
@@ -73,9 +74,8 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
     captureStream_.reset();
     std::string failure;
     try {
-        path_ = getTempDataDirectory() / makeTimeStampedName("Telemetry", extension);
         std::error_code error;
-        captureStream_ = files_.createExclusive(path_, error);
+        captureStream_ = createCaptureFile(extension, error);
         if (!captureStream_)
             failure = "cannot create the capture file " + path_.string() + ": " + error.message();
     } catch (const std::exception& error) {
@@ -85,6 +85,20 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
         reportCaptureFailure(failure);
         fileState_ = noFile;  // nothing of ours lies at that path: never save or remove it
         path_.clear();
+    }
+}
+
+// Runs that start together can stamp the same name: a name that exists is tried again with a number.
+std::unique_ptr<platform::OutputFile> Run::createCaptureFile(std::string_view extension, std::error_code& error)
+{
+    const fs::path folder = getTempDataDirectory();
+    for (int attempt = 1;; ++attempt) {
+        const std::string suffix = attempt == 1 ? std::string(extension)
+                                                : " (" + std::to_string(attempt) + ")" + std::string(extension);
+        path_ = folder / makeTimeStampedName("Telemetry", suffix);
+        std::unique_ptr<platform::OutputFile> file = files_.createExclusive(path_, error);
+        if (file || error != std::errc::file_exists || attempt == captureNameAttempts)
+            return file;
     }
 }
 

@@ -68,6 +68,7 @@ public:
     uint64_t parsedLength = 0;                     // capture bytes the stream reader consumed
 
 private:
+    std::unique_ptr<platform::OutputFile> createCaptureFile(std::string_view extension, std::error_code& error);
     void reportCaptureFailure(const std::string& failure);
     void closeCaptureStream();
     void do_resize_file(const std::filesystem::path& file, uint64_t size);

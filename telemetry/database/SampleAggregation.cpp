@@ -95,11 +95,10 @@ void addMetricChainFrom(AggregationContext& context, SamplePathBuilder& path, ui
 
 // Enters the frames that name ordinary functions, outermost first, each followed by the custom
 // metrics recorded at its depth.
-void enterFrames(SamplePathBuilder& path, TelemetryDataBase& database, const Sample& sample, const uint32_t* frames,
-                 uint32_t length)
+void enterFrames(SamplePathBuilder& path, TelemetryDataBase& database, const Sample& sample, const StoredStack& stack)
 {
-    for (uint32_t k = 0; k < length; ++k) {
-        const uint32_t frame = frames[k];
+    for (uint32_t k = 0; k < stack.length; ++k) {
+        const uint32_t frame = stack.entries[k];
         if (!isKnownName(database, frame) || !database.isOrdinaryName(frame, true))
             continue;
         if (path.enter(frame))
@@ -112,19 +111,14 @@ void enterFrames(SamplePathBuilder& path, TelemetryDataBase& database, const Sam
     }
 }
 
-void addSample(AggregationContext& context, const Sample& sample)
+void addSample(AggregationContext& context, uint32_t index)
 {
     TelemetryDataBase& database = *context.database;
-    const uint32_t stacksSize = database.stacks.size();
-    if (sample.stackIndex == 0 || sample.stackIndex >= stacksSize)
-        return;
-    const uint32_t length = database.stacks.at(sample.stackIndex);
-    if (length >= stacksSize - sample.stackIndex)
-        return;
-    const uint32_t* frames = length == 0 ? nullptr : &database.stacks.at(sample.stackIndex + 1);
-    const bool empty = length == 0
-                       || (length == 2 && frames[0] == database.timerTickNameId
-                           && frames[1] == database.timerDispatchNameId);
+    const Sample& sample = database.samples.at(index);
+    const StoredStack stack = database.sampleStack(index);
+    const bool empty = stack.empty()
+                       || (stack.length == 2 && stack.entries[0] == database.timerTickNameId
+                           && stack.entries[1] == database.timerDispatchNameId);
     uint32_t metric = sample.contextNode;
     const bool notInside = !empty && metric == MetricForest::none;
     if (metric >= database.forest.nodes.size())
@@ -136,7 +130,7 @@ void addSample(AggregationContext& context, const Sample& sample)
     if (context.flagSamplesNotInsideMetric && notInside)
         path.enter(database.notInsideMetricNameId);
     if (!empty)
-        enterFrames(path, database, sample, frames, length);
+        enterFrames(path, database, sample, stack);
     if (path.opened() == 0)
         return;
     const char* metricName = metric != 0 ? database.strings.getString(nameIdOf(database.forest.node(metric))) : nullptr;
@@ -226,7 +220,7 @@ void aggregateSamples(AggregationContext& context, uint64_t start, uint64_t end)
         if (sample.time >= end)
             break;
         if (sample.time >= start)
-            addSample(context, sample);
+            addSample(context, i);
     }
 }
 

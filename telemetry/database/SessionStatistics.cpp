@@ -1,7 +1,7 @@
 // The value and marker nodes of a range of frames that belong to each row of the session statistics.
 #include "telemetry/database/SessionStatistics.h"
 
-#include "telemetry/database/ForestChildren.h"
+#include "telemetry/database/AggregateForestWalk.h"
 #include "telemetry/database/FrameRangeWalk.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
@@ -13,28 +13,21 @@ namespace {
 void collectNode(TelemetryDataBase& database, SessionStatisticsRows& rows, uint32_t top, const FrameTimeRange* clip)
 {
     const MetricForest& forest = database.forest;
-    std::vector<uint32_t> pending{top};
-    std::vector<uint32_t> children;
-    while (!pending.empty()) {
-        const uint32_t index = pending.back();
-        pending.pop_back();
-        const Metric& node = forest.node(index);
-        if (isSpanKind(kindOf(node))) {
-            children.clear();
-            forEachChild(forest, index, [&](uint32_t child) {
-                if (!clip || clip->overlaps(forest, child))
-                    children.push_back(child);
-            });
-            pending.insert(pending.end(), children.rbegin(), children.rend());
-            continue;
-        }
-        const uint32_t name = nameIdOf(node);
-        if (name == 0)
-            continue;
-        const std::optional<MetricRuleResult> rule = database.sessionStatisticsStore.lookup(name);
-        if (rule && rule->value >= 1 && uint32_t(rule->value) <= rows.size())
-            rows[size_t(rule->value) - 1].push_back(index);
-    }
+    walkPreorder(
+        forest, top,
+        [&](uint32_t index) {
+            const Metric& node = forest.node(index);
+            if (isSpanKind(kindOf(node)))
+                return true;
+            const uint32_t name = nameIdOf(node);
+            if (name == 0)
+                return false;
+            const std::optional<MetricRuleResult> rule = database.sessionStatisticsStore.lookup(name);
+            if (rule && rule->value >= 1 && uint32_t(rule->value) <= rows.size())
+                rows[size_t(rule->value) - 1].push_back(index);
+            return false;
+        },
+        [&](uint32_t child) { return !clip || clip->overlaps(forest, child); });
 }
 
 }

@@ -22,7 +22,8 @@ void StringStorage::addIndex(const char* text)
 {
     const uint32_t index = stringCount.load(std::memory_order_relaxed);
     if ((index & indexBlockMask) == 0 && index >> indexBlockBits == indexBlocks.size())
-        indexBlocks.push_back(std::make_unique<const char*[]>(size_t(1) << indexBlockBits));
+        // Not zeroed: an entry is written before it is counted, so an empty pool touches one page.
+        indexBlocks.push_back(std::unique_ptr<const char*[]>(new const char*[size_t(1) << indexBlockBits]));
     indexBlocks[index >> indexBlockBits][index & indexBlockMask] = text;
     stringCount.store(index + 1, std::memory_order_release);
 }

@@ -70,6 +70,11 @@ void TelemetryDataBase::internWellKnownNames()
     memBitmapDataNameId = internString(s, ".mem.bitmap.data");
     memByteArrayBrisalNameId = internString(s, ".mem.bytearray.brisal");
     memByteArrayNameId = internString(s, ".mem.bytearray");
+    exitNameId = internString(s, ".exit");
+    gcNameId = internString(s, ".gc");
+    rootNameId = internString(s, "root");
+    userStringObjectsNameId = internString(s, ".sampler.userstring.objects");
+    userStringFunctionsNameId = internString(s, ".sampler.userstring.functions");
 }
 
 TelemetryDataBase::~TelemetryDataBase()

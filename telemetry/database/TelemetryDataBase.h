@@ -2,11 +2,13 @@
 #pragma once
 
 #include "telemetry/database/DatabaseRecords.h"
+#include "telemetry/database/DeallocationIndex.h"
 #include "telemetry/database/GrowableArray.h"
 #include "telemetry/database/MetricForest.h"
 #include "telemetry/database/QueryCaches.h"
 #include "telemetry/database/RectangleRecord.h"
 #include "telemetry/database/SegmentedArray.h"
+#include "telemetry/database/StoredStack.h"
 #include "telemetry/database/StringPool.h"
 #include "telemetry/decoding/MetricRuleTable.h"
 #include "telemetry/threed/CommandArena.h"
@@ -66,8 +68,9 @@ public:
 
     // Time searches over the stores; 0 means none.
     uint32_t findSampleAtTime(uint64_t t) const;
+    // The stored stack of sample i: empty while it still holds the stream's method ids.
+    StoredStack sampleStack(uint32_t i) const;
     uint32_t findAllocationTraceAtTime(uint64_t t) const;
-    uint32_t findDeallocationEventAtTime(uint64_t t) const;
     uint32_t findMedianIntervalAtTime(uint64_t t) const;
     uint32_t findIntervalStatAtTime(uint64_t t) const;
     // The last command before t among those after `after` (all commands when null); null when none.
@@ -95,7 +98,9 @@ public:
 
     // Recording operations of the builder.
     void addSegmentStartTime(uint32_t markerId, uint64_t time);
-    bool addSyntheticFrameStarts(uint64_t upTo);
+    // Frame starts every 100 ms up to `upTo`, at most maxFrames of them; false when none were due
+    // because real frames exist.
+    bool addSyntheticFrameStarts(uint64_t upTo, uint32_t maxFrames);
     Sample* addSample(uint64_t time, UintArray& stack);
     void addMedianInterval(uint64_t time, uint32_t interval);
     void addIntervalStat(uint64_t time, uint32_t value, bool isAverage);
@@ -147,6 +152,11 @@ public:
     uint32_t memBitmapDataNameId = 0;          // ".mem.bitmap.data"
     uint32_t memByteArrayBrisalNameId = 0;     // ".mem.bytearray.brisal"
     uint32_t memByteArrayNameId = 0;           // ".mem.bytearray"
+    uint32_t exitNameId = 0;                   // ".exit"
+    uint32_t gcNameId = 0;                     // ".gc"
+    uint32_t rootNameId = 0;                   // "root"
+    uint32_t userStringObjectsNameId = 0;      // ".sampler.userstring.objects"
+    uint32_t userStringFunctionsNameId = 0;    // ".sampler.userstring.functions"
 
     GrowableArray<FriendlyNameEntry> friendlyNames{0, 2000};
     GrowableArray<uint32_t> friendlyNameValues{0, 2000};
@@ -165,6 +175,7 @@ public:
     SegmentedArray<IntervalStat, 10> intervalStats;
     SegmentedArray<AllocationRecord, 16> objectAllocationTraces;
     SegmentedArray<AllocationRecord*, 16> allocationEvents;
+    DeallocationIndex deallocations;
     SegmentedArray<uint32_t, 16> objectAllocationStacks;
     std::unordered_map<uint64_t, AllocationRecord*> liveObjects;
     struct EarlyDeallocation {
@@ -213,7 +224,14 @@ public:
     bool browserClientFlag = false;
     uint64_t lastMedianIntervalTime = 0;
     uint64_t lastSampleTime = 0;
+    // The first sample whose stack holds method ids until the builder resolves it; 0 for none.
+    uint32_t firstUnresolvedSample = 0;
     uint64_t lastAllocationTime = 0;
+
+    // Interning by a reader under the shared run lock: readers that may add to the pool take this
+    // lock, so that one reader's addition never meets another's lookup. The names queries use
+    // every time are interned with the database instead.
+    uint32_t internFromReader(std::string_view text);
 
 private:
     void internWellKnownNames();
@@ -224,7 +242,6 @@ private:
     uint32_t packageIndex(uint32_t packageNameId);
     void registerPackage(uint32_t nameId, uint32_t parentNameId);
     bool isExcludedFunctionName(uint32_t nameId) const;
-    uint32_t internFromReader(std::string_view text);
     const char* readerString(uint32_t id);
     void destroyThreeDCommands();
 

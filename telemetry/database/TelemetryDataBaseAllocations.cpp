@@ -12,6 +12,7 @@ void TelemetryDataBase::addDeallocation(uint64_t time, uint64_t objectId)
     allocationEvents.append() = record;
     if (record) {
         record->deallocationTime = time;
+        deallocations.add(*record);
         liveObjects.erase(live);
     } else {
         earlyDeallocations[objectId].push_back({time, eventIndex});
@@ -44,6 +45,7 @@ AllocationRecord* TelemetryDataBase::addObjectAllocation(uint64_t time, uint64_t
         if (early.time != 0) {
             AllocationRecord& previous = *live->second;
             previous.deallocationTime = early.time < previous.time ? saturatingAdd(time, 1) : early.time;
+            deallocations.add(previous);
             liveObjects.erase(live);
             takeEarly();
         } else {
@@ -57,6 +59,8 @@ AllocationRecord* TelemetryDataBase::addObjectAllocation(uint64_t time, uint64_t
     record = {time, stackId, 0, 0, size, typeId, early.time};
     if (early.time == 0)
         liveObjects[objectId] = &record;
+    else
+        deallocations.add(record);
     if (early.eventIndex != 0)
         allocationEvents.at(early.eventIndex) = &record;
     return &record;

@@ -66,7 +66,8 @@ public:
 
     // Writes everything pending into the forest in time order.
     void flushPending();
-    void streamClosed() {}
+    // The stream has ended: the stacks of the samples since the last flush get their names.
+    void streamClosed() { resolveSampleStacks(); }
 
     // 3D standby.
     void requestExitThreeDStandby() { exitRequested = inStandby; }
@@ -79,6 +80,8 @@ public:
     uint64_t reportMemory(std::ostream& out) const;
 
     uint64_t getStreamTime() const { return streamTime; }
+    // The bytes of the stream received so far, which bound the samples it may place.
+    void setReceivedBytes(uint64_t count) { receivedBytes = count; }
     // The debug metric log, made when telemetry logging is on as the builder is created; or null.
     MetricsLoggerBase* getMetricsLogger() const { return metricsLogger.get(); }
 
@@ -135,6 +138,7 @@ private:
     // Repeated placements of one stack share the index of its first placement (0 until then).
     void addSampleAt(uint64_t time, NoltUintArray& stack, uint32_t& sharedStackIndex);
     void addTickTime(uint64_t time);
+    void claimSamples(uint64_t count);
     void addMethodNameList(const char* bytes, uint32_t length);
     void addMethodNameText(uint32_t stringId);
     uint32_t resolveMethod(uint32_t methodId) const;
@@ -161,6 +165,9 @@ private:
     uint64_t streamTime = 0;
     bool enterSeen = false;
     SamplerState sampler;
+    uint64_t receivedBytes = 0;
+    uint64_t claimedSamples = 0;
+    uint64_t syntheticFrames = 0;
 
     bool exitRequested = false;
     bool inStandby;

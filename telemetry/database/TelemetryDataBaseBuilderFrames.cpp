@@ -3,6 +3,8 @@
 
 #include "telemetry/database/TelemetryDataBase.h"
 
+#include <algorithm>
+
 namespace telemetry {
 
 // The first ".enter" only marks the start: what came before it is flushed at the second.
@@ -17,10 +19,17 @@ void TelemetryDataBaseBuilder::frameEntryStep()
 }
 
 // At a worker poll: real frames flush as a frame entry would; otherwise the batch lands in a
-// ".zq.pseudo" span since the previous poll and frame starts are added every 100 ms up to now.
+// ".zq.pseudo" span since the previous poll and frame starts are added every 100 ms up to now, as
+// many as the poll and the stream's size allow, the rest of the gap as one long frame.
 void TelemetryDataBaseBuilder::addSyntheticFrames()
 {
-    if (database.addSyntheticFrameStarts(streamTime)) {
+    const uint64_t allowed = syntheticFrameAllowance + receivedBytes;
+    const uint64_t left = allowed - std::min(allowed, syntheticFrames);
+    const int32_t before = database.getFrameCount();
+    const bool realFrames = database.addSyntheticFrameStarts(
+        streamTime, uint32_t(std::clamp<uint64_t>(left, 1, maxSyntheticFramesPerStep)));
+    syntheticFrames += uint64_t(database.getFrameCount() - before);
+    if (realFrames) {
         flushPending();
     } else {
         MetricForest& forest = database.forest;

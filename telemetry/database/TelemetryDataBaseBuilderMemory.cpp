@@ -13,7 +13,6 @@ namespace telemetry {
 // arrival order from 1. Entries past the array's end count as 0.
 void TelemetryDataBaseBuilder::addAllocationStacks(const uint32_t* elements, uint32_t length)
 {
-    using StackStore = decltype(database.objectAllocationStacks);
     StackStore& stacks = database.objectAllocationStacks;
     for (uint64_t group = 0; group < length;) {
         const uint32_t entries = elements[group];

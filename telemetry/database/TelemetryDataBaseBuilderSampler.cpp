@@ -93,6 +93,19 @@ bool TelemetryDataBaseBuilder::updateSamplerState(uint32_t name, int32_t value)
     return true;
 }
 
+// A sampler message claims its samples before placing them, so that a stream cannot build many
+// more samples than it has bytes.
+void TelemetryDataBaseBuilder::claimSamples(uint64_t count)
+{
+    const uint64_t allowed = sampleAllowance + receivedBytes;
+    if (count > allowed - std::min(allowed, claimedSamples))
+        throw UnparsableTelemetryData("a sampler message of " + std::to_string(count)
+                                      + " ticks would give the stream more samples than the "
+                                      + std::to_string(allowed) + " its " + std::to_string(receivedBytes)
+                                      + " bytes allow");
+    claimedSamples += count;
+}
+
 void TelemetryDataBaseBuilder::addTickTime(uint64_t time)
 {
     if (sampler.tickTimeCount < maxTickTimes)
@@ -105,6 +118,7 @@ void TelemetryDataBaseBuilder::addSamplesFromStack(const uint32_t* stack, uint32
 {
     const uint32_t ticks = sampler.tickCount;
     checkTickCount(ticks);
+    claimSamples(ticks);
     NoltUintArray array(stack, length);
     uint32_t shared = 0;
     for (uint32_t i = 0; i < ticks; ++i) {
@@ -141,6 +155,7 @@ void TelemetryDataBaseBuilder::addSamplerSample(uint32_t name, const SampleData&
     const uint32_t ticks = sample.tickCount;
     const uint32_t timed = sample.tickTimes ? sample.tickTimeCount : 0;
     checkTickCount(std::max(ticks, timed));
+    claimSamples(std::max(ticks, timed));
     const auto tickTime = [&](uint32_t i) { return saturatingUnsigned<uint64_t>(sample.tickTimes[i]); };
     NoltUintArray stack(sample.callStack, sample.callStackLength);
     uint32_t shared = 0;
@@ -170,6 +185,8 @@ void TelemetryDataBaseBuilder::addSampleAt(uint64_t time, NoltUintArray& stack, 
         return;
     sharedStackIndex = added->stackIndex;
     pendingSamples.push_back(added);
+    if (database.firstUnresolvedSample == 0)
+        database.firstUnresolvedSample = database.samples.size() - 1;
 }
 
 // Zero-terminated names back to back; they take the method ids 1, 2, 3 ... in arrival order.
@@ -240,6 +257,7 @@ uint32_t TelemetryDataBaseBuilder::resolveMethod(uint32_t methodId) const
 void TelemetryDataBaseBuilder::resolveSampleStacks()
 {
     const uint32_t count = database.samples.size();
+    database.firstUnresolvedSample = 0;
     if (database.runKind.isBrowserRun || database.runKind.isTraceRun) {
         resolvedSampleCount = count;
         return;

@@ -3,6 +3,7 @@
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
+#include <algorithm>
 #include <string>
 
 namespace telemetry {
@@ -26,7 +27,9 @@ void TelemetryDataBase::addSegmentStartTime(uint32_t markerId, uint64_t time)
     }
 }
 
-bool TelemetryDataBase::addSyntheticFrameStarts(uint64_t upTo)
+// A gap of more than maxFrames frames ends in one long frame, so that the last start stays on the
+// frame grid and a long idle costs at most maxFrames starts.
+bool TelemetryDataBase::addSyntheticFrameStarts(uint64_t upTo, uint32_t maxFrames)
 {
     SegmentList* frames = nullptr;
     for (SegmentList& list : segmentLists)
@@ -36,12 +39,11 @@ bool TelemetryDataBase::addSyntheticFrameStarts(uint64_t upTo)
         return true;
     const uint64_t last = frames->startTimes.back();
     const uint64_t count = upTo > last ? (upTo - last) / syntheticFrameInterval : 0;
-    if (count > maxSyntheticFramesPerStep)
-        throw UnparsableTelemetryData("a worker poll at " + std::to_string(upTo) + " would add " + std::to_string(count)
-                                      + " frames after " + std::to_string(last) + ", more than "
-                                      + std::to_string(maxSyntheticFramesPerStep));
-    for (uint64_t i = 1; i <= count; ++i)
+    const uint64_t regular = count <= maxFrames ? count : std::max<uint64_t>(maxFrames, 1) - 1;
+    for (uint64_t i = 1; i <= regular; ++i)
         frames->startTimes.push_back(last + i * syntheticFrameInterval);
+    if (regular < count)
+        frames->startTimes.push_back(last + count * syntheticFrameInterval);
     return false;
 }
 

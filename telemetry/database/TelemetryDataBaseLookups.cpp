@@ -2,34 +2,13 @@
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include "quelt3d/commands/Command3D.h"
+#include "telemetry/database/StoreBisection.h"
 
 #include <algorithm>
 
 namespace telemetry {
 
 namespace {
-
-// First index in [first, end) for which before(index) is false, end when none; before holds for a
-// leading run of indices only.
-template <typename Before>
-uint32_t partitionPoint(uint32_t first, uint32_t end, Before before)
-{
-    while (first < end) {
-        const uint32_t middle = first + (end - first) / 2;
-        if (before(middle))
-            first = middle + 1;
-        else
-            end = middle;
-    }
-    return first;
-}
-
-// First index in [first, end) whose key is not below t, end when none; keys ascend.
-template <typename KeyOf>
-uint32_t firstNotBelow(uint32_t first, uint32_t end, uint64_t t, KeyOf keyOf)
-{
-    return partitionPoint(first, end, [&](uint32_t i) { return keyOf(i) < t; });
-}
 
 // The first element at or after t of a store whose element 0 is its sentinel; 0 when none.
 template <typename Store, typename TimeOf>
@@ -93,19 +72,6 @@ uint32_t TelemetryDataBase::findSampleAtTime(uint64_t t) const
 uint32_t TelemetryDataBase::findAllocationTraceAtTime(uint64_t t) const
 {
     return findAtOrAfter(objectAllocationTraces, t, [](const AllocationRecord& record) { return record.time; });
-}
-
-uint32_t TelemetryDataBase::findDeallocationEventAtTime(uint64_t t) const
-{
-    const auto deallocationTime = [this](uint32_t i) -> uint64_t {
-        for (; i >= 1; --i)
-            if (const AllocationRecord* record = allocationEvents.at(i))
-                return record->deallocationTime;
-        return 0;
-    };
-    const uint32_t end = allocationEvents.size();
-    const uint32_t found = firstNotBelow(1, end, t, deallocationTime);
-    return found < end ? found : 0;
 }
 
 uint32_t TelemetryDataBase::findMedianIntervalAtTime(uint64_t t) const

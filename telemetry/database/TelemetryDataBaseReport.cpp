@@ -56,15 +56,12 @@ void dumpSegmentStartTimes(const TelemetryDataBase& database, std::ostream& out,
 void dumpSamples(const TelemetryDataBase& database, std::ostream& out, std::string_view lineEnd)
 {
     const StringPool& strings = database.strings;
-    const SegmentedArray<uint32_t, 16>& stacks = database.stacks;
     out << lineEnd << "----- Samples ------" << lineEnd;
     for (uint32_t i = 1; i < database.samples.size(); ++i) {
         const Sample& sample = database.samples.at(i);
         out << sample.time;
-        const uint32_t length = sample.stackIndex < stacks.size() ? stacks.at(sample.stackIndex) : 0;
-        if (sample.stackIndex != 0 && length < stacks.size() - sample.stackIndex)
-            for (uint32_t k = 1; k <= length; ++k)
-                out << ", " << strings.getStringOrEmpty(stacks.at(sample.stackIndex + k));
+        for (const uint32_t frame : database.sampleStack(i))
+            out << ", " << strings.getStringOrEmpty(frame);
         if (sample.customMetrics) {
             out << "; Custom Metrics: ";
             const char* separator = "";

@@ -70,6 +70,13 @@ Sample* TelemetryDataBase::addSample(uint64_t time, UintArray& stack)
     return appendSample(samples, time, stackIndex);
 }
 
+StoredStack TelemetryDataBase::sampleStack(uint32_t i) const
+{
+    if (firstUnresolvedSample != 0 && i >= firstUnresolvedSample)
+        return {};
+    return storedStackAt(stacks, samples.at(i).stackIndex);
+}
+
 // Repeats of the latest interval are not stored once the first real record exists.
 void TelemetryDataBase::addMedianInterval(uint64_t time, uint32_t interval)
 {

@@ -213,6 +213,7 @@ void NativeObjectOutput::writeString(const char* value)
 
 void NativeObjectOutput::writeString(std::string_view value)
 {
+    checkLength(value.size());
     writeRawByte(marker(NoltMarker::string));
     writeStringBody(value);
 }

@@ -23,7 +23,7 @@ int32_t NoltInputView::readU29Bytewise()
 double NoltInputView::readDouble()
 {
     if (available() < 8)
-        throw BufferEmpty{};
+        throw BufferEmpty{8 - available()};
     uint64_t bits = 0;
     for (int i = 0; i < 8; ++i)
         bits = (bits << 8) | readByte();
@@ -35,7 +35,7 @@ double NoltInputView::readDouble()
 const uint8_t* NoltInputView::readRun(size_t n, std::vector<uint8_t>& scratch)
 {
     if (available() < n)
-        throw BufferEmpty{};
+        throw BufferEmpty{n - available()};
     const uint8_t* run;
     if (at_.carryLeft != 0 && at_.carryLeft >= n) {
         run = at_.carry;

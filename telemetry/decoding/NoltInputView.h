@@ -8,7 +8,9 @@
 namespace telemetry {
 
 // Raised when the input holds fewer bytes than a read needs; never leaves NoltStreamReader::feed.
-struct BufferEmpty {};
+struct BufferEmpty {
+    size_t missing;  // how many more bytes the read needs
+};
 
 class NoltInputView {
 public:
@@ -37,7 +39,7 @@ public:
             --at_.dataLeft;
             return *at_.data++;
         }
-        throw BufferEmpty{};
+        throw BufferEmpty{1};
     }
 
     // The Nolt 3 variable-length integer, sign-extended from 29 bits.

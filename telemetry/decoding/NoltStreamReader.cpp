@@ -17,6 +17,8 @@ namespace {
 
 constexpr size_t kInitialBufferSize = 1000;
 constexpr size_t kCarryGrowthStep = 10000;
+// A carried tail up to this length is read again whenever its value may be complete.
+constexpr size_t kShortTail = 4096;
 constexpr uint32_t kMaxDynamicMembers = 512;
 
 [[noreturn]] void reject(const std::string& reason)
@@ -38,6 +40,23 @@ uint64_t NoltStreamReader::feed(const uint8_t* bytes, size_t count)
 {
     if (abandoned_)
         reject("the stream was abandoned after an earlier error");
+    const size_t carried = carriedLength_ + count;
+    if (carried < retryAt_ && carried <= limits_.maxValueBytes) {
+        appendToCarry(bytes, count);
+        return consumedTotal_;
+    }
+    return decode(bytes, count);
+}
+
+uint64_t NoltStreamReader::finish()
+{
+    if (abandoned_)
+        reject("the stream was abandoned after an earlier error");
+    return decode(nullptr, 0);
+}
+
+uint64_t NoltStreamReader::decode(const uint8_t* bytes, size_t count)
+{
     input_.reset(carry_.get(), carriedLength_, bytes, count);
     try {
         for (;;) {
@@ -45,14 +64,15 @@ uint64_t NoltStreamReader::feed(const uint8_t* bytes, size_t count)
             const size_t before = input_.available();
             if (before == 0) {
                 carriedLength_ = 0;
+                retryAt_ = 0;
                 return consumedTotal_;
             }
             const uint64_t counterAtStart = eventCounter_;
             try {
                 readValue(0);
-            } catch (const BufferEmpty&) {
+            } catch (const BufferEmpty& shortage) {
                 eventCounter_ = counterAtStart;
-                keepTail(start);
+                keepTail(start, shortage.missing);
                 return consumedTotal_;
             }
             const size_t used = before - input_.available();
@@ -294,27 +314,45 @@ void NoltStreamReader::checkValueSize(uint64_t bytes) const
             std::to_string(limits_.maxValueBytes));
 }
 
-void NoltStreamReader::keepTail(const NoltInputView::Position& start)
+// The failed value's bytes become the carry. A second attempt comes once the bytes the read
+// lacked have arrived; later ones of a long value also wait until its bytes have doubled.
+void NoltStreamReader::keepTail(const NoltInputView::Position& start, size_t missing)
 {
     const size_t tail = start.carryLeft + start.dataLeft;
     checkValueSize(tail);
+    const bool readAgain = start.carryLeft == carriedLength_ && carriedLength_ != 0;
+    retryAt_ = std::max(tail + missing, readAgain && tail > kShortTail ? 2 * tail : 0);
     const size_t carryOffset = start.carryLeft != 0 ? static_cast<size_t>(start.carry - carry_.get()) : 0;
-    if (tail > carryCapacity_) {
-        size_t capacity = std::max(tail, carryCapacity_ * 2);
-        if (tail - carryCapacity_ <= kCarryGrowthStep)
-            capacity = std::max(capacity, carryCapacity_ + kCarryGrowthStep);
-        void* grown = std::realloc(carry_.get(), capacity);
-        if (!grown)
-            throw std::bad_alloc();
-        carry_.release();
-        carry_.reset(static_cast<uint8_t*>(grown));
-        carryCapacity_ = capacity;
-    }
+    reserveCarry(tail);
     if (carryOffset != 0)
         std::memmove(carry_.get(), carry_.get() + carryOffset, start.carryLeft);
     if (start.dataLeft != 0)
         std::memcpy(carry_.get() + start.carryLeft, start.data, start.dataLeft);
     carriedLength_ = tail;
+}
+
+void NoltStreamReader::appendToCarry(const uint8_t* bytes, size_t count)
+{
+    reserveCarry(carriedLength_ + count);
+    if (count != 0)
+        std::memcpy(carry_.get() + carriedLength_, bytes, count);
+    carriedLength_ += count;
+}
+
+// Grows by a step while the tail grows slowly, else at least doubles.
+void NoltStreamReader::reserveCarry(size_t length)
+{
+    if (length <= carryCapacity_)
+        return;
+    size_t capacity = std::max(length, carryCapacity_ * 2);
+    if (length - carryCapacity_ <= kCarryGrowthStep)
+        capacity = std::max(capacity, carryCapacity_ + kCarryGrowthStep);
+    void* grown = std::realloc(carry_.get(), capacity);
+    if (!grown)
+        throw std::bad_alloc();
+    carry_.release();
+    carry_.reset(static_cast<uint8_t*>(grown));
+    carryCapacity_ = capacity;
 }
 
 }

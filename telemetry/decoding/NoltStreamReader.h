@@ -29,9 +29,14 @@ public:
     NoltStreamReader& operator=(const NoltStreamReader&) = delete;
 
     // Decodes every whole top-level value, keeps the incomplete tail and returns the number of
-    // bytes of complete values since construction. Malformed input raises UnparsableTelemetryData;
-    // after any exception the stream is abandoned and further calls raise it again.
+    // bytes of complete values since construction. A value that ran short is read again from its
+    // start only once the bytes it lacked have arrived and, after its second attempt, once the
+    // carried tail has doubled or while it is short. Malformed input raises
+    // UnparsableTelemetryData; after any exception the stream is abandoned and further calls
+    // raise it again.
     uint64_t feed(const uint8_t* bytes, size_t count);
+    // The stream has ended: the carried tail is read once more; returns the bytes of complete values.
+    uint64_t finish();
 
     size_t carryCapacity() const { return carryCapacity_; }
     size_t carriedLength() const { return carriedLength_; }
@@ -62,7 +67,10 @@ private:
     std::optional<VectorHead> readVectorHead();
     void readMembers(const std::vector<uint32_t>& names, uint32_t first, uint32_t count, uint32_t depth);
     void readDynamicMembers(uint32_t depth);
-    void keepTail(const NoltInputView::Position& start);
+    uint64_t decode(const uint8_t* bytes, size_t count);
+    void keepTail(const NoltInputView::Position& start, size_t missing);
+    void reserveCarry(size_t length);
+    void appendToCarry(const uint8_t* bytes, size_t count);
     void checkValueSize(uint64_t bytes) const;
 
     INOLTParserTarget& sink_;
@@ -76,6 +84,7 @@ private:
     std::unique_ptr<uint8_t, FreeBytes> carry_;
     size_t carryCapacity_;
     size_t carriedLength_ = 0;
+    size_t retryAt_ = 0;  // the carried length at which the carried value is read again
     std::vector<Trait> traits_;
     std::vector<uint32_t> traitMembers_;
     std::vector<uint32_t> strings_;

@@ -28,9 +28,11 @@ TelemetryNOLTParserTarget::TelemetryNOLTParserTarget(StringPool& strings, Teleme
 
 TelemetryNOLTParserTarget::~TelemetryNOLTParserTarget()
 {
-    for (const OpenObject& object : open_)
+    for (OpenObject& object : open_) {
+        releaseAll(object.kept);
         release(object.target);
-    releaseEnded();
+    }
+    releaseAll(committing_);
     targets_.reset();
 }
 
@@ -118,24 +120,30 @@ TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(u
 void TelemetryNOLTParserTarget::beginObject(uint32_t classNameId)
 {
     IObjectTarget* target = targetFor(classNameId);
-    open_.push_back({target, currentField_});
+    open_.push_back({target, currentField_, {}});
     target->begin();
 }
 
+// An ended object goes to its parent, which keeps it or lets it go at once, so that only what a
+// parent holds outlives its object; a top-level object commits, then everything it holds is released.
 void TelemetryNOLTParserTarget::endObject()
 {
     if (open_.empty())
         throw UnparsableTelemetryData("telemetry stream: an object end outside any object");
-    const OpenObject ended = open_.back();
+    OpenObject ended = std::move(open_.back());
     open_.pop_back();
     currentField_ = ended.parentField;
-    ended_.push_back(ended.target);
+    ended.kept.push_back(ended.target);
     if (!open_.empty()) {
-        open_.back().target->onChildObject(currentField_, ended.target);
+        OpenObject& parent = open_.back();
+        if (parent.target->onChildObject(currentField_, ended.target))
+            std::swap(parent.kept, ended.kept);
+        releaseAll(ended.kept);
         return;
     }
+    committing_ = std::move(ended.kept);
     ended.target->commit(builder_);
-    releaseEnded();
+    releaseAll(committing_);
 }
 
 void TelemetryNOLTParserTarget::release(IObjectTarget* target)
@@ -147,11 +155,11 @@ void TelemetryNOLTParserTarget::release(IObjectTarget* target)
         delete target;
 }
 
-void TelemetryNOLTParserTarget::releaseEnded()
+void TelemetryNOLTParserTarget::releaseAll(std::vector<IObjectTarget*>& targets)
 {
-    for (IObjectTarget* target : ended_)
+    for (IObjectTarget* target : targets)
         release(target);
-    ended_.clear();
+    targets.clear();
 }
 
 uint32_t TelemetryNOLTParserTarget::ParserTargetMap::nameId(std::string_view name)

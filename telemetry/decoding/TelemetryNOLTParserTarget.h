@@ -51,20 +51,22 @@ private:
     struct OpenObject {
         IObjectTarget* target;
         uint32_t parentField;
+        // The child the target keeps, after everything that child keeps.
+        std::vector<IObjectTarget*> kept;
     };
 
     IObjectTarget& innermost(const char* valueKind);
     IObjectTarget* targetFor(uint32_t classNameId);
     void release(IObjectTarget* target);
-    void releaseEnded();
+    void releaseAll(std::vector<IObjectTarget*>& targets);
 
     StringPool& strings_;
     TelemetryDataBaseBuilder* builder_;
     std::unique_ptr<ParserTargetMap> targets_;
     std::unique_ptr<IObjectTarget> skipTarget_;
     std::vector<OpenObject> open_;
-    // Objects ended inside the current top-level object; released once it has been dealt with.
-    std::vector<IObjectTarget*> ended_;
+    // The top-level object being committed and what it keeps; released once it has been dealt with.
+    std::vector<IObjectTarget*> committing_;
     uint32_t currentField_ = 0;
     bool skipThreeDObjects_ = false;
 };
@@ -84,9 +86,10 @@ public:
     virtual void onInteger(uint32_t memberId, int32_t value) {}
     virtual void onDouble(uint32_t memberId, double value) {}
     virtual void onString(uint32_t memberId, uint32_t stringId) {}
-    // The child stays valid, and in use, until its top-level object has been committed; the
-    // dispatcher then releases it. A parent never deletes a child.
-    virtual void onChildObject(uint32_t memberId, IObjectTarget* child) {}
+    // Returns whether the target keeps the child, which then replaces any child it kept before and
+    // stays valid, and in use, until the target itself is released. A child not kept is released
+    // at once. A parent never deletes a child.
+    virtual bool onChildObject(uint32_t memberId, IObjectTarget* child) { return false; }
     virtual void onByteArray(uint32_t memberId, const uint8_t* bytes, uint32_t length) {}
     // A target that does not keep the array lets it go, which frees it.
     virtual void onUintVector(uint32_t memberId, UintVectorRef vector) {}

@@ -2,6 +2,7 @@
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 
 #include "telemetry/database/StringPool.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/ByteQueue.h"
 #include "telemetry/decoding/TelemetryParserTargets.h"
@@ -38,9 +39,23 @@ size_t readBlock(std::istream& in, std::vector<uint8_t>& block)
 }
 
 TelemetryStreamDecoder::TelemetryStreamDecoder(StringPool& strings, TelemetryDataBaseBuilder& builder)
-    : dispatcher_(strings, &builder), reader_(dispatcher_)
+    : builder_(builder), dispatcher_(strings, &builder), reader_(dispatcher_)
 {
     registerTelemetryParserTargets(dispatcher_);
+}
+
+uint64_t TelemetryStreamDecoder::feed(const uint8_t* bytes, size_t count)
+{
+    received_ += count;
+    builder_.setReceivedBytes(received_);
+    return reader_.feed(bytes, count);
+}
+
+uint64_t TelemetryStreamDecoder::finish()
+{
+    const uint64_t consumed = reader_.finish();
+    builder_.streamClosed();
+    return consumed;
 }
 
 // Sizes spread over powers of two, so that single bytes and long runs both occur.
@@ -75,6 +90,7 @@ DecodedLength decodeTelemetryStream(std::istream& in, TelemetryStreamDecoder& de
             pieceSize = plan.nextPieceSize();
         }
     }
+    length.consumed = decoder.finish();
     return length;
 }
 

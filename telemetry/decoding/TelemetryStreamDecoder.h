@@ -30,12 +30,16 @@ public:
     TelemetryStreamDecoder(StringPool& strings, TelemetryDataBaseBuilder& builder);
 
     // The bytes of complete values since the first call; see NoltStreamReader::feed.
-    uint64_t feed(const uint8_t* bytes, size_t count) { return reader_.feed(bytes, count); }
+    uint64_t feed(const uint8_t* bytes, size_t count);
+    // The stream has ended: the carried tail is read once more and the builder is told.
+    uint64_t finish();
     TelemetryNOLTParserTarget& dispatcher() { return dispatcher_; }
 
 private:
+    TelemetryDataBaseBuilder& builder_;
     TelemetryNOLTParserTarget dispatcher_;
     NoltStreamReader reader_;
+    uint64_t received_ = 0;
 };
 
 // How a stream is cut into the pieces the reader is fed.
@@ -68,9 +72,9 @@ struct DecodedLength {
     uint64_t consumed = 0;  // bytes of its complete values; fewer when it ends inside a value
 };
 
-// Reads `in` to its end through a byte queue and feeds the decoder the plan's pieces. A stream
-// without the signature, or a malformed one, raises UnparsableTelemetryData; what was decoded
-// before stays in the database.
+// Reads `in` to its end through a byte queue, feeds the decoder the plan's pieces and finishes it.
+// A stream without the signature, or a malformed one, raises UnparsableTelemetryData; what was
+// decoded before stays in the database.
 DecodedLength decodeTelemetryStream(std::istream& in, TelemetryStreamDecoder& decoder, PiecePlan plan);
 
 }

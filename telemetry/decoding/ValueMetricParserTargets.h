@@ -63,10 +63,12 @@ public:
             MetricParserTarget::onString(memberId, stringId);
     }
 
-    void onChildObject(uint32_t memberId, IObjectTarget* child) override
+    bool onChildObject(uint32_t memberId, IObjectTarget* child) override
     {
-        if (memberId == names_.value)
-            value_ = child;
+        if (memberId != names_.value)
+            return false;
+        value_ = child;
+        return true;
     }
 
 protected:

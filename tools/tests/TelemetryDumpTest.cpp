@@ -33,8 +33,9 @@ TEST(TelemetryDump, MalformedStreamsExitWithStatus2)
     truncated.resize(truncated.size() - 3);
     NoltStreamEncoder badReference;
     badReference.versionObject(3).object(".value", {"name", "value"}).marker(NoltMarker::string).u29(200);
+    const std::vector<uint8_t> hello{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
     for (const auto& [name, bytes] : {std::pair{"truncated", truncated}, std::pair{"reference", badReference.take()},
-             std::pair{"signature", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}}}) {
+             std::pair{"signature", hello}, std::pair{"header.rdp", hello}}) {
         const DumpOutcome outcome = runDump({writeStream(name, bytes).string()});
         EXPECT_EQ(outcome.status, 2) << name;
         EXPECT_THAT(outcome.err, StartsWith("unparsableTelemetryData: ")) << name;

@@ -11,7 +11,6 @@
 #include "telemetry/database/TelemetryExceptions.h"
 
 #include <fstream>
-#include <iostream>
 #include <memory>
 
 namespace telemetry {
@@ -59,8 +58,7 @@ void readRuns(TelemetryLoader& loader, std::istream& in, uint64_t size, const st
     } catch (const UnsupportedTelemetryVersion& failure) {
         postTelemetryEvent(-1, "telemetryFileOpenVersionMismatch", failure.isTooOld());
     } catch (const UnparsableTelemetryData& failure) {
-        std::cerr << "unparsableTelemetryData: " << failure.what() << std::endl;
-        postTelemetryEvent(-1, "unparsableTelemetryData");
+        reportUnparsableBrowserFile(failure.what());
     }
 }
 

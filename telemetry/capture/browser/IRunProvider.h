@@ -18,7 +18,7 @@ struct TraceThreadRun {
     TelemetryDataBase* database = nullptr;
     std::unique_ptr<TelemetryDataBaseBuilder> builder;
     bool hasTimeBase = false;
-    double timeBase = 0;  // microseconds, the "ts" of the thread's first event
+    double timeBase = 0;  // microseconds, the "ts" of the thread's first event that is not metadata
 
     TraceThreadRun();
     TraceThreadRun(TraceThreadRun&&) noexcept;
@@ -34,7 +34,8 @@ public:
 
     // The run of the thread, made on first use.
     virtual TraceThreadRun& builderForThread(double pid, double tid) = 0;
-    // Writes one event, whose texts are ids of `strings`, into its thread's run.
+    // Writes one event, whose texts are ids of `strings`, into its thread's run; the thread's first
+    // event that is not metadata sets its time base.
     virtual void processTraceEvent(TraceThreadRun& thread, const TraceEvent& event) = 0;
 
     // The pool of the parser's keys and of the events' texts.

@@ -1,6 +1,7 @@
 // The runs of a trace file, one per thread, and the writing of each trace event into its thread's run.
 #include "telemetry/capture/browser/RunProvider.h"
 
+#include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/RunBuilderAttachment.h"
 #include "telemetry/capture/browser/BrowserRun.h"
 #include "telemetry/capture/browser/BrowserText.h"
@@ -16,8 +17,6 @@ namespace telemetry {
 TraceThreadRun::TraceThreadRun() = default;
 TraceThreadRun::TraceThreadRun(TraceThreadRun&&) noexcept = default;
 TraceThreadRun::~TraceThreadRun() = default;
-
-RunProvider::RunProvider(std::size_t maxThreads) : maxThreads_(maxThreads) {}
 
 RunProvider::~RunProvider()
 {
@@ -35,15 +34,14 @@ TraceThreadRun& RunProvider::builderForThread(double pid, double tid)
     const auto found = threads.find(tid);
     if (found != threads.end())
         return found->second;
-    if (threadCount_ == maxThreads_)
-        throw UnparsableTelemetryData("the trace has events of more than " + std::to_string(maxThreads_) + " threads");
+    if (isOverMemoryLimit())
+        throw TraceMemoryLimitReached();
 
     NewBrowserRun created = createBrowserRun(true);
     TraceThreadRun thread;
     thread.runIndex = created.index;
     thread.database = created.database;
     thread.builder = std::move(created.builder);
-    ++threadCount_;
     return threads.emplace(tid, std::move(thread)).first->second;
 }
 
@@ -66,6 +64,10 @@ void RunProvider::processTraceEvent(TraceThreadRun& thread, const TraceEvent& ev
     TelemetryDataBase& database = *thread.database;
     MetricForest& forest = database.forest;
     const std::string_view ph = text(event.ph);
+    if (!thread.hasTimeBase && ph != "M") {
+        thread.timeBase = event.ts;
+        thread.hasTimeBase = true;
+    }
     const uint64_t time = traceTime(event.ts, thread.timeBase);
     if (ph == "B") {
         forest.openSpan(time, internBrowserText(database.strings, text(event.name)), false);

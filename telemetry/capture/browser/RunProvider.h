@@ -3,24 +3,27 @@
 
 #include "telemetry/capture/browser/IRunProvider.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
 namespace telemetry {
 
+// The process went over the memory limit while a trace was loaded: loading stops, its runs stay.
+class TraceMemoryLimitReached : public std::runtime_error {
+public:
+    TraceMemoryLimitReached() : std::runtime_error("the trace was loaded up to the memory limit") {}
+};
+
 class RunProvider final : public IRunProvider {
 public:
-    // A trace naming more threads than this is refused: each thread's run holds a database.
-    static constexpr std::size_t defaultMaxThreads = 256;
-
-    explicit RunProvider(std::size_t maxThreads = defaultMaxThreads);
+    RunProvider() = default;
     // Detaches and frees the builders; the runs stay.
     ~RunProvider() override;
 
-    // Throws UnparsableTelemetryData for a thread beyond `maxThreads`.
+    // A new thread's run holds a database: over the memory limit it throws TraceMemoryLimitReached.
     TraceThreadRun& builderForThread(double pid, double tid) override;
     void processTraceEvent(TraceThreadRun& thread, const TraceEvent& event) override;
 
@@ -32,8 +35,6 @@ private:
     std::string_view text(uint32_t id) const;
 
     std::map<double, std::map<double, TraceThreadRun>> threads_;
-    std::size_t maxThreads_;
-    std::size_t threadCount_ = 0;
 };
 
 }

@@ -13,6 +13,7 @@
 #include "panels/IProgressMonitor.h"
 
 #include <array>
+#include <iostream>
 #include <string>
 
 namespace telemetry {
@@ -48,13 +49,19 @@ bool readRecord(std::istream& in, uint64_t size, uint64_t& remaining, std::strin
 
 }
 
+void reportUnparsableBrowserFile(const std::string& reason)
+{
+    std::cerr << "unparsableTelemetryData: " << reason << std::endl;
+    postTelemetryEvent(-1, "unparsableTelemetryData");
+}
+
 bool TelemetryLoader::checkHeader(std::istream& in)
 {
     std::array<char, rdpHeader.size()> header{};
     in.read(header.data(), header.size());
     if (in.gcount() == std::streamsize(header.size()) && std::string_view(header.data(), header.size()) == rdpHeader)
         return true;
-    postTelemetryEvent(-1, "unparsableTelemetryData");
+    reportUnparsableBrowserFile("the file does not start with the browser capture header \"RDP 1\"");
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <istream>
+#include <string>
 #include <vector>
 
 namespace panels {
@@ -13,6 +14,10 @@ class IProgressMonitor;
 namespace telemetry {
 
 class WebkitClientHandler;
+
+// A browser file the loader cannot read: the reason goes to standard error after the event's name,
+// and "unparsableTelemetryData" is posted for run -1.
+void reportUnparsableBrowserFile(const std::string& reason);
 
 class TelemetryLoader {
 public:

@@ -53,12 +53,7 @@ void TraceEventParserTarget::startMap()
 void TraceEventParserTarget::endMap()
 {
     if (IRunProvider* provider = context_.runProvider()) {
-        TraceThreadRun& thread = provider->builderForThread(event_.pid, event_.tid);
-        if (!thread.hasTimeBase) {
-            thread.timeBase = event_.ts;
-            thread.hasTimeBase = true;
-        }
-        provider->processTraceEvent(thread, event_);
+        provider->processTraceEvent(provider->builderForThread(event_.pid, event_.tid), event_);
     }
     context_.popTarget();
 }

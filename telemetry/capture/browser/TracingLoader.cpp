@@ -1,6 +1,8 @@
 // The loader of trace files (".trace"): the events of the "traceEvents" array written into one run per thread.
 #include "telemetry/capture/browser/TracingLoader.h"
 
+#include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/browser/BrowserRun.h"
 #include "telemetry/capture/browser/RunProvider.h"
 #include "telemetry/capture/browser/WebkitClientHandler.h"
@@ -32,6 +34,8 @@ void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMoni
         if (!handler.feedJson(piece.data(), piece.size()))
             return;
         monitor.reportProgress(double(total) / double(size));
+        if (isOverMemoryLimit())
+            throw TraceMemoryLimitReached();
     }
 }
 
@@ -50,6 +54,8 @@ std::vector<int32_t> TracingLoader::load(std::istream& in, panels::IProgressMoni
         WebkitClientHandler handler(nullptr, provider.get());
         handler.setLive(false);
         parse(in, handler, monitor, size);
+    } catch (const TraceMemoryLimitReached&) {
+        postTelemetryEvent(-1, "memoryLimitReached_LoadingStopped");
     } catch (...) {
         const std::vector<int32_t> runs = provider->runIndices();
         provider.reset();

@@ -77,6 +77,7 @@ TEST_F(TelemetryFileLoaderTest, LoadsAFileIntoARunAsTheLiveDecodingPathWould)
     DecodedRun reference;
     reference.feed(bytes);
     EXPECT_EQ(dumpOf(run), reference.dump());
+    EXPECT_NE(dumpOf(run).find(", main, tick\n"), std::string::npos) << "the sample after the last frame entry";
     EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.database->getFrameCount(); }), 6);
     EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.parsedLength; }), bytes.size());
     EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.fileState(); }), LoadedRun::userFile);

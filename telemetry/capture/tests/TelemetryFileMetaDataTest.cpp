@@ -3,6 +3,7 @@
 #include "telemetry/capture/TelemetryFileHeader.h"
 #include "telemetry/capture/TelemetryFileMetaData.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
+#include "telemetry/decoding/NoltStreamReader.h"
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,20 @@ TEST_F(MetaDataFile, UnreadableBlocksLeaveTheMapAsItWas)
         const bool blockRead = c.readable && c.offset != 0 && c.offset != size;
         EXPECT_EQ(entries.entries().size(), blockRead ? 2u : 1u);
     }
+}
+
+// A block longer than any value the stream reader takes is refused before it is read; the file is
+// sparse, so its zeros take no room.
+TEST_F(MetaDataFile, ABlockLongerThanTheLargestValueIsRefusedUnread)
+{
+    KvlOptions options = KvlOptions::emptyMetaHeader();
+    options.headerValue = double(makeKvl(options).size());
+    writeFile(path, makeKvl(options));
+    fs::resize_file(path, fs::file_size(path) + NoltReaderLimits{}.maxValueBytes + 1);
+    SimpleValueMap entries;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_FALSE(readFileMetaData(in, entries));
+    EXPECT_TRUE(entries.empty());
 }
 
 TEST_F(MetaDataFile, FilesThatCannotTakeMetadataAreLeftAlone)

@@ -36,6 +36,7 @@ TEST_F(Connection, StreamInRandomBlocksIsCapturedUpToTheLastCompleteObject)
 
     EXPECT_EQ(captureOf(run), prefix(stream.bytes, stream.completeLength));
     EXPECT_EQ(dumpOf(run), referenceDumpOf(stream.bytes, run));
+    EXPECT_NE(dumpOf(run).find(", main, tick\n"), std::string::npos) << "the sample after the last frame entry";
     RunGuard guard(static_cast<std::uint32_t>(run), false);
     ASSERT_NE(guard.run(), nullptr) << "the run stays for the scripts";
     EXPECT_GE(guard.run()->database->getFrameCount(), 39) << "every complete frame";

@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
+#include "telemetry/database/BuilderLimits.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
 #include <memory>
@@ -81,6 +82,38 @@ TEST_F(Frames, WorkerPollsWithoutFrameMarkersMakeFramesAndPseudoSpansUntilARealF
     EXPECT_EQ(tree(), ".zq.pseudo[0,250000]{.player.workerpoll@250000} "
                       ".zq.pseudo[250000,350000]{.qvx.rate@250000=I100000 x@250000=I1 .player.workerpoll@350000} "
                       ".qvx.rate@350000=I100000 .qvx.frame@400000 .player.workerpoll@500000");
+}
+
+// A poll after a long idle adds a bounded number of frames, the last of them as long as the rest
+// of the gap, and the stream goes on.
+TEST_F(Frames, WorkerPollsAfterLongIdlesAddBoundedFramesAndKeepTheStream)
+{
+    const uint64_t bound = maxSyntheticFramesPerStep;
+    const uint64_t twoHours = 2 * bound * syntheticFrameInterval;
+    time(".player.workerpoll", twoHours);
+    std::vector<uint64_t> starts = frameStarts();
+    ASSERT_EQ(starts.size(), bound + 1);
+    EXPECT_EQ(starts[bound - 1], (bound - 1) * syntheticFrameInterval);
+    EXPECT_EQ(starts.back(), twoHours);
+    time(".player.workerpoll", uint64_t(1) << 50);
+    starts = frameStarts();
+    ASSERT_EQ(starts.size(), 2 * bound + 1);
+    EXPECT_EQ(starts.back(), (twoHours + (uint64_t(1) << 50)) / syntheticFrameInterval * syntheticFrameInterval);
+    time(".player.workerpoll", syntheticFrameInterval);
+    EXPECT_EQ(frameStarts().size(), 2 * bound + 2);
+}
+
+// Past the frames a stream of this size may make up, each poll adds one frame for its whole gap.
+TEST_F(Frames, MadeUpFramesStopGrowingWithTheGapsOnceTheStreamHasUsedItsShare)
+{
+    const uint64_t hour = uint64_t(maxSyntheticFramesPerStep) * syntheticFrameInterval;
+    const uint64_t polls = syntheticFrameAllowance / maxSyntheticFramesPerStep + 3;
+    for (uint64_t poll = 0; poll < polls; ++poll)
+        time(".player.workerpoll", hour);
+    const std::vector<uint64_t> starts = frameStarts();
+    EXPECT_LE(starts.size(), syntheticFrameAllowance + 3);
+    EXPECT_EQ(starts.back(), polls * hour);
+    EXPECT_EQ(starts[starts.size() - 2], (polls - 1) * hour);
 }
 
 TEST_F(Frames, WorkerPollAfterAFlushedFrameEntryOnANewPlayerKeepsTheStream)

@@ -104,8 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
                         h.builder->addStringList(h.id(".sampler.methodNameMap"), names.data(),
                                                  uint32_t(names.size()));
                     }},
-        HostileCase{"SyntheticFramesUpToAFarTime",
-                    [](Hostile& h) { h.time(".player.workerpoll", uint64_t(1) << 50); }},
         HostileCase{"TimeDeltaOverflowingTheClock", [](Hostile& h) { h.time("x", UINT64_MAX); }},
         HostileCase{"SpanDeltaOverflowingTheClock", [](Hostile& h) { h.span("s", 1, UINT64_MAX - 5); }}),
     [](const ::testing::TestParamInfo<HostileCase>& tested) { return std::string(tested.param.label); });

@@ -4,6 +4,7 @@
 #include "telemetry/database/TelemetryExceptions.h"
 
 #include <deque>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,25 @@ TEST_F(Sampler, StackArrayIsSampledAtMedianSpacingAndResolvedAtTheFlush)
     EXPECT_EQ(stackOf(1), (std::vector<uint32_t>{id("outer"), id("inner")}));
     EXPECT_EQ(stackOf(3), stackOf(1));
     EXPECT_EQ(db.pendingFriendlyNames, (std::deque<uint32_t>{id("inner"), id("outer")}));
+}
+
+// Until a flush names them, the entries of a stack are method ids, which no reader takes for names.
+TEST_F(Sampler, StacksAreReadOnlyOnceTheirMethodsAreNamed)
+{
+    methodNames(std::string("inner\0outer\0", 12));
+    value(".sampler.nextSampleTicks", 1);
+    value(".sampler.nextSampleTime", 10000);
+    stack({1, 2});
+    const auto sampleLine = [&] {
+        std::ostringstream out;
+        db.dumpText(out, "\n");
+        const std::string text = out.str();
+        const size_t at = text.find("\n10000");
+        return at == std::string::npos ? std::string() : text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_EQ(sampleLine(), "10000");
+    builder->streamClosed();
+    EXPECT_EQ(sampleLine(), "10000, outer, inner");
 }
 
 TEST_F(Sampler, TickTimesPlaceTheSamplesAndTheLastOneRepeats)

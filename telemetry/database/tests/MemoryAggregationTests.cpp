@@ -94,6 +94,22 @@ TEST(MemoryAggregation, TheCachedTableGivesTheTreesOfAFreshAggregation)
     }
 }
 
+// Frame 2 is still open: the complete frames come from the cached table, the open one is read
+// again, and the tree must be the one a single table over the whole range gives.
+TEST(MemoryAggregation, AnOpenLastFrameCountsWithTheCompleteOnesAsOneTable)
+{
+    const auto allocateInFrameTwo = [](MemoryRun& run) { run.allocate(2200, 10, "Sprite", 100, 1); };
+    for (const AllocationMode mode :
+         {AllocationMode::allocations, AllocationMode::liveObjects, AllocationMode::deallocations}) {
+        MemoryRun open;
+        allocateInFrameTwo(open);
+        MemoryRun complete;
+        allocateInFrameTwo(complete);
+        complete.frameStartsAt(3000);
+        EXPECT_EQ(open.dump(0, 2, mode), complete.dump(0, 2, mode)) << int(mode);
+    }
+}
+
 TEST(MemoryAggregation, LiveObjectsLeaveOutThoseFreedByTheEndOfTheRange)
 {
     MemoryRun run;
@@ -103,4 +119,36 @@ TEST(MemoryAggregation, LiveObjectsLeaveOutThoseFreedByTheEndOfTheRange)
     EXPECT_EQ(live.find("{n=\"Shape\""), std::string::npos);
     EXPECT_NE(live.find("{n=\"Sprite\",t=0,c=1,tb=100,ob=100,ta=1"), std::string::npos);
     EXPECT_EQ(run.dump(7, 7, AllocationMode::allocations), "none");
+}
+
+// Object 2 is freed before its allocation arrives, so its deallocation event comes before that of
+// object 1 although its deallocation time is later; object 3 is freed at a time that runs backwards.
+TEST(MemoryAggregation, DeallocationWindowsFindEveryObjectFreedInThem)
+{
+    AggregationRun run;
+    run.allocate(50, 1, "Sprite", 10, 0);
+    run.allocate(60, 3, "Array", 4, 0);
+    run.db.addDeallocation(100, 2);
+    run.db.addDeallocation(150, 1);
+    run.allocate(200, 2, "Shape", 20, 0);
+    run.db.addDeallocation(120, 3);
+    const auto freedIn = [&](uint64_t start, uint64_t end) {
+        AggregationContext context(run.db);
+        AggregationRequest request;
+        request.useFrames = false;
+        request.startTime = start;
+        request.endTime = end;
+        const std::string tree = AggregationRun::dump(*aggregateSamplesForFrames(
+            context, run.db, request, false, false, true, false, AllocationMode::deallocations));
+        std::string found;
+        for (const char* type : {"Sprite", "Shape", "Array"})
+            if (tree.find(std::string("{n=\"") + type + "\"") != std::string::npos)
+                found += std::string(found.empty() ? "" : " ") + type;
+        return found;
+    };
+    EXPECT_EQ(freedIn(0, 180), "Sprite Array");
+    EXPECT_EQ(freedIn(180, 300), "Shape");
+    EXPECT_EQ(freedIn(0, 300), "Sprite Shape Array");
+    EXPECT_EQ(freedIn(121, 180), "Sprite");
+    EXPECT_EQ(freedIn(202, 300), "");
 }

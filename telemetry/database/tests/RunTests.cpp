@@ -16,9 +16,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -239,6 +242,44 @@ TEST_F(RunFile, CaptureFileThatCannotBeCreatedIsReportedNotCountedAsWritten)
     }
     const std::string log = readText(consoleLog);
     EXPECT_NE(log.find("Run 3: cannot create the capture file"), std::string::npos) << log;
+}
+
+// Connections that start together stamp the same name: a name that exists is tried again with a number.
+TEST_F(RunFile, ANameThatExistsIsTriedAgainWithANumber)
+{
+    files.failures["createExclusive"] = {2, std::make_error_code(std::errc::file_exists)};
+    startCapture("abc");
+    EXPECT_TRUE(std::regex_match(run.path().filename().string(),
+                                 std::regex(R"(Telemetry \d{8}T\d{6}(\.\d{6})? \(3\)\.kvl)")))
+        << run.path();
+    EXPECT_EQ(readText(run.path()), "abc");
+    EXPECT_TRUE(pumpedCalls().empty());
+}
+
+TEST_F(RunFile, RunsThatOpenTheirCapturesTogetherEachGetAFileOfTheirOwn)
+{
+    constexpr uint32_t count = 16;
+    std::vector<std::unique_ptr<telemetry::Run>> runs;
+    for (uint32_t id = 0; id < count; ++id)
+        runs.push_back(std::make_unique<telemetry::Run>(id));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (auto& capture : runs)
+        threads.emplace_back([&go, &capture, this] {
+            while (!go.load())
+                std::this_thread::yield();
+            capture->openCaptureFile(source, ".kvl");
+        });
+    go = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<fs::path> paths;
+    for (auto& capture : runs) {
+        EXPECT_TRUE(capture->hasCaptureStream());
+        paths.insert(capture->path());
+        capture->close();
+    }
+    EXPECT_EQ(paths.size(), count);
 }
 
 TEST_F(RunFile, FailedWriteIsReportedOnceAndEndsTheCaptureWithWhatWasWritten)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace telemetry;
@@ -311,19 +312,48 @@ TEST(SampleAggregation, DeepStacksUnknownNamesAndNodesAreCutOrSkipped)
                                           AllocationMode::allocations));
 }
 
-TEST(SampleAggregation, AnEmptyStackInTheLastSlotOfTheStoreAddsNothing)
+// The last slot of the store's first block holds an empty stack, or a length that reaches into
+// the next block; neither is read past its block.
+TEST(SampleAggregation, AStackAtTheEndOfABlockIsReadOnlyInsideIt)
 {
-    AggregationRun run;
-    run.forest.openSpan(10, run.name("frame"), false);
-    run.forest.closeSpan(20);
-    SegmentedArray<uint32_t, 16>& stacks = run.db.stacks;
-    const uint32_t last = stacks.reserve(stacks.blockSize - 1) + stacks.blockSize - 2;
-    ASSERT_EQ(last + 1, stacks.size());
-    stacks.at(last) = 0;
-    run.db.samples.append() = {100, last, 0, nullptr};
-    AggregationContext context(run.db);
-    std::unique_ptr<AggregateMetricForest> forest = aggregateSamplesForFrames(
-        context, run.db, AggregationRequest{}, false, false, false, false, AllocationMode::allocations);
-    ASSERT_TRUE(forest);
-    EXPECT_EQ(forest->node(forest->getTopLevelNode(0)).count, 0u);
+    for (const uint32_t length : {0u, 3u}) {
+        AggregationRun run;
+        run.forest.openSpan(10, run.name("frame"), false);
+        run.forest.closeSpan(20);
+        SegmentedArray<uint32_t, 16>& stacks = run.db.stacks;
+        const uint32_t last = stacks.reserve(stacks.blockSize - 1) + stacks.blockSize - 2;
+        ASSERT_EQ(last + 1, stacks.size());
+        stacks.at(last) = length;
+        if (length != 0)
+            stacks.reserve(length);
+        run.db.samples.append() = {100, last, 0, nullptr};
+        AggregationContext context(run.db);
+        std::unique_ptr<AggregateMetricForest> forest = aggregateSamplesForFrames(
+            context, run.db, AggregationRequest{}, false, false, false, false, AllocationMode::allocations);
+        ASSERT_TRUE(forest);
+        EXPECT_EQ(forest->node(forest->getTopLevelNode(0)).count, 0u) << length;
+    }
+}
+
+// Readers run queries together under the shared run lock: the names a query uses are the
+// database's, so no query adds to the pool that the others read.
+TEST(SampleAggregation, QueriesRunTogetherAddNothingToThePool)
+{
+    SampledRun run;
+    run.allocate(150, 1, "Sprite", 16, run.allocationStack({"Main/run"}));
+    const uint32_t strings = run.db.strings.count();
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader)
+        readers.emplace_back([&run, reader] {
+            AggregationContext context(run.db);
+            AggregationRequest request;
+            request.firstFrame = reader % 2;
+            request.lastFrame = 2;
+            const bool memory = reader >= 2;
+            EXPECT_TRUE(aggregateSamplesForFrames(context, run.db, request, true, true, memory, false,
+                                                  AllocationMode::allocations));
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(run.db.strings.count(), strings);
 }

@@ -39,7 +39,6 @@ TEST_F(Database, TimeSearchesOverEmptyStores)
 {
     EXPECT_EQ(db.findSampleAtTime(0), 0u);
     EXPECT_EQ(db.findAllocationTraceAtTime(0), 0u);
-    EXPECT_EQ(db.findDeallocationEventAtTime(0), 0u);
     EXPECT_EQ(db.findIntervalStatAtTime(5), 0u);
     EXPECT_EQ(db.findMedianIntervalAtTime(5), 1u);
     EXPECT_EQ(db.findThreeDCommandBefore(5, nullptr), nullptr);
@@ -72,21 +71,6 @@ TEST_F(Database, TimeSearchesFindTheRecordInForce)
     single.intervalStats.append() = {100, 1, 2};
     EXPECT_EQ(single.findIntervalStatAtTime(5), 1u);
     EXPECT_EQ(single.findIntervalStatAtTime(500), 1u);
-}
-
-TEST_F(Database, DeallocationSearchGivesUnmatchedEventsTheEarlierTime)
-{
-    AllocationRecord first{1, 0, 0, 0, 8, 0, 10};
-    AllocationRecord third{2, 0, 0, 0, 8, 0, 30};
-    db.allocationEvents.append() = nullptr;
-    db.allocationEvents.append() = &first;
-    db.allocationEvents.append() = nullptr;
-    db.allocationEvents.append() = &third;
-    EXPECT_EQ(db.findDeallocationEventAtTime(0), 1u);
-    EXPECT_EQ(db.findDeallocationEventAtTime(5), 2u);
-    EXPECT_EQ(db.findDeallocationEventAtTime(10), 2u);
-    EXPECT_EQ(db.findDeallocationEventAtTime(11), 4u);
-    EXPECT_EQ(db.findDeallocationEventAtTime(31), 0u);
 }
 
 TEST_F(Database, ThreeDCommandBeforeATime)

@@ -66,13 +66,14 @@ TEST_F(Database, NewDatabaseHasSentinelsFirstIntervalAndWellKnownNamesInOrder)
         "vintar.external::ExtensionContext/call", "vintar.external::ExtensionContext/_call",
         ".sampler.notInsideMetric", "vintar.profiler::Telemetry$/sendSpanMetric",
         "vintar.profiler::Telemetry$/sendMetric", "vintar.profiler::Telemetry$/get spanMarker",
-        "JS*,,0,,(root)", ".mem.bitmap.data", ".mem.bytearray.brisal", ".mem.bytearray"};
+        "JS*,,0,,(root)", ".mem.bitmap.data", ".mem.bytearray.brisal", ".mem.bytearray", ".exit", ".gc", "root",
+        ".sampler.userstring.objects", ".sampler.userstring.functions"};
     ASSERT_EQ(db.strings.count(), expected.size() + 1);
     for (uint32_t id = 1; id < db.strings.count(); ++id)
         EXPECT_EQ(db.strings.getString(id), expected[id - 1]) << id;
     EXPECT_EQ(db.enterNameId, 1u);
     EXPECT_EQ(db.screenNameId, db.segmentLists[1].markerNameId);
-    EXPECT_EQ(db.memByteArrayNameId, db.strings.count() - 1);
+    EXPECT_EQ(db.userStringFunctionsNameId, db.strings.count() - 1);
 }
 
 TEST_F(Database, MetricSettersInternTheirNamesAndKeepNoneAsZero)

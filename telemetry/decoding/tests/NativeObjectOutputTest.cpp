@@ -257,7 +257,7 @@ TEST(NativeObjectOutputTest, RefusesWhatCannotBeEncodedBeforeWritingIt)
     ByteWriter writer(context.context, false);
     static const char text[] = "x";
     EXPECT_THROW(writer.writeString(std::string_view(text, size_t{1} << 28)), std::length_error);
-    EXPECT_EQ(toHex(writer.take()), "06");
+    EXPECT_EQ(toHex(writer.take()), "");
 
     auto pair = makeRC<TestPair>();
     pair->x = pair;

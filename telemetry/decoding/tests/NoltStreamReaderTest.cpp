@@ -309,6 +309,31 @@ TEST(NoltStreamReader, LargeValueInPiecesGrowsTheCarryGeometrically)
     EXPECT_EQ(sink.events, decodeWhole(stream).events);
 }
 
+// An object of many small members arriving in small pieces: each piece must not read the value
+// again from its start, so every member name is interned a few times at most, not once per piece.
+TEST(NoltStreamReader, AValueInSmallPiecesIsReadAgainOnlyAsItsBytesDouble)
+{
+    std::vector<std::string> members;
+    for (int i = 0; i < 20000; ++i)
+        members.push_back("m" + std::to_string(i));
+    NoltStreamEncoder enc;
+    enc.object("many", members);
+    for (size_t i = 0; i < members.size(); ++i)
+        enc.integer(int32_t(i));
+    const std::vector<uint8_t> stream = enc.take();
+
+    RecordingNoltSink sink;
+    NoltStreamReader reader(sink);
+    for (size_t at = 0; at < stream.size(); at += 1000)
+        reader.feed(stream.data() + at, std::min<size_t>(1000, stream.size() - at));
+    EXPECT_EQ(reader.finish(), stream.size());
+    size_t interned = 0;
+    for (const auto& [name, count] : sink.nameRequests)
+        interned += size_t(count);
+    EXPECT_LE(interned, 4 * members.size());
+    EXPECT_EQ(sink.events.size(), 2 + 2 * members.size());
+}
+
 struct MalformedCase {
     const char* what;
     std::vector<uint8_t> bytes;

@@ -49,11 +49,12 @@ public:
     void onNull(uint32_t member) override { say(field(member) + "null"); }
     void onInteger(uint32_t member, int32_t value) override { say(field(member) + std::to_string(value)); }
     void onString(uint32_t member, uint32_t id) override { say(field(member) + "'" + text(pool_, id) + "'"); }
-    void onChildObject(uint32_t member, IObjectTarget* child) override
+    bool onChildObject(uint32_t member, IObjectTarget* child) override
     {
         child_ = child;
         say(field(member) + "child " + text(pool_, child->classNameId()) + (child->isInUse() ? " in use" : "") +
             (child->isTemporary() ? " temporary" : ""));
+        return true;
     }
     void onUintVector(uint32_t member, UintVectorRef vector) override
     {
@@ -142,6 +143,21 @@ TEST_F(DispatcherTest, UnregisteredChildIsATemporaryTargetOfItsClass)
     feed(enc.bytes());
     EXPECT_THAT(log, ElementsAre(".value begin", ".value value=child Mystery in use temporary",
         ".value commit with child Mystery"));
+}
+
+// A child its parent ignores is released when it ends, and a kept child when its parent keeps
+// another: their targets serve the next objects of their class inside the same top-level object.
+TEST_F(DispatcherTest, ChildrenNoParentHoldsAreReleasedAsTheyEnd)
+{
+    NoltStreamEncoder enc;
+    enc.object("unregistered", {"a", "b"}).object(".rect", {"xmin"}).integer(1).object(".rect", {"xmin"}).integer(2);
+    enc.object(".value", {"value", "value", "value"}).object(".rect", {"xmin"}).integer(3);
+    enc.object(".rect", {"xmin"}).integer(4).object(".rect", {"xmin"}).integer(5);
+    feed(enc.bytes());
+    EXPECT_THAT(log, ElementsAre(".rect begin", ".rect xmin=1", ".rect begin", ".rect xmin=2",
+        ".value begin", ".rect begin", ".rect xmin=3", ".value value=child .rect in use",
+        ".value value=child .rect in use temporary", ".rect begin", ".rect xmin=5", ".value value=child .rect in use",
+        ".value commit with child .rect"));
 }
 
 TEST_F(DispatcherTest, ObjectNestedInItsOwnClassIsIgnored)

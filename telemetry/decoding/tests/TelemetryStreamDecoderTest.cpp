@@ -74,6 +74,34 @@ TEST(TelemetryStreamDecoder, ByteByByteAndRandomPiecesThroughTheQueueGiveTheSame
     }
 }
 
+TEST(TelemetryStreamDecoder, SamplesAfterTheLastFrameEntryAreNamedWhenTheStreamEnds)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    testing::timeMetric(enc, ".enter", 0);
+    testing::sampleOfMainAndTick(enc, 500);
+    EXPECT_THAT(dumpThroughQueue(enc.take(), PiecePlan::whole()), HasSubstr("\n500, main, tick\n"));
+}
+
+// Each message of a few bytes asks for the most ticks one message may carry: the stream may hold
+// only so many samples for its size, and ends before it builds more.
+TEST(TelemetryStreamDecoder, SamplesBeyondWhatTheStreamsSizeAllowsEndIt)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    for (int32_t message = 0; message < 8; ++message)
+        testing::valueHead(enc, ".sampler.sample").object("Sampler_sample", {"time", "numticks", "callstack"})
+            .integer(message).integer(65536).uintVector({1});
+    DecodedRun run;
+    try {
+        run.feed(enc.take());
+        ADD_FAILURE() << "no error";
+    } catch (const UnparsableTelemetryData& error) {
+        EXPECT_THAT(error.what(), HasSubstr("more samples than"));
+    }
+    EXPECT_LT(run.database.samples.size(), 65536u * 5);
+}
+
 // A fresh database per cut is costly under the sanitizers, so the cuts are shared among threads.
 TEST(TelemetryStreamDecoder, EveryCutPositionGivesTheSameDump)
 {

@@ -128,6 +128,9 @@ TEST(TelemetryCapture, ReportsEveryCaptureAndStopsOnASignalAfterDecodingWhatArri
         EXPECT_EQ(program.line(), "stopped");
         EXPECT_EQ(program.wait(), 0);
         EXPECT_EQ(runtime.readToEnd(), "") << "the open connection was ended";
+        const std::vector<std::uint8_t> errors = readFile(CaptureProgram::errors().string());
+        EXPECT_EQ(std::string(errors.begin(), errors.end()).find("*** WARNING ***"), std::string::npos)
+            << "a warning the user cannot act on";
     }
 }
 

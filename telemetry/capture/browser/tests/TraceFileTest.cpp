@@ -1,4 +1,5 @@
 // Trace files (".trace"): one run per thread from the "traceEvents" array.
+#include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/browser/tests/support/BrowserFixture.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
@@ -39,7 +40,7 @@ TEST_F(TraceFile, EachThreadBecomesARunAndAThreadWithoutSpansIsClosed)
 
     const std::string main = dumpOf(runs[1]);
     EXPECT_THAT(main, HasSubstr("{n=\".qvx.name\",t=0,ty=\"S\",v=\"7:CrBrowserMain\"}"));
-    EXPECT_THAT(main, HasSubstr("{n=\"RunTask\",t=100,ty=\"SP\",dur=300}"));
+    EXPECT_THAT(main, HasSubstr("{n=\"RunTask\",t=0,ty=\"SP\",dur=300}")) << "a metadata event sets no time base";
     const std::string worker = dumpOf(runs[2]);
     EXPECT_THAT(worker, HasSubstr("{n=\"Outer\",t=0,ty=\"SP\",dur=2000,ch={\n"
                                   "\t{n=\"v8.X.Compile.0x1.a.js\",t=500,ty=\"N\"},\n"));
@@ -90,22 +91,23 @@ TEST_F(TraceFile, TraceCutShortKeepsTheEventsBeforeTheError)
     EXPECT_THAT(dumpOf(runs[0]), HasSubstr("{n=\"Kept\",t=0,ty=\"SP\",dur=1}"));
 }
 
-TEST_F(TraceFile, ThreadsBeyondTheLimitAreRefusedAndTheProviderLetsItsBuildersGo)
+// What bounds the threads of a trace is the memory limit, not a count: real traces name hundreds.
+TEST_F(TraceFile, OverTheMemoryLimitNoFurtherThreadIsMadeAndTheProviderLetsItsBuildersGo)
 {
     std::vector<int32_t> runs;
     {
-        RunProvider provider(2);
+        RunProvider provider;
         provider.builderForThread(1, 1);
-        provider.builderForThread(1, 2);
         EXPECT_EQ(&provider.builderForThread(1, 1), &provider.builderForThread(1, 1));
-        EXPECT_THROW(provider.builderForThread(2, 1), UnparsableTelemetryData);
+        setMemoryLimit(1);
+        EXPECT_EQ(&provider.builderForThread(1, 1), &provider.builderForThread(1, 1));
+        EXPECT_THROW(provider.builderForThread(2, 1), TraceMemoryLimitReached);
+        setMemoryLimit(defaultMemoryLimit);
         runs = provider.runIndices();
     }
-    ASSERT_EQ(runs.size(), 2u);
-    for (const int32_t run : runs) {
-        RunGuard guard(static_cast<uint32_t>(run), false);
-        EXPECT_EQ(guard.run()->builder, nullptr);
-    }
+    ASSERT_EQ(runs.size(), 1u);
+    RunGuard guard(static_cast<uint32_t>(runs[0]), false);
+    EXPECT_EQ(guard.run()->builder, nullptr);
 }
 
 }

@@ -64,6 +64,7 @@ protected:
             TelemetryDataBaseBuilder builder(database, false);
             TelemetryStreamDecoder decoder(database.strings, builder);
             decoder.feed(stream.data(), stream.size());
+            decoder.finish();
         }
         std::ostringstream text;
         writeCaptureDatabaseText(database, text);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
+#include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -38,7 +39,8 @@ inline Bytes versionObject(const std::string& version = "3,2")
     return encoder.take();
 }
 
-// Frames of ".enter", ".qvx.frame", spans and a value; every object complete.
+// Frames of ".enter", ".qvx.frame", spans and a value, and a sample after the last frame entry;
+// every object complete.
 inline Bytes makeKvl(const KvlOptions& options = {})
 {
     NoltStreamEncoder encoder;
@@ -57,6 +59,7 @@ inline Bytes makeKvl(const KvlOptions& options = {})
         encoder.object(".value", {"name", "value"}).string("frame.number").integer(frame);
     }
     encoder.object(".time", {"name", "delta"}).string(".enter").integer(100);
+    sampleOfMainAndTick(encoder, 100 * options.frames);
     return encoder.take();
 }
 

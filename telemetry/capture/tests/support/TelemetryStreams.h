@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
+#include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,8 @@ struct GeneratedStream {
     std::size_t completeLength;  // the bytes up to the end of the last complete object
 };
 
-// `frames` frames; `tag` makes the stream of one connection differ from another's. With
-// `partialTail` the stream ends inside one more object.
+// `frames` frames and a sample after the last frame entry; `tag` makes the stream of one
+// connection differ from another's. With `partialTail` the stream ends inside one more object.
 inline GeneratedStream makeTelemetryStream(int frames, int tag, bool partialTail = true)
 {
     NoltStreamEncoder encoder;
@@ -27,6 +28,7 @@ inline GeneratedStream makeTelemetryStream(int frames, int tag, bool partialTail
         encoder.object(".value", {"name", "value"}).string("connection").integer(tag);
     }
     encoder.object(".time", {"name", "delta"}).string(".enter").integer(100);
+    sampleOfMainAndTick(encoder, 16000 * frames);
     GeneratedStream stream{encoder.take(), 0};
     stream.completeLength = stream.bytes.size();
     if (partialTail) {

@@ -3,6 +3,7 @@
 
 #include "telemetry/database/ForestChildren.h"
 #include "telemetry/database/MetricTime.h"
+#include "telemetry/database/StoredStack.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 
@@ -43,9 +44,8 @@ public:
     // Stored stack entries (outermost first) of a sample.
     std::vector<uint32_t> stackOf(uint32_t sample)
     {
-        const uint32_t index = db.samples.at(sample).stackIndex;
-        const uint32_t length = db.stacks.at(index);
-        return std::vector<uint32_t>(&db.stacks.at(index) + 1, &db.stacks.at(index) + 1 + length);
+        const StoredStack stack = storedStackAt(db.stacks, db.samples.at(sample).stackIndex);
+        return std::vector<uint32_t>(stack.begin(), stack.end());
     }
 
     TelemetryDataBase db{3};

@@ -14,7 +14,8 @@
 namespace telemetry::testing {
 
 struct DecodedRun {
-    // Feeds the stream cut after each of the given positions; every piece lives only for its call.
+    // Feeds the stream cut after each of the given positions and ends it; every piece lives only
+    // for its call.
     void feed(const std::vector<uint8_t>& stream, const std::vector<size_t>& cuts = {})
     {
         size_t at = 0;
@@ -24,6 +25,7 @@ struct DecodedRun {
             consumed = decoder.feed(piece.data(), piece.size());
             at = end;
         }
+        consumed = decoder.finish();
     }
 
     std::string dump()

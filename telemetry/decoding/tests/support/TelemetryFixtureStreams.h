@@ -24,6 +24,20 @@ inline NoltStreamEncoder& spanValueHead(NoltStreamEncoder& enc, const std::strin
     return enc.object(".spanValue", {"name", "delta", "span", "value"}).string(name).integer(delta).integer(span);
 }
 
+// The method names "main" and "tick", ids 1 and 2.
+inline NoltStreamEncoder& methodNames(NoltStreamEncoder& enc)
+{
+    return valueHead(enc, ".sampler.methodNameMap").byteArray({'m', 'a', 'i', 'n', 0, 't', 'i', 'c', 'k', 0});
+}
+
+// The method names "main" and "tick", then one sample of the stack main > tick at `time`.
+inline NoltStreamEncoder& sampleOfMainAndTick(NoltStreamEncoder& enc, int32_t time)
+{
+    methodNames(enc);
+    return valueHead(enc, ".sampler.sample").object("Sampler_sample", {"time", "numticks", "callstack"})
+        .integer(time).integer(1).uintVector({2, 1});
+}
+
 // Two frames of spans, span values and values of every kind, rectangles, regions and the objects
 // that change nothing; the last ".enter" flushes the second frame.
 inline std::vector<uint8_t> metricsStream()
