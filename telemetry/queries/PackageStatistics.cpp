@@ -23,7 +23,7 @@ void PackageStatistics::collect(uint64_t start, uint64_t end, NameRules& rules, 
         return;
     for (uint32_t i = first; i < samples.size() && samples.at(i).time < end; ++i) {
         advanceMedian(samples.at(i).time);
-        addSample(samples.at(i), rules, translator);
+        addSample(i, rules, translator);
     }
 }
 
@@ -43,9 +43,10 @@ void PackageStatistics::advanceMedian(uint64_t time)
 
 // A context metric attributes the sample when its time category has an auxiliary value; without a
 // context metric the stack's innermost function does.
-void PackageStatistics::addSample(const Sample& sample, NameRules& rules, IFriendlyNameTranslator* translator)
+void PackageStatistics::addSample(uint32_t index, NameRules& rules, IFriendlyNameTranslator* translator)
 {
     TelemetryDataBase& db = *database;
+    const Sample& sample = db.samples.at(index);
     uint32_t key;
     bool isScriptFunction;
     if (sample.contextNode == MetricForest::none || sample.contextNode >= db.forest.nodes.size())
@@ -56,10 +57,10 @@ void PackageStatistics::addSample(const Sample& sample, NameRules& rules, IFrien
             return;
         isScriptFunction = false;
     } else {
-        const uint32_t length = db.stacks.at(sample.stackIndex);
-        if (length == 0)
+        const StoredStack stack = db.sampleStack(index);
+        if (stack.empty())
             return;
-        key = db.stacks.at(sample.stackIndex + length);
+        key = stack.entries[stack.length - 1];
         isScriptFunction = true;
     }
     count(db.getFriendlyPackageIndex(key, isScriptFunction, translator));

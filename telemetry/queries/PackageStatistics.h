@@ -34,7 +34,7 @@ public:
     void collect(uint64_t start, uint64_t end, NameRules& rules, IFriendlyNameTranslator* translator);
     // Moves the median-interval cursor on when time has reached its next record.
     void advanceMedian(uint64_t time);
-    void addSample(const Sample& sample, NameRules& rules, IFriendlyNameTranslator* translator);
+    void addSample(uint32_t index, NameRules& rules, IFriendlyNameTranslator* translator);
 
     void writeText(std::ostream& out) const;
 
