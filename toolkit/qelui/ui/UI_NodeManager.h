@@ -113,6 +113,7 @@ private:
     void TimerFired(int32_t clockId);
     void NodeDestroyed(UI_Node* node);
     bool DeliverToCapture(MouseEvent& event);
+    bool DeliverKeyToCapture(const KeyboardEvent& event);
     bool DeliverKeyUpwards(UI_Node* target, UI_Node* from, const KeyboardEvent& event);
     void CaptureTick();
 
