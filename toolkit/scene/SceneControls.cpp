@@ -130,7 +130,9 @@ std::shared_ptr<ImageSupplyFunction> printingSupply(const Printer& printer)
 // A sub view of a control, named ID.SUFFIX in the scene.
 void nameSubView(Scene& scene, const Printer& printer, const char* suffix, UI_Node* view)
 {
-    scene.AddNode(printer.id + "." + suffix, view);
+    const std::string id = printer.id + "." + suffix;
+    view->UI_SetNodeID(id);
+    scene.AddNode(id, view);
 }
 
 const std::map<std::string, Maker>& makers()
@@ -318,7 +320,8 @@ void putValue(UI_Node& node, const Words& w)
     else if (auto* view = dynamic_cast<UI_ScrollView*>(&node))
         view->ScrollTo(qelui::ui::PointF(number(2), number(3)));
     else if (auto* list = dynamic_cast<UI_ListBox*>(&node)) {
-        list->DeselectAllItems();
+        if (w.size() == 2)
+            list->DeselectAllItems();
         for (size_t i = 2; i < w.size(); ++i)
             list->SelectItem(static_cast<size_t>(integer(w[i])), i == 2, false);
     } else if (auto* section = dynamic_cast<UI_SectionView*>(&node))

@@ -106,14 +106,16 @@ bool UI_Button::UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event)
     case ui::kMouseAction_Up:
         if (!IsChangingInteractively())
             return false;
-        SetPressed(false);
         // A change told at the press stands; otherwise only a release over the button clicks it.
         if (!HasFlag(kNotifyOnDown) && !inside) {
+            SetPressed(false);
             CancelInteractiveChange();
             return true;
         }
+        // Clicked while still pressed, so that a toggling button shows no state between the two.
         if (!HasFlag(kNotifyOnDown))
             Clicked();
+        SetPressed(false);
         if (IsChangingInteractively())
             FinishInteractiveChange();
         return true;

@@ -61,6 +61,8 @@ double UI_Knob::Fraction() const
 
 double UI_Knob::ValueAt(const ui::PointF& point) const
 {
+    if (!(minimum_ < maximum_))
+        return minimum_;
     const ui::RectF bounds = UI_GetLocalRectF();
     const double dx = point.x - bounds.width / 2;
     const double dy = bounds.height / 2 - point.y;

@@ -87,6 +87,7 @@ void UI_ScrollView::SetScrollBarSize(float size)
 
 void UI_ScrollView::UI_SizeChanged(const ui::RectF& bounds)
 {
+    const HoldWhileCalling held(this);
     Update();
     UI_InteractiveControlView::UI_SizeChanged(bounds);
 }

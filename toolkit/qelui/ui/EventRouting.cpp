@@ -44,10 +44,20 @@ bool UI_NodeManager::DeliverToCapture(MouseEvent& event)
     return true;
 }
 
+bool UI_NodeManager::CaptureLost()
+{
+    const UI_Node* node = capture_ ? capture_->GetCaptureNode() : nullptr;
+    if (!node || node->UI_GetWindow())
+        return false;
+    // The capture's node left every window (its window may have gone mid-drag): the capture is cancelled.
+    EndInputCapture(true);
+    return true;
+}
+
 bool UI_NodeManager::RouteMouseEvent(UI_Node* root, MouseEvent& event)
 {
     const UI_NodeP heldRoot = root;
-    if (capture_)
+    if (capture_ && !CaptureLost())
         return DeliverToCapture(event);
     const bool pressing = event.GetAction() == kMouseAction_Down;
     // A press starts a new grab; a grab whose node left this tree ends.
@@ -129,7 +139,7 @@ bool UI_NodeManager::DeliverKeyToCapture(const KeyboardEvent& event)
 
 bool UI_NodeManager::RouteKeyEvent(OS_Window* window, const KeyboardEvent& event)
 {
-    if (capture_ && !capture_->ShouldIgnoreKeyboardEvents())
+    if (capture_ && !CaptureLost() && !capture_->ShouldIgnoreKeyboardEvents())
         return DeliverKeyToCapture(event);
     const UI_NodeP heldWindow = window;
     UI_Node* focus = window->GetFocusNode();
@@ -138,7 +148,7 @@ bool UI_NodeManager::RouteKeyEvent(OS_Window* window, const KeyboardEvent& event
 
 bool UI_NodeManager::RouteKeyEventFrom(UI_Node* node, const KeyboardEvent& event)
 {
-    if (capture_ && !capture_->ShouldIgnoreKeyboardEvents())
+    if (capture_ && !CaptureLost() && !capture_->ShouldIgnoreKeyboardEvents())
         return DeliverKeyToCapture(event);
     return DeliverKeyUpwards(node, node, event);
 }
