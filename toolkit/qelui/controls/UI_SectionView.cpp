@@ -41,7 +41,8 @@ void UI_SectionView::Place()
 
 void UI_SectionView::UI_SetLocalRectF(const ui::RectF& frame)
 {
-    if (opened_)
+    // A height asked for while closed is the one to take when opened; the header's own height is the closed one.
+    if (opened_ || frame.height != headerHeight_)
         openHeight_ = frame.height;
     ui::UI_SubView::UI_SetLocalRectF(opened_ ? frame : RectF(frame.left, frame.top, frame.width, headerHeight_));
 }
