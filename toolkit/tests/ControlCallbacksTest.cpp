@@ -229,6 +229,33 @@ TEST_P(DroppedFromACallback, FinishesCleanly)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST(ControlDrag, ADragWhoseWindowWentIsCancelledByTheNextEvent)
+{
+    Stage stage;
+    boost::intrusive_ptr<UI_Slider> slider(new UI_Slider);
+    slider->UI_SetLocalRectF(kFrame);
+    stage.window->ChildPushBack(slider);
+    std::vector<int> steps;
+    slider->NotifyWhenChangedInteractively([&steps](const MessageT& message) {
+        steps.push_back(static_cast<const InteractiveChangeMessage&>(message).GetChangeMessage());
+    });
+    stage.Press(15, 20);
+    stage.Move(100, 20);
+    stage.window->ChildRemove(slider.get());
+    stage.window.reset();
+    EXPECT_DOUBLE_EQ(slider->GetValue(), 85.0 / 90);
+
+    // The next press, in another window, reaches its node; the drag ended with a cancel that put the value back.
+    boost::intrusive_ptr<OS_Window> other = shownWindow(100, 100);
+    boost::intrusive_ptr<UI_Checkbox> box(new UI_Checkbox);
+    box->UI_SetLocalRectF(RectF(0, 0, 50, 20));
+    other->ChildPushBack(box);
+    toolkit_tests::click(*other, 10, 10);
+    EXPECT_EQ(box->GetValue(), 1);
+    EXPECT_DOUBLE_EQ(slider->GetValue(), 0);
+    EXPECT_EQ(steps, (std::vector<int>{kInteractiveChange_Begin, kInteractiveChange_Continue, kInteractiveChange_Cancel}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Toolkit, DroppedFromACallback, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<DropCase>& param) { return param.param.name; });
 

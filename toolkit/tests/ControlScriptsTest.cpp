@@ -140,6 +140,11 @@ const SceneCase kCases[] = {
      "press 20 20\nmove 0 20\nkey Escape\nget h",
      "interactive h begin\nchanged h\ninteractive h continue\ninteractive h finish\nvalue h 10.0000\n"
      "interactive h begin\nchanged h\ninteractive h continue\nchanged h\ninteractive h cancel\nvalue h 10.0000\n"},
+    // After a drag, moves reach the node under the mouse again, not the control that was dragged.
+    {"MovesAfterADragGoWhereTheMouseIs",
+     "node n window 200 150 50 40\ncontrol s window slider 10 10 110 20 0\npress 40 20\nrelease 40 20\nmove 210 160",
+     "interactive s begin\nchanged s\ninteractive s continue\ninteractive s finish\n"
+     "pre n move 10.00 10.00\nmouse n move 10.00 10.00\n"},
     {"ProgressAndText",
      "control p window progress 10 10 100 10\nprogress p 3 10\nprogress p 3 10\nget p\ncontrol t window text 10 30 100 20 a b\n"
      "put t c d\nget t",

@@ -137,7 +137,8 @@ void Dial(vellam::Vellam& context, const RectF& rect, double fraction, const Sta
 {
     if (QPainter* painter = painterOf(context)) {
         auto option = sliderOption(rect, false, fraction, state);
-        option.upsideDown = false;
+        // As a dial sets it: the value grows clockwise.
+        option.upsideDown = true;
         option.dialWrapping = false;
         option.subControls = QStyle::SC_All;
         QApplication::style()->drawComplexControl(QStyle::CC_Dial, &option, painter);
@@ -149,23 +150,24 @@ void ScrollBarPart(vellam::Vellam& context, const RectF& rect, bool vertical, Sc
     QPainter* painter = painterOf(context);
     if (!painter || rect.IsEmpty())
         return;
+    // The style's own scroll bar would place its parts itself: each part is drawn from the style's primitives where
+    // the bar's geometry puts it.
+    const QPalette palette = QApplication::palette();
     if (part == ScrollPart::SubPage || part == ScrollPart::AddPage) {
-        const QPalette palette = QApplication::palette();
         painter->fillRect(qt::ToQRectF(rect), palette.color(QPalette::Window).darker(state.pressed ? 120 : 108));
         return;
     }
-    auto option = sliderOption(rect, vertical, 0, state);
-    option.upsideDown = false;
-    static const QStyle::ControlElement elements[] = {QStyle::CE_ScrollBarSubLine, QStyle::CE_ScrollBarAddLine,
-                                                      QStyle::CE_ScrollBarSubPage, QStyle::CE_ScrollBarAddPage,
-                                                      QStyle::CE_ScrollBarSlider};
-    static const QStyle::SubControl controls[] = {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine,
-                                                  QStyle::SC_ScrollBarSubPage, QStyle::SC_ScrollBarAddPage,
-                                                  QStyle::SC_ScrollBarSlider};
-    const auto index = static_cast<size_t>(part);
-    if (state.pressed)
-        option.activeSubControls = controls[index];
-    QApplication::style()->drawControl(elements[index], &option, painter);
+    auto option = optionOf<QStyleOptionButton>(rect, state);
+    option.state |= QStyle::State_Raised;
+    if (part == ScrollPart::Thumb) {
+        QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, painter);
+        return;
+    }
+    QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonTool, &option, painter);
+    const bool back = part == ScrollPart::SubLine;
+    const QStyle::PrimitiveElement arrow = vertical ? (back ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown)
+                                                    : (back ? QStyle::PE_IndicatorArrowLeft : QStyle::PE_IndicatorArrowRight);
+    QApplication::style()->drawPrimitive(arrow, &option, painter);
 }
 
 void ProgressBar(vellam::Vellam& context, const RectF& rect, double fraction, bool busy, const State& state)
