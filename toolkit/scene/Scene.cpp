@@ -3,6 +3,7 @@
 
 #include "toolkit/qelui/ui/OS_Window.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
+#include "toolkit/scene/SceneControls.h"
 #include "toolkit/scene/SceneNode.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ struct Scene::State {
     boost::intrusive_ptr<OS_Window> window;
     std::map<std::string, UI_NodeP> nodes;
     UI_NodeP pendingCapture;
+    std::vector<std::shared_ptr<void>> kept;
 };
 
 namespace {
@@ -36,17 +38,30 @@ void expectWords(const Scene::Words& words, size_t least, size_t most, const cha
 
 QWidget& widgetOf(const Scene& scene) { return *static_cast<QWidget*>(scene.Window().GetPlatformWindow()); }
 
-void sendMouse(const Scene& scene, QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons)
+void sendMouse(const Scene& scene, QEvent::Type type, const QPointF& at, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget& widget = widgetOf(scene);
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, modifiers);
     QApplication::sendEvent(&widget, &event);
 }
 
 QPointF pointOf(const Scene::Words& words)
 {
     return QPointF(Scene::Number(words[1]), Scene::Number(words[2]));
+}
+
+// The modifier word that may follow a point: ctrl or shift.
+Qt::KeyboardModifiers modifiersOf(const Scene::Words& words)
+{
+    if (words.size() < 4)
+        return Qt::NoModifier;
+    if (words[3] == "ctrl")
+        return Qt::ControlModifier;
+    if (words[3] == "shift")
+        return Qt::ShiftModifier;
+    throw SceneError("unknown modifier " + words[3]);
 }
 
 // The Qt key for a scene key word: a name or a single character.
@@ -131,8 +146,8 @@ Scene::Scene(std::ostream& out) : out_(out), state_(std::make_unique<State>())
         s.state_->pendingCapture = &s.Node(w[1]);
     });
     AddCommand("press", [](Scene& s, const Words& w) {
-        expectWords(w, 3, 3, "press X Y");
-        sendMouse(s, QEvent::MouseButtonPress, pointOf(w), Qt::LeftButton);
+        expectWords(w, 3, 4, "press X Y [ctrl|shift]");
+        sendMouse(s, QEvent::MouseButtonPress, pointOf(w), Qt::LeftButton, modifiersOf(w));
         if (const UI_NodeP node = std::move(s.state_->pendingCapture); node && dynamic_cast<SceneNode*>(node.get())) {
             const PointF at(Number(w[1]), Number(w[2]));
             MouseEvent start(kMouseAction_Down, node->UI_GlobalToLocalF(at), kMouseButton_Left);
@@ -141,17 +156,18 @@ Scene::Scene(std::ostream& out) : out_(out), state_(std::make_unique<State>())
         }
     });
     AddCommand("release", [](Scene& s, const Words& w) {
-        expectWords(w, 3, 3, "release X Y");
-        sendMouse(s, QEvent::MouseButtonRelease, pointOf(w), Qt::NoButton);
+        expectWords(w, 3, 4, "release X Y [ctrl|shift]");
+        sendMouse(s, QEvent::MouseButtonRelease, pointOf(w), Qt::NoButton, modifiersOf(w));
     });
     AddCommand("move", [](Scene& s, const Words& w) {
         expectWords(w, 3, 3, "move X Y");
         sendMouse(s, QEvent::MouseMove, pointOf(w), QApplication::mouseButtons());
     });
     AddCommand("click", [](Scene& s, const Words& w) {
-        expectWords(w, 3, 3, "click X Y");
-        s.Run("press " + w[1] + " " + w[2]);
-        s.Run("release " + w[1] + " " + w[2]);
+        expectWords(w, 3, 4, "click X Y [ctrl|shift]");
+        const std::string modifier = w.size() == 4 ? " " + w[3] : "";
+        s.Run("press " + w[1] + " " + w[2] + modifier);
+        s.Run("release " + w[1] + " " + w[2] + modifier);
     });
     AddCommand("wheel", [](Scene& s, const Words& w) {
         expectWords(w, 4, 4, "wheel X Y D");
@@ -183,7 +199,10 @@ Scene::Scene(std::ostream& out) : out_(out), state_(std::make_unique<State>())
         const PointF local = hit->UI_GlobalToLocalF(at);
         s.out_ << ' ' << hit->UI_GetNodeID() << ' ' << Coordinate(local.x) << ' ' << Coordinate(local.y) << '\n';
     });
+    AddControlCommands(*this);
 }
+
+void Scene::Keep(std::shared_ptr<void> thing) { state_->kept.push_back(std::move(thing)); }
 
 Scene::~Scene()
 {

@@ -48,6 +48,8 @@ public:
     void AddNode(const std::string& id, qelui::ui::UI_Node* node);
     static float Number(const std::string& word);
     std::ostream& Out() const { return out_; }
+    // Keeps the thing as long as the scene.
+    void Keep(std::shared_ptr<void> thing);
 
 private:
     struct State;

@@ -36,11 +36,11 @@ struct Fixture {
     }
 };
 
-TEST(Button, ClickBeginsFinishesThenTellsTheChange)
+TEST(Button, ClickBeginsTellsTheChangeThenFinishes)
 {
     Fixture f;
     click(*f.window, 20, 20);
-    EXPECT_EQ(f.log, "begin finish changed ");
+    EXPECT_EQ(f.log, "begin changed finish ");
     EXPECT_TRUE(f.button->UI_HasKeyboardFocus());
 }
 
@@ -65,13 +65,13 @@ TEST(Button, NotificationOnMouseDownTellsAtThePress)
     EXPECT_EQ(f.log, "begin changed finish ");
 }
 
-TEST(Button, SpaceClicksTheFocusedButtonAndStickyButtonsToggle)
+TEST(Button, SpaceClicksTheFocusedButtonAndButtonsThatAreNotSpringLoadedToggle)
 {
     Fixture f;
-    f.button->SetSticky(true);
+    f.button->SetSpringLoaded(false);
     ASSERT_TRUE(f.button->UI_GainKeyboardFocus());
     QTest::keyClick(widgetOf(*f.window), Qt::Key_Space);
-    EXPECT_EQ(f.log, "begin finish changed ");
+    EXPECT_EQ(f.log, "begin changed finish ");
     EXPECT_EQ(f.button->GetValue(), 1);
     QTest::keyClick(widgetOf(*f.window), Qt::Key_Space);
     EXPECT_EQ(f.button->GetValue(), 0);

@@ -1,27 +1,12 @@
 // Scene scripts against the deliveries they must print: hits, clipping, order, captures, filters, bubbling, focus.
-#include "toolkit/scene/Scene.h"
+#include "toolkit/tests/SceneScript.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace {
 
-struct SceneCase {
-    const char* name;
-    const char* script;
-    const char* expected;
-};
-
-std::string runScene(const std::string& script)
-{
-    std::ostringstream out;
-    toolkit::scene::Scene scene(out);
-    std::istringstream lines(script);
-    for (std::string line; std::getline(lines, line);)
-        scene.Run(line);
-    return out.str();
-}
+using toolkit_tests::runScene;
+using toolkit_tests::SceneCase;
 
 // Two overlapping children of a, b drawn on top of c; d inside b sticks out of it.
 constexpr const char* kStage =
@@ -63,8 +48,6 @@ const SceneCase kCases[] = {
      "focus a in\nfocus a out\nfocus c in\nfocus c out\nfocus d in\nfocus d out\nfocus a in\n"},
     {"TabSkipsHiddenAndDisabledNodes", "set c focusable\nset d focusable\nset b hide\ntab\ntab", "focus c in\n"},
 };
-
-void PrintTo(const SceneCase& sceneCase, std::ostream* out) { *out << sceneCase.name; }
 
 class SceneScripts : public testing::TestWithParam<SceneCase> {};
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "toolkit/qelui/ui/UI_Node.h"
+#include "toolkit/qelui/vellam/Drawing.h"
 
 #include <cstdint>
 
@@ -37,6 +38,9 @@ enum InteractiveChange : int32_t {
     kInteractiveChange_Cancel = 3,
 };
 
+// The message of a control, as callers that only read it name it.
+using UI_ConstControlMessage = ControlMessage;
+
 class InteractiveChangeMessage : public ControlMessage {
 public:
     InteractiveChangeMessage(UI_ControlView* control, InteractiveChange change, uint8_t flags = 0)
@@ -50,21 +54,26 @@ private:
     uint8_t flags_;
 };
 
+// The state of a control that asks for its picture: pressed or on, under the mouse, disabled.
 enum PictureSupplyFlags : uint8_t {
     kPictureSupply_On = 1,
     kPictureSupply_Over = 2,
     kPictureSupply_Disabled = 4,
 };
 
-// Asks for the picture of a control in a state; the answer is left in the message.
-class PictureSupplyMessage : public ControlMessage {
+// Asks for the picture of a control in a state; the supplier leaves its answer in the message.
+class UI_PictureSupplyMessage : public ControlMessage {
 public:
-    PictureSupplyMessage(UI_ControlView* control, uint8_t stateFlags) : ControlMessage(control), flags_(stateFlags) {}
-    ~PictureSupplyMessage() override;
+    UI_PictureSupplyMessage(UI_ControlView* control, uint8_t stateFlags) : ControlMessage(control), flags_(stateFlags) {}
+    ~UI_PictureSupplyMessage() override;
     uint8_t GetStateFlags() const { return flags_; }
+    // Const: suppliers get the message as a MessageT and cast it.
+    void SetImage(const vellam::ImageP& image) const { image_ = image; }
+    const vellam::ImageP& GetImage() const { return image_; }
 
 private:
     uint8_t flags_;
+    mutable vellam::ImageP image_;
 };
 
 using MessageFunction = std::function<void(const MessageT&)>;

@@ -2,6 +2,7 @@
 #include "toolkit/qelui/controls/UI_Button.h"
 
 #include "toolkit/qelui/ui/Theme.h"
+#include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utils/DrawUtils.h"
 #include "toolkit/qelui/vellam/Vellam.h"
 
@@ -18,9 +19,12 @@ void UI_Button::SetValue(int32_t value)
 {
     if (value_ == value)
         return;
+    const HoldWhileCalling held(this);
     value_ = value;
     ClearValueUnknown();
+    StateChanged();
     UI_Invalidate();
+    SendControlValueChangeMessage();
 }
 
 void UI_Button::SetFlag(Flag flag, bool on)
@@ -34,35 +38,56 @@ void UI_Button::SetPressed(bool pressed)
     if (pressed_ == pressed)
         return;
     pressed_ = pressed;
-    if (HasFlag(kSpringLoaded))
-        value_ = pressed ? 1 : 0;
+    StateChanged();
     UI_Invalidate();
+}
+
+void UI_Button::SetOver(bool over)
+{
+    if (over_ == over)
+        return;
+    over_ = over;
+    // While over, the button watches every mouse event for the one that finds the mouse elsewhere.
+    if (over)
+        ui::UI_NodeManager::Get()->AddMouseEventFilterNode(this);
+    else
+        ui::UI_NodeManager::Get()->RemoveMouseEventFilterNode(this);
+    StateChanged();
+    UI_Invalidate();
+}
+
+bool UI_Button::UI_FilterMouseEvent(ui::UI_Node* target, ui::MouseEvent& event)
+{
+    if (over_ && !UI_IsMouseOver(true)) {
+        const HoldWhileCalling held(this);
+        SetOver(false);
+    }
+    return false;
 }
 
 void UI_Button::Clicked()
 {
-    const ui::UI_NodeP held = this;
-    if (HasFlag(kSticky))
+    if (HasFlag(kSpringLoaded))
+        SendControlValueChangeMessage();
+    else
         SetValue(value_ == 1 ? 0 : 1);
-    SendControlValueChangeMessage();
 }
 
 void UI_Button::SimulateClick()
 {
-    const ui::UI_NodeP held = this;
+    const HoldWhileCalling held(this);
     BeginInteractiveChange();
-    if (HasFlag(kNotifyOnDown))
-        Clicked();
-    FinishInteractiveChange();
-    if (!HasFlag(kNotifyOnDown))
-        Clicked();
+    Clicked();
+    // A click that ran its own steps has ended them.
+    if (IsChangingInteractively())
+        FinishInteractiveChange();
 }
 
 bool UI_Button::UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event)
 {
     if (UI_InteractiveControlView::UI_DoMouseEvent(target, event))
         return true;
-    const ui::UI_NodeP held = this;
+    const HoldWhileCalling held(this);
     const bool inside = UI_GetLocalRectF().Contains(event.GetPosition());
     switch (event.GetAction()) {
     case ui::kMouseAction_Down:
@@ -74,20 +99,25 @@ bool UI_Button::UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event)
             Clicked();
         return true;
     case ui::kMouseAction_Move:
+        SetOver(inside);
         if (IsChangingInteractively())
             SetPressed(inside);
         return IsChangingInteractively();
     case ui::kMouseAction_Up:
         if (!IsChangingInteractively())
             return false;
-        SetPressed(false);
-        if (!inside) {
+        // A change told at the press stands; otherwise only a release over the button clicks it.
+        if (!HasFlag(kNotifyOnDown) && !inside) {
+            SetPressed(false);
             CancelInteractiveChange();
             return true;
         }
-        FinishInteractiveChange();
+        // Clicked while still pressed, so that a toggling button shows no state between the two.
         if (!HasFlag(kNotifyOnDown))
             Clicked();
+        SetPressed(false);
+        if (IsChangingInteractively())
+            FinishInteractiveChange();
         return true;
     default:
         return false;

@@ -11,7 +11,7 @@ public:
     UI_Button();
     ~UI_Button() override;
 
-    // 1 on, 0 off; other values are kept as given.
+    // 1 on, 0 off; other values are kept as given. A new value is told to the change listeners.
     virtual void SetValue(int32_t value);
     int32_t GetValue() const { return value_; }
 
@@ -34,9 +34,9 @@ public:
     // The change is told at the press instead of the release.
     void SetNotificationOnMouseDown(bool flag) { SetFlag(kNotifyOnDown, flag); }
     bool GetNotificationOnMouseDown() const { return HasFlag(kNotifyOnDown); }
-    // A spring-loaded button is on only while pressed; otherwise a click toggles a sticky one or just clicks.
+    // A spring-loaded button (the default) is on only while pressed; a click on another toggles its value.
     void SetSpringLoaded(bool flag) { SetFlag(kSpringLoaded, flag); }
-    void SetSticky(bool flag) { SetFlag(kSticky, flag); }
+    bool IsSpringLoaded() const { return HasFlag(kSpringLoaded); }
     void SetContentOffset(const qelcore::geom::PointF& offset) { contentOffset_ = offset; UI_Invalidate(); }
     const qelcore::geom::PointF& GetContentOffset() const { return contentOffset_; }
     void SetCornerRadius(float radius) { cornerRadius_ = radius; UI_Invalidate(); }
@@ -47,28 +47,36 @@ public:
     // Clicks the button as a user would.
     void SimulateClick();
     bool IsPressed() const { return pressed_; }
+    // Whether the mouse is over the button; the button hears that the mouse left from the next mouse event.
+    bool IsMouseOver() const { return over_; }
 
     void UI_Draw(vellam::Vellam& context) override;
     bool UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event) override;
+    bool UI_FilterMouseEvent(ui::UI_Node* target, ui::MouseEvent& event) override;
     bool UI_DoKeyboardEvent(ui::UI_Node* target, const ui::KeyboardEvent& event) override;
 
 protected:
     // Draws the button's content inside its frame; the base draws nothing.
     virtual void DrawContent(vellam::Vellam& context, const qelcore::geom::RectF& bounds) {}
-    void Clicked();
+    // The user clicked: a toggling button takes its other value, any other tells its listeners.
+    virtual void Clicked();
+    // The pressed state, the mouse-over state or the value changed.
+    virtual void StateChanged() {}
 
 private:
     enum Flag : uint16_t {
         kContainerNever = 1, kContainerAlways = 2, kBorderNever = 4, kBorderAlways = 8, kChromeless = 16,
-        kInset = 32, kBevel = 64, kFocusOnClick = 128, kNotifyOnDown = 256, kSpringLoaded = 512, kSticky = 1024,
+        kInset = 32, kBevel = 64, kFocusOnClick = 128, kNotifyOnDown = 256, kSpringLoaded = 512,
     };
     void SetFlag(Flag flag, bool on);
     bool HasFlag(Flag flag) const { return (flags_ & flag) != 0; }
     void SetPressed(bool pressed);
+    void SetOver(bool over);
 
     int32_t value_ = 0;
-    uint16_t flags_ = kFocusOnClick;
+    uint16_t flags_ = kFocusOnClick | kSpringLoaded;
     bool pressed_ = false;
+    bool over_ = false;
     float cornerRadius_ = 3;
     std::pair<float, float> strokes_{1.0f, 1.0f};
     qelcore::geom::PointF contentOffset_;

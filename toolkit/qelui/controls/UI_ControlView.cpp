@@ -14,7 +14,7 @@ ControlMessage::~ControlMessage() = default;
 
 InteractiveChangeMessage::~InteractiveChangeMessage() = default;
 
-PictureSupplyMessage::~PictureSupplyMessage() = default;
+UI_PictureSupplyMessage::~UI_PictureSupplyMessage() = default;
 
 UI_ControlView::UI_ControlView() { UI_SetWantsKeyboardFocus(true); }
 
@@ -44,9 +44,26 @@ void UI_ControlView::Notify(const std::vector<MessageFunction>& listeners, const
         listener(message);
 }
 
+void UI_ControlView::TellValueChanged()
+{
+    valueUnknown_ = false;
+    UI_Invalidate();
+    SendControlValueChangeMessage();
+}
+
+MessageFunction UI_ControlView::WhileAlive(MessageFunction function)
+{
+    if (!life_)
+        life_ = std::make_shared<char>();
+    return [life = std::weak_ptr<char>(life_), function = std::move(function)](const MessageT& message) {
+        if (!life.expired())
+            function(message);
+    };
+}
+
 void UI_ControlView::SendControlValueChangeMessage()
 {
-    const ui::UI_NodeP held = this;
+    const HoldWhileCalling held(this);
     Notify(changed_, ControlMessage(this));
 }
 
@@ -60,7 +77,7 @@ void UI_InteractiveControlView::NotifyWhenChangedInteractively(MessageFunction f
 
 void UI_InteractiveControlView::SendInteractive(InteractiveChange change, uint8_t flags)
 {
-    const ui::UI_NodeP held = this;
+    const HoldWhileCalling held(this);
     Notify(interactive_, InteractiveChangeMessage(this, change, flags));
 }
 

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "toolkit/qelui/controls/ControlMessages.h"
+#include "toolkit/qelui/controls/HoldWhileCalling.h"
 #include "toolkit/qelui/ui/UI_SubView.h"
 
+#include <memory>
 #include <vector>
 
 namespace qelui::controls {
@@ -28,11 +30,16 @@ public:
 
 protected:
     void ClearValueUnknown() { valueUnknown_ = false; }
+    // The value changed: it is known, the control redraws and tells its listeners.
+    void TellValueChanged();
     // Calls each listener with the message; a listener may delete the control meanwhile.
     static void Notify(const std::vector<MessageFunction>& listeners, const MessageT& message);
+    // A listener of one of the control's own parts, which may outlive it: it does nothing once the control is gone.
+    MessageFunction WhileAlive(MessageFunction function);
 
 private:
     std::vector<MessageFunction> changed_;
+    std::shared_ptr<char> life_;
     bool valueUnknown_ = false;
     bool suppressFocusDrawing_ = false;
 };

@@ -28,21 +28,25 @@ UI_NumberEdit::UI_NumberEdit(uint32_t flags)
 
 UI_NumberEdit::~UI_NumberEdit() = default;
 
-double UI_NumberEdit::Conform(double value) const
+double ConformNumber(double value, double minimum, double maximum, int32_t places)
 {
-    value = std::clamp(value, minimum_, maximum_);
-    const double scale = std::pow(10.0, decimals_);
+    value = std::clamp(value, minimum, maximum);
+    const double scale = std::pow(10.0, std::clamp(places, 0, kMaxDecimalPlaces));
     const double rounded = std::round(value * scale) / scale;
     // Rounding may step over a bound that is no multiple of the step, or overflow for huge values.
-    return std::isfinite(rounded) && rounded >= minimum_ && rounded <= maximum_ ? rounded : value;
+    return std::isfinite(rounded) && rounded >= minimum && rounded <= maximum ? rounded : value;
 }
 
-std::u16string UI_NumberEdit::FormatValue(double value) const
+std::u16string FormatDecimal(double value, int32_t places)
 {
     char text[400];
-    std::snprintf(text, sizeof text, "%.*f", static_cast<int>(decimals_), value == 0 ? 0.0 : value);
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(places, 0, kMaxDecimalPlaces), value == 0 ? 0.0 : value);
     return qelcore::utility::AsciiToUTF16(text);
 }
+
+double UI_NumberEdit::Conform(double value) const { return ConformNumber(value, minimum_, maximum_, decimals_); }
+
+std::u16string UI_NumberEdit::FormatValue(double value) const { return FormatDecimal(value, decimals_); }
 
 void UI_NumberEdit::SetValue(double value)
 {

@@ -71,7 +71,7 @@ UI_TextEdit::UI_TextEdit(uint32_t flags, int32_t alignment) : impl_(std::make_un
     // The connections end with the native child, which is their context.
     QObject::connect(line, &QLineEdit::textEdited, &impl_->native, [this] {
         ui::UI_NodeManager::Get()->Guard([this] {
-            const ui::UI_NodeP held = this;
+            const HoldWhileCalling held(this);
             UserEdited();
         });
     });
@@ -160,16 +160,14 @@ void UI_TextEdit::UserEdited()
 
 void UI_TextEdit::EndEdit(EditEnd reason)
 {
-    const ui::UI_NodeP held = this;
+    const HoldWhileCalling held(this);
+    // Every end is told, also of a session without edits: an in-place editor closes on it.
     if (reason == kEndedWithEscapeKey) {
-        if (IsEditing()) {
-            RevertEdit();
-            CancelInteractiveChange();
-        }
+        RevertEdit();
+        CancelInteractiveChange();
     } else {
         CommitEdit();
-        if (IsEditing())
-            FinishInteractiveChange();
+        FinishInteractiveChange();
     }
     sessionStart_ = GetValue();
     if (!ui::UI_NodeManager::Get()->AreCallbacksEnabled())

@@ -47,7 +47,8 @@ public:
     bool IsPassword() const { return (flags_ & kFlag_Password) != 0; }
 
     // Listeners of the end of each editing session (Enter, Escape, or losing the keyboard focus), in the order
-    // added. A session begins with the first change the user makes; the interactive messages tell its steps.
+    // added. A session begins with the first change the user makes; the interactive messages tell its steps, and
+    // its end (a finish or a cancel) comes also when the user changed nothing.
     void NotifyWhenEditEnds(EditEndFunction function);
     bool IsEditing() const { return IsChangingInteractively(); }
 
@@ -118,6 +119,11 @@ private:
     int32_t displayMax_ = 10;
     bool incremental_;
 };
+
+// The value within the minimum and maximum, rounded to the decimal places (0 to 15) where that stays within them.
+double ConformNumber(double value, double minimum, double maximum, int32_t places);
+// The value written with the decimal places, without a minus sign for zero.
+std::u16string FormatDecimal(double value, int32_t places);
 
 class UI_NumberEdit : public UI_TextEdit {
 public:

@@ -14,7 +14,9 @@ public:
     virtual void Cancel() { cancelled_ = true; }
     virtual void UI_CaptureBegin() {}
     virtual void UI_CaptureEnd() {}
+    // False hands every key to the capture's UI_DoKeyboardEvent while it runs, and to nothing else.
     virtual bool ShouldIgnoreKeyboardEvents() const { return true; }
+    virtual bool UI_DoKeyboardEvent(const KeyboardEvent& event) { return false; }
     // True ends the capture when its window is deactivated.
     virtual bool ShouldCancelOnDeactivate() const { return false; }
     // The point is in the capture node's coordinates; true when it set the cursor.

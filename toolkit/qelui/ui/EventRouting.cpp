@@ -36,15 +36,28 @@ bool UI_NodeManager::DeliverToCapture(MouseEvent& event)
         event.SetPosition(event.GetGlobalPosition());
     if (callbacksEnabled_)
         held->UI_DoMouseEvent(event);
-    if (event.GetAction() == kMouseAction_Up && capture_ == held)
-        EndInputCapture(false);
+    if (event.GetAction() == kMouseAction_Up) {
+        grab_ = nullptr;
+        if (capture_ == held)
+            EndInputCapture(false);
+    }
+    return true;
+}
+
+bool UI_NodeManager::CaptureLost()
+{
+    const UI_Node* node = capture_ ? capture_->GetCaptureNode() : nullptr;
+    if (!node || node->UI_GetWindow())
+        return false;
+    // The capture's node left every window (its window may have gone mid-drag): the capture is cancelled.
+    EndInputCapture(true);
     return true;
 }
 
 bool UI_NodeManager::RouteMouseEvent(UI_Node* root, MouseEvent& event)
 {
     const UI_NodeP heldRoot = root;
-    if (capture_)
+    if (capture_ && !CaptureLost())
         return DeliverToCapture(event);
     const bool pressing = event.GetAction() == kMouseAction_Down;
     // A press starts a new grab; a grab whose node left this tree ends.
@@ -91,7 +104,8 @@ bool UI_NodeManager::RouteMouseEvent(UI_Node* root, MouseEvent& event)
             continue;
         localise(event, node->get());
         if ((*node)->UI_DoMouseEvent(target.get(), event)) {
-            if (pressing)
+            // A node that began a capture with the press gets the rest through it.
+            if (pressing && !capture_)
                 grab_ = node->get();
             return true;
         }
@@ -115,10 +129,18 @@ bool UI_NodeManager::RouteCursorQuery(UI_Node* root, const PointF& point, uint8_
     return false;
 }
 
+bool UI_NodeManager::DeliverKeyToCapture(const KeyboardEvent& event)
+{
+    const EventCaptureP held = capture_;
+    if (callbacksEnabled_)
+        held->UI_DoKeyboardEvent(event);
+    return true;
+}
+
 bool UI_NodeManager::RouteKeyEvent(OS_Window* window, const KeyboardEvent& event)
 {
-    if (capture_ && !capture_->ShouldIgnoreKeyboardEvents())
-        return true;
+    if (capture_ && !CaptureLost() && !capture_->ShouldIgnoreKeyboardEvents())
+        return DeliverKeyToCapture(event);
     const UI_NodeP heldWindow = window;
     UI_Node* focus = window->GetFocusNode();
     return DeliverKeyUpwards(focus, focus ? focus : window, event);
@@ -126,8 +148,8 @@ bool UI_NodeManager::RouteKeyEvent(OS_Window* window, const KeyboardEvent& event
 
 bool UI_NodeManager::RouteKeyEventFrom(UI_Node* node, const KeyboardEvent& event)
 {
-    if (capture_ && !capture_->ShouldIgnoreKeyboardEvents())
-        return true;
+    if (capture_ && !CaptureLost() && !capture_->ShouldIgnoreKeyboardEvents())
+        return DeliverKeyToCapture(event);
     return DeliverKeyUpwards(node, node, event);
 }
 

@@ -299,6 +299,9 @@ void UI_Node::UI_DisplayToolTip(bool show)
 UI_Node* UI_Node::UI_FindNodeAt(const PointF& point)
 {
     UI_EnsureLayout();
+    // The children's frames are read below: the layout this node owes comes first.
+    if (bits_.layoutPending)
+        LayoutNow();
     if (!bits_.shown)
         return nullptr;
     const bool inside = RectF(0, 0, frame_.width, frame_.height).Contains(point);

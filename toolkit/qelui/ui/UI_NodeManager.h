@@ -113,6 +113,9 @@ private:
     void TimerFired(int32_t clockId);
     void NodeDestroyed(UI_Node* node);
     bool DeliverToCapture(MouseEvent& event);
+    bool DeliverKeyToCapture(const KeyboardEvent& event);
+    // Cancels a capture whose node is in no window any more; true when it did.
+    bool CaptureLost();
     bool DeliverKeyUpwards(UI_Node* target, UI_Node* from, const KeyboardEvent& event);
     void CaptureTick();
 
