@@ -15,7 +15,7 @@ MergedTreeCopy::MergedTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& d
 // The root is the bottom level: it takes every top-level span's time and gives back what is left out.
 void MergedTreeCopy::copy(uint32_t topLevel, const FrameTimeRange* clip)
 {
-    const CopySource source{run_, clip};
+    const RangeNodes source{run_, clip};
     if (!isSpanKind(kindOf(run_.node(topLevel))) || source.outside(topLevel))
         return;
     AggregateMetric& root = tree_.node(root_);
@@ -35,7 +35,7 @@ void MergedTreeCopy::copy(uint32_t topLevel, const FrameTimeRange* clip)
     root.cumulativeTime = saturatingSubtract(root.cumulativeTime, levels_.back().leftOut);
 }
 
-void MergedTreeCopy::visit(uint32_t index, const CopySource& source)
+void MergedTreeCopy::visit(uint32_t index, const RangeNodes& source)
 {
     const Metric& node = run_.node(index);
     if (!isSpanKind(kindOf(node)) || source.outside(index))
@@ -85,7 +85,7 @@ void MergedTreeCopy::popLevel()
 }
 
 // Its time less the time of its span children.
-uint64_t MergedTreeCopy::ownTime(uint32_t index, const CopySource& source) const
+uint64_t MergedTreeCopy::ownTime(uint32_t index, const RangeNodes& source) const
 {
     uint64_t children = 0;
     forEachChild(run_, index, [&](uint32_t child) {

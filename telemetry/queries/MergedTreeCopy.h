@@ -1,7 +1,8 @@
 // The merged call tree: each run-forest span entered under its parent's copy by name, times summed.
 #pragma once
 
-#include "telemetry/queries/TreeCopySource.h"
+#include "telemetry/queries/HideRules.h"
+#include "telemetry/queries/RangeNodes.h"
 
 #include <cstdint>
 #include <vector>
@@ -32,10 +33,10 @@ private:
         uint64_t leftOut;
     };
 
-    void visit(uint32_t index, const CopySource& source);
+    void visit(uint32_t index, const RangeNodes& source);
     void pushLevel(uint32_t index, uint32_t target, size_t owner);
     void popLevel();
-    uint64_t ownTime(uint32_t index, const CopySource& source) const;
+    uint64_t ownTime(uint32_t index, const RangeNodes& source) const;
 
     AggregateMetricForest& tree_;
     const MetricForest& run_;

@@ -14,7 +14,7 @@ SequenceTreeCopy::SequenceTreeCopy(AggregateMetricForest& tree, TelemetryDataBas
 
 void SequenceTreeCopy::copy(uint32_t topLevel, const FrameTimeRange* clip)
 {
-    const CopySource source{run_, clip};
+    const RangeNodes source{run_, clip};
     if (source.outside(topLevel))
         return;
     if (isSpanKind(kindOf(run_.node(topLevel))))
@@ -34,7 +34,7 @@ void SequenceTreeCopy::copy(uint32_t topLevel, const FrameTimeRange* clip)
 }
 
 // Only the outermost left-out span is taken off the root: the time of those inside it is part of its own.
-void SequenceTreeCopy::visit(uint32_t index, const CopySource& source)
+void SequenceTreeCopy::visit(uint32_t index, const RangeNodes& source)
 {
     if (source.outside(index))
         return;
@@ -70,7 +70,7 @@ void SequenceTreeCopy::visit(uint32_t index, const CopySource& source)
 // Merged into the parent or its last child when named like them, else a new copy (a span with
 // value becoming a plain span); the value child is left out.
 bool SequenceTreeCopy::enterUnderSummaryName(uint32_t index, uint32_t name, uint32_t target, bool insideLeftOut,
-                                             const CopySource& source)
+                                             const RangeNodes& source)
 {
     const bool span = isSpanKind(kindOf(run_.node(index)));
     AggregateMetric& parent = tree_.node(target);
@@ -107,7 +107,7 @@ void SequenceTreeCopy::pushLevel(uint32_t index, uint32_t target, bool insideLef
     uint32_t next = firstChild(run_, index);
     if (next != 0 && kindOf(node) == MetricKind::SpanWithValue && !isSpanKind(kindOf(run_.node(next)))) {
         if (withValue)
-            newCopy(target, next, nameIdOf(run_.node(next)), kindOf(run_.node(next)), CopySource{run_, nullptr});
+            newCopy(target, next, nameIdOf(run_.node(next)), kindOf(run_.node(next)), RangeNodes{run_, nullptr});
         next = next == last ? 0 : run_.getNextSibling(next, run_.node(next));
     }
     if (next != 0)
@@ -115,7 +115,7 @@ void SequenceTreeCopy::pushLevel(uint32_t index, uint32_t target, bool insideLef
 }
 
 uint32_t SequenceTreeCopy::newCopy(uint32_t parent, uint32_t index, uint32_t name, MetricKind kind,
-                                   const CopySource& source)
+                                   const RangeNodes& source)
 {
     const uint32_t copy = tree_.newNode(name, kind);
     AggregateMetric& made = tree_.node(copy);

@@ -1,7 +1,8 @@
 // The metric sequence of one frame: each run-forest node a new copy in time order, with its clipped times.
 #pragma once
 
-#include "telemetry/queries/TreeCopySource.h"
+#include "telemetry/queries/HideRules.h"
+#include "telemetry/queries/RangeNodes.h"
 
 #include <cstdint>
 #include <vector>
@@ -29,12 +30,12 @@ private:
         bool insideLeftOut;
     };
 
-    void visit(uint32_t index, const CopySource& source);
+    void visit(uint32_t index, const RangeNodes& source);
     // Visits the node's children under target; a span with value's value child is copied first, or left out.
     void pushLevel(uint32_t index, uint32_t target, bool insideLeftOut, bool withValue);
-    uint32_t newCopy(uint32_t parent, uint32_t index, uint32_t name, MetricKind kind, const CopySource& source);
+    uint32_t newCopy(uint32_t parent, uint32_t index, uint32_t name, MetricKind kind, const RangeNodes& source);
     bool enterUnderSummaryName(uint32_t index, uint32_t name, uint32_t target, bool insideLeftOut,
-                               const CopySource& source);
+                               const RangeNodes& source);
 
     AggregateMetricForest& tree_;
     const MetricForest& run_;

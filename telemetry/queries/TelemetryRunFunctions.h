@@ -36,6 +36,13 @@ int captureSamplesForFrame(lua_State* L);
 int captureMemorySamplesForFrame(lua_State* L);
 int captureRedrawnRegionsForFrame(lua_State* L);
 
+// Traces and searches.
+int queryTracesForFrame(lua_State* L);
+int getFirstAndLastFrameWith3dData(lua_State* L);
+int findNextFrameContainingString(lua_State* L);
+int findNextFrameContainingMetric(lua_State* L);
+int findNextFrameWithMissingSamples(lua_State* L);
+
 // Dumps.
 int dumpMetricTree(lua_State* L);
 int captureDatabase(lua_State* L);

@@ -47,9 +47,6 @@ class StatisticsRun : public OwnedRun, public TimedFeed {
 public:
     StatisticsRun() : TimedFeed(builder, db) { fillStatisticsTables(db); }
 
-    // The frame marker as a value at the clock.
-    void frame(int32_t number) { value(".qvx.frame", number); }
-
     FrameStatisticsRecord record(int32_t first, int32_t last, ValueSummary memory = ValueSummary::current,
                                  ValueSummary gpu = ValueSummary::current, bool noPeakTracking = false)
     {

@@ -38,7 +38,8 @@ public:
     }
     void present() { builder_.addSpan(id(".rend.pordash.present"), 0, 0); }
 
-    // Values at the current clock.
+    // Values at the current clock; a frame marker as a value.
+    void frame(int32_t number) { value(".qvx.frame", number); }
     void value(std::string_view name, int32_t v) { builder_.addIntValue(id(name), v); }
     void real(std::string_view name, double v) { builder_.addDoubleValue(id(name), v); }
     void text(std::string_view name, std::string_view v) { builder_.addStringValue(id(name), id(v)); }

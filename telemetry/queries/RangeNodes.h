@@ -1,17 +1,15 @@
-// What the call-tree copies read of a run-forest node: its time inside the walked window and the hide rules.
+// The run-forest nodes of one top-level subtree of a range walk, clipped to the range when it is the first or the last.
 #pragma once
 
 #include "telemetry/database/FrameTimeRange.h"
-#include "telemetry/database/RunNames.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace telemetry {
 
 // A node of the walk's first or last top-level subtree is clipped to the window; others are not.
-struct CopySource {
+struct RangeNodes {
     const MetricForest& forest;
     const FrameTimeRange* clip;
 
@@ -43,28 +41,6 @@ struct CopySource {
     }
 
     bool rightTruncated(uint32_t index) const { return clip && nodeEndTime(forest, index) > clip->end; }
-};
-
-// The classification rules that hide detailed metrics.
-class HideRules {
-public:
-    explicit HideRules(TelemetryDataBase& database) : database_(database) {}
-
-    // A span whose time category has an auxiliary value: its own time is left out.
-    bool isLeftOut(uint32_t name) { return ruleOf(database_.categoryStore, name).auxValue != -1; }
-    bool isFiltered(uint32_t name) { return ruleOf(database_.treeFilterStore, name).value != -1; }
-    // The name a metric-summary rule enters the node under, none without such a rule.
-    std::optional<uint32_t> summaryName(uint32_t name) { return summaryRuleName(database_, name); }
-    // Whether a metric-summary rule gives the name a parent value.
-    bool hasSummaryParent(uint32_t name) { return ruleOf(database_.metricSummaryStore, name).parentValue != -1; }
-
-private:
-    static MetricRuleResult ruleOf(MetricRuleTable& store, uint32_t name)
-    {
-        return store.lookup(name).value_or(MetricRuleResult{-1, -1, -1});
-    }
-
-    TelemetryDataBase& database_;
 };
 
 }
