@@ -108,9 +108,14 @@ void pushNodeTree(lua_State* L, Forest& forest, uint32_t root, bool recurse, Fie
         int entries;
     };
     std::vector<Level> levels;
+    const int base = lua_gettop(L);
     // Pushes a node's table; true when its child array is left open above it.
     const auto open = [&](uint32_t index) {
-        luaL_checkstack(L, nodeTableStackSlots, "tree too deep for its node tables");
+        // The tables made so far go first, so that the error has room for its message.
+        if (!lua_checkstack(L, nodeTableStackSlots)) {
+            lua_settop(L, base);
+            luaL_error(L, "tree too deep for its node tables");
+        }
         fields(index);
         const auto& node = forest.node(index);
         const uint32_t first = isSpanKind(kindOf(node)) ? firstChild(forest, index) : 0;
