@@ -3,13 +3,17 @@
 
 #include "bench/support/ClassificationTables.h"
 #include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/MemoryMetricData.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 
 namespace telemetry::bench {
+
+class RunGenerator;
 
 namespace {
 
@@ -17,6 +21,9 @@ const char* const memoryNames[] = {
     ".mem.total", ".mem.used", ".mem.bitmap", ".mem.bitmap.source", ".mem.bitmap.data", ".mem.bitmap.image",
     ".mem.bitmap.cache", ".mem.bitmap.filter", ".mem.bitmap.display", ".mem.managed", ".mem.managed.used",
     ".mem.script", ".mem.bytearray", ".mem.bytearray.brisal", ".mem.network", ".mem.telemetry.overhead"};
+
+const char* const objectTypes[] = {"flash.display::Sprite", "flash.display::Shape", "flash.text::TextField",
+                                    "Array", "Object", "flash.geom::Matrix", "game::Particle", "String"};
 
 const char* const gpuNames[] = {
     ".3d.resource.mem.texture", ".3d.resource.mem.cubetexture", ".3d.resource.mem.rectangletexture",
@@ -30,6 +37,8 @@ struct GeneratedSpan {
     uint64_t end;
     uint32_t depth;
 };
+
+}
 
 class RunGenerator {
 public:
@@ -48,16 +57,21 @@ public:
         drawCalls_ = id(".3d.resource.drawCalls");
         present_ = id(".rend.pordash.present");
         sample_ = id(".sampler.sample");
-    }
-
-    void run()
-    {
+        newObject_ = id(".memory.newObject");
+        deleteObject_ = id(".memory.deleteObject");
+        trace_ = id(".trace");
         registerFunctions();
         builder_.addIntValue(id(".sampler.medianInterval"), 1000);
-        for (int32_t n = 0; n < shape_.frames; ++n)
-            addFrame(n);
+    }
+
+    void feed(int32_t count)
+    {
+        for (int32_t n = 0; n < count; ++n)
+            addFrame(fed_++);
         builder_.flushPending();
     }
+
+    int32_t framesFed() const { return fed_; }
 
 private:
     uint32_t id(const std::string& text) { return internString(db_.strings, text); }
@@ -89,7 +103,34 @@ private:
         addValues(n);
         addSpans(start + 20, end - 200);
         addSamples(start, end);
+        addAllocations(n, start, end);
+        for (uint32_t t = 0; t < shape_.tracesPerFrame; ++t)
+            builder_.addStringValue(trace_, id("message " + std::to_string(draw(0, 999))));
         builder_.addSpan(present_, 0, end - 100 - builder_.getStreamTime());
+    }
+
+    void addAllocations(int32_t n, uint64_t start, uint64_t end)
+    {
+        const uint64_t spacing = (end - start) / (shape_.allocationsPerFrame + 1);
+        for (uint32_t a = 0; a < shape_.allocationsPerFrame; ++a) {
+            if (n >= 3 && a % 2 == 0) {
+                DeallocationMetricData freed;
+                freed.time = start + a * spacing + 1;
+                freed.id = objectId(n - 3, a);
+                builder_.addMemoryMetricData(deleteObject_, freed);
+            }
+            ObjectAllocationMetricData made;
+            made.time = start + a * spacing + 2;
+            made.id = objectId(n, a);
+            made.size = int32_t(draw(16, 4096));
+            made.type = id(objectTypes[draw(0, uint32_t(std::size(objectTypes)) - 1)]);
+            builder_.addMemoryMetricData(newObject_, made);
+        }
+    }
+
+    uint64_t objectId(int32_t frame, uint32_t allocation) const
+    {
+        return uint64_t(frame) * shape_.allocationsPerFrame + allocation + 1;
     }
 
     // Children stay below their parents' sizes so that the memory categories stay consistent.
@@ -163,12 +204,11 @@ private:
     RunShape shape_;
     std::mt19937 random_;
     std::vector<uint32_t> spanNames_, memoryIds_, gpuIds_;
-    uint32_t enter_, frame_, cpu_, drawCalls_, present_, sample_;
+    uint32_t enter_, frame_, cpu_, drawCalls_, present_, sample_, newObject_, deleteObject_, trace_;
+    int32_t fed_ = 0;
     std::vector<GeneratedSpan> spans_;
     std::vector<uint32_t> stack_;
 };
-
-}
 
 const std::vector<const char*>& generatedSpanNames()
 {
@@ -184,10 +224,27 @@ const std::vector<const char*>& generatedSpanNames()
     return names;
 }
 
-void generateRun(TelemetryDataBase& database, const RunShape& shape)
+RunFeeder::RunFeeder(TelemetryDataBase& database, const RunShape& shape)
 {
     fillClassificationTables(database);
-    RunGenerator(database, shape).run();
+    generator_ = std::make_unique<RunGenerator>(database, shape);
+}
+
+RunFeeder::~RunFeeder() = default;
+
+void RunFeeder::feed(int32_t count)
+{
+    generator_->feed(count);
+}
+
+int32_t RunFeeder::framesFed() const
+{
+    return generator_->framesFed();
+}
+
+void generateRun(TelemetryDataBase& database, const RunShape& shape)
+{
+    RunFeeder(database, shape).feed(shape.frames);
 }
 
 }

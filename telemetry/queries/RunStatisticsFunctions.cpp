@@ -17,6 +17,12 @@ namespace {
 
 constexpr bool shared = false;
 
+int pushNil(lua_State* L)
+{
+    lua_pushnil(L);
+    return 1;
+}
+
 int pushCaptured(lua_State* L, bool written)
 {
     lua_pushboolean(L, written);
@@ -50,7 +56,7 @@ int queryFrameStatistics(lua_State* L)
         const ValueSummary gpu = optSummaryArg(L, 5);
         const FrameStatisticsRecord record = scriptFrameStatistics(*run.database, first, last, memory, gpu, false);
         if (!record)
-            return pushNoRun(L);
+            return pushNil(L);
         pushFrameStatisticsTable(L, *record,
                                  memory == ValueSummary::peak ? StatisticsTableForm::rangeWithOther
                                                               : StatisticsTableForm::range);
@@ -65,7 +71,7 @@ int queryAggregateFrameStatistics(lua_State* L)
         const FrameStatisticsRecord record =
             scriptAggregateFrameStatistics(*run.database, first, optFrameArg(L, 3, first));
         if (!record)
-            return pushNoRun(L);
+            return pushNil(L);
         pushFrameStatisticsTable(L, *record, StatisticsTableForm::aggregate);
         return 1;
     });
@@ -78,7 +84,7 @@ int querySessionStatistics(lua_State* L)
         const std::optional<SessionStatisticsRows> rows =
             collectSessionStatistics(*run.database, first, optFrameArg(L, 3, first));
         if (!rows)
-            return pushNoRun(L);
+            return pushNil(L);
         pushSessionStatisticsTable(L, *run.database, *rows);
         return 1;
     });

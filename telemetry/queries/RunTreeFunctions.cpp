@@ -18,6 +18,12 @@ namespace {
 
 constexpr bool shared = false;
 
+int pushNil(lua_State* L)
+{
+    lua_pushnil(L);
+    return 1;
+}
+
 // first, last, inverted, withCallers and sequence from `argument` on; hide after them, optional unless required.
 struct CallTreeArguments {
     int32_t first;
@@ -83,7 +89,7 @@ int queryRedrawnRegionsForFrame(lua_State* L)
     return withRun(L, shared, [L](Run& run) {
         std::optional<RenderPassForests> passes = redrawnRegions(L, *run.database, 2);
         if (!passes)
-            return pushNoRun(L);
+            return pushNil(L);
         lua_createtable(L, int(std::min<size_t>(passes->size(), INT32_MAX)), 0);
         int entries = 0;
         for (std::unique_ptr<AggregateMetricForest>& pass : *passes) {

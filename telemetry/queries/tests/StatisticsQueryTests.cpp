@@ -87,6 +87,13 @@ TEST_F(StatisticsQueries, PackagesCarryTheirParentsAndCpuIsAlwaysThere)
                    "{average=0,peak=3700}", "{average=0,peak=0}", "nil"});
 }
 
+// The package names are translated by the scripts while the statistics are computed; the
+// translations leave the script stack before the result is pushed.
+TEST_F(StatisticsQueries, IsTrivialAnswersAfterTranslatingPackageNames)
+{
+    expectResults("return TelemetryRun.isTrivial(" + run_ + ")", {"true"});
+}
+
 TEST_F(StatisticsQueries, SessionRowsHoldTheirNodesWithFrameNumbers)
 {
     expectResults("TelemetryRun.setSessionStatsTable(" + run_ + ", {{prefix = '.player.mouse', value = 1},"
