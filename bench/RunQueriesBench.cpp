@@ -43,6 +43,7 @@ bench::RunShape queryShape()
     bench::RunShape shape;
     shape.allocationsPerFrame = 8;
     shape.tracesPerFrame = 2;
+    shape.recurringCallPaths = true;
     return shape;
 }
 
@@ -259,8 +260,9 @@ void BM_WorstCaseSearches(benchmark::State& state)
 }
 BENCHMARK(BM_WorstCaseSearches)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A writer appends frames one per exclusive lock while the panels' refresh runs its queries
-// under the shared lock: the longest any query holds the lock, and the longest the writer waits.
+// A writer appends a frame per millisecond, each under the exclusive lock, while the panels'
+// refresh runs its queries under the shared lock every quarter second: the longest any query holds
+// the lock, and the longest the writer waits for it.
 void BM_LockHeldWhileFramesArrive(benchmark::State& state)
 {
     constexpr int32_t startFrames = 20000;
@@ -278,13 +280,17 @@ void BM_LockHeldWhileFramesArrive(benchmark::State& state)
     double longestWait = 0;  // the writer's, read once it has ended
     std::atomic<bool> writing{true};
     uint64_t refreshes = 0;
+    double longestWarm = 0;  // once the first refresh has filled the caches
     for (auto _ : state) {
         std::thread writer([&] {
             for (int32_t i = 0; i < appended; ++i) {
                 const Clock::time_point asked = Clock::now();
-                RunGuard guard(id, true, list);
-                longestWait = std::max(longestWait, millisecondsSince(asked));
-                feeder.feed(1);
+                {
+                    RunGuard guard(id, true, list);
+                    longestWait = std::max(longestWait, millisecondsSince(asked));
+                    feeder.feed(1);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             writing = false;
         });
@@ -296,9 +302,13 @@ void BM_LockHeldWhileFramesArrive(benchmark::State& state)
                 const Clock::time_point start = Clock::now();
                 const int32_t last = guard.run()->database->getFrameCount() - 3;
                 runQuery(*guard.run()->database, query, 0, last);
-                longest[query] = std::max(longest[query], millisecondsSince(start));
+                const double held = millisecondsSince(start);
+                longest[query] = std::max(longest[query], held);
+                if (refreshes > 0)
+                    longestWarm = std::max(longestWarm, held);
             }
             ++refreshes;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         writer.join();
         state.SetIterationTime(1);
@@ -307,6 +317,7 @@ void BM_LockHeldWhileFramesArrive(benchmark::State& state)
                            "sampler_inverted_callers_ms", "allocations_ms", "live_ms", "deallocations_ms", "traces_ms"};
     for (const auto& [query, milliseconds] : longest)
         state.counters[names[int(query)]] = milliseconds;
+    state.counters["warm_longest_ms"] = longestWarm;
     state.counters["writer_longest_wait_ms"] = longestWait;
     state.counters["refreshes"] = double(refreshes);
     state.counters["frames_at_end"] = startFrames + appended;

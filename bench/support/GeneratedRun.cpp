@@ -62,6 +62,11 @@ public:
         trace_ = id(".trace");
         registerFunctions();
         builder_.addIntValue(id(".sampler.medianInterval"), 1000);
+        if (shape_.recurringCallPaths) {
+            stackPool_.resize(1000);
+            for (std::vector<uint32_t>& stack : stackPool_)
+                drawStack(stack);
+        }
     }
 
     void feed(int32_t count)
@@ -156,7 +161,7 @@ private:
         for (uint32_t t = 0; t < trees; ++t) {
             const uint32_t share = (remaining + (trees - t) - 1) / (trees - t);
             uint32_t left = share;
-            addTree(start + t * slot, start + (t + 1) * slot - 10, 1, left);
+            addTree(start + t * slot, start + (t + 1) * slot - 10, 1, t, left);
             remaining -= share - left;
         }
         std::sort(spans_.begin(), spans_.end(), [](const GeneratedSpan& a, const GeneratedSpan& b) {
@@ -166,20 +171,24 @@ private:
             builder_.addSpan(span.name, span.end - span.start, span.end - builder_.getStreamTime());
     }
 
-    // One span over [start, end) and, while the budget lasts, its children in sub-slots of it.
-    void addTree(uint64_t start, uint64_t end, uint32_t depth, uint32_t& budget)
+    // One span over [start, end) and, while the budget lasts, its children in sub-slots of it; place
+    // numbers the span's position among the frame's trees.
+    void addTree(uint64_t start, uint64_t end, uint32_t depth, uint32_t place, uint32_t& budget)
     {
         if (budget == 0 || end <= start + 2)
             return;
         --budget;
-        spans_.push_back({spanNames_[draw(0, uint32_t(spanNames_.size()) - 1)], start, end, depth});
+        const uint32_t name = shape_.recurringCallPaths ? place % uint32_t(spanNames_.size())
+                                                        : draw(0, uint32_t(spanNames_.size()) - 1);
+        spans_.push_back({spanNames_[name], start, end, depth});
         if (depth >= shape_.deepestNesting)
             return;
         const uint32_t children = draw(1, 3);
         const uint64_t slot = (end - start - 2) / children;
         for (uint32_t c = 0; c < children && slot > 4; ++c) {
             const uint64_t from = start + 1 + c * slot;
-            addTree(from + draw(0, uint32_t(slot / 4)), from + slot - draw(0, uint32_t(slot / 4)), depth + 1, budget);
+            addTree(from + draw(0, uint32_t(slot / 4)), from + slot - draw(0, uint32_t(slot / 4)), depth + 1,
+                    place * 3 + c + 7, budget);
         }
     }
 
@@ -187,9 +196,10 @@ private:
     {
         const uint64_t spacing = (end - start) / shape_.samplesPerFrame;
         for (uint32_t s = 0; s < shape_.samplesPerFrame; ++s) {
-            stack_.resize(draw(shape_.shallowestStack, shape_.deepestStack));
-            for (uint32_t& method : stack_)
-                method = draw(1, shape_.functions);
+            if (shape_.recurringCallPaths)
+                stack_ = stackPool_[draw(0, uint32_t(stackPool_.size()) - 1)];
+            else
+                drawStack(stack_);
             SampleData sample;
             sample.time = start + s * spacing + draw(0, uint32_t(spacing - 1));
             sample.tickCount = 1;
@@ -197,6 +207,13 @@ private:
             sample.callStackLength = uint32_t(stack_.size());
             builder_.addSamplerSample(sample_, sample);
         }
+    }
+
+    void drawStack(std::vector<uint32_t>& stack)
+    {
+        stack.resize(draw(shape_.shallowestStack, shape_.deepestStack));
+        for (uint32_t& method : stack)
+            method = draw(1, shape_.functions);
     }
 
     TelemetryDataBase& db_;
@@ -208,6 +225,7 @@ private:
     int32_t fed_ = 0;
     std::vector<GeneratedSpan> spans_;
     std::vector<uint32_t> stack_;
+    std::vector<std::vector<uint32_t>> stackPool_;
 };
 
 const std::vector<const char*>& generatedSpanNames()

@@ -26,6 +26,9 @@ struct RunShape {
     // Off unless asked for, so that the other runs stay as they were.
     uint32_t allocationsPerFrame = 0;  // each freed three frames later when its id is even
     uint32_t tracesPerFrame = 0;       // ".trace" strings
+    // Span names by their place in the frame's span trees and stacks from a pool of 1,000, so that
+    // calls recur from frame to frame as a game's do; otherwise both are drawn afresh.
+    bool recurringCallPaths = false;
 };
 
 // Fills the run's classification tables (ClassificationTables.h), then feeds the frames through a

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/database/AggregateMetricForest.h"
+#include "telemetry/queries/MergedTreeCopy.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@ public:
     struct Entry {
         std::unique_ptr<AggregateMetricForest> tree;  // merged, cumulative times only
         int32_t lastFrame = -1;
+        MergedChildren children;  // of the tree's nodes, for its extension
     };
 
     Entry& entry(bool hideDetailedMetrics) { return entries_[hideDetailedMetrics ? 1 : 0]; }

@@ -32,6 +32,8 @@ void FindTextMatcher::setPattern(std::string_view text)
     upper_ = std::move(upper);
     lower_ = std::move(lower);
     results_.clear();
+    for (GrowableArray<uint8_t>& results : displayNameResults_)
+        results.clear();
 }
 
 bool FindTextMatcher::contains(std::string_view candidate) const
@@ -51,12 +53,20 @@ bool FindTextMatcher::contains(std::string_view candidate) const
 bool FindTextMatcher::matches(uint32_t stringId, bool isFunction, bool useDisplayName,
                               IFriendlyNameTranslator* translator)
 {
-    if (useDisplayName) {
-        if (!database_.isOrdinaryName(stringId, isFunction))
-            return false;
-        stringId = database_.getFriendlyNameId(stringId, isFunction, translator);
-    }
-    return matchesString(stringId);
+    return useDisplayName ? matchesDisplayName(stringId, isFunction, translator) : matchesString(stringId);
+}
+
+bool FindTextMatcher::matchesDisplayName(uint32_t stringId, bool isFunction, IFriendlyNameTranslator* translator)
+{
+    if (stringId >= database_.strings.count())
+        return false;
+    uint8_t& result = displayNameResults_[isFunction ? 1 : 0][stringId];
+    if (result == unknown)
+        result = database_.isOrdinaryName(stringId, isFunction)
+                         && matchesString(database_.getFriendlyNameId(stringId, isFunction, translator))
+                     ? matching
+                     : notMatching;
+    return result == matching;
 }
 
 bool FindTextMatcher::matchesString(uint32_t stringId)

@@ -24,17 +24,24 @@ public:
     // Whether the text occurs in candidate; an empty candidate holds nothing.
     bool contains(std::string_view candidate) const;
 
-    uint64_t memoryUse() const { return results_.memoryUse(); }
+    uint64_t memoryUse() const
+    {
+        return results_.memoryUse() + displayNameResults_[0].memoryUse() + displayNameResults_[1].memoryUse();
+    }
 
 private:
     enum Result : uint8_t { unknown = 0, matching = 1, notMatching = 2 };
 
     bool matchesString(uint32_t stringId);
+    bool matchesDisplayName(uint32_t stringId, bool isFunction, IFriendlyNameTranslator* translator);
 
     TelemetryDataBase& database_;
     std::string upper_;
     std::string lower_;
     GrowableArray<uint8_t> results_{unknown, 2000};
+    // By the name whose display name was tested, for functions and for other names, so that the
+    // display name is looked up once per name.
+    GrowableArray<uint8_t> displayNameResults_[2]{{unknown, 2000}, {unknown, 2000}};
 };
 
 // The database's matcher, made on first use.
