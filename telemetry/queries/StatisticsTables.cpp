@@ -28,7 +28,7 @@ int tableSize(uint32_t count)
     return int(std::min<uint32_t>(count, INT32_MAX));
 }
 
-// A negative category (a corrected parent leaves none, but a summary may) counts as none.
+// A negative value would read as a huge unsigned amount: it counts as none.
 uint64_t memoryBytes(int32_t value)
 {
     return value < 0 ? 0 : uint64_t(value) * bytesPerUnit;

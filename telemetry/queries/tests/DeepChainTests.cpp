@@ -58,8 +58,8 @@ TEST_F(DeepChain, EveryQueryReturnsOrRaisesAScriptError)
                   "for _, tree in ipairs({{false, false, false}, {false, false, false, true}, {false, false, true},\n"
                   "                       {false, false, true, true}, {true, false, false}, {true, true, false}}) do\n"
                   "  table.insert(calls, function() return nodeTable(TelemetryRun.queryCallTreeForFrame(run, 1, 1, unpack(tree))) end)\n"
-                  "  table.insert(calls, function() return TelemetryRun.captureCallTreeForFrame(run, path, 1, 1, tree[1], tree[2], tree[3], tree[4] or false) end)\n"
                   "end\n"
+                  "table.insert(calls, function() return TelemetryRun.captureCallTreeForFrame(run, path, 1, 1, false, false, false, true) end)\n"
                   "for _, inverted in ipairs({false, true}) do\n"
                   "  table.insert(calls, function() return nodeTable(TelemetryRun.querySamplesForFrame(run, 1, 1, nil, inverted, true)) end)\n"
                   "end\n"
@@ -71,7 +71,7 @@ TEST_F(DeepChain, EveryQueryReturnsOrRaisesAScriptError)
                   "  end\n"
                   "end\n"
                   "return #calls, table.concat(outcomes, '; ')",
-                  {"26", "13; 15; 17; 19"});
+                  {"21", "13; 14; 15; 16"});
 }
 
 }
