@@ -42,8 +42,9 @@ TEST_F(TreeQueries, CallTreesComeWithTheirIncompleteFlagOrNotAtAll)
                   {"userdata", "false", "0"});
     EXPECT_THAT(errorOf(call("queryCallTreeForFrame", "1, 2, false, false, false, 1")), HasSubstr("bad argument #7"));
     EXPECT_THAT(errorOf(call("queryCallTreeForFrame", "1, 2, false, nil, false")), HasSubstr("bad argument #5"));
-    EXPECT_THAT(errorOf(call("captureCallTreeForFrame", "'x', 1, 2, false, false, false")), HasSubstr("bad argument #8"));
-    EXPECT_THAT(errorOf(call("captureCallTreeForFrame", "'x', 1, 2, false, false, false, false, 1")),
+    const std::string path = "'" + writeFile("tree.txt", std::string()) + "', ";
+    EXPECT_THAT(errorOf(call("captureCallTreeForFrame", path + "1, 2, false, false, false")), HasSubstr("bad argument #8"));
+    EXPECT_THAT(errorOf(call("captureCallTreeForFrame", path + "1, 2, false, false, false, false, 1")),
                 HasSubstr("bad argument #9"));
 }
 
