@@ -3,13 +3,17 @@
 
 #include "bench/support/ClassificationTables.h"
 #include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/MemoryMetricData.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <string>
 
 namespace telemetry::bench {
+
+class RunGenerator;
 
 namespace {
 
@@ -17,6 +21,9 @@ const char* const memoryNames[] = {
     ".mem.total", ".mem.used", ".mem.bitmap", ".mem.bitmap.source", ".mem.bitmap.data", ".mem.bitmap.image",
     ".mem.bitmap.cache", ".mem.bitmap.filter", ".mem.bitmap.display", ".mem.managed", ".mem.managed.used",
     ".mem.script", ".mem.bytearray", ".mem.bytearray.brisal", ".mem.network", ".mem.telemetry.overhead"};
+
+const char* const objectTypes[] = {"flash.display::Sprite", "flash.display::Shape", "flash.text::TextField",
+                                    "Array", "Object", "flash.geom::Matrix", "game::Particle", "String"};
 
 const char* const gpuNames[] = {
     ".3d.resource.mem.texture", ".3d.resource.mem.cubetexture", ".3d.resource.mem.rectangletexture",
@@ -30,6 +37,8 @@ struct GeneratedSpan {
     uint64_t end;
     uint32_t depth;
 };
+
+}
 
 class RunGenerator {
 public:
@@ -48,16 +57,26 @@ public:
         drawCalls_ = id(".3d.resource.drawCalls");
         present_ = id(".rend.pordash.present");
         sample_ = id(".sampler.sample");
-    }
-
-    void run()
-    {
+        newObject_ = id(".memory.newObject");
+        deleteObject_ = id(".memory.deleteObject");
+        trace_ = id(".trace");
         registerFunctions();
         builder_.addIntValue(id(".sampler.medianInterval"), 1000);
-        for (int32_t n = 0; n < shape_.frames; ++n)
-            addFrame(n);
+        if (shape_.recurringCallPaths) {
+            stackPool_.resize(1000);
+            for (std::vector<uint32_t>& stack : stackPool_)
+                drawStack(stack);
+        }
+    }
+
+    void feed(int32_t count)
+    {
+        for (int32_t n = 0; n < count; ++n)
+            addFrame(fed_++);
         builder_.flushPending();
     }
+
+    int32_t framesFed() const { return fed_; }
 
 private:
     uint32_t id(const std::string& text) { return internString(db_.strings, text); }
@@ -89,7 +108,34 @@ private:
         addValues(n);
         addSpans(start + 20, end - 200);
         addSamples(start, end);
+        addAllocations(n, start, end);
+        for (uint32_t t = 0; t < shape_.tracesPerFrame; ++t)
+            builder_.addStringValue(trace_, id("message " + std::to_string(draw(0, 999))));
         builder_.addSpan(present_, 0, end - 100 - builder_.getStreamTime());
+    }
+
+    void addAllocations(int32_t n, uint64_t start, uint64_t end)
+    {
+        const uint64_t spacing = (end - start) / (shape_.allocationsPerFrame + 1);
+        for (uint32_t a = 0; a < shape_.allocationsPerFrame; ++a) {
+            if (n >= 3 && a % 2 == 0) {
+                DeallocationMetricData freed;
+                freed.time = start + a * spacing + 1;
+                freed.id = objectId(n - 3, a);
+                builder_.addMemoryMetricData(deleteObject_, freed);
+            }
+            ObjectAllocationMetricData made;
+            made.time = start + a * spacing + 2;
+            made.id = objectId(n, a);
+            made.size = int32_t(draw(16, 4096));
+            made.type = id(objectTypes[draw(0, uint32_t(std::size(objectTypes)) - 1)]);
+            builder_.addMemoryMetricData(newObject_, made);
+        }
+    }
+
+    uint64_t objectId(int32_t frame, uint32_t allocation) const
+    {
+        return uint64_t(frame) * shape_.allocationsPerFrame + allocation + 1;
     }
 
     // Children stay below their parents' sizes so that the memory categories stay consistent.
@@ -115,7 +161,7 @@ private:
         for (uint32_t t = 0; t < trees; ++t) {
             const uint32_t share = (remaining + (trees - t) - 1) / (trees - t);
             uint32_t left = share;
-            addTree(start + t * slot, start + (t + 1) * slot - 10, 1, left);
+            addTree(start + t * slot, start + (t + 1) * slot - 10, 1, t, left);
             remaining -= share - left;
         }
         std::sort(spans_.begin(), spans_.end(), [](const GeneratedSpan& a, const GeneratedSpan& b) {
@@ -125,20 +171,24 @@ private:
             builder_.addSpan(span.name, span.end - span.start, span.end - builder_.getStreamTime());
     }
 
-    // One span over [start, end) and, while the budget lasts, its children in sub-slots of it.
-    void addTree(uint64_t start, uint64_t end, uint32_t depth, uint32_t& budget)
+    // One span over [start, end) and, while the budget lasts, its children in sub-slots of it; place
+    // numbers the span's position among the frame's trees.
+    void addTree(uint64_t start, uint64_t end, uint32_t depth, uint32_t place, uint32_t& budget)
     {
         if (budget == 0 || end <= start + 2)
             return;
         --budget;
-        spans_.push_back({spanNames_[draw(0, uint32_t(spanNames_.size()) - 1)], start, end, depth});
+        const uint32_t name = shape_.recurringCallPaths ? place % uint32_t(spanNames_.size())
+                                                        : draw(0, uint32_t(spanNames_.size()) - 1);
+        spans_.push_back({spanNames_[name], start, end, depth});
         if (depth >= shape_.deepestNesting)
             return;
         const uint32_t children = draw(1, 3);
         const uint64_t slot = (end - start - 2) / children;
         for (uint32_t c = 0; c < children && slot > 4; ++c) {
             const uint64_t from = start + 1 + c * slot;
-            addTree(from + draw(0, uint32_t(slot / 4)), from + slot - draw(0, uint32_t(slot / 4)), depth + 1, budget);
+            addTree(from + draw(0, uint32_t(slot / 4)), from + slot - draw(0, uint32_t(slot / 4)), depth + 1,
+                    place * 3 + c + 7, budget);
         }
     }
 
@@ -146,9 +196,10 @@ private:
     {
         const uint64_t spacing = (end - start) / shape_.samplesPerFrame;
         for (uint32_t s = 0; s < shape_.samplesPerFrame; ++s) {
-            stack_.resize(draw(shape_.shallowestStack, shape_.deepestStack));
-            for (uint32_t& method : stack_)
-                method = draw(1, shape_.functions);
+            if (shape_.recurringCallPaths)
+                stack_ = stackPool_[draw(0, uint32_t(stackPool_.size()) - 1)];
+            else
+                drawStack(stack_);
             SampleData sample;
             sample.time = start + s * spacing + draw(0, uint32_t(spacing - 1));
             sample.tickCount = 1;
@@ -158,17 +209,24 @@ private:
         }
     }
 
+    void drawStack(std::vector<uint32_t>& stack)
+    {
+        stack.resize(draw(shape_.shallowestStack, shape_.deepestStack));
+        for (uint32_t& method : stack)
+            method = draw(1, shape_.functions);
+    }
+
     TelemetryDataBase& db_;
     TelemetryDataBaseBuilder builder_;
     RunShape shape_;
     std::mt19937 random_;
     std::vector<uint32_t> spanNames_, memoryIds_, gpuIds_;
-    uint32_t enter_, frame_, cpu_, drawCalls_, present_, sample_;
+    uint32_t enter_, frame_, cpu_, drawCalls_, present_, sample_, newObject_, deleteObject_, trace_;
+    int32_t fed_ = 0;
     std::vector<GeneratedSpan> spans_;
     std::vector<uint32_t> stack_;
+    std::vector<std::vector<uint32_t>> stackPool_;
 };
-
-}
 
 const std::vector<const char*>& generatedSpanNames()
 {
@@ -184,10 +242,27 @@ const std::vector<const char*>& generatedSpanNames()
     return names;
 }
 
-void generateRun(TelemetryDataBase& database, const RunShape& shape)
+RunFeeder::RunFeeder(TelemetryDataBase& database, const RunShape& shape)
 {
     fillClassificationTables(database);
-    RunGenerator(database, shape).run();
+    generator_ = std::make_unique<RunGenerator>(database, shape);
+}
+
+RunFeeder::~RunFeeder() = default;
+
+void RunFeeder::feed(int32_t count)
+{
+    generator_->feed(count);
+}
+
+int32_t RunFeeder::framesFed() const
+{
+    return generator_->framesFed();
+}
+
+void generateRun(TelemetryDataBase& database, const RunShape& shape)
+{
+    RunFeeder(database, shape).feed(shape.frames);
 }
 
 }

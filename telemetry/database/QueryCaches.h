@@ -59,6 +59,7 @@ struct ValueStateCheckpoints {
 
 class AggregateMetricForest;
 class AggregateForestCache;
+class CallTreeCache;
 class FunctionStatisticsTable;
 class FrameStatistics;
 class FrameStatisticsCache;

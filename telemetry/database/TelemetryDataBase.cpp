@@ -88,7 +88,7 @@ TelemetryDataBase::~TelemetryDataBase()
         delete samples.at(i).customMetrics;
     for (ValueStateCheckpoints::CachedState& cached : valueStateCheckpoints.cachedStates)
         cached.state.reset();
-    metricSummaryForest.reset();
+    callTreeCache.reset();
     aggregateForestCache.reset();
     runningFrameStatistics.reset();
     traceList.reset();

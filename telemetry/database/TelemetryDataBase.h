@@ -200,14 +200,12 @@ public:
     SegmentedArray<CommandTexts, 16> threeDCommandTexts;
 
     ValueStateCheckpoints valueStateCheckpoints;
-    ForeignOwned<AggregateMetricForest> metricSummaryForest;
-    uint32_t metricSummaryForestKey = UINT32_MAX;
+    ForeignOwned<CallTreeCache> callTreeCache;
     ForeignOwned<AggregateForestCache> aggregateForestCache;
     ForeignOwned<FunctionStatisticsTable> functionStatisticsTable;
     ForeignOwned<FrameStatistics> runningFrameStatistics;
     int32_t runningFrameStatisticsLastFrame = -1;
     ForeignOwned<TraceList> traceList;
-    uint32_t traceListKey = UINT32_MAX;
     ForeignOwned<FrameStatisticsCache> frameStatisticsCache;
 
     std::unordered_map<uint32_t, StatusValue> targetAppStatus;

@@ -156,7 +156,7 @@ uint64_t TelemetryDataBase::reportMemory(std::ostream* out)
     for (const ValueStateMap& checkpoint : checkpoints)
         checkpointItems += checkpoint.size();
     report.add("memoryCacheKeyframesData", checkpointItems * valueStateItemBytes);
-    report.addIfPresent("SelectAllMetricSummary", metricSummaryForest);
+    report.addIfPresent("SelectAllMetricSummary", callTreeCache);
     report.addIfPresent("SelectAllSamples", aggregateForestCache);
     report.addIfPresent("SelectAllTraces", traceList);
 

@@ -7,6 +7,7 @@
 #include "telemetry/queries/ValueState.h"
 
 #include <optional>
+#include <vector>
 
 namespace telemetry {
 
@@ -21,19 +22,53 @@ public:
     {
     }
 
+    // Depth first with a stack of open spans, so that any nesting the forest holds is walked; a
+    // span's event is counted after those of its descendants.
     void accumulate(uint32_t index, int32_t parentCategory, bool topLevel)
+    {
+        enter(index, parentCategory, topLevel);
+        while (!open_.empty()) {
+            OpenSpan& top = open_.back();
+            if (top.next == 0) {
+                const OpenSpan done = top;
+                open_.pop_back();
+                countEvent(done.eventName, forest_.node(done.index));
+                continue;
+            }
+            const uint32_t child = top.next;
+            top.next = child == top.last ? 0 : forest_.getNextSibling(child, forest_.node(child));
+            if (!window_ || window_->overlaps(forest_, child))
+                enter(child, top.category, false);
+        }
+    }
+
+private:
+    struct OpenSpan {
+        uint32_t index;
+        uint32_t last;
+        uint32_t next;  // the next child to walk, 0 when done
+        int32_t category;
+        uint32_t eventName;
+    };
+
+    // A point is accumulated at once; a span inside the window is opened for its children.
+    void enter(uint32_t index, int32_t parentCategory, bool topLevel)
     {
         ++statisticsWalkCounts().statisticsNodes;
         const Metric& node = forest_.node(index);
         if (!isSpanKind(kindOf(node))) {
             accumulatePoint(index, node);
             countEvent(nameIdOf(node), node);
-        } else if (const std::optional<uint32_t> name = accumulateSpan(index, node, parentCategory, topLevel)) {
-            countEvent(*name, node);
+            return;
         }
+        int32_t category = parentCategory;
+        const std::optional<uint32_t> name = accumulateSpan(index, node, parentCategory, topLevel, category);
+        if (!name)
+            return;
+        const uint32_t last = forest_.getLastChild(index, node);
+        open_.push_back({index, last, firstChild(forest_, index), category, *name});
     }
 
-private:
     void accumulatePoint(uint32_t index, const Metric& node)
     {
         const uint32_t name = nameIdOf(node);
@@ -55,25 +90,22 @@ private:
         }
     }
 
-    // The span's name after the metric-summary rules; none when the span lies outside the window.
-    std::optional<uint32_t> accumulateSpan(uint32_t index, const Metric& node, int32_t parentCategory, bool topLevel)
+    // The span's name after the metric-summary rules, its time added to its category; none when the
+    // span lies outside the window.
+    std::optional<uint32_t> accumulateSpan(uint32_t index, const Metric& node, int32_t parentCategory, bool topLevel,
+                                           int32_t& category)
     {
         const uint64_t duration = nodeDuration(node);
         const uint64_t covered = window_ ? window_->overlapDuration(forest_, index) : duration;
         if (covered == 0 && duration != 0)
             return std::nullopt;
         const NameRules::SpanClass counted = rules_.spanClass(nameIdOf(node));
-        int32_t category = parentCategory;
         if (categoryIndex(counted.timeCategory) != noCategory) {
             if (!topLevel && categoryIndex(parentCategory) != noCategory)
                 record_.time[categoryIndex(parentCategory)] -= covered;
             record_.time[categoryIndex(counted.timeCategory)] += covered;
             category = counted.timeCategory;
         }
-        forEachChild(forest_, index, [&](uint32_t child) {
-            if (!window_ || window_->overlaps(forest_, child))
-                accumulate(child, category, false);
-        });
         return counted.name;
     }
 
@@ -102,6 +134,7 @@ private:
     NameRules& rules_;
     bool countEvents_;
     const TimeWindow* window_;
+    std::vector<OpenSpan> open_;
 };
 
 FrameStatistics* installRunningRecord(TelemetryDataBase& database, FrameStatistics* record, int32_t last)

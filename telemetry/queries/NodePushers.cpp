@@ -10,6 +10,8 @@
 
 #include "kernel/Tessivar.h"
 
+#include <vector>
+
 namespace telemetry {
 
 namespace {
@@ -88,101 +90,127 @@ void pushValue(lua_State* L, Forest& forest, uint32_t index)
     }
 }
 
-// Adds children (an array of the entries, or true) to the node table on top. The first child of
-// a span with value is its value; `qualifies` picks the further children that get an entry and
-// `pushChild` pushes one.
-template <typename Forest, typename Qualifies, typename PushChild>
-void addChildren(lua_State* L, Forest& forest, uint32_t index, bool recurse, Qualifies qualifies,
-                 PushChild pushChild)
-{
-    const uint32_t first = firstChild(forest, index);
-    if (first == 0)
-        return;
-    const int table = lua_gettop(L);
-    if (recurse)
-        lua_createtable(L, 10, 0);
-    const bool firstIsValue = kindOf(forest.node(index)) == MetricKind::SpanWithValue;
-    int entries = 0;
-    findChild(forest, index, [&](uint32_t child) {
-        if (child == first && firstIsValue) {
-            pushValue(L, forest, child);
-            lua_setfield(L, table, "value");
-            return false;
-        }
-        if (!qualifies(child))
-            return false;
-        if (!recurse)
-            return true;
-        pushChild(child);
-        lua_rawseti(L, -2, ++entries);
-        return false;
-    });
-    if (recurse)
-        lua_setfield(L, table, "children");
-    else
-        setTableBooleanField(L, "children", true);
-}
-
 void setNameField(lua_State* L, const StringPool& strings, uint32_t nameId)
 {
     setTableStringField(L, "functionName", strings.getStringOrEmpty(nameId));
+}
+
+// Pushes the node table of `root` and, with recurse, those of its children as arrays under
+// "children", walking the forest without native recursion: the tables of the open levels stay on
+// the script stack, which is checked before each node. fields(index) pushes a node's table with
+// its own fields; qualifies(child) picks the children beyond a value child that get an entry.
+template <typename Forest, typename Fields, typename Qualifies>
+void pushNodeTree(lua_State* L, Forest& forest, uint32_t root, bool recurse, Fields fields, Qualifies qualifies)
+{
+    struct Level {
+        uint32_t last;
+        uint32_t next;  // 0 once every child was visited
+        int entries;
+    };
+    std::vector<Level> levels;
+    const int base = lua_gettop(L);
+    // Pushes a node's table; true when its child array is left open above it.
+    const auto open = [&](uint32_t index) {
+        // The tables made so far go first, so that the error has room for its message.
+        if (!lua_checkstack(L, nodeTableStackSlots)) {
+            lua_settop(L, base);
+            luaL_error(L, "tree too deep for its node tables");
+        }
+        fields(index);
+        const auto& node = forest.node(index);
+        const uint32_t first = isSpanKind(kindOf(node)) ? firstChild(forest, index) : 0;
+        if (first == 0)
+            return false;
+        const uint32_t last = forest.getLastChild(index, node);
+        uint32_t next = first;
+        // A span with value keeps its value in its first child; aggregated copies may have none.
+        if (kindOf(node) == MetricKind::SpanWithValue && isPointKind(kindOf(forest.node(first)))) {
+            pushValue(L, forest, first);
+            lua_setfield(L, -2, "value");
+            next = first == last ? 0 : forest.getNextSibling(first, forest.node(first));
+        }
+        if (!recurse) {
+            setTableBooleanField(L, "children", true);
+            return false;
+        }
+        lua_createtable(L, 10, 0);
+        levels.push_back({last, next, 0});
+        return true;
+    };
+    open(root);
+    while (!levels.empty()) {
+        Level& top = levels.back();
+        if (top.next == 0) {
+            lua_setfield(L, -2, "children");
+            levels.pop_back();
+            if (!levels.empty())
+                lua_rawseti(L, -2, ++levels.back().entries);
+            continue;
+        }
+        const uint32_t child = top.next;
+        top.next = child == top.last ? 0 : forest.getNextSibling(child, forest.node(child));
+        if (!qualifies(child))
+            continue;
+        if (!open(child))
+            lua_rawseti(L, -2, ++levels.back().entries);
+    }
 }
 
 }
 
 void pushAggregateNode(lua_State* L, uint32_t index, AggregateMetricForest& forest, bool recurse, bool all)
 {
-    luaL_checkstack(L, nodeTableStackSlots, "tree too deep for its node tables");
-    const AggregateMetric& node = forest.node(index);
-    lua_createtable(L, 0, 16);
-    setTableUInt64Field(L, "timeStamp", node.timeStamp);
-    if (isPointKind(kindOf(node))) {
-        pushValue(L, forest, index);
-        lua_setfield(L, -2, "value");
-        for (const char* total : {"ownTime", "cumulativeTime", "count", "ownBytes", "ownAllocations",
-                                  "cumulativeAllocations", "cumulativeBytes"})
-            setTableIntField(L, total, -1);
-    } else {
-        setTableUInt64Field(L, "ownTime", node.ownTime);
-        setTableUnsignedField(L, "count", node.count);
-        setTableUInt64Field(L, "cumulativeTime", node.cumulativeTime);
-        setTableUnsignedField(L, "ownAllocations", node.ownAllocations);
-        setTableUnsignedField(L, "cumulativeAllocations", node.cumulativeAllocations);
-        setTableUInt64Field(L, "ownBytes", node.ownBytes);
-        setTableUInt64Field(L, "cumulativeBytes", node.cumulativeBytes);
-        setTableBooleanField(L, "leftTruncated", node.leftTruncated);
-        setTableBooleanField(L, "rightTruncated", node.rightTruncated);
-        setTableBooleanField(L, "isZQFunction", node.isZQFunction);
-        setTableBooleanField(L, "isZQObject", node.isZQObject);
-        addChildren(
-            L, forest, index, recurse,
-            [&](uint32_t child) {
-                const AggregateMetric& entry = forest.node(child);
-                return all || isPointKind(kindOf(entry)) || entry.cumulativeTime >= smallChildTime;
-            },
-            [&](uint32_t child) { pushAggregateNode(L, child, forest, recurse, all); });
-    }
-    setTableUnsignedField(L, "parentId", node.parentId);
-    setNameField(L, forest.database->strings, nameIdOf(node));
+    const StringPool& strings = forest.database->strings;
+    const auto fields = [&](uint32_t at) {
+        const AggregateMetric& node = forest.node(at);
+        lua_createtable(L, 0, 16);
+        setTableUInt64Field(L, "timeStamp", node.timeStamp);
+        if (isPointKind(kindOf(node))) {
+            pushValue(L, forest, at);
+            lua_setfield(L, -2, "value");
+            for (const char* total : {"ownTime", "cumulativeTime", "count", "ownBytes", "ownAllocations",
+                                      "cumulativeAllocations", "cumulativeBytes"})
+                setTableIntField(L, total, -1);
+        } else {
+            setTableUInt64Field(L, "ownTime", node.ownTime);
+            setTableUnsignedField(L, "count", node.count);
+            setTableUInt64Field(L, "cumulativeTime", node.cumulativeTime);
+            setTableUnsignedField(L, "ownAllocations", node.ownAllocations);
+            setTableUnsignedField(L, "cumulativeAllocations", node.cumulativeAllocations);
+            setTableUInt64Field(L, "ownBytes", node.ownBytes);
+            setTableUInt64Field(L, "cumulativeBytes", node.cumulativeBytes);
+            setTableBooleanField(L, "leftTruncated", node.leftTruncated);
+            setTableBooleanField(L, "rightTruncated", node.rightTruncated);
+            setTableBooleanField(L, "isZQFunction", node.isZQFunction);
+            setTableBooleanField(L, "isZQObject", node.isZQObject);
+        }
+        setTableUnsignedField(L, "parentId", node.parentId);
+        setNameField(L, strings, nameIdOf(node));
+    };
+    const auto qualifies = [&](uint32_t child) {
+        const AggregateMetric& entry = forest.node(child);
+        return all || isPointKind(kindOf(entry)) || entry.cumulativeTime >= smallChildTime;
+    };
+    pushNodeTree(L, forest, index, recurse, fields, qualifies);
 }
 
 void pushMetricNode(lua_State* L, uint32_t index, MetricForest& forest, bool recurse)
 {
-    luaL_checkstack(L, nodeTableStackSlots, "tree too deep for its node tables");
-    const Metric& node = forest.node(index);
-    lua_createtable(L, 0, 5);
-    setTableUInt64Field(L, "timeStamp", forest.getNodeStartTime(index, node));
-    if (isPointKind(kindOf(node))) {
-        pushValue(L, forest, index);
-        lua_setfield(L, -2, "value");
-        setTableIntField(L, "cumulativeTime", -1);
-    } else {
-        setTableUInt64Field(L, "cumulativeTime", decodeDuration(valueWord(node)));
-        addChildren(
-            L, forest, index, recurse, [](uint32_t) { return true; },
-            [&](uint32_t child) { pushMetricNode(L, child, forest, recurse); });
-    }
-    setNameField(L, forest.database->strings, nameIdOf(node));
+    const StringPool& strings = forest.database->strings;
+    const auto fields = [&](uint32_t at) {
+        const Metric& node = forest.node(at);
+        lua_createtable(L, 0, 5);
+        setTableUInt64Field(L, "timeStamp", forest.getNodeStartTime(at, node));
+        if (isPointKind(kindOf(node))) {
+            pushValue(L, forest, at);
+            lua_setfield(L, -2, "value");
+            setTableIntField(L, "cumulativeTime", -1);
+        } else {
+            setTableUInt64Field(L, "cumulativeTime", decodeDuration(valueWord(node)));
+        }
+        setNameField(L, strings, nameIdOf(node));
+    };
+    pushNodeTree(L, forest, index, recurse, fields, [](uint32_t) { return true; });
 }
 
 }

@@ -1,8 +1,7 @@
 // TelemetryRun's control and information functions: 3D standby, frames, status, activity, closing.
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
-#include "telemetry/queries/FrameStatisticsQuery.h"
-#include "telemetry/queries/FriendlyNameTranslatorImpl.h"
 #include "telemetry/queries/RunAccess.h"
+#include "telemetry/queries/ScriptStatistics.h"
 #include "telemetry/queries/ScriptValues.h"
 #include "telemetry/queries/TelemetryRunFunctions.h"
 
@@ -143,9 +142,8 @@ int isTrivial(lua_State* L)
     return withRun(L, shared, [L](Run& run) {
         TelemetryDataBase& database = *run.database;
         const int32_t last = std::max(database.getFrameCount() - 2, 0);
-        const std::unique_ptr<FriendlyNameTranslatorImpl> translator = FriendlyNameTranslatorImpl::create();
-        const FrameStatisticsRecord record = computeFrameStatistics(
-            database, 0, last, ValueSummary::current, ValueSummary::current, true, translator.get());
+        const FrameStatisticsRecord record =
+            scriptFrameStatistics(database, 0, last, ValueSummary::current, ValueSummary::current, true);
         if (record)
             lua_pushboolean(L, record->sumTime < trivialRunTime);
         else

@@ -18,6 +18,31 @@ int isRunActive(lua_State* L);
 int isTrivial(lua_State* L);
 int doNothing(lua_State* L);
 
+// Statistics queries and their capture twins.
+int queryFrameStatistics(lua_State* L);
+int queryAggregateFrameStatistics(lua_State* L);
+int querySessionStatistics(lua_State* L);
+int captureFrameStatistics(lua_State* L);
+int captureAggregateFrameStatistics(lua_State* L);
+int captureSessionStatistics(lua_State* L);
+
+// Tree queries and their capture twins.
+int queryCallTreeForFrame(lua_State* L);
+int querySamplesForFrame(lua_State* L);
+int queryMemorySamplesForFrame(lua_State* L);
+int queryRedrawnRegionsForFrame(lua_State* L);
+int captureCallTreeForFrame(lua_State* L);
+int captureSamplesForFrame(lua_State* L);
+int captureMemorySamplesForFrame(lua_State* L);
+int captureRedrawnRegionsForFrame(lua_State* L);
+
+// Traces and searches.
+int queryTracesForFrame(lua_State* L);
+int getFirstAndLastFrameWith3dData(lua_State* L);
+int findNextFrameContainingString(lua_State* L);
+int findNextFrameContainingMetric(lua_State* L);
+int findNextFrameWithMissingSamples(lua_State* L);
+
 // Dumps.
 int dumpMetricTree(lua_State* L);
 int captureDatabase(lua_State* L);

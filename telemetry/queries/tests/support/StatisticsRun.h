@@ -6,6 +6,7 @@
 #include "telemetry/database/tests/support/FakeFriendlyNameTranslator.h"
 #include "telemetry/queries/FrameStatisticsQuery.h"
 #include "telemetry/queries/tests/support/RuleLiterals.h"
+#include "telemetry/queries/tests/support/TimedFeed.h"
 
 #include <cstdint>
 #include <sstream>
@@ -42,41 +43,9 @@ inline void fillStatisticsTables(TelemetryDataBase& db)
     db.setCPUUsageMetric(".player.cpu");
 }
 
-class StatisticsRun {
+class StatisticsRun : public OwnedRun, public TimedFeed {
 public:
-    StatisticsRun() { fillStatisticsTables(db); }
-
-    uint32_t id(std::string_view text) { return internString(db.strings, text); }
-    uint64_t clock() const { return builder.getStreamTime(); }
-
-    // Metrics at absolute times: each moves the stream clock to its time (spans to their end).
-    void enter(uint64_t time) { builder.addTime(id(".enter"), time - clock()); }
-    void mark(std::string_view name, uint64_t time) { builder.addTime(id(name), time - clock()); }
-    void span(std::string_view name, uint64_t start, uint64_t end) { builder.addSpan(id(name), end - start, end - clock()); }
-    void present() { builder.addSpan(id(".rend.pordash.present"), 0, 0); }
-
-    // Values at the current clock.
-    void frame(int32_t number) { value(".qvx.frame", number); }
-    void value(std::string_view name, int32_t v) { builder.addIntValue(id(name), v); }
-    void real(std::string_view name, double v) { builder.addDoubleValue(id(name), v); }
-    void text(std::string_view name, std::string_view v) { builder.addStringValue(id(name), id(v)); }
-
-    // Method names take the ids 1, 2, 3 ... in order; a stack lists method ids innermost first.
-    void methodNames(const std::string& zeroSeparated)
-    {
-        builder.addStringList(id(".sampler.methodNameMap"), zeroSeparated.data(), uint32_t(zeroSeparated.size()));
-    }
-    void sample(uint64_t time, std::vector<uint32_t> innermostFirst)
-    {
-        SampleData sample;
-        sample.time = time;
-        sample.tickCount = 1;
-        sample.callStack = innermostFirst.data();
-        sample.callStackLength = uint32_t(innermostFirst.size());
-        builder.addSamplerSample(id(".sampler.sample"), sample);
-    }
-
-    void finish() { builder.flushPending(); }
+    StatisticsRun() : TimedFeed(builder, db) { fillStatisticsTables(db); }
 
     FrameStatisticsRecord record(int32_t first, int32_t last, ValueSummary memory = ValueSummary::current,
                                  ValueSummary gpu = ValueSummary::current, bool noPeakTracking = false)
@@ -91,8 +60,6 @@ public:
         return out.str();
     }
 
-    TelemetryDataBase db{1};
-    TelemetryDataBaseBuilder builder{db, false};
     FakeFriendlyNameTranslator translator;
 };
 

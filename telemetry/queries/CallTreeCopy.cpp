@@ -1,0 +1,103 @@
+// The call-tree query: the cache, the walk over the range's top-level nodes and the finishing transforms.
+#include "telemetry/queries/CallTreeCopy.h"
+
+#include "telemetry/database/ForestRegrouping.h"
+#include "telemetry/database/ForestTransforms.h"
+#include "telemetry/database/FrameRangeWalk.h"
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/queries/CallTreeCache.h"
+#include "telemetry/queries/MergedTreeCopy.h"
+#include "telemetry/queries/SequenceTreeCopy.h"
+#include "telemetry/queries/StatisticsWalkCounts.h"
+
+namespace telemetry {
+
+namespace {
+
+std::unique_ptr<AggregateMetricForest> newTree(TelemetryDataBase& database, int32_t first)
+{
+    auto tree = std::make_unique<AggregateMetricForest>(database);
+    const uint64_t start = database.getFrameStartTime(first);
+    tree->openSpan(start, internString(database.strings, "root"), false);
+    tree->closeSpan(start);
+    return tree;
+}
+
+bool hasIncompleteFrame(const MetricForest& forest, int32_t from, int32_t last)
+{
+    const auto found = forest.incompleteFrames.lower_bound(from);
+    return found != forest.incompleteFrames.end() && *found <= last;
+}
+
+template <typename Copy>
+void walkFrames(Copy& copy, TelemetryDataBase& database, int32_t from, int32_t last)
+{
+    const std::optional<FrameRangeWalk> walk = findFrameRange(database, from, last);
+    if (!walk)
+        return;
+    forEachTopLevelInRange(database.forest, *walk, [&](uint32_t index, const FrameTimeRange* clip) {
+        ++statisticsWalkCounts().callTreeTopLevelNodes;
+        copy.copy(index, clip);
+    });
+}
+
+// Adds frames from to last to the tree's root; `continuing` when the tree holds the frames before,
+// with the index of its children.
+void copyFrames(AggregateMetricForest& tree, MergedChildren& children, TelemetryDataBase& database, int32_t from,
+                int32_t last, const CallTreeOptions& options, bool continuing)
+{
+    AggregateMetric& root = tree.node(tree.getTopLevelNode(0));
+    if (options.sequence && from != last) {
+        root.count = 0;
+        root.cumulativeTime = 0;
+        root.ownTime = 0;
+        return;
+    }
+    if (options.sequence) {
+        SequenceTreeCopy copy(tree, database, options.hideDetailedMetrics);
+        walkFrames(copy, database, from, last);
+    } else {
+        MergedTreeCopy copy(tree, children, database, options.hideDetailedMetrics, continuing);
+        walkFrames(copy, database, from, last);
+    }
+    root.count = 1;
+    if (hasIncompleteFrame(database.forest, from, last))
+        tree.incompleteData = true;
+}
+
+}
+
+std::unique_ptr<AggregateMetricForest> copyCallTree(TelemetryDataBase& database, int32_t first, int32_t last,
+                                                    const CallTreeOptions& options)
+{
+    if (database.forest.findTopLevelIndexForFrame(first) == MetricForest::none)
+        return nullptr;
+    CallTreeCache::Entry* cached =
+        options.sequence || first != 0 ? nullptr : &callTreeCacheOf(database).entry(options.hideDetailedMetrics);
+    std::unique_ptr<AggregateMetricForest> tree;
+    if (cached && cached->tree && last >= cached->lastFrame) {
+        if (last > cached->lastFrame) {
+            copyFrames(*cached->tree, cached->children, database, cached->lastFrame + 1, last, options, true);
+            cached->lastFrame = last;
+        }
+        tree = std::make_unique<AggregateMetricForest>(*cached->tree);
+    } else {
+        MergedChildren children;
+        tree = newTree(database, first);
+        copyFrames(*tree, children, database, first, last, options, false);
+        if (cached && !cached->tree) {
+            cached->tree = std::make_unique<AggregateMetricForest>(*tree);
+            cached->lastFrame = last;
+            cached->children = std::move(children);
+        }
+    }
+    sumSubtreeTotals(*tree, false);
+    if (options.hideDetailedMetrics)
+        foldNamedNodes(internString(database.strings, ".exit"), *tree);
+    if (!options.inverted)
+        return tree;
+    RegroupScratch scratch;
+    return mergeForestByName(scratch, database, *tree, options.withCallers, false);
+}
+
+}

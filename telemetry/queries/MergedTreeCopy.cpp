@@ -1,0 +1,113 @@
+// The merged call-tree copy, walked with an explicit stack of levels.
+#include "telemetry/queries/MergedTreeCopy.h"
+
+#include "telemetry/database/AggregateMetricForest.h"
+#include "telemetry/database/ForestChildren.h"
+
+namespace telemetry {
+
+MergedTreeCopy::MergedTreeCopy(AggregateMetricForest& tree, MergedChildren& children, TelemetryDataBase& database,
+                               bool hide, bool continuing)
+    : tree_(tree), children_(children), run_(database.forest), rules_(database), hide_(hide), continuing_(continuing),
+      root_(tree.getTopLevelNode(0))
+{
+}
+
+// The root is the bottom level: it takes every top-level span's time and gives back what is left out.
+void MergedTreeCopy::copy(uint32_t topLevel, const FrameTimeRange* clip)
+{
+    const RangeNodes source{run_, clip};
+    if (!isSpanKind(kindOf(run_.node(topLevel))) || source.outside(topLevel))
+        return;
+    AggregateMetric& root = tree_.node(root_);
+    root.cumulativeTime += source.spanTime(topLevel);
+    levels_.assign(1, Level{0, 0, 0, root_, 0, 0});
+    visit(topLevel, source);
+    while (levels_.size() > 1) {
+        Level& top = levels_.back();
+        if (top.next == 0) {
+            popLevel();
+            continue;
+        }
+        const uint32_t child = top.next;
+        top.next = child == top.last ? 0 : run_.getNextSibling(child, run_.node(child));
+        visit(child, source);
+    }
+    root.cumulativeTime = saturatingSubtract(root.cumulativeTime, levels_.back().leftOut);
+}
+
+void MergedTreeCopy::visit(uint32_t index, const RangeNodes& source)
+{
+    const Metric& node = run_.node(index);
+    if (!isSpanKind(kindOf(node)) || source.outside(index))
+        return;
+    const size_t parent = levels_.size() - 1;
+    const uint32_t target = levels_[parent].target;
+    const size_t owner = levels_[parent].owner;
+    uint32_t name = nameIdOf(node);
+    if (hide_) {
+        if (rules_.isLeftOut(name)) {
+            levels_[owner].leftOut += ownTime(index, source);
+            return pushLevel(index, target, owner);
+        }
+        if (target != root_ && rules_.isFiltered(name))
+            return pushLevel(index, target, owner);
+        name = rules_.summaryName(name).value_or(name);
+    }
+    const uint64_t start = source.start(index);
+    const uint32_t copy = enter(target, name, kindOf(node) == MetricKind::SpanWithValue);
+    AggregateMetric& entered = tree_.node(copy);
+    entered.cumulativeTime += source.spanTime(index);
+    if (continuing_ && source.leftTruncated(index) && entered.count > 1)
+        --entered.count;
+    else
+        entered.timeStamp = start;
+    pushLevel(index, copy, levels_.size());
+}
+
+// As the tree's addChild does, without walking the parent's children.
+uint32_t MergedTreeCopy::enter(uint32_t parent, uint32_t name, bool hasValue)
+{
+    uint32_t& child = children_[uint64_t(parent) << 24 | name];
+    if (child != 0) {
+        ++tree_.node(child).count;
+        return child;
+    }
+    child = tree_.newNode(name, hasValue ? MetricKind::SpanWithValue : MetricKind::Span);
+    AggregateMetric& made = tree_.node(child);
+    tree_.appendChildNode(parent, tree_.node(parent), child, made);
+    made.count = 1;
+    return child;
+}
+
+void MergedTreeCopy::pushLevel(uint32_t index, uint32_t target, size_t owner)
+{
+    const uint32_t last = run_.getLastChild(index, run_.node(index));
+    levels_.push_back({index, last, firstChild(run_, index), target, owner, 0});
+}
+
+// A level that entered a copy takes its left-out time from it and passes it on to its own owner.
+void MergedTreeCopy::popLevel()
+{
+    const Level done = levels_.back();
+    levels_.pop_back();
+    const size_t self = levels_.size();
+    if (done.owner != self)
+        return;
+    AggregateMetric& copy = tree_.node(done.target);
+    copy.cumulativeTime = saturatingSubtract(copy.cumulativeTime, done.leftOut);
+    levels_[levels_.back().owner].leftOut += done.leftOut;
+}
+
+// Its time less the time of its span children.
+uint64_t MergedTreeCopy::ownTime(uint32_t index, const RangeNodes& source) const
+{
+    uint64_t children = 0;
+    forEachChild(run_, index, [&](uint32_t child) {
+        if (isSpanKind(kindOf(run_.node(child))))
+            children += source.spanTime(child);
+    });
+    return saturatingSubtract(source.spanTime(index), children);
+}
+
+}
