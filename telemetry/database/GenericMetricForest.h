@@ -57,6 +57,9 @@ public:
 
     // Dumps.
     void dumpMetricTree(std::ostream& out, const std::string& lineEnd, bool showCounts, bool sorted);
+    // The entry of one node and its subtree, each line after `indent`; adds the entries written to `counter`.
+    void dumpNode(std::ostream& out, const std::string& indent, uint32_t index, uint32_t& counter,
+                  const std::string& lineEnd, bool showCounts, bool sorted);
     // What the dump writes of one node before its children: "{n=...", its fields, and a value
     // node's value.
     virtual void dumpFields(std::ostream& out, uint32_t index, bool showCounts, bool sorted);

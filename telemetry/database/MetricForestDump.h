@@ -14,22 +14,32 @@
 
 namespace telemetry {
 
-// One entry per node, its children nested inside it; the walk keeps its own stack of levels, so
-// the deepest nesting costs no native stack.
 template <typename Node, unsigned PageBits>
 void GenericMetricForest<Node, PageBits>::dumpMetricTree(std::ostream& out, const std::string& lineEnd,
                                                          bool showCounts, bool sorted)
 {
     out << "----- Metric Tree ------" << lineEnd << topLevel.size() << " top level spans" << lineEnd << lineEnd;
+    uint32_t total = 0;
+    for (const uint32_t top : topLevel)
+        dumpNode(out, std::string(), top, total, lineEnd, showCounts, sorted);
+    out << "\n-----" << total << " total items" << lineEnd << lineEnd;
+}
+
+// One entry per node of the subtree, its children nested inside it; the walk keeps its own stack of
+// levels, so the deepest nesting costs no native stack.
+template <typename Node, unsigned PageBits>
+void GenericMetricForest<Node, PageBits>::dumpNode(std::ostream& out, const std::string& baseIndent, uint32_t root,
+                                                   uint32_t& counter, const std::string& lineEnd, bool showCounts,
+                                                   bool sorted)
+{
     struct Level {
         std::vector<uint32_t> children;
         size_t next;
     };
     std::vector<Level> levels;
-    std::string indent;
-    uint64_t total = 0;
+    std::string indent = baseIndent;
     const auto enter = [&](uint32_t index) {
-        ++total;
+        ++counter;
         out << indent;
         dumpFields(out, index, showCounts, sorted);
         const Node& entered = node(index);
@@ -41,20 +51,17 @@ void GenericMetricForest<Node, PageBits>::dumpMetricTree(std::ostream& out, cons
         }
         out << "}," << lineEnd;
     };
-    for (const uint32_t top : topLevel) {
-        enter(top);
-        while (!levels.empty()) {
-            Level& level = levels.back();
-            if (level.next < level.children.size()) {
-                enter(level.children[level.next++]);
-                continue;
-            }
-            levels.pop_back();
-            indent.pop_back();
-            out << indent << "}}," << lineEnd;
+    enter(root);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next < level.children.size()) {
+            enter(level.children[level.next++]);
+            continue;
         }
+        levels.pop_back();
+        indent.pop_back();
+        out << indent << "}}," << lineEnd;
     }
-    out << "\n-----" << total << " total items" << lineEnd << lineEnd;
 }
 
 template <typename Node, unsigned PageBits>
