@@ -63,6 +63,8 @@ TEST_F(DeepChain, EveryQueryReturnsOrRaisesAScriptError)
                   "for _, inverted in ipairs({false, true}) do\n"
                   "  table.insert(calls, function() return nodeTable(TelemetryRun.querySamplesForFrame(run, 1, 1, nil, inverted, true)) end)\n"
                   "end\n"
+                  "table.insert(calls, function() return TelemetryRun.queryRedrawnRegionsForFrame(run, 1, 1, 0) end)\n"
+                  "table.insert(calls, function() return TelemetryRun.captureRedrawnRegionsForFrame(run, path, 1, 1, 0) end)\n"
                   "local outcomes = {}\n"
                   "for i, call in ipairs(calls) do\n"
                   "  local ok, message = pcall(call)\n"
@@ -71,7 +73,7 @@ TEST_F(DeepChain, EveryQueryReturnsOrRaisesAScriptError)
                   "  end\n"
                   "end\n"
                   "return #calls, table.concat(outcomes, '; ')",
-                  {"21", "13; 14; 15; 16"});
+                  {"23", "13; 14; 15; 16"});
 }
 
 }
