@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -61,6 +62,8 @@ public:
         deleteObject_ = id(".memory.deleteObject");
         trace_ = id(".trace");
         registerFunctions();
+        // A generated run has no stream whose size bounds its samples and frames.
+        builder_.setReceivedBytes(std::numeric_limits<uint64_t>::max() / 4);
         builder_.addIntValue(id(".sampler.medianInterval"), 1000);
         if (shape_.recurringCallPaths) {
             stackPool_.resize(1000);
