@@ -39,14 +39,18 @@ void AggregateMetricForest::closeSpan(uint64_t time)
     openSpans.pop_back();
 }
 
+namespace {
+
+// Children a parent can have before they are looked up through the index.
+constexpr uint32_t wideParentChildren = 16;
+
+}
+
 // Markers and values are never matched, so they are never merged.
 uint32_t AggregateMetricForest::addChild(uint32_t parentIndex, AggregateMetric& parent, uint32_t name, uint64_t time,
                                          bool hasValue)
 {
-    const uint32_t found = findChild(*this, parentIndex, [&](uint32_t child) {
-        const AggregateMetric& candidate = node(child);
-        return isSpanKind(kindOf(candidate)) && nameIdOf(candidate) == name;
-    });
+    const uint32_t found = findSpanChild(parentIndex, name);
     if (found != 0) {
         ++node(found).count;
         return found;
@@ -56,7 +60,49 @@ uint32_t AggregateMetricForest::addChild(uint32_t parentIndex, AggregateMetric& 
     created.timeStamp = time;
     created.parentId = parentIndex;
     created.count = 1;
+    noteChild(parentIndex, index, created);
     return index;
+}
+
+uint32_t AggregateMetricForest::findSpanChild(uint32_t parentIndex, uint32_t name)
+{
+    if (wideParents_.count(parentIndex) != 0) {
+        const auto found = wideChildren_.find(spanChildKey(parentIndex, name));
+        return found == wideChildren_.end() ? 0 : found->second;
+    }
+    uint32_t walked = 0;
+    const uint32_t found = findChild(*this, parentIndex, [&](uint32_t child) {
+        ++walked;
+        const AggregateMetric& candidate = node(child);
+        return isSpanKind(kindOf(candidate)) && nameIdOf(candidate) == name;
+    });
+    if (found == 0 && walked >= wideParentChildren)
+        indexSpanChildren(parentIndex);
+    return found;
+}
+
+void AggregateMetricForest::indexSpanChildren(uint32_t parentIndex)
+{
+    wideParents_.insert(parentIndex);
+    forEachChild(*this, parentIndex, [&](uint32_t child) { noteChild(parentIndex, child, node(child)); });
+}
+
+void AggregateMetricForest::noteChild(uint32_t parentIndex, uint32_t childIndex, const AggregateMetric& child)
+{
+    if (isSpanKind(kindOf(child)) && wideParents_.count(parentIndex) != 0)
+        wideChildren_.emplace(spanChildKey(parentIndex, nameIdOf(child)), childIndex);
+}
+
+void AggregateMetricForest::childrenRelinked()
+{
+    wideChildren_.clear();
+    wideParents_.clear();
+}
+
+uint64_t AggregateMetricForest::memoryUse() const
+{
+    constexpr uint64_t bytesPerIndexEntry = 32;
+    return memoryEstimate() + bytesPerIndexEntry * (wideChildren_.size() + wideParents_.size());
 }
 
 // A new node starts from zero, so adding the counts also gives a new top-level node its own.
@@ -74,6 +120,7 @@ void AggregateMetricForest::appendChildNode(uint32_t parentIndex, AggregateMetri
 {
     appendChild(parentIndex, parent, childIndex, child);
     child.parentId = parentIndex;
+    noteChild(parentIndex, childIndex, child);
 }
 
 uint32_t AggregateMetricForest::newNode(uint32_t name, MetricKind kind)

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace telemetry {
 
@@ -38,6 +40,10 @@ public:
     uint32_t newNode(uint32_t name, MetricKind kind);
     // The first child of parent with that name id, 0 when none.
     uint32_t findChildNamed(uint32_t parentIndex, uint32_t name) const;
+    // To be called after children were relinked other than by addChild and appendChildNode.
+    void childrenRelinked();
+    // The nodes' estimate with the index of span children.
+    uint64_t memoryUse() const;
 
     void dump(std::ostream& out, const std::string& lineEnd, bool showCounts, bool sorted);
     // Writes the span children of every top-level span with their display names, own and cumulative
@@ -48,6 +54,18 @@ public:
     bool invertedObjects = false;
     uint32_t totalSamples = 0;
     uint64_t totalOmbrelTime = 0;
+
+private:
+    static uint64_t spanChildKey(uint32_t parent, uint32_t name) { return uint64_t(parent) << 32 | name; }
+    uint32_t findSpanChild(uint32_t parentIndex, uint32_t name);
+    void indexSpanChildren(uint32_t parentIndex);
+    void noteChild(uint32_t parentIndex, uint32_t childIndex, const AggregateMetric& child);
+
+    // The first span child of each (parent, name) of parents with many children, so that entering a
+    // call path finds each node at once however wide the tree; parents are indexed as they are
+    // found wide, and a copy starts without the index.
+    std::unordered_map<uint64_t, uint32_t> wideChildren_;
+    std::unordered_set<uint32_t> wideParents_;
 };
 
 }

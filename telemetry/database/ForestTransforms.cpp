@@ -111,6 +111,7 @@ void foldNamedNodes(uint32_t nameId, AggregateMetricForest& forest)
     const uint32_t root = forest.getTopLevelNode(0);
     if (root == 0)
         return;
+    forest.childrenRelinked();
     std::vector<uint32_t> pending{root};
     while (!pending.empty()) {
         const uint32_t parent = pending.back();

@@ -24,7 +24,7 @@ AggregateForestCache* installForestCache(TelemetryDataBase& database, std::uniqu
     cache->forest = std::move(forest);
     database.aggregateForestCache.reset(
         cache, [](AggregateForestCache* dropped) { delete dropped; },
-        [](const AggregateForestCache* kept) { return kept->forest ? kept->forest->memoryEstimate() : 0; });
+        [](const AggregateForestCache* kept) { return kept->forest ? kept->forest->memoryUse() : 0; });
     return cache;
 }
 

@@ -10,7 +10,7 @@ uint64_t CallTreeCache::memoryUse() const
     uint64_t total = 0;
     for (const Entry& kept : entries_)
         if (kept.tree)
-            total += kept.tree->memoryEstimate() + kept.children.size() * mergedChildBytes;
+            total += kept.tree->memoryUse();
     return total;
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "telemetry/database/AggregateMetricForest.h"
-#include "telemetry/queries/MergedTreeCopy.h"
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +13,6 @@ public:
     struct Entry {
         std::unique_ptr<AggregateMetricForest> tree;  // merged, cumulative times only
         int32_t lastFrame = -1;
-        MergedChildren children;  // of the tree's nodes, for its extension
     };
 
     Entry& entry(bool hideDetailedMetrics) { return entries_[hideDetailedMetrics ? 1 : 0]; }

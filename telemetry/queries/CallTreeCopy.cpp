@@ -41,10 +41,9 @@ void walkFrames(Copy& copy, TelemetryDataBase& database, int32_t from, int32_t l
     });
 }
 
-// Adds frames from to last to the tree's root; `continuing` when the tree holds the frames before,
-// with the index of its children.
-void copyFrames(AggregateMetricForest& tree, MergedChildren& children, TelemetryDataBase& database, int32_t from,
-                int32_t last, const CallTreeOptions& options, bool continuing)
+// Adds frames from to last to the tree's root; `continuing` when the tree holds the frames before.
+void copyFrames(AggregateMetricForest& tree, TelemetryDataBase& database, int32_t from, int32_t last,
+                const CallTreeOptions& options, bool continuing)
 {
     AggregateMetric& root = tree.node(tree.getTopLevelNode(0));
     if (options.sequence && from != last) {
@@ -57,7 +56,7 @@ void copyFrames(AggregateMetricForest& tree, MergedChildren& children, Telemetry
         SequenceTreeCopy copy(tree, database, options.hideDetailedMetrics);
         walkFrames(copy, database, from, last);
     } else {
-        MergedTreeCopy copy(tree, children, database, options.hideDetailedMetrics, continuing);
+        MergedTreeCopy copy(tree, database, options.hideDetailedMetrics, continuing);
         walkFrames(copy, database, from, last);
     }
     root.count = 1;
@@ -77,18 +76,18 @@ std::unique_ptr<AggregateMetricForest> copyCallTree(TelemetryDataBase& database,
     std::unique_ptr<AggregateMetricForest> tree;
     if (cached && cached->tree && last >= cached->lastFrame) {
         if (last > cached->lastFrame) {
-            copyFrames(*cached->tree, cached->children, database, cached->lastFrame + 1, last, options, true);
+            copyFrames(*cached->tree, database, cached->lastFrame + 1, last, options, true);
             cached->lastFrame = last;
         }
         tree = std::make_unique<AggregateMetricForest>(*cached->tree);
     } else {
-        MergedChildren children;
         tree = newTree(database, first);
-        copyFrames(*tree, children, database, first, last, options, false);
+        copyFrames(*tree, database, first, last, options, false);
         if (cached && !cached->tree) {
-            cached->tree = std::make_unique<AggregateMetricForest>(*tree);
+            // The cache keeps the tree with its index of children; the caller gets a copy.
+            cached->tree = std::move(tree);
             cached->lastFrame = last;
-            cached->children = std::move(children);
+            tree = std::make_unique<AggregateMetricForest>(*cached->tree);
         }
     }
     sumSubtreeTotals(*tree, false);

@@ -6,9 +6,8 @@
 
 namespace telemetry {
 
-MergedTreeCopy::MergedTreeCopy(AggregateMetricForest& tree, MergedChildren& children, TelemetryDataBase& database,
-                               bool hide, bool continuing)
-    : tree_(tree), children_(children), run_(database.forest), rules_(database), hide_(hide), continuing_(continuing),
+MergedTreeCopy::MergedTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, bool hide, bool continuing)
+    : tree_(tree), run_(database.forest), rules_(database), hide_(hide), continuing_(continuing),
       root_(tree.getTopLevelNode(0))
 {
 }
@@ -55,7 +54,8 @@ void MergedTreeCopy::visit(uint32_t index, const RangeNodes& source)
         name = rules_.summaryName(name).value_or(name);
     }
     const uint64_t start = source.start(index);
-    const uint32_t copy = enter(target, name, kindOf(node) == MetricKind::SpanWithValue);
+    const bool hasValue = kindOf(node) == MetricKind::SpanWithValue;
+    const uint32_t copy = tree_.addChild(target, tree_.node(target), name, 0, hasValue);
     AggregateMetric& entered = tree_.node(copy);
     entered.cumulativeTime += source.spanTime(index);
     if (continuing_ && source.leftTruncated(index) && entered.count > 1)
@@ -63,21 +63,6 @@ void MergedTreeCopy::visit(uint32_t index, const RangeNodes& source)
     else
         entered.timeStamp = start;
     pushLevel(index, copy, levels_.size());
-}
-
-// As the tree's addChild does, without walking the parent's children.
-uint32_t MergedTreeCopy::enter(uint32_t parent, uint32_t name, bool hasValue)
-{
-    uint32_t& child = children_[uint64_t(parent) << 24 | name];
-    if (child != 0) {
-        ++tree_.node(child).count;
-        return child;
-    }
-    child = tree_.newNode(name, hasValue ? MetricKind::SpanWithValue : MetricKind::Span);
-    AggregateMetric& made = tree_.node(child);
-    tree_.appendChildNode(parent, tree_.node(parent), child, made);
-    made.count = 1;
-    return child;
 }
 
 void MergedTreeCopy::pushLevel(uint32_t index, uint32_t target, size_t owner)

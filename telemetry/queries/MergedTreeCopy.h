@@ -5,18 +5,11 @@
 #include "telemetry/queries/RangeNodes.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace telemetry {
 
 class AggregateMetricForest;
-
-// The span child of each (parent node, name) of a merged tree, so that entering a span finds its
-// node at once however many children its parent has.
-using MergedChildren = std::unordered_map<uint64_t, uint32_t>;
-// About what an entry costs.
-constexpr uint64_t mergedChildBytes = 32;
 
 // Copies top-level run-forest nodes under the root of `tree`, which may hold earlier frames.
 // Value nodes are not copied. With hide, a span whose category is left out is dropped and its own
@@ -26,10 +19,7 @@ constexpr uint64_t mergedChildBytes = 32;
 // before its window, and so were entered by the earlier walk, without counting them again.
 class MergedTreeCopy {
 public:
-    // `children` indexes the tree's children and is kept up to date; a continuing copy gets the
-    // index its earlier copies made.
-    MergedTreeCopy(AggregateMetricForest& tree, MergedChildren& children, TelemetryDataBase& database, bool hide,
-                   bool continuing);
+    MergedTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, bool hide, bool continuing);
 
     void copy(uint32_t topLevel, const FrameTimeRange* clip);
 
@@ -47,11 +37,8 @@ private:
     void pushLevel(uint32_t index, uint32_t target, size_t owner);
     void popLevel();
     uint64_t ownTime(uint32_t index, const RangeNodes& source) const;
-    // The parent's span child named name, counted once more, or a new one counted once.
-    uint32_t enter(uint32_t parent, uint32_t name, bool hasValue);
 
     AggregateMetricForest& tree_;
-    MergedChildren& children_;
     const MetricForest& run_;
     HideRules rules_;
     bool hide_;
