@@ -122,7 +122,7 @@ fs::path adjustedScript(const fs::path& script, const fs::path& folder)
 TEST(KernelLua, ExitStatusesAndMessages)
 {
     const std::string usage = "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] "
-                              "[--worker WFILE] (FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
+                              "[--worker WFILE] [--debugger PORT] (FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
     const ExitCase cases[] = {
         {{}, "", 2, "", usage},
         {{"-e"}, "", 2, "", usage},
