@@ -5,8 +5,11 @@
 
 #include <civetweb.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace kernel::debugger {
@@ -93,10 +96,27 @@ std::unique_ptr<DebugServer> DebugServer::start(const std::string& address, Requ
     return server;
 }
 
+// Stopping the server abandons the writes in progress, so it waits for the answer being sent. The
+// server then looks at its port two seconds at a time before it sees that it must stop; a
+// connection to the port ends the wait.
 DebugServer::~DebugServer()
 {
-    if (context_)
+    {
+        std::lock_guard<std::mutex> lock(answering_);
+        closing_ = true;
+    }
+    if (!context_)
+        return;
+    std::atomic<bool> stopped{false};
+    std::thread stopper([this, &stopped] {
         mg_stop(context_);
+        stopped = true;
+    });
+    for (char error[128]; !stopped; std::this_thread::sleep_for(std::chrono::milliseconds(5))) {
+        if (mg_connection* nudge = mg_connect_client("127.0.0.1", port_, 0, error, sizeof error))
+            mg_close_connection(nudge);
+    }
+    stopper.join();
 }
 
 // Every request is handled here.
@@ -109,6 +129,11 @@ int DebugServer::beginRequest(mg_connection* connection)
 
 void DebugServer::answer(mg_connection* connection)
 {
+    std::lock_guard<std::mutex> lock(answering_);
+    if (closing_) {
+        send(connection, errorResponse("The debugger is closing."));
+        return;
+    }
     const mg_request_info* request = mg_get_request_info(connection);
     std::string body;
     const bool posted = request->request_method && std::strcmp(request->request_method, "POST") == 0;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -22,7 +23,7 @@ class DebugServer {
 public:
     // Null when the address cannot be bound.
     static std::unique_ptr<DebugServer> start(const std::string& address, RequestHandler handler);
-    // Waits for the request in progress, then closes the port.
+    // Waits for the request in progress to be answered, then closes the port.
     ~DebugServer();
     DebugServer(const DebugServer&) = delete;
     DebugServer& operator=(const DebugServer&) = delete;
@@ -35,6 +36,8 @@ private:
     void answer(mg_connection* connection);
 
     RequestHandler handler_;
+    std::mutex answering_;  // held while a request is answered
+    bool closing_ = false;  // later requests get an error at once
     mg_context* context_ = nullptr;
     int port_ = 0;
 };
