@@ -302,6 +302,7 @@ TEST(KernelLuaDebugger, PauseStopsARunningLoopAndBadRequestsGetErrors)
         {"/objectInfo", "s = {marshal_value = 'x'}",
             {"error", "The required number parameter 'marshal_value' for command 'objectInfo' must be a valid number", "nil"}},
         {"/runLua", "s = ", {"error", "[string \"debug query\"]:1: unexpected symbol near 'return'", "nil"}},
+        {"/runMainThreadCode", "s = {code = 'return 1'}", {"error", "mainThreadCodeRunner == nil", "nil"}},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.path);
@@ -320,6 +321,33 @@ TEST(KernelLuaDebugger, PauseStopsARunningLoopAndBadRequestsGetErrors)
     EXPECT_EQ(session.values("/continueAll", "", {"t[1]"}), (Values{"ok"}));
     EXPECT_EQ(session.finish(), 0) << session.err();
     EXPECT_EQ(session.out(), "free\ndone\n");
+}
+
+// The worker's universe is a second thread of the debugger; the main script serves as the
+// main-thread code runner.
+TEST(KernelLuaDebugger, WorkerUniverseHaltsBesideAMainThreadCodeRunner)
+{
+    REQUIRE_STOCK_LUA();
+    const fs::path folder = testFolder("worker");
+    writeText(folder / "worker.lua", "halt() print('worker done')\n");
+    writeText(folder / "main.lua", "local runner = kernel.newTransitQueue()\n"
+                                   "kernel.getDebugQueue():enqueue({message = 'mainThreadCodeRunner', mainThreadCodeRunner = runner})\n"
+                                   "local request = runner:dequeue(true, 60)\n"
+                                   "request.queue:enqueue({serial = request.serial, value = loadstring(request.code)()})\n"
+                                   "print(request.message)\n");
+    DebugSession session(folder, {"--worker", "worker.lua", "main.lua"});
+    ASSERT_TRUE(session.started()) << session.err();
+    ASSERT_TRUE(session.waitUntilThread(1)) << session.err();
+    EXPECT_EQ(session.values("/listThreads", "", {"#t[1]", "t[1][1].name", "t[1][2].name", "t[1][2].halted"}),
+        (Values{"2", "Main Universe", "Worker Universe", "true"}));
+    EXPECT_EQ(session.values("/traceback", "s = {thread = 1}", {"t[1].thread", "t[1][1].chunk", "t[1][1].currentline"}),
+        (Values{"1", "@worker.lua", "1"}));
+    EXPECT_EQ(session.values("/runMainThreadCode", "s = {code = 'return 1 + 1'}", {"t.message", "t[1]"}),
+        (Values{"runMainThreadCode", "2"}));
+    EXPECT_EQ(session.values("/continue", "s = {thread = 1}", {"t[1]"}), (Values{"ok"}));
+    EXPECT_EQ(session.finish(), 0) << session.err();
+    EXPECT_NE(session.out().find("worker done\n"), std::string::npos);
+    EXPECT_NE(session.out().find("runMainThreadCode\n"), std::string::npos);
 }
 
 TEST(KernelLuaDebugger, BreakpointHaltsARunningLoopAndClearsWhileHaltedOnIt)
