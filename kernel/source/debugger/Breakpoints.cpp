@@ -9,11 +9,23 @@
 
 #include <lauxlib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
-#include <strings.h>
 
 namespace kernel::debugger {
+
+namespace {
+
+bool sameIgnoringCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+}
 
 void breakpointHook(lua_State* L, lua_Debug* ar)
 {
@@ -53,7 +65,7 @@ void captureBreakpoints(lua_State* L, const char*, size_t, const char* chunkName
         lua_getfield(L, -1, "chunkName");
         lua_getfield(L, -2, "lineNumber");
         const char* name = lua_tostring(L, -2);
-        if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TNUMBER && strcasecmp(name, loaded) == 0)
+        if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TNUMBER && sameIgnoringCase(name, loaded))
             ZtLua_addBreakpointToProtos(L, loaded, static_cast<int>(lua_tointeger(L, -1)), 1, breakpointHook);
         lua_pop(L, 3);
     }

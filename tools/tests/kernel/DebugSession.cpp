@@ -131,15 +131,15 @@ std::vector<std::string> DebugSession::values(const std::string& path, const std
     return responseValues(body.empty() ? get(path) : post(path, body), expressions);
 }
 
+// The answer's entry of the thread, as the archiver writes it (keys sorted, three tabs deep).
 bool DebugSession::waitUntilThread(int id, bool halted)
 {
-    const std::string expression = "(function() for _, thread in next, t[1] do if thread.id == " + std::to_string(id)
-        + " then return thread.halted end end end)()";
-    const std::string wanted = halted ? "true" : "false";
+    const std::string entry = std::string("\t\t\thalted = ") + (halted ? "true" : "false") + ",\n\t\t\tid = "
+        + std::to_string(id) + ",\n";
     for (const Clock::time_point deadline = Clock::now() + patience; Clock::now() < deadline;
          std::this_thread::sleep_for(pollPause)) {
         const kernel::testing::HttpAnswer answer = kernel::testing::httpRequest(port_, "GET", "/listThreads");
-        if (answer.answered && responseValues(answer.body, {expression}) == std::vector<std::string>{wanted})
+        if (answer.body.find(entry) != std::string::npos)
             return true;
     }
     return false;

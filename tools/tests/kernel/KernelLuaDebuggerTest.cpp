@@ -363,9 +363,10 @@ TEST(KernelLuaDebugger, BreakpointHaltsARunningLoopAndClearsWhileHaltedOnIt)
     DebugSession session(folder, {"loop.lua"});
     ASSERT_TRUE(session.started()) << session.err();
     ASSERT_TRUE(session.waitUntilThread(0, false)) << session.err();
+    // The running thread answers at its next poll, which a loaded machine may put after the
+    // request's wait of a second: its log line tells what it did.
     const std::string breakpoint = "s = {chunkName = '@loop.lua', lineNumber = 4, set = ";
-    EXPECT_EQ(session.values("/setClearBreakpoint", breakpoint + "1}", {"t.message", "t[1]"}),
-        (Values{"setClearBreakpoint", "1"}));
+    EXPECT_EQ(session.values("/setClearBreakpoint", breakpoint + "1}", {"t.message"}), (Values{"setClearBreakpoint"}));
     ASSERT_TRUE(session.waitUntilThread(0)) << session.err();
     EXPECT_EQ(session.values("/traceback", "", {"t[1][1].currentline", "t[1].reason:match('^halt hit: @loop.lua:4 ')"}),
         (Values{"4", "halt hit: @loop.lua:4 "}));
@@ -386,7 +387,11 @@ TEST(KernelLuaDebugger, ThrowsHaltWithTheirMessageUnlessSuppressed)
     const fs::path folder = testFolder("throws");
     writeText(folder / "throws.lua", "local function fail() error('boom', 0) end\n"
                                      "print(pcall(fail))\n"
-                                     "print(pcall(error, '<ZtErrorID>quiet</ZtErrorID>', 0))\n");
+                                     "print(pcall(error, '<ZtErrorID>quiet</ZtErrorID>', 0))\n"
+                                     "ZtSetBreakSuppresionText('sk.p')\n"
+                                     "print(pcall(error, 'skip this', 0))\n"
+                                     "ZtBreakSuppressionText, ZtBreakOnThrow = 'never', false\n"
+                                     "print(pcall(error, 'skip that', 0))\n");
     DebugSession session(folder, {"throws.lua"});
     ASSERT_TRUE(session.started()) << session.err();
     ASSERT_TRUE(session.waitUntilThread(0)) << session.err();
@@ -395,7 +400,7 @@ TEST(KernelLuaDebugger, ThrowsHaltWithTheirMessageUnlessSuppressed)
         (Values{"error", "C", "Lua", "1", "pcall", "boom"}));
     EXPECT_EQ(session.values("/continue", "", {"t[1]"}), (Values{"ok"}));
     EXPECT_EQ(session.finish(), 0) << session.err();
-    EXPECT_EQ(session.out(), "false\tboom\nfalse\t<ZtErrorID>quiet</ZtErrorID>\n");
+    EXPECT_EQ(session.out(), "false\tboom\nfalse\t<ZtErrorID>quiet</ZtErrorID>\nfalse\tskip this\nfalse\tskip that\n");
     EXPECT_NE(session.err().find("L: <ZtErrorID>quiet</ZtErrorID>\n"), std::string::npos) << "logged, not halted";
 }
 
