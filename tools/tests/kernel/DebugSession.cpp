@@ -145,12 +145,16 @@ bool DebugSession::waitUntilThread(int id, bool halted)
     return false;
 }
 
+// Boost's timed wait can miss a child that has already ended, so its state is asked instead.
 int DebugSession::finish()
 {
-    if (!child_.wait_for(patience)) {
-        child_.terminate();
-        ADD_FAILURE() << "kernel-lua did not end; its errors:\n" << err();
-        return -1;
+    for (const Clock::time_point deadline = Clock::now() + patience; child_.running();
+         std::this_thread::sleep_for(pollPause)) {
+        if (Clock::now() >= deadline) {
+            child_.terminate();
+            ADD_FAILURE() << "kernel-lua did not end; its errors:\n" << err();
+            return -1;
+        }
     }
     return child_.exit_code();
 }
