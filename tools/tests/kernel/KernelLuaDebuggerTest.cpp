@@ -222,6 +222,11 @@ TEST(KernelLuaDebugger, HaltedScriptIsInspectedChangedAndResumed)
         (Values{"true\t3\t10\tfunction"}));
     EXPECT_EQ(session.values("/runLua", "s = {code = 'scale = 10'}", {"t[1]"}), (Values{"true"}));
     EXPECT_EQ(session.values("/runLua", "s = {code = 'error(\"no\", 0)'}", {"t[1]"}), (Values{"false\tno"}));
+    // A breakpoint reached by code the debugger runs does not stop it.
+    const std::string inInner = "s = {chunkName = '@halted.lua', lineNumber = 2, set = ";
+    EXPECT_EQ(session.values("/setClearBreakpoint", inInner + "1}", {"t[1]"}), (Values{"1"}));
+    EXPECT_EQ(session.values("/runLua", "s = {code = 'return inner(4)'}", {"t[1]"}), (Values{"true\t8"}));
+    EXPECT_EQ(session.values("/setClearBreakpoint", inInner + "0}", {"t[1]"}), (Values{"1"}));
     EXPECT_EQ(session.values("/code", "", {"t[1].line"}), Values{"7"});
     EXPECT_EQ(responseValues(session.get("/code"), {"t[1].code == " + std::string("[[") + script + "]]"}),
         (Values{"true"}));
@@ -234,6 +239,28 @@ TEST(KernelLuaDebugger, HaltedScriptIsInspectedChangedAndResumed)
     EXPECT_EQ(session.get("/continue"), "return {\n\t\"ok\",\n\tmessage = \"continue\",\n}");
     EXPECT_EQ(session.finish(), 0) << session.err();
     EXPECT_EQ(session.out(), "sum\t26\n") << "the changed local was used";
+}
+
+// The coroutine's frames come first, then those of the thread that resumed it.
+TEST(KernelLuaDebugger, TracebackOfAHaltedCoroutineGoesOnInItsCaller)
+{
+    REQUIRE_STOCK_LUA();
+    const fs::path folder = testFolder("coroutine");
+    writeText(folder / "co.lua", "local co = coroutine.create(function(a)\n"
+                                 "  halt()\n"
+                                 "  return a + 1\n"
+                                 "end)\n"
+                                 "print(coroutine.resume(co, 1))\n");
+    DebugSession session(folder, {"co.lua"});
+    ASSERT_TRUE(session.started()) << session.err();
+    ASSERT_TRUE(session.waitUntilThread(0)) << session.err();
+    EXPECT_EQ(session.values("/traceback", "", {"#t[1]", "t[1][1].currentline", "t[1][2].name", "t[1][3].chunk",
+                                                  "t[1][4].chunk", "t[1][4].currentline"}),
+        (Values{"4", "3", "resume", "KrCoroutineSupport.lua", "@co.lua", "5"}));
+    EXPECT_EQ(session.values("/stack", "s = {level = 4}", {localNamed("co") + ".type"}), Values{"thread"});
+    EXPECT_EQ(session.values("/continue", "", {"t[1]"}), (Values{"ok"}));
+    EXPECT_EQ(session.finish(), 0) << session.err();
+    EXPECT_EQ(session.out(), "true\t2\n");
 }
 
 TEST(KernelLuaDebugger, StepIntentionsStopWhereTheStepRulesSay)
