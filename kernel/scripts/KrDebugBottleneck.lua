@@ -2,6 +2,8 @@
 -- yields the response text, a script that returns the answer table. It keeps the debugged
 -- threads (one per universe) from the messages of the debug queue and hands work to halted ones.
 -- Resumed with (nil, nil, "shutdown"), it lets every halted thread run and ends.
+-- Work for a halted thread, breakpoint commands and main-thread code carry this thread's queue of
+-- replies and a serial; their answer is {serial, value = ...} or {serial, error = text}.
 local native = ...
 local archive = native.archiveTable
 local debugQueue = native.debugQueue

@@ -13,7 +13,7 @@ local log = native.log
 
 local debug, string, table, math = debug, string, table, math
 local error, getfenv, ipairs, loadstring, next, pcall, rawget = error, getfenv, ipairs, loadstring, next, pcall, rawget
-local select, setfenv, setmetatable, tostring, type, unpack = select, setfenv, setmetatable, tostring, type, unpack
+local select, setfenv, setmetatable, tostring, type = select, setfenv, setmetatable, tostring, type
 local globals = getfenv(1)
 local registry = debug.getregistry()
 
