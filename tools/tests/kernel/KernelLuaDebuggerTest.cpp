@@ -330,6 +330,8 @@ TEST(KernelLuaDebugger, PauseStopsARunningLoopAndBadRequestsGetErrors)
             {"error", "The required number parameter 'marshal_value' for command 'objectInfo' must be a valid number", "nil"}},
         {"/runLua", "s = ", {"error", "[string \"debug query\"]:1: unexpected symbol near 'return'", "nil"}},
         {"/runMainThreadCode", "s = {code = 'return 1'}", {"error", "mainThreadCodeRunner == nil", "nil"}},
+        {"/runLua", "local f f = function() return f end s = f",
+            {"error", "Missing required string parameter 'code' for command 'runLua'", "nil"}},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.path);
