@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -70,10 +71,11 @@ bool listening(const std::string& table, const std::string& address, int port)
     return false;
 }
 
-// A fake IDE: answers every request with the breakpoint list and keeps the paths asked for.
+// A fake IDE: answers every request with the breakpoint list and keeps the paths asked for; a
+// stalling one sends the header of its answer and then nothing until it stops.
 class FakeIde {
 public:
-    explicit FakeIde(std::string list) : list_(std::move(list))
+    explicit FakeIde(std::string list, bool stalls = false) : list_(std::move(list)), stalls_(stalls)
     {
         mg_init_library(0);
         mg_callbacks callbacks{};
@@ -91,6 +93,11 @@ public:
     int port() const { return port_; }
     void stop()
     {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        released_.notify_all();
         if (context_)
             mg_stop(context_);
         context_ = nullptr;
@@ -111,11 +118,19 @@ private:
             ide->requests_.push_back(std::string(request->local_uri) + "?" + (request->query_string ? request->query_string : ""));
         }
         mg_printf(connection, "HTTP/1.1 200 OK\r\nContent-Length: %zu\r\nConnection: close\r\n\r\n", ide->list_.size());
+        if (ide->stalls_) {
+            std::unique_lock<std::mutex> lock(ide->mutex_);
+            ide->released_.wait(lock, [ide] { return ide->stopping_; });
+            return 200;
+        }
         mg_write(connection, ide->list_.data(), ide->list_.size());
         return 200;
     }
 
     std::string list_;
+    bool stalls_;
+    bool stopping_ = false;
+    std::condition_variable released_;
     mg_context* context_ = nullptr;
     int port_ = 0;
     std::mutex mutex_;
@@ -459,6 +474,16 @@ TEST(KernelLuaDebugger, BreakpointsPulledFromTheIdeReachChunksLoadedLater)
     EXPECT_EQ(unreachable.status, 0) << unreachable.err;
     EXPECT_EQ(unreachable.out, "4\n");
     EXPECT_NE(unreachable.err.find("L: Failed to load breakpoints: "), std::string::npos) << unreachable.err;
+
+    // An IDE that stops answering after its header holds the run for the read limit only.
+    FakeIde stalled("s = {}", true);
+    writeText(folder / "config.lua", "ZtDebugger = { idePort = " + std::to_string(stalled.port()) + " }\n");
+    const Exit held = runKernelLua(folder, {"--debugger", "0", "main.lua"});
+    stalled.stop();
+    EXPECT_EQ(held.status, 0) << held.err;
+    EXPECT_EQ(held.out, "4\n");
+    EXPECT_NE(held.err.find("L: Failed to load breakpoints: the IDE did not answer within 5 seconds"), std::string::npos)
+        << held.err;
 }
 
 TEST(KernelLuaDebugger, CapturedChunksWriteThroughAndCoverageStillCounts)
