@@ -5,6 +5,7 @@
 #include <lua.h>
 #include <lualib.h>
 
+#include "kernel/source/debugger/KrDebugger.h"
 #include "kernel/source/dev_utils/KrLogger.h"
 #include "kernel/source/dev_utils/KrLuaCoverage.h"
 #include "kernel/source/dev_utils/ZtLuaDump.h"

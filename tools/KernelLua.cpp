@@ -1,12 +1,14 @@
 // kernel-lua: runs a script in a universe opened as the program opens its own.
 //   kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] [--worker WFILE]
-//              (FILE [ARG]... | - [ARG]... | -e CHUNK)
+//              [--debugger PORT] (FILE [ARG]... | - [ARG]... | -e CHUNK)
 // --list loads the chunk and lists its functions instead of running it; --coverage counts the lines
 // that run and writes them to PATH afterwards; --kernel-table sets the global "kernel" to the
 // kernel table. --worker runs WFILE in a second universe on a thread of its own while the script
-// runs; both states get "kernel" and "transitQueue", handles on one queue.
-// Exit status: 0; 1 on a load or run error of either script; 2 on bad usage; 3 when no universe or
-// state opened; os.exit(n) gives n.
+// runs; both states get "kernel" and "transitQueue", handles on one queue. --debugger opens the
+// remote debugger on the loopback port PORT ("0" picks one; "debugger listening on 127.0.0.1:P"
+// goes to standard error) and every universe of the run with it.
+// Exit status: 0; 1 on a load or run error of either script; 2 on bad usage; 3 when the debugger,
+// a universe or a state did not open; os.exit(n) gives n.
 #include "kernel/Tessivar.h"
 #include "tools/kernel_lua/ChunkFile.h"
 #include "tools/kernel_lua/CoverageReport.h"
@@ -22,7 +24,7 @@
 namespace {
 
 const char* const usage = "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] "
-                          "[--worker WFILE] (FILE [ARG]... | - [ARG]... | -e CHUNK)";
+                          "[--worker WFILE] [--debugger PORT] (FILE [ARG]... | - [ARG]... | -e CHUNK)";
 
 struct Invocation {
     bool traceHooks = false;
@@ -30,6 +32,7 @@ struct Invocation {
     const char* coveragePath = nullptr;
     bool kernelTable = false;
     const char* workerFile = nullptr;
+    const char* debuggerPort = nullptr;
     const char* chunk = nullptr;       // -e
     const char* file = nullptr;        // FILE or "-"
     std::vector<const char*> arguments;
@@ -67,6 +70,8 @@ bool parseOption(int argc, char** argv, int& next, Invocation& invocation)
         invocation.kernelTable = true;
     else if (std::strcmp(option, "--worker") == 0 && !invocation.workerFile && next + 1 < argc)
         invocation.workerFile = argv[++next];
+    else if (std::strcmp(option, "--debugger") == 0 && !invocation.debuggerPort && next + 1 < argc)
+        invocation.debuggerPort = argv[++next];
     else
         return false;
     ++next;
@@ -182,23 +187,17 @@ int reportCoverage(lua_State* L, const Invocation& invocation, int status)
     return status;
 }
 
-int runInUniverse(const Invocation& invocation)
+// The universes are closed before the debugger ends.
+int runInUniverse(const Invocation& invocation, ZtDebugger* debugger)
 {
-    KrInit();
-    if (invocation.coveragePath) {
-        KrLuaCoverage_enableLineCoverage();
-        KrLuaCoverage_initCoverage();
-    }
-    ZtExceptions_setThrowHook(throwHook);
-    ZtExceptions_setCatchExceptionHook(catchHook);
-    ZtLuaUniverse* universe = ZtLuaUniverse_open(nullptr, "Main Universe");
+    ZtLuaUniverse* universe = ZtLuaUniverse_open(debugger, "Main Universe");
     if (!universe) {
         std::fprintf(stderr, "kernel-lua: could not open the universe\n");
         return 3;
     }
     lua_State* L = ZtLuaState_open(universe);
     kernel_lua::Worker worker;
-    if (!L || (invocation.workerFile && !worker.open())) {
+    if (!L || (invocation.workerFile && !worker.open(debugger))) {
         std::fprintf(stderr, "kernel-lua: could not open a state\n");
         if (L)
             ZtLuaState_close(L);
@@ -208,6 +207,30 @@ int runInUniverse(const Invocation& invocation)
     const int status = reportCoverage(L, invocation, run(L, invocation, invocation.workerFile ? &worker : nullptr));
     ZtLuaState_close(L);
     ZtLuaUniverse_close(universe);
+    return status;
+}
+
+int runKernel(const Invocation& invocation)
+{
+    KrInit();
+    if (invocation.coveragePath) {
+        KrLuaCoverage_enableLineCoverage();
+        KrLuaCoverage_initCoverage();
+    }
+    ZtExceptions_setThrowHook(throwHook);
+    ZtExceptions_setCatchExceptionHook(catchHook);
+    ZtDebugger* debugger = nullptr;
+    if (invocation.debuggerPort) {
+        debugger = KrDebugger_open(invocation.debuggerPort);
+        if (!debugger) {
+            std::fprintf(stderr, "kernel-lua: debugger could not start\n");
+            return 3;
+        }
+        std::fprintf(stderr, "debugger listening on 127.0.0.1:%s\n", KrDebugger_getListeningPorts(debugger));
+        std::fflush(stderr);
+    }
+    const int status = runInUniverse(invocation, debugger);
+    KrDebugger_terminate(debugger);
     return status;
 }
 
@@ -222,7 +245,7 @@ int main(int argc, char** argv)
     }
     traceHooks = invocation.traceHooks;
     try {
-        return runInUniverse(invocation);
+        return runKernel(invocation);
     } catch (const ZtLuaException& exception) {
         std::fprintf(stderr, "kernel-lua: %s\n", exception.message());
     } catch (const std::exception& exception) {

@@ -25,9 +25,9 @@ Worker::~Worker()
     ZtLuaUniverse_close(universe_);
 }
 
-bool Worker::open()
+bool Worker::open(ZtDebugger* debugger)
 {
-    universe_ = ZtLuaUniverse_open(nullptr, "Worker Universe");
+    universe_ = ZtLuaUniverse_open(debugger, "Worker Universe");
     state_ = universe_ ? ZtLuaState_open(universe_) : nullptr;
     return state_ != nullptr;
 }

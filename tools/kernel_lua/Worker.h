@@ -16,8 +16,8 @@ public:
     // Waits for the script when it still runs, then closes the universe.
     ~Worker();
 
-    // False when the universe or its state did not open.
-    bool open();
+    // False when the universe or its state did not open; a null debugger opens it without one.
+    bool open(ZtDebugger* debugger);
     lua_State* state() const { return state_; }
     // Runs the file in the worker's state on a new thread.
     void start(const char* path);

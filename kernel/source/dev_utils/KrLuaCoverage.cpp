@@ -208,6 +208,14 @@ void countCoveredLine(lua_State* L, lua_Debug* ar)
     incrementCount(L);
 }
 
+void countCoverage(lua_State* L, lua_Debug* ar)
+{
+    if (instructionCoverageOn())
+        countInstruction(L, ar);
+    else
+        countCoveredLine(L, ar);
+}
+
 }
 
 void KrLuaCoverage_enableLineCoverage(void)

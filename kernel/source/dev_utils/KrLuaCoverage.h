@@ -24,5 +24,7 @@ int coverageCount();
 bool lineCoverageOn();
 // The line hook: counts a line event of a script function.
 void countCoveredLine(lua_State* state, lua_Debug* record);
+// Counts the event in whichever mode coverage runs (nothing when it is off).
+void countCoverage(lua_State* state, lua_Debug* record);
 
 }

@@ -20,3 +20,12 @@ void KrHooks_setMainWindow(void* window)
 {
     sMainWindow = window;
 }
+
+namespace kernel {
+
+void* mainWindow()
+{
+    return sMainWindow;
+}
+
+}

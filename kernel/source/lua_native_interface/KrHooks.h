@@ -10,3 +10,9 @@ using KrFOpenHook = FILE* (*)(const char* path, const char* mode);
 // Null restores fopen.
 ZT_API void KrHooks_setFOpenHook(KrFOpenHook hook);
 ZT_API void KrHooks_setMainWindow(void* window);
+
+namespace kernel {
+
+void* mainWindow();
+
+}

@@ -1,6 +1,7 @@
 // The kernel table.
 #include "kernel/source/lua_native_interface/KrKernelTable.h"
 
+#include "kernel/source/debugger/DebuggerSupport.h"
 #include "kernel/source/dev_utils/KrLogger.h"
 #include "kernel/source/transit/ZtTransitQueue.h"
 
@@ -9,12 +10,6 @@
 namespace {
 
 int getResource(lua_State*)
-{
-    return 0;
-}
-
-// The debugger's queue comes with the debugger; until then there is none.
-int getDebugQueue(lua_State*)
 {
     return 0;
 }
@@ -32,7 +27,7 @@ int KrKernelTable_L(lua_State* L)
         {"logger", KrLogger_new_L},
         {"getResource", getResource},
         {"newTransitQueue", ZtTransitQueue_new_L},
-        {"getDebugQueue", getDebugQueue},
+        {"getDebugQueue", kernel::debugger::pushDebugQueue},
         {nullptr, nullptr},
     };
     lua_createtable(L, 0, 4);

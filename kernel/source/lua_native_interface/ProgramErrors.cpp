@@ -8,7 +8,7 @@
 namespace kernel {
 
 // The file is named from "kernel/source/" on, without its extension.
-void failCheck(const char* kind, const char* condition, const char* file, int line)
+std::string checkText(const char* kind, const char* condition, const char* file, int line)
 {
     std::string path = file;
     const size_t start = path.find("kernel/source/");
@@ -17,8 +17,12 @@ void failCheck(const char* kind, const char* condition, const char* file, int li
     const size_t dot = path.rfind('.');
     if (dot != std::string::npos && path.find('/', dot) == std::string::npos)
         path.erase(dot);
-    const std::string text = std::string(kind) + condition + " at " + path + ":" + std::to_string(line);
-    throw ZtLuaException(text.c_str(), LUA_ERRRUN);
+    return std::string(kind) + condition + " at " + path + ":" + std::to_string(line);
+}
+
+void failCheck(const char* kind, const char* condition, const char* file, int line)
+{
+    throw ZtLuaException(checkText(kind, condition, file, line).c_str(), LUA_ERRRUN);
 }
 
 }

@@ -4,8 +4,12 @@
 
 #include "kernel/source/lua_native_interface/ZtExceptions.h"
 
+#include <string>
+
 namespace kernel {
 
+// "KIND CONDITION at kernel/source/FILE:LINE"
+std::string checkText(const char* kind, const char* condition, const char* file, int line);
 [[noreturn]] void failCheck(const char* kind, const char* condition, const char* file, int line);
 
 }

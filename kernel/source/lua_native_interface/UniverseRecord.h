@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+namespace kernel::debugger {
+struct DebuggedUniverse;
+}
+
 struct ZtLuaUniverse {
     lua_State* mainState;
     ZtDebugger* debugger;
@@ -20,9 +24,13 @@ struct ZtLuaUniverse {
     int32_t kernelSetupOnly;
     ZtCodeCaptureHook codeCaptureHook;  // told of every chunk loaded while a debugger is attached
     int32_t codeCapturing;  // chunks then keep their text in a wrapper of their environment
+    kernel::debugger::DebuggedUniverse* debuggerAttachment;  // what the debugger keeps of the universe
 };
 
 namespace kernel {
+
+// Opens a universe; null on any failure.
+ZtLuaUniverse* openUniverse(ZtDebugger* debugger, bool isMainUniverse, const char* name, bool kernelSetupOnly);
 
 inline ZtLuaUniverse* universeOf(lua_State* state)
 {

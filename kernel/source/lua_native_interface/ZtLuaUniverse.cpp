@@ -1,6 +1,7 @@
 // Universes and states: opening, closing, the main universe and the universe's settings.
 #include "kernel/source/lua_native_interface/ZtLuaUniverse.h"
 
+#include "kernel/source/debugger/DebuggerSupport.h"
 #include "kernel/source/dev_utils/ZtLuaTraceback.h"
 #include "kernel/source/lua_native_interface/ExceptionBridge.h"
 #include "kernel/source/lua_native_interface/ProgramErrors.h"
@@ -64,6 +65,10 @@ void callGlobalFunction(lua_State* state, const char* name, bool isProtected)
     lua_settop(state, 0);
 }
 
+}
+
+namespace kernel {
+
 // The handlers are the defaults from the start, so a failure while opening ends in the catch below.
 ZtLuaUniverse* openUniverse(ZtDebugger* debugger, bool isMainUniverse, const char* name, bool kernelSetupOnly)
 {
@@ -99,7 +104,7 @@ ZtLuaUniverse* openUniverse(ZtDebugger* debugger, bool isMainUniverse, const cha
 
 ZtLuaUniverse* ZtLuaUniverse_open(ZtDebugger* debugger, const char* name)
 {
-    return openUniverse(debugger, false, name, false);
+    return kernel::openUniverse(debugger, false, name, false);
 }
 
 ZtLuaUniverse* ZtLuaUniverse_createMainUniverse(ZtDebugger* debugger)
@@ -107,18 +112,20 @@ ZtLuaUniverse* ZtLuaUniverse_createMainUniverse(ZtDebugger* debugger)
     ZT_REQUIRE(!sMainLuaUniverse && !sMainLuaUniverseClosed);
     if (sCreatingMainUniverse.exchange(true))
         ZtThrowProgramError("recursive attempt to create main universe");
-    sMainLuaUniverse = openUniverse(debugger, true, "main", false);
+    sMainLuaUniverse = kernel::openUniverse(debugger, true, "main", false);
     sCreatingMainUniverse = false;
     ZT_REQUIRE_POINTER(sMainLuaUniverse);
     return sMainLuaUniverse;
 }
 
-// The remote debugger's detaching and its prototype set come with the debugger.
+// The debugger lets go of the universe before the close steps run and frees what it kept of it
+// (the prototype set among it) once the state is closed.
 int ZtLuaUniverse_close(ZtLuaUniverse* universe)
 {
     if (!universe)
         return 0;
     if (lua_State* main = universe->mainState) {
+        kernel::debugger::detachDebugger(universe);
         lua_settop(main, 0);
         callGlobalFunction(main, "ZtDebugger.shutdown", false);
         callGlobalFunction(main, "ZtLuaCoverage.dumpCoverage", true);
@@ -130,6 +137,7 @@ int ZtLuaUniverse_close(ZtLuaUniverse* universe)
             sMainLuaUniverse = nullptr;
         }
     }
+    kernel::debugger::releaseDebuggerAttachment(universe);
     delete universe;
     return 0;
 }

@@ -1,6 +1,7 @@
 // Kernel start-up and the two ordered lists of setup procedures.
 #include "kernel/source/lua_native_interface/ZtSetupProcs.h"
 
+#include "kernel/source/debugger/DebuggerSupport.h"
 #include "kernel/source/dev_utils/ZtLuaDump.h"
 #include "kernel/source/dev_utils/ZtLuaLog.h"
 #include "kernel/source/lua_native_interface/ProgramErrors.h"
@@ -94,12 +95,6 @@ int openStandardLibraries(lua_State* L)
     return 0;
 }
 
-// Attaching the remote debugger comes with the debugger; without one there is nothing to do.
-int attachDebugger(lua_State*)
-{
-    return 0;
-}
-
 }
 
 namespace kernel {
@@ -121,7 +116,7 @@ void runSetupProcs(lua_State* state, int kind, ZtLuaUniverse* universe)
 void KrInit(void)
 {
     insertSetupProc(sKernelSetupProcs, -1000, "Lua standard libraries", openStandardLibraries, 0);
-    ZtLuaState_addSetupProc(-900, "Debugger Support", attachDebugger, 0);
+    ZtLuaState_addSetupProc(-900, "Debugger Support", kernel::debugger::attachDebugger, 0);
     kernel::recordMainThread();
 }
 

@@ -105,6 +105,16 @@ ZtTransitQueueRecord* liveRecord(const ZtTransitQueue* queue)
     }
 }
 
+void pushQueueHandle(lua_State* L, const ZtTransitQueue* queue)
+{
+    ZtTransitQueueRecord* record = liveRecord(queue);
+    ZT_REQUIRE_AS(record, "liveRecord( queue )");
+    ZtTransitQueue* handleInState = handle(ZtDirectObject_checkPushAllocToLua(L, &transitQueueClass));
+    retainQueue(record);
+    handleInState->record = record;
+    handleInState->tag = scriptHandleTag;
+}
+
 }
 
 using namespace kernel::transit;

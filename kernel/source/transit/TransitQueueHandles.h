@@ -10,6 +10,8 @@ namespace kernel::transit {
 
 // The record of a live handle; null for a released or moved-away one.
 ZtTransitQueueRecord* liveRecord(const ZtTransitQueue* queue);
+// Pushes a new script handle on the queue of a live handle.
+void pushQueueHandle(lua_State* state, const ZtTransitQueue* queue);
 
 // Packs the value at the index and appends it; a value that cannot be packed raises
 // "Value could not be packed for transit." on the state.

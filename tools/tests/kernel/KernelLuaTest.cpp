@@ -1,5 +1,7 @@
 // kernel-lua: exit statuses and messages, the hooks it traces, module search, output equal to the
 // stock interpreter's, listings equal to luac's and line counts equal to stock line hooks'.
+#include "tools/tests/kernel/TextFiles.h"
+
 #include <boost/process.hpp>
 #include <gtest/gtest.h>
 
@@ -24,17 +26,8 @@ struct Outcome {
     std::string err;
 };
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-fs::path writeText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
+using kernel_lua::testing::readText;
+using kernel_lua::testing::writeText;
 
 fs::path temporaryFolder()
 {
@@ -122,7 +115,7 @@ fs::path adjustedScript(const fs::path& script, const fs::path& folder)
 TEST(KernelLua, ExitStatusesAndMessages)
 {
     const std::string usage = "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] "
-                              "[--worker WFILE] (FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
+                              "[--worker WFILE] [--debugger PORT] (FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
     const ExitCase cases[] = {
         {{}, "", 2, "", usage},
         {{"-e"}, "", 2, "", usage},

@@ -1,0 +1,12 @@
+// The debugger's scripts, embedded in the kernel library.
+#pragma once
+
+#include <lua.h>
+
+namespace kernel::debugger {
+
+// Pushes the script of that name, loaded as the chunk "NAME.lua"; a load failure is raised on the
+// state.
+void pushDebugScript(lua_State* state, const char* name);
+
+}
