@@ -53,18 +53,18 @@ QPointF pointOf(const Scene::Words& words)
     return QPointF(Scene::Number(words[1]), Scene::Number(words[2]));
 }
 
-// The modifier word that may follow a point: ctrl, shift or alt.
-Qt::KeyboardModifiers modifiersOf(const Scene::Words& words)
+// The modifier word that may follow a point or a key (at the index): ctrl, shift or alt.
+Qt::KeyboardModifiers modifiersOf(const Scene::Words& words, size_t index = 3)
 {
-    if (words.size() < 4)
+    if (words.size() <= index)
         return Qt::NoModifier;
-    if (words[3] == "ctrl")
+    if (words[index] == "ctrl")
         return Qt::ControlModifier;
-    if (words[3] == "shift")
+    if (words[index] == "shift")
         return Qt::ShiftModifier;
-    if (words[3] == "alt")
+    if (words[index] == "alt")
         return Qt::AltModifier;
-    throw SceneError("unknown modifier " + words[3]);
+    throw SceneError("unknown modifier " + words[index]);
 }
 
 // The Qt key for a scene key word: a name or a single character.
@@ -189,9 +189,9 @@ Scene::Scene(std::ostream& out) : out_(out), state_(std::make_unique<State>())
         QApplication::sendEvent(&widget, &event);
     });
     AddCommand("key", [](Scene& s, const Words& w) {
-        expectWords(w, 2, 2, "key K");
+        expectWords(w, 2, 3, "key K [ctrl|shift|alt]");
         const auto [key, text] = keyOf(w[1]);
-        sendKey(s, key, text, Qt::NoModifier);
+        sendKey(s, key, text, modifiersOf(w, 2));
     });
     AddCommand("tab", [](Scene& s, const Words& w) {
         expectWords(w, 1, 1, "tab");

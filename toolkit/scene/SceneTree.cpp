@@ -159,6 +159,7 @@ void makeTree(Scene& s, const Words& w)
     qelui::ui::UI_Node& parent = s.Parent(w[2]);
     const boost::intrusive_ptr<SceneTree> tree(new SceneTree(s.Out(), w[1], columns));
     tree->SetSupportMultipleSelections(w.size() == 9);
+    tree->SetAllowOpeningAndClosingAllRowsAtOnceViaOptionKey(true);
     tree->UI_SetNodeID(w[1]);
     tree->UI_SetLocalRectF(frameOf(w, 3));
     s.AddNode(w[1], tree.get());

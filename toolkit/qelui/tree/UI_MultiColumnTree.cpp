@@ -47,6 +47,12 @@ void UI_MultiColumnTree::MakeScrollView(uint32_t flags)
     Redraw();
 }
 
+UI_ScrollView* UI_MultiColumnTree::GetScrollView() const
+{
+    EnsureLayout();
+    return scroll_.get();
+}
+
 boost::intrusive_ptr<UI_MultiColumnTreeHeaderRow> UI_MultiColumnTree::GetHeaderRow() const { return header_; }
 
 void UI_MultiColumnTree::Place()

@@ -41,7 +41,8 @@ public:
 
     // Makes the scroll view again with the flags (UI_ScrollView::Flags); rows, columns and selection stay.
     virtual void Init(uint32_t flags);
-    UI_ScrollView* GetScrollView() const { return scroll_.get(); }
+    // Laid out for the rows first, so that its content and scroll position are those of the rows now.
+    UI_ScrollView* GetScrollView() const;
     boost::intrusive_ptr<UI_MultiColumnTreeHeaderRow> GetHeaderRow() const;
 
     // Rows. A change asked for while the tree draws or sorts is refused and logged.
