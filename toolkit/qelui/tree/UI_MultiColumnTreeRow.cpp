@@ -7,6 +7,9 @@
 
 namespace qelui::controls {
 
+// A million rows must stay cheap: what few rows need lives in the side table.
+static_assert(sizeof(UI_MultiColumnTreeRow) <= 64, "a tree row grew past 64 bytes");
+
 UI_MultiColumnTreeRow::UI_MultiColumnTreeRow(bool open) { Set(kOpen, open); }
 
 UI_MultiColumnTreeRow::UI_MultiColumnTreeRow(const UI_MultiColumnTreeRow& other) : RefCountedObject(other)
