@@ -18,6 +18,11 @@ namespace {
 template <typename Function>
 void forSubtree(UI_MultiColumnTreeRow* row, Function&& function)
 {
+    // Most rows come and go without children: no list for them.
+    if (!row->HasChild()) {
+        function(row);
+        return;
+    }
     std::vector<UI_MultiColumnTreeRow*> pending{row};
     while (!pending.empty()) {
         UI_MultiColumnTreeRow* next = pending.back();
