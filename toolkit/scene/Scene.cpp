@@ -5,6 +5,7 @@
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/scene/SceneControls.h"
 #include "toolkit/scene/SceneNode.h"
+#include "toolkit/scene/SceneTree.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -52,16 +53,18 @@ QPointF pointOf(const Scene::Words& words)
     return QPointF(Scene::Number(words[1]), Scene::Number(words[2]));
 }
 
-// The modifier word that may follow a point: ctrl or shift.
-Qt::KeyboardModifiers modifiersOf(const Scene::Words& words)
+// The modifier word that may follow a point or a key (at the index): ctrl, shift or alt.
+Qt::KeyboardModifiers modifiersOf(const Scene::Words& words, size_t index = 3)
 {
-    if (words.size() < 4)
+    if (words.size() <= index)
         return Qt::NoModifier;
-    if (words[3] == "ctrl")
+    if (words[index] == "ctrl")
         return Qt::ControlModifier;
-    if (words[3] == "shift")
+    if (words[index] == "shift")
         return Qt::ShiftModifier;
-    throw SceneError("unknown modifier " + words[3]);
+    if (words[index] == "alt")
+        return Qt::AltModifier;
+    throw SceneError("unknown modifier " + words[index]);
 }
 
 // The Qt key for a scene key word: a name or a single character.
@@ -146,7 +149,7 @@ Scene::Scene(std::ostream& out) : out_(out), state_(std::make_unique<State>())
         s.state_->pendingCapture = &s.Node(w[1]);
     });
     AddCommand("press", [](Scene& s, const Words& w) {
-        expectWords(w, 3, 4, "press X Y [ctrl|shift]");
+        expectWords(w, 3, 4, "press X Y [ctrl|shift|alt]");
         sendMouse(s, QEvent::MouseButtonPress, pointOf(w), Qt::LeftButton, modifiersOf(w));
         if (const UI_NodeP node = std::move(s.state_->pendingCapture); node && dynamic_cast<SceneNode*>(node.get())) {
             const PointF at(Number(w[1]), Number(w[2]));
@@ -156,7 +159,7 @@ Scene::Scene(std::ostream& out) : out_(out), state_(std::make_unique<State>())
         }
     });
     AddCommand("release", [](Scene& s, const Words& w) {
-        expectWords(w, 3, 4, "release X Y [ctrl|shift]");
+        expectWords(w, 3, 4, "release X Y [ctrl|shift|alt]");
         sendMouse(s, QEvent::MouseButtonRelease, pointOf(w), Qt::NoButton, modifiersOf(w));
     });
     AddCommand("move", [](Scene& s, const Words& w) {
@@ -164,10 +167,17 @@ Scene::Scene(std::ostream& out) : out_(out), state_(std::make_unique<State>())
         sendMouse(s, QEvent::MouseMove, pointOf(w), QApplication::mouseButtons());
     });
     AddCommand("click", [](Scene& s, const Words& w) {
-        expectWords(w, 3, 4, "click X Y [ctrl|shift]");
+        expectWords(w, 3, 4, "click X Y [ctrl|shift|alt]");
         const std::string modifier = w.size() == 4 ? " " + w[3] : "";
         s.Run("press " + w[1] + " " + w[2] + modifier);
         s.Run("release " + w[1] + " " + w[2] + modifier);
+    });
+    // A click, then the second press and release as the system sends them for a double click.
+    AddCommand("doubleclick", [](Scene& s, const Words& w) {
+        expectWords(w, 3, 3, "doubleclick X Y");
+        s.Run("click " + w[1] + " " + w[2]);
+        sendMouse(s, QEvent::MouseButtonDblClick, pointOf(w), Qt::LeftButton);
+        sendMouse(s, QEvent::MouseButtonRelease, pointOf(w), Qt::NoButton);
     });
     AddCommand("wheel", [](Scene& s, const Words& w) {
         expectWords(w, 4, 4, "wheel X Y D");
@@ -179,9 +189,9 @@ Scene::Scene(std::ostream& out) : out_(out), state_(std::make_unique<State>())
         QApplication::sendEvent(&widget, &event);
     });
     AddCommand("key", [](Scene& s, const Words& w) {
-        expectWords(w, 2, 2, "key K");
+        expectWords(w, 2, 3, "key K [ctrl|shift|alt]");
         const auto [key, text] = keyOf(w[1]);
-        sendKey(s, key, text, Qt::NoModifier);
+        sendKey(s, key, text, modifiersOf(w, 2));
     });
     AddCommand("tab", [](Scene& s, const Words& w) {
         expectWords(w, 1, 1, "tab");
@@ -200,6 +210,7 @@ Scene::Scene(std::ostream& out) : out_(out), state_(std::make_unique<State>())
         s.out_ << ' ' << hit->UI_GetNodeID() << ' ' << Coordinate(local.x) << ' ' << Coordinate(local.y) << '\n';
     });
     AddControlCommands(*this);
+    AddTreeCommands(*this);
 }
 
 void Scene::Keep(std::shared_ptr<void> thing) { state_->kept.push_back(std::move(thing)); }

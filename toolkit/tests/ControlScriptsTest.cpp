@@ -170,7 +170,7 @@ TEST(ControlScriptErrors, BadControlLinesAreRefused)
     for (const char* line : {"control x window gadget 0 0 1 1", "control x window slider 0 0 1 1",
                              "control x window picture 0 0 1 1 a b", "control c window checkbox 0 0 1 1",
                              "control x window buttonbar 0 0 1 1 A", "put c", "get nowhere", "range c 0 1",
-                             "progress c 1 2", "menu Sideways", "click 1 1 alt"})
+                             "progress c 1 2", "menu Sideways", "click 1 1 meta"})
         EXPECT_THROW(scene.Run(line), toolkit::scene::SceneError) << line;
 }
 
