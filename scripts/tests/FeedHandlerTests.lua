@@ -87,8 +87,10 @@ return {
         out = {"Game.update (a,b)", "a;b", "Game", "update", "a,b", "userOmbrel"}},
       {name = "runtime class", input = {"Array/push", true},
         out = {"Array.push", "", "Array", "push", "<>", "vintarOmbrel"}},
-      {name = "script line", input = {"JS*,7,http://host/app.js,12,Game,tick", true},
+      {name = "script line", input = {"JS*,http://host/app.js,12,Game,tick", true},
         out = {"Game.tick (app.js:12)", "app.js", "Game", "tick", "app", "userOmbrel"}},
+      {name = "script line 0", input = {"JS*,app.js,0,,run", true},
+        out = {"run", "app.js", "", "run", "app", "userOmbrel"}},
       {name = "metric", input = {".player.timer", false}, metric = true},
     },
     run = function(case)

@@ -409,7 +409,7 @@ function FormatUtils.parseZQFunctionName(functionName)
 end
 
 local function scriptLineName(name)
-  local url, line, class, func = string.match(name, "^JS%*,[^,]*,([^,]*),([^,]*),([^,]*),(.*)$")
+  local url, line, class, func = string.match(name, "^JS%*,([^,]*),([^,]*),([^,]*),(.*)$")
   if not url then
     return nil
   end
