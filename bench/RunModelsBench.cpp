@@ -1,5 +1,5 @@
 // The run-side script models on a generated 100,000-frame ".kvl": the load through the run manager
-// beside the file load alone, the script poll tick at three run lengths and friendly-name translation.
+// beside the file load alone, and the script poll tick at three run lengths.
 #include "bench/support/RandomMetrics.h"
 
 #include <chrono>
@@ -13,13 +13,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Frames of spans, values and times, the movie's name in the first.
+// Frames of spans, values and times, the movie's name in the first; the last ".enter" ends the last frame.
 fs::path generateFile(int32_t frames)
 {
     telemetry::bench::RandomMetrics metrics(11, {60, 95, 100, ".gc.mark", 1, 400});
     telemetry::testing::NoltStreamEncoder enc;
     enc.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
-    for (int32_t frame = 0; frame < frames; ++frame) {
+    for (int32_t frame = 0; frame <= frames; ++frame) {
         enc.object(".time", {"name", "delta"}).string(".enter").integer(16000);
         enc.object(".value", {"name", "value"}).string(".qvx.frame").integer(frame + 1);
         if (frame == 0)

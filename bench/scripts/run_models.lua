@@ -1,4 +1,4 @@
--- Figures of a loaded run and, under --app, of the run manager's load, its poll tick and name translation.
+-- Figures of a loaded run and, under --app, of the run manager's load and its poll tick.
 local function rss()
   local status = io.open("/proc/self/status")
   local text = status and status:read("*a") or ""
@@ -12,6 +12,7 @@ local function report(name, value)
   io.write("  ", name, ": ", value, "\n")
 end
 
+report("processor time up to the script (the load)", string.format("%.2f s", os.clock()))
 report("frames", tostring(TelemetryRun.numberOfFrames(RUN)))
 report("RSS", rss())
 report("script heap", string.format("%.0f kB", collectgarbage("count")))
@@ -29,7 +30,7 @@ report("aggregation level", string.format("%d, %d batches", level + 1, data.numF
 -- Metric tables: one end time for the whole process.
 local clock = 1e9
 
-local function makeRun(frames, names)
+local function makeRun(frames)
   local metrics = {}
   for frame = 1, frames + 1 do
     metrics[#metrics + 1] = {name = ".enter", endTime = clock}
@@ -37,8 +38,7 @@ local function makeRun(frames, names)
     if frame == 1 then
       metrics[#metrics + 1] = {{valueType = "char", name = ".qvx.name"}, {value = "tick.qvx"}}
     end
-    local name = names and names[frame] or ".player.timer"
-    metrics[#metrics + 1] = {name = name, span = 400, endTime = clock + 600}
+    metrics[#metrics + 1] = {name = ".player.timer", span = 400, endTime = clock + 600}
     clock = clock + 1000
   end
   return Telemetry.parseMetric(metrics)
@@ -46,7 +46,7 @@ end
 
 -- The poll tick: 15 frames come (the run data is set back by 15), then the pending runs and session rows.
 local runManager = PeliscaApp.runManager
-local ticks, base = 50, nil
+local ticks, base = 200, nil
 for _, frames in ipairs({1000, 10000, 100000}) do
   local id = makeRun(frames)
   runManager:addRun(id)
@@ -66,18 +66,5 @@ for _, frames in ipairs({1000, 10000, 100000}) do
   runManager:deleteRun(id, true, true)
 end
 
--- Script functions of distinct names, translated through FeedHandler.
-local count = 20000
-local names = {}
-for i = 1, count do
-  names[i] = string.format("com.bench.p%d::Class%d/method%d", i % 50, i % 400, i)
-end
-local id = makeRun(count, names)
-local pending = TelemetryRun.getNumFriendlyNamesToProcess(id)
-local start = os.clock()
-TelemetryRun.processFriendlyNames(id, -1)
-local elapsed = os.clock() - start
-report("processFriendlyNames", string.format("%d names, %.3f s, %.2f us per name", pending, elapsed,
-  elapsed / math.max(pending, 1) * 1e6))
 report("RSS at the end", rss())
 report("script heap at the end", string.format("%.0f kB", collectgarbage("count")))
