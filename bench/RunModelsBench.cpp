@@ -1,5 +1,6 @@
 // The run-side script models on a generated 100,000-frame ".kvl": the load through the run manager
-// beside the file load alone, and the script poll tick at three run lengths.
+// beside the file load alone, the script poll tick at three run lengths, and translating the
+// file's 20,000 method names through the script translator.
 #include "bench/support/RandomMetrics.h"
 
 #include <chrono>
@@ -8,12 +9,27 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Frames of spans, values and times, the movie's name in the first; the last ".enter" ends the last frame.
+// Zero-terminated script function names back to back, 50 packages of 400 classes.
+std::vector<uint8_t> methodNames(int count)
+{
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "com.bench.p" + std::to_string(i % 50) + "::Class" + std::to_string(i % 400) +
+                                 "/method" + std::to_string(i);
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+// Frames of spans, values and times, the movie's name and the method names in the first; the last
+// ".enter" ends the last frame.
 fs::path generateFile(int32_t frames)
 {
     telemetry::bench::RandomMetrics metrics(11, {60, 95, 100, ".gc.mark", 1, 400});
@@ -22,8 +38,10 @@ fs::path generateFile(int32_t frames)
     for (int32_t frame = 0; frame <= frames; ++frame) {
         enc.object(".time", {"name", "delta"}).string(".enter").integer(16000);
         enc.object(".value", {"name", "value"}).string(".qvx.frame").integer(frame + 1);
-        if (frame == 0)
+        if (frame == 0) {
             enc.object(".value", {"name", "value"}).string(".qvx.name").string("bench.qvx");
+            enc.object(".value", {"name", "value"}).string(".sampler.methodNameMap").byteArray(methodNames(20000));
+        }
         for (int metric = 0; metric < 12; ++metric)
             metrics.append(enc, [](telemetry::testing::NoltStreamEncoder&) {});
     }

@@ -1,4 +1,5 @@
--- Figures of a loaded run and, under --app, of the run manager's load and its poll tick.
+-- Figures of a loaded run; without --app the translation of its method names through the script
+-- translator, under --app the run manager's load (which translated them) and its poll tick.
 local function rss()
   local status = io.open("/proc/self/status")
   local text = status and status:read("*a") or ""
@@ -17,6 +18,14 @@ report("frames", tostring(TelemetryRun.numberOfFrames(RUN)))
 report("RSS", rss())
 report("script heap", string.format("%.0f kB", collectgarbage("count")))
 if not PeliscaApp then
+  require "ApplicationStandIn"
+  FeedHandler = require "managers.FeedHandler"
+  local pending = TelemetryRun.getNumFriendlyNamesToProcess(RUN)
+  local start = os.clock()
+  TelemetryRun.processFriendlyNames(RUN, pending)
+  local elapsed = os.clock() - start
+  report("processFriendlyNames through FeedHandler", string.format("%d names, %.3f s, %.2f us per name", pending,
+    elapsed, elapsed / math.max(pending, 1) * 1e6))
   return
 end
 
