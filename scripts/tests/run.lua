@@ -1,5 +1,5 @@
 -- The script test runner: runs the cases of each test file and ends with "N passed, N failed".
---   telemetry-script --no-capture scripts/tests/run.lua FILE...
+--   telemetry-script --app --no-capture scripts/tests/run.lua FILE...
 -- A test file returns a list of tests {name = text, run = function(case)}; a test with cases (a
 -- list of tables) runs once per case, each counted on its own and named by its name field or
 -- position. Exit status 1 when a case failed, 77 when every case was skipped.
@@ -8,7 +8,7 @@ local Check = require "tests.Check"
 
 local files = {...}
 if #files == 0 then
-  io.stderr:write("usage: telemetry-script --no-capture scripts/tests/run.lua FILE...\n")
+  io.stderr:write("usage: telemetry-script --app --no-capture scripts/tests/run.lua FILE...\n")
   os.exit(2)
 end
 

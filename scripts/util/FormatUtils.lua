@@ -1,4 +1,8 @@
--- Display texts of numbers: separators, time and memory units, URL decoding and UTF-8 substrings.
+-- Display texts of numbers and names: separators, time and memory units, function, metric and package names with their colours, URL decoding and UTF-8 substrings.
+local CategoryUtils = require "util.CategoryUtils"
+local FriendlyMetricNames = require "configuration.FriendlyMetricNames"
+local UIColors = require "ui.UIColors"
+
 local FormatUtils = {}
 
 FormatUtils.numberSeparators = General.getNumberSeparators()
@@ -119,6 +123,338 @@ function FormatUtils.utf8sub(str, startIndex, numChars)
     count = count + 1
   end
   return str:sub(first, last - 1)
+end
+
+local constructorText = localizer:localString("$$$/tavrel/app/FormatUtils/Constructor=<constructor>")
+local classInitializerText =
+  localizer:localString("$$$/tavrel/app/FormatUtils/FunctionNameStaticInitializer=<class initializer>")
+local globalScopeText = localizer:localString("$$$/tavrel/app/FormatUtils/FunctionNameScriptInitializer=Code in global scope")
+local staticText = localizer:localString("$$$/tavrel/app/FormatUtils/FunctionNameStatic=<static>")
+
+-- Classes without a package that belong to the runtime.
+local builtInClasses = {}
+for _, name in ipairs({"Array", "String", "Class", "Function", "Math", "Object", "Number", "global", "global$init",
+  "TMContainerController", "SelectionCache", "LocaleSettings", "SetIntervalTimer", "ModuleManagerImpl",
+  "HostFormatHelper", "Edge", "GlobalQvxContext", "TB_VJHelper"}) do
+  builtInClasses[name] = true
+end
+for _, name in ipairs({"Array", "String", "Class", "Function", "Math", "Object", "Number"}) do
+  builtInClasses[name .. "$"] = true
+end
+
+-- Packages by their beginnings, and the runtime's own namespaces and web domain.
+local brandlRoots = {"brandl", "org.brandlframework"}
+local runtimeRoots = {"vintar", "brontal", "com.morvane"}
+local runtimeNamespaces = {
+  "http://www.morvane.com/2006/ombrel/builtin",
+  "http://www.morvane.com/2006/vintar/internal",
+  "http://www.morvane.com/2010/vintar/objects",
+}
+
+local function startsWith(text, prefix)
+  return string.sub(text, 1, #prefix) == prefix
+end
+
+local function startsWithAny(text, prefixes)
+  for _, prefix in ipairs(prefixes) do
+    if startsWith(text, prefix) then
+      return true
+    end
+  end
+  return false
+end
+
+local function isMakerURI(package)
+  return string.find(package, "^https?://[%w%.%-]*morvane%.com/") ~= nil
+    or string.find(package, "^https?://[%w%.%-]*morvane%.com$") ~= nil
+end
+
+local function currentRun()
+  local runManager = PeliscaApp.runManager
+  return runManager and runManager:currentRun()
+end
+
+-- The code kind of a package: "brandlOmbrel", "threeD", "ombrel2", "vintarOmbrel" or "userOmbrel".
+function FormatUtils.categorize(package, class)
+  package = package or ""
+  if startsWithAny(package, brandlRoots) then
+    return "brandlOmbrel"
+  elseif startsWith(package, "vintar.display3D") then
+    return "threeD"
+  elseif package == ".zq.doactions" or package == ".zq.doframe" then
+    return "ombrel2"
+  elseif startsWithAny(package, runtimeRoots) or startsWithAny(package, runtimeNamespaces)
+    or (package == "" and builtInClasses[class or ""]) then
+    return "vintarOmbrel"
+  end
+  return "userOmbrel"
+end
+
+local joiningComponents = {com = true, org = true, vintar = true}
+
+-- The top-level package and its parent kind: user and runtime packages keep their leading
+-- components (com.example.app gives com.example), other kinds are their own top level.
+function FormatUtils.getTopLevelPackage(packageName, className)
+  local kind = FormatUtils.categorize(packageName, className)
+  if kind ~= "userOmbrel" and kind ~= "vintarOmbrel" then
+    return kind, nil
+  end
+  packageName = packageName or ""
+  local top = ""
+  if not isMakerURI(packageName) then
+    local components = {}
+    for component in string.gmatch(packageName, "[^.]+") do
+      components[#components + 1] = component
+    end
+    top = components[1] or ""
+    local i = 1
+    while joiningComponents[components[i]] and components[i + 1] do
+      i = i + 1
+      top = top .. "." .. components[i]
+    end
+  end
+  if top == "" and kind == "vintarOmbrel" then
+    top = "<>"
+  end
+  return top, kind
+end
+
+local kindNames = {
+  vintarOmbrel = {"$$$/tavrel/app/FormatUtils/BuiltInPackages=Built-In Packages", "vintarOmbrel"},
+  brandlOmbrel = {"$$$/tavrel/app/FormatUtils/BrandlPackages=Brandl Packages", "brandlOmbrel"},
+  ombrel2 = {"$$$/tavrel/app/FormatUtils/Ombrel2=Ombrel 2", "ombrel2"},
+  threeD = {"$$$/tavrel/app/FormatUtils/Quelt3D=Quelt3D", "threeD"},
+  userOmbrel = {"$$$/tavrel/app/FormatUtils/UserPackages=User Packages", "userOmbrel"},
+  [""] = {"$$$/tavrel/app/FormatUtils/NoPackage=<Top Level>", "highlightedPackage"},
+  ["<>"] = {"$$$/tavrel/app/FormatUtils/NoPackage=<Top Level>", "highlightedPackage"},
+}
+
+-- The display name and colour of a package or package kind.
+function FormatUtils.getTopLevelPackageNameAndColor(name)
+  local known = kindNames[name]
+  if known then
+    return localizer:localString(known[1]), UIColors[known[2]]
+  end
+  return name, UIColors.highlightedPackage
+end
+
+function FormatUtils.fixContrast(color)
+  if color == UIColors.categoryDisabled then
+    return UIColors.categoryDisabledText
+  end
+  return color
+end
+
+-- The colour of a script function's package: with a current run its package category (or that of
+-- the package's kind, or of the category the packages belong to), else the colour of its kind.
+function FormatUtils.getZQColor(package, class)
+  local run = currentRun()
+  if not run then
+    local _, color = FormatUtils.getTopLevelPackageNameAndColor(FormatUtils.categorize(package, class))
+    return color
+  end
+  local top, parent = FormatUtils.getTopLevelPackage(package, class)
+  local lookup = run.runData.packageLookup
+  local entry = lookup[top] or (parent and lookup[parent])
+  if entry then
+    return CategoryUtils.getDynamicCategoryColor("packages", entry, "time")
+  end
+  local packagesCategory = CategoryUtils.getDynamicParentCategory("packages", "time")
+  return packagesCategory and CategoryUtils.getCategoryColor(packagesCategory, "time") or UIColors.categoryDisabled
+end
+
+local xmlTexts = {
+  [".mem.xml.attribute"] = "$$$/tavrel/app/FormatUtils/XMLAttribute=XML Attribute",
+  [".mem.xml.text"] = "$$$/tavrel/app/FormatUtils/XMLText=XML Text",
+  [".mem.xml.cdata"] = "$$$/tavrel/app/FormatUtils/XMLCDATA=XML CDATA",
+  [".mem.xml.processinginstruction"] = "$$$/tavrel/app/FormatUtils/XMLProcessingInstruction=XML Processing Instruction",
+  [".mem.xml.element"] = "$$$/tavrel/app/FormatUtils/XMLElement=XML Element",
+  [".mem.xml.comment"] = "$$$/tavrel/app/FormatUtils/XMLComment=XML Comment",
+}
+local internalObjectText = localizer:localString("$$$/tavrel/app/FormatUtils/InternalObject=internal object")
+
+local function memoryColor(metricName)
+  local category = CategoryUtils.getCategories("memory"):lookup(metricName)
+  if type(category) ~= "table" then
+    return UIColors.categoryDisabled
+  end
+  return CategoryUtils.getCategoryColor(category, "memory")
+end
+
+-- The display text and colour of a memory object: its memory category's when it has one, else the
+-- colour of the category its kind of object is counted under.
+function FormatUtils.getZQObjectNameAndColor(objectName, displayStr)
+  local category = CategoryUtils.getCategories("memory"):lookup(objectName)
+  if type(category) == "table" then
+    return category.name, CategoryUtils.getCategoryColor(category, "memory")
+  end
+  if objectName == "BitmapData" then
+    return displayStr, memoryColor(".mem.bitmap.data")
+  elseif objectName == "ByteArray" then
+    return displayStr, memoryColor(".mem.bytearray")
+  elseif startsWith(objectName, ".mem.xml") then
+    local key = xmlTexts[objectName]
+    if key then
+      displayStr = localizer:localString(key) .. " (" .. internalObjectText .. ")"
+    end
+  end
+  return displayStr, memoryColor(".mem.managed.used")
+end
+
+local metricColors = {
+  {".3d.zq", "threeDzq"},
+  {".3d", "threeD"},
+  {".sampler.notInsideMetric", "subCategory3"},
+  {".sampler.userstring", "samplerUserString"},
+}
+
+-- The friendly name of a metric and the colour of its time category; the three further results
+-- are "", "" and the text.
+function FormatUtils.metricNameToStringAndColor(metricName)
+  local text
+  local event = string.match(metricName, "%.zq%.event%.(.+)")
+  if event then
+    text = FriendlyMetricNames[".zq.event.*"] .. " \"" .. event .. "\""
+  else
+    text = FriendlyMetricNames[metricName] or metricName
+  end
+  if text == ".exit" then
+    text = ".main"
+  elseif text == ".trace" then
+    text = ""
+  end
+  local color
+  for _, rule in ipairs(metricColors) do
+    if startsWith(metricName, rule[1]) then
+      color = UIColors[rule[2]]
+      break
+    end
+  end
+  if not color then
+    local category = CategoryUtils.getCategories("time"):lookup(metricName)
+    color = type(category) == "table" and CategoryUtils.getCategoryColor(category, "time") or nil
+  end
+  assert(color, "no colour for the metric " .. metricName)
+  return text, color, "", "", text
+end
+
+-- The first balanced "<...>" right after a ".", as its inner text and the name with "<>" in its place.
+local function takeVectorType(name)
+  local dot = string.find(name, ".<", 1, true)
+  if not dot then
+    return nil, name
+  end
+  local first, last = string.find(name, "%b<>", dot + 1)
+  if first ~= dot + 1 then
+    return nil, name
+  end
+  return string.sub(name, first + 1, last - 1), string.sub(name, 1, first) .. ">" .. string.sub(name, last + 1)
+end
+
+-- Package, class, namespace, function, native-class flag and object flag of a runtime function name.
+-- Native names are not demangled: the shell's demangler is not part of this program yet.
+function FormatUtils.parseZQFunctionName(functionName)
+  local name = functionName
+  local isObject, isClass = false, false
+  local inner = string.match(name, "%[object ([^%]]*)")
+  if inner then
+    name, isObject = inner, true
+  else
+    inner = string.match(name, "%[class ([^%]]*)")
+    if inner then
+      name, isClass = inner, true
+    end
+  end
+  local objectOrClass = isObject or isClass
+  local innerDisplay
+  if objectOrClass then
+    local vectorType
+    vectorType, name = takeVectorType(name)
+    if vectorType then
+      innerDisplay = FormatUtils.functionNameToStringAndColor("[object " .. vectorType .. "]", true)
+    end
+  end
+  local package, class, namespace, func = string.match(name, "^([^/]-)::([^:/]+)/(.+)::([^:]+)$")
+  if not package then
+    class, package, func = string.match(name, "^([^:/]+)/(.+)::([^:]+)$")
+    if not class then
+      package, class, func = string.match(name, "^([^/]-)::([^:/]+)/(.+)$")
+      if not package then
+        class, func = string.match(name, "^([^:/]+)/(.+)$")
+        package = class and ""
+      end
+      if not class then
+        package, class = string.match(name, "^(.-)::([^:/]+)$")
+        if not package then
+          package, class = "", name
+        end
+        func = objectOrClass and "" or constructorText
+      end
+    end
+    if class == "global$init" then
+      class, func = "", globalScopeText
+    elseif string.sub(class, -6) == "$cinit" then
+      class, func = string.sub(class, 1, -7), classInitializerText
+    elseif string.sub(class, -1) == "$" then
+      class = string.sub(class, 1, -2)
+      func = (func == "") and staticText or func .. " " .. staticText
+    end
+  end
+  if innerDisplay then
+    class = string.gsub(class, "%.<>", function()
+      return ".<" .. innerDisplay .. ">"
+    end)
+  end
+  return package, class, namespace or "", func, false, isObject
+end
+
+local function scriptLineName(name)
+  local url, line, class, func = string.match(name, "^JS%*,([^,]*),([^,]*),([^,]*),(.*)$")
+  if not url then
+    return nil
+  end
+  local package = string.match(url, "/([^/]*)$") or url
+  local text = class ~= "" and class .. "." .. func or func
+  if line ~= "" and line ~= "0" then
+    text = text .. " (" .. package .. ":" .. line .. ")"
+  end
+  return text, package, class, func
+end
+
+-- The display text, colour, package, class and function of a function name; names that are not
+-- script functions are shown as metrics.
+function FormatUtils.functionNameToStringAndColor(functionName, isZQFunction)
+  if not isZQFunction or functionName == ".optimize.sampler.stackOverflow" then
+    return FormatUtils.metricNameToStringAndColor(functionName)
+  end
+  local text, package, class, func = scriptLineName(functionName)
+  if text then
+    return text, FormatUtils.fixContrast(FormatUtils.getZQColor(package, class)), package, class, func
+  end
+  if startsWith(functionName, ".mem") then
+    local display, color = FormatUtils.getZQObjectNameAndColor(functionName, functionName)
+    return display, FormatUtils.fixContrast(color), "", functionName, ""
+  end
+  local _, isNativeClass, isObject
+  package, class, _, func, isNativeClass, isObject = FormatUtils.parseZQFunctionName(functionName)
+  text = class
+  if func ~= "" then
+    local separator = (func == staticText or startsWith(func, staticText)) and " " or isNativeClass and "::" or "."
+    text = text .. separator .. func
+  end
+  if package ~= "" then
+    text = text .. " (" .. package .. ")"
+  end
+  local color
+  if isObject then
+    if func ~= "" and func ~= staticText then
+      text = localizer:localString("$$$/tavrel/app/FormatUtils/Closure=Closure [{1}]", text)
+    end
+    text, color = FormatUtils.getZQObjectNameAndColor(class, text)
+  else
+    color = FormatUtils.getZQColor(package, class)
+  end
+  return text, FormatUtils.fixContrast(color), package, class, func
 end
 
 return FormatUtils

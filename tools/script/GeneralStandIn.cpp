@@ -1,4 +1,5 @@
-// The General stand-in: a monotonic millisecond clock and the runtime's configuration file under HOME.
+// The General stand-in: a monotonic millisecond clock and the runtime's configuration file under HOME
+// (the profiler's own copy in the configuration folder).
 #include "tools/script/GeneralStandIn.h"
 
 #include "platform/folders/UserFolders.h"
@@ -6,6 +7,8 @@
 #include "kernel/Tessivar.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 namespace tools {
 
@@ -20,10 +23,19 @@ int currentTimeMillis(lua_State* L)
     return 1;
 }
 
+// XDG_CONFIG_HOME, else ~/.config.
+std::filesystem::path configurationFolder()
+{
+    const char* named = std::getenv("XDG_CONFIG_HOME");
+    return named && *named ? std::filesystem::path(named) : platform::userHomeFolder() / ".config";
+}
+
+// With the flag the runtime's file in the home folder, else the profiler's own copy.
 int getTelemetryConfigFilePaths(lua_State* L)
 {
+    const bool runtimes = lua_toboolean(L, 1) != 0;
     lua_createtable(L, 1, 0);
-    lua_pushstring(L, (platform::userHomeFolder() / ".telemetry.cfg").c_str());
+    lua_pushstring(L, ((runtimes ? platform::userHomeFolder() : configurationFolder()) / ".telemetry.cfg").c_str());
     lua_rawseti(L, -2, 1);
     return 1;
 }

@@ -1,5 +1,6 @@
 // telemetry-script: runs a script against a loaded capture, with the script libraries opened as the program opens them.
-//   telemetry-script (CAPTURE | --no-capture) SCRIPT.lua [ARG]...
+//   telemetry-script [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...
+// --app first runs the bootstrap stand-in: the program's managers, with the loaded runs added to them.
 // Exit status: 0 when the script ends (os.exit(n) gives n); 1 on bad usage or a CAPTURE or SCRIPT
 // that cannot be opened; 2 when loading CAPTURE made no run; 3 on a script error.
 #include "tools/script/DriverLibrary.h"
@@ -29,11 +30,12 @@
 
 namespace {
 
-const char* const usage = "usage: telemetry-script (CAPTURE | --no-capture) SCRIPT.lua [ARG]...";
+const char* const usage = "usage: telemetry-script [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...";
 
 enum Status { ended = 0, unusable = 1, noRun = 2, scriptFailed = 3 };
 
 struct Invocation {
+    bool app = false;
     std::optional<std::string> capture;
     std::string script;
     std::vector<std::string> arguments;
@@ -41,9 +43,14 @@ struct Invocation {
 
 std::optional<Invocation> parse(int argc, char** argv)
 {
+    Invocation invocation;
+    if (argc > 1 && std::strcmp(argv[1], "--app") == 0) {
+        invocation.app = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 3)
         return std::nullopt;
-    Invocation invocation;
     if (std::strcmp(argv[1], "--no-capture") != 0) {
         if (argv[1][0] == '-')
             return std::nullopt;
@@ -164,6 +171,8 @@ int pushArguments(lua_State* L, const Invocation& invocation)
 int run(lua_State* L, const Invocation& invocation, platform::ManualExecutor& executor)
 {
     if (!openLibraries(L, executor))
+        return complainAbout(L, unusable);
+    if (invocation.app && luaL_dofile(L, TELEMETRY_SCRIPT_BOOTSTRAP) != 0)
         return complainAbout(L, unusable);
     switch (luaL_loadfile(L, invocation.script.c_str())) {
     case 0:

@@ -23,3 +23,10 @@ end
 function FeedHandler.valueMetricToString()
   return nil
 end
+
+-- One idle tick of the program: each idle listener once.
+function Driver.idle()
+  for _, listener in pairs(PeliscaApp and PeliscaApp.idleListeners or {}) do
+    listener()
+  end
+end

@@ -1,4 +1,5 @@
--- What the program's start-up and bootstrap give the script modules, standing in for the script tests.
+-- What the program's start-up and bootstrap give the script modules, standing in for the script tests:
+-- the PeliscaApp skeleton, to which tests and telemetry-script --app add the managers.
 require "util.InheritanceUtils"
 
 function General.getNumberSeparators()
@@ -7,7 +8,7 @@ end
 
 Quelt3DReplayEngine = {kShaderType_Vertex = 0, kShaderType_Fragment = 1, kShaderType_Link = 2}
 
-PeliscaApp = {localizer = require("util.Localizer"):new()}
+PeliscaApp = {localizer = require("util.Localizer"):new(), idleListeners = {}}
 PeliscaApp.preferences = require("configuration.OptimizePreferences"):new()
 
 return PeliscaApp

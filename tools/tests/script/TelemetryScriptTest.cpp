@@ -91,7 +91,8 @@ TEST(TelemetryScript, ExitStatuses)
     } cases[] = {
         {"ends", {capture, ends, "a", "b"}, 0, "ran\t2\ta\tb\n", ""},
         {"exits", {"--no-capture", script("exit.lua", "os.exit(5)")}, 5, "", ""},
-        {"no arguments", {}, 1, "", "usage: telemetry-script (CAPTURE | --no-capture) SCRIPT.lua [ARG]...\n"},
+        {"no arguments", {}, 1, "", "usage: telemetry-script [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...\n"},
+        {"--app without a script", {"--app", "--no-capture"}, 1, "", "usage: "},
         {"no script", {"--no-capture"}, 1, "", "usage: "},
         {"an option it does not know", {"--other", ends}, 1, "", "usage: "},
         {"missing capture", {temporary("missing.kvl").string(), ends}, 1, "", "telemetry-script: cannot open "},
@@ -139,6 +140,29 @@ TEST(TelemetryScript, LoadsEachKindOfCaptureAndTellsTheScripts)
         EXPECT_EQ(outcome.status, 0) << c.capture << ": " << outcome.err;
         EXPECT_EQ(outcome.out, c.out) << c.capture;
     }
+}
+
+TEST(TelemetryScript, AppLoadsThroughTheRunManagerAndRecordsFailures)
+{
+    const std::string report = script("app.lua", R"(
+        local runManager = PeliscaApp.runManager
+        local run = runManager:currentRun()
+        print(#runManager.runs, #runManager.pendingRuns, run.id == RUN, run.runData.numFrames == TelemetryRun.numberOfFrames(RUN),
+              FeedHandler == require("managers.FeedHandler"), #Driver.failures)
+        local ticks = 0
+        PeliscaApp.idleListeners[#PeliscaApp.idleListeners + 1] = function() ticks = ticks + 1 end
+        Driver.idle()
+        print(ticks, Optimize_notifyClientConfigRequest():match("^Version = 1") ~= nil)
+        Telemetry.openTelemetryFile(arg[1])
+        Driver.drainPump()
+        print(#runManager.runs, #Driver.failures, Driver.failures[1]))");
+    const std::string garbage = write("app-garbage.kvl", std::string("not telemetry"));
+    const Outcome outcome = runScript({"--app", write("app.bin", metricsStream()), report, garbage});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "1\t0\ttrue\ttrue\ttrue\t0\n"
+                           "1\ttrue\n"
+                           "1\t1\tA new session can't be opened because the telemetry data isn't valid.\n");
+    EXPECT_EQ(runScript({"--app", "--no-capture", script("app-empty.lua", "print(#PeliscaApp.runManager.runs)")}).out, "0\n");
 }
 
 TEST(TelemetryScript, CaptureDatabaseOfALoadedStreamEqualsTelemetryDump)

@@ -1,4 +1,4 @@
--- Stand-in of the application's colour table: the colours the configuration tables use, each its own name.
+-- Stand-in of the application's colour table: the colours the configuration tables and formatting use, each its own name.
 local UIColors = {}
 
 for _, name in ipairs({
@@ -11,6 +11,8 @@ for _, name in ipairs({
   "gpuProg", "gpuIndexBuf", "gpuVertexBuf", "bitmapCopyPixels", "bitmapDraw", "redrawRegion",
   "redrawUpdatedSurface", "redrawCachedSurface", "redrawObject", "vuldForeground", "vuldBackground", "vuldLineNumberForeground",
   "vuldLineNumberBackground", "vuldComment", "vuldInvalid", "vuldInstruction", "vuldOutRegister", "vuldTexParameter",
+  "threeDzq", "threeD", "subCategory3", "samplerUserString", "vintarOmbrel", "brandlOmbrel",
+  "userOmbrel", "highlightedPackage", "categoryDisabled", "categoryDisabledText", "outsideVintar",
 }) do
   UIColors[name] = name
 end

@@ -1,0 +1,384 @@
+-- All runs of the session: adding and loading them, the run filter's decisions, the current run, deleting with the save prompt, and the listener channels of the panels.
+require "util.InheritanceUtils"
+local Alert = require "qellua.uisupport.Alert"
+local ListenerManager = require "managers.ListenerManager"
+local Run = require "managers.Run"
+local RunFilter = require "model.RunFilter"
+local TableUtils = require "util.TableUtils"
+
+local RunManager = extends(nil)
+
+local localizer = PeliscaApp.localizer
+
+local channels = {"navigation", "selection", "valueScale", "quelt3dReplay", "currentRun", "runAdded", "runDeleted",
+  "runUpdated", "sessionStatsUpdated", "samplerFilter", "findText", "findHighlightUpdate", "findResultsUpdate",
+  "settingsChange", "activityChange", "configChange", "displayDataChanged", "renderingPass"}
+
+-- Milliseconds of each idle tick given to translating names.
+local idleBudget = 30
+
+function RunManager:init()
+  self.runs = {}
+  self.pendingRuns = {}
+  self.currentRunNumber = 0
+  self.loadingRun = nil
+  local lists = {}
+  for _, channel in ipairs(channels) do
+    lists[channel] = {}
+  end
+  self.listeners = ListenerManager:new(lists)
+  self.runFilter = RunFilter:new()
+  self.saveDialogTitle = localizer:localString("$$$/tavrel/app/RunManager/SaveTitle=Save Changes")
+  self.segmentCapacity = nil
+  self.findText = nil
+  self.lastReadTime = nil
+  self:configure()
+  self.listeners:add("runDeleted", function()
+    self.runFilter:refreshWhitelist()
+  end)
+  table.insert(PeliscaApp.idleListeners, function()
+    self:translateNamesInIdleTime()
+  end)
+end
+
+local function fresh(name)
+  package.loaded[name] = nil
+  return require(name)
+end
+
+-- The shared classification tables, loaded afresh; the tree filter before the session rows, which
+-- add their metrics to it.
+function RunManager:configure()
+  local categories = {}
+  categories.memory = fresh("configuration.MemoryConfig")
+  categories.time = fresh("configuration.CategoryConfig")
+  categories.events = fresh("configuration.EventConfig")
+  categories.gpu = fresh("configuration.GPUStatsConfig")
+  categories.filteredMetrics = fresh("configuration.TreeFilterConfig")
+  categories.redrawnRegionsMetrics = fresh("configuration.RedrawnRegionsConfig")
+  categories.sessionStats = fresh("configuration.SessionStatsConfig")
+  categories.metricSummaryAggregation = fresh("configuration.MetricSummaryConfig")
+  self.categories = categories
+  self.eventTracks = nil
+end
+
+-- One entry {name, icon, iconOffset} per distinct track of the event table, in order; each track
+-- name also maps to its position.
+function RunManager:getEventTracks()
+  if not self.eventTracks then
+    local tracks = {}
+    local events = self.categories.events
+    for i = 1, events:numValues() do
+      local event = events:getValue(i)
+      if type(event) == "table" and event.track and not tracks[event.track] then
+        tracks[#tracks + 1] = {name = event.track, icon = event.icon, iconOffset = event.iconOffset}
+        tracks[event.track] = #tracks
+      end
+    end
+    self.eventTracks = tracks
+  end
+  return self.eventTracks
+end
+
+-- The number of levels a file of numFrames frames is loaded at: floor(log2(numFrames / (2 x
+-- maxFramesInLuaMemory))), at least 0.
+local function aggregationLevel(numFrames, maxFrames)
+  local level = 0
+  while numFrames >= 2 * maxFrames * 2 ^ (level + 1) do
+    level = level + 1
+  end
+  return level
+end
+
+-- Fills a run loaded from a file batch by batch at its aggregation level, translating names on the
+-- way and reporting progress to the loader's monitor.
+function RunManager:loadRun(run, monitor)
+  self.loadingRun = run
+  local data = run.runData
+  data.updaterestrict = true
+  local numFrames, noParsedMetrics = TelemetryRun.numberOfFrames(run.id)
+  numFrames = numFrames or 0
+  data.noParsedMetrics = noParsedMetrics
+  local level = aggregationLevel(numFrames, PeliscaApp.preferences.maxFramesInLuaMemory)
+  local groupSize = 2 ^ level
+  local batch = math.min(1, math.max(100 / groupSize, math.ceil(numFrames / groupSize) / 100))
+  local pendingNames = TelemetryRun.getNumFriendlyNamesToProcess(run.id) or 0
+  local namesPerBatch = numFrames > 0 and math.max(1, pendingNames * batch * groupSize / numFrames) or 1
+  local populated = 0
+  while populated < numFrames and not monitor:isCanceled() do
+    data:update(batch, false, level)
+    populated = populated + batch * groupSize
+    TelemetryRun.processFriendlyNames(run.id, namesPerBatch)
+    monitor:reportProgress(populated / numFrames)
+  end
+  if not monitor:isCanceled() then
+    if level > 0 then
+      data:fixAggregationLevel(level, numFrames)
+    end
+    data.updaterestrict = nil
+    if numFrames > 0 then
+      data:update(nil, true)
+    end
+  end
+  self.loadingRun = nil
+end
+
+-- A run the native side announced: a file run (with a monitor) is loaded, then committed or, when
+-- the load was canceled, aborted; a live run waits for the run filter.
+function RunManager:addRun(id, monitor, quelt3DStandbyMode, documentType)
+  local run = Run:new(id, quelt3DStandbyMode)
+  run.documentType = documentType
+  if self.segmentCapacity then
+    run.navigationState:setSegmentCapacity(self.segmentCapacity)
+  end
+  if monitor then
+    self:loadRun(run, monitor)
+  end
+  table.insert(self.pendingRuns, run)
+  if monitor then
+    if monitor:isCanceled() then
+      self:abortPendingRun(run)
+    else
+      self:commitPendingRun(run)
+    end
+  end
+  return run
+end
+
+function RunManager:commitPendingRun(run)
+  TableUtils.table_removeItem(self.pendingRuns, run)
+  table.insert(self.runs, run)
+  self.listeners:notify("runAdded", run.id)
+  if PeliscaApp.preferences.autoSwitchToNewTab or self.currentRunNumber == 0 then
+    self:setCurrentRun(run.id)
+  end
+end
+
+function RunManager:abortPendingRun(run)
+  run:destroy()
+  TableUtils.table_removeItem(self.pendingRuns, run)
+  TelemetryRun.closeRun(run.id)
+end
+
+-- Updates each pending run and lets the run filter commit, abort or keep it; whether a run was committed.
+function RunManager:updatePendingRuns()
+  local committed = false
+  for _, run in ipairs({unpack(self.pendingRuns)}) do
+    run.runData:update()
+    local result = self.runFilter:checkRun(run)
+    if result == RunFilter.RESULT_ABORT then
+      self:abortPendingRun(run)
+    elseif result == RunFilter.RESULT_COMMIT then
+      self:commitPendingRun(run)
+      committed = true
+    end
+  end
+  return committed
+end
+
+function RunManager:findRun(id)
+  for _, run in ipairs(self.runs) do
+    if run.id == id then
+      return run
+    end
+  end
+  return nil
+end
+
+-- The committed or pending run with that id, or nil.
+function RunManager:findAnyRun(id)
+  local run = self:findRun(id)
+  if run then
+    return run
+  end
+  for _, pending in ipairs(self.pendingRuns) do
+    if pending.id == id then
+      return pending
+    end
+  end
+  return nil
+end
+
+function RunManager:currentRun()
+  return self.runs[self.currentRunNumber]
+end
+
+function RunManager:setCurrentRun(id)
+  local current = self:currentRun()
+  if current then
+    current.navigationState:clearPanelFindResults()
+  end
+  for i, run in ipairs(self.runs) do
+    if run.id == id then
+      self.currentRunNumber = i
+      run.runData:update()
+      self.listeners:notify("currentRun", id)
+      return
+    end
+  end
+end
+
+local function frameCount(run)
+  return (TelemetryRun.numberOfFrames(run.id))
+end
+
+-- Deletes the run with that id (the current run without one) after the save prompt, unless it is
+-- closed without one or has no frames since it was saved.
+function RunManager:deleteRun(id, closeWithoutPrompt, suppressNotification)
+  local position
+  if id == nil then
+    position = self.runs[self.currentRunNumber] and self.currentRunNumber or nil
+  else
+    for i, run in ipairs(self.runs) do
+      if run.id == id then
+        position = i
+      end
+    end
+  end
+  local run = position and self.runs[position]
+  if run and (closeWithoutPrompt or frameCount(run) == run.frameCountWhenLastSaved or self:canCloseOne(run)) then
+    if position <= self.currentRunNumber then
+      self.currentRunNumber = self.currentRunNumber - 1
+      if self.currentRunNumber < 1 and #self.runs > 1 then
+        self.currentRunNumber = 1
+      end
+    end
+    run:destroy()
+    table.remove(self.runs, position)
+    TelemetryRun.closeRun(run.id)
+    if not suppressNotification then
+      self.listeners:notify("runDeleted", run.id)
+      self.listeners:notify("currentRun")
+    end
+  end
+  if not suppressNotification then
+    collectgarbage("collect")
+  end
+end
+
+function RunManager:deleteRuns(runs)
+  if not self:canCloseMany(runs) then
+    return
+  end
+  for _, run in ipairs(runs) do
+    self:deleteRun(run.id, true, true)
+  end
+  self.listeners:notify("runDeleted")
+  self.listeners:notify("currentRun")
+  collectgarbage("collect")
+end
+
+-- Deletes every run but the one with that id (the current run without one).
+function RunManager:deleteOtherRuns(keepId)
+  if keepId == nil then
+    local current = self:currentRun()
+    keepId = current and current.id
+  end
+  self:deleteRuns(TableUtils.filter(self.runs, function(run)
+    return run.id ~= keepId
+  end))
+end
+
+function RunManager:deleteAllRuns()
+  self:deleteRuns({unpack(self.runs)})
+end
+
+local function save(run)
+  return require("commands.FileCommands").save(run.id)
+end
+
+local function ask(self, message)
+  return Alert.Show(Alert.TypeYesNoCancel, Alert.IconQuestion, self.saveDialogTitle, message)
+end
+
+-- Yes saves the run (true when it was saved), No closes it unsaved, Cancel keeps it.
+function RunManager:canCloseOne(run)
+  local response = ask(self, localizer:localString(
+    "$$$/tavrel/app/RunManager/SaveMessage=Do you want to save session \"{1}\" before closing?",
+    run:getDisplayNameNoSuffix()))
+  if response == Alert.ResponseYes then
+    return save(run)
+  end
+  return response == Alert.ResponseNo
+end
+
+-- One question for the runs with frames since they were saved: Yes saves them all, stopping at the
+-- first that fails.
+function RunManager:canCloseMany(runs)
+  local dirty = TableUtils.filter(runs, function(run)
+    return frameCount(run) ~= run.frameCountWhenLastSaved
+  end)
+  if #dirty == 0 then
+    return true
+  elseif #dirty == 1 then
+    return self:canCloseOne(dirty[1])
+  end
+  local response = ask(self, localizer:localString(
+    "$$$/tavrel/app/RunManager/SaveManyMessage=Do you want to save {1} sessions?", #dirty))
+  if response == Alert.ResponseYes then
+    for _, run in ipairs(dirty) do
+      if not save(run) then
+        return false
+      end
+    end
+    return true
+  end
+  return response == Alert.ResponseNo
+end
+
+function RunManager:canCloseAll()
+  return self:canCloseMany(self.runs)
+end
+
+function RunManager:getBrisalNameCache()
+  local run = self.loadingRun or self:currentRun()
+  return run and run.brisalNameCache or {}
+end
+
+function RunManager:dumpModel()
+  local run = self:currentRun()
+  if run then
+    run.runData:dump()
+  end
+end
+
+function RunManager:dumpAllModels()
+  for _, run in ipairs(self.runs) do
+    run.runData:dump()
+  end
+end
+
+function RunManager:setSegmentCapacity(n)
+  self.segmentCapacity = n
+  for _, list in ipairs({self.runs, self.pendingRuns}) do
+    for _, run in ipairs(list) do
+      run.navigationState:setSegmentCapacity(n)
+    end
+  end
+end
+
+function RunManager:setFindText(text)
+  if text == self.findText then
+    return false
+  end
+  self.findText = text
+  for _, run in ipairs(self.runs) do
+    run.navigationState.hasSearchedEntireSession = false
+  end
+  self.listeners:notify("findText")
+  return true
+end
+
+-- Translates pending names of the committed runs, the first run first, for about 30 ms per tick.
+function RunManager:translateNamesInIdleTime()
+  local start = General.currentTimeMillis()
+  for _, run in ipairs(self.runs) do
+    local remaining = start + idleBudget - General.currentTimeMillis()
+    if remaining < 0 then
+      break
+    end
+    TelemetryRun.processFriendlyNames(run.id, -1, remaining)
+  end
+end
+
+return RunManager

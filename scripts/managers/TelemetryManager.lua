@@ -1,0 +1,119 @@
+-- Starts the telemetry listener and turns telemetry events into model updates, listener notifications and failure alerts.
+require "util.InheritanceUtils"
+local Alert = require "qellua.uisupport.Alert"
+
+local TelemetryManager = extends(nil)
+
+local localizer = PeliscaApp.localizer
+
+local function text(key, ...)
+  return localizer:localString("$$$/tavrel/app/TelemetryManager/" .. key, ...)
+end
+
+function TelemetryManager:init()
+  self.showingFailureDialog = false
+  Telemetry.startListening(PeliscaApp.telemetryConfig:getPort(), self:getEnableNetService())
+end
+
+function TelemetryManager:getEnableNetService()
+  return PeliscaApp.preferences:get("Telemetry.enableNetService")
+end
+
+-- In unit-test runs the failure goes to the test harness; otherwise one stop alert at a time, and a
+-- failure that arrives while it is open is dropped.
+function TelemetryManager:notifyFailure(title, message)
+  if UnitTest then
+    Unittests_handleException(message)
+    return
+  end
+  if self.showingFailureDialog then
+    return
+  end
+  self.showingFailureDialog = true
+  local ok, problem = pcall(Alert.Show, Alert.TypeOk, Alert.IconStop, title, message)
+  self.showingFailureDialog = false
+  if not ok then
+    error(problem, 0)
+  end
+end
+
+local function runName(id)
+  local run = PeliscaApp.runManager:findAnyRun(id)
+  return run and run:getDisplayNameNoSuffix() or "..."
+end
+
+local function versionMismatch(titleKey, olderKey, newerKey)
+  return function(self, _, tooOld)
+    self:notifyFailure(text(titleKey), text(tooOld == true and olderKey or newerKey))
+  end
+end
+
+local function failure(titleKey, messageKey)
+  return function(self)
+    self:notifyFailure(text(titleKey), text(messageKey))
+  end
+end
+
+local function notify(channel)
+  return function()
+    PeliscaApp.runManager.listeners:notify(channel)
+  end
+end
+
+local events = {
+  statusChange = function(_, id)
+    local run = PeliscaApp.runManager:findAnyRun(id)
+    if not run then
+      return
+    end
+    local settings = run.runData.currentSettings
+    for key, value in pairs(TelemetryRun.queryTargetAppStatus(id) or {}) do
+      settings[key] = value
+    end
+    PeliscaApp.runManager.listeners:notify("settingsChange")
+  end,
+  activityChange = notify("activityChange"),
+  telemetryFileOpenVersionMismatch = versionMismatch("IncompatibleFileDialogTitle=Incompatible File",
+    "IncompatibleFileDialogOlderMessage=This file was generated with an older version of Vintar Runtime which is not supported by this version of Pelisca.",
+    "IncompatibleFileDialogNewerMessage=This file was generated with a newer version of the Vintar Runtime which is not supported by this version of Pelisca. Please update Pelisca."),
+  telemetryStreamOpenVersionMismatch = versionMismatch("IncompatibleRuntimeDialogTitle=Incompatible Vintar Runtime",
+    "IncompatibleRuntimeDialogOlderMessage=Could not start a session because Pelisca is not compatible with this version of the Vintar Runtime. Please update Vintar Runtime.",
+    "IncompatibleRuntimeDialogNewerMessage=Could not start a session because Pelisca is not compatible with this version of the Vintar Runtime. Please update Pelisca."),
+  sizeLimitReached = function(self, id)
+    self:notifyFailure(text("FileLimitDialogTitle=File Size Limit Reached"),
+      text("FileLimitDialogMessage=Stopped the session \"{1}\" because it reached the file size limit. You can set this limit in Preferences.",
+        runName(id)))
+  end,
+  memoryLimitReached_OpenRefused = failure("MemoryLimitOpenRefusedDialogTitle=Memory Limit Reached",
+    "MemoryLimitOpenRefusedDialogMessage=Could not open a session because Pelisca has reached the memory limit. You can set this limit in Preferences."),
+  memoryLimitReached_LoadingStopped = function(self, id)
+    local title = text("MemoryLimitLoadingStoppedDialogTitle=Memory Limit Reached")
+    if PeliscaApp.runManager:findAnyRun(id) then
+      self:notifyFailure(title, text("MemoryLimitLoadingStoppedDialogMessageWithRun=Stopped the session \"{1}\" because Pelisca has reached the memory limit. You can set this limit in Preferences.",
+        runName(id)))
+    else
+      self:notifyFailure(title, text("MemoryLimitLoadingStoppedDialogMessageNoRun=Stopped a session because Pelisca has reached the memory limit. You can set this limit in Preferences."))
+    end
+  end,
+  unparsableTelemetryData = failure("CantOpenFileDialogTitle=Can't open file",
+    "CantOpenFileDialogMessage=A new session can't be opened because the telemetry data isn't valid."),
+  throwSimulatedException = function()
+    local missing = nil
+    return missing.simulatedException
+  end,
+  socketNotAvailable = function(self, _, port)
+    self:notifyFailure(text("SocketNotAvailableDialogTitle=Can't listen for new sessions"),
+      text("SocketNotAvailableDialogMessage=Pelisca will be unable to start new sessions because port {1} is already in use on this machine.",
+        port))
+  end,
+}
+
+-- Any other event name is ignored.
+function TelemetryManager:notifyTelemetryListeners(id, name, value)
+  local handle = events[name]
+  if handle then
+    handle(self, id, value)
+  end
+end
+
+return TelemetryManager

@@ -1,0 +1,132 @@
+-- Run data: frames and session rows from updates, the virtualised frames and the aggregation pyramid.
+local Check = require "tests.Check"
+local Runs = require "tests.Runs"
+
+local function value(frame, valueType, name, v)
+  return {frame = frame, type = valueType, name = name, value = v}
+end
+
+-- A committed run: the run filter keeps a run of which it knows the movie name.
+local function committedRun(frames, values)
+  local runManager = Runs.clear()
+  local run = runManager:addRun(Runs.make(frames, values or {value(2, "char", ".qvx.name", "game.qvx")}))
+  runManager:updatePendingRuns()
+  return run
+end
+
+local function held(frames, count)
+  local list = {}
+  for n = 1, count do
+    if rawget(frames, n) ~= nil then
+      list[#list + 1] = n
+    end
+  end
+  return table.concat(list, " ")
+end
+
+return {
+  {
+    name = "update fills the frames, categories with data, frame rates, stage sizes and session rows",
+    run = function()
+      local run = committedRun(10, {
+        value(2, "char", ".qvx.name", "game.qvx"),
+        value(2, "int", ".qvx.width", 800),
+        value(2, "int", ".qvx.height", 600),
+        value(3, "double", ".qvx.rate", 20000),
+        value(5, "double", ".qvx.rate", 0),
+        value(6, "double", ".qvx.rate", 10000),
+        value(7, "char", ".tlm.version", "3"),
+        value(7, "char", ".player.version", "11,x,1"),
+      })
+      local data = run.runData
+      Check.equal(data.numFrames, 10)
+      Check.equal(data.qvxName, "game.qvx")
+      Check.equal(data.frames[4].time.total, 1000)
+      Check.isTrue(next(data.categoryHasData.time) ~= nil, "a time category has data")
+      Check.equal(#data.framerates, 2, "a rate of 0 adds none")
+      Check.same({data.framerates[1].framerate, data.framerates[1].startFrame, data.framerates[1].endFrame}, {50, 3, 6})
+      Check.same(data.stageSizes, {{startFrame = 2, width = 800, height = 600}})
+      Check.same({data:getTelemetryVersion()}, {3, 5})
+      Check.equal(data.playerVersion, nil, "a malformed player version is left out")
+      Check.equal(data.sessionStatistics.lastUpdate, 10)
+      local rows = 0
+      for i = 1, #data.sessionStatistics do
+        rows = rows + #data.sessionStatistics[i]
+      end
+      Check.isTrue(rows >= 8, "session rows")
+      local mean, fps = data:getFrameRate(2, 10)
+      Check.same({mean, fps}, {1000, 1000})
+    end,
+  },
+  {
+    name = "packages are kept sorted without regard to case, children after their parents",
+    run = function()
+      local data = committedRun(3).runData
+      Check.isTrue(data:addPackages({{name = "zeta"}, {name = "Alpha"}, {name = "com.beta", parent = "userOmbrel"},
+        {name = "userOmbrel"}}))
+      Check.isTrue(not data:addPackages({{name = "zeta"}}), "known indices add nothing")
+      local order = {}
+      for i, entry in ipairs(data.packages) do
+        order[i] = entry.name
+      end
+      Check.same(order, {"Alpha", "com.beta", "User Packages", "zeta"})
+      Check.equal(data.packageLookup.zeta.index, 1)
+      Check.equal(data.packageLookup.userOmbrel.parent, nil)
+    end,
+  },
+  {
+    name = "a frame not held is fetched with its block; a far jump drops the old block but the first and last two",
+    run = function()
+      local data = committedRun(10).runData
+      for n = 1, 10 do
+        rawset(data.frames, n, nil)
+      end
+      Check.equal(data.frames[3].time.total, 1000)
+      Check.equal(held(data.frames, 10), "2 3 4 5 6 7 8")
+      local long = committedRun(600).runData
+      long.inMemoryBlockSize = 100
+      for n = 1, 600 do
+        rawset(long.frames, n, nil)
+      end
+      Check.isTrue(long.frames[1] and long.frames[599] and long.frames[600] and long.frames[20])
+      Check.equal(held(long.frames, 600):match("^1 2 3 "), "1 2 3 ")
+      Check.isTrue(long.frames[400])
+      local kept = held(long.frames, 600)
+      Check.equal(kept:match("^1 (%d+) "), "350", "the new block starts 50 before the frame")
+      Check.isTrue(not kept:find(" 20 ", 1, true) and kept:match("599 600$"), kept)
+    end,
+  },
+  {
+    name = "a pair of frames is summed, scaled to the larger total, with the mean total",
+    run = function()
+      local data = committedRun(3).runData
+      local categories = data.run.categories.time
+      local index
+      for i = categories:numValues(), 1, -1 do
+        if type(categories:getValue(i)) == "table" and not categories:getValue(i).parent then
+          index = i
+        end
+      end
+      data.aggregatedFrames = {{{time = {[index] = 30, total = 1000}}, {time = {[index] = 50, total = 2000}}}}
+      data.frames = data.aggregatedFrames[1]
+      data:aggregateFrameStats(2, "time")
+      local pair = data.aggregatedFrames[2][1].time
+      Check.same({pair[index], pair.sum, pair.total}, {50, 50, 1500})
+    end,
+  },
+  {
+    name = "a native frame count of 0 leaves the tables as they were",
+    run = function()
+      local data = committedRun(4).runData
+      local numberOfFrames = TelemetryRun.numberOfFrames
+      TelemetryRun.numberOfFrames = function()
+        return 0
+      end
+      local ok, problem = pcall(data.update, data)
+      TelemetryRun.numberOfFrames = numberOfFrames
+      Check.isTrue(ok, problem)
+      Check.equal(data.numFrames, 4)
+      Check.equal(rawget(data.frames, 4).time.total, 1000)
+    end,
+  },
+}
