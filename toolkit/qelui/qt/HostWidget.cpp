@@ -205,18 +205,18 @@ void HostWidget::TrackDrop(QDropEvent* event, int phase)
     const UI_NodeP held = window_;
     UI_NodeManager::Get()->Guard([&] {
         const PointF at(static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
-        const datatransfer::OSReceiveData data(datatransfer::ReadMimeData(event->mimeData()));
+        const datatransfer::OSReceiveData received(datatransfer::ReadMimeData(event->mimeData()));
         const int32_t allowed = effectsOf(event->possibleActions());
         const UI_NodeP target = datatransfer::FindDropTarget(window_, at);
         if (dropTarget_ && dropTarget_ != target)
-            datatransfer::DeliverDrop(window_, dropTarget_.get(), datatransfer::kDropPhase_Leave, &data, at, allowed);
+            datatransfer::DeliverDrop(window_, dropTarget_.get(), datatransfer::kDropPhase_Leave, &received, at, allowed);
         const bool entering = target && target != dropTarget_;
         dropTarget_ = phase == datatransfer::kDropPhase_Drop ? nullptr : target;
         if (!target)
             return;
         const auto step = entering && phase == datatransfer::kDropPhase_Over ? datatransfer::kDropPhase_Enter
                                                                            : static_cast<datatransfer::DropPhase>(phase);
-        const Qt::DropAction action = actionOf(datatransfer::DeliverDrop(window_, target.get(), step, &data, at, allowed) & allowed);
+        const Qt::DropAction action = actionOf(datatransfer::DeliverDrop(window_, target.get(), step, &received, at, allowed) & allowed);
         if (action != Qt::IgnoreAction) {
             event->setDropAction(action);
             event->accept();
