@@ -1,10 +1,10 @@
 // The application object over Qt's event loop.
 #include "toolkit/kirn/app/App.h"
 
-#include "toolkit/kirn/app/SettingsFile.h"
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
 #include "toolkit/kirn/workspace/Workspace.h"
 #include "toolkit/qelcore/filesupport/Dir.h"
+#include "toolkit/qelcore/proplist/PropListFile.h"
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
@@ -89,7 +89,7 @@ void AppBase::LoadAppSettings()
     if (!std::filesystem::exists(file, error))
         return;
     std::string reason;
-    if (ReadSettingsFile(file, settings_, reason))
+    if (qelcore::proplist::utils::ReadPropListFile(file, settings_, reason))
         return;
     const std::filesystem::path aside = file.string() + ".unreadable";
     std::filesystem::rename(file, aside, error);
@@ -103,7 +103,7 @@ void AppBase::SaveAppSettings()
     const std::filesystem::path file = GetAppSettingsFileName();
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    WriteSettingsFile(file, settings_);
+    qelcore::proplist::utils::WritePropListFile(file, settings_);
 }
 
 void AppBase::SetMainWindow(qelui::ui::OS_Window* window)
