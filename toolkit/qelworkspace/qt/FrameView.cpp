@@ -33,7 +33,7 @@ void guarded(Function&& function)
 
 }
 
-FrameView::FrameView(HostOf hostOf) : hostOf_(std::move(hostOf))
+FrameView::FrameView(HostOf hostOf, const bool& busy) : hostOf_(std::move(hostOf)), busy_(busy)
 {
     setMovable(true);
     setTabsClosable(true);
@@ -52,17 +52,13 @@ FrameView::~FrameView() { Release(); }
 
 void FrameView::Release()
 {
-    const bool wasSyncing = syncing_;
-    syncing_ = true;
+    frame_ = nullptr;
     while (count() > 0)
         takeOut(*this, count() - 1);
-    syncing_ = wasSyncing;
-    frame_ = nullptr;
 }
 
 void FrameView::Sync(workspace::WorkspaceFrameBase* frame)
 {
-    syncing_ = true;
     frame_ = frame;
     const auto& tabs = frame->GetTabs();
     const QTabBar::ButtonPosition side = static_cast<QTabBar::ButtonPosition>(
@@ -85,19 +81,18 @@ void FrameView::Sync(workspace::WorkspaceFrameBase* frame)
         takeOut(*this, count() - 1);
     setCurrentIndex(frame->GetCurrentTab());
     tabBar()->setVisible(!(tabs.size() == 1 && tabs.front()->AllowTabless()));
-    syncing_ = false;
 }
 
 workspace::TabPanel* FrameView::PanelAt(int index) const
 {
-    if (!frame_ || index < 0 || index >= static_cast<int>(frame_->GetTabs().size()))
+    if (busy_ || !frame_ || index < 0 || index >= static_cast<int>(frame_->GetTabs().size()))
         return nullptr;
     return frame_->GetTabs()[static_cast<size_t>(index)].get();
 }
 
 void FrameView::FrontChosen(int index)
 {
-    workspace::TabPanel* panel = syncing_ ? nullptr : PanelAt(index);
+    workspace::TabPanel* panel = PanelAt(index);
     if (!panel || !panel->GetWorkspace())
         return;
     frame_->SetCurrentTab(index);
@@ -113,14 +108,14 @@ void FrameView::CloseRequested(int index)
 
 void FrameView::Moved(int from, int to)
 {
-    workspace::TabPanel* panel = syncing_ ? nullptr : PanelAt(from);
+    workspace::TabPanel* panel = PanelAt(from);
     if (panel && panel->GetWorkspace())
         workspace::WorkspaceUtils::MoveTab(panel->GetWorkspace(), panel, frame_, to);
 }
 
 void FrameView::ShowFlyoutMenu()
 {
-    const workspace::TabPanelP panel = frame_ ? frame_->GetFrontTab() : nullptr;
+    const workspace::TabPanelP panel = frame_ && !busy_ ? frame_->GetFrontTab() : nullptr;
     if (!panel)
         return;
     const qelui::utility::OSMenuP menu = qelui::utility::CreateOSMenu();

@@ -16,7 +16,8 @@ public:
     // The function gives the host of a panel.
     using HostOf = std::function<PanelHost*(workspace::TabPanel*)>;
 
-    explicit FrameView(HostOf hostOf);
+    // While busy is true the view is being set from the model: changes of its own are no user's.
+    FrameView(HostOf hostOf, const bool& busy);
     ~FrameView() override;
 
     workspace::WorkspaceFrameBase* GetFrame() const { return frame_; }
@@ -33,8 +34,8 @@ private:
     void ShowFlyoutMenu();
 
     HostOf hostOf_;
+    const bool& busy_;
     workspace::WorkspaceFrameBase* frame_ = nullptr;
-    bool syncing_ = false;
 };
 
 }

@@ -192,7 +192,7 @@ QWidget* MainWindowView::SyncNode(LayoutNode* node, std::map<const LayoutNode*, 
     if (workspace::WorkspaceFrameBase* frame = node->AsFrame()) {
         auto* view = dynamic_cast<FrameView*>(old);
         if (!view)
-            view = new FrameView([this](workspace::TabPanel* panel) { return HostOf(panel); });
+            view = new FrameView([this](workspace::TabPanel* panel) { return HostOf(panel); }, refreshing_);
         view->Sync(frame);
         widget = view;
     } else {
