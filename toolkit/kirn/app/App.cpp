@@ -10,6 +10,7 @@
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/OSMenu.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
+#include "toolkit/qelworkspace/workspace/Manager.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -106,9 +107,35 @@ void AppBase::SaveAppSettings()
     qelcore::proplist::utils::WritePropListFile(file, settings_);
 }
 
-void AppBase::SetMainWindow(qelui::ui::OS_Window* window)
+void AppBase::InitWorkspace()
 {
-    workspace_ = window ? std::make_unique<workspace::Workspace>(window) : nullptr;
+    workspace_ = CreateWorkspace();
+    workspaceProvider_ = CreateWorkspaceProvider();
+    workspaceManager_ = workspace_ ? CreateWorkspaceManager() : nullptr;
+    if (workspaceManager_)
+        workspaceManager_->Initialize();
+}
+
+void AppBase::TerminateWorkspace()
+{
+    if (workspaceManager_)
+        workspaceManager_->Terminate();
+    workspaceManager_.reset();
+    workspace_.reset();
+    workspaceProvider_.reset();
+}
+
+std::unique_ptr<workspace::Workspace> AppBase::CreateWorkspace() { return std::make_unique<workspace::Workspace>(); }
+
+std::unique_ptr<qelworkspace::workspace::BuiltInWorkspaceProviderBase> AppBase::CreateWorkspaceProvider()
+{
+    return nullptr;
+}
+
+std::unique_ptr<qelworkspace::workspace::Manager> AppBase::CreateWorkspaceManager()
+{
+    return std::make_unique<qelworkspace::workspace::Manager>(
+        workspace_.get(), qelworkspace::workspace::workspaceutils::GetWorkspaceDirs(appName_), workspaceProvider_.get(), 0);
 }
 
 void AppBase::SetMainMenu(qelui::utility::OSMenu* menu) { mainMenu_ = menu; }
