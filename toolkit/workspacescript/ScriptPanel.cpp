@@ -2,6 +2,7 @@
 #include "toolkit/workspacescript/ScriptPanel.h"
 
 #include "toolkit/qelcore/utility/Strings.h"
+#include "toolkit/qelui/vellam/Vellam.h"
 
 namespace toolkit::workspacescript {
 
@@ -22,6 +23,15 @@ void ScriptPanel::UI_Show(bool show)
     if (!log_->quiet)
         log_->out << "shown " << GetID() << ' ' << (show ? 1 : 0) << '\n';
     TabPanel::UI_Show(show);
+}
+
+void ScriptPanel::UI_Draw(qelui::vellam::Vellam& context)
+{
+    if (context.GetSurface()) {
+        const float shade = static_cast<float>(GetID() % 5) / 8.0f;
+        context.GetSurface()->FillRect(UI_GetLocalRectF(), {0.55f + shade, 0.9f - shade, 0.6f + shade / 2, 1});
+    }
+    TabPanel::UI_Draw(context);
 }
 
 void ScriptPanel::DoGetSnapSizes(std::vector<Point32>& sizes) { sizes.insert(sizes.end(), snapSizes_.begin(), snapSizes_.end()); }

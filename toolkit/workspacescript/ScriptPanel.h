@@ -28,6 +28,8 @@ public:
     float GetSaveCount() const { return saves_; }
 
     void UI_Show(bool show) override;
+    // A colour of its own, so that a grab shows where each panel is.
+    void UI_Draw(qelui::vellam::Vellam& context) override;
     void DoGetSnapSizes(std::vector<Point32>& sizes) override;
     void DoSaveStateData(qelcore::proplist::PropList* state) override;
     void DoLoadStateData(qelcore::proplist::PropList* state) override;
