@@ -2,6 +2,7 @@
 // hidden parts, drags, maximising and resizes; Qt's widgets sit where the model put them.
 #include "toolkit/tests/WorkspaceTestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -10,11 +11,11 @@ namespace {
 
 using toolkit::workspacescript::ScriptPanel;
 
-// The rule written out again: left, right, top, bottom each take their edge of what is left.
-std::array<Rect32, 4> carveEdges(Rect32 room, const std::array<int32_t, 4>& thickness, Rect32& inner)
+// The rule written out again: in the order given, each edge takes its side of what is left.
+std::array<Rect32, 4> carveEdges(Rect32 room, const StaticOrder& order, const std::array<int32_t, 4>& thickness, Rect32& inner)
 {
     std::array<Rect32, 4> rects{};
-    for (const int32_t type : {kInsertLeft, kInsertRight, kInsertTop, kInsertBottom}) {
+    for (const int32_t type : order) {
         const int32_t t = thickness[static_cast<size_t>(type)];
         if (t == 0)
             continue;
@@ -29,6 +30,36 @@ std::array<Rect32, 4> carveEdges(Rect32 room, const std::array<int32_t, 4>& thic
     }
     inner = room;
     return rects;
+}
+
+// The application's order: left and right take the full height.
+constexpr StaticOrder kAppOrder{kInsertLeft, kInsertRight, kInsertTop, kInsertBottom};
+
+TEST(WorkspaceLayout, EveryOrderOfEdgesCarvesTheClientArea)
+{
+    StaticOrder order{0, 1, 2, 3};
+    do {
+        for (int present = 0; present < 16; ++present) {
+            std::array<int32_t, 4> thickness{};
+            for (int32_t type = 0; type < 4; ++type)
+                thickness[static_cast<size_t>(type)] = present & (1 << type) ? 20 + 5 * type : 0;
+            Rect32 expectedInner;
+            const std::array<Rect32, 4> expected = carveEdges(Rect32(3, 5, 400, 300), order, thickness, expectedInner);
+            StaticRects rects;
+            const Rect32 inner = LayoutStaticElements(Rect32(3, 5, 400, 300), order, thickness, rects);
+            EXPECT_EQ(qRect(inner), qRect(expectedInner)) << present;
+            for (int32_t type = 0; type < 4; ++type)
+                EXPECT_EQ(qRect(rects[static_cast<size_t>(type)]), qRect(expected[static_cast<size_t>(type)])) << present;
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    // Edges thicker than the room left take what there is; one left without room shows nothing.
+    StaticRects rects;
+    const Rect32 inner = LayoutStaticElements(Rect32(0, 0, 100, 50), kAppOrder, {30, 80, 40, 30}, rects);
+    EXPECT_EQ(qRect(rects[kInsertLeft]), QRect(0, 0, 80, 50));
+    EXPECT_EQ(qRect(rects[kInsertRight]), QRect(80, 0, 20, 50));
+    EXPECT_EQ(qRect(rects[kInsertTop]), QRect());
+    EXPECT_EQ(qRect(rects[kInsertBottom]), QRect());
+    EXPECT_TRUE(inner.IsEmpty());
 }
 
 TEST(WorkspaceLayout, EveryCombinationOfEdgesTakesItsRoomByPriority)
@@ -47,7 +78,7 @@ TEST(WorkspaceLayout, EveryCombinationOfEdgesTakesItsRoomByPriority)
         }
         run.GetWorkspace().ReLayoutTopLevelWindows();
         Rect32 inner;
-        const std::array<Rect32, 4> rects = carveEdges(Rect32(0, 0, 400, 300), expected, inner);
+        const std::array<Rect32, 4> rects = carveEdges(Rect32(0, 0, 400, 300), kAppOrder, expected, inner);
         for (int32_t type = 0; type < 4; ++type)
             EXPECT_EQ(qRect(run.Window().GetStaticRect(type)), qRect(rects[type])) << present << " edge " << type;
         EXPECT_EQ(qRect(run.Window().GetRoot()->GetRect()), qRect(inner)) << present;

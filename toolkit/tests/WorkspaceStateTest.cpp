@@ -32,7 +32,8 @@ public:
     {
     }
     bool AllowTabless() const override { return GetTabType() == "Lone"; }
-    bool AllowClose() const override { return GetTabType() != "Fixed"; }
+    bool AllowClose() const override { return closable_; }
+    void SetClosable(bool closable) { closable_ = closable; }
     void DoSaveStateData(PropList* state) override { *state = kept_; }
     void DoLoadStateData(PropList* state) override { kept_ = *state; }
     bool UI_DoMouseEvent(qelui::ui::UI_Node* target, qelui::ui::MouseEvent& event) override
@@ -45,6 +46,7 @@ public:
 
 private:
     PropList kept_;
+    bool closable_ = GetTabType() != "Fixed";
 };
 
 class KeeperCreator : public TabCreator {
@@ -265,6 +267,11 @@ TEST(WorkspaceState, TabBarsFollowTheirPanelsAndAPanelMayCloseItselfFromItsOwnPr
     toolkit::workspacescript::DeliverPendingEvents();
     EXPECT_EQ(closer->GetRefCount(), 1);
     expectQtMatchesModel(run);
+
+    // A panel that comes to allow closing gets its button with the next layout.
+    static_cast<KeeperPanel*>(workspace.FindTabPanel(2))->SetClosable(true);
+    workspace.ReLayoutTopLevelWindows();
+    EXPECT_TRUE(closeButton(0));
 }
 
 }

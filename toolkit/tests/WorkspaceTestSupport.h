@@ -109,8 +109,9 @@ inline void expectQtMatchesModel(ScriptRun& run)
         QWidget* widget = view.WidgetOf(node);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->isVisible(), node->IsShown());
-        if (node->IsShown())
+        if (node->IsShown()) {
             EXPECT_EQ(placed(widget), qRect(node->GetRect()));
+        }
     });
 }
 

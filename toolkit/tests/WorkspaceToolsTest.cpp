@@ -13,6 +13,8 @@
 #include "toolkit/qelworkspace/workspace/Manager.h"
 
 #include <QBuffer>
+#include <QLineEdit>
+#include <QTest>
 
 #include <fstream>
 
@@ -220,6 +222,13 @@ TEST(WorkspaceConsole, KeepsTheLastLinesAndRunsCommandsFromItsCommandLine)
     ConsolePanel* console = ConsolePanel::GetInstance();
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(console->GetTabType(), "ConsolePanel");
+    // A click into its command line makes the console the focused panel.
+    run.GetWorkspace().SetFocusedTabPanel(nullptr);
+    auto* field = run.Script().GetView().HostWidgetOf(console)->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->clearFocus();
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_EQ(run.GetWorkspace().GetFocusedTabPanel(), console);
 
     console->PostBuffer("part");
     console->PostBuffer("ial\nsecond\nthi");
@@ -248,6 +257,17 @@ TEST(WorkspaceConsole, KeepsTheLastLinesAndRunsCommandsFromItsCommandLine)
     WorkspaceUtils::ToggleTabState(&run.GetWorkspace(), ConsolePanel::GetTabType(), false);
     toolkit::workspacescript::DeliverPendingEvents();
     EXPECT_EQ(ConsolePanel::GetInstance(), nullptr);
+
+    // Of two consoles the newer takes the posts; when it goes, the older does.
+    std::istringstream two("load " + layoutFile(splitOf(false, 0.5f, frameOf({"ConsolePanel"}), frameOf({"ConsolePanel"}))) + '\n');
+    ASSERT_EQ(run.Script().Run(two), 0);
+    ConsolePanel* newer = ConsolePanel::GetInstance();
+    ASSERT_NE(newer, nullptr);
+    ASSERT_TRUE(WorkspaceUtils::CloseTab(&run.GetWorkspace(), newer));
+    toolkit::workspacescript::DeliverPendingEvents();
+    ConsolePanel* older = ConsolePanel::GetInstance();
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(run.GetWorkspace().FindTabPanel(older->GetID()), older);
 }
 
 TEST(WorkspaceApp, TheApplicationGivesItsWorkspaceManagerAndProvider)

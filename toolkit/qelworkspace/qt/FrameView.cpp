@@ -61,8 +61,6 @@ void FrameView::Sync(workspace::WorkspaceFrameBase* frame)
 {
     frame_ = frame;
     const auto& tabs = frame->GetTabs();
-    const QTabBar::ButtonPosition side = static_cast<QTabBar::ButtonPosition>(
-        style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabBar()));
     for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
         workspace::TabPanel* panel = tabs[static_cast<size_t>(i)].get();
         QWidget* page = hostOf_(panel)->Widget();
@@ -72,15 +70,34 @@ void FrameView::Sync(workspace::WorkspaceFrameBase* frame)
             insertTab(i, page, toQ(panel->GetName()));
         }
         setTabText(i, toQ(panel->GetName()));
-        if (QWidget* button = tabBar()->tabButton(i, side); button && !panel->AllowClose()) {
+    }
+    while (count() > static_cast<int>(tabs.size()))
+        takeOut(*this, count() - 1);
+    SyncCloseButtons();
+    setCurrentIndex(frame->GetCurrentTab());
+    tabBar()->setVisible(!(tabs.size() == 1 && tabs.front()->AllowTabless()));
+}
+
+void FrameView::SyncCloseButtons()
+{
+    const auto side = static_cast<QTabBar::ButtonPosition>(
+        style()->styleHint(QStyle::SH_TabBar_CloseButtonPosition, nullptr, tabBar()));
+    const auto& tabs = frame_->GetTabs();
+    const auto closable = [&](int i) { return tabs[static_cast<size_t>(i)]->AllowClose(); };
+    // The bar makes close buttons only for all tabs at once: a panel that came to allow closing gets its button so.
+    for (int i = 0; i < count(); ++i) {
+        if (closable(i) && !tabBar()->tabButton(i, side)) {
+            setTabsClosable(false);
+            setTabsClosable(true);
+            break;
+        }
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (QWidget* button = tabBar()->tabButton(i, side); button && !closable(i)) {
             tabBar()->setTabButton(i, side, nullptr);
             button->deleteLater();
         }
     }
-    while (count() > static_cast<int>(tabs.size()))
-        takeOut(*this, count() - 1);
-    setCurrentIndex(frame->GetCurrentTab());
-    tabBar()->setVisible(!(tabs.size() == 1 && tabs.front()->AllowTabless()));
 }
 
 workspace::TabPanel* FrameView::PanelAt(int index) const

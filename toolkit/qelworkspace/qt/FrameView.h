@@ -27,6 +27,8 @@ public:
     void Release();
 
 private:
+    // Close buttons on the tabs of panels that allow closing, and only on those.
+    void SyncCloseButtons();
     workspace::TabPanel* PanelAt(int index) const;
     void FrontChosen(int index);
     void CloseRequested(int index);

@@ -1,4 +1,4 @@
-// Panel hosts hear their widget's size, presses and focus through an event filter.
+// Panel hosts hear their widget's size, presses and focus, and the focus of the native widgets inside.
 #include "toolkit/qelworkspace/qt/PanelHost.h"
 
 #include "toolkit/qelui/ui/Theme.h"
@@ -6,6 +6,7 @@
 #include "toolkit/qelui/vellam/Vellam.h"
 #include "toolkit/qelworkspace/workspace/Workspace.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -13,7 +14,16 @@ namespace qelworkspace::qt {
 
 class PanelHost::Watcher : public QObject {
 public:
-    explicit Watcher(PanelHost& host) : host_(host) {}
+    explicit Watcher(PanelHost& host) : host_(host)
+    {
+        // Native children inside the panel, such as its text fields, take the focus themselves.
+        if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            connect(application, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+                if (now && now != host_.Widget() && host_.Widget()->isAncestorOf(now))
+                    Guarded([&] { host_.Touched(); });
+            });
+        }
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override

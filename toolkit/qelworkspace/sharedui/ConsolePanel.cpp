@@ -8,12 +8,14 @@
 #include "toolkit/qelui/vellam/Vellam.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace qelworkspace::sharedui {
 
 namespace {
 
-ConsolePanel* instance = nullptr;
+// Live consoles in the order they were made.
+std::vector<ConsolePanel*> consoles;
 constexpr float kCommandLineHeight = 22;
 constexpr float kLineHeight = 15;
 // A line that never ends is cut into pieces of this size rather than kept without bound.
@@ -33,16 +35,12 @@ ConsolePanel::ConsolePanel(workspace::Workspace* workspace, workspace::Workspace
         ExecuteCommandLine(line);
     });
     ChildPushBack(commandLine_);
-    instance = this;
+    consoles.push_back(this);
 }
 
-ConsolePanel::~ConsolePanel()
-{
-    if (instance == this)
-        instance = nullptr;
-}
+ConsolePanel::~ConsolePanel() { consoles.erase(std::find(consoles.begin(), consoles.end(), this)); }
 
-ConsolePanel* ConsolePanel::GetInstance() { return instance; }
+ConsolePanel* ConsolePanel::GetInstance() { return consoles.empty() ? nullptr : consoles.back(); }
 
 const std::string& ConsolePanel::GetTabType()
 {

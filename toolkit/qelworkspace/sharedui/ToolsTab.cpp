@@ -83,9 +83,13 @@ void ToolsTab::WorkspaceChosen()
 {
     if (filling_ || !manager_)
         return;
+    // The new layout may let this tab go.
+    const boost::intrusive_ptr<ToolsTab> held = this;
     const std::u16string name = popup_->GetValueString();
     if (!name.empty() && name != manager_->GetCurrentWorkspaceName())
         manager_->SwitchToWorkspace(name);
+    // The popup shows the layout in use, also when the chosen one could not be taken.
+    FillWorkspacePopup();
 }
 
 void ToolsTab::SetToolOptionsView(const boost::intrusive_ptr<qelui::ui::UI_SubView>& view, float width)

@@ -18,7 +18,7 @@ Rect32 takeEdge(Rect32& room, int32_t type, int32_t thickness)
     case kInsertBottom: taken.top = room.Bottom() - size; taken.height = size; room.height -= size; break;
     default: taken.left = room.Right() - size; taken.width = size; room.width -= size; break;
     }
-    return size > 0 ? taken : Rect32();
+    return taken.IsEmpty() ? Rect32() : taken;
 }
 
 void layoutNode(LayoutNode* node, const Rect32& area)

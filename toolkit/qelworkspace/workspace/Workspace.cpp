@@ -19,6 +19,10 @@ Workspace::Workspace(bool withView) : mainWindow_(std::make_unique<TopLevelWindo
 Workspace::~Workspace()
 {
     mainWindow_->SetView(nullptr);
+    // The panels are let go before the view, so that they go before the widgets that hold their native children.
+    for (int32_t type = 0; type < kStaticInsertionTypes; ++type)
+        mainWindow_->RemoveStaticElement(type, false);
+    mainWindow_->SetRoot(nullptr);
     view_.reset();
     mainWindow_.reset();
     for (const auto& [id, panel] : panels_)
