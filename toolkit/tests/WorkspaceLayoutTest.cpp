@@ -147,10 +147,10 @@ TEST(WorkspaceLayout, HiddenPartsYieldTheirRoom)
 TEST(WorkspaceLayout, DragsSetThePlaceAndResizesKeepIt)
 {
     const PropList tree = splitOf(false, 0.5f, frameOf({"A"}), splitOf(true, 0.25f, frameOf({"B"}), frameOf({"C"})));
-    ScriptRun run("window 404 304\ntype A\ntype B\ntype C\nload " + layoutFile(tree) + "\ndrag - 50\ndrag 2 -1000\nprint\n"
-                  "resize 604 204\nprint\n");
+    ScriptRun run("window 404 304\ntype A\ntype B\ntype C\nload " + layoutFile(tree) +
+                  "\ndrag - 50\ndrag 2 2147483647\ndrag 2 -2147483648\nprint\nresize 604 204\nprint\n");
     ASSERT_EQ(run.Status(), 0) << run.Err();
-    // 200 + 50 of 400; the inner handle goes to the top.
+    // 200 + 50 of 400; the inner handle goes to the bottom and back to the top.
     EXPECT_NE(run.Out().find("split - h 0.6250 0 0 404 304\nframe 1 0 0 250 304 1 A:1\nsplit 2 v 0.0000 254 0 150 304\n"
                              "frame 21 254 0 150 0 2 B:2\nframe 22 254 4 150 300 3 C:3\n"),
               std::string::npos)

@@ -184,13 +184,17 @@ TEST(WorkspaceState, AWindowSavedOffEveryScreenComesOntoThePrimary)
     PropList state;
     std::string reason;
     ASSERT_TRUE(qelcore::proplist::utils::ReadPropListFile(file, state, reason));
-    state.GetSubList("TopLevelFrame-0")->SetStringListValue("SzPos", {u"-9000", u"20000", u"300", u"200"});
     ScriptRun run("type A\n");
-    ASSERT_TRUE(run.GetWorkspace().LoadState(state, reason)) << reason;
-    const Rect32 bounds = run.Window().GetBounds();
-    EXPECT_EQ(bounds.width, 300);
-    EXPECT_LT(bounds.left, 100);
-    EXPECT_LT(bounds.top, 100);
+    // Far away, and so far that its edges would overflow.
+    for (const PropList::StringList& place : {PropList::StringList{u"-9000", u"20000", u"300", u"200"},
+                                              PropList::StringList{u"2000000000", u"2000000000", u"300", u"2000000000"}}) {
+        state.GetSubList("TopLevelFrame-0")->SetStringListValue("SzPos", place);
+        ASSERT_TRUE(run.GetWorkspace().LoadState(state, reason)) << reason;
+        const Rect32 bounds = run.Window().GetBounds();
+        EXPECT_EQ(bounds.width, 300);
+        EXPECT_LT(bounds.left, 100);
+        EXPECT_LT(bounds.top, 100);
+    }
 }
 
 TEST(WorkspaceState, PanelsAreFoundByIdWhereverTheyMoveAndNeverAfterClosing)

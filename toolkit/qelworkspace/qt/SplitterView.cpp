@@ -1,6 +1,9 @@
 // A drag's new place is the first part's share of the room beside the handle.
 #include "toolkit/qelworkspace/qt/SplitterView.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace qelworkspace::qt {
 
 SplitterView::SplitterView(std::function<void()> dragged) : dragged_(std::move(dragged))
@@ -43,8 +46,10 @@ void SplitterView::ApplySizes()
 void SplitterView::DragHandle(int delta)
 {
     const QList<int> lengths = sizes();
-    if (lengths.size() == 2)
-        moveSplitter(lengths[0] + delta, 1);
+    if (lengths.size() != 2)
+        return;
+    const int64_t wanted = static_cast<int64_t>(lengths[0]) + delta;
+    moveSplitter(static_cast<int>(std::clamp<int64_t>(wanted, 0, static_cast<int64_t>(lengths[0]) + lengths[1])), 1);
 }
 
 void SplitterView::HandleMoved()

@@ -5,6 +5,7 @@
 #include "toolkit/qelui/utility/OS_MonitorInfo.h"
 #include "toolkit/qelworkspace/workspace/Workspace.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -21,6 +22,8 @@ const char16_t* const kVersion = u"1.2";
 const char* const kWindowKey = "TopLevelFrame-0";
 const char* const kInstanceKey = "WSInstanceData";
 constexpr int kDeepestTree = 64;
+// Saved coordinates are kept within this distance of the origin, so that no edge of a window overflows.
+constexpr int32_t kFarthest = 1 << 20;
 
 struct EdgeKeys {
     const char* has;
@@ -65,7 +68,8 @@ bool getRect(const PropList& list, const std::string& key, Rect32& rect)
     }
     if (parts[2] < 0 || parts[3] < 0)
         return false;
-    rect = Rect32(parts[0], parts[1], parts[2], parts[3]);
+    const auto near = [](int32_t value, int32_t least) { return std::clamp(value, least, kFarthest); };
+    rect = Rect32(near(parts[0], -kFarthest), near(parts[1], -kFarthest), near(parts[2], 0), near(parts[3], 0));
     return true;
 }
 
