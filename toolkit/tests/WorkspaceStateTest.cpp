@@ -172,6 +172,10 @@ TEST(WorkspaceState, UnreadableStatesChangeNothing)
     state.GetSubList("TopLevelFrame-0")->GetSubList("Splitter")->RemoveValue("Sub2");
     EXPECT_FALSE(run.GetWorkspace().LoadState(state, reason));
     EXPECT_EQ(reason, "a splitter lacks a part");
+    // A frame of a hundred thousand tabs makes none of them.
+    *state.NewSubList("TopLevelFrame-0") = frameOf(std::vector<std::string>(100000, "A"));
+    EXPECT_FALSE(run.GetWorkspace().LoadState(state, reason));
+    EXPECT_EQ(reason, "too many frames or tabs");
     EXPECT_EQ(run.Printed(), "frame - 0 0 300 200 1 A:1\n");
     ScriptRun garbage("load " + kFixture + ".missing\n");
     EXPECT_EQ(garbage.Status(), 1);

@@ -22,6 +22,9 @@ const char16_t* const kVersion = u"1.2";
 const char* const kWindowKey = "TopLevelFrame-0";
 const char* const kInstanceKey = "WSInstanceData";
 constexpr int kDeepestTree = 64;
+// A layout holds no more frames, and no more tabs shown or closed, than these.
+constexpr size_t kMostFrames = 1024;
+constexpr size_t kMostTabs = 4096;
 // Saved coordinates are kept within this distance of the origin, so that no edge of a window overflows.
 constexpr int32_t kFarthest = 1 << 20;
 
@@ -189,6 +192,8 @@ public:
     }
 
 private:
+    size_t tabs_ = 0;
+
     std::unique_ptr<LayoutNode> Fail(const std::string& why)
     {
         if (reason.empty())
@@ -215,18 +220,23 @@ private:
 
     std::unique_ptr<LayoutNode> ReadFrame(const PropList& record, bool withTabs)
     {
+        PropList::StringList types;
+        PropList::StringList hidden;
+        PropList::StringList places;
+        if (withTabs)
+            record.GetStringListValue("TabIDs", types);
+        record.GetStringListValue("ReanimTabs", hidden);
+        record.GetStringListValue("ReanimPlaces", places);
+        tabs_ += types.size() + hidden.size();
+        if (frames.size() >= kMostFrames || tabs_ > kMostTabs)
+            return Fail("too many frames or tabs");
         auto frame = std::make_unique<WorkspaceFrameBase>();
         PendingFrame pending{frame.get(), {}, 0};
-        PropList::StringList types;
-        if (withTabs && record.GetStringListValue("TabIDs", types)) {
+        if (!types.empty()) {
             for (size_t i = 0; i < types.size(); ++i)
                 pending.tabs.push_back({UTF16to8(types[i]), record.GetSubList(indexed("VisTabState-", i))});
             pending.current = getIndex(record, "CurrTab", static_cast<int32_t>(types.size()), 0);
         }
-        PropList::StringList hidden;
-        PropList::StringList places;
-        record.GetStringListValue("ReanimTabs", hidden);
-        record.GetStringListValue("ReanimPlaces", places);
         for (size_t i = 0; i < hidden.size(); ++i) {
             HiddenTab tab{UTF16to8(hidden[i]), {}, -1};
             if (const PropList* state = record.GetSubList(indexed("HidTabState-", i)))
