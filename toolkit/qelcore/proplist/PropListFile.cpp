@@ -106,6 +106,11 @@ bool ReadPropListFile(const std::filesystem::path& file, PropList& list, std::st
     return true;
 }
 
+void WritePropListFile(const std::filesystem::path& file, const PropList& list)
+{
+    WritePropListFile(file, list, platform::systemFileOperations());
+}
+
 void WritePropListFile(const std::filesystem::path& file, const PropList& list, platform::FileOperations& operations)
 {
     const QByteArray bytes = QJsonDocument(toJson(list)).toJson(QJsonDocument::Indented);

@@ -16,7 +16,8 @@ bool ReadPropListFile(const std::filesystem::path& file, PropList& list, std::st
 
 // Writes the list to a temporary file beside the target and renames it over the target, so an interrupted write
 // leaves the old file whole. Throws qelcore::filesupport::FileException when it cannot.
-void WritePropListFile(const std::filesystem::path& file, const PropList& list,
-                       platform::FileOperations& operations = platform::systemFileOperations());
+void WritePropListFile(const std::filesystem::path& file, const PropList& list);
+// The same through the given file operations.
+void WritePropListFile(const std::filesystem::path& file, const PropList& list, platform::FileOperations& operations);
 
 }
