@@ -131,11 +131,12 @@ TEST(CoreServices, ConsoleLinesRunTheCommandTheirFirstWordNames)
     registry.RegisterCommand(u"echo", u"echo - repeats", [](const std::u16string& name, const std::u16string& description) {
         return std::make_unique<Echo>(name, description);
     });
-    CapturedLog log;
+    const boost::intrusive_ptr<qelworkspace::sharedui::ConsolePanel> console(
+        new qelworkspace::sharedui::ConsolePanel(nullptr, nullptr));
     EXPECT_TRUE(registry.Execute(u"  echo   hello  world"));
     EXPECT_FALSE(registry.Execute(u"nothing here"));
     EXPECT_FALSE(registry.Execute(u"   "));
-    EXPECT_EQ(log.Count("echo: hello  world"), 1u);
+    EXPECT_EQ(console->GetLines(), std::deque<std::string>{"echo: hello  world"});
     EXPECT_EQ(registry.Describe().at(u"echo"), u"echo - repeats");
     EXPECT_TRUE(registry.UnregisterCommand(u"echo"));
 }

@@ -2,7 +2,7 @@
 #include "ToolkitTestSupport.h"
 
 #include "toolkit/kirn/app/App.h"
-#include "toolkit/kirn/app/SettingsFile.h"
+#include "toolkit/qelcore/proplist/PropListFile.h"
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
 #include "toolkit/kirn/uisupport/SyntheticCmdMgr.h"
 #include "toolkit/qelcore/filesupport/File.h"
@@ -239,12 +239,12 @@ TEST(Framework, AnInterruptedWriteLeavesTheOldSettingsWholeAndAnUnreadableFileIs
     const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "settings.json";
     qelcore::proplist::PropList old;
     old.SetStringValue("kept", u"yes");
-    kirn::app::WriteSettingsFile(file, old);
+    qelcore::proplist::utils::WritePropListFile(file, old);
     const std::string before = readFile(file);
     qelcore::proplist::PropList replacement;
     replacement.SetStringValue("kept", std::u16string(1000, u'n'));
     FailingWrites failing;
-    EXPECT_THROW(kirn::app::WriteSettingsFile(file, replacement, failing), qelcore::filesupport::FileException);
+    EXPECT_THROW(qelcore::proplist::utils::WritePropListFile(file, replacement, failing), qelcore::filesupport::FileException);
     EXPECT_EQ(readFile(file), before);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".saving"));
 
@@ -252,7 +252,7 @@ TEST(Framework, AnInterruptedWriteLeavesTheOldSettingsWholeAndAnUnreadableFileIs
     for (const char* bad : {"{\"a\": [1]}", "[1, 2]", "{\"a\": null}", "{\"a\": ", "\xff\xfe"}) {
         std::ofstream(file, std::ios::trunc) << bad;
         qelcore::proplist::PropList read = old;
-        EXPECT_FALSE(kirn::app::ReadSettingsFile(file, read, reason)) << bad;
+        EXPECT_FALSE(qelcore::proplist::utils::ReadPropListFile(file, read, reason)) << bad;
         EXPECT_EQ(read, old) << bad;
     }
     kirn::app::App app(u"Unreadable");

@@ -1,15 +1,16 @@
 // The application object over Qt's event loop.
 #include "toolkit/kirn/app/App.h"
 
-#include "toolkit/kirn/app/SettingsFile.h"
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
 #include "toolkit/kirn/workspace/Workspace.h"
 #include "toolkit/qelcore/filesupport/Dir.h"
+#include "toolkit/qelcore/proplist/PropListFile.h"
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/OSMenu.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
+#include "toolkit/qelworkspace/workspace/Manager.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -89,7 +90,7 @@ void AppBase::LoadAppSettings()
     if (!std::filesystem::exists(file, error))
         return;
     std::string reason;
-    if (ReadSettingsFile(file, settings_, reason))
+    if (qelcore::proplist::utils::ReadPropListFile(file, settings_, reason))
         return;
     const std::filesystem::path aside = file.string() + ".unreadable";
     std::filesystem::rename(file, aside, error);
@@ -103,12 +104,38 @@ void AppBase::SaveAppSettings()
     const std::filesystem::path file = GetAppSettingsFileName();
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    WriteSettingsFile(file, settings_);
+    qelcore::proplist::utils::WritePropListFile(file, settings_);
 }
 
-void AppBase::SetMainWindow(qelui::ui::OS_Window* window)
+void AppBase::InitWorkspace()
 {
-    workspace_ = window ? std::make_unique<workspace::Workspace>(window) : nullptr;
+    workspace_ = CreateWorkspace();
+    workspaceProvider_ = CreateWorkspaceProvider();
+    workspaceManager_ = workspace_ ? CreateWorkspaceManager() : nullptr;
+    if (workspaceManager_)
+        workspaceManager_->Initialize();
+}
+
+void AppBase::TerminateWorkspace()
+{
+    if (workspaceManager_)
+        workspaceManager_->Terminate();
+    workspaceManager_.reset();
+    workspace_.reset();
+    workspaceProvider_.reset();
+}
+
+std::unique_ptr<workspace::Workspace> AppBase::CreateWorkspace() { return std::make_unique<workspace::Workspace>(); }
+
+std::unique_ptr<qelworkspace::workspace::BuiltInWorkspaceProviderBase> AppBase::CreateWorkspaceProvider()
+{
+    return nullptr;
+}
+
+std::unique_ptr<qelworkspace::workspace::Manager> AppBase::CreateWorkspaceManager()
+{
+    return std::make_unique<qelworkspace::workspace::Manager>(
+        workspace_.get(), qelworkspace::workspace::workspaceutils::GetWorkspaceDirs(appName_), workspaceProvider_.get(), 0);
 }
 
 void AppBase::SetMainMenu(qelui::utility::OSMenu* menu) { mainMenu_ = menu; }

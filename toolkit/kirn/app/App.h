@@ -25,6 +25,10 @@ class OS_Window;
 namespace kirn::workspace {
 class Workspace;
 }
+namespace qelworkspace::workspace {
+class BuiltInWorkspaceProviderBase;
+class Manager;
+}
 
 namespace kirn::app {
 
@@ -71,9 +75,16 @@ public:
     qelui::utility::ResourceManager* GetAppResourceManager() { return resources_.get(); }
     qelui::utility::VellamImageResourceCache* GetVellamImageCache() { return imageCache_.get(); }
 
-    // Until the docking workspace exists: the main window and its drawing supplier; null without a main window.
+    // The docking workspace, the provider of its built-in layouts and the manager of its named layouts; null
+    // until InitWorkspace.
     workspace::Workspace* GetWorkspace() { return workspace_.get(); }
-    void SetMainWindow(qelui::ui::OS_Window* window);
+    qelworkspace::workspace::Manager* GetWorkspaceManager() { return workspaceManager_.get(); }
+    qelworkspace::workspace::BuiltInWorkspaceProviderBase* GetWorkspaceProvider() { return workspaceProvider_.get(); }
+    // Makes the workspace, the provider and the manager through the Create operations, then lets the manager
+    // bring back the layout of the last exit.
+    void InitWorkspace();
+    // Keeps the layout for the next start and ends the workspace.
+    void TerminateWorkspace();
 
     qelui::utility::OSMenu* GetMainMenu() const { return mainMenu_.get(); }
     void SetMainMenu(qelui::utility::OSMenu* menu);
@@ -89,6 +100,10 @@ public:
 
 protected:
     virtual void DoIdle() {}
+    virtual std::unique_ptr<workspace::Workspace> CreateWorkspace();
+    virtual std::unique_ptr<qelworkspace::workspace::BuiltInWorkspaceProviderBase> CreateWorkspaceProvider();
+    // The base keeps layouts in the application's workspace folders.
+    virtual std::unique_ptr<qelworkspace::workspace::Manager> CreateWorkspaceManager();
 
 private:
     std::u16string appName_;
@@ -96,6 +111,8 @@ private:
     std::unique_ptr<qelui::utility::ResourceManager> resources_;
     std::unique_ptr<qelui::utility::VellamImageResourceCache> imageCache_;
     std::unique_ptr<workspace::Workspace> workspace_;
+    std::unique_ptr<qelworkspace::workspace::BuiltInWorkspaceProviderBase> workspaceProvider_;
+    std::unique_ptr<qelworkspace::workspace::Manager> workspaceManager_;
     boost::intrusive_ptr<qelui::utility::OSMenu> mainMenu_;
     AppActivationNotifier activation_;
     struct ActivationWatch;

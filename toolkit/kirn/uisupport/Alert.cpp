@@ -48,8 +48,8 @@ QWidget* mainWindow()
 {
     app::App* application = app::App::GetApp();
     workspace::Workspace* workspace = application ? application->GetWorkspace() : nullptr;
-    qelui::ui::OS_Window* window = workspace ? workspace->GetMainTopLevelWindow() : nullptr;
-    return window ? static_cast<QWidget*>(window->GetPlatformWindow()) : nullptr;
+    qelworkspace::workspace::TopLevelWindow* window = workspace ? workspace->GetMainTopLevelWindow() : nullptr;
+    return window ? static_cast<QWidget*>(window->GetWindowNode()->GetPlatformWindow()) : nullptr;
 }
 
 QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }

@@ -1,15 +1,8 @@
-// The workspace's supplier is its main window's, else the system's.
+// The framework's workspace adds nothing yet to the docking workspace it is.
 #include "toolkit/kirn/workspace/Workspace.h"
-
-#include "toolkit/qelui/ui/UI_NodeManager.h"
 
 namespace kirn::workspace {
 
 Workspace::~Workspace() = default;
-
-qelui::vellam::SupplierInterface* Workspace::GetDrawSupplier() const
-{
-    return mainWindow_ ? mainWindow_->GetSupplier() : qelui::ui::UI_NodeManager::Get()->GetOSDrawSupplier();
-}
 
 }

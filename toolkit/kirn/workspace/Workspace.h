@@ -1,20 +1,14 @@
-// The application's workspace as far as dialogs and drawing need it: the main window and its drawing supplier.
+// The application's workspace: the docking workspace with the main window that dialogs and drawing take.
 #pragma once
 
-#include "toolkit/qelui/ui/OS_Window.h"
+#include "toolkit/qelworkspace/workspace/Workspace.h"
 
 namespace kirn::workspace {
 
-class Workspace {
+class Workspace : public qelworkspace::workspace::Workspace {
 public:
-    explicit Workspace(qelui::ui::OS_Window* mainWindow) : mainWindow_(mainWindow) {}
-    virtual ~Workspace();
-
-    qelui::ui::OS_Window* GetMainTopLevelWindow() const { return mainWindow_.get(); }
-    qelui::vellam::SupplierInterface* GetDrawSupplier() const;
-
-private:
-    boost::intrusive_ptr<qelui::ui::OS_Window> mainWindow_;
+    explicit Workspace(bool withView = true) : qelworkspace::workspace::Workspace(withView) {}
+    ~Workspace() override;
 };
 
 }

@@ -8,15 +8,16 @@
 #include <filesystem>
 #include <string>
 
-namespace kirn::app {
+namespace qelcore::proplist::utils {
 
 // Replaces the list's content with the file's; false with the reason when the file is missing, too large or
 // no such JSON (the list is then left as it was).
-bool ReadSettingsFile(const std::filesystem::path& file, qelcore::proplist::PropList& list, std::string& reason);
+bool ReadPropListFile(const std::filesystem::path& file, PropList& list, std::string& reason);
 
 // Writes the list to a temporary file beside the target and renames it over the target, so an interrupted write
 // leaves the old file whole. Throws qelcore::filesupport::FileException when it cannot.
-void WriteSettingsFile(const std::filesystem::path& file, const qelcore::proplist::PropList& list,
-                       platform::FileOperations& operations = platform::systemFileOperations());
+void WritePropListFile(const std::filesystem::path& file, const PropList& list);
+// The same through the given file operations.
+void WritePropListFile(const std::filesystem::path& file, const PropList& list, platform::FileOperations& operations);
 
 }

@@ -1,5 +1,5 @@
 // JSON through Qt's reader and writer; a float is written as the double of the same value, which reads back exactly.
-#include "toolkit/kirn/app/SettingsFile.h"
+#include "toolkit/qelcore/proplist/PropListFile.h"
 
 #include "toolkit/qelcore/filesupport/File.h"
 
@@ -8,13 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace kirn::app {
-
-using qelcore::proplist::PropList;
+namespace qelcore::proplist::utils {
 
 namespace {
 
-constexpr qint64 kMaxSettingsBytes = 64 << 20;
+constexpr qint64 kMaxFileBytes = 64 << 20;
 
 QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -75,7 +73,7 @@ bool fromJson(const QJsonObject& object, PropList& list, std::string& reason)
             if (!fromJson(value.toObject(), *list.NewSubList(key), reason))
                 return false;
         } else {
-            reason = "the value \"" + key + "\" has no type a setting can have";
+            reason = "the value \"" + key + "\" has no type a property can have";
             return false;
         }
     }
@@ -84,19 +82,19 @@ bool fromJson(const QJsonObject& object, PropList& list, std::string& reason)
 
 }
 
-bool ReadSettingsFile(const std::filesystem::path& file, PropList& list, std::string& reason)
+bool ReadPropListFile(const std::filesystem::path& file, PropList& list, std::string& reason)
 {
     QFile in(QString::fromStdString(file.string()));
     if (!in.open(QIODevice::ReadOnly)) {
         reason = in.errorString().toStdString();
         return false;
     }
-    if (in.size() > kMaxSettingsBytes) {
-        reason = "larger than any settings file";
+    if (in.size() > kMaxFileBytes) {
+        reason = "too large";
         return false;
     }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(in.read(kMaxSettingsBytes), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(in.read(kMaxFileBytes), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         reason = error.error != QJsonParseError::NoError ? error.errorString().toStdString() : "not a JSON object";
         return false;
@@ -108,7 +106,12 @@ bool ReadSettingsFile(const std::filesystem::path& file, PropList& list, std::st
     return true;
 }
 
-void WriteSettingsFile(const std::filesystem::path& file, const PropList& list, platform::FileOperations& operations)
+void WritePropListFile(const std::filesystem::path& file, const PropList& list)
+{
+    WritePropListFile(file, list, platform::systemFileOperations());
+}
+
+void WritePropListFile(const std::filesystem::path& file, const PropList& list, platform::FileOperations& operations)
 {
     const QByteArray bytes = QJsonDocument(toJson(list)).toJson(QJsonDocument::Indented);
     const std::filesystem::path temporary = file.string() + ".saving";
@@ -127,7 +130,7 @@ void WriteSettingsFile(const std::filesystem::path& file, const PropList& list, 
     if (error) {
         std::error_code ignored;
         operations.remove(temporary, ignored);
-        throw qelcore::filesupport::FileException("cannot write the settings " + file.string() + ": " + error.message());
+        throw filesupport::FileException("cannot write " + file.string() + ": " + error.message());
     }
 }
 

@@ -1,0 +1,67 @@
+// Named layouts kept as files: the user's saved layouts, the layouts as they were last left, and the layout in
+// use at exit, which comes back at the next start; the provider's built-in layouts come with the names.
+#pragma once
+
+#include "toolkit/qelcore/filesupport/Dir.h"
+#include "toolkit/qelworkspace/workspace/WorkspaceBuilder.h"
+
+#include <string>
+#include <vector>
+
+namespace qelworkspace::workspace {
+
+namespace workspaceutils {
+
+struct WorkspaceDirs {
+    qelcore::filesupport::Dir saved;
+    qelcore::filesupport::Dir modified;
+    qelcore::filesupport::Dir lastUsed;
+};
+
+// The folders "Workspaces/Saved", "Workspaces/Modified" and "Workspaces/LastUsed" of the application's folder
+// under the user's configuration folder; made when missing.
+WorkspaceDirs GetWorkspaceDirs(const std::u16string& appName);
+
+}
+
+class Manager {
+public:
+    Manager(Workspace* workspace, workspaceutils::WorkspaceDirs dirs, BuiltInWorkspaceProviderBase* provider,
+            int32_t flags = 0);
+
+    // Brings back the layout in use at the last exit; without one, or when it cannot be read (which is logged),
+    // the provider's first layout.
+    void Initialize();
+    // Keeps the layout in use for the next start; false (logged) when it cannot be written.
+    bool Terminate();
+
+    // The built-in names, then the saved ones in order, each once.
+    std::vector<std::u16string> GetWorkspaceNames() const;
+    const std::u16string& GetCurrentWorkspaceName() const;
+    bool IsBuiltInWorkspace(const std::u16string& name) const;
+
+    // Saves the layout in use under the name, which becomes the current one.
+    bool SaveWorkspaceAs(const std::u16string& name);
+    // The saved (or built-in) layout of the name, dropping how it was left.
+    bool RestoreWorkspace(const std::u16string& name);
+    // Keeps the layout in use as it is left, then takes the named one as it was last left.
+    bool SwitchToWorkspace(const std::u16string& name);
+    // A saved layout goes with the record of how it was left; built-in ones stay.
+    bool DeleteWorkspace(const std::u16string& name);
+
+private:
+    bool ApplyFile(const std::filesystem::path& file, const std::u16string& name);
+    bool ApplyBuiltIn(const std::u16string& name);
+    bool WriteCurrent(const std::filesystem::path& file);
+    std::filesystem::path FileOf(const qelcore::filesupport::Dir& dir, const std::u16string& name) const;
+
+    Workspace* workspace_;
+    workspaceutils::WorkspaceDirs dirs_;
+    BuiltInWorkspaceProviderBase* provider_;
+};
+
+// The file name that stands for a layout's name: letters, digits, blanks, "-" and "_" as they are, every other
+// byte as "%XX"; empty for a name that cannot be one.
+std::string WorkspaceFileName(const std::u16string& name);
+
+}

@@ -1,0 +1,297 @@
+// The layout manager's folders, the tools tab and the console panel, and the application's workspace accessors.
+#include "toolkit/tests/WorkspaceTestSupport.h"
+#include "ToolkitTestSupport.h"
+
+#include "toolkit/kirn/app/App.h"
+#include "toolkit/kirn/workspace/Workspace.h"
+#include "toolkit/qelcore/console/Command.h"
+#include "toolkit/qelcore/utility/Strings.h"
+#include "toolkit/qelui/ui/UI_NodeManager.h"
+#include "toolkit/qelui/utility/ResourceManager.h"
+#include "toolkit/qelworkspace/sharedui/ConsolePanel.h"
+#include "toolkit/qelworkspace/sharedui/ToolsTab.h"
+#include "toolkit/qelworkspace/workspace/Manager.h"
+
+#include <QBuffer>
+#include <QLineEdit>
+#include <QTest>
+
+#include <fstream>
+
+namespace toolkit_tests {
+namespace {
+
+using qelworkspace::sharedui::ConsolePanel;
+using qelworkspace::sharedui::Tool;
+using qelworkspace::sharedui::ToolMap;
+using qelworkspace::sharedui::ToolPictureButton;
+using qelworkspace::sharedui::ToolsTab;
+
+// Two built-in layouts: "Default" with a frame of A and B, "Empty" with an empty frame.
+class Provider : public BuiltInWorkspaceProviderBase {
+public:
+    void GetWorkspaceNames(std::vector<std::u16string>& names) const override { names.insert(names.end(), {u"Default", u"Empty"}); }
+    std::unique_ptr<WorkspaceBuilder> BuildWorkspace(const std::u16string& name, Workspace* workspace) override
+    {
+        if (name != u"Default" && name != u"Empty")
+            return nullptr;
+        auto builder = std::make_unique<WorkspaceBuilder>(workspace);
+        builder->AddWindow(name == u"Default" ? FrameBuilder({"A", "B"}) : FrameBuilder(), Rect32(10, 10, 300, 200), u"");
+        return builder;
+    }
+};
+
+struct ManagerRun {
+    ScriptRun run{"window 300 200\ntype A\ntype B\ntype C\n"};
+    Provider provider;
+    workspaceutils::WorkspaceDirs dirs = workspaceutils::GetWorkspaceDirs(u"ManagerTest");
+    Manager manager{&run.GetWorkspace(), dirs, &provider};
+
+    ManagerRun()
+    {
+        for (const auto* dir : {&dirs.saved, &dirs.modified, &dirs.lastUsed})
+            std::filesystem::remove_all(dir->Path());
+        dirs = workspaceutils::GetWorkspaceDirs(u"ManagerTest");
+    }
+    std::string Tree() const
+    {
+        const std::string printed = const_cast<ScriptRun&>(run).Printed();
+        return printed.substr(0, printed.find(' ', printed.find(' ') + 1));
+    }
+};
+
+TEST(WorkspaceManager, LayoutsAreSavedRestoredSwitchedDeletedAndListed)
+{
+    ManagerRun m;
+    m.manager.Initialize();
+    EXPECT_EQ(m.manager.GetCurrentWorkspaceName(), u"Default");
+    EXPECT_EQ(m.run.Printed(), "frame - 0 0 300 200 1 A:1 B:2\n");
+    WorkspaceUtils::CreateOrReanimateTab(&m.run.GetWorkspace(), "C");
+    ASSERT_TRUE(m.manager.SaveWorkspaceAs(u"Mine/../x \u00e9"));
+    EXPECT_TRUE(std::filesystem::exists(m.dirs.saved.Path() / "Mine%2F%2E%2E%2Fx %C3%A9.json"));
+    EXPECT_EQ(m.manager.GetWorkspaceNames(), (std::vector<std::u16string>{u"Default", u"Empty", u"Mine/../x \u00e9"}));
+    EXPECT_FALSE(m.manager.SaveWorkspaceAs(u""));
+
+    // Switching keeps how a layout was left; restoring goes back to its saved form.
+    ASSERT_TRUE(m.manager.SwitchToWorkspace(u"Empty"));
+    EXPECT_EQ(m.run.Printed(), "proxy -\n");
+    WorkspaceUtils::CreateOrReanimateTab(&m.run.GetWorkspace(), "B");
+    ASSERT_TRUE(m.manager.SwitchToWorkspace(u"Default"));
+    EXPECT_EQ(m.run.Printed(), "frame - 0 0 300 200 5 A:5 B:6\n");
+    ASSERT_TRUE(m.manager.SwitchToWorkspace(u"Empty"));
+    EXPECT_EQ(m.run.Printed(), "frame - 0 0 300 200 7 B:7\n");
+    ASSERT_TRUE(m.manager.RestoreWorkspace(u"Empty"));
+    EXPECT_EQ(m.run.Printed(), "proxy -\n");
+    ASSERT_TRUE(m.manager.RestoreWorkspace(u"Mine/../x \u00e9"));
+    EXPECT_EQ(m.run.Printed(), "frame - 0 0 300 200 10 A:8 B:9 C:10\n");
+    EXPECT_FALSE(m.manager.RestoreWorkspace(u"Nothing"));
+
+    EXPECT_FALSE(m.manager.DeleteWorkspace(u"Default"));
+    EXPECT_TRUE(m.manager.DeleteWorkspace(u"Mine/../x \u00e9"));
+    EXPECT_FALSE(m.manager.DeleteWorkspace(u"Mine/../x \u00e9"));
+    EXPECT_EQ(m.manager.GetWorkspaceNames().size(), 2u);
+}
+
+TEST(WorkspaceManager, TheLayoutAtExitComesBackAtStartAndAnUnreadableOneGivesTheDefault)
+{
+    {
+        ManagerRun m;
+        m.manager.Initialize();
+        ASSERT_TRUE(m.manager.SaveWorkspaceAs(u"Kept"));
+        WorkspaceUtils::CloseTab(&m.run.GetWorkspace(), m.run.GetWorkspace().FindTabPanel(1));
+        ASSERT_TRUE(m.manager.Terminate());
+    }
+    ScriptRun run("window 300 200\ntype A\ntype B\n");
+    Provider provider;
+    Manager manager(&run.GetWorkspace(), workspaceutils::GetWorkspaceDirs(u"ManagerTest"), &provider);
+    manager.Initialize();
+    EXPECT_EQ(manager.GetCurrentWorkspaceName(), u"Kept");
+    EXPECT_EQ(run.Printed(), "frame - 0 0 300 200 1 B:1\nhidden - A\n");
+
+    std::ofstream(workspaceutils::GetWorkspaceDirs(u"ManagerTest").lastUsed.Path() / "LastUsed.json") << "{ not json";
+    CapturedLog log;
+    manager.Initialize();
+    EXPECT_EQ(manager.GetCurrentWorkspaceName(), u"Default");
+    EXPECT_EQ(log.Count("LastUsed.json unreadable"), 1u) << log.Text();
+    EXPECT_EQ(run.Printed(), "frame - 0 0 300 200 2 A:2 B:3\n");
+}
+
+TEST(WorkspaceManager, FileNamesStandForNamesOneToOne)
+{
+    EXPECT_EQ(WorkspaceFileName(u"Plain name_1-2"), "Plain name_1-2");
+    EXPECT_EQ(WorkspaceFileName(u".."), "%2E%2E");
+    EXPECT_EQ(WorkspaceFileName(u"a%b"), "a%25b");
+    EXPECT_EQ(WorkspaceFileName(std::u16string(201, u'x')), "");
+    EXPECT_EQ(WorkspaceFileName(std::u16string(1, char16_t(0xD800))), "");
+}
+
+ToolPictureButton* addTool(ToolsTab& tab, ToolMap& map, int32_t id, const std::string& image = "tool")
+{
+    const boost::intrusive_ptr<Tool> tool(new Tool(id, u"Tool", image));
+    const boost::intrusive_ptr<ToolPictureButton> button(new ToolPictureButton(id, tool, nullptr, nullptr, true));
+    map.AddButtonToToolTab(button, &tab);
+    return button.get();
+}
+
+TEST(WorkspaceTools, OneToolIsActiveAndTheRowHoldsSeparatorsTheOptionsViewAndThePopup)
+{
+    ManagerRun m;
+    m.manager.Initialize();
+    const boost::intrusive_ptr<ToolsTab> tab(new ToolsTab(&m.manager, &m.run.GetWorkspace(), nullptr, "Tools", u"Tools"));
+    ToolMap map;
+    ToolPictureButton* first = addTool(*tab, map, 7);
+    tab->AddSeparator();
+    ToolPictureButton* second = addTool(*tab, map, 9);
+    int changes = 0;
+    second->NotifyWhenChanged([&](const qelui::controls::MessageT&) { ++changes; });
+    EXPECT_EQ(tab->GetActiveToolID(), -1);
+    second->SimulateClick();
+    second->SimulateClick();
+    EXPECT_EQ(tab->GetActiveToolID(), 9);
+    EXPECT_EQ(second->GetValue(), 1);
+    EXPECT_EQ(changes, 1);
+    map.GetToolButtonFromToolID(7)->ActivateButton();
+    EXPECT_EQ(tab->GetActiveToolID(), 7);
+    EXPECT_EQ(tab->GetPreviouslyActiveToolID(), 9);
+    EXPECT_EQ(first->GetValue() + second->GetValue(), 1);
+    EXPECT_EQ(map.GetToolButtonFromToolID(8), nullptr);
+
+    tab->SetToolWidthHeight(20, 30);
+    tab->SetToolWidthHeight(-1, 30);
+    const boost::intrusive_ptr<qelui::ui::UI_SubView> options(new qelui::ui::UI_SubView);
+    tab->SetToolOptionsView(options, -1);
+    tab->UI_SetLocalRectF(RectF(0, 0, 400, 40));
+    EXPECT_EQ(qRect(qelcore::geom::RoundOutwards(first->UI_GetLocalRectF(true))), QRect(4, 5, 20, 30));
+    EXPECT_EQ(qRect(qelcore::geom::RoundOutwards(second->UI_GetLocalRectF(true))), QRect(34, 5, 20, 30));
+    EXPECT_EQ(qRect(qelcore::geom::RoundOutwards(tab->GetWorkspacePopup()->UI_GetLocalRectF(true))), QRect(246, 9, 150, 22));
+    EXPECT_EQ(qRect(qelcore::geom::RoundOutwards(options->UI_GetLocalRectF(true))), QRect(60, 0, 186, 40));
+    std::vector<Point32> snaps;
+    tab->DoGetSnapSizes(snaps);
+    ASSERT_EQ(snaps.size(), 1u);
+    EXPECT_EQ(snaps[0].y, 38);
+
+    // The popup lists the layouts; choosing one switches to it.
+    qelui::controls::UI_Popup* popup = tab->GetWorkspacePopup();
+    ASSERT_EQ(popup->CountItems(), 2);
+    EXPECT_EQ(popup->GetValueString(), u"Default");
+    popup->SetValueString(u"Empty");
+    qelui::controls::UI_TestingSupport::SendControlValueChangeMessage(popup);
+    EXPECT_EQ(m.manager.GetCurrentWorkspaceName(), u"Empty");
+    tab->SetWorkspacePopupWidth(200);
+    EXPECT_EQ(tab->GetWorkSpacePopupWidth(), 200);
+}
+
+TEST(WorkspaceTools, ToolPicturesComeFromTheResourcesByState)
+{
+    auto* resources = qelui::ui::UI_NodeManager::Get()->GetResourceManager();
+    QImage image(6, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    image.save(&buffer, "PNG");
+    resources->AddResource(u"hammer_on", "png", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const boost::intrusive_ptr<ToolPictureButton> button(new ToolPictureButton(
+        1, new Tool(1, u"Hammer", "hammer"), resources, qelui::ui::UI_NodeManager::Get()->GetVellamImageResourceCache(), true));
+    EXPECT_EQ(button->UI_GetToolTip(), u"Hammer");
+    button->SetValue(1);
+    EXPECT_EQ(button->GetImageBaseName(), "hammer");
+    const QImage drawn = [&] {
+        const auto window = shownWindow(20, 20);
+        window->ChildPushBack(button);
+        button->UI_SetLocalRectF(RectF(0, 0, 20, 20));
+        return grab(*window);
+    }();
+    EXPECT_EQ(QColor(drawn.pixel(10, 10)), QColor(Qt::red));
+}
+
+class Echo : public qelcore::console::Command {
+public:
+    using Command::Command;
+    void Execute(const std::u16string& text) override
+    {
+        ConsolePanel::GetInstance()->PostBuffer("heard " + qelcore::utility::UTF16to8(text) + "\n");
+    }
+};
+
+TEST(WorkspaceConsole, KeepsTheLastLinesAndRunsCommandsFromItsCommandLine)
+{
+    EXPECT_EQ(ConsolePanel::GetInstance(), nullptr);
+    ScriptRun run("window 300 200\n");
+    run.GetWorkspace().RegisterTabCreator(std::make_unique<ConsolePanel::TabCreator>());
+    WorkspaceUtils::ToggleTabState(&run.GetWorkspace(), ConsolePanel::GetTabType(), false);
+    ConsolePanel* console = ConsolePanel::GetInstance();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->GetTabType(), "ConsolePanel");
+    // A click into its command line makes the console the focused panel.
+    run.GetWorkspace().SetFocusedTabPanel(nullptr);
+    auto* field = run.Script().GetView().HostWidgetOf(console)->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->clearFocus();
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_EQ(run.GetWorkspace().GetFocusedTabPanel(), console);
+
+    console->PostBuffer("part");
+    console->PostBuffer("ial\nsecond\nthi");
+    EXPECT_EQ(console->GetLines(), (std::deque<std::string>{"partial", "second"}));
+    std::string many;
+    for (int i = 0; i < 10005; ++i)
+        many += std::to_string(i) + '\n';
+    console->PostBuffer(many);
+    EXPECT_EQ(console->GetLines().size(), ConsolePanel::kMaxLines);
+    EXPECT_EQ(console->GetLines().front(), "5");
+    EXPECT_EQ(console->GetLines().back(), "10004");
+
+    qelcore::console::CommandRegistry::Get().RegisterCommand(
+        u"echo", u"echo - repeats", [](const std::u16string& name, const std::u16string& description) {
+            return std::make_unique<Echo>(name, description);
+        });
+    console->ExecuteCommandLine(u"echo  one two");
+    console->ExecuteCommandLine(u"  nosuch thing");
+    console->ExecuteCommandLine(u"   ");
+    const auto& lines = console->GetLines();
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"> echo  one two", "heard one two", ">   nosuch thing", "Unknown command: nosuch"}));
+    qelcore::console::CommandRegistry::Get().UnregisterCommand(u"echo");
+
+    // The console toggled away is gone: nothing takes posts any more.
+    WorkspaceUtils::ToggleTabState(&run.GetWorkspace(), ConsolePanel::GetTabType(), false);
+    toolkit::workspacescript::DeliverPendingEvents();
+    EXPECT_EQ(ConsolePanel::GetInstance(), nullptr);
+
+    // Of two consoles the newer takes the posts; when it goes, the older does.
+    std::istringstream two("load " + layoutFile(splitOf(false, 0.5f, frameOf({"ConsolePanel"}), frameOf({"ConsolePanel"}))) + '\n');
+    ASSERT_EQ(run.Script().Run(two), 0);
+    ConsolePanel* newer = ConsolePanel::GetInstance();
+    ASSERT_NE(newer, nullptr);
+    ASSERT_TRUE(WorkspaceUtils::CloseTab(&run.GetWorkspace(), newer));
+    toolkit::workspacescript::DeliverPendingEvents();
+    ConsolePanel* older = ConsolePanel::GetInstance();
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(run.GetWorkspace().FindTabPanel(older->GetID()), older);
+}
+
+TEST(WorkspaceApp, TheApplicationGivesItsWorkspaceManagerAndProvider)
+{
+    class Application : public kirn::app::App {
+    public:
+        Application() : App(u"WorkspaceAppTest") {}
+
+    protected:
+        std::unique_ptr<BuiltInWorkspaceProviderBase> CreateWorkspaceProvider() override { return std::make_unique<Provider>(); }
+    };
+    Application app;
+    EXPECT_EQ(app.GetWorkspace(), nullptr);
+    app.InitWorkspace();
+    ASSERT_NE(app.GetWorkspace(), nullptr);
+    ASSERT_NE(app.GetWorkspaceManager(), nullptr);
+    ASSERT_NE(app.GetWorkspaceProvider(), nullptr);
+    EXPECT_EQ(app.GetWorkspaceManager()->GetCurrentWorkspaceName(), u"Default");
+    EXPECT_NE(app.GetWorkspace()->GetMainTopLevelWindow()->GetWindowNode(), nullptr);
+    app.TerminateWorkspace();
+    EXPECT_TRUE(std::filesystem::exists(workspaceutils::GetWorkspaceDirs(u"WorkspaceAppTest").lastUsed.Path() / "LastUsed.json"));
+    EXPECT_EQ(app.GetWorkspace(), nullptr);
+    toolkit::workspacescript::DeliverPendingEvents();
+}
+
+}
+}
