@@ -97,6 +97,32 @@ TEST(TextEdit, FollowsItsNodeAndKeepsPasswordsToItself)
     EXPECT_FALSE(scene.line->isVisible());
 }
 
+TEST(TextEdit, AFieldThatOutlivesItsWindowKeepsItsText)
+{
+    boost::intrusive_ptr<UI_TextEdit> field(new UI_TextEdit);
+    field->UI_SetLocalRectF(RectF(10, 10, 200, 24));
+    {
+        boost::intrusive_ptr<OS_Window> window = shownWindow(300, 200);
+        window->ChildPushBack(field);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(*window)));
+        QLineEdit* line = widgetOf(*window)->findChild<QLineEdit*>();
+        ASSERT_NE(line, nullptr);
+        QTest::keyClicks(line, "kept");
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(field->GetValue(), u"kept");
+    field->SetValue(u"again");
+    EXPECT_EQ(field->GetValue(), u"again");
+
+    // Placed in another window, the same field shows there.
+    boost::intrusive_ptr<OS_Window> other = shownWindow(300, 200);
+    other->ChildPushBack(field);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widgetOf(*other)));
+    const QLineEdit* shown = widgetOf(*other)->findChild<QLineEdit*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("again"));
+}
+
 TEST(TextEdit, NumberFieldsClampRoundAndFlagTextThatIsNoNumber)
 {
     auto* number = new UI_NumberEdit;

@@ -61,6 +61,17 @@ void NativeChild::SyncAll(const UI_Node* window)
     }
 }
 
+void NativeChild::ReleaseAllFrom(const QWidget* host)
+{
+    for (const auto& entry : nativeChildren()) {
+        QWidget* widget = entry.second->widget_;
+        if (widget && widget->parentWidget() == host) {
+            widget->hide();
+            widget->setParent(nullptr);
+        }
+    }
+}
+
 void NativeChild::Sync()
 {
     if (!widget_)

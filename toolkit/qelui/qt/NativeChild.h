@@ -28,6 +28,8 @@ public:
     static NativeChild* Of(const UI_Node* node);
     // Places every native child whose node lies in the window.
     static void SyncAll(const UI_Node* window);
+    // Takes every native widget out of a window's widget that is going away, so it lives on with its node.
+    static void ReleaseAllFrom(const QWidget* host);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

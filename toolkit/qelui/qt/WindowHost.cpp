@@ -2,6 +2,7 @@
 #include "toolkit/qelui/qt/WindowHost.h"
 
 #include "toolkit/qelui/qt/HostWidget.h"
+#include "toolkit/qelui/qt/NativeChild.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 
 #include <QToolTip>
@@ -44,6 +45,7 @@ WindowHost::WindowHost(OS_Window& window) : window_(window), widget_(new HostWid
 WindowHost::~WindowHost()
 {
     widget_->Forget();
+    NativeChild::ReleaseAllFrom(widget_);
     widget_->hide();
     widget_->setParent(nullptr);
     widget_->deleteLater();
