@@ -53,7 +53,14 @@ private:
         bool fixed;
     };
 
-    bool counts();
+    // Counts an event; false when it was already delivered by an earlier attempt at this value.
+    bool counts()
+    {
+        if (++eventCounter_ <= deliveredMark_)
+            return false;
+        deliveredMark_ = eventCounter_;
+        return true;
+    }
     void readValue(uint32_t depth);
     uint32_t readString();
     void readObject(uint32_t depth);
@@ -71,7 +78,12 @@ private:
     void keepTail(const NoltInputView::Position& start, size_t missing);
     void reserveCarry(size_t length);
     void appendToCarry(const uint8_t* bytes, size_t count);
-    void checkValueSize(uint64_t bytes) const;
+    void checkValueSize(uint64_t bytes) const
+    {
+        if (bytes > limits_.maxValueBytes)
+            rejectValueSize(bytes);
+    }
+    [[noreturn]] void rejectValueSize(uint64_t bytes) const;
 
     INOLTParserTarget& sink_;
     NoltReaderLimits limits_;
