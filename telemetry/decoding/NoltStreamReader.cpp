@@ -71,6 +71,7 @@ uint64_t NoltStreamReader::decode(const uint8_t* bytes, size_t count)
             try {
                 readValue(0);
             } catch (const BufferEmpty& shortage) {
+                deliveredMark_ = std::max(deliveredMark_, eventCounter_);
                 eventCounter_ = counterAtStart;
                 keepTail(start, shortage.missing);
                 return consumedTotal_;

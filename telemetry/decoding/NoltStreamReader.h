@@ -54,13 +54,7 @@ private:
     };
 
     // Counts an event; false when it was already delivered by an earlier attempt at this value.
-    bool counts()
-    {
-        if (++eventCounter_ <= deliveredMark_)
-            return false;
-        deliveredMark_ = eventCounter_;
-        return true;
-    }
+    bool counts() { return ++eventCounter_ > deliveredMark_; }
     void readValue(uint32_t depth);
     uint32_t readString();
     void readObject(uint32_t depth);
@@ -101,7 +95,7 @@ private:
     std::vector<uint32_t> traitMembers_;
     std::vector<uint32_t> strings_;
     uint64_t eventCounter_ = 0;
-    uint64_t deliveredMark_ = 0;
+    uint64_t deliveredMark_ = 0;  // events up to this one were delivered by an earlier attempt
     uint64_t consumedTotal_ = 0;
     bool abandoned_ = false;
 };
