@@ -27,6 +27,15 @@ TelemetryNOLTParserTarget::TelemetryNOLTParserTarget(StringPool& strings, Teleme
     skipTarget_->owner_ = this;
 }
 
+inline void TelemetryNOLTParserTarget::release(IObjectTarget* target)
+{
+    if (target == skipTarget_.get())
+        return;
+    target->inUse_ = false;
+    if (target->temporary_)
+        delete target;
+}
+
 TelemetryNOLTParserTarget::~TelemetryNOLTParserTarget()
 {
     for (OpenObject& object : open_)
@@ -148,20 +157,12 @@ void TelemetryNOLTParserTarget::endObject()
     releaseKept(ended.keptFrom);
 }
 
-void TelemetryNOLTParserTarget::release(IObjectTarget* target)
-{
-    if (target == skipTarget_.get())
-        return;
-    target->inUse_ = false;
-    if (target->temporary_)
-        delete target;
-}
-
 void TelemetryNOLTParserTarget::releaseKept(size_t from)
 {
-    for (size_t i = from; i < kept_.size(); ++i)
-        release(kept_[i]);
-    kept_.resize(from);
+    const auto first = kept_.begin() + std::ptrdiff_t(from);
+    for (auto kept = first; kept != kept_.end(); ++kept)
+        release(*kept);
+    kept_.erase(first, kept_.end());
 }
 
 uint32_t TelemetryNOLTParserTarget::ParserTargetMap::nameId(std::string_view name)
