@@ -12,8 +12,13 @@ for program in "$root"/build/release/bench/bench_*; do
   name=$(basename "$program")
   echo "== $name"
   case $name in
-    bench_decoding|bench_file_load|bench_capture|bench_database_core)
+    bench_decoding|bench_file_load|bench_capture)
       "$program" --benchmark_out="$results/$name.csv" --benchmark_out_format=csv "$@" ;;
+    bench_database_core)
+      # Its benchmarks differ in counters, which one CSV file cannot hold: the interning ones go apart.
+      "$program" "$@"
+      "$program" --benchmark_filter='Existing' --benchmark_out="$results/$name.csv" --benchmark_out_format=csv \
+        "$@" >/dev/null ;;
     *) "$program" "$@" ;;
   esac
 done
