@@ -48,6 +48,8 @@ public:
         drawCalls_ = id(".3d.resource.drawCalls");
         present_ = id(".rend.pordash.present");
         sample_ = id(".sampler.sample");
+        // No stream carries these records; the bytes that would have carried them bound the samples.
+        builder_.setReceivedBytes(uint64_t(1) << 40);
     }
 
     void run()
