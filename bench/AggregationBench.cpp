@@ -108,4 +108,5 @@ static void BM_ExtendWholeRunBy15Frames(benchmark::State& state)
         reportTree(state, *forest);
     }
 }
-BENCHMARK(BM_ExtendWholeRunBy15Frames)->Unit(benchmark::kMillisecond);
+// Each iteration re-aggregates the run untimed first, so a fixed count keeps the benchmark short.
+BENCHMARK(BM_ExtendWholeRunBy15Frames)->Unit(benchmark::kMillisecond)->Iterations(20);

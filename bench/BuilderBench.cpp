@@ -17,6 +17,8 @@ using namespace telemetry;
 namespace {
 
 constexpr uint64_t frameLength = 16000;
+// The records come without a stream; the bytes that would have carried them bound its samples.
+constexpr uint64_t streamBytes = uint64_t(1) << 40;
 
 // One run's names, interned before the clock starts, as the parser targets hand them over.
 struct Names {
@@ -101,6 +103,7 @@ void runFrames(benchmark::State& state, Feed feed, double recordBytes)
         state.ResumeTiming();
         {
             TelemetryDataBaseBuilder builder(*db, false);
+            builder.setReceivedBytes(streamBytes);
             for (uint32_t frame = 0; frame < framesPerRun; ++frame) {
                 builder.addTime(names.enter, frameLength - 6000);
                 runRecords += 1 + feed(builder, names, frame);

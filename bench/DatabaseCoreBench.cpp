@@ -1,4 +1,4 @@
-// Speed of string interning and span insertion, and the forest's bytes per span.
+// Speed of string interning beside a standard hash map, of span insertion, and the forest's bytes per span.
 #include "telemetry/database/MetricNode.h"
 #include "telemetry/database/StringPool.h"
 #include "telemetry/database/TelemetryDataBase.h"
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 using namespace telemetry;
@@ -73,6 +74,22 @@ static void BM_InternExisting(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_InternExisting)->Arg(1000000)->Arg(5000000);
+
+// The yardstick of BM_InternExisting: the same names looked up in a standard hash map.
+static void BM_HashMapExisting(benchmark::State& state)
+{
+    const NameList names(uint32_t(state.range(0)));
+    std::unordered_map<std::string_view, uint32_t> map;
+    for (size_t i = 0; i < names.size(); ++i)
+        map.emplace(names[i], uint32_t(i + 1));
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(map.find(names[next])->second);
+        next = (next + 7919) % names.size();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_HashMapExisting)->Arg(1000000)->Arg(5000000);
 
 // Frames of nested spans with a value each, as the builder replays them.
 static void BM_SpanInsertion(benchmark::State& state)

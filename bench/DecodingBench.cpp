@@ -1,4 +1,5 @@
-// Decoding speed of the Nolt 3 stream reader on a realistic telemetry mix, beside a plain memcpy.
+// Decoding speed of the Nolt 3 stream reader on a realistic telemetry mix, beside a bare scan and a plain memcpy.
+#include "bench/support/NoltBareScan.h"
 #include "bench/support/RandomMetrics.h"
 #include "telemetry/database/StringPool.h"
 #include "telemetry/database/TelemetryDataBase.h"
@@ -98,6 +99,18 @@ void BM_ReaderRealisticMix(benchmark::State& state)
     reportRates(state, stream.bytes.size(), stream.objects);
 }
 
+// The speed limit of the format: the same bytes walked value by value, nothing built.
+void BM_BareScanRealisticMix(benchmark::State& state)
+{
+    const GeneratedStream& stream = realisticStream();
+    uint64_t objects = 0;
+    for (auto _ : state)
+        objects = bench::NoltBareScan(stream.bytes.data(), stream.bytes.size()).run();
+    if (objects != stream.objects)
+        state.SkipWithError("object count differs from the generated stream");
+    reportRates(state, stream.bytes.size(), stream.objects);
+}
+
 void BM_MemcpyRealisticMix(benchmark::State& state)
 {
     const GeneratedStream& stream = realisticStream();
@@ -145,6 +158,7 @@ void BM_ReaderOneLargeValue(benchmark::State& state)
 
 }
 
+BENCHMARK(BM_BareScanRealisticMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyRealisticMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderRealisticMix)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullPathRealisticMix)->Unit(benchmark::kMillisecond);

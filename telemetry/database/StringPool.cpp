@@ -17,6 +17,7 @@ uint32_t hashText(std::string_view text)
     return h;
 }
 
+// The stored text equals `text`, which holds no zero byte; the stored one ends at its first zero.
 bool sameText(const char* stored, std::string_view text)
 {
     return std::strncmp(stored, text.data(), text.size()) == 0 && stored[text.size()] == '\0';
@@ -41,47 +42,47 @@ uint64_t StringPool::memoryUse() const
     return 4 * uint64_t(buckets.size()) + 8 * uint64_t(entries.size()) + storage.memoryUse();
 }
 
-uint32_t& StringPool::bucketOf(std::string_view text)
+// Strings of other hashes are passed over without reading their texts.
+uint32_t StringPool::find(uint32_t hash, std::string_view text) const
 {
-    return buckets[hashText(text) % buckets.size()];
+    for (uint32_t id = buckets[hash % buckets.size()]; id != 0; id = entryNext(entries[id]))
+        if (entryHash(entries[id]) == hash && sameText(storage.at(id), text))
+            return id;
+    return 0;
 }
 
-void StringPool::link(uint32_t& head, uint32_t id)
+// The newest string goes to the front of its chain.
+void StringPool::link(uint32_t hash)
 {
-    entries.push_back(makeEntry(id, head));
+    uint32_t& head = bucketOf(hash);
+    entries.push_back(makeEntry(hash, head));
     head = uint32_t(entries.size() - 1);
 }
 
-// Doubles the table and rebuilds the chains; ids and texts stay where they are.
+// Doubles the table and rebuilds the chains from the kept hashes; ids and texts stay where they are.
 void StringPool::growBuckets()
 {
     buckets.assign(2 * buckets.size(), 0);
-    std::vector<uint64_t> old;
-    old.swap(entries);
-    entries.reserve(old.size());
-    entries.push_back(old[0]);
-    for (size_t i = 1; i < old.size(); ++i) {
-        const uint32_t id = entryId(old[i]);
-        link(bucketOf(storage.at(id)), id);
+    for (uint32_t id = 1; id < entries.size(); ++id) {
+        uint32_t& head = bucketOf(entryHash(entries[id]));
+        entries[id] = makeEntry(entryHash(entries[id]), head);
+        head = id;
     }
 }
 
 uint32_t internString(StringPool& pool, std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
-    uint32_t& head = pool.bucketOf(text);
-    for (uint32_t e = head; e != 0; e = StringPool::entryNext(pool.entries[e])) {
-        const uint32_t id = StringPool::entryId(pool.entries[e]);
-        if (sameText(pool.storage.at(id), text))
-            return id;
-    }
+    const uint32_t hash = hashText(text);
+    if (const uint32_t found = pool.find(hash, text))
+        return found;
     if (pool.storage.count() == UINT32_MAX)
         throw UnparsableTelemetryData("the string pool holds the largest number of strings");
-    const uint32_t id = pool.storage.append(text);
-    pool.link(head, id);
+    pool.storage.append(text);
+    pool.link(hash);
     if (pool.storage.count() > pool.buckets.size())
         pool.growBuckets();
-    return id;
+    return pool.storage.count() - 1;
 }
 
 }

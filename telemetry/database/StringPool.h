@@ -34,12 +34,14 @@ public:
     friend uint32_t internString(StringPool& pool, std::string_view text);
 
 private:
-    static uint64_t makeEntry(uint32_t id, uint32_t next) { return uint64_t(next) << 32 | id; }
-    static uint32_t entryId(uint64_t entry) { return uint32_t(entry); }
+    // Entry i belongs to string i: the hash of its text, and the next string of its chain (0 ends it).
+    static uint64_t makeEntry(uint32_t hash, uint32_t next) { return uint64_t(next) << 32 | hash; }
+    static uint32_t entryHash(uint64_t entry) { return uint32_t(entry); }
     static uint32_t entryNext(uint64_t entry) { return uint32_t(entry >> 32); }
 
-    uint32_t& bucketOf(std::string_view text);
-    void link(uint32_t& head, uint32_t id);
+    uint32_t& bucketOf(uint32_t hash) { return buckets[hash % buckets.size()]; }
+    uint32_t find(uint32_t hash, std::string_view text) const;
+    void link(uint32_t hash);
     void growBuckets();
 
     std::vector<uint32_t> buckets;

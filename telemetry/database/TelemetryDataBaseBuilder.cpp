@@ -70,17 +70,33 @@ void TelemetryDataBaseBuilder::logSpanValue(uint32_t name, uint64_t span, Pendin
         metricsLogger->logSpanString(nameText(name), span, streamTime, nameText(uint32_t(value)));
 }
 
+namespace {
+
 // Names that start with ".test." (or are a prefix of it, the empty name included) are test spans.
-bool TelemetryDataBaseBuilder::isIgnoredSpanName(uint32_t name) const
+bool isTestSpanName(const char* text)
 {
     static constexpr char testPrefix[] = ".test.";
-    const char* text = database.strings.getString(name);
-    if (!text)
-        return true;
     size_t compared = 0;
     while (compared < sizeof testPrefix - 1 && text[compared] != '\0')
         ++compared;
     return std::strncmp(text, testPrefix, compared) == 0;
+}
+
+}
+
+// Decided once per name id; an id the pool does not hold is ignored.
+bool TelemetryDataBaseBuilder::isIgnoredSpanName(uint32_t name)
+{
+    if (name < spanNameVerdicts.size() && spanNameVerdicts[name] != SpanNameVerdict::undecided)
+        return spanNameVerdicts[name] == SpanNameVerdict::ignored;
+    const char* text = database.strings.getString(name);
+    if (!text)
+        return true;
+    const bool ignored = isTestSpanName(text);
+    if (name >= spanNameVerdicts.size())
+        spanNameVerdicts.resize(database.strings.count(), SpanNameVerdict::undecided);
+    spanNameVerdicts[name] = ignored ? SpanNameVerdict::ignored : SpanNameVerdict::kept;
+    return ignored;
 }
 
 PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span)

@@ -91,6 +91,8 @@ public:
     ThreeDResourceTable vertexBufferNumbers;
 
 private:
+    enum class SpanNameVerdict : uint8_t { undecided, kept, ignored };
+
     struct SamplerState {
         uint64_t nextSampleTime = 0;
         uint32_t tickCount = 0;
@@ -104,7 +106,7 @@ private:
     void recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time);
     void recordValue(uint32_t name, PendingKind kind, uint64_t value) { recordValue(name, kind, value, streamTime); }
     void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
-    bool isIgnoredSpanName(uint32_t name) const;
+    bool isIgnoredSpanName(uint32_t name);
     const char* nameText(uint32_t name) const;
     void logSpanValue(uint32_t name, uint64_t span, PendingKind kind, uint64_t value);
     uint32_t storeRectangle(const RectangleRecord& rectangle);
@@ -161,6 +163,8 @@ private:
     std::vector<PendingSpan> pendingSpans;
     std::vector<Sample*> pendingSamples;
     std::vector<AllocationRecord*> pendingAllocations;
+
+    std::vector<SpanNameVerdict> spanNameVerdicts;  // by name id
 
     uint64_t streamTime = 0;
     bool enterSeen = false;

@@ -14,18 +14,38 @@ namespace {
 // At equal times the source with the lower rank goes first.
 enum class Rank { spanEnd, zeroLengthSpanStart, value, spanStart, sample, allocation, none };
 
-struct Choice {
+// The next record of one source; a used-up source's head comes after every record.
+struct Head {
     uint64_t time = UINT64_MAX;
     Rank rank = Rank::none;
 
-    void consider(uint64_t candidateTime, Rank candidateRank)
-    {
-        if (rank == Rank::none || candidateTime < time || (candidateTime == time && candidateRank < rank)) {
-            time = candidateTime;
-            rank = candidateRank;
-        }
-    }
+    bool before(const Head& other) const { return time < other.time || (time == other.time && rank < other.rank); }
 };
+
+template <typename Record>
+Head headOf(const std::vector<Record*>& records, size_t at, Rank rank)
+{
+    return at < records.size() ? Head{records[at]->time, rank} : Head{};
+}
+
+Head valueHead(const std::vector<PendingValue>& values, size_t at)
+{
+    return at < values.size() ? Head{values[at].time, Rank::value} : Head{};
+}
+
+// A span's end waits until its own start has been taken.
+Head spanEndHead(const std::vector<PendingSpan>& spans, const std::vector<uint8_t>& started, size_t at)
+{
+    return at < spans.size() && started[at] ? Head{spans[at].end, Rank::spanEnd} : Head{};
+}
+
+Head spanStartHead(const std::vector<PendingSpan>& spans, const std::vector<uint32_t>& byStart, size_t at)
+{
+    if (at == byStart.size())
+        return {};
+    const PendingSpan& span = spans[byStart[at]];
+    return {span.start, span.start == span.end ? Rank::zeroLengthSpanStart : Rank::spanStart};
+}
 
 }
 
@@ -57,46 +77,51 @@ void TelemetryDataBaseBuilder::orderSpansByStart()
     std::reverse(spansByStart.begin(), spansByStart.end());
 }
 
-// A span's end waits until its own start has been taken, so a zero-length span opens before it closes.
+// The sources are merged by their heads; only the head of the source taken from (and the span-end
+// head, once the start it waits for is taken) changes, so a zero-length span opens before it closes.
 void TelemetryDataBaseBuilder::mergePending()
 {
     spanStarted.assign(pendingSpans.size(), 0);
     depthStack.clear();
     size_t value = 0, start = 0, end = 0, sample = 0, allocation = 0;
+    Head heads[] = {spanEndHead(pendingSpans, spanStarted, end), spanStartHead(pendingSpans, spansByStart, start),
+                    valueHead(pendingValues, value), headOf(pendingSamples, sample, Rank::sample),
+                    headOf(pendingAllocations, allocation, Rank::allocation)};
+    Head& endHead = heads[0];
     for (;;) {
-        Choice next;
-        if (end < pendingSpans.size() && spanStarted[end])
-            next.consider(pendingSpans[end].end, Rank::spanEnd);
-        if (start < spansByStart.size()) {
-            const PendingSpan& span = pendingSpans[spansByStart[start]];
-            next.consider(span.start, span.start == span.end ? Rank::zeroLengthSpanStart : Rank::spanStart);
-        }
-        if (value < pendingValues.size())
-            next.consider(pendingValues[value].time, Rank::value);
-        if (sample < pendingSamples.size())
-            next.consider(pendingSamples[sample]->time, Rank::sample);
-        if (allocation < pendingAllocations.size())
-            next.consider(pendingAllocations[allocation]->time, Rank::allocation);
+        Head* next = &heads[0];
+        for (Head& head : heads)
+            if (head.before(*next))
+                next = &head;
 
-        switch (next.rank) {
+        switch (next->rank) {
         case Rank::spanEnd:
             closePendingSpan(pendingSpans[end++]);
+            endHead = spanEndHead(pendingSpans, spanStarted, end);
             break;
         case Rank::zeroLengthSpanStart:
-        case Rank::spanStart:
-            spanStarted[spansByStart[start]] = 1;
-            openPendingSpan(pendingSpans[spansByStart[start++]]);
+        case Rank::spanStart: {
+            const uint32_t started = spansByStart[start++];
+            spanStarted[started] = 1;
+            openPendingSpan(pendingSpans[started]);
+            *next = spanStartHead(pendingSpans, spansByStart, start);
+            if (started == end)
+                endHead = spanEndHead(pendingSpans, spanStarted, end);
             break;
+        }
         case Rank::value: {
             const PendingValue& taken = pendingValues[value++];
             addValueToForest(taken.kind, taken.name, taken.value, taken.time);
+            *next = valueHead(pendingValues, value);
             break;
         }
         case Rank::sample:
             placeSample(*pendingSamples[sample++]);
+            *next = headOf(pendingSamples, sample, Rank::sample);
             break;
         case Rank::allocation:
             placeAllocation(*pendingAllocations[allocation++]);
+            *next = headOf(pendingAllocations, allocation, Rank::allocation);
             break;
         case Rank::none:
             return;

@@ -1,63 +1,65 @@
-// NoltInputView.cpp: multi-byte primitive reads across the carried tail and the new block.
+// NoltInputView.cpp: the reads that cross from the carried tail into the new block or run short.
 #include "telemetry/decoding/NoltInputView.h"
 
 #include <cstring>
 
 namespace telemetry {
 
-int32_t NoltInputView::readU29Bytewise()
+bool NoltInputView::nextSegment()
+{
+    if (at_.at != at_.end)
+        return true;
+    if (!at_.inCarry() || at_.next == at_.nextEnd)
+        return false;
+    at_ = {at_.next, at_.nextEnd, nullptr, nullptr};
+    return true;
+}
+
+uint8_t NoltInputView::readByteSlow()
+{
+    if (!nextSegment())
+        throw BufferEmpty{1};
+    return *at_.at++;
+}
+
+int32_t NoltInputView::readU29Slow()
 {
     uint32_t value = 0;
     for (int i = 0; i < 3; ++i) {
         const uint8_t byte = readByte();
         value = (value << 7) | (byte & 0x7fu);
         if ((byte & 0x80u) == 0)
-            return static_cast<int32_t>(value);
+            return int32_t(value);
     }
-    value = (value << 8) | readByte();
-    if (value & 0x10000000u)
-        value |= 0xe0000000u;
-    return static_cast<int32_t>(value);
+    return signExtended29((value << 8) | readByte());
 }
 
-double NoltInputView::readDouble()
+double NoltInputView::readDoubleSlow()
 {
-    if (available() < 8)
-        throw BufferEmpty{8 - available()};
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits = (bits << 8) | readByte();
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
+    uint8_t bytes[8];
+    if (available() < sizeof bytes)
+        throw BufferEmpty{sizeof bytes - available()};
+    for (uint8_t& byte : bytes)
+        byte = readByte();
+    return loadBigEndianDouble(bytes);
 }
 
-const uint8_t* NoltInputView::readRun(size_t n, std::vector<uint8_t>& scratch)
+const uint8_t* NoltInputView::readRunSlow(size_t n, std::vector<uint8_t>& scratch)
 {
     if (available() < n)
         throw BufferEmpty{n - available()};
-    const uint8_t* run;
-    if (at_.carryLeft != 0 && at_.carryLeft >= n) {
-        run = at_.carry;
-        at_.carry += n;
-        at_.carryLeft -= n;
-    } else if (at_.carryLeft == 0) {
-        run = at_.data;
-        at_.data += n;
-        at_.dataLeft -= n;
-    } else {
-        if (scratch.size() < n)
-            scratch.resize(n);
-        const size_t head = at_.carryLeft;
-        std::memcpy(scratch.data(), at_.carry, head);
-        std::memcpy(scratch.data() + head, at_.data, n - head);
-        at_.carry += head;
-        at_.carryLeft = 0;
-        at_.data += n - head;
-        at_.dataLeft -= n - head;
-        run = scratch.data();
+    if (at_.at == at_.end) {
+        nextSegment();
+        return readRun(n, scratch);
     }
-    return run;
+    if (scratch.size() < n)
+        scratch.resize(n);
+    const size_t head = size_t(at_.end - at_.at);
+    std::memcpy(scratch.data(), at_.at, head);
+    at_ = {at_.next, at_.nextEnd, nullptr, nullptr};
+    std::memcpy(scratch.data() + head, at_.at, n - head);
+    at_.at += n - head;
+    return scratch.data();
 }
 
 }

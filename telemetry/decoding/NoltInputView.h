@@ -1,6 +1,8 @@
 // NoltInputView.h: the reader's input, a carried tail followed by a new block, and its primitive reads.
 #pragma once
 
+#include "telemetry/decoding/BigEndian.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,69 +14,96 @@ struct BufferEmpty {
     size_t missing;  // how many more bytes the read needs
 };
 
+// Reads go through the current segment, the carried tail while bytes are left there, then the new
+// block; a read that does not fit into the current segment takes the slow path, which also steps
+// from one segment to the next.
 class NoltInputView {
 public:
     struct Position {
-        const uint8_t* carry;
-        size_t carryLeft;
-        const uint8_t* data;
-        size_t dataLeft;
+        const uint8_t* at;
+        const uint8_t* end;
+        const uint8_t* next;     // the new block while the carried tail is read, else null
+        const uint8_t* nextEnd;
+
+        bool inCarry() const { return next != nullptr; }
+        size_t available() const { return size_t(end - at) + size_t(nextEnd - next); }
     };
 
     void reset(const uint8_t* carry, size_t carryLength, const uint8_t* data, size_t dataLength)
     {
-        at_ = {carry, carryLength, data, dataLength};
+        if (carryLength == 0)
+            at_ = {data, data + dataLength, nullptr, nullptr};
+        else
+            at_ = {carry, carry + carryLength, data, data + dataLength};
     }
 
     const Position& position() const { return at_; }
-    size_t available() const { return at_.carryLeft + at_.dataLeft; }
+    size_t available() const { return at_.available(); }
 
     uint8_t readByte()
     {
-        if (at_.carryLeft != 0) {
-            --at_.carryLeft;
-            return *at_.carry++;
-        }
-        if (at_.dataLeft != 0) {
-            --at_.dataLeft;
-            return *at_.data++;
-        }
-        throw BufferEmpty{1};
+        if (at_.at == at_.end)
+            return readByteSlow();
+        return *at_.at++;
     }
 
     // The Nolt 3 variable-length integer, sign-extended from 29 bits.
     int32_t readU29()
     {
-        if (at_.carryLeft != 0 || at_.dataLeft < 4)
-            return readU29Bytewise();
-        const uint8_t* p = at_.data;
+        if (at_.end - at_.at < 4)
+            return readU29Slow();
+        const uint8_t* p = at_.at;
         uint32_t value = p[0] & 0x7fu;
-        size_t used = 1;
-        if (p[0] & 0x80u) {
-            value = (value << 7) | (p[1] & 0x7fu);
-            ++used;
-            if (p[1] & 0x80u) {
-                value = (value << 7) | (p[2] & 0x7fu);
-                ++used;
-                if (p[2] & 0x80u) {
-                    value = (value << 8) | p[3];
-                    ++used;
-                    if (value & 0x10000000u)
-                        value |= 0xe0000000u;
-                }
-            }
+        if ((p[0] & 0x80u) == 0) {
+            at_.at = p + 1;
+            return int32_t(value);
         }
-        at_.data += used;
-        at_.dataLeft -= used;
-        return static_cast<int32_t>(value);
+        value = (value << 7) | (p[1] & 0x7fu);
+        if ((p[1] & 0x80u) == 0) {
+            at_.at = p + 2;
+            return int32_t(value);
+        }
+        value = (value << 7) | (p[2] & 0x7fu);
+        if ((p[2] & 0x80u) == 0) {
+            at_.at = p + 3;
+            return int32_t(value);
+        }
+        at_.at = p + 4;
+        return signExtended29((value << 8) | p[3]);
     }
+
     // 8 bytes, big-endian IEEE 754.
-    double readDouble();
+    double readDouble()
+    {
+        if (at_.end - at_.at < 8)
+            return readDoubleSlow();
+        const double value = loadBigEndianDouble(at_.at);
+        at_.at += 8;
+        return value;
+    }
+
     // n bytes in place when they lie in one segment, else assembled in `scratch`.
-    const uint8_t* readRun(size_t n, std::vector<uint8_t>& scratch);
+    const uint8_t* readRun(size_t n, std::vector<uint8_t>& scratch)
+    {
+        if (size_t(at_.end - at_.at) < n)
+            return readRunSlow(n, scratch);
+        const uint8_t* run = at_.at;
+        at_.at += n;
+        return run;
+    }
 
 private:
-    int32_t readU29Bytewise();
+    static int32_t signExtended29(uint32_t value)
+    {
+        return int32_t(value & 0x10000000u ? value | 0xe0000000u : value);
+    }
+
+    // Steps into the new block when the carried tail is used up; false when no byte is left.
+    bool nextSegment();
+    uint8_t readByteSlow();
+    int32_t readU29Slow();
+    double readDoubleSlow();
+    const uint8_t* readRunSlow(size_t n, std::vector<uint8_t>& scratch);
 
     Position at_{};
 };

@@ -71,6 +71,7 @@ uint64_t NoltStreamReader::decode(const uint8_t* bytes, size_t count)
             try {
                 readValue(0);
             } catch (const BufferEmpty& shortage) {
+                deliveredMark_ = std::max(deliveredMark_, eventCounter_);
                 eventCounter_ = counterAtStart;
                 keepTail(start, shortage.missing);
                 return consumedTotal_;
@@ -83,14 +84,6 @@ uint64_t NoltStreamReader::decode(const uint8_t* bytes, size_t count)
         abandoned_ = true;
         throw;
     }
-}
-
-bool NoltStreamReader::counts()
-{
-    if (++eventCounter_ <= deliveredMark_)
-        return false;
-    deliveredMark_ = eventCounter_;
-    return true;
 }
 
 void NoltStreamReader::readValue(uint32_t depth)
@@ -307,27 +300,28 @@ void NoltStreamReader::readDoubleVector()
     sink_.onDoubleVector(std::move(values), head->count);
 }
 
-void NoltStreamReader::checkValueSize(uint64_t bytes) const
+void NoltStreamReader::rejectValueSize(uint64_t bytes) const
 {
-    if (bytes > limits_.maxValueBytes)
-        reject("a single value of " + std::to_string(bytes) + " bytes, above the limit of " +
-            std::to_string(limits_.maxValueBytes));
+    reject("a single value of " + std::to_string(bytes) + " bytes, above the limit of " +
+        std::to_string(limits_.maxValueBytes));
 }
 
 // The failed value's bytes become the carry. A second attempt comes once the bytes the read
 // lacked have arrived; later ones of a long value also wait until its bytes have doubled.
 void NoltStreamReader::keepTail(const NoltInputView::Position& start, size_t missing)
 {
-    const size_t tail = start.carryLeft + start.dataLeft;
+    const size_t tail = start.available();
     checkValueSize(tail);
-    const bool readAgain = start.carryLeft == carriedLength_ && carriedLength_ != 0;
+    const bool readAgain = start.inCarry() && start.at == carry_.get();
     retryAt_ = std::max(tail + missing, readAgain && tail > kShortTail ? 2 * tail : 0);
-    const size_t carryOffset = start.carryLeft != 0 ? static_cast<size_t>(start.carry - carry_.get()) : 0;
+    const size_t carryOffset = start.inCarry() ? size_t(start.at - carry_.get()) : 0;
+    const size_t carryLeft = start.inCarry() ? size_t(start.end - start.at) : 0;
+    const uint8_t* data = start.inCarry() ? start.next : start.at;
     reserveCarry(tail);
     if (carryOffset != 0)
-        std::memmove(carry_.get(), carry_.get() + carryOffset, start.carryLeft);
-    if (start.dataLeft != 0)
-        std::memcpy(carry_.get() + start.carryLeft, start.data, start.dataLeft);
+        std::memmove(carry_.get(), carry_.get() + carryOffset, carryLeft);
+    if (tail != carryLeft)
+        std::memcpy(carry_.get() + carryLeft, data, tail - carryLeft);
     carriedLength_ = tail;
 }
 

@@ -53,7 +53,8 @@ private:
         bool fixed;
     };
 
-    bool counts();
+    // Counts an event; false when it was already delivered by an earlier attempt at this value.
+    bool counts() { return ++eventCounter_ > deliveredMark_; }
     void readValue(uint32_t depth);
     uint32_t readString();
     void readObject(uint32_t depth);
@@ -71,7 +72,12 @@ private:
     void keepTail(const NoltInputView::Position& start, size_t missing);
     void reserveCarry(size_t length);
     void appendToCarry(const uint8_t* bytes, size_t count);
-    void checkValueSize(uint64_t bytes) const;
+    void checkValueSize(uint64_t bytes) const
+    {
+        if (bytes > limits_.maxValueBytes)
+            rejectValueSize(bytes);
+    }
+    [[noreturn]] void rejectValueSize(uint64_t bytes) const;
 
     INOLTParserTarget& sink_;
     NoltReaderLimits limits_;
@@ -89,7 +95,7 @@ private:
     std::vector<uint32_t> traitMembers_;
     std::vector<uint32_t> strings_;
     uint64_t eventCounter_ = 0;
-    uint64_t deliveredMark_ = 0;
+    uint64_t deliveredMark_ = 0;  // events up to this one were delivered by an earlier attempt
     uint64_t consumedTotal_ = 0;
     bool abandoned_ = false;
 };

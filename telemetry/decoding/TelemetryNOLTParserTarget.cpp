@@ -5,6 +5,7 @@
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/ThreeD_Command_ParserTarget.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -26,13 +27,20 @@ TelemetryNOLTParserTarget::TelemetryNOLTParserTarget(StringPool& strings, Teleme
     skipTarget_->owner_ = this;
 }
 
+inline void TelemetryNOLTParserTarget::release(IObjectTarget* target)
+{
+    if (target == skipTarget_.get())
+        return;
+    target->inUse_ = false;
+    if (target->temporary_)
+        delete target;
+}
+
 TelemetryNOLTParserTarget::~TelemetryNOLTParserTarget()
 {
-    for (OpenObject& object : open_) {
-        releaseAll(object.kept);
+    for (OpenObject& object : open_)
         release(object.target);
-    }
-    releaseAll(committing_);
+    releaseKept(0);
     targets_.reset();
 }
 
@@ -120,7 +128,7 @@ TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(u
 void TelemetryNOLTParserTarget::beginObject(uint32_t classNameId)
 {
     IObjectTarget* target = targetFor(classNameId);
-    open_.push_back({target, currentField_, {}});
+    open_.push_back({target, currentField_, uint32_t(kept_.size())});
     target->begin();
 }
 
@@ -130,36 +138,31 @@ void TelemetryNOLTParserTarget::endObject()
 {
     if (open_.empty())
         throw UnparsableTelemetryData("telemetry stream: an object end outside any object");
-    OpenObject ended = std::move(open_.back());
+    const OpenObject ended = open_.back();
+    kept_.push_back(ended.target);
     open_.pop_back();
     currentField_ = ended.parentField;
-    ended.kept.push_back(ended.target);
     if (!open_.empty()) {
-        OpenObject& parent = open_.back();
-        if (parent.target->onChildObject(currentField_, ended.target))
-            std::swap(parent.kept, ended.kept);
-        releaseAll(ended.kept);
+        const OpenObject& parent = open_.back();
+        if (!parent.target->onChildObject(currentField_, ended.target))
+            return releaseKept(ended.keptFrom);
+        // The ended object's targets replace what the parent kept before.
+        const auto before = kept_.begin() + parent.keptFrom;
+        const auto replaced = kept_.begin() + ended.keptFrom;
+        std::rotate(before, replaced, kept_.end());
+        releaseKept(kept_.size() - (ended.keptFrom - parent.keptFrom));
         return;
     }
-    committing_ = std::move(ended.kept);
     ended.target->commit(builder_);
-    releaseAll(committing_);
+    releaseKept(ended.keptFrom);
 }
 
-void TelemetryNOLTParserTarget::release(IObjectTarget* target)
+void TelemetryNOLTParserTarget::releaseKept(size_t from)
 {
-    if (target == skipTarget_.get())
-        return;
-    target->inUse_ = false;
-    if (target->temporary_)
-        delete target;
-}
-
-void TelemetryNOLTParserTarget::releaseAll(std::vector<IObjectTarget*>& targets)
-{
-    for (IObjectTarget* target : targets)
-        release(target);
-    targets.clear();
+    const auto first = kept_.begin() + std::ptrdiff_t(from);
+    for (auto kept = first; kept != kept_.end(); ++kept)
+        release(*kept);
+    kept_.erase(first, kept_.end());
 }
 
 uint32_t TelemetryNOLTParserTarget::ParserTargetMap::nameId(std::string_view name)

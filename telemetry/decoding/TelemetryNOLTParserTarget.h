@@ -51,22 +51,24 @@ private:
     struct OpenObject {
         IObjectTarget* target;
         uint32_t parentField;
-        // The child the target keeps, after everything that child keeps.
-        std::vector<IObjectTarget*> kept;
+        // Where the targets this object keeps start in kept_: its kept child, after everything that
+        // child keeps. They end where the next open object's start, or at the end of kept_.
+        uint32_t keptFrom;
     };
 
     IObjectTarget& innermost(const char* valueKind);
     IObjectTarget* targetFor(uint32_t classNameId);
     void release(IObjectTarget* target);
-    void releaseAll(std::vector<IObjectTarget*>& targets);
+    // Releases the kept targets from `from` on and removes them from kept_.
+    void releaseKept(size_t from);
 
     StringPool& strings_;
     TelemetryDataBaseBuilder* builder_;
     std::unique_ptr<ParserTargetMap> targets_;
     std::unique_ptr<IObjectTarget> skipTarget_;
     std::vector<OpenObject> open_;
-    // The top-level object being committed and what it keeps; released once it has been dealt with.
-    std::vector<IObjectTarget*> committing_;
+    // The targets the open objects keep, and those of a top-level object while it commits.
+    std::vector<IObjectTarget*> kept_;
     uint32_t currentField_ = 0;
     bool skipThreeDObjects_ = false;
 };

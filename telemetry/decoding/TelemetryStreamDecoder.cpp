@@ -8,6 +8,7 @@
 #include "telemetry/decoding/TelemetryParserTargets.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace telemetry {
@@ -71,7 +72,8 @@ DecodedLength decodeTelemetryStream(std::istream& in, TelemetryStreamDecoder& de
 {
     ByteQueue queue;
     std::vector<uint8_t> block(kReadBlockSize);
-    std::vector<uint8_t> piece;
+    std::unique_ptr<uint8_t[]> piece;  // grown without zeroing: every byte is copied in before use
+    size_t pieceCapacity = 0;
     DecodedLength length;
     size_t pieceSize = plan.nextPieceSize();
     bool first = true;
@@ -84,9 +86,13 @@ DecodedLength decodeTelemetryStream(std::istream& in, TelemetryStreamDecoder& de
         queue.write(block.data(), count);
         length.read += count;
         while (queue.size() >= pieceSize || (atEnd && queue.size() > 0)) {
-            piece.resize(std::min(pieceSize, queue.size()));
-            queue.read(piece.data(), piece.size());
-            length.consumed = decoder.feed(piece.data(), piece.size());
+            const size_t taken = std::min(pieceSize, queue.size());
+            if (taken > pieceCapacity) {
+                piece.reset(new uint8_t[taken]);
+                pieceCapacity = taken;
+            }
+            queue.read(piece.get(), taken);
+            length.consumed = decoder.feed(piece.get(), taken);
             pieceSize = plan.nextPieceSize();
         }
     }
