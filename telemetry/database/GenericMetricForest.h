@@ -112,7 +112,7 @@ public:
     std::mutex cacheLock;
     bool dataValid = true;
     std::vector<uint32_t> openSpans;
-    AppendOnlyList<uint32_t, 14> topLevel;
+    AppendOnlyList<uint32_t, 12> topLevel;
 
 protected:
     uint32_t allocateNode(uint32_t name, MetricKind kind, uint64_t time);
