@@ -112,7 +112,7 @@ static void BM_SpanInsertion(benchmark::State& state)
             }
             forest.closeSpan(time++);
         }
-        benchmark::DoNotOptimize(forest.topLevel.data());
+        benchmark::DoNotOptimize(forest.topLevel.back());
         const double nodes = double(forest.nodes.size() - 1);
         state.counters["nodes"] = nodes;
         state.counters["estimate_bytes_per_node"] = double(forest.memoryEstimate()) / nodes;

@@ -1,12 +1,9 @@
 // Decoding speed of the Nolt 3 stream reader on a realistic telemetry mix, beside a bare scan and a plain memcpy.
+#include "bench/support/FullPathFeed.h"
 #include "bench/support/NoltBareScan.h"
 #include "bench/support/RandomMetrics.h"
 #include "telemetry/database/StringPool.h"
-#include "telemetry/database/TelemetryDataBase.h"
-#include "telemetry/database/TelemetryDataBaseBuilder.h"
-#include "telemetry/decoding/ByteQueue.h"
 #include "telemetry/decoding/NoltStreamReader.h"
-#include "telemetry/decoding/TelemetryStreamDecoder.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 
 #include <benchmark/benchmark.h>
@@ -128,20 +125,9 @@ void BM_MemcpyRealisticMix(benchmark::State& state)
 void BM_FullPathRealisticMix(benchmark::State& state)
 {
     const GeneratedStream& stream = realisticStream();
-    const std::vector<uint8_t>& bytes = stream.bytes;
-    std::vector<uint8_t> piece(kPieceSize);
-    for (auto _ : state) {
-        TelemetryDataBase database(0);
-        TelemetryDataBaseBuilder builder(database, false);
-        TelemetryStreamDecoder decoder(database.strings, builder);
-        ByteQueue queue;
-        for (size_t at = 0; at < bytes.size(); at += kPieceSize) {
-            queue.write(bytes.data() + at, std::min(kPieceSize, bytes.size() - at));
-            decoder.feed(piece.data(), queue.read(piece.data(), piece.size()));
-        }
-        benchmark::DoNotOptimize(database.forest.getTopLevelCount());
-    }
-    reportRates(state, bytes.size(), stream.objects);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::feedFullPath(stream.bytes, kPieceSize));
+    reportRates(state, stream.bytes.size(), stream.objects);
 }
 
 // One byte array of the given MiB, carried across pieces until it is whole, by a new reader each time

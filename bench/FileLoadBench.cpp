@@ -1,4 +1,6 @@
-// Load speed of a large telemetry file: the file loader, telemetry-dump's decoding and the telemetry-dump program.
+// Load speed of a large telemetry file: the file loader beside the live full path over the same bytes,
+// telemetry-dump's decoding and the telemetry-dump program.
+#include "bench/support/FullPathFeed.h"
 #include "bench/support/RandomMetrics.h"
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/TelemetryFileLoader.h"
@@ -15,8 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace telemetry;
 
@@ -91,6 +95,16 @@ void BM_LoadTelemetryFile(benchmark::State& state)
     report(state);
 }
 
+// The file's bytes through the live full path, in a connection's pieces, with no file or run list.
+void BM_FullPathOfFileBytes(benchmark::State& state)
+{
+    std::ifstream in(benchFile(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bench::feedFullPath(bytes, 50000));
+    report(state);
+}
+
 // What telemetry-dump does before it prints: the whole file through the same decoder.
 void BM_TelemetryDumpDecoding(benchmark::State& state)
 {
@@ -125,4 +139,5 @@ BENCHMARK(BM_TelemetryDumpProgram)->Unit(benchmark::kMillisecond)->Iterations(3)
 }
 
 BENCHMARK(BM_LoadTelemetryFile)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FullPathOfFileBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TelemetryDumpDecoding)->Unit(benchmark::kMillisecond)->Iterations(5);

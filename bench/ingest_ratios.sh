@@ -31,11 +31,15 @@ awk -F, '
   END {
     print "== ingest figures and ratios"
     scan = "BM_BareScanRealisticMix"; reader = "BM_ReaderRealisticMix"; full = "BM_FullPathRealisticMix"
-    load = "BM_LoadTelemetryFile/iterations:5"; capture = "BM_CaptureOverLoopback/1/real_time"
+    load = "BM_LoadTelemetryFile/iterations:5"; fileFull = "BM_FullPathOfFileBytes/iterations:5"; capture = "BM_CaptureOverLoopback/1/real_time"
     if (rate("bare scan", scan)) printf "\n"
     if (rate("reader", reader)) ratio(reader, scan, "the bare scan", 60)
     if (rate("full path", full)) ratio(full, scan, "the bare scan", 35)
-    if (rate("file load", load)) ratio(load, full, "the full path", 90)
+    if (rate("full path, file bytes", fileFull)) printf "\n"
+    if (rate("file load", load)) {
+      ratio(load, full, "the full path", 90)
+      if (fileFull in bytes) { printf "%-24s %14s", "", ""; ratio(load, fileFull, "the full path over its bytes", 90) }
+    }
     if (rate("live capture, 1 link", capture)) ratio(capture, load, "the file load", 80)
     for (n = 1000000; n <= 5000000; n += 4000000) {
       intern = "BM_InternExisting/" n; map = "BM_HashMapExisting/" n

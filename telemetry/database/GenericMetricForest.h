@@ -1,6 +1,7 @@
 // The paged, time-ordered tree store shared by the run forest and the aggregated call trees.
 #pragma once
 
+#include "telemetry/database/AppendOnlyList.h"
 #include "telemetry/database/MetricNode.h"
 #include "telemetry/database/RectangleRecord.h"
 #include "telemetry/database/SegmentedArray.h"
@@ -111,7 +112,7 @@ public:
     std::mutex cacheLock;
     bool dataValid = true;
     std::vector<uint32_t> openSpans;
-    std::vector<uint32_t> topLevel;
+    AppendOnlyList<uint32_t, 12> topLevel;
 
 protected:
     uint32_t allocateNode(uint32_t name, MetricKind kind, uint64_t time);

@@ -186,7 +186,7 @@ void TelemetryDataBaseBuilder::closePendingSpan(const PendingSpan& span)
 uint32_t TelemetryDataBaseBuilder::findTopLevelAfterLastScript()
 {
     MetricForest& forest = database.forest;
-    const std::vector<uint32_t>& topLevel = forest.topLevel;
+    const auto& topLevel = forest.topLevel;
     for (; scannedTopLevel < topLevel.size(); ++scannedTopLevel)
         if (forest.isScriptActivityName(nameIdOf(forest.node(topLevel[scannedTopLevel]))))
             lastScriptPosition = scannedTopLevel;
