@@ -4,6 +4,7 @@
 #include "telemetry/queries/QueryArguments.h"
 #include "telemetry/queries/RunAccess.h"
 #include "telemetry/queries/ScriptStatistics.h"
+#include "telemetry/queries/ScriptValues.h"
 #include "telemetry/queries/StatisticsTables.h"
 #include "telemetry/queries/TelemetryRunFunctions.h"
 
@@ -16,12 +17,6 @@ namespace telemetry::runlibrary {
 namespace {
 
 constexpr bool shared = false;
-
-int pushNil(lua_State* L)
-{
-    lua_pushnil(L);
-    return 1;
-}
 
 int pushCaptured(lua_State* L, bool written)
 {

@@ -18,12 +18,6 @@ namespace {
 
 constexpr bool shared = false;
 
-int pushNil(lua_State* L)
-{
-    lua_pushnil(L);
-    return 1;
-}
-
 // first, last, inverted, withCallers and sequence from `argument` on; hide after them, optional unless required.
 struct CallTreeArguments {
     int32_t first;

@@ -58,6 +58,12 @@ uint64_t checkUInt64Arg(lua_State* L, int argument)
     return saturatingUnsigned<uint64_t>(luaL_checknumber(L, argument));
 }
 
+int pushNil(lua_State* L)
+{
+    lua_pushnil(L);
+    return 1;
+}
+
 void pushUInt64(lua_State* L, uint64_t value)
 {
     lua_pushnumber(L, lua_Number(value));

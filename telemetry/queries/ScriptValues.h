@@ -25,6 +25,8 @@ int32_t truncatedInt32(double value);
 // A number argument as unsigned 64-bit: truncated, NaN and negatives give 0, 2^64 and above the maximum.
 uint64_t checkUInt64Arg(lua_State* L, int argument);
 
+// Pushes nil as the one result of a library function.
+int pushNil(lua_State* L);
 // Pushes an unsigned 64-bit count or time as a number.
 void pushUInt64(lua_State* L, uint64_t value);
 // Pushes nil, a number, a boolean or a string.
