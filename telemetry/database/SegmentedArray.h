@@ -1,12 +1,11 @@
 // Block-wise array whose elements never move: indices and references stay valid while it grows.
 #pragma once
 
+#include "telemetry/database/BlockSource.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,21 +25,21 @@ public:
     static constexpr uint32_t maxBlocks = (uint32_t(1) << (32 - BlockBits)) - 1;
 
     SegmentedArray() = default;
-    ~SegmentedArray() { release(); }
 
     // Deep copy: the copy owns blocks of its own.
     SegmentedArray(const SegmentedArray& other) : fill(other.fill)
     {
         blocks.reserve(other.blocks.size());
-        for (const Element* source : other.blocks) {
+        for (const Element* from : other.blocks) {
             Element* block = allocateBlock();
-            std::memcpy(static_cast<void*>(block), source, sizeof(Element) * blockSize);
+            std::memcpy(static_cast<void*>(block), from, sizeof(Element) * blockSize);
             blocks.push_back(block);
         }
     }
 
     SegmentedArray(SegmentedArray&& other) noexcept
-        : blocks(std::move(other.blocks)), fill(std::move(other.fill)), borrowed(other.borrowed)
+        : blocks(std::move(other.blocks)), fill(std::move(other.fill)), source(std::move(other.source)),
+          borrowed(other.borrowed)
     {
         other.blocks.clear();
         other.fill.clear();
@@ -50,6 +49,7 @@ public:
     {
         std::swap(blocks, other.blocks);
         std::swap(fill, other.fill);
+        std::swap(source, other.source);
         std::swap(borrowed, other.borrowed);
         return *this;
     }
@@ -74,7 +74,7 @@ public:
 
     void clear()
     {
-        release();
+        source.releaseAll();
         blocks.clear();
         fill.clear();
         borrowed = false;
@@ -85,16 +85,10 @@ public:
         if (blocks.size() >= maxBlocks)
             throw UnparsableTelemetryData("a store exceeded " + std::to_string(maxBlocks) + " blocks of "
                                           + std::to_string(blockSize) + " elements");
-        Element* block = allocateBlock();
-        try {
-            blocks.push_back(block);
-            fill.push_back(0);
-        } catch (...) {
-            if (blocks.size() > fill.size())
-                blocks.pop_back();
-            std::free(block);
-            throw;
-        }
+        blocks.reserve(blocks.size() + 1);
+        fill.reserve(fill.size() + 1);
+        blocks.push_back(allocateBlock());
+        fill.push_back(0);
     }
 
     Element& append()
@@ -125,26 +119,14 @@ public:
     bool isBorrowed() const { return borrowed; }
 
 private:
-    static Element* allocateBlock()
-    {
-        void* block = std::calloc(blockSize, sizeof(Element));
-        if (!block)
-            throw std::bad_alloc();
-        return static_cast<Element*>(block);
-    }
+    Element* allocateBlock() { return static_cast<Element*>(source.allocate()); }
 
     uint32_t lastBlockBase() const { return uint32_t(blocks.size() - 1) << BlockBits; }
 
-    void release()
-    {
-        if (borrowed)
-            return;
-        for (Element* block : blocks)
-            std::free(block);
-    }
-
     std::vector<Element*> blocks;
     std::vector<uint32_t> fill;
+    // Owns the blocks; a borrowed array's source is empty, so releasing it leaves the lender's blocks be.
+    BlockSource source{sizeof(Element) * blockSize};
     bool borrowed = false;
 };
 

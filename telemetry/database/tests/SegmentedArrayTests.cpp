@@ -1,4 +1,4 @@
-// Tests of the block-wise stores: sentinel, block boundaries, reserve limits and borrowing copies.
+// Tests of the block-wise stores: sentinel, block boundaries, reserve limits, copies and large stores.
 #include "telemetry/database/GrowableArray.h"
 #include "telemetry/database/SegmentedArray.h"
 
@@ -81,6 +81,34 @@ TEST(SegmentedArray, CopiesOwnTheirBlocksUnlessBorrowed)
     EXPECT_EQ(second.at(5), 50u);
     original.reset();
     EXPECT_EQ(deep.at(11), 110u);
+}
+
+// Blocks of 1.5 MiB: the first come from the heap, later ones from regions they do not divide evenly.
+TEST(SegmentedArray, LargeStoresKeepEveryElementAndStartBlocksZeroed)
+{
+    struct Triple {
+        uint64_t a, b, c;
+    };
+    using LargeArray = SegmentedArray<Triple, 16>;
+    LargeArray array;
+    for (int round = 0; round < 2; ++round) {
+        array.clear();
+        constexpr uint32_t count = 9 * LargeArray::blockSize + 5;
+        for (uint32_t i = 0; i < count; ++i) {
+            Triple& slot = array.append();
+            ASSERT_EQ(slot.a | slot.b | slot.c, 0u) << "element " << i;
+            slot = {i, ~uint64_t(i), uint64_t(round)};
+        }
+        LargeArray moved(std::move(array));
+        const LargeArray copy(moved);
+        array = std::move(moved);
+        for (uint32_t i = 0; i < count; i += 977) {
+            EXPECT_EQ(array.at(i).a, i);
+            EXPECT_EQ(copy.at(i).b, ~uint64_t(i));
+        }
+        EXPECT_EQ(copy.at(count - 1).c, uint64_t(round));
+        EXPECT_EQ(array.blockCount(), 10u);
+    }
 }
 
 TEST(GrowableArray, GrowsByDoublingFromTheGrowthStep)

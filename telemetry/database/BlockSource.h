@@ -1,0 +1,40 @@
+// Zeroed blocks of one size for a growing store: from the heap while it is small, then from large-page regions.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace telemetry {
+
+class BlockSource {
+public:
+    explicit BlockSource(std::size_t blockBytes) : blockBytes_(blockBytes) {}
+    ~BlockSource() { releaseAll(); }
+    BlockSource(const BlockSource&) = delete;
+    BlockSource& operator=(const BlockSource&) = delete;
+    BlockSource(BlockSource&& other) noexcept;
+    BlockSource& operator=(BlockSource&& other) noexcept;
+
+    // A zeroed block of blockBytes that stays put until releaseAll; throws std::bad_alloc.
+    void* allocate();
+    // Frees every block handed out so far.
+    void releaseAll() noexcept;
+
+private:
+    struct Region {
+        unsigned char* start;
+        std::size_t bytes;
+    };
+
+    void* allocateFromHeap();
+    void* allocateFromRegion();
+    void addRegion();
+
+    std::size_t blockBytes_;
+    std::vector<void*> heapBlocks_;
+    std::vector<Region> regions_;
+    std::size_t regionUsed_ = 0;
+    std::size_t handedOut_ = 0;
+};
+
+}
