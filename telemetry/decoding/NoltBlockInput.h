@@ -16,6 +16,9 @@ namespace telemetry {
 // inlined.
 class NoltBlockInput {
 public:
+    // The reader turns to this input only when no earlier attempt delivered part of a value.
+    static constexpr bool replays = false;
+
     NoltBlockInput(const uint8_t* at, const uint8_t* end) : at_(at), end_(end) {}
 
     NoltInputView::Position position() const { return {at_, end_, nullptr, nullptr}; }

@@ -20,6 +20,9 @@ struct BufferEmpty {
 // from one segment to the next.
 class NoltInputView {
 public:
+    // A value read from the carried tail may repeat events an earlier attempt delivered.
+    static constexpr bool replays = true;
+
     struct Position {
         const uint8_t* at;
         const uint8_t* end;

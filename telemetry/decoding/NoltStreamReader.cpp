@@ -56,6 +56,19 @@ uint64_t NoltStreamReader::finish()
     return decode(nullptr, 0);
 }
 
+// The grammar below is inlined whole into the two loops over top-level values, so that the block
+// input stays in registers; only a member's composite value is read in a call of its own.
+
+// The block input meets no event an earlier attempt delivered.
+template <class Input>
+[[gnu::always_inline]] inline bool NoltStreamReader::counts()
+{
+    if constexpr (Input::replays)
+        return ++eventCounter_ > deliveredMark_;
+    ++eventCounter_;
+    return true;
+}
+
 // False when the value ran short: its bytes are then carried.
 template <class Input>
 [[gnu::always_inline]] inline bool NoltStreamReader::readTopLevelValue(Input& input)
@@ -129,34 +142,34 @@ template <class Input>
 {
     switch (static_cast<NoltMarker>(marker)) {
     case NoltMarker::null:
-        if (counts())
+        if (counts<Input>())
             sink_.onNull();
         return true;
     case NoltMarker::falseValue:
     case NoltMarker::trueValue:
-        if (counts())
+        if (counts<Input>())
             sink_.onBoolean(static_cast<NoltMarker>(marker) == NoltMarker::trueValue);
         return true;
     case NoltMarker::integer: {
         const int32_t value = input.readU29();
-        if (counts())
+        if (counts<Input>())
             sink_.onInteger(value);
         return true;
     }
     case NoltMarker::doubleValue: {
         const double value = input.readDouble();
-        if (counts())
+        if (counts<Input>())
             sink_.onDouble(value);
         return true;
     }
     case NoltMarker::string: {
         const uint32_t id = readString(input);
-        if (counts())
+        if (counts<Input>())
             sink_.onString(id);
         return true;
     }
     case NoltMarker::date:
-        if (counts())
+        if (counts<Input>())
             sink_.onDate(0.0);
         return true;
     default:
@@ -214,7 +227,7 @@ template <class Input>
             std::to_string(limits_.maxStringLength));
     const uint8_t* text = input.readRun(static_cast<size_t>(length), scratch_);
     const uint32_t id = sink_.nameToId({reinterpret_cast<const char*>(text), static_cast<size_t>(length)});
-    if (counts())
+    if (counts<Input>())
         strings_.push_back(id);
     return id;
 }
@@ -231,7 +244,7 @@ template <class Input>
         readObjectOfTrait(input, flags >> 2, depth);
     else
         readObjectWithInlineTraits(input, flags, depth);
-    if (counts())
+    if (counts<Input>())
         sink_.endObject();
 }
 
@@ -242,7 +255,7 @@ template <class Input>
         reject("trait reference " + std::to_string(index) + " beyond the " +
             std::to_string(traits_.size()) + " traits read");
     const Trait trait = traits_[static_cast<size_t>(index)];
-    if (counts())
+    if (counts<Input>())
         sink_.beginObject(trait.classNameId);
     readMembers(input, traitMembers_, trait.firstMember, trait.memberCount, depth);
 }
@@ -263,13 +276,13 @@ template <class Input>
         names.push_back(readString(input));
     const std::vector<uint32_t>* memberNames = &names;
     uint32_t first = 0;
-    if (counts()) {
+    if (counts<Input>()) {
         first = static_cast<uint32_t>(traitMembers_.size());
         traits_.push_back({classNameId, first, static_cast<uint32_t>(sealed)});
         traitMembers_.insert(traitMembers_.end(), names.begin(), names.end());
         memberNames = &traitMembers_;
     }
-    if (counts())
+    if (counts<Input>())
         sink_.beginObject(classNameId);
     readMembers(input, *memberNames, first, static_cast<uint32_t>(sealed), depth);
     if (dynamic)
@@ -281,7 +294,7 @@ template <class Input>
     uint32_t count, uint32_t depth)
 {
     for (uint32_t i = 0; i < count; ++i) {
-        if (counts())
+        if (counts<Input>())
             sink_.setField(names[first + i]);
         readMember(input, depth);
     }
@@ -294,7 +307,7 @@ template <class Input>
         const uint32_t name = readString(input);
         if (name == 0)
             return;
-        if (counts())
+        if (counts<Input>())
             sink_.setField(name);
         readMember(input, depth);
     }
@@ -330,7 +343,7 @@ template <class Input>
         return;
     const uint32_t length = readVectorLength(header);
     const uint8_t* bytes = input.readRun(length, scratch_);
-    if (counts())
+    if (counts<Input>())
         sink_.onByteArray(bytes, length);
 }
 
@@ -341,7 +354,7 @@ template <class Input>
     if (!head)
         return;
     const uint8_t* bytes = input.readRun(size_t{head->count} * 4, scratch_);
-    if (!counts())
+    if (!counts<Input>())
         return;
     std::vector<uint32_t> values(head->count);
     for (uint32_t i = 0; i < head->count; ++i)
@@ -356,7 +369,7 @@ template <class Input>
     if (!head)
         return;
     const uint8_t* bytes = input.readRun(size_t{head->count} * 8, scratch_);
-    if (!counts())
+    if (!counts<Input>())
         return;
     std::unique_ptr<double[]> values(new double[head->count]);
     for (uint32_t i = 0; i < head->count; ++i)

@@ -55,7 +55,7 @@ private:
     };
 
     // Counts an event; false when it was already delivered by an earlier attempt at this value.
-    bool counts() { return ++eventCounter_ > deliveredMark_; }
+    template <class Input> bool counts();
     // The grammar, over the carried tail and block (NoltInputView) or over the block alone
     // (NoltBlockInput).
     template <class Input> bool readTopLevelValue(Input& input);
