@@ -22,7 +22,6 @@ public:
     NoltBlockInput(const uint8_t* at, const uint8_t* end) : at_(at), end_(end) {}
 
     NoltInputView::Position position() const { return {at_, end_, nullptr, nullptr}; }
-    const uint8_t* at() const { return at_; }
     size_t available() const { return size_t(end_ - at_); }
 
     [[gnu::always_inline]] uint8_t readByte()
