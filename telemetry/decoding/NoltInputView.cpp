@@ -24,14 +24,7 @@ uint8_t NoltInputView::readByteSlow()
 
 int32_t NoltInputView::readU29Slow()
 {
-    uint32_t value = 0;
-    for (int i = 0; i < 3; ++i) {
-        const uint8_t byte = readByte();
-        value = (value << 7) | (byte & 0x7fu);
-        if ((byte & 0x80u) == 0)
-            return int32_t(value);
-    }
-    return signExtended29((value << 8) | readByte());
+    return decodeU29Bytewise(*this);
 }
 
 double NoltInputView::readDoubleSlow()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/decoding/BigEndian.h"
+#include "telemetry/decoding/NoltU29.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,9 @@ struct BufferEmpty {
 // from one segment to the next.
 class NoltInputView {
 public:
+    // A value read from the carried tail may repeat events an earlier attempt delivered.
+    static constexpr bool replays = true;
+
     struct Position {
         const uint8_t* at;
         const uint8_t* end;
@@ -52,24 +56,7 @@ public:
     {
         if (at_.end - at_.at < 4)
             return readU29Slow();
-        const uint8_t* p = at_.at;
-        uint32_t value = p[0] & 0x7fu;
-        if ((p[0] & 0x80u) == 0) {
-            at_.at = p + 1;
-            return int32_t(value);
-        }
-        value = (value << 7) | (p[1] & 0x7fu);
-        if ((p[1] & 0x80u) == 0) {
-            at_.at = p + 2;
-            return int32_t(value);
-        }
-        value = (value << 7) | (p[2] & 0x7fu);
-        if ((p[2] & 0x80u) == 0) {
-            at_.at = p + 3;
-            return int32_t(value);
-        }
-        at_.at = p + 4;
-        return signExtended29((value << 8) | p[3]);
+        return decodeU29(at_.at);
     }
 
     // 8 bytes, big-endian IEEE 754.
@@ -93,11 +80,6 @@ public:
     }
 
 private:
-    static int32_t signExtended29(uint32_t value)
-    {
-        return int32_t(value & 0x10000000u ? value | 0xe0000000u : value);
-    }
-
     // Steps into the new block when the carried tail is used up; false when no byte is left.
     bool nextSegment();
     uint8_t readByteSlow();

@@ -3,6 +3,7 @@
 
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/BigEndian.h"
+#include "telemetry/decoding/NoltBlockInput.h"
 #include "telemetry/decoding/NoltMarker.h"
 
 #include <algorithm>
@@ -55,93 +56,160 @@ uint64_t NoltStreamReader::finish()
     return decode(nullptr, 0);
 }
 
+// The grammar below is inlined whole into the two loops over top-level values, so that the block
+// input stays in registers; only a member's composite value is read in a call of its own.
+
+// The block input meets no event an earlier attempt delivered.
+template <class Input>
+[[gnu::always_inline]] inline bool NoltStreamReader::counts()
+{
+    if constexpr (Input::replays)
+        return ++eventCounter_ > deliveredMark_;
+    ++eventCounter_;
+    return true;
+}
+
+// False when the value ran short: its bytes are then carried.
+template <class Input>
+[[gnu::always_inline]] inline bool NoltStreamReader::readTopLevelValue(Input& input)
+{
+    const NoltInputView::Position start = input.position();
+    const size_t before = input.available();
+    const uint64_t counterAtStart = eventCounter_;
+    try {
+        readValue(input, 0);
+    } catch (const BufferEmpty& shortage) {
+        deliveredMark_ = std::max(deliveredMark_, eventCounter_);
+        eventCounter_ = counterAtStart;
+        keepTail(start, shortage.missing);
+        return false;
+    }
+    const size_t used = before - input.available();
+    checkValueSize(used);
+    consumedTotal_ += used;
+    return true;
+}
+
+// Values that start in the carried tail, or whose events an earlier attempt delivered in part, are
+// read through the view; the rest of the block goes the faster way.
 uint64_t NoltStreamReader::decode(const uint8_t* bytes, size_t count)
 {
     input_.reset(carry_.get(), carriedLength_, bytes, count);
     try {
-        for (;;) {
-            const NoltInputView::Position start = input_.position();
-            const size_t before = input_.available();
-            if (before == 0) {
-                carriedLength_ = 0;
-                retryAt_ = 0;
+        while ((input_.position().inCarry() || eventCounter_ < deliveredMark_) && input_.available() != 0)
+            if (!readTopLevelValue(input_))
                 return consumedTotal_;
-            }
-            const uint64_t counterAtStart = eventCounter_;
-            try {
-                readValue(0);
-            } catch (const BufferEmpty& shortage) {
-                deliveredMark_ = std::max(deliveredMark_, eventCounter_);
-                eventCounter_ = counterAtStart;
-                keepTail(start, shortage.missing);
-                return consumedTotal_;
-            }
-            const size_t used = before - input_.available();
-            checkValueSize(used);
-            consumedTotal_ += used;
-        }
+        if (!readBlock(NoltBlockInput(input_.position().at, input_.position().end)))
+            return consumedTotal_;
+        carriedLength_ = 0;
+        retryAt_ = 0;
+        return consumedTotal_;
     } catch (...) {
         abandoned_ = true;
         throw;
     }
 }
 
-void NoltStreamReader::readValue(uint32_t depth)
+// False when a value ran short.
+bool NoltStreamReader::readBlock(NoltBlockInput block)
 {
-    const uint8_t marker = input_.readByte();
+    while (block.available() != 0)
+        if (!readTopLevelValue(block))
+            return false;
+    return true;
+}
+
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readValue(Input& input, uint32_t depth)
+{
+    const uint8_t marker = input.readByte();
+    if (!readScalar(input, marker))
+        readComposite(input, marker, depth);
+}
+
+// A member's value; a composite one is read in a call of its own, which keeps the input of this
+// object in registers.
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readMember(Input& input, uint32_t depth)
+{
+    const uint8_t marker = input.readByte();
+    if (!readScalar(input, marker))
+        input = readCompositeApart(input, marker, depth);
+}
+
+template <class Input>
+[[gnu::always_inline]] inline bool NoltStreamReader::readScalar(Input& input, uint8_t marker)
+{
     switch (static_cast<NoltMarker>(marker)) {
     case NoltMarker::null:
-        if (counts())
+        if (counts<Input>())
             sink_.onNull();
-        break;
+        return true;
     case NoltMarker::falseValue:
     case NoltMarker::trueValue:
-        if (counts())
+        if (counts<Input>())
             sink_.onBoolean(static_cast<NoltMarker>(marker) == NoltMarker::trueValue);
-        break;
+        return true;
     case NoltMarker::integer: {
-        const int32_t value = input_.readU29();
-        if (counts())
+        const int32_t value = input.readU29();
+        if (counts<Input>())
             sink_.onInteger(value);
-        break;
+        return true;
     }
     case NoltMarker::doubleValue: {
-        const double value = input_.readDouble();
-        if (counts())
+        const double value = input.readDouble();
+        if (counts<Input>())
             sink_.onDouble(value);
-        break;
+        return true;
     }
     case NoltMarker::string: {
-        const uint32_t id = readString();
-        if (counts())
+        const uint32_t id = readString(input);
+        if (counts<Input>())
             sink_.onString(id);
-        break;
+        return true;
     }
     case NoltMarker::date:
-        if (counts())
+        if (counts<Input>())
             sink_.onDate(0.0);
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readComposite(Input& input, uint8_t marker, uint32_t depth)
+{
+    switch (static_cast<NoltMarker>(marker)) {
     case NoltMarker::object:
-        readObject(depth + 1);
+        readObject(input, depth + 1);
         break;
     case NoltMarker::byteArray:
-        readByteArray();
+        readByteArray(input);
         break;
     case NoltMarker::intVector:
     case NoltMarker::uintVector:
-        readUintVector();
+        readUintVector(input);
         break;
     case NoltMarker::doubleVector:
-        readDoubleVector();
+        readDoubleVector(input);
         break;
     default:
         break;
     }
 }
 
-uint32_t NoltStreamReader::readString()
+template <class Input>
+[[gnu::noinline]] Input NoltStreamReader::readCompositeApart(Input input, uint8_t marker, uint32_t depth)
 {
-    const int32_t header = input_.readU29();
+    readComposite(input, marker, depth);
+    return input;
+}
+
+template <class Input>
+[[gnu::always_inline]] inline uint32_t NoltStreamReader::readString(Input& input)
+{
+    const int32_t header = input.readU29();
     if (header == 1)
         return 0;
     if ((header & 1) == 0) {
@@ -157,40 +225,43 @@ uint32_t NoltStreamReader::readString()
     if (static_cast<uint32_t>(length) > limits_.maxStringLength)
         reject("string of " + std::to_string(length) + " bytes, above the limit of " +
             std::to_string(limits_.maxStringLength));
-    const uint8_t* text = input_.readRun(static_cast<size_t>(length), scratch_);
+    const uint8_t* text = input.readRun(static_cast<size_t>(length), scratch_);
     const uint32_t id = sink_.nameToId({reinterpret_cast<const char*>(text), static_cast<size_t>(length)});
-    if (counts())
+    if (counts<Input>())
         strings_.push_back(id);
     return id;
 }
 
-void NoltStreamReader::readObject(uint32_t depth)
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readObject(Input& input, uint32_t depth)
 {
     if (depth > limits_.maxObjectDepth)
         reject("objects nested deeper than " + std::to_string(limits_.maxObjectDepth) + " levels");
-    const int32_t flags = input_.readU29();
+    const int32_t flags = input.readU29();
     if ((flags & 1) == 0)
         return;
     if ((flags & 2) == 0)
-        readObjectOfTrait(flags >> 2, depth);
+        readObjectOfTrait(input, flags >> 2, depth);
     else
-        readObjectWithInlineTraits(flags, depth);
-    if (counts())
+        readObjectWithInlineTraits(input, flags, depth);
+    if (counts<Input>())
         sink_.endObject();
 }
 
-void NoltStreamReader::readObjectOfTrait(int32_t index, uint32_t depth)
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readObjectOfTrait(Input& input, int32_t index, uint32_t depth)
 {
     if (index < 0 || static_cast<size_t>(index) >= traits_.size())
         reject("trait reference " + std::to_string(index) + " beyond the " +
             std::to_string(traits_.size()) + " traits read");
     const Trait trait = traits_[static_cast<size_t>(index)];
-    if (counts())
+    if (counts<Input>())
         sink_.beginObject(trait.classNameId);
-    readMembers(traitMembers_, trait.firstMember, trait.memberCount, depth);
+    readMembers(input, traitMembers_, trait.firstMember, trait.memberCount, depth);
 }
 
-void NoltStreamReader::readObjectWithInlineTraits(int32_t flags, uint32_t depth)
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readObjectWithInlineTraits(Input& input, int32_t flags, uint32_t depth)
 {
     const bool externalizable = (flags & 4) != 0;
     const bool dynamic = (flags & 8) != 0 && !externalizable;
@@ -198,45 +269,47 @@ void NoltStreamReader::readObjectWithInlineTraits(int32_t flags, uint32_t depth)
     if (static_cast<uint32_t>(sealed) > limits_.maxSealedMembers)
         reject("class with " + std::to_string(sealed) + " members, above the limit of " +
             std::to_string(limits_.maxSealedMembers));
-    const uint32_t classNameId = readString();
+    const uint32_t classNameId = readString(input);
     std::vector<uint32_t> names;
-    names.reserve(static_cast<size_t>(std::min<size_t>(static_cast<size_t>(sealed), input_.available())));
+    names.reserve(static_cast<size_t>(std::min<size_t>(static_cast<size_t>(sealed), input.available())));
     for (int32_t i = 0; i < sealed; ++i)
-        names.push_back(readString());
+        names.push_back(readString(input));
     const std::vector<uint32_t>* memberNames = &names;
     uint32_t first = 0;
-    if (counts()) {
+    if (counts<Input>()) {
         first = static_cast<uint32_t>(traitMembers_.size());
         traits_.push_back({classNameId, first, static_cast<uint32_t>(sealed)});
         traitMembers_.insert(traitMembers_.end(), names.begin(), names.end());
         memberNames = &traitMembers_;
     }
-    if (counts())
+    if (counts<Input>())
         sink_.beginObject(classNameId);
-    readMembers(*memberNames, first, static_cast<uint32_t>(sealed), depth);
+    readMembers(input, *memberNames, first, static_cast<uint32_t>(sealed), depth);
     if (dynamic)
-        readDynamicMembers(depth);
+        readDynamicMembers(input, depth);
 }
 
-void NoltStreamReader::readMembers(const std::vector<uint32_t>& names, uint32_t first, uint32_t count,
-    uint32_t depth)
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readMembers(Input& input, const std::vector<uint32_t>& names, uint32_t first,
+    uint32_t count, uint32_t depth)
 {
     for (uint32_t i = 0; i < count; ++i) {
-        if (counts())
+        if (counts<Input>())
             sink_.setField(names[first + i]);
-        readValue(depth);
+        readMember(input, depth);
     }
 }
 
-void NoltStreamReader::readDynamicMembers(uint32_t depth)
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readDynamicMembers(Input& input, uint32_t depth)
 {
     for (uint32_t i = 0; i < kMaxDynamicMembers; ++i) {
-        const uint32_t name = readString();
+        const uint32_t name = readString(input);
         if (name == 0)
             return;
-        if (counts())
+        if (counts<Input>())
             sink_.setField(name);
-        readValue(depth);
+        readMember(input, depth);
     }
 }
 
@@ -248,37 +321,40 @@ uint32_t NoltStreamReader::readVectorLength(int32_t header)
     return static_cast<uint32_t>(length);
 }
 
-std::optional<NoltStreamReader::VectorHead> NoltStreamReader::readVectorHead()
+template <class Input>
+[[gnu::always_inline]] inline std::optional<NoltStreamReader::VectorHead> NoltStreamReader::readVectorHead(Input& input)
 {
-    const int32_t header = input_.readU29();
+    const int32_t header = input.readU29();
     if ((header & 1) == 0)
         return std::nullopt;
     const uint32_t count = readVectorLength(header);
     if (count > limits_.maxVectorLength)
         reject("vector of " + std::to_string(count) + " elements, above the limit of " +
             std::to_string(limits_.maxVectorLength));
-    const bool fixed = input_.readByte() != 0;
+    const bool fixed = input.readByte() != 0;
     return VectorHead{count, fixed};
 }
 
-void NoltStreamReader::readByteArray()
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readByteArray(Input& input)
 {
-    const int32_t header = input_.readU29();
+    const int32_t header = input.readU29();
     if ((header & 1) == 0)
         return;
     const uint32_t length = readVectorLength(header);
-    const uint8_t* bytes = input_.readRun(length, scratch_);
-    if (counts())
+    const uint8_t* bytes = input.readRun(length, scratch_);
+    if (counts<Input>())
         sink_.onByteArray(bytes, length);
 }
 
-void NoltStreamReader::readUintVector()
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readUintVector(Input& input)
 {
-    const std::optional<VectorHead> head = readVectorHead();
+    const std::optional<VectorHead> head = readVectorHead(input);
     if (!head)
         return;
-    const uint8_t* bytes = input_.readRun(size_t{head->count} * 4, scratch_);
-    if (!counts())
+    const uint8_t* bytes = input.readRun(size_t{head->count} * 4, scratch_);
+    if (!counts<Input>())
         return;
     std::vector<uint32_t> values(head->count);
     for (uint32_t i = 0; i < head->count; ++i)
@@ -286,13 +362,14 @@ void NoltStreamReader::readUintVector()
     sink_.onUintVector(NativeNolt::makeRC<NativeNolt::NoltUintVector>(std::move(values), head->fixed));
 }
 
-void NoltStreamReader::readDoubleVector()
+template <class Input>
+[[gnu::always_inline]] inline void NoltStreamReader::readDoubleVector(Input& input)
 {
-    const std::optional<VectorHead> head = readVectorHead();
+    const std::optional<VectorHead> head = readVectorHead(input);
     if (!head)
         return;
-    const uint8_t* bytes = input_.readRun(size_t{head->count} * 8, scratch_);
-    if (!counts())
+    const uint8_t* bytes = input.readRun(size_t{head->count} * 8, scratch_);
+    if (!counts<Input>())
         return;
     std::unique_ptr<double[]> values(new double[head->count]);
     for (uint32_t i = 0; i < head->count; ++i)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/decoding/INOLTParserTarget.h"
+#include "telemetry/decoding/NoltBlockInput.h"
 #include "telemetry/decoding/NoltInputView.h"
 
 #include <cstddef>
@@ -54,21 +55,31 @@ private:
     };
 
     // Counts an event; false when it was already delivered by an earlier attempt at this value.
-    bool counts() { return ++eventCounter_ > deliveredMark_; }
-    void readValue(uint32_t depth);
-    uint32_t readString();
-    void readObject(uint32_t depth);
-    void readObjectOfTrait(int32_t index, uint32_t depth);
-    void readObjectWithInlineTraits(int32_t flags, uint32_t depth);
-    void readByteArray();
-    void readUintVector();
-    void readDoubleVector();
+    template <class Input> bool counts();
+    // The grammar, over the carried tail and block (NoltInputView) or over the block alone
+    // (NoltBlockInput).
+    template <class Input> bool readTopLevelValue(Input& input);
+    template <class Input> void readValue(Input& input, uint32_t depth);
+    template <class Input> void readMember(Input& input, uint32_t depth);
+    template <class Input> bool readScalar(Input& input, uint8_t marker);
+    template <class Input> void readComposite(Input& input, uint8_t marker, uint32_t depth);
+    template <class Input> Input readCompositeApart(Input input, uint8_t marker, uint32_t depth);
+    template <class Input> uint32_t readString(Input& input);
+    template <class Input> void readObject(Input& input, uint32_t depth);
+    template <class Input> void readObjectOfTrait(Input& input, int32_t index, uint32_t depth);
+    template <class Input> void readObjectWithInlineTraits(Input& input, int32_t flags, uint32_t depth);
+    template <class Input> void readByteArray(Input& input);
+    template <class Input> void readUintVector(Input& input);
+    template <class Input> void readDoubleVector(Input& input);
     uint32_t readVectorLength(int32_t header);
     // The head of an inline vector; nothing for a vector reference, which is skipped.
-    std::optional<VectorHead> readVectorHead();
-    void readMembers(const std::vector<uint32_t>& names, uint32_t first, uint32_t count, uint32_t depth);
-    void readDynamicMembers(uint32_t depth);
+    template <class Input> std::optional<VectorHead> readVectorHead(Input& input);
+    template <class Input>
+    void readMembers(Input& input, const std::vector<uint32_t>& names, uint32_t first, uint32_t count,
+        uint32_t depth);
+    template <class Input> void readDynamicMembers(Input& input, uint32_t depth);
     uint64_t decode(const uint8_t* bytes, size_t count);
+    bool readBlock(NoltBlockInput block);
     void keepTail(const NoltInputView::Position& start, size_t missing);
     void reserveCarry(size_t length);
     void appendToCarry(const uint8_t* bytes, size_t count);
