@@ -9,12 +9,47 @@ namespace telemetry {
 
 namespace {
 
+uint64_t load64(const char* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+uint64_t load32(const char* bytes)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+uint64_t mix(uint64_t h, uint64_t word)
+{
+    constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    return (((h << 23) | (h >> 41)) ^ word) * multiplier;
+}
+
+// Eight bytes at a time; the last word overlaps the one before it, and the length is mixed in
+// first, so texts that share those words still differ.
 uint32_t hashText(std::string_view text)
 {
-    uint32_t h = 5381;
-    for (char c : text)
-        h = h * 33 + uint32_t(int32_t(static_cast<signed char>(c)));
-    return h;
+    const char* bytes = text.data();
+    const size_t length = text.size();
+    uint64_t h = mix(0, length);
+    if (length >= 8) {
+        for (size_t at = 0; at + 8 < length; at += 8)
+            h = mix(h, load64(bytes + at));
+        h = mix(h, load64(bytes + length - 8));
+    } else if (length >= 4) {
+        h = mix(h, load32(bytes) | load32(bytes + length - 4) << 32);
+    } else if (length > 0) {
+        h = mix(h, uint64_t(uint8_t(bytes[0])) | uint64_t(uint8_t(bytes[length / 2])) << 8
+                       | uint64_t(uint8_t(bytes[length - 1])) << 16);
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    return uint32_t(h >> 32);
 }
 
 // The stored text equals `text`, which holds no zero byte; the stored one ends at its first zero.
@@ -45,7 +80,7 @@ uint64_t StringPool::memoryUse() const
 // Strings of other hashes are passed over without reading their texts.
 uint32_t StringPool::find(uint32_t hash, std::string_view text) const
 {
-    for (uint32_t id = buckets[hash % buckets.size()]; id != 0; id = entryNext(entries[id]))
+    for (uint32_t id = buckets[bucketIndex(hash)]; id != 0; id = entryNext(entries[id]))
         if (entryHash(entries[id]) == hash && sameText(storage.at(id), text))
             return id;
     return 0;

@@ -39,7 +39,9 @@ private:
     static uint32_t entryHash(uint64_t entry) { return uint32_t(entry); }
     static uint32_t entryNext(uint64_t entry) { return uint32_t(entry >> 32); }
 
-    uint32_t& bucketOf(uint32_t hash) { return buckets[hash % buckets.size()]; }
+    // The hash's high bits pick the bucket: a multiply, where a remainder would divide.
+    uint32_t bucketIndex(uint32_t hash) const { return uint32_t(uint64_t(hash) * buckets.size() >> 32); }
+    uint32_t& bucketOf(uint32_t hash) { return buckets[bucketIndex(hash)]; }
     uint32_t find(uint32_t hash, std::string_view text) const;
     void link(uint32_t hash);
     void growBuckets();

@@ -49,7 +49,11 @@ void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kind, uint
 {
     if (name == names.enter)
         frameEntryStep();
-    pendingValues.push_back({name, kind, value, time});
+    PendingValue& pending = pendingValues.emplace_back();
+    pending.name = name;
+    pending.kind = kind;
+    pending.value = value;
+    pending.time = time;
     database.addSegmentStartTime(name, time);
 }
 
@@ -109,10 +113,15 @@ PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_
         database.forest.dataValid = false;
         span = 0;
     }
-    const uint64_t start = streamTime - span;
-    pendingSpans.push_back({name, PendingKind::marker, 0, start, streamTime, -1});
-    database.addSegmentStartTime(name, start);
-    return &pendingSpans.back();
+    PendingSpan& pending = pendingSpans.emplace_back();
+    pending.name = name;
+    pending.kind = PendingKind::marker;
+    pending.value = 0;
+    pending.start = streamTime - span;
+    pending.end = streamTime;
+    pending.callDepth = -1;
+    database.addSegmentStartTime(name, pending.start);
+    return &pending;
 }
 
 void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t delta)

@@ -112,7 +112,7 @@ void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
 
 // A registered target still holding an object of its class serves no nested one: that object is
 // read and ignored, so the pending one stays intact.
-TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(uint32_t classNameId)
+inline TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(uint32_t classNameId)
 {
     IObjectTarget* target = targets_->find(classNameId);
     if (target && skipThreeDObjects_ && dynamic_cast<ThreeD_Command_ParserTarget*>(target))
@@ -125,10 +125,15 @@ TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(u
     return target;
 }
 
+// The open object's fields are stored one by one: a whole record built on the stack and copied
+// would stall the next read of it.
 void TelemetryNOLTParserTarget::beginObject(uint32_t classNameId)
 {
     IObjectTarget* target = targetFor(classNameId);
-    open_.push_back({target, currentField_, uint32_t(kept_.size())});
+    OpenObject& opened = open_.emplace_back();
+    opened.target = target;
+    opened.parentField = currentField_;
+    opened.keptFrom = uint32_t(kept_.size());
     target->begin();
 }
 
@@ -138,27 +143,33 @@ void TelemetryNOLTParserTarget::endObject()
 {
     if (open_.empty())
         throw UnparsableTelemetryData("telemetry stream: an object end outside any object");
-    const OpenObject ended = open_.back();
-    kept_.push_back(ended.target);
+    IObjectTarget* const ended = open_.back().target;
+    const uint32_t endedKeptFrom = open_.back().keptFrom;
+    currentField_ = open_.back().parentField;
+    kept_.push_back(ended);
     open_.pop_back();
-    currentField_ = ended.parentField;
-    if (!open_.empty()) {
-        const OpenObject& parent = open_.back();
-        if (!parent.target->onChildObject(currentField_, ended.target))
-            return releaseKept(ended.keptFrom);
-        // The ended object's targets replace what the parent kept before.
-        const auto before = kept_.begin() + parent.keptFrom;
-        const auto replaced = kept_.begin() + ended.keptFrom;
-        std::rotate(before, replaced, kept_.end());
-        releaseKept(kept_.size() - (ended.keptFrom - parent.keptFrom));
-        return;
+    if (open_.empty()) {
+        ended->commit(builder_);
+        return releaseKept(endedKeptFrom);
     }
-    ended.target->commit(builder_);
-    releaseKept(ended.keptFrom);
+    const uint32_t parentKeptFrom = open_.back().keptFrom;
+    if (!open_.back().target->onChildObject(currentField_, ended))
+        return releaseKept(endedKeptFrom);
+    // The ended object's targets replace what the parent kept before.
+    const auto before = kept_.begin() + parentKeptFrom;
+    const auto replaced = kept_.begin() + endedKeptFrom;
+    std::rotate(before, replaced, kept_.end());
+    releaseKept(kept_.size() - (endedKeptFrom - parentKeptFrom));
 }
 
+// Most objects keep nothing: their own target is the only one to release.
 void TelemetryNOLTParserTarget::releaseKept(size_t from)
 {
+    if (from + 1 == kept_.size()) {
+        release(kept_.back());
+        kept_.pop_back();
+        return;
+    }
     const auto first = kept_.begin() + std::ptrdiff_t(from);
     for (auto kept = first; kept != kept_.end(); ++kept)
         release(*kept);
