@@ -68,7 +68,8 @@ StringPool::StringPool()
 void StringPool::clear()
 {
     storage.clear();
-    entries.assign(1, ~uint64_t(0));
+    entries.clear();
+    entries.append() = ~uint64_t(0);
     buckets.assign(initialBucketCount, 0);
 }
 
@@ -80,8 +81,8 @@ uint64_t StringPool::memoryUse() const
 // Strings of other hashes are passed over without reading their texts.
 uint32_t StringPool::find(uint32_t hash, std::string_view text) const
 {
-    for (uint32_t id = buckets[bucketIndex(hash)]; id != 0; id = entryNext(entries[id]))
-        if (entryHash(entries[id]) == hash && sameText(storage.at(id), text))
+    for (uint32_t id = buckets[bucketIndex(hash)]; id != 0; id = entryNext(entries.at(id)))
+        if (entryHash(entries.at(id)) == hash && sameText(storage.at(id), text))
             return id;
     return 0;
 }
@@ -90,8 +91,8 @@ uint32_t StringPool::find(uint32_t hash, std::string_view text) const
 void StringPool::link(uint32_t hash)
 {
     uint32_t& head = bucketOf(hash);
-    entries.push_back(makeEntry(hash, head));
-    head = uint32_t(entries.size() - 1);
+    entries.append() = makeEntry(hash, head);
+    head = entries.size() - 1;
 }
 
 // Doubles the table and rebuilds the chains from the kept hashes; ids and texts stay where they are.
@@ -99,8 +100,9 @@ void StringPool::growBuckets()
 {
     buckets.assign(2 * buckets.size(), 0);
     for (uint32_t id = 1; id < entries.size(); ++id) {
-        uint32_t& head = bucketOf(entryHash(entries[id]));
-        entries[id] = makeEntry(entryHash(entries[id]), head);
+        uint64_t& entry = entries.at(id);
+        uint32_t& head = bucketOf(entryHash(entry));
+        entry = makeEntry(entryHash(entry), head);
         head = id;
     }
 }

@@ -1,6 +1,7 @@
 // The run's string pool: every name interned once and handled elsewhere as a dense 32-bit id.
 #pragma once
 
+#include "telemetry/database/SegmentedArray.h"
 #include "telemetry/database/StringStorage.h"
 
 #include <cstdint>
@@ -47,7 +48,8 @@ private:
     void growBuckets();
 
     std::vector<uint32_t> buckets;
-    std::vector<uint64_t> entries;
+    // In blocks that never move: growing copies nothing.
+    SegmentedArray<uint64_t, 16> entries;
     StringStorage storage;
 };
 

@@ -54,11 +54,16 @@ uint32_t TelemetryNOLTParserTarget::nameToId(std::string_view name)
     return internString(strings_, name);
 }
 
-TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::innermost(const char* valueKind)
+void TelemetryNOLTParserTarget::rejectValueOutsideObjects(const char* valueKind)
 {
-    if (open_.empty())
-        throw UnparsableTelemetryData(std::string("telemetry stream: ") + valueKind + " outside any object");
-    return *open_.back().target;
+    throw UnparsableTelemetryData(std::string("telemetry stream: ") + valueKind + " outside any object");
+}
+
+inline TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::innermost(const char* valueKind)
+{
+    if (!innermost_)
+        rejectValueOutsideObjects(valueKind);
+    return *innermost_;
 }
 
 void TelemetryNOLTParserTarget::onNull()
@@ -134,6 +139,7 @@ void TelemetryNOLTParserTarget::beginObject(uint32_t classNameId)
     opened.target = target;
     opened.parentField = currentField_;
     opened.keptFrom = uint32_t(kept_.size());
+    innermost_ = target;
     target->begin();
 }
 
@@ -148,12 +154,13 @@ void TelemetryNOLTParserTarget::endObject()
     currentField_ = open_.back().parentField;
     kept_.push_back(ended);
     open_.pop_back();
-    if (open_.empty()) {
+    innermost_ = open_.empty() ? nullptr : open_.back().target;
+    if (!innermost_) {
         ended->commit(builder_);
         return releaseKept(endedKeptFrom);
     }
     const uint32_t parentKeptFrom = open_.back().keptFrom;
-    if (!open_.back().target->onChildObject(currentField_, ended))
+    if (!innermost_->onChildObject(currentField_, ended))
         return releaseKept(endedKeptFrom);
     // The ended object's targets replace what the parent kept before.
     const auto before = kept_.begin() + parentKeptFrom;
@@ -163,7 +170,7 @@ void TelemetryNOLTParserTarget::endObject()
 }
 
 // Most objects keep nothing: their own target is the only one to release.
-void TelemetryNOLTParserTarget::releaseKept(size_t from)
+inline void TelemetryNOLTParserTarget::releaseKept(size_t from)
 {
     if (from + 1 == kept_.size()) {
         release(kept_.back());
