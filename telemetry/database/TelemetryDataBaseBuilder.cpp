@@ -54,7 +54,7 @@ void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kind, uint
     pending.kind = kind;
     pending.value = value;
     pending.time = time;
-    database.addSegmentStartTime(name, time);
+    noteSegmentStart(name, time);
 }
 
 const char* TelemetryDataBaseBuilder::nameText(uint32_t name) const
@@ -88,24 +88,33 @@ bool isTestSpanName(const char* text)
 
 }
 
-// Decided once per name id; an id the pool does not hold is ignored.
-bool TelemetryDataBaseBuilder::isIgnoredSpanName(uint32_t name)
+// Decided once per name id: a span of an id the pool does not hold is ignored.
+uint8_t TelemetryDataBaseBuilder::decideNameTraits(uint32_t name)
 {
-    if (name < spanNameVerdicts.size() && spanNameVerdicts[name] != SpanNameVerdict::undecided)
-        return spanNameVerdicts[name] == SpanNameVerdict::ignored;
     const char* text = database.strings.getString(name);
+    uint8_t traits = nameDecided;
+    if (!text || isTestSpanName(text))
+        traits |= ignoredSpanName;
+    for (const SegmentList& list : database.segmentLists)
+        if (list.markerNameId == name)
+            traits |= segmentMarkerName;
     if (!text)
-        return true;
-    const bool ignored = isTestSpanName(text);
-    if (name >= spanNameVerdicts.size())
-        spanNameVerdicts.resize(database.strings.count(), SpanNameVerdict::undecided);
-    spanNameVerdicts[name] = ignored ? SpanNameVerdict::ignored : SpanNameVerdict::kept;
-    return ignored;
+        return traits;
+    if (name >= nameTraitTable.size())
+        nameTraitTable.resize(database.strings.count(), 0);
+    nameTraitTable[name] = traits;
+    return traits;
+}
+
+void TelemetryDataBaseBuilder::noteSegmentStart(uint32_t name, uint64_t time)
+{
+    if (nameTraits(name) & segmentMarkerName)
+        database.addSegmentStartTime(name, time);
 }
 
 PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span)
 {
-    if (isIgnoredSpanName(name))
+    if (nameTraits(name) & ignoredSpanName)
         return nullptr;
     if (streamTime < span) {
         platform::WriteConsoleLogLine("TelemetryDataBaseBuilder::addPendingSpanExit - span " + std::to_string(span)
@@ -120,7 +129,7 @@ PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_
     pending.start = streamTime - span;
     pending.end = streamTime;
     pending.callDepth = -1;
-    database.addSegmentStartTime(name, pending.start);
+    noteSegmentStart(name, pending.start);
     return &pending;
 }
 
