@@ -37,11 +37,20 @@ TelemetryDataBaseBuilder::TelemetryDataBaseBuilder(TelemetryDataBase& db, bool s
 // The collapser goes before its host; what is still pending is dropped.
 TelemetryDataBaseBuilder::~TelemetryDataBaseBuilder() = default;
 
-void TelemetryDataBaseBuilder::advanceClock(uint64_t delta)
+namespace {
+
+[[noreturn]] void rejectClockOverflow(uint64_t delta, uint64_t streamTime)
+{
+    throw UnparsableTelemetryData("a time delta of " + std::to_string(delta) + " microseconds after "
+                                  + std::to_string(streamTime) + " overflows the stream clock");
+}
+
+}
+
+inline void TelemetryDataBaseBuilder::advanceClock(uint64_t delta)
 {
     if (delta > UINT64_MAX - streamTime)
-        throw UnparsableTelemetryData("a time delta of " + std::to_string(delta) + " microseconds after "
-                                      + std::to_string(streamTime) + " overflows the stream clock");
+        rejectClockOverflow(delta, streamTime);
     streamTime += delta;
 }
 
@@ -106,7 +115,7 @@ uint8_t TelemetryDataBaseBuilder::decideNameTraits(uint32_t name)
     return traits;
 }
 
-void TelemetryDataBaseBuilder::noteSegmentStart(uint32_t name, uint64_t time)
+inline void TelemetryDataBaseBuilder::noteSegmentStart(uint32_t name, uint64_t time)
 {
     if (nameTraits(name) & segmentMarkerName)
         database.addSegmentStartTime(name, time);
