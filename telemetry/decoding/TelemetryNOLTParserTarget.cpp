@@ -152,9 +152,11 @@ void TelemetryNOLTParserTarget::endObject()
     IObjectTarget* const ended = open_.back().target;
     const uint32_t endedKeptFrom = open_.back().keptFrom;
     currentField_ = open_.back().parentField;
-    kept_.push_back(ended);
     open_.pop_back();
     innermost_ = open_.empty() ? nullptr : open_.back().target;
+    if (!innermost_ && endedKeptFrom == kept_.size())
+        return commitAlone(ended);
+    kept_.push_back(ended);
     if (!innermost_) {
         ended->commit(builder_);
         return releaseKept(endedKeptFrom);
@@ -169,14 +171,21 @@ void TelemetryNOLTParserTarget::endObject()
     releaseKept(kept_.size() - (endedKeptFrom - parentKeptFrom));
 }
 
-// Most objects keep nothing: their own target is the only one to release.
-inline void TelemetryNOLTParserTarget::releaseKept(size_t from)
+// Most top-level objects keep nothing: their own target is the only one to release, also when the
+// commit fails.
+void TelemetryNOLTParserTarget::commitAlone(IObjectTarget* target)
 {
-    if (from + 1 == kept_.size()) {
-        release(kept_.back());
-        kept_.pop_back();
-        return;
+    try {
+        target->commit(builder_);
+    } catch (...) {
+        release(target);
+        throw;
     }
+    release(target);
+}
+
+void TelemetryNOLTParserTarget::releaseKept(size_t from)
+{
     const auto first = kept_.begin() + std::ptrdiff_t(from);
     for (auto kept = first; kept != kept_.end(); ++kept)
         release(*kept);

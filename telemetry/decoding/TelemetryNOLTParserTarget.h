@@ -60,6 +60,7 @@ private:
     [[noreturn]] static void rejectValueOutsideObjects(const char* valueKind);
     IObjectTarget* targetFor(uint32_t classNameId);
     void release(IObjectTarget* target);
+    void commitAlone(IObjectTarget* target);
     // Releases the kept targets from `from` on and removes them from kept_.
     void releaseKept(size_t from);
 
