@@ -113,7 +113,7 @@ uint32_t internString(StringPool& pool, std::string_view text)
     const uint32_t hash = hashText(text);
     if (const uint32_t found = pool.find(hash, text))
         return found;
-    if (pool.storage.count() == UINT32_MAX)
+    if (pool.storage.count() >= StringPool::maxCount)
         throw UnparsableTelemetryData("the string pool holds the largest number of strings");
     pool.storage.append(text);
     pool.link(hash);

@@ -11,8 +11,13 @@
 namespace telemetry {
 
 class StringPool {
+    // Entry i belongs to string i, in blocks that never move: growing copies nothing.
+    using EntryTable = SegmentedArray<uint64_t, 16>;
+
 public:
     static constexpr uint32_t initialBucketCount = 10000;
+    // As many strings as the entry table's blocks hold.
+    static constexpr uint32_t maxCount = EntryTable::maxBlocks * EntryTable::blockSize;
 
     StringPool();
     StringPool(const StringPool&) = delete;
@@ -48,8 +53,7 @@ private:
     void growBuckets();
 
     std::vector<uint32_t> buckets;
-    // In blocks that never move: growing copies nothing.
-    SegmentedArray<uint64_t, 16> entries;
+    EntryTable entries;
     StringStorage storage;
 };
 
