@@ -9,12 +9,47 @@ namespace telemetry {
 
 namespace {
 
+uint64_t load64(const char* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+uint64_t load32(const char* bytes)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+uint64_t mix(uint64_t h, uint64_t word)
+{
+    constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;
+    return (((h << 23) | (h >> 41)) ^ word) * multiplier;
+}
+
+// Eight bytes at a time; the last word overlaps the one before it, and the length is mixed in
+// first, so texts that share those words still differ.
 uint32_t hashText(std::string_view text)
 {
-    uint32_t h = 5381;
-    for (char c : text)
-        h = h * 33 + uint32_t(int32_t(static_cast<signed char>(c)));
-    return h;
+    const char* bytes = text.data();
+    const size_t length = text.size();
+    uint64_t h = mix(0, length);
+    if (length >= 8) {
+        for (size_t at = 0; at + 8 < length; at += 8)
+            h = mix(h, load64(bytes + at));
+        h = mix(h, load64(bytes + length - 8));
+    } else if (length >= 4) {
+        h = mix(h, load32(bytes) | load32(bytes + length - 4) << 32);
+    } else if (length > 0) {
+        h = mix(h, uint64_t(uint8_t(bytes[0])) | uint64_t(uint8_t(bytes[length / 2])) << 8
+                       | uint64_t(uint8_t(bytes[length - 1])) << 16);
+    }
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    return uint32_t(h >> 32);
 }
 
 // The stored text equals `text`, which holds no zero byte; the stored one ends at its first zero.
@@ -33,7 +68,8 @@ StringPool::StringPool()
 void StringPool::clear()
 {
     storage.clear();
-    entries.assign(1, ~uint64_t(0));
+    entries.clear();
+    entries.append() = ~uint64_t(0);
     buckets.assign(initialBucketCount, 0);
 }
 
@@ -45,8 +81,8 @@ uint64_t StringPool::memoryUse() const
 // Strings of other hashes are passed over without reading their texts.
 uint32_t StringPool::find(uint32_t hash, std::string_view text) const
 {
-    for (uint32_t id = buckets[hash % buckets.size()]; id != 0; id = entryNext(entries[id]))
-        if (entryHash(entries[id]) == hash && sameText(storage.at(id), text))
+    for (uint32_t id = buckets[bucketIndex(hash)]; id != 0; id = entryNext(entries.at(id)))
+        if (entryHash(entries.at(id)) == hash && sameText(storage.at(id), text))
             return id;
     return 0;
 }
@@ -55,8 +91,8 @@ uint32_t StringPool::find(uint32_t hash, std::string_view text) const
 void StringPool::link(uint32_t hash)
 {
     uint32_t& head = bucketOf(hash);
-    entries.push_back(makeEntry(hash, head));
-    head = uint32_t(entries.size() - 1);
+    entries.append() = makeEntry(hash, head);
+    head = entries.size() - 1;
 }
 
 // Doubles the table and rebuilds the chains from the kept hashes; ids and texts stay where they are.
@@ -64,8 +100,9 @@ void StringPool::growBuckets()
 {
     buckets.assign(2 * buckets.size(), 0);
     for (uint32_t id = 1; id < entries.size(); ++id) {
-        uint32_t& head = bucketOf(entryHash(entries[id]));
-        entries[id] = makeEntry(entryHash(entries[id]), head);
+        uint64_t& entry = entries.at(id);
+        uint32_t& head = bucketOf(entryHash(entry));
+        entry = makeEntry(entryHash(entry), head);
         head = id;
     }
 }
@@ -76,7 +113,7 @@ uint32_t internString(StringPool& pool, std::string_view text)
     const uint32_t hash = hashText(text);
     if (const uint32_t found = pool.find(hash, text))
         return found;
-    if (pool.storage.count() == UINT32_MAX)
+    if (pool.storage.count() >= StringPool::maxCount)
         throw UnparsableTelemetryData("the string pool holds the largest number of strings");
     pool.storage.append(text);
     pool.link(hash);

@@ -1,6 +1,7 @@
 // The run's string pool: every name interned once and handled elsewhere as a dense 32-bit id.
 #pragma once
 
+#include "telemetry/database/SegmentedArray.h"
 #include "telemetry/database/StringStorage.h"
 
 #include <cstdint>
@@ -10,8 +11,13 @@
 namespace telemetry {
 
 class StringPool {
+    // Entry i belongs to string i, in blocks that never move: growing copies nothing.
+    using EntryTable = SegmentedArray<uint64_t, 16>;
+
 public:
     static constexpr uint32_t initialBucketCount = 10000;
+    // As many strings as the entry table's blocks hold.
+    static constexpr uint32_t maxCount = EntryTable::maxBlocks * EntryTable::blockSize;
 
     StringPool();
     StringPool(const StringPool&) = delete;
@@ -39,13 +45,15 @@ private:
     static uint32_t entryHash(uint64_t entry) { return uint32_t(entry); }
     static uint32_t entryNext(uint64_t entry) { return uint32_t(entry >> 32); }
 
-    uint32_t& bucketOf(uint32_t hash) { return buckets[hash % buckets.size()]; }
+    // The hash's high bits pick the bucket: a multiply, where a remainder would divide.
+    uint32_t bucketIndex(uint32_t hash) const { return uint32_t(uint64_t(hash) * buckets.size() >> 32); }
+    uint32_t& bucketOf(uint32_t hash) { return buckets[bucketIndex(hash)]; }
     uint32_t find(uint32_t hash, std::string_view text) const;
     void link(uint32_t hash);
     void growBuckets();
 
     std::vector<uint32_t> buckets;
-    std::vector<uint64_t> entries;
+    EntryTable entries;
     StringStorage storage;
 };
 

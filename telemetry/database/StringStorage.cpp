@@ -34,13 +34,14 @@ uint32_t StringStorage::append(std::string_view text)
     char* copy;
     if (length < largeStringLength) {
         if (length >= chunkSize - chunkUsed) {
-            chunks.push_back(std::make_unique<char[]>(chunkSize));
+            // Not zeroed: every byte is written before its string is counted.
+            chunks.push_back(std::unique_ptr<char[]>(new char[chunkSize]));
             chunkUsed = 0;
         }
         copy = chunks.back().get() + chunkUsed;
         chunkUsed += uint32_t(length) + 1;
     } else {
-        largeStrings.push_back(std::make_unique<char[]>(length + 1));
+        largeStrings.push_back(std::unique_ptr<char[]>(new char[length + 1]));
         copy = largeStrings.back().get();
         largeStringBytes += length;
     }

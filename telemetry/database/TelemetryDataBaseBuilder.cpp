@@ -37,11 +37,20 @@ TelemetryDataBaseBuilder::TelemetryDataBaseBuilder(TelemetryDataBase& db, bool s
 // The collapser goes before its host; what is still pending is dropped.
 TelemetryDataBaseBuilder::~TelemetryDataBaseBuilder() = default;
 
-void TelemetryDataBaseBuilder::advanceClock(uint64_t delta)
+namespace {
+
+[[noreturn]] void rejectClockOverflow(uint64_t delta, uint64_t streamTime)
+{
+    throw UnparsableTelemetryData("a time delta of " + std::to_string(delta) + " microseconds after "
+                                  + std::to_string(streamTime) + " overflows the stream clock");
+}
+
+}
+
+inline void TelemetryDataBaseBuilder::advanceClock(uint64_t delta)
 {
     if (delta > UINT64_MAX - streamTime)
-        throw UnparsableTelemetryData("a time delta of " + std::to_string(delta) + " microseconds after "
-                                      + std::to_string(streamTime) + " overflows the stream clock");
+        rejectClockOverflow(delta, streamTime);
     streamTime += delta;
 }
 
@@ -49,8 +58,12 @@ void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kind, uint
 {
     if (name == names.enter)
         frameEntryStep();
-    pendingValues.push_back({name, kind, value, time});
-    database.addSegmentStartTime(name, time);
+    PendingValue& pending = pendingValues.emplace_back();
+    pending.name = name;
+    pending.kind = kind;
+    pending.value = value;
+    pending.time = time;
+    noteSegmentStart(name, time);
 }
 
 const char* TelemetryDataBaseBuilder::nameText(uint32_t name) const
@@ -84,24 +97,33 @@ bool isTestSpanName(const char* text)
 
 }
 
-// Decided once per name id; an id the pool does not hold is ignored.
-bool TelemetryDataBaseBuilder::isIgnoredSpanName(uint32_t name)
+// Decided once per name id: a span of an id the pool does not hold is ignored.
+uint8_t TelemetryDataBaseBuilder::decideNameTraits(uint32_t name)
 {
-    if (name < spanNameVerdicts.size() && spanNameVerdicts[name] != SpanNameVerdict::undecided)
-        return spanNameVerdicts[name] == SpanNameVerdict::ignored;
     const char* text = database.strings.getString(name);
+    uint8_t traits = nameDecided;
+    if (!text || isTestSpanName(text))
+        traits |= ignoredSpanName;
+    for (const SegmentList& list : database.segmentLists)
+        if (list.markerNameId == name)
+            traits |= segmentMarkerName;
     if (!text)
-        return true;
-    const bool ignored = isTestSpanName(text);
-    if (name >= spanNameVerdicts.size())
-        spanNameVerdicts.resize(database.strings.count(), SpanNameVerdict::undecided);
-    spanNameVerdicts[name] = ignored ? SpanNameVerdict::ignored : SpanNameVerdict::kept;
-    return ignored;
+        return traits;
+    if (name >= nameTraitTable.size())
+        nameTraitTable.resize(database.strings.count(), 0);
+    nameTraitTable[name] = traits;
+    return traits;
+}
+
+inline void TelemetryDataBaseBuilder::noteSegmentStart(uint32_t name, uint64_t time)
+{
+    if (nameTraits(name) & segmentMarkerName)
+        database.addSegmentStartTime(name, time);
 }
 
 PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span)
 {
-    if (isIgnoredSpanName(name))
+    if (nameTraits(name) & ignoredSpanName)
         return nullptr;
     if (streamTime < span) {
         platform::WriteConsoleLogLine("TelemetryDataBaseBuilder::addPendingSpanExit - span " + std::to_string(span)
@@ -109,10 +131,15 @@ PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_
         database.forest.dataValid = false;
         span = 0;
     }
-    const uint64_t start = streamTime - span;
-    pendingSpans.push_back({name, PendingKind::marker, 0, start, streamTime, -1});
-    database.addSegmentStartTime(name, start);
-    return &pendingSpans.back();
+    PendingSpan& pending = pendingSpans.emplace_back();
+    pending.name = name;
+    pending.kind = PendingKind::marker;
+    pending.value = 0;
+    pending.start = streamTime - span;
+    pending.end = streamTime;
+    pending.callDepth = -1;
+    noteSegmentStart(name, pending.start);
+    return &pending;
 }
 
 void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t delta)

@@ -91,7 +91,8 @@ public:
     ThreeDResourceTable vertexBufferNumbers;
 
 private:
-    enum class SpanNameVerdict : uint8_t { undecided, kept, ignored };
+    // What the builder decided about a name id at its first record; 0 while undecided.
+    enum NameTrait : uint8_t { nameDecided = 1, ignoredSpanName = 2, segmentMarkerName = 4 };
 
     struct SamplerState {
         uint64_t nextSampleTime = 0;
@@ -106,7 +107,13 @@ private:
     void recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time);
     void recordValue(uint32_t name, PendingKind kind, uint64_t value) { recordValue(name, kind, value, streamTime); }
     void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
-    bool isIgnoredSpanName(uint32_t name);
+    uint8_t nameTraits(uint32_t name)
+    {
+        return name < nameTraitTable.size() && nameTraitTable[name] ? nameTraitTable[name] : decideNameTraits(name);
+    }
+    uint8_t decideNameTraits(uint32_t name);
+    // A segment's start, for the names that mark segments.
+    void noteSegmentStart(uint32_t name, uint64_t time);
     const char* nameText(uint32_t name) const;
     void logSpanValue(uint32_t name, uint64_t span, PendingKind kind, uint64_t value);
     uint32_t storeRectangle(const RectangleRecord& rectangle);
@@ -164,7 +171,7 @@ private:
     std::vector<Sample*> pendingSamples;
     std::vector<AllocationRecord*> pendingAllocations;
 
-    std::vector<SpanNameVerdict> spanNameVerdicts;  // by name id
+    std::vector<uint8_t> nameTraitTable;  // NameTrait bits by name id
 
     uint64_t streamTime = 0;
     bool enterSeen = false;

@@ -54,11 +54,16 @@ uint32_t TelemetryNOLTParserTarget::nameToId(std::string_view name)
     return internString(strings_, name);
 }
 
-TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::innermost(const char* valueKind)
+void TelemetryNOLTParserTarget::rejectValueOutsideObjects(const char* valueKind)
 {
-    if (open_.empty())
-        throw UnparsableTelemetryData(std::string("telemetry stream: ") + valueKind + " outside any object");
-    return *open_.back().target;
+    throw UnparsableTelemetryData(std::string("telemetry stream: ") + valueKind + " outside any object");
+}
+
+inline TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::innermost(const char* valueKind)
+{
+    if (!innermost_)
+        rejectValueOutsideObjects(valueKind);
+    return *innermost_;
 }
 
 void TelemetryNOLTParserTarget::onNull()
@@ -112,7 +117,7 @@ void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
 
 // A registered target still holding an object of its class serves no nested one: that object is
 // read and ignored, so the pending one stays intact.
-TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(uint32_t classNameId)
+inline TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(uint32_t classNameId)
 {
     IObjectTarget* target = targets_->find(classNameId);
     if (target && skipThreeDObjects_ && dynamic_cast<ThreeD_Command_ParserTarget*>(target))
@@ -125,10 +130,16 @@ TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(u
     return target;
 }
 
+// The open object's fields are stored one by one: a whole record built on the stack and copied
+// would stall the next read of it.
 void TelemetryNOLTParserTarget::beginObject(uint32_t classNameId)
 {
     IObjectTarget* target = targetFor(classNameId);
-    open_.push_back({target, currentField_, uint32_t(kept_.size())});
+    OpenObject& opened = open_.emplace_back();
+    opened.target = target;
+    opened.parentField = currentField_;
+    opened.keptFrom = uint32_t(kept_.size());
+    innermost_ = target;
     target->begin();
 }
 
@@ -138,23 +149,39 @@ void TelemetryNOLTParserTarget::endObject()
 {
     if (open_.empty())
         throw UnparsableTelemetryData("telemetry stream: an object end outside any object");
-    const OpenObject ended = open_.back();
-    kept_.push_back(ended.target);
+    IObjectTarget* const ended = open_.back().target;
+    const uint32_t endedKeptFrom = open_.back().keptFrom;
+    currentField_ = open_.back().parentField;
     open_.pop_back();
-    currentField_ = ended.parentField;
-    if (!open_.empty()) {
-        const OpenObject& parent = open_.back();
-        if (!parent.target->onChildObject(currentField_, ended.target))
-            return releaseKept(ended.keptFrom);
-        // The ended object's targets replace what the parent kept before.
-        const auto before = kept_.begin() + parent.keptFrom;
-        const auto replaced = kept_.begin() + ended.keptFrom;
-        std::rotate(before, replaced, kept_.end());
-        releaseKept(kept_.size() - (ended.keptFrom - parent.keptFrom));
-        return;
+    innermost_ = open_.empty() ? nullptr : open_.back().target;
+    if (!innermost_ && endedKeptFrom == kept_.size())
+        return commitAlone(ended);
+    kept_.push_back(ended);
+    if (!innermost_) {
+        ended->commit(builder_);
+        return releaseKept(endedKeptFrom);
     }
-    ended.target->commit(builder_);
-    releaseKept(ended.keptFrom);
+    const uint32_t parentKeptFrom = open_.back().keptFrom;
+    if (!innermost_->onChildObject(currentField_, ended))
+        return releaseKept(endedKeptFrom);
+    // The ended object's targets replace what the parent kept before.
+    const auto before = kept_.begin() + parentKeptFrom;
+    const auto replaced = kept_.begin() + endedKeptFrom;
+    std::rotate(before, replaced, kept_.end());
+    releaseKept(kept_.size() - (endedKeptFrom - parentKeptFrom));
+}
+
+// Most top-level objects keep nothing: their own target is the only one to release, also when the
+// commit fails.
+void TelemetryNOLTParserTarget::commitAlone(IObjectTarget* target)
+{
+    try {
+        target->commit(builder_);
+    } catch (...) {
+        release(target);
+        throw;
+    }
+    release(target);
 }
 
 void TelemetryNOLTParserTarget::releaseKept(size_t from)

@@ -57,8 +57,10 @@ private:
     };
 
     IObjectTarget& innermost(const char* valueKind);
+    [[noreturn]] static void rejectValueOutsideObjects(const char* valueKind);
     IObjectTarget* targetFor(uint32_t classNameId);
     void release(IObjectTarget* target);
+    void commitAlone(IObjectTarget* target);
     // Releases the kept targets from `from` on and removes them from kept_.
     void releaseKept(size_t from);
 
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<ParserTargetMap> targets_;
     std::unique_ptr<IObjectTarget> skipTarget_;
     std::vector<OpenObject> open_;
+    IObjectTarget* innermost_ = nullptr;  // the target of open_.back(), null while none is open
     // The targets the open objects keep, and those of a top-level object while it commits.
     std::vector<IObjectTarget*> kept_;
     uint32_t currentField_ = 0;
