@@ -27,15 +27,6 @@ TelemetryNOLTParserTarget::TelemetryNOLTParserTarget(StringPool& strings, Teleme
     skipTarget_->owner_ = this;
 }
 
-inline void TelemetryNOLTParserTarget::release(IObjectTarget* target)
-{
-    if (target == skipTarget_.get())
-        return;
-    target->inUse_ = false;
-    if (target->temporary_)
-        delete target;
-}
-
 TelemetryNOLTParserTarget::~TelemetryNOLTParserTarget()
 {
     for (OpenObject& object : open_)
@@ -59,40 +50,9 @@ void TelemetryNOLTParserTarget::rejectValueOutsideObjects(const char* valueKind)
     throw UnparsableTelemetryData(std::string("telemetry stream: ") + valueKind + " outside any object");
 }
 
-inline TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::innermost(const char* valueKind)
+void TelemetryNOLTParserTarget::rejectEndOutsideObjects()
 {
-    if (!innermost_)
-        rejectValueOutsideObjects(valueKind);
-    return *innermost_;
-}
-
-void TelemetryNOLTParserTarget::onNull()
-{
-    innermost("a null value").onNull(currentField_);
-}
-
-void TelemetryNOLTParserTarget::onBoolean(bool value)
-{
-    innermost("a boolean value").onBoolean(currentField_, value);
-}
-
-void TelemetryNOLTParserTarget::onInteger(int32_t value)
-{
-    innermost("an integer value").onInteger(currentField_, value);
-}
-
-void TelemetryNOLTParserTarget::onDouble(double value)
-{
-    innermost("a double value").onDouble(currentField_, value);
-}
-
-void TelemetryNOLTParserTarget::onString(uint32_t stringId)
-{
-    innermost("a string value").onString(currentField_, stringId);
-}
-
-void TelemetryNOLTParserTarget::onDate(double)
-{
+    throw UnparsableTelemetryData("telemetry stream: an object end outside any object");
 }
 
 void TelemetryNOLTParserTarget::onByteArray(const uint8_t* bytes, uint32_t length)
@@ -110,18 +70,14 @@ void TelemetryNOLTParserTarget::onDoubleVector(std::unique_ptr<double[]> values,
     innermost("a double vector").onDoubleVector(currentField_, std::move(values), count);
 }
 
-void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
+// Objects of a recorded 3D call go to the skip target; an object whose registered target is in use
+// or that has none gets a temporary one.
+TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::substituteTarget(IObjectTarget* registered,
+    uint32_t classNameId)
 {
-    currentField_ = memberNameId;
-}
-
-// A registered target still holding an object of its class serves no nested one: that object is
-// read and ignored, so the pending one stays intact.
-inline TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(uint32_t classNameId)
-{
-    IObjectTarget* target = targets_->find(classNameId);
-    if (target && skipThreeDObjects_ && dynamic_cast<ThreeD_Command_ParserTarget*>(target))
+    if (registered && skipThreeDObjects_ && dynamic_cast<ThreeD_Command_ParserTarget*>(registered))
         return skipTarget_.get();
+    IObjectTarget* target = registered;
     if (!target || target->inUse_) {
         target = new UnknownParserTarget(classNameId);
         target->owner_ = this;
@@ -130,32 +86,10 @@ inline TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targ
     return target;
 }
 
-// The open object's fields are stored one by one: a whole record built on the stack and copied
-// would stall the next read of it.
-void TelemetryNOLTParserTarget::beginObject(uint32_t classNameId)
-{
-    IObjectTarget* target = targetFor(classNameId);
-    OpenObject& opened = open_.emplace_back();
-    opened.target = target;
-    opened.parentField = currentField_;
-    opened.keptFrom = uint32_t(kept_.size());
-    innermost_ = target;
-    target->begin();
-}
-
 // An ended object goes to its parent, which keeps it or lets it go at once, so that only what a
 // parent holds outlives its object; a top-level object commits, then everything it holds is released.
-void TelemetryNOLTParserTarget::endObject()
+void TelemetryNOLTParserTarget::endKeepingObject(IObjectTarget* ended, uint32_t endedKeptFrom)
 {
-    if (open_.empty())
-        throw UnparsableTelemetryData("telemetry stream: an object end outside any object");
-    IObjectTarget* const ended = open_.back().target;
-    const uint32_t endedKeptFrom = open_.back().keptFrom;
-    currentField_ = open_.back().parentField;
-    open_.pop_back();
-    innermost_ = open_.empty() ? nullptr : open_.back().target;
-    if (!innermost_ && endedKeptFrom == kept_.size())
-        return commitAlone(ended);
     kept_.push_back(ended);
     if (!innermost_) {
         ended->commit(builder_);
@@ -169,19 +103,6 @@ void TelemetryNOLTParserTarget::endObject()
     const auto replaced = kept_.begin() + endedKeptFrom;
     std::rotate(before, replaced, kept_.end());
     releaseKept(kept_.size() - (endedKeptFrom - parentKeptFrom));
-}
-
-// Most top-level objects keep nothing: their own target is the only one to release, also when the
-// commit fails.
-void TelemetryNOLTParserTarget::commitAlone(IObjectTarget* target)
-{
-    try {
-        target->commit(builder_);
-    } catch (...) {
-        release(target);
-        throw;
-    }
-    release(target);
 }
 
 void TelemetryNOLTParserTarget::releaseKept(size_t from)
