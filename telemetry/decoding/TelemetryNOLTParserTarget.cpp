@@ -29,8 +29,10 @@ TelemetryNOLTParserTarget::TelemetryNOLTParserTarget(StringPool& strings, Teleme
 
 TelemetryNOLTParserTarget::~TelemetryNOLTParserTarget()
 {
-    for (OpenObject& object : open_)
+    for (OpenObject& object : enclosing_)
         release(object.target);
+    if (innermost_.target)
+        release(innermost_.target);
     releaseKept(0);
     targets_.reset();
 }
@@ -57,17 +59,17 @@ void TelemetryNOLTParserTarget::rejectEndOutsideObjects()
 
 void TelemetryNOLTParserTarget::onByteArray(const uint8_t* bytes, uint32_t length)
 {
-    innermost("a byte array").onByteArray(currentField_, bytes, length);
+    innermostTarget("a byte array").onByteArray(currentField_, bytes, length);
 }
 
 void TelemetryNOLTParserTarget::onUintVector(UintVectorRef vector)
 {
-    innermost("an integer vector").onUintVector(currentField_, std::move(vector));
+    innermostTarget("an integer vector").onUintVector(currentField_, std::move(vector));
 }
 
 void TelemetryNOLTParserTarget::onDoubleVector(std::unique_ptr<double[]> values, uint32_t count)
 {
-    innermost("a double vector").onDoubleVector(currentField_, std::move(values), count);
+    innermostTarget("a double vector").onDoubleVector(currentField_, std::move(values), count);
 }
 
 // Objects of a recorded 3D call go to the skip target; an object whose registered target is in use
@@ -91,12 +93,12 @@ TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::substituteT
 void TelemetryNOLTParserTarget::endKeepingObject(IObjectTarget* ended, uint32_t endedKeptFrom)
 {
     kept_.push_back(ended);
-    if (!innermost_) {
+    if (!innermost_.target) {
         ended->commit(builder_);
         return releaseKept(endedKeptFrom);
     }
-    const uint32_t parentKeptFrom = open_.back().keptFrom;
-    if (!innermost_->onChildObject(currentField_, ended))
+    const uint32_t parentKeptFrom = innermost_.keptFrom;
+    if (!innermost_.target->onChildObject(currentField_, ended))
         return releaseKept(endedKeptFrom);
     // The ended object's targets replace what the parent kept before.
     const auto before = kept_.begin() + parentKeptFrom;

@@ -58,7 +58,7 @@ private:
         uint32_t keptFrom;
     };
 
-    inline IObjectTarget& innermost(const char* valueKind);
+    inline IObjectTarget& innermostTarget(const char* valueKind);
     [[noreturn]] static void rejectValueOutsideObjects(const char* valueKind);
     [[noreturn]] static void rejectEndOutsideObjects();
     inline IObjectTarget* targetFor(uint32_t classNameId);
@@ -75,8 +75,8 @@ private:
     TelemetryDataBaseBuilder* builder_;
     std::unique_ptr<ParserTargetMap> targets_;
     std::unique_ptr<IObjectTarget> skipTarget_;
-    std::vector<OpenObject> open_;
-    IObjectTarget* innermost_ = nullptr;  // the target of open_.back(), null while none is open
+    OpenObject innermost_{};  // its target is null while no object is open
+    std::vector<OpenObject> enclosing_;  // the objects around the innermost one, outermost first
     // The targets the open objects keep, and those of a top-level object while it commits.
     std::vector<IObjectTarget*> kept_;
     uint32_t currentField_ = 0;

@@ -5,36 +5,36 @@
 
 namespace telemetry {
 
-inline TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::innermost(const char* valueKind)
+inline TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::innermostTarget(const char* valueKind)
 {
-    if (!innermost_)
+    if (!innermost_.target)
         rejectValueOutsideObjects(valueKind);
-    return *innermost_;
+    return *innermost_.target;
 }
 
 inline void TelemetryNOLTParserTarget::onNull()
 {
-    innermost("a null value").onNull(currentField_);
+    innermostTarget("a null value").onNull(currentField_);
 }
 
 inline void TelemetryNOLTParserTarget::onBoolean(bool value)
 {
-    innermost("a boolean value").onBoolean(currentField_, value);
+    innermostTarget("a boolean value").onBoolean(currentField_, value);
 }
 
 inline void TelemetryNOLTParserTarget::onInteger(int32_t value)
 {
-    innermost("an integer value").onInteger(currentField_, value);
+    innermostTarget("an integer value").onInteger(currentField_, value);
 }
 
 inline void TelemetryNOLTParserTarget::onDouble(double value)
 {
-    innermost("a double value").onDouble(currentField_, value);
+    innermostTarget("a double value").onDouble(currentField_, value);
 }
 
 inline void TelemetryNOLTParserTarget::onString(uint32_t stringId)
 {
-    innermost("a string value").onString(currentField_, stringId);
+    innermostTarget("a string value").onString(currentField_, stringId);
 }
 
 inline void TelemetryNOLTParserTarget::onDate(double)
@@ -66,16 +66,16 @@ inline TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targ
     return target;
 }
 
-// The open object's fields are stored one by one: a whole record built on the stack and copied
-// would stall the next read of it.
+// Only a nested object moves the one around it to enclosing_. The fields are stored one by one: a
+// whole record built on the stack and copied would stall the next read of it.
 inline void TelemetryNOLTParserTarget::beginObject(uint32_t classNameId)
 {
     IObjectTarget* target = targetFor(classNameId);
-    OpenObject& opened = open_.emplace_back();
-    opened.target = target;
-    opened.parentField = currentField_;
-    opened.keptFrom = uint32_t(kept_.size());
-    innermost_ = target;
+    if (innermost_.target)
+        enclosing_.push_back(innermost_);
+    innermost_.target = target;
+    innermost_.parentField = currentField_;
+    innermost_.keptFrom = uint32_t(kept_.size());
     target->begin();
 }
 
@@ -95,15 +95,19 @@ inline void TelemetryNOLTParserTarget::commitAlone(IObjectTarget* target)
 // A top-level object that keeps nothing commits here; every other end goes to endKeepingObject.
 inline void TelemetryNOLTParserTarget::endObject()
 {
-    if (open_.empty())
+    IObjectTarget* const ended = innermost_.target;
+    if (!ended)
         rejectEndOutsideObjects();
-    IObjectTarget* const ended = open_.back().target;
-    const uint32_t endedKeptFrom = open_.back().keptFrom;
-    currentField_ = open_.back().parentField;
-    open_.pop_back();
-    innermost_ = open_.empty() ? nullptr : open_.back().target;
-    if (!innermost_ && endedKeptFrom == kept_.size())
-        return commitAlone(ended);
+    const uint32_t endedKeptFrom = innermost_.keptFrom;
+    currentField_ = innermost_.parentField;
+    if (!enclosing_.empty()) {
+        innermost_ = enclosing_.back();
+        enclosing_.pop_back();
+    } else {
+        innermost_.target = nullptr;
+        if (endedKeptFrom == kept_.size())
+            return commitAlone(ended);
+    }
     endKeepingObject(ended, endedKeptFrom);
 }
 
