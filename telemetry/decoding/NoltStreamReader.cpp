@@ -3,6 +3,12 @@
 
 namespace telemetry {
 
+template <>
+bool BasicNoltStreamReader<INOLTParserTarget>::readBlock(NoltBlockInput block)
+{
+    return readValues(block);
+}
+
 template class BasicNoltStreamReader<INOLTParserTarget>;
 
 }

@@ -89,7 +89,10 @@ private:
         uint32_t depth);
     template <class Input> void readDynamicMembers(Input& input, uint32_t depth);
     uint64_t decode(const uint8_t* bytes, size_t count);
+    // Defined by an explicit specialization for each sink, see readValues.
     bool readBlock(NoltBlockInput block);
+    // Reads the top-level values until the input is used up; false when one ran short.
+    template <class Input> bool readValues(Input input);
     void keepTail(const NoltInputView::Position& start, size_t missing);
     void reserveCarry(size_t length);
     void appendToCarry(const uint8_t* bytes, size_t count);
@@ -123,6 +126,8 @@ private:
 };
 
 using NoltStreamReader = BasicNoltStreamReader<INOLTParserTarget>;
+template <>
+bool BasicNoltStreamReader<INOLTParserTarget>::readBlock(NoltBlockInput block);
 extern template class BasicNoltStreamReader<INOLTParserTarget>;
 
 }

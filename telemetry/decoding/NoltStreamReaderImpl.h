@@ -110,12 +110,15 @@ uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
     }
 }
 
-// False when a value ran short.
+// readBlock is this loop in an explicit specialization in each file that instantiates the reader:
+// an ordinary function, which the compiler splits into a hot and a cold part, where it leaves
+// template instantiations whole.
 template <class Sink>
-bool BasicNoltStreamReader<Sink>::readBlock(NoltBlockInput block)
+template <class Input>
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readValues(Input input)
 {
-    while (block.available() != 0)
-        if (!readTopLevelValue(block))
+    while (input.available() != 0)
+        if (!readTopLevelValue(input))
             return false;
     return true;
 }

@@ -6,6 +6,12 @@
 
 namespace telemetry {
 
+template <>
+bool BasicNoltStreamReader<TelemetryNOLTParserTarget>::readBlock(NoltBlockInput block)
+{
+    return readValues(block);
+}
+
 template class BasicNoltStreamReader<TelemetryNOLTParserTarget>;
 
 }

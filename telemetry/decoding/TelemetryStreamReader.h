@@ -7,6 +7,8 @@
 namespace telemetry {
 
 using TelemetryStreamReader = BasicNoltStreamReader<TelemetryNOLTParserTarget>;
+template <>
+bool BasicNoltStreamReader<TelemetryNOLTParserTarget>::readBlock(NoltBlockInput block);
 extern template class BasicNoltStreamReader<TelemetryNOLTParserTarget>;
 
 }
