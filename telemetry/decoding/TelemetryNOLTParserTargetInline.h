@@ -46,10 +46,9 @@ inline void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
     currentField_ = memberNameId;
 }
 
+// The skip target is never marked in use and never temporary.
 inline void TelemetryNOLTParserTarget::release(IObjectTarget* target)
 {
-    if (target == skipTarget_.get())
-        return;
     target->inUse_ = false;
     if (target->temporary_)
         delete target;
