@@ -1,5 +1,4 @@
-// NoltStreamReaderImpl.h: value decoding, event counting and the restart of an incomplete value, for
-// the files that instantiate the reader.
+// NoltStreamReaderImpl.h: the reader's decoding, event counting and restart, for the files that instantiate it.
 #pragma once
 
 #include "telemetry/decoding/NoltStreamReader.h"
