@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace telemetry {
@@ -23,11 +24,14 @@ struct NoltReaderLimits {
     uint64_t maxValueBytes = 288ull << 20;
 };
 
-class NoltStreamReader {
+// `Sink` has the calls of INOLTParserTarget; a final class whose calls are visible where the reader
+// is instantiated has them inlined into the grammar. The members are defined in NoltStreamReaderImpl.h.
+template <class Sink>
+class BasicNoltStreamReader {
 public:
-    explicit NoltStreamReader(INOLTParserTarget& sink, const NoltReaderLimits& limits = {});
-    NoltStreamReader(const NoltStreamReader&) = delete;
-    NoltStreamReader& operator=(const NoltStreamReader&) = delete;
+    explicit BasicNoltStreamReader(Sink& sink, const NoltReaderLimits& limits = {});
+    BasicNoltStreamReader(const BasicNoltStreamReader&) = delete;
+    BasicNoltStreamReader& operator=(const BasicNoltStreamReader&) = delete;
 
     // Decodes every whole top-level value, keeps the incomplete tail and returns the number of
     // bytes of complete values since construction. A value that ran short is read again from its
@@ -43,6 +47,12 @@ public:
     size_t carriedLength() const { return carriedLength_; }
 
 private:
+    static constexpr size_t kInitialBufferSize = 1000;
+    static constexpr size_t kCarryGrowthStep = 10000;
+    // A carried tail up to this length is read again whenever its value may be complete.
+    static constexpr size_t kShortTail = 4096;
+    static constexpr uint32_t kMaxDynamicMembers = 512;
+
     struct Trait {
         uint32_t classNameId;
         uint32_t firstMember;
@@ -79,7 +89,10 @@ private:
         uint32_t depth);
     template <class Input> void readDynamicMembers(Input& input, uint32_t depth);
     uint64_t decode(const uint8_t* bytes, size_t count);
+    // Defined by an explicit specialization for each sink, see readValues.
     bool readBlock(NoltBlockInput block);
+    // Reads the top-level values until the input is used up; false when one ran short.
+    template <class Input> bool readValues(Input input);
     void keepTail(const NoltInputView::Position& start, size_t missing);
     void reserveCarry(size_t length);
     void appendToCarry(const uint8_t* bytes, size_t count);
@@ -89,8 +102,9 @@ private:
             rejectValueSize(bytes);
     }
     [[noreturn]] void rejectValueSize(uint64_t bytes) const;
+    [[noreturn]] static void reject(const std::string& reason);
 
-    INOLTParserTarget& sink_;
+    Sink& sink_;
     NoltReaderLimits limits_;
     NoltInputView input_;
     std::vector<uint8_t> scratch_;
@@ -110,5 +124,10 @@ private:
     uint64_t consumedTotal_ = 0;
     bool abandoned_ = false;
 };
+
+using NoltStreamReader = BasicNoltStreamReader<INOLTParserTarget>;
+template <>
+bool BasicNoltStreamReader<INOLTParserTarget>::readBlock(NoltBlockInput block);
+extern template class BasicNoltStreamReader<INOLTParserTarget>;
 
 }

@@ -27,19 +27,12 @@ TelemetryNOLTParserTarget::TelemetryNOLTParserTarget(StringPool& strings, Teleme
     skipTarget_->owner_ = this;
 }
 
-inline void TelemetryNOLTParserTarget::release(IObjectTarget* target)
-{
-    if (target == skipTarget_.get())
-        return;
-    target->inUse_ = false;
-    if (target->temporary_)
-        delete target;
-}
-
 TelemetryNOLTParserTarget::~TelemetryNOLTParserTarget()
 {
-    for (OpenObject& object : open_)
+    for (OpenObject& object : enclosing_)
         release(object.target);
+    if (innermost_.target)
+        release(innermost_.target);
     releaseKept(0);
     targets_.reset();
 }
@@ -59,69 +52,34 @@ void TelemetryNOLTParserTarget::rejectValueOutsideObjects(const char* valueKind)
     throw UnparsableTelemetryData(std::string("telemetry stream: ") + valueKind + " outside any object");
 }
 
-inline TelemetryNOLTParserTarget::IObjectTarget& TelemetryNOLTParserTarget::innermost(const char* valueKind)
+void TelemetryNOLTParserTarget::rejectEndOutsideObjects()
 {
-    if (!innermost_)
-        rejectValueOutsideObjects(valueKind);
-    return *innermost_;
-}
-
-void TelemetryNOLTParserTarget::onNull()
-{
-    innermost("a null value").onNull(currentField_);
-}
-
-void TelemetryNOLTParserTarget::onBoolean(bool value)
-{
-    innermost("a boolean value").onBoolean(currentField_, value);
-}
-
-void TelemetryNOLTParserTarget::onInteger(int32_t value)
-{
-    innermost("an integer value").onInteger(currentField_, value);
-}
-
-void TelemetryNOLTParserTarget::onDouble(double value)
-{
-    innermost("a double value").onDouble(currentField_, value);
-}
-
-void TelemetryNOLTParserTarget::onString(uint32_t stringId)
-{
-    innermost("a string value").onString(currentField_, stringId);
-}
-
-void TelemetryNOLTParserTarget::onDate(double)
-{
+    throw UnparsableTelemetryData("telemetry stream: an object end outside any object");
 }
 
 void TelemetryNOLTParserTarget::onByteArray(const uint8_t* bytes, uint32_t length)
 {
-    innermost("a byte array").onByteArray(currentField_, bytes, length);
+    innermostTarget("a byte array").onByteArray(currentField_, bytes, length);
 }
 
 void TelemetryNOLTParserTarget::onUintVector(UintVectorRef vector)
 {
-    innermost("an integer vector").onUintVector(currentField_, std::move(vector));
+    innermostTarget("an integer vector").onUintVector(currentField_, std::move(vector));
 }
 
 void TelemetryNOLTParserTarget::onDoubleVector(std::unique_ptr<double[]> values, uint32_t count)
 {
-    innermost("a double vector").onDoubleVector(currentField_, std::move(values), count);
+    innermostTarget("a double vector").onDoubleVector(currentField_, std::move(values), count);
 }
 
-void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
+// Objects of a recorded 3D call go to the skip target; an object whose registered target is in use
+// or that has none gets a temporary one.
+TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::substituteTarget(IObjectTarget* registered,
+    uint32_t classNameId)
 {
-    currentField_ = memberNameId;
-}
-
-// A registered target still holding an object of its class serves no nested one: that object is
-// read and ignored, so the pending one stays intact.
-inline TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(uint32_t classNameId)
-{
-    IObjectTarget* target = targets_->find(classNameId);
-    if (target && skipThreeDObjects_ && dynamic_cast<ThreeD_Command_ParserTarget*>(target))
+    if (registered && skipThreeDObjects_ && dynamic_cast<ThreeD_Command_ParserTarget*>(registered))
         return skipTarget_.get();
+    IObjectTarget* target = registered;
     if (!target || target->inUse_) {
         target = new UnknownParserTarget(classNameId);
         target->owner_ = this;
@@ -130,58 +88,23 @@ inline TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targ
     return target;
 }
 
-// The open object's fields are stored one by one: a whole record built on the stack and copied
-// would stall the next read of it.
-void TelemetryNOLTParserTarget::beginObject(uint32_t classNameId)
-{
-    IObjectTarget* target = targetFor(classNameId);
-    OpenObject& opened = open_.emplace_back();
-    opened.target = target;
-    opened.parentField = currentField_;
-    opened.keptFrom = uint32_t(kept_.size());
-    innermost_ = target;
-    target->begin();
-}
-
 // An ended object goes to its parent, which keeps it or lets it go at once, so that only what a
 // parent holds outlives its object; a top-level object commits, then everything it holds is released.
-void TelemetryNOLTParserTarget::endObject()
+void TelemetryNOLTParserTarget::endKeepingObject(IObjectTarget* ended, uint32_t endedKeptFrom)
 {
-    if (open_.empty())
-        throw UnparsableTelemetryData("telemetry stream: an object end outside any object");
-    IObjectTarget* const ended = open_.back().target;
-    const uint32_t endedKeptFrom = open_.back().keptFrom;
-    currentField_ = open_.back().parentField;
-    open_.pop_back();
-    innermost_ = open_.empty() ? nullptr : open_.back().target;
-    if (!innermost_ && endedKeptFrom == kept_.size())
-        return commitAlone(ended);
     kept_.push_back(ended);
-    if (!innermost_) {
+    if (!innermost_.target) {
         ended->commit(builder_);
         return releaseKept(endedKeptFrom);
     }
-    const uint32_t parentKeptFrom = open_.back().keptFrom;
-    if (!innermost_->onChildObject(currentField_, ended))
+    const uint32_t parentKeptFrom = innermost_.keptFrom;
+    if (!innermost_.target->onChildObject(currentField_, ended))
         return releaseKept(endedKeptFrom);
     // The ended object's targets replace what the parent kept before.
     const auto before = kept_.begin() + parentKeptFrom;
     const auto replaced = kept_.begin() + endedKeptFrom;
     std::rotate(before, replaced, kept_.end());
     releaseKept(kept_.size() - (endedKeptFrom - parentKeptFrom));
-}
-
-// Most top-level objects keep nothing: their own target is the only one to release, also when the
-// commit fails.
-void TelemetryNOLTParserTarget::commitAlone(IObjectTarget* target)
-{
-    try {
-        target->commit(builder_);
-    } catch (...) {
-        release(target);
-        throw;
-    }
-    release(target);
 }
 
 void TelemetryNOLTParserTarget::releaseKept(size_t from)

@@ -33,16 +33,18 @@ public:
     bool skipsThreeDObjects() const { return skipThreeDObjects_; }
     const IObjectTarget& skipTarget() const;
 
+    // The calls of every object and member are inline (TelemetryNOLTParserTargetInline.h), for a
+    // reader that knows this class.
     uint32_t nameToId(std::string_view name) override;
-    void onNull() override;
-    void onBoolean(bool value) override;
-    void onInteger(int32_t value) override;
-    void onDouble(double value) override;
-    void onString(uint32_t stringId) override;
-    void onDate(double value) override;
-    void beginObject(uint32_t classNameId) override;
-    void setField(uint32_t memberNameId) override;
-    void endObject() override;
+    inline void onNull() override;
+    inline void onBoolean(bool value) override;
+    inline void onInteger(int32_t value) override;
+    inline void onDouble(double value) override;
+    inline void onString(uint32_t stringId) override;
+    inline void onDate(double value) override;
+    inline void beginObject(uint32_t classNameId) override;
+    inline void setField(uint32_t memberNameId) override;
+    inline void endObject() override;
     void onByteArray(const uint8_t* bytes, uint32_t length) override;
     void onUintVector(UintVectorRef vector) override;
     void onDoubleVector(std::unique_ptr<double[]> values, uint32_t count) override;
@@ -56,11 +58,16 @@ private:
         uint32_t keptFrom;
     };
 
-    IObjectTarget& innermost(const char* valueKind);
+    inline IObjectTarget& innermostTarget(const char* valueKind);
     [[noreturn]] static void rejectValueOutsideObjects(const char* valueKind);
-    IObjectTarget* targetFor(uint32_t classNameId);
-    void release(IObjectTarget* target);
-    void commitAlone(IObjectTarget* target);
+    [[noreturn]] static void rejectEndOutsideObjects();
+    inline IObjectTarget* targetFor(uint32_t classNameId);
+    // The target of an object whose registered target, if any, cannot serve it.
+    IObjectTarget* substituteTarget(IObjectTarget* registered, uint32_t classNameId);
+    inline void release(IObjectTarget* target);
+    inline void commitAlone(IObjectTarget* target);
+    // The end of a nested object, or of a top-level one that keeps targets.
+    void endKeepingObject(IObjectTarget* ended, uint32_t endedKeptFrom);
     // Releases the kept targets from `from` on and removes them from kept_.
     void releaseKept(size_t from);
 
@@ -68,8 +75,8 @@ private:
     TelemetryDataBaseBuilder* builder_;
     std::unique_ptr<ParserTargetMap> targets_;
     std::unique_ptr<IObjectTarget> skipTarget_;
-    std::vector<OpenObject> open_;
-    IObjectTarget* innermost_ = nullptr;  // the target of open_.back(), null while none is open
+    OpenObject innermost_{};  // its target is null while no object is open
+    std::vector<OpenObject> enclosing_;  // the objects around the innermost one, outermost first
     // The targets the open objects keep, and those of a top-level object while it commits.
     std::vector<IObjectTarget*> kept_;
     uint32_t currentField_ = 0;
@@ -156,3 +163,5 @@ private:
 };
 
 }
+
+#include "telemetry/decoding/TelemetryNOLTParserTargetInline.h"

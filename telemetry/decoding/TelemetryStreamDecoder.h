@@ -1,8 +1,8 @@
 // TelemetryStreamDecoder.h: the decoding path of one telemetry stream, from bytes to a run's builder.
 #pragma once
 
-#include "telemetry/decoding/NoltStreamReader.h"
 #include "telemetry/decoding/TelemetryNOLTParserTarget.h"
+#include "telemetry/decoding/TelemetryStreamReader.h"
 
 #include <array>
 #include <cstddef>
@@ -38,7 +38,7 @@ public:
 private:
     TelemetryDataBaseBuilder& builder_;
     TelemetryNOLTParserTarget dispatcher_;
-    NoltStreamReader reader_;
+    TelemetryStreamReader reader_;
     uint64_t received_ = 0;
 };
 

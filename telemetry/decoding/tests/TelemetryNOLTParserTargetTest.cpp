@@ -4,6 +4,7 @@
 #include "telemetry/database/StringPool.h"
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/NoltStreamReader.h"
+#include "telemetry/decoding/TelemetryStreamReader.h"
 #include "telemetry/decoding/ThreeD_Command_ParserTarget.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 
@@ -240,6 +241,31 @@ TEST_F(DispatcherTest, EveryCutOfTheStreamGivesTheSameCalls)
         }
         ASSERT_EQ(log, whole) << "cut at " << cut;
     }
+}
+
+// The reader that calls the dispatcher directly, with its object and member calls inlined.
+TEST_F(DispatcherTest, ReaderBoundToTheDispatcherMakesTheSameCallsAtEveryCut)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    enc.object(".span", {"name", "delta"}).string("s").integer(1000);
+    enc.object(".value", {"name", "value"}).string("u").object("Odd", {"x"}).object(".span", {"name"}).string("in");
+    enc.object(".value", {"value", "value"}).object(".rect", {"xmin"}).integer(3).object(".rect", {"xmin"}).integer(4);
+    enc.object("unregistered", {"a"}).object(".value", {"value"}).object(".value", {"name"}).string("inner");
+    const std::vector<uint8_t> stream = enc.take();
+    feed(stream);
+    const Log whole = log;
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        log.clear();
+        {
+            TelemetryStreamReader reader(dispatcher);
+            reader.feed(stream.data(), cut);
+            reader.feed(stream.data() + cut, stream.size() - cut);
+        }
+        ASSERT_EQ(log, whole) << "cut at " << cut;
+    }
+    for (const char* name : {".value", ".rect", ".span"})
+        EXPECT_FALSE(dispatcher.targetMap().find(internString(pool, name))->isInUse()) << name;
 }
 
 TEST(Dispatcher, StreamEndingInsideObjectsAndFailedCommitsLeakNothing)

@@ -1,0 +1,452 @@
+// NoltStreamReaderImpl.h: the reader's decoding, event counting and restart, for the files that instantiate it.
+#pragma once
+
+#include "telemetry/decoding/NoltStreamReader.h"
+
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/BigEndian.h"
+#include "telemetry/decoding/NoltBlockInput.h"
+#include "telemetry/decoding/NoltMarker.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace telemetry {
+
+template <class Sink>
+void BasicNoltStreamReader<Sink>::reject(const std::string& reason)
+{
+    throw UnparsableTelemetryData("malformed telemetry stream: " + reason);
+}
+
+template <class Sink>
+BasicNoltStreamReader<Sink>::BasicNoltStreamReader(Sink& sink, const NoltReaderLimits& limits)
+    : sink_(sink), limits_(limits), scratch_(kInitialBufferSize),
+      carry_(static_cast<uint8_t*>(std::malloc(kInitialBufferSize))), carryCapacity_(kInitialBufferSize)
+{
+    if (!carry_)
+        throw std::bad_alloc();
+}
+
+template <class Sink>
+uint64_t BasicNoltStreamReader<Sink>::feed(const uint8_t* bytes, size_t count)
+{
+    if (abandoned_)
+        reject("the stream was abandoned after an earlier error");
+    const size_t carried = carriedLength_ + count;
+    if (carried < retryAt_ && carried <= limits_.maxValueBytes) {
+        appendToCarry(bytes, count);
+        return consumedTotal_;
+    }
+    return decode(bytes, count);
+}
+
+template <class Sink>
+uint64_t BasicNoltStreamReader<Sink>::finish()
+{
+    if (abandoned_)
+        reject("the stream was abandoned after an earlier error");
+    return decode(nullptr, 0);
+}
+
+// The grammar below is inlined whole into the two loops over top-level values, so that the block
+// input stays in registers; only a member's composite value is read in a call of its own.
+
+// The block input meets no event an earlier attempt delivered.
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::counts()
+{
+    if constexpr (Input::replays)
+        return ++eventCounter_ > deliveredMark_;
+    ++eventCounter_;
+    return true;
+}
+
+// False when the value ran short: its bytes are then carried.
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readTopLevelValue(Input& input)
+{
+    const NoltInputView::Position start = input.position();
+    const size_t before = input.available();
+    const uint64_t counterAtStart = eventCounter_;
+    try {
+        readValue(input, 0);
+    } catch (const BufferEmpty& shortage) {
+        deliveredMark_ = std::max(deliveredMark_, eventCounter_);
+        eventCounter_ = counterAtStart;
+        keepTail(start, shortage.missing);
+        return false;
+    }
+    const size_t used = before - input.available();
+    checkValueSize(used);
+    consumedTotal_ += used;
+    return true;
+}
+
+// Values that start in the carried tail, or whose events an earlier attempt delivered in part, are
+// read through the view; the rest of the block goes the faster way.
+template <class Sink>
+uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
+{
+    input_.reset(carry_.get(), carriedLength_, bytes, count);
+    try {
+        while ((input_.position().inCarry() || eventCounter_ < deliveredMark_) && input_.available() != 0)
+            if (!readTopLevelValue(input_))
+                return consumedTotal_;
+        if (!readBlock(NoltBlockInput(input_.position().at, input_.position().end)))
+            return consumedTotal_;
+        carriedLength_ = 0;
+        retryAt_ = 0;
+        return consumedTotal_;
+    } catch (...) {
+        abandoned_ = true;
+        throw;
+    }
+}
+
+// readBlock is this loop in an explicit specialization in each file that instantiates the reader:
+// an ordinary function, which the compiler splits into a hot and a cold part, where it leaves
+// template instantiations whole.
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readValues(Input input)
+{
+    while (input.available() != 0)
+        if (!readTopLevelValue(input))
+            return false;
+    return true;
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readValue(Input& input, uint32_t depth)
+{
+    const uint8_t marker = input.readByte();
+    if (!readScalar(input, marker))
+        readComposite(input, marker, depth);
+}
+
+// A member's value; a composite one is read in a call of its own, which keeps the input of this
+// object in registers.
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readMember(Input& input, uint32_t depth)
+{
+    const uint8_t marker = input.readByte();
+    if (!readScalar(input, marker))
+        input = readCompositeApart(input, marker, depth);
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readScalar(Input& input, uint8_t marker)
+{
+    switch (static_cast<NoltMarker>(marker)) {
+    case NoltMarker::null:
+        if (counts<Input>())
+            sink_.onNull();
+        return true;
+    case NoltMarker::falseValue:
+    case NoltMarker::trueValue:
+        if (counts<Input>())
+            sink_.onBoolean(static_cast<NoltMarker>(marker) == NoltMarker::trueValue);
+        return true;
+    case NoltMarker::integer: {
+        const int32_t value = input.readU29();
+        if (counts<Input>())
+            sink_.onInteger(value);
+        return true;
+    }
+    case NoltMarker::doubleValue: {
+        const double value = input.readDouble();
+        if (counts<Input>())
+            sink_.onDouble(value);
+        return true;
+    }
+    case NoltMarker::string: {
+        const uint32_t id = readString(input);
+        if (counts<Input>())
+            sink_.onString(id);
+        return true;
+    }
+    case NoltMarker::date:
+        if (counts<Input>())
+            sink_.onDate(0.0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readComposite(Input& input, uint8_t marker, uint32_t depth)
+{
+    switch (static_cast<NoltMarker>(marker)) {
+    case NoltMarker::object:
+        readObject(input, depth + 1);
+        break;
+    case NoltMarker::byteArray:
+        readByteArray(input);
+        break;
+    case NoltMarker::intVector:
+    case NoltMarker::uintVector:
+        readUintVector(input);
+        break;
+    case NoltMarker::doubleVector:
+        readDoubleVector(input);
+        break;
+    default:
+        break;
+    }
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::noinline]] Input BasicNoltStreamReader<Sink>::readCompositeApart(Input input, uint8_t marker, uint32_t depth)
+{
+    readComposite(input, marker, depth);
+    return input;
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline uint32_t BasicNoltStreamReader<Sink>::readString(Input& input)
+{
+    const int32_t header = input.readU29();
+    if (header == 1)
+        return 0;
+    if ((header & 1) == 0) {
+        const int32_t index = header >> 1;
+        if (index < 0 || static_cast<size_t>(index) >= strings_.size())
+            reject("string reference " + std::to_string(index) + " beyond the " +
+                std::to_string(strings_.size()) + " strings read");
+        return strings_[static_cast<size_t>(index)];
+    }
+    const int32_t length = header >> 1;
+    if (length <= 0)
+        return 0;
+    if (static_cast<uint32_t>(length) > limits_.maxStringLength)
+        reject("string of " + std::to_string(length) + " bytes, above the limit of " +
+            std::to_string(limits_.maxStringLength));
+    const uint8_t* text = input.readRun(static_cast<size_t>(length), scratch_);
+    const uint32_t id = sink_.nameToId({reinterpret_cast<const char*>(text), static_cast<size_t>(length)});
+    if (counts<Input>())
+        strings_.push_back(id);
+    return id;
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readObject(Input& input, uint32_t depth)
+{
+    if (depth > limits_.maxObjectDepth)
+        reject("objects nested deeper than " + std::to_string(limits_.maxObjectDepth) + " levels");
+    const int32_t flags = input.readU29();
+    if ((flags & 1) == 0)
+        return;
+    if ((flags & 2) == 0)
+        readObjectOfTrait(input, flags >> 2, depth);
+    else
+        readObjectWithInlineTraits(input, flags, depth);
+    if (counts<Input>())
+        sink_.endObject();
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readObjectOfTrait(Input& input, int32_t index, uint32_t depth)
+{
+    if (index < 0 || static_cast<size_t>(index) >= traits_.size())
+        reject("trait reference " + std::to_string(index) + " beyond the " +
+            std::to_string(traits_.size()) + " traits read");
+    const Trait trait = traits_[static_cast<size_t>(index)];
+    if (counts<Input>())
+        sink_.beginObject(trait.classNameId);
+    readMembers(input, traitMembers_, trait.firstMember, trait.memberCount, depth);
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readObjectWithInlineTraits(Input& input, int32_t flags, uint32_t depth)
+{
+    const bool externalizable = (flags & 4) != 0;
+    const bool dynamic = (flags & 8) != 0 && !externalizable;
+    const int32_t sealed = externalizable ? 0 : std::max(flags >> 4, 0);
+    if (static_cast<uint32_t>(sealed) > limits_.maxSealedMembers)
+        reject("class with " + std::to_string(sealed) + " members, above the limit of " +
+            std::to_string(limits_.maxSealedMembers));
+    const uint32_t classNameId = readString(input);
+    std::vector<uint32_t> names;
+    names.reserve(static_cast<size_t>(std::min<size_t>(static_cast<size_t>(sealed), input.available())));
+    for (int32_t i = 0; i < sealed; ++i)
+        names.push_back(readString(input));
+    const std::vector<uint32_t>* memberNames = &names;
+    uint32_t first = 0;
+    if (counts<Input>()) {
+        first = static_cast<uint32_t>(traitMembers_.size());
+        traits_.push_back({classNameId, first, static_cast<uint32_t>(sealed)});
+        traitMembers_.insert(traitMembers_.end(), names.begin(), names.end());
+        memberNames = &traitMembers_;
+    }
+    if (counts<Input>())
+        sink_.beginObject(classNameId);
+    readMembers(input, *memberNames, first, static_cast<uint32_t>(sealed), depth);
+    if (dynamic)
+        readDynamicMembers(input, depth);
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readMembers(Input& input, const std::vector<uint32_t>& names, uint32_t first,
+    uint32_t count, uint32_t depth)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        if (counts<Input>())
+            sink_.setField(names[first + i]);
+        readMember(input, depth);
+    }
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readDynamicMembers(Input& input, uint32_t depth)
+{
+    for (uint32_t i = 0; i < kMaxDynamicMembers; ++i) {
+        const uint32_t name = readString(input);
+        if (name == 0)
+            return;
+        if (counts<Input>())
+            sink_.setField(name);
+        readMember(input, depth);
+    }
+}
+
+template <class Sink>
+uint32_t BasicNoltStreamReader<Sink>::readVectorLength(int32_t header)
+{
+    const int32_t length = header >> 1;
+    if (length < 0)
+        reject("negative array length " + std::to_string(length));
+    return static_cast<uint32_t>(length);
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline std::optional<typename BasicNoltStreamReader<Sink>::VectorHead> BasicNoltStreamReader<Sink>::readVectorHead(Input& input)
+{
+    const int32_t header = input.readU29();
+    if ((header & 1) == 0)
+        return std::nullopt;
+    const uint32_t count = readVectorLength(header);
+    if (count > limits_.maxVectorLength)
+        reject("vector of " + std::to_string(count) + " elements, above the limit of " +
+            std::to_string(limits_.maxVectorLength));
+    const bool fixed = input.readByte() != 0;
+    return VectorHead{count, fixed};
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readByteArray(Input& input)
+{
+    const int32_t header = input.readU29();
+    if ((header & 1) == 0)
+        return;
+    const uint32_t length = readVectorLength(header);
+    const uint8_t* bytes = input.readRun(length, scratch_);
+    if (counts<Input>())
+        sink_.onByteArray(bytes, length);
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readUintVector(Input& input)
+{
+    const std::optional<VectorHead> head = readVectorHead(input);
+    if (!head)
+        return;
+    const uint8_t* bytes = input.readRun(size_t{head->count} * 4, scratch_);
+    if (!counts<Input>())
+        return;
+    std::vector<uint32_t> values(head->count);
+    for (uint32_t i = 0; i < head->count; ++i)
+        values[i] = loadBigEndian32(bytes + size_t{i} * 4);
+    sink_.onUintVector(NativeNolt::makeRC<NativeNolt::NoltUintVector>(std::move(values), head->fixed));
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readDoubleVector(Input& input)
+{
+    const std::optional<VectorHead> head = readVectorHead(input);
+    if (!head)
+        return;
+    const uint8_t* bytes = input.readRun(size_t{head->count} * 8, scratch_);
+    if (!counts<Input>())
+        return;
+    std::unique_ptr<double[]> values(new double[head->count]);
+    for (uint32_t i = 0; i < head->count; ++i)
+        values[i] = loadBigEndianDouble(bytes + size_t{i} * 8);
+    sink_.onDoubleVector(std::move(values), head->count);
+}
+
+template <class Sink>
+void BasicNoltStreamReader<Sink>::rejectValueSize(uint64_t bytes) const
+{
+    reject("a single value of " + std::to_string(bytes) + " bytes, above the limit of " +
+        std::to_string(limits_.maxValueBytes));
+}
+
+// The failed value's bytes become the carry. A second attempt comes once the bytes the read
+// lacked have arrived; later ones of a long value also wait until its bytes have doubled.
+template <class Sink>
+void BasicNoltStreamReader<Sink>::keepTail(const NoltInputView::Position& start, size_t missing)
+{
+    const size_t tail = start.available();
+    checkValueSize(tail);
+    const bool readAgain = start.inCarry() && start.at == carry_.get();
+    retryAt_ = std::max(tail + missing, readAgain && tail > kShortTail ? 2 * tail : 0);
+    const size_t carryOffset = start.inCarry() ? size_t(start.at - carry_.get()) : 0;
+    const size_t carryLeft = start.inCarry() ? size_t(start.end - start.at) : 0;
+    const uint8_t* data = start.inCarry() ? start.next : start.at;
+    reserveCarry(tail);
+    if (carryOffset != 0)
+        std::memmove(carry_.get(), carry_.get() + carryOffset, carryLeft);
+    if (tail != carryLeft)
+        std::memcpy(carry_.get() + carryLeft, data, tail - carryLeft);
+    carriedLength_ = tail;
+}
+
+template <class Sink>
+void BasicNoltStreamReader<Sink>::appendToCarry(const uint8_t* bytes, size_t count)
+{
+    reserveCarry(carriedLength_ + count);
+    if (count != 0)
+        std::memcpy(carry_.get() + carriedLength_, bytes, count);
+    carriedLength_ += count;
+}
+
+// Grows by a step while the tail grows slowly, else at least doubles.
+template <class Sink>
+void BasicNoltStreamReader<Sink>::reserveCarry(size_t length)
+{
+    if (length <= carryCapacity_)
+        return;
+    size_t capacity = std::max(length, carryCapacity_ * 2);
+    if (length - carryCapacity_ <= kCarryGrowthStep)
+        capacity = std::max(capacity, carryCapacity_ + kCarryGrowthStep);
+    void* grown = std::realloc(carry_.get(), capacity);
+    if (!grown)
+        throw std::bad_alloc();
+    carry_.release();
+    carry_.reset(static_cast<uint8_t*>(grown));
+    carryCapacity_ = capacity;
+}
+
+}
