@@ -51,4 +51,24 @@ struct PendingSpan {
     int32_t callDepth;  // -1 = none
 };
 
+// At equal times the flush takes the record with the lower rank first.
+enum class PendingRank : uint8_t { spanEnd, zeroLengthSpanStart, value, spanStart, sample, allocation, none };
+
+// The next record of one source in the flush; a used-up source's head comes after every record.
+struct PendingHead {
+    uint64_t time = UINT64_MAX;
+    PendingRank rank = PendingRank::none;
+
+    bool before(const PendingHead& other) const
+    {
+        return time < other.time || (time == other.time && rank < other.rank);
+    }
+};
+
+// One start or end of a pending span, in the order the flush opens and closes them.
+struct SpanEvent {
+    PendingHead head;
+    uint32_t span;  // position among the pending spans
+};
+
 }

@@ -131,11 +131,14 @@ PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_
         database.forest.dataValid = false;
         span = 0;
     }
+    const uint64_t start = streamTime - span;
+    if (!pendingSpans.empty() && start < pendingSpans.back().end)
+        pendingSpansNest = true;
     PendingSpan& pending = pendingSpans.emplace_back();
     pending.name = name;
     pending.kind = PendingKind::marker;
     pending.value = 0;
-    pending.start = streamTime - span;
+    pending.start = start;
     pending.end = streamTime;
     pending.callDepth = -1;
     noteSegmentStart(name, pending.start);

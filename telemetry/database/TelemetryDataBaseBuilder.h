@@ -123,8 +123,13 @@ private:
     void addSyntheticFrames();
 
     // Flush.
+    class ValuesOnly;
+    class AllOtherRecords;
+    template <typename Others>
+    void mergePending(Others& others);
     void orderSpansByStart();
-    void mergePending();
+    void orderSpanEvents();
+    void addPendingValue(const PendingValue& value);
     void addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time);
     void openPendingSpan(const PendingSpan& span);
     void closePendingSpan(const PendingSpan& span);
@@ -168,6 +173,7 @@ private:
 
     std::vector<PendingValue> pendingValues;
     std::vector<PendingSpan> pendingSpans;
+    bool pendingSpansNest = false;  // some pending span starts before the previous one ends
     std::vector<Sample*> pendingSamples;
     std::vector<AllocationRecord*> pendingAllocations;
 
@@ -201,6 +207,7 @@ private:
     std::vector<uint32_t> spansByStart;
     std::vector<uint32_t> spanStack;
     std::vector<uint8_t> spanStarted;
+    std::vector<SpanEvent> spanEvents;
     std::vector<CustomMetric> depthStack;
     // The forest's top-level list only grows: it is scanned for script activity once, not per sample.
     uint32_t scannedTopLevel = 0;
