@@ -13,7 +13,15 @@ public:
     // Made with its database, before the database's names: it interns ".enter" itself.
     explicit MetricForest(TelemetryDataBase& owner);
 
-    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override;
+    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override
+    {
+        if (time < lastTime)
+            time = startBeforeLatestTime(time, name);
+        return GenericMetricForest::openSpan(time, name, hasValue);
+    }
+
+private:
+    uint64_t startBeforeLatestTime(uint64_t time, uint32_t name);
 };
 
 }
