@@ -55,6 +55,9 @@ public:
     inline void addStringValue(uint32_t name, uint32_t stringId, uint64_t time);
     inline void addRectangleValue(uint32_t name, uint32_t rectangleIndex, uint64_t time);
     inline void addUintArrayValue(uint32_t name, uint32_t arrayIndex, uint64_t time);
+    // A value node of kind whose cell holds the 8 bytes of bits; the typed adds store an integer's or an
+    // index's 32 bits, a boolean's 0 or 1 and a double's bits so.
+    inline void addValueCell(uint32_t name, MetricKind kind, uint64_t bits, uint64_t time);
     void abandonOpenSpans();
 
     // Dumps.
@@ -323,7 +326,8 @@ inline void GenericMetricForest<Node, PageBits>::addStringValue(uint32_t name, u
 }
 
 template <typename Node, unsigned PageBits>
-inline void GenericMetricForest<Node, PageBits>::addRectangleValue(uint32_t name, uint32_t rectangleIndex, uint64_t time)
+inline void GenericMetricForest<Node, PageBits>::addRectangleValue(uint32_t name, uint32_t rectangleIndex,
+                                                                   uint64_t time)
 {
     addValue(name, MetricKind::Rectangle, rectangleIndex, time);
 }
@@ -332,6 +336,13 @@ template <typename Node, unsigned PageBits>
 inline void GenericMetricForest<Node, PageBits>::addUintArrayValue(uint32_t name, uint32_t arrayIndex, uint64_t time)
 {
     addValue(name, MetricKind::UintArray, arrayIndex, time);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::addValueCell(uint32_t name, MetricKind kind, uint64_t bits,
+                                                              uint64_t time)
+{
+    addValue(name, kind, bits, time);
 }
 
 template <typename Node, unsigned PageBits>

@@ -23,7 +23,9 @@ enum class PendingKind : uint32_t {
 struct PendingValue {
     uint32_t name;
     PendingKind kind;
-    uint64_t value;  // integer, boolean, double bits, string id, rectangle or array index by kind
+    // By kind: an integer's 32 bits, a boolean's 0 or 1, a double's bits, a string id, a rectangle or
+    // array index; the bytes of the value's cell.
+    uint64_t value;
     uint64_t time;
 };
 
@@ -45,7 +47,7 @@ inline double bitsToDouble(uint64_t bits)
 struct PendingSpan {
     uint32_t name;
     PendingKind kind;  // marker (0) while being built
-    uint64_t value;
+    uint64_t value;    // as a pending value's
     uint64_t start;
     uint64_t end;
     int32_t callDepth;  // -1 = none

@@ -50,8 +50,6 @@ public:
     void addSpanDoubleValue(uint32_t name, uint64_t span, uint64_t delta, double value);
     void addSpanStringValue(uint32_t name, uint64_t span, uint64_t delta, uint32_t stringId);
     void addSpanRectangleValue(uint32_t name, uint64_t span, uint64_t delta, const RectangleRecord& rectangle);
-    // The new record, valid until the next span exit; null for an ignored name.
-    PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span);
     void addIntValue(uint32_t name, int32_t value);
     void addBoolValue(uint32_t name, bool value);
     void addDoubleValue(uint32_t name, double value);
@@ -107,6 +105,9 @@ private:
     void recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time);
     void recordValue(uint32_t name, PendingKind kind, uint64_t value) { recordValue(name, kind, value, streamTime); }
     void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
+    // The new record, valid until the next span exit; null for an ignored name.
+    PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span);
+    uint64_t dropSpanLongerThanStream(uint64_t span);
     uint8_t nameTraits(uint32_t name)
     {
         return name < nameTraitTable.size() && nameTraitTable[name] ? nameTraitTable[name] : decideNameTraits(name);

@@ -193,30 +193,24 @@ inline void TelemetryDataBaseBuilder::addPendingValue(const PendingValue& value)
     addValueToForest(value.kind, value.name, value.value, value.time);
 }
 
+// A pending value's 64 bits are its cell's bytes, so every kind of value is added alike.
 void TelemetryDataBaseBuilder::addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time)
 {
+    static_assert(uint32_t(MetricKind::Integer) == uint32_t(PendingKind::integer) + 2
+                      && uint32_t(MetricKind::UintArray) == uint32_t(PendingKind::uintArray) + 2,
+                  "value kinds follow each other in the same order");
     MetricForest& forest = database.forest;
+    if (kind >= PendingKind::integer && kind <= PendingKind::uintArray)
+        return forest.addValueCell(name, MetricKind(uint32_t(kind) + 2), value, time);
     switch (kind) {
     case PendingKind::marker:
         return forest.addMarker(name, time);
-    case PendingKind::integer:
-        return forest.addIntValue(name, int32_t(value), time);
-    case PendingKind::boolean:
-        return forest.addBoolValue(name, value != 0, time);
-    case PendingKind::real:
-        return forest.addDoubleValue(name, bitsToDouble(value), time);
-    case PendingKind::string:
-        return forest.addStringValue(name, uint32_t(value), time);
-    case PendingKind::rectangle:
-        return forest.addRectangleValue(name, uint32_t(value), time);
-    case PendingKind::uintArray:
-        return forest.addUintArrayValue(name, uint32_t(value), time);
     case PendingKind::profEnter:
         forest.openSpan(time, uint32_t(value), false);
         return;
     case PendingKind::profExit:
         return forest.closeSpan(time);
-    case PendingKind::noValue:
+    default:
         return;
     }
 }

@@ -258,6 +258,8 @@ void TelemetryDataBaseBuilder::resolveSampleStacks()
 {
     const uint32_t count = database.samples.size();
     database.firstUnresolvedSample = 0;
+    if (count == resolvedSampleCount)
+        return;
     if (database.runKind.isBrowserRun || database.runKind.isTraceRun) {
         resolvedSampleCount = count;
         return;

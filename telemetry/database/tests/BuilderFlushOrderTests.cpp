@@ -16,9 +16,10 @@ using namespace telemetry;
 
 namespace {
 
-// Records as the builder does (a span longer than the stream so far has no length) and flushes at every frame entry after the first, taking at each step
-// the earliest of the next span end (once its span has started), the next span start, and the next
-// value; at equal times a span end goes first, then a zero-length span's start, a value, a span start.
+// Records as the builder does (a span longer than the stream so far has no length) and flushes at
+// every frame entry after the first, taking at each step the earliest of the next span end (once its
+// span has started), the next span start and the next value; at equal times a span end goes first,
+// then a zero-length span's start, a value, a span start.
 class FlushModel {
 public:
     explicit FlushModel(TelemetryDataBase& database) : db_(database), enter_(internString(db_.strings, ".enter")) {}
