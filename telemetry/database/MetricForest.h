@@ -20,6 +20,21 @@ public:
         return GenericMetricForest::openSpan(time, name, hasValue);
     }
 
+    // The same as openSpan(start, name, false) then closeSpan(end), for a span that encloses nothing.
+    void addClosedSpan(uint64_t start, uint64_t end, uint32_t name)
+    {
+        if (start < lastTime || end < start || openSpans.size() >= maxSpanDepth) {
+            openSpan(start, name, false);
+            closeSpan(end);
+            return;
+        }
+        const uint32_t index = allocateNode(name, MetricKind::Span, start);
+        Metric& added = node(index);
+        valueWord(added) = encodeDuration(end - start);
+        placeUnderOpenSpan(index, added);
+        lastTime = end;
+    }
+
 private:
     uint64_t startBeforeLatestTime(uint64_t time, uint32_t name);
 };

@@ -26,12 +26,17 @@ class TelemetryDataBaseBuilder::ValuesOnly {
 public:
     explicit ValuesOnly(TelemetryDataBaseBuilder& builder) : builder_(builder) {}
 
+    bool anyBefore(const Head& event) const
+    {
+        const std::vector<PendingValue>& values = builder_.pendingValues;
+        return next_ < values.size() && Head{values[next_].time, Rank::value}.before(event);
+    }
+
     // Adds the values that come before a span event.
     void takeBefore(const Head& event)
     {
-        const std::vector<PendingValue>& values = builder_.pendingValues;
-        for (; next_ < values.size() && Head{values[next_].time, Rank::value}.before(event); ++next_)
-            builder_.addPendingValue(values[next_]);
+        for (; anyBefore(event); ++next_)
+            builder_.addPendingValue(builder_.pendingValues[next_]);
     }
 
     void takeRest() { takeBefore(Head{}); }
@@ -52,9 +57,11 @@ public:
         pickNext();
     }
 
+    bool anyBefore(const Head& event) const { return heads_[next_].before(event); }
+
     void takeBefore(const Head& event)
     {
-        while (heads_[next_].before(event))
+        while (anyBefore(event))
             takeNext();
     }
 
@@ -142,8 +149,13 @@ void TelemetryDataBaseBuilder::mergePending(Others& others)
     } else {
         for (const PendingSpan& span : pendingSpans) {
             others.takeBefore(spanStartHead(span));
+            const Head end{span.end, Rank::spanEnd};
+            if (span.kind == PendingKind::noValue && span.callDepth < 0 && !others.anyBefore(end)) {
+                database.forest.addClosedSpan(span.start, span.end, span.name);
+                continue;
+            }
             openPendingSpan(span);
-            others.takeBefore({span.end, Rank::spanEnd});
+            others.takeBefore(end);
             closePendingSpan(span);
         }
     }
