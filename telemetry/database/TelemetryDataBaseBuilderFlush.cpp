@@ -24,26 +24,26 @@ Head spanStartHead(const PendingSpan& span)
 // The values alone, for a flush without samples and allocations: most flushes have none of them.
 class TelemetryDataBaseBuilder::ValuesOnly {
 public:
-    explicit ValuesOnly(TelemetryDataBaseBuilder& builder) : builder_(builder) {}
-
-    bool anyBefore(const Head& event) const
+    explicit ValuesOnly(TelemetryDataBaseBuilder& builder)
+        : builder_(builder), next_(builder.pendingValues.data()), end_(next_ + builder.pendingValues.size())
     {
-        const std::vector<PendingValue>& values = builder_.pendingValues;
-        return next_ < values.size() && Head{values[next_].time, Rank::value}.before(event);
     }
+
+    bool anyBefore(const Head& event) const { return next_ != end_ && Head{next_->time, Rank::value}.before(event); }
 
     // Adds the values that come before a span event.
     void takeBefore(const Head& event)
     {
         for (; anyBefore(event); ++next_)
-            builder_.addPendingValue(builder_.pendingValues[next_]);
+            builder_.addPendingValue(*next_);
     }
 
     void takeRest() { takeBefore(Head{}); }
 
 private:
     TelemetryDataBaseBuilder& builder_;
-    size_t next_ = 0;
+    const PendingValue* next_;
+    const PendingValue* end_;
 };
 
 // The values, samples and allocations, merged by their heads.
