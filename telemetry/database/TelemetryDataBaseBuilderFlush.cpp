@@ -206,7 +206,7 @@ inline void TelemetryDataBaseBuilder::addPendingValue(const PendingValue& value)
 }
 
 // A pending value's 64 bits are its cell's bytes, so every kind of value is added alike.
-void TelemetryDataBaseBuilder::addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time)
+inline void TelemetryDataBaseBuilder::addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time)
 {
     static_assert(uint32_t(MetricKind::Integer) == uint32_t(PendingKind::integer) + 2
                       && uint32_t(MetricKind::UintArray) == uint32_t(PendingKind::uintArray) + 2,
