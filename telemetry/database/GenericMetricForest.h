@@ -55,8 +55,8 @@ public:
     inline void addStringValue(uint32_t name, uint32_t stringId, uint64_t time);
     inline void addRectangleValue(uint32_t name, uint32_t rectangleIndex, uint64_t time);
     inline void addUintArrayValue(uint32_t name, uint32_t arrayIndex, uint64_t time);
-    // A value node of kind whose cell holds the 8 bytes of bits; the typed adds store an integer's or an
-    // index's 32 bits, a boolean's 0 or 1 and a double's bits so.
+    // A value node of kind whose cell holds bits: the typed add's node when bits are an integer's or an
+    // index's 32 bits, a boolean's 0 or 1, or a double's bits.
     inline void addValueCell(uint32_t name, MetricKind kind, uint64_t bits, uint64_t time);
     void abandonOpenSpans();
 
@@ -197,7 +197,6 @@ inline uint32_t GenericMetricForest<Node, PageBits>::getLastChild(uint32_t index
 [[noreturn]] void rejectEarlierSpanEnd(uint64_t time, uint64_t latest);
 [[noreturn]] void rejectSpanEndWithoutSpan(uint64_t time);
 [[noreturn]] void rejectEarlierMetric(const char* name, uint64_t time, uint64_t latest);
-
 
 // A new node lies in the last time segment; a time that does not fit its 32-bit offset starts a new one.
 template <typename Node, unsigned PageBits>

@@ -1,4 +1,4 @@
-// What the builder holds back between frame entries: values and span exits.
+// What the builder holds back between frame entries, values and span exits, and the order its flush takes them in.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,7 @@
-// Inserting spans, markers and values into a forest in time order, and the rules for earlier times.
+// Insertion's out-of-line parts: a child span, the report of an overlap, the spans a stream leaves open.
 #pragma once
 
 #include "telemetry/database/GenericMetricForest.h"
-#include "telemetry/database/MetricTime.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include <iostream>
