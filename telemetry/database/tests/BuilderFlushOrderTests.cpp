@@ -160,6 +160,12 @@ std::vector<Operation> randomStream(uint32_t seed)
     return operations;
 }
 
+std::vector<uint32_t> metricNames(TelemetryDataBase& db)
+{
+    return {internString(db.strings, "a"), internString(db.strings, "b"), internString(db.strings, "c"),
+            internString(db.strings, "d")};
+}
+
 template <typename Span, typename Value, typename Advance>
 void play(const std::vector<Operation>& operations, const std::vector<uint32_t>& names, uint32_t enter, Span span,
           Value value, Advance advance)
@@ -184,10 +190,8 @@ TEST(BuilderFlushOrder, RandomStreamsBuildTheForestOfThePlainMerge)
         const std::vector<Operation> operations = randomStream(seed);
         const std::string built = fedForest([&](TelemetryDataBase& db) {
             TelemetryDataBaseBuilder builder(db, false);
-            const std::vector<uint32_t> names{internString(db.strings, "a"), internString(db.strings, "b"),
-                                              internString(db.strings, "c"), internString(db.strings, "d")};
             play(
-                operations, names, internString(db.strings, ".enter"),
+                operations, metricNames(db), internString(db.strings, ".enter"),
                 [&](uint32_t name, uint64_t length, uint64_t delta) { builder.addSpan(name, length, delta); },
                 [&](uint32_t name, bool marker, int32_t number) {
                     if (marker)
@@ -202,11 +206,9 @@ TEST(BuilderFlushOrder, RandomStreamsBuildTheForestOfThePlainMerge)
         });
         const std::string modelled = fedForest([&](TelemetryDataBase& db) {
             FlushModel model(db);
-            const std::vector<uint32_t> names{internString(db.strings, "a"), internString(db.strings, "b"),
-                                              internString(db.strings, "c"), internString(db.strings, "d")};
             const uint32_t tick = internString(db.strings, "tick");
             play(
-                operations, names, internString(db.strings, ".enter"),
+                operations, metricNames(db), internString(db.strings, ".enter"),
                 [&](uint32_t name, uint64_t length, uint64_t delta) { model.span(name, length, delta); },
                 [&](uint32_t name, bool marker, int32_t number) { model.value(name, marker, number); },
                 [&](uint64_t delta) {
