@@ -158,6 +158,7 @@ private:
     void addMethodNameText(uint32_t stringId);
     uint32_t resolveMethod(uint32_t methodId) const;
     void resolveSampleStacks();
+    void resolveNewSampleStacks(uint32_t count);
 
     // Memory.
     void addAllocationStacks(const uint32_t* elements, uint32_t length);

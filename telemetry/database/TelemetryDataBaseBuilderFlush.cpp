@@ -276,7 +276,7 @@ void TelemetryDataBaseBuilder::placeAllocation(AllocationRecord& allocation)
         allocation.contextNode = database.forest.getOpenSpan();
 }
 
-void TelemetryDataBaseBuilder::clearPending()
+inline void TelemetryDataBaseBuilder::clearPending()
 {
     pendingSpansNest = false;
     pendingValues.clear();
