@@ -3,6 +3,7 @@
 
 #include "telemetry/database/AppendOnlyList.h"
 #include "telemetry/database/MetricNode.h"
+#include "telemetry/database/MetricTime.h"
 #include "telemetry/database/RectangleRecord.h"
 #include "telemetry/database/SegmentedArray.h"
 #include "telemetry/database/ValueCell.h"
@@ -44,16 +45,19 @@ public:
     virtual ~GenericMetricForest() = default;
 
     // Insertion.
-    virtual uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue);
-    virtual void closeSpan(uint64_t time);
+    virtual inline uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue);
+    virtual inline void closeSpan(uint64_t time);
     virtual uint32_t addChild(uint32_t parentIndex, Node& parent, uint32_t name, uint64_t time, bool hasValue);
-    void addMarker(uint32_t name, uint64_t time);
-    void addIntValue(uint32_t name, int32_t value, uint64_t time);
-    void addBoolValue(uint32_t name, bool value, uint64_t time);
-    void addDoubleValue(uint32_t name, double value, uint64_t time);
-    void addStringValue(uint32_t name, uint32_t stringId, uint64_t time);
-    void addRectangleValue(uint32_t name, uint32_t rectangleIndex, uint64_t time);
-    void addUintArrayValue(uint32_t name, uint32_t arrayIndex, uint64_t time);
+    inline void addMarker(uint32_t name, uint64_t time);
+    inline void addIntValue(uint32_t name, int32_t value, uint64_t time);
+    inline void addBoolValue(uint32_t name, bool value, uint64_t time);
+    inline void addDoubleValue(uint32_t name, double value, uint64_t time);
+    inline void addStringValue(uint32_t name, uint32_t stringId, uint64_t time);
+    inline void addRectangleValue(uint32_t name, uint32_t rectangleIndex, uint64_t time);
+    inline void addUintArrayValue(uint32_t name, uint32_t arrayIndex, uint64_t time);
+    // A value node of kind whose cell holds bits: the typed add's node when bits are an integer's or an
+    // index's 32 bits, a boolean's 0 or 1, or a double's bits.
+    inline void addValueCell(uint32_t name, MetricKind kind, uint64_t bits, uint64_t time);
     void abandonOpenSpans();
 
     // Dumps.
@@ -79,7 +83,7 @@ public:
     void setLastChild(uint32_t index, Node& node, uint32_t target);
     void appendChild(uint32_t parentIndex, Node& parent, uint32_t childIndex, Node& child);
     void removeChild(uint32_t parentIndex, Node& parent, uint32_t childIndex);
-    ValueCell* getValueSlot(uint32_t index, Node& node);
+    inline ValueCell* getValueSlot(uint32_t index, Node& node);
     ValueCell* getFirstChildValueSlot(uint32_t index, Node& node);
     const RectangleRecord& getRectangle(uint32_t i) const;
     bool isFunctionName(uint32_t id);
@@ -115,16 +119,16 @@ public:
     AppendOnlyList<uint32_t, 12> topLevel;
 
 protected:
-    uint32_t allocateNode(uint32_t name, MetricKind kind, uint64_t time);
-    void setStartTime(uint32_t index, Node& node, uint64_t time);
-    void placeUnderOpenSpan(uint32_t index, Node& node);
-    void advanceTime(uint64_t& time, uint32_t name);
+    inline uint32_t allocateNode(uint32_t name, MetricKind kind, uint64_t time);
+    void startSegment(uint32_t index, Node& node, uint64_t time);
+    inline void placeUnderOpenSpan(uint32_t index, Node& node);
+    inline void advanceTime(uint64_t& time, uint32_t name);
     void reportOverlap(uint64_t time, uint32_t name) const;
     // The text of a name id, empty for an id the pool does not hold.
     const char* nameText(uint32_t id) const;
-    uint32_t beginPoint(uint32_t name, MetricKind kind, uint64_t time);
+    inline uint32_t beginPoint(uint32_t name, MetricKind kind, uint64_t time);
     template <typename Value>
-    void addValue(uint32_t name, MetricKind kind, Value value, uint64_t time);
+    inline void addValue(uint32_t name, MetricKind kind, Value value, uint64_t time);
 
     // The part of dumpFields that every node type shares.
     void dumpValue(std::ostream& out, uint32_t index, Node& node);
@@ -143,10 +147,13 @@ private:
 
 // Link and time reads, inline because every walk of a forest runs through them.
 
-// Segments are appended in node order, so the last one starting at or before index is found by bisection.
+// Segments are appended in node order, so the last one starting at or before index is found by bisection;
+// the newest nodes lie in the last one.
 template <typename Node, unsigned PageBits>
 inline uint32_t GenericMetricForest<Node, PageBits>::segmentOf(uint32_t index) const
 {
+    if (index >= segmentFirstNodes.back())
+        return uint32_t(segmentFirstNodes.size() - 1);
     const auto after = std::upper_bound(segmentFirstNodes.begin(), segmentFirstNodes.end(), index);
     return uint32_t(after - segmentFirstNodes.begin()) - 1;
 }
@@ -183,6 +190,169 @@ inline uint32_t GenericMetricForest<Node, PageBits>::getLastChild(uint32_t index
     if (target.lastChild == overflowLink)
         return overflowTarget(childOverflow, index);
     return uint32_t(int64_t(index) + target.lastChild);
+}
+
+// Insertion, inline because the builder's flush makes one for every record; its errors are kept out of line.
+[[noreturn]] void rejectSpanDepth(uint32_t maxDepth);
+[[noreturn]] void rejectEarlierSpanEnd(uint64_t time, uint64_t latest);
+[[noreturn]] void rejectSpanEndWithoutSpan(uint64_t time);
+[[noreturn]] void rejectEarlierMetric(const char* name, uint64_t time, uint64_t latest);
+
+// A new node lies in the last time segment; a time that does not fit its 32-bit offset starts a new one.
+template <typename Node, unsigned PageBits>
+inline uint32_t GenericMetricForest<Node, PageBits>::allocateNode(uint32_t name, MetricKind kind, uint64_t time)
+{
+    const uint32_t nameAndKind = packNameAndKind(name, kind);
+    Node& created = nodes.append();
+    const uint32_t index = nodes.size() - 1;
+    created.nameAndKind = nameAndKind;
+    const uint64_t relative = time - segmentBaseTimes.back();
+    if (relative <= 0xFFFFFFFFu)
+        created.startOffset = uint32_t(relative);
+    else
+        startSegment(index, created, time);
+    return index;
+}
+
+template <typename Node, unsigned PageBits>
+inline uint32_t GenericMetricForest<Node, PageBits>::openSpan(uint64_t time, uint32_t name, bool hasValue)
+{
+    if (openSpans.size() >= maxSpanDepth)
+        rejectSpanDepth(maxSpanDepth);
+    checkNameId(name);
+    lastTime = time;
+    uint32_t index;
+    if (openSpans.empty()) {
+        index = allocateNode(name, hasValue ? MetricKind::SpanWithValue : MetricKind::Span, time);
+        topLevel.push_back(index);
+    } else {
+        const uint32_t parent = openSpans.back();
+        index = addChild(parent, node(parent), name, time, hasValue);
+    }
+    openSpans.push_back(index);
+    return index;
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::closeSpan(uint64_t time)
+{
+    if (time < lastTime) {
+        if (!outOfOrderTimesOK)
+            rejectEarlierSpanEnd(time, lastTime);
+        reportOverlap(lastTime, 1);
+        time = lastTime;
+    }
+    lastTime = time;
+    if (openSpans.empty())
+        rejectSpanEndWithoutSpan(time);
+    const uint32_t index = openSpans.back();
+    Node& span = node(index);
+    valueWord(span) = encodeDuration(time - getNodeStartTime(index, span));
+    openSpans.pop_back();
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::advanceTime(uint64_t& time, uint32_t name)
+{
+    if (time < lastTime) {
+        if (!outOfOrderTimesOK)
+            rejectEarlierMetric(nameText(name), time, lastTime);
+        reportOverlap(lastTime, name);
+        time = lastTime;
+    }
+    lastTime = time;
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::placeUnderOpenSpan(uint32_t index, Node& placed)
+{
+    if (openSpans.empty()) {
+        topLevel.push_back(index);
+        return;
+    }
+    const uint32_t parent = openSpans.back();
+    appendChild(parent, node(parent), index, placed);
+}
+
+// Every check runs before anything is allocated, so a refused point leaves the forest unchanged.
+template <typename Node, unsigned PageBits>
+inline uint32_t GenericMetricForest<Node, PageBits>::beginPoint(uint32_t name, MetricKind kind, uint64_t time)
+{
+    checkNameId(name);
+    advanceTime(time, name);
+    return allocateNode(name, kind, time);
+}
+
+template <typename Node, unsigned PageBits>
+template <typename Value>
+inline void GenericMetricForest<Node, PageBits>::addValue(uint32_t name, MetricKind kind, Value value, uint64_t time)
+{
+    const uint32_t index = beginPoint(name, kind, time);
+    Node& added = node(index);
+    getValueSlot(index, added)->write(value);
+    placeUnderOpenSpan(index, added);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::addMarker(uint32_t name, uint64_t time)
+{
+    const uint32_t index = beginPoint(name, MetricKind::Marker, time);
+    placeUnderOpenSpan(index, node(index));
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::addIntValue(uint32_t name, int32_t value, uint64_t time)
+{
+    addValue(name, MetricKind::Integer, value, time);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::addBoolValue(uint32_t name, bool value, uint64_t time)
+{
+    addValue(name, MetricKind::Boolean, uint8_t(value ? 1 : 0), time);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::addDoubleValue(uint32_t name, double value, uint64_t time)
+{
+    addValue(name, MetricKind::Double, value, time);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::addStringValue(uint32_t name, uint32_t stringId, uint64_t time)
+{
+    addValue(name, MetricKind::String, stringId, time);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::addRectangleValue(uint32_t name, uint32_t rectangleIndex,
+                                                                   uint64_t time)
+{
+    addValue(name, MetricKind::Rectangle, rectangleIndex, time);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::addUintArrayValue(uint32_t name, uint32_t arrayIndex, uint64_t time)
+{
+    addValue(name, MetricKind::UintArray, arrayIndex, time);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::addValueCell(uint32_t name, MetricKind kind, uint64_t bits,
+                                                              uint64_t time)
+{
+    addValue(name, kind, bits, time);
+}
+
+template <typename Node, unsigned PageBits>
+inline ValueCell* GenericMetricForest<Node, PageBits>::getValueSlot(uint32_t index, Node& target)
+{
+    uint32_t& cell = valueWord(target);
+    if (cell == 0) {
+        valueCells.append();
+        cell = valueCells.size() - 1;
+    }
+    return &valueCells.at(cell);
 }
 
 }

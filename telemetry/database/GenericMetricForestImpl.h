@@ -45,24 +45,8 @@ const char* GenericMetricForest<Node, PageBits>::nameText(uint32_t id) const
 }
 
 template <typename Node, unsigned PageBits>
-uint32_t GenericMetricForest<Node, PageBits>::allocateNode(uint32_t name, MetricKind kind, uint64_t time)
+void GenericMetricForest<Node, PageBits>::startSegment(uint32_t index, Node& target, uint64_t time)
 {
-    const uint32_t nameAndKind = packNameAndKind(name, kind);
-    Node& created = nodes.append();
-    const uint32_t index = nodes.size() - 1;
-    created.nameAndKind = nameAndKind;
-    setStartTime(index, created, time);
-    return index;
-}
-
-template <typename Node, unsigned PageBits>
-void GenericMetricForest<Node, PageBits>::setStartTime(uint32_t index, Node& target, uint64_t time)
-{
-    const uint64_t relative = singleSegment ? time : time - segmentBaseTimes[segmentOf(index)];
-    if (relative <= 0xFFFFFFFFu) {
-        target.startOffset = uint32_t(relative);
-        return;
-    }
     segmentBaseTimes.push_back(time);
     segmentFirstNodes.push_back(index);
     target.startOffset = 0;
@@ -136,17 +120,6 @@ void GenericMetricForest<Node, PageBits>::removeChild(uint32_t parentIndex, Node
     setNextSibling(previous, previousNode, getNextSibling(childIndex, node(childIndex)));
     if (childIndex == last)
         setLastChild(parentIndex, parent, previous);
-}
-
-template <typename Node, unsigned PageBits>
-ValueCell* GenericMetricForest<Node, PageBits>::getValueSlot(uint32_t index, Node& target)
-{
-    uint32_t& cell = valueWord(target);
-    if (cell == 0) {
-        valueCells.append();
-        cell = valueCells.size() - 1;
-    }
-    return &valueCells.at(cell);
 }
 
 // Null unless the first child is a value node: a span's fifth word is its duration, not a cell.

@@ -5,28 +5,23 @@
 
 namespace telemetry {
 
-// A span starting before the latest time is moved to it, except on players that promise ordered times.
 MetricForest::MetricForest(TelemetryDataBase& owner) : GenericMetricForest(owner, internString(owner.strings, ".enter"))
 {
 }
 
-uint32_t MetricForest::openSpan(uint64_t time, uint32_t name, bool hasValue)
+// A span starting before the latest time is moved to it, except on players that promise ordered times.
+uint64_t MetricForest::startBeforeLatestTime(uint64_t time, uint32_t name)
 {
-    if (time < lastTime) {
-        if (isFunctionName(name)) {
-            time = lastTime;
-        } else if (outOfOrderTimesOK) {
-            time = lastTime;
-            reportOverlap(time, name);
-        } else if (database->isPlayerVersionAtLeast(11, 6, 0, 0)) {
-            throw UnparsableTelemetryData("span '" + std::string(nameText(name))
-                                          + "' starts at " + std::to_string(time) + " before the latest time "
-                                          + std::to_string(lastTime));
-        } else {
-            time = lastTime;
-        }
+    if (isFunctionName(name))
+        return lastTime;
+    if (outOfOrderTimesOK) {
+        reportOverlap(lastTime, name);
+        return lastTime;
     }
-    return GenericMetricForest::openSpan(time, name, hasValue);
+    if (database->isPlayerVersionAtLeast(11, 6, 0, 0))
+        throw UnparsableTelemetryData("span '" + std::string(nameText(name)) + "' starts at " + std::to_string(time)
+                                      + " before the latest time " + std::to_string(lastTime));
+    return lastTime;
 }
 
 }

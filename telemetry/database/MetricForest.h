@@ -13,7 +13,30 @@ public:
     // Made with its database, before the database's names: it interns ".enter" itself.
     explicit MetricForest(TelemetryDataBase& owner);
 
-    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override;
+    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override
+    {
+        if (time < lastTime)
+            time = startBeforeLatestTime(time, name);
+        return GenericMetricForest::openSpan(time, name, hasValue);
+    }
+
+    // The same as openSpan(start, name, false) then closeSpan(end), for a span that encloses nothing.
+    void addClosedSpan(uint64_t start, uint64_t end, uint32_t name)
+    {
+        if (start < lastTime || end < start || openSpans.size() >= maxSpanDepth) {
+            openSpan(start, name, false);
+            closeSpan(end);
+            return;
+        }
+        const uint32_t index = allocateNode(name, MetricKind::Span, start);
+        Metric& added = node(index);
+        valueWord(added) = encodeDuration(end - start);
+        placeUnderOpenSpan(index, added);
+        lastTime = end;
+    }
+
+private:
+    uint64_t startBeforeLatestTime(uint64_t time, uint32_t name);
 };
 
 }

@@ -38,12 +38,13 @@ constexpr uint32_t maxNameId = 0xFFFFFF;
 // A link delta of this value means the target is kept in the forest's overflow map.
 constexpr int16_t overflowLink = -32768;
 
+[[noreturn]] void rejectNameId(uint32_t nameId);
+
 // Refuses ids that do not fit the node's 24 bits rather than storing another name's id.
 inline void checkNameId(uint32_t nameId)
 {
     if (nameId > maxNameId)
-        throw UnparsableTelemetryData("metric name id " + std::to_string(nameId)
-                                      + " does not fit into 24 bits");
+        rejectNameId(nameId);
 }
 
 inline uint32_t packNameAndKind(uint32_t nameId, MetricKind kind)

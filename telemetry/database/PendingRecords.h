@@ -1,4 +1,4 @@
-// What the builder holds back between frame entries: values and span exits.
+// What the builder holds back between frame entries, values and span exits, and the order its flush takes them in.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,9 @@ enum class PendingKind : uint32_t {
 struct PendingValue {
     uint32_t name;
     PendingKind kind;
-    uint64_t value;  // integer, boolean, double bits, string id, rectangle or array index by kind
+    // By kind: an integer's 32 bits, a boolean's 0 or 1, a double's bits, a string id, a rectangle or
+    // array index; the bytes of the value's cell.
+    uint64_t value;
     uint64_t time;
 };
 
@@ -45,10 +47,30 @@ inline double bitsToDouble(uint64_t bits)
 struct PendingSpan {
     uint32_t name;
     PendingKind kind;  // marker (0) while being built
-    uint64_t value;
+    uint64_t value;    // as a pending value's
     uint64_t start;
     uint64_t end;
     int32_t callDepth;  // -1 = none
+};
+
+// At equal times the flush takes the record with the lower rank first.
+enum class PendingRank : uint8_t { spanEnd, zeroLengthSpanStart, value, spanStart, sample, allocation, none };
+
+// The next record of one source in the flush; a used-up source's head comes after every record.
+struct PendingHead {
+    uint64_t time = UINT64_MAX;
+    PendingRank rank = PendingRank::none;
+
+    bool before(const PendingHead& other) const
+    {
+        return time < other.time || (time == other.time && rank < other.rank);
+    }
+};
+
+// One start or end of a pending span, in the order the flush opens and closes them.
+struct SpanEvent {
+    PendingHead head;
+    uint32_t span;  // position among the pending spans
 };
 
 }

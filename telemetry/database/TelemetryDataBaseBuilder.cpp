@@ -54,7 +54,7 @@ inline void TelemetryDataBaseBuilder::advanceClock(uint64_t delta)
     streamTime += delta;
 }
 
-void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time)
+inline void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time)
 {
     if (name == names.enter)
         frameEntryStep();
@@ -115,30 +115,41 @@ uint8_t TelemetryDataBaseBuilder::decideNameTraits(uint32_t name)
     return traits;
 }
 
+// A span longer than the stream so far is kept at zero length, and the forest marked as not valid.
+uint64_t TelemetryDataBaseBuilder::dropSpanLongerThanStream(uint64_t span)
+{
+    platform::WriteConsoleLogLine("TelemetryDataBaseBuilder::addPendingSpanExit - span " + std::to_string(span)
+                                  + " duration too long, time " + std::to_string(streamTime));
+    database.forest.dataValid = false;
+    return 0;
+}
+
 inline void TelemetryDataBaseBuilder::noteSegmentStart(uint32_t name, uint64_t time)
 {
     if (nameTraits(name) & segmentMarkerName)
         database.addSegmentStartTime(name, time);
 }
 
-PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span)
+// The span is decided on once per name: ignored, or kept and perhaps marking a segment's start.
+inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span)
 {
-    if (nameTraits(name) & ignoredSpanName)
+    const uint8_t traits = nameTraits(name);
+    if (traits & ignoredSpanName)
         return nullptr;
-    if (streamTime < span) {
-        platform::WriteConsoleLogLine("TelemetryDataBaseBuilder::addPendingSpanExit - span " + std::to_string(span)
-                                      + " duration too long, time " + std::to_string(streamTime));
-        database.forest.dataValid = false;
-        span = 0;
-    }
+    if (streamTime < span)
+        span = dropSpanLongerThanStream(span);
+    const uint64_t start = streamTime - span;
+    if (!pendingSpans.empty() && start < pendingSpans.back().end)
+        pendingSpansNest = true;
     PendingSpan& pending = pendingSpans.emplace_back();
     pending.name = name;
     pending.kind = PendingKind::marker;
     pending.value = 0;
-    pending.start = streamTime - span;
+    pending.start = start;
     pending.end = streamTime;
     pending.callDepth = -1;
-    noteSegmentStart(name, pending.start);
+    if (traits & segmentMarkerName)
+        database.addSegmentStartTime(name, start);
     return &pending;
 }
 
@@ -169,7 +180,7 @@ void TelemetryDataBaseBuilder::addSpanWithValue(uint32_t name, uint64_t span, ui
 
 void TelemetryDataBaseBuilder::addSpanIntValue(uint32_t name, uint64_t span, uint64_t delta, int32_t value)
 {
-    addSpanWithValue(name, span, delta, PendingKind::integer, uint64_t(int64_t(value)));
+    addSpanWithValue(name, span, delta, PendingKind::integer, uint32_t(value));
 }
 
 void TelemetryDataBaseBuilder::addSpanBoolValue(uint32_t name, uint64_t span, uint64_t delta, bool value)
@@ -232,7 +243,7 @@ void TelemetryDataBaseBuilder::addIntValue(uint32_t name, int32_t value)
         return;
     if (name == names.collapserPlayerVersion)
         collapserPlayerVersion = value;
-    recordValue(name, PendingKind::integer, uint64_t(int64_t(value)));
+    recordValue(name, PendingKind::integer, uint32_t(value));
 }
 
 void TelemetryDataBaseBuilder::addBoolValue(uint32_t name, bool value)

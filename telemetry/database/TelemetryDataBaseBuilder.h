@@ -50,8 +50,6 @@ public:
     void addSpanDoubleValue(uint32_t name, uint64_t span, uint64_t delta, double value);
     void addSpanStringValue(uint32_t name, uint64_t span, uint64_t delta, uint32_t stringId);
     void addSpanRectangleValue(uint32_t name, uint64_t span, uint64_t delta, const RectangleRecord& rectangle);
-    // The new record, valid until the next span exit; null for an ignored name.
-    PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span);
     void addIntValue(uint32_t name, int32_t value);
     void addBoolValue(uint32_t name, bool value);
     void addDoubleValue(uint32_t name, double value);
@@ -107,6 +105,9 @@ private:
     void recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time);
     void recordValue(uint32_t name, PendingKind kind, uint64_t value) { recordValue(name, kind, value, streamTime); }
     void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
+    // The new record, valid until the next span exit; null for an ignored name.
+    PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span);
+    uint64_t dropSpanLongerThanStream(uint64_t span);
     uint8_t nameTraits(uint32_t name)
     {
         return name < nameTraitTable.size() && nameTraitTable[name] ? nameTraitTable[name] : decideNameTraits(name);
@@ -123,8 +124,13 @@ private:
     void addSyntheticFrames();
 
     // Flush.
+    class ValuesOnly;
+    class AllOtherRecords;
+    template <typename Others>
+    void mergePending(Others& others);
     void orderSpansByStart();
-    void mergePending();
+    void orderSpanEvents();
+    void addPendingValue(const PendingValue& value);
     void addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time);
     void openPendingSpan(const PendingSpan& span);
     void closePendingSpan(const PendingSpan& span);
@@ -152,6 +158,7 @@ private:
     void addMethodNameText(uint32_t stringId);
     uint32_t resolveMethod(uint32_t methodId) const;
     void resolveSampleStacks();
+    void resolveNewSampleStacks(uint32_t count);
 
     // Memory.
     void addAllocationStacks(const uint32_t* elements, uint32_t length);
@@ -168,6 +175,7 @@ private:
 
     std::vector<PendingValue> pendingValues;
     std::vector<PendingSpan> pendingSpans;
+    bool pendingSpansNest = false;  // some pending span starts before the previous one ends
     std::vector<Sample*> pendingSamples;
     std::vector<AllocationRecord*> pendingAllocations;
 
@@ -201,6 +209,7 @@ private:
     std::vector<uint32_t> spansByStart;
     std::vector<uint32_t> spanStack;
     std::vector<uint8_t> spanStarted;
+    std::vector<SpanEvent> spanEvents;
     std::vector<CustomMetric> depthStack;
     // The forest's top-level list only grows: it is scanned for script activity once, not per sample.
     uint32_t scannedTopLevel = 0;

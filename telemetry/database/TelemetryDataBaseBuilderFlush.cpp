@@ -11,52 +11,155 @@ namespace telemetry {
 
 namespace {
 
-// At equal times the source with the lower rank goes first.
-enum class Rank { spanEnd, zeroLengthSpanStart, value, spanStart, sample, allocation, none };
+using Rank = PendingRank;
+using Head = PendingHead;
 
-// The next record of one source; a used-up source's head comes after every record.
-struct Head {
-    uint64_t time = UINT64_MAX;
-    Rank rank = Rank::none;
-
-    bool before(const Head& other) const { return time < other.time || (time == other.time && rank < other.rank); }
-};
-
-template <typename Record>
-Head headOf(const std::vector<Record*>& records, size_t at, Rank rank)
+Head spanStartHead(const PendingSpan& span)
 {
-    return at < records.size() ? Head{records[at]->time, rank} : Head{};
-}
-
-Head valueHead(const std::vector<PendingValue>& values, size_t at)
-{
-    return at < values.size() ? Head{values[at].time, Rank::value} : Head{};
-}
-
-// A span's end waits until its own start has been taken.
-Head spanEndHead(const std::vector<PendingSpan>& spans, const std::vector<uint8_t>& started, size_t at)
-{
-    return at < spans.size() && started[at] ? Head{spans[at].end, Rank::spanEnd} : Head{};
-}
-
-Head spanStartHead(const std::vector<PendingSpan>& spans, const std::vector<uint32_t>& byStart, size_t at)
-{
-    if (at == byStart.size())
-        return {};
-    const PendingSpan& span = spans[byStart[at]];
     return {span.start, span.start == span.end ? Rank::zeroLengthSpanStart : Rank::spanStart};
 }
 
 }
 
+// The values alone, for a flush without samples and allocations: most flushes have none of them.
+class TelemetryDataBaseBuilder::ValuesOnly {
+public:
+    explicit ValuesOnly(TelemetryDataBaseBuilder& builder)
+        : builder_(builder), next_(builder.pendingValues.data()), end_(next_ + builder.pendingValues.size())
+    {
+    }
+
+    bool anyBefore(const Head& event) const { return next_ != end_ && Head{next_->time, Rank::value}.before(event); }
+
+    // Adds the values that come before a span event.
+    void takeBefore(const Head& event)
+    {
+        for (; anyBefore(event); ++next_)
+            builder_.addPendingValue(*next_);
+    }
+
+    void takeRest() { takeBefore(Head{}); }
+
+private:
+    TelemetryDataBaseBuilder& builder_;
+    const PendingValue* next_;
+    const PendingValue* end_;
+};
+
+// The values, samples and allocations, merged by their heads.
+class TelemetryDataBaseBuilder::AllOtherRecords {
+public:
+    explicit AllOtherRecords(TelemetryDataBaseBuilder& builder) : builder_(builder)
+    {
+        heads_[value] = valueHead();
+        heads_[sample] = recordHead(builder.pendingSamples, samples_, Rank::sample);
+        heads_[allocation] = recordHead(builder.pendingAllocations, allocations_, Rank::allocation);
+        pickNext();
+    }
+
+    bool anyBefore(const Head& event) const { return heads_[next_].before(event); }
+
+    void takeBefore(const Head& event)
+    {
+        while (anyBefore(event))
+            takeNext();
+    }
+
+    void takeRest() { takeBefore(Head{}); }
+
+private:
+    enum Source { value, sample, allocation };
+
+    void takeNext()
+    {
+        switch (next_) {
+        case value:
+            builder_.addPendingValue(builder_.pendingValues[values_++]);
+            heads_[value] = valueHead();
+            break;
+        case sample:
+            builder_.placeSample(*builder_.pendingSamples[samples_++]);
+            heads_[sample] = recordHead(builder_.pendingSamples, samples_, Rank::sample);
+            break;
+        case allocation:
+            builder_.placeAllocation(*builder_.pendingAllocations[allocations_++]);
+            heads_[allocation] = recordHead(builder_.pendingAllocations, allocations_, Rank::allocation);
+            break;
+        }
+        pickNext();
+    }
+
+    Head valueHead() const
+    {
+        const std::vector<PendingValue>& values = builder_.pendingValues;
+        return values_ < values.size() ? Head{values[values_].time, Rank::value} : Head{};
+    }
+
+    template <typename Record>
+    static Head recordHead(const std::vector<Record*>& records, size_t at, Rank rank)
+    {
+        return at < records.size() ? Head{records[at]->time, rank} : Head{};
+    }
+
+    void pickNext()
+    {
+        next_ = value;
+        if (heads_[sample].before(heads_[next_]))
+            next_ = sample;
+        if (heads_[allocation].before(heads_[next_]))
+            next_ = allocation;
+    }
+
+    TelemetryDataBaseBuilder& builder_;
+    Head heads_[3];
+    Source next_ = value;
+    size_t values_ = 0, samples_ = 0, allocations_ = 0;
+};
+
 void TelemetryDataBaseBuilder::flushPending()
 {
     if (ownCommandArena)
         ownCommandArena->reset();
-    orderSpansByStart();
-    mergePending();
+    depthStack.clear();
+    if (pendingSamples.empty() && pendingAllocations.empty()) {
+        ValuesOnly values(*this);
+        mergePending(values);
+    } else {
+        AllOtherRecords records(*this);
+        mergePending(records);
+    }
     clearPending();
     resolveSampleStacks();
+}
+
+// Spans open and close in time order, each other record placed before the first span event it
+// precedes. Spans that each start at or after the previous one's end simply open and close in turn.
+template <typename Others>
+void TelemetryDataBaseBuilder::mergePending(Others& others)
+{
+    if (pendingSpansNest) {
+        orderSpanEvents();
+        for (const SpanEvent& event : spanEvents) {
+            others.takeBefore(event.head);
+            if (event.head.rank == Rank::spanEnd)
+                closePendingSpan(pendingSpans[event.span]);
+            else
+                openPendingSpan(pendingSpans[event.span]);
+        }
+    } else {
+        for (const PendingSpan& span : pendingSpans) {
+            others.takeBefore(spanStartHead(span));
+            const Head end{span.end, Rank::spanEnd};
+            if (span.kind == PendingKind::noValue && span.callDepth < 0 && !others.anyBefore(end)) {
+                database.forest.addClosedSpan(span.start, span.end, span.name);
+                continue;
+            }
+            openPendingSpan(span);
+            others.takeBefore(end);
+            closePendingSpan(span);
+        }
+    }
+    others.takeRest();
 }
 
 // Span exits arrive in end order; walking them backwards with a stack yields, reversed, the start
@@ -77,82 +180,49 @@ void TelemetryDataBaseBuilder::orderSpansByStart()
     std::reverse(spansByStart.begin(), spansByStart.end());
 }
 
-// The sources are merged by their heads; only the head of the source taken from (and the span-end
-// head, once the start it waits for is taken) changes, so a zero-length span opens before it closes.
-void TelemetryDataBaseBuilder::mergePending()
+// Starts in start order and ends in end order, by their heads; an end waits until its own start has
+// been taken, so a zero-length span opens before it closes.
+void TelemetryDataBaseBuilder::orderSpanEvents()
 {
-    spanStarted.assign(pendingSpans.size(), 0);
-    depthStack.clear();
-    size_t value = 0, start = 0, end = 0, sample = 0, allocation = 0;
-    Head heads[] = {spanEndHead(pendingSpans, spanStarted, end), spanStartHead(pendingSpans, spansByStart, start),
-                    valueHead(pendingValues, value), headOf(pendingSamples, sample, Rank::sample),
-                    headOf(pendingAllocations, allocation, Rank::allocation)};
-    Head& endHead = heads[0];
-    for (;;) {
-        Head* next = &heads[0];
-        for (Head& head : heads)
-            if (head.before(*next))
-                next = &head;
-
-        switch (next->rank) {
-        case Rank::spanEnd:
-            closePendingSpan(pendingSpans[end++]);
-            endHead = spanEndHead(pendingSpans, spanStarted, end);
-            break;
-        case Rank::zeroLengthSpanStart:
-        case Rank::spanStart: {
-            const uint32_t started = spansByStart[start++];
-            spanStarted[started] = 1;
-            openPendingSpan(pendingSpans[started]);
-            *next = spanStartHead(pendingSpans, spansByStart, start);
-            if (started == end)
-                endHead = spanEndHead(pendingSpans, spanStarted, end);
-            break;
-        }
-        case Rank::value: {
-            const PendingValue& taken = pendingValues[value++];
-            addValueToForest(taken.kind, taken.name, taken.value, taken.time);
-            *next = valueHead(pendingValues, value);
-            break;
-        }
-        case Rank::sample:
-            placeSample(*pendingSamples[sample++]);
-            *next = headOf(pendingSamples, sample, Rank::sample);
-            break;
-        case Rank::allocation:
-            placeAllocation(*pendingAllocations[allocation++]);
-            *next = headOf(pendingAllocations, allocation, Rank::allocation);
-            break;
-        case Rank::none:
-            return;
+    orderSpansByStart();
+    const uint32_t count = uint32_t(pendingSpans.size());
+    spanStarted.assign(count, 0);
+    spanEvents.clear();
+    for (uint32_t start = 0, end = 0; end < count;) {
+        const Head startHead = start < count ? spanStartHead(pendingSpans[spansByStart[start]]) : Head{};
+        const Head endHead{pendingSpans[end].end, Rank::spanEnd};
+        if (spanStarted[end] && endHead.before(startHead)) {
+            spanEvents.push_back({endHead, end++});
+        } else {
+            spanStarted[spansByStart[start]] = 1;
+            spanEvents.push_back({startHead, spansByStart[start++]});
         }
     }
 }
 
-void TelemetryDataBaseBuilder::addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time)
+inline void TelemetryDataBaseBuilder::addPendingValue(const PendingValue& value)
 {
+    addValueToForest(value.kind, value.name, value.value, value.time);
+}
+
+// A pending value's 64 bits are its cell's bytes, so every kind of value is added alike.
+inline void TelemetryDataBaseBuilder::addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time)
+{
+    static_assert(uint32_t(MetricKind::Integer) == uint32_t(PendingKind::integer) + 2
+                      && uint32_t(MetricKind::UintArray) == uint32_t(PendingKind::uintArray) + 2,
+                  "value kinds follow each other in the same order");
     MetricForest& forest = database.forest;
+    if (kind >= PendingKind::integer && kind <= PendingKind::uintArray)
+        return forest.addValueCell(name, MetricKind(uint32_t(kind) + 2), value, time);
     switch (kind) {
     case PendingKind::marker:
         return forest.addMarker(name, time);
-    case PendingKind::integer:
-        return forest.addIntValue(name, int32_t(value), time);
-    case PendingKind::boolean:
-        return forest.addBoolValue(name, value != 0, time);
-    case PendingKind::real:
-        return forest.addDoubleValue(name, bitsToDouble(value), time);
-    case PendingKind::string:
-        return forest.addStringValue(name, uint32_t(value), time);
-    case PendingKind::rectangle:
-        return forest.addRectangleValue(name, uint32_t(value), time);
-    case PendingKind::uintArray:
-        return forest.addUintArrayValue(name, uint32_t(value), time);
     case PendingKind::profEnter:
         forest.openSpan(time, uint32_t(value), false);
         return;
     case PendingKind::profExit:
         return forest.closeSpan(time);
-    case PendingKind::noValue:
+    default:
         return;
     }
 }
@@ -206,8 +276,9 @@ void TelemetryDataBaseBuilder::placeAllocation(AllocationRecord& allocation)
         allocation.contextNode = database.forest.getOpenSpan();
 }
 
-void TelemetryDataBaseBuilder::clearPending()
+inline void TelemetryDataBaseBuilder::clearPending()
 {
+    pendingSpansNest = false;
     pendingValues.clear();
     pendingSpans.clear();
     pendingSamples.clear();

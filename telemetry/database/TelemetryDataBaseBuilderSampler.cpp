@@ -251,13 +251,19 @@ uint32_t TelemetryDataBaseBuilder::resolveMethod(uint32_t methodId) const
     return found == methodNameMap.end() ? 0 : found->second;
 }
 
-// Method ids of the new samples' stacks become function name ids; a sample shares a stack only
-// with the sample before it. A new sample that shares a stack resolved at an earlier flush got it
-// because its method ids equal those name ids as numbers: it gets a resolved copy of its own.
 void TelemetryDataBaseBuilder::resolveSampleStacks()
 {
     const uint32_t count = database.samples.size();
     database.firstUnresolvedSample = 0;
+    if (count != resolvedSampleCount)
+        resolveNewSampleStacks(count);
+}
+
+// Method ids of the new samples' stacks become function name ids; a sample shares a stack only
+// with the sample before it. A new sample that shares a stack resolved at an earlier flush got it
+// because its method ids equal those name ids as numbers: it gets a resolved copy of its own.
+void TelemetryDataBaseBuilder::resolveNewSampleStacks(uint32_t count)
+{
     if (database.runKind.isBrowserRun || database.runKind.isTraceRun) {
         resolvedSampleCount = count;
         return;

@@ -6,6 +6,16 @@
 
 namespace telemetry {
 
+inline void MetricParserTarget::takeTiming(uint32_t memberId, uint64_t value)
+{
+    if (timing_ == Timing::none)
+        return;
+    if (memberId == names_.delta)
+        delta_ = value;
+    else if (memberId == names_.span && timing_ == Timing::deltaAndSpan)
+        span_ = value;
+}
+
 void MetricParserTarget::onInteger(uint32_t memberId, int32_t value)
 {
     takeTiming(memberId, signExtended(value));
@@ -20,16 +30,6 @@ void MetricParserTarget::onString(uint32_t memberId, uint32_t stringId)
 {
     if (memberId == names_.name)
         name_ = stringId;
-}
-
-void MetricParserTarget::takeTiming(uint32_t memberId, uint64_t value)
-{
-    if (timing_ == Timing::none)
-        return;
-    if (memberId == names_.delta)
-        delta_ = value;
-    else if (memberId == names_.span && timing_ == Timing::deltaAndSpan)
-        span_ = value;
 }
 
 void TimeMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
