@@ -1,6 +1,7 @@
 // INOLTParserTarget.h: the sink of the events the Nolt 3 stream reader decodes.
 #pragma once
 
+#include "telemetry/decoding/NoltScalar.h"
 #include "telemetry/decoding/NoltTypedArray.h"
 
 #include <cstdint>
@@ -14,6 +15,10 @@ using UintVectorRef = NativeNolt::RCRef<NativeNolt::NoltUintVector>;
 class INOLTParserTarget {
 public:
     virtual ~INOLTParserTarget() = default;
+
+    // A sink that sets this has onScalarMembers, which takes the setField and value calls of a run
+    // of scalar members at once.
+    static constexpr bool takesScalarMembers = false;
 
     // `name` is never empty and is valid only during the call; the id must not be 0.
     virtual uint32_t nameToId(std::string_view name) = 0;

@@ -1,6 +1,7 @@
 // MetricParserTargets.h: the targets of time and span metrics and of the runtime's answers to commands.
 #pragma once
 
+#include "telemetry/decoding/MetricNumbers.h"
 #include "telemetry/decoding/ParserTargetNames.h"
 #include "telemetry/decoding/TelemetryNOLTParserTarget.h"
 
@@ -12,9 +13,13 @@ namespace telemetry {
 class MetricParserTarget : public TelemetryNOLTParserTarget::IObjectTarget {
 public:
     uint32_t classNameId() const override { return classNameId_; }
-    void onInteger(uint32_t memberId, int32_t value) override;
-    void onDouble(uint32_t memberId, double value) override;
-    void onString(uint32_t memberId, uint32_t stringId) override;
+    void onInteger(uint32_t memberId, int32_t value) override { takeTiming(memberId, signExtended(value)); }
+    void onDouble(uint32_t memberId, double value) override { takeTiming(memberId, unsignedFromDouble(value)); }
+    void onString(uint32_t memberId, uint32_t stringId) override
+    {
+        if (memberId == names_.name)
+            name_ = stringId;
+    }
 
 protected:
     enum class Timing { none, delta, deltaAndSpan };
@@ -30,7 +35,15 @@ protected:
     uint64_t span_ = 0;
 
 private:
-    void takeTiming(uint32_t memberId, uint64_t value);
+    void takeTiming(uint32_t memberId, uint64_t value)
+    {
+        if (timing_ == Timing::none)
+            return;
+        if (memberId == names_.delta)
+            delta_ = value;
+        else if (memberId == names_.span && timing_ == Timing::deltaAndSpan)
+            span_ = value;
+    }
 
     uint32_t classNameId_;
     Timing timing_;
@@ -43,6 +56,10 @@ public:
     {
     }
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
+    {
+        deliverScalarMembers(*this, memberIds, values, count);
+    }
 };
 
 class SpanMetricParserTarget final : public MetricParserTarget {
@@ -52,6 +69,10 @@ public:
     {
     }
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
+    {
+        deliverScalarMembers(*this, memberIds, values, count);
+    }
 };
 
 // ".response" and ".error": read and dropped.

@@ -88,6 +88,12 @@ private:
     void readMembers(Input& input, const std::vector<uint32_t>& names, uint32_t first, uint32_t count,
         uint32_t depth);
     template <class Input> void readDynamicMembers(Input& input, uint32_t depth);
+    // The members of an object of a known trait, handed to the sink at once while they are
+    // scalars; from the first that is not, member by member.
+    template <class Input> void readScalarRun(Input& input, uint32_t first, uint32_t count, uint32_t depth);
+    // False, with the input anywhere, for a member the run does not take.
+    template <class Input> bool readRunMember(Input& input, NoltScalar& value);
+    void deliverScalarRun(uint32_t first, const NoltScalar* values, uint32_t count);
     uint64_t decode(const uint8_t* bytes, size_t count);
     // Defined by an explicit specialization for each sink, see readValues.
     bool readBlock(NoltBlockInput block);

@@ -268,7 +268,84 @@ template <class Input>
     const Trait trait = traits_[static_cast<size_t>(index)];
     if (counts<Input>())
         sink_.beginObject(trait.classNameId);
+    if constexpr (Sink::takesScalarMembers && !Input::replays) {
+        if (trait.memberCount - 1 < kMaxScalarRun)
+            return readScalarRun(input, trait.firstMember, trait.memberCount, depth);
+    }
     readMembers(input, traitMembers_, trait.firstMember, trait.memberCount, depth);
+}
+
+// Only the block input comes here: it meets no delivered event, and a shortage delivers none of
+// the run, so its events are counted when it is delivered.
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readScalarRun(Input& input, uint32_t first, uint32_t count,
+    uint32_t depth)
+{
+    NoltScalar values[kMaxScalarRun];
+    for (uint32_t i = 0; i < count; ++i) {
+        const Input memberStart = input;
+        if (!readRunMember(input, values[i])) {
+            input = memberStart;
+            if (i != 0)
+                deliverScalarRun(first, values, i);
+            return readMembers(input, traitMembers_, first + i, count - i, depth);
+        }
+    }
+    deliverScalarRun(first, values, count);
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readRunMember(Input& input, NoltScalar& value)
+{
+    const uint8_t marker = input.readByte();
+    switch (static_cast<NoltMarker>(marker)) {
+    case NoltMarker::null:
+        value.kind = NoltScalar::Kind::null;
+        return true;
+    case NoltMarker::falseValue:
+    case NoltMarker::trueValue:
+        value.kind = NoltScalar::Kind::boolean;
+        value.boolean = static_cast<NoltMarker>(marker) == NoltMarker::trueValue;
+        return true;
+    case NoltMarker::integer:
+        value.kind = NoltScalar::Kind::integer;
+        value.integer = input.readU29();
+        return true;
+    case NoltMarker::doubleValue:
+        value.kind = NoltScalar::Kind::doubleValue;
+        value.doubleValue = input.readDouble();
+        return true;
+    case NoltMarker::string: {
+        // A reference or the empty string; a new string is stored as it is read, so it goes the
+        // member way.
+        const int32_t header = input.readU29();
+        value.kind = NoltScalar::Kind::string;
+        if (header == 1) {
+            value.stringId = 0;
+            return true;
+        }
+        const size_t index = static_cast<uint32_t>(header) >> 1;
+        if ((header & 1) != 0 || header < 0 || index >= strings_.size())
+            return false;
+        value.stringId = strings_[index];
+        return true;
+    }
+    case NoltMarker::date:
+        value.kind = NoltScalar::Kind::date;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class Sink>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::deliverScalarRun(uint32_t first, const NoltScalar* values, uint32_t count)
+{
+    eventCounter_ += 2 * uint64_t{count};
+    if constexpr (Sink::takesScalarMembers)
+        sink_.onScalarMembers(traitMembers_.data() + first, values, count);
 }
 
 template <class Sink>

@@ -45,6 +45,8 @@ public:
     inline void beginObject(uint32_t classNameId) override;
     inline void setField(uint32_t memberNameId) override;
     inline void endObject() override;
+    static constexpr bool takesScalarMembers = true;
+    inline void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
     void onByteArray(const uint8_t* bytes, uint32_t length) override;
     void onUintVector(UintVectorRef vector) override;
     void onDoubleVector(std::unique_ptr<double[]> values, uint32_t count) override;
@@ -98,6 +100,8 @@ public:
     virtual void onInteger(uint32_t memberId, int32_t value) {}
     virtual void onDouble(uint32_t memberId, double value) {}
     virtual void onString(uint32_t memberId, uint32_t stringId) {}
+    // The members' values in their order; by default one call above for each.
+    virtual void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
     // Returns whether the target keeps the child, which then replaces any child it kept before and
     // stays valid, and in use, until the target itself is released. A child not kept is released
     // at once. A parent never deletes a child.
@@ -120,6 +124,40 @@ private:
     bool inUse_ = false;
     TelemetryNOLTParserTarget* owner_ = nullptr;
 };
+
+// The value calls of each member in a run, bound to Target's own where Target is final.
+template <class Target>
+inline void deliverScalarMembers(Target& target, const uint32_t* memberIds, const NoltScalar* values, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const NoltScalar& value = values[i];
+        switch (value.kind) {
+        case NoltScalar::Kind::null:
+            target.onNull(memberIds[i]);
+            break;
+        case NoltScalar::Kind::boolean:
+            target.onBoolean(memberIds[i], value.boolean);
+            break;
+        case NoltScalar::Kind::integer:
+            target.onInteger(memberIds[i], value.integer);
+            break;
+        case NoltScalar::Kind::doubleValue:
+            target.onDouble(memberIds[i], value.doubleValue);
+            break;
+        case NoltScalar::Kind::string:
+            target.onString(memberIds[i], value.stringId);
+            break;
+        case NoltScalar::Kind::date:
+            break;
+        }
+    }
+}
+
+inline void TelemetryNOLTParserTarget::IObjectTarget::onScalarMembers(const uint32_t* memberIds, const NoltScalar* values,
+    uint32_t count)
+{
+    deliverScalarMembers(*this, memberIds, values, count);
+}
 
 class TelemetryNOLTParserTarget::IgnoreAllFieldsParserTarget : public IObjectTarget {
 public:

@@ -41,6 +41,12 @@ inline void TelemetryNOLTParserTarget::onDate(double)
 {
 }
 
+inline void TelemetryNOLTParserTarget::onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count)
+{
+    innermostTarget("a value").onScalarMembers(memberIds, values, count);
+    currentField_ = memberIds[count - 1];
+}
+
 inline void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
 {
     currentField_ = memberNameId;

@@ -87,6 +87,10 @@ public:
     }
 
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
+    {
+        deliverScalarMembers(*this, memberIds, values, count);
+    }
 };
 
 // A named value of any kind; also the carrier of samples, memory records, rectangles and recorded
@@ -101,6 +105,10 @@ public:
     }
 
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
+    {
+        deliverScalarMembers(*this, memberIds, values, count);
+    }
     void onByteArray(uint32_t memberId, const uint8_t* bytes, uint32_t length) override;
     void onUintVector(uint32_t memberId, UintVectorRef vector) override;
     void onDoubleVector(uint32_t memberId, std::unique_ptr<double[]> values, uint32_t count) override;
