@@ -56,6 +56,17 @@ public:
     {
     }
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        TelemetryDataBaseBuilder* builder) override
+    {
+        if (count == 2 && memberIds[0] == names_.name && values[0].kind == NoltScalar::Kind::string &&
+            memberIds[1] == names_.delta && values[1].kind == NoltScalar::Kind::integer) {
+            name_ = values[0].stringId;
+            delta_ = signExtended(values[1].integer);
+            return commit(builder);
+        }
+        takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+    }
     void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
     {
         deliverScalarMembers(*this, memberIds, values, count);
@@ -69,6 +80,19 @@ public:
     {
     }
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        TelemetryDataBaseBuilder* builder) override
+    {
+        if (count == 3 && memberIds[0] == names_.name && values[0].kind == NoltScalar::Kind::string &&
+            memberIds[1] == names_.delta && values[1].kind == NoltScalar::Kind::integer &&
+            memberIds[2] == names_.span && values[2].kind == NoltScalar::Kind::integer) {
+            name_ = values[0].stringId;
+            delta_ = signExtended(values[1].integer);
+            span_ = signExtended(values[2].integer);
+            return commit(builder);
+        }
+        takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+    }
     void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
     {
         deliverScalarMembers(*this, memberIds, values, count);

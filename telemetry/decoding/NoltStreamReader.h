@@ -76,7 +76,8 @@ private:
     template <class Input> Input readCompositeApart(Input input, uint8_t marker, uint32_t depth);
     template <class Input> uint32_t readString(Input& input);
     template <class Input> void readObject(Input& input, uint32_t depth);
-    template <class Input> void readObjectOfTrait(Input& input, int32_t index, uint32_t depth);
+    // True when it ended the object itself.
+    template <class Input> bool readObjectOfTrait(Input& input, int32_t index, uint32_t depth);
     template <class Input> void readObjectWithInlineTraits(Input& input, int32_t flags, uint32_t depth);
     template <class Input> void readByteArray(Input& input);
     template <class Input> void readUintVector(Input& input);
@@ -90,7 +91,7 @@ private:
     template <class Input> void readDynamicMembers(Input& input, uint32_t depth);
     // The members of an object of a known trait, handed to the sink at once while they are
     // scalars; from the first that is not, member by member.
-    template <class Input> void readScalarRun(Input& input, uint32_t first, uint32_t count, uint32_t depth);
+    template <class Input> bool readScalarObject(Input& input, const Trait& trait, uint32_t depth);
     // False, with the input anywhere, for a member the run does not take.
     template <class Input> bool readRunMember(Input& input, NoltScalar& value);
     void deliverScalarRun(uint32_t first, const NoltScalar* values, uint32_t count);

@@ -250,9 +250,10 @@ template <class Input>
     const int32_t flags = input.readU29();
     if ((flags & 1) == 0)
         return;
-    if ((flags & 2) == 0)
-        readObjectOfTrait(input, flags >> 2, depth);
-    else
+    if ((flags & 2) == 0) {
+        if (readObjectOfTrait(input, flags >> 2, depth))
+            return;
+    } else
         readObjectWithInlineTraits(input, flags, depth);
     if (counts<Input>())
         sink_.endObject();
@@ -260,39 +261,46 @@ template <class Input>
 
 template <class Sink>
 template <class Input>
-[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readObjectOfTrait(Input& input, int32_t index, uint32_t depth)
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readObjectOfTrait(Input& input, int32_t index, uint32_t depth)
 {
     if (index < 0 || static_cast<size_t>(index) >= traits_.size())
         reject("trait reference " + std::to_string(index) + " beyond the " +
             std::to_string(traits_.size()) + " traits read");
     const Trait trait = traits_[static_cast<size_t>(index)];
-    if (counts<Input>())
-        sink_.beginObject(trait.classNameId);
     if constexpr (Sink::takesScalarMembers && !Input::replays) {
         if (trait.memberCount - 1 < kMaxScalarRun)
-            return readScalarRun(input, trait.firstMember, trait.memberCount, depth);
+            return readScalarObject(input, trait, depth);
     }
+    if (counts<Input>())
+        sink_.beginObject(trait.classNameId);
     readMembers(input, traitMembers_, trait.firstMember, trait.memberCount, depth);
+    return false;
 }
 
-// Only the block input comes here: it meets no delivered event, and a shortage delivers none of
-// the run, so its events are counted when it is delivered.
+// Only the block input comes here: it meets no delivered event, and a shortage delivers nothing of
+// the object read so far, so its events are counted as they are delivered. From the first member
+// the run does not take on, the object is read member by member.
 template <class Sink>
 template <class Input>
-[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readScalarRun(Input& input, uint32_t first, uint32_t count,
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readScalarObject(Input& input, const Trait& trait,
     uint32_t depth)
 {
     NoltScalar values[kMaxScalarRun];
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < trait.memberCount; ++i) {
         const Input memberStart = input;
         if (!readRunMember(input, values[i])) {
             input = memberStart;
+            counts<Input>();
+            sink_.beginObject(trait.classNameId);
             if (i != 0)
-                deliverScalarRun(first, values, i);
-            return readMembers(input, traitMembers_, first + i, count - i, depth);
+                deliverScalarRun(trait.firstMember, values, i);
+            readMembers(input, traitMembers_, trait.firstMember + i, trait.memberCount - i, depth);
+            return false;
         }
     }
-    deliverScalarRun(first, values, count);
+    eventCounter_ += 2 + 2 * uint64_t{trait.memberCount};
+    sink_.onScalarObject(trait.classNameId, traitMembers_.data() + trait.firstMember, values, trait.memberCount);
+    return true;
 }
 
 template <class Sink>

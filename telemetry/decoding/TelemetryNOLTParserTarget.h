@@ -47,6 +47,8 @@ public:
     inline void endObject() override;
     static constexpr bool takesScalarMembers = true;
     inline void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
+    // beginObject, the members' calls and endObject.
+    inline void onScalarObject(uint32_t classNameId, const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
     void onByteArray(const uint8_t* bytes, uint32_t length) override;
     void onUintVector(UintVectorRef vector) override;
     void onDoubleVector(std::unique_ptr<double[]> values, uint32_t count) override;
@@ -102,6 +104,9 @@ public:
     virtual void onString(uint32_t memberId, uint32_t stringId) {}
     // The members' values in their order; by default one call above for each.
     virtual void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
+    // A whole object of scalar members: by default begin, the members and commit.
+    virtual void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        TelemetryDataBaseBuilder* builder);
     // Returns whether the target keeps the child, which then replaces any child it kept before and
     // stays valid, and in use, until the target itself is released. A child not kept is released
     // at once. A parent never deletes a child.
@@ -157,6 +162,21 @@ inline void TelemetryNOLTParserTarget::IObjectTarget::onScalarMembers(const uint
     uint32_t count)
 {
     deliverScalarMembers(*this, memberIds, values, count);
+}
+
+template <class Target>
+inline void takeScalarObjectMemberwise(Target& target, const uint32_t* memberIds, const NoltScalar* values,
+    uint32_t count, TelemetryDataBaseBuilder* builder)
+{
+    target.begin();
+    deliverScalarMembers(target, memberIds, values, count);
+    target.commit(builder);
+}
+
+inline void TelemetryNOLTParserTarget::IObjectTarget::takeScalarObject(const uint32_t* memberIds, const NoltScalar* values,
+    uint32_t count, TelemetryDataBaseBuilder* builder)
+{
+    takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
 }
 
 class TelemetryNOLTParserTarget::IgnoreAllFieldsParserTarget : public IObjectTarget {

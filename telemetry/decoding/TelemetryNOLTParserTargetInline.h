@@ -47,6 +47,25 @@ inline void TelemetryNOLTParserTarget::onScalarMembers(const uint32_t* memberIds
     currentField_ = memberIds[count - 1];
 }
 
+// A top-level object of scalar members keeps nothing: its target commits it at once.
+inline void TelemetryNOLTParserTarget::onScalarObject(uint32_t classNameId, const uint32_t* memberIds,
+    const NoltScalar* values, uint32_t count)
+{
+    if (innermost_.target) {
+        beginObject(classNameId);
+        onScalarMembers(memberIds, values, count);
+        return endObject();
+    }
+    IObjectTarget* target = targetFor(classNameId);
+    try {
+        target->takeScalarObject(memberIds, values, count, builder_);
+    } catch (...) {
+        release(target);
+        throw;
+    }
+    release(target);
+}
+
 inline void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
 {
     currentField_ = memberNameId;
