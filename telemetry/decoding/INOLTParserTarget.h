@@ -16,9 +16,10 @@ class INOLTParserTarget {
 public:
     virtual ~INOLTParserTarget() = default;
 
-    // A sink that sets this has onScalarMembers, which takes the setField and value calls of a run
-    // of scalar members at once.
-    static constexpr bool takesScalarMembers = false;
+    // A sink class that sets this has onScalarMembers(memberIds, values, count), which stands for
+    // the setField and value calls of each member in turn, and onScalarObject(classNameId,
+    // memberIds, values, count), which adds beginObject before them and endObject after.
+    static constexpr bool takesScalarObjects = false;
 
     // `name` is never empty and is valid only during the call; the id must not be 0.
     virtual uint32_t nameToId(std::string_view name) = 0;

@@ -16,4 +16,27 @@ void SpanMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
     builder->addSpan(name_, span_, delta_);
 }
 
+void TimeMetricParserTarget::takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+    TelemetryDataBaseBuilder* builder)
+{
+    const uint32_t timing[] = {names_.delta};
+    if (!isNameThenIntegers(memberIds, values, count, timing))
+        return takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+    name_ = values[0].stringId;
+    delta_ = signExtended(values[1].integer);
+    commit(builder);
+}
+
+void SpanMetricParserTarget::takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+    TelemetryDataBaseBuilder* builder)
+{
+    const uint32_t timing[] = {names_.delta, names_.span};
+    if (!isNameThenIntegers(memberIds, values, count, timing))
+        return takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+    name_ = values[0].stringId;
+    delta_ = signExtended(values[1].integer);
+    span_ = signExtended(values[2].integer);
+    commit(builder);
+}
+
 }

@@ -5,6 +5,7 @@
 #include "telemetry/decoding/ParserTargetNames.h"
 #include "telemetry/decoding/TelemetryNOLTParserTarget.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace telemetry {
@@ -27,6 +28,19 @@ protected:
     MetricParserTarget(const MetricNames& names, uint32_t classNameId, Timing timing)
         : names_(names), classNameId_(classNameId), timing_(timing)
     {
+    }
+
+    // Whether the members are "name" as a string, then `timing` in that order as integers.
+    template <size_t N>
+    bool isNameThenIntegers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        const uint32_t (&timing)[N]) const
+    {
+        if (count != N + 1 || memberIds[0] != names_.name || values[0].kind != NoltScalar::Kind::string)
+            return false;
+        for (size_t i = 0; i < N; ++i)
+            if (memberIds[i + 1] != timing[i] || values[i + 1].kind != NoltScalar::Kind::integer)
+                return false;
+        return true;
     }
 
     const MetricNames names_;
@@ -57,20 +71,7 @@ public:
     }
     void commit(TelemetryDataBaseBuilder* builder) override;
     void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
-        TelemetryDataBaseBuilder* builder) override
-    {
-        if (count == 2 && memberIds[0] == names_.name && values[0].kind == NoltScalar::Kind::string &&
-            memberIds[1] == names_.delta && values[1].kind == NoltScalar::Kind::integer) {
-            name_ = values[0].stringId;
-            delta_ = signExtended(values[1].integer);
-            return commit(builder);
-        }
-        takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
-    }
-    void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
-    {
-        deliverScalarMembers(*this, memberIds, values, count);
-    }
+        TelemetryDataBaseBuilder* builder) override;
 };
 
 class SpanMetricParserTarget final : public MetricParserTarget {
@@ -81,22 +82,7 @@ public:
     }
     void commit(TelemetryDataBaseBuilder* builder) override;
     void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
-        TelemetryDataBaseBuilder* builder) override
-    {
-        if (count == 3 && memberIds[0] == names_.name && values[0].kind == NoltScalar::Kind::string &&
-            memberIds[1] == names_.delta && values[1].kind == NoltScalar::Kind::integer &&
-            memberIds[2] == names_.span && values[2].kind == NoltScalar::Kind::integer) {
-            name_ = values[0].stringId;
-            delta_ = signExtended(values[1].integer);
-            span_ = signExtended(values[2].integer);
-            return commit(builder);
-        }
-        takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
-    }
-    void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
-    {
-        deliverScalarMembers(*this, memberIds, values, count);
-    }
+        TelemetryDataBaseBuilder* builder) override;
 };
 
 // ".response" and ".error": read and dropped.

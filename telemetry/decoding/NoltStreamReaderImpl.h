@@ -267,7 +267,7 @@ template <class Input>
         reject("trait reference " + std::to_string(index) + " beyond the " +
             std::to_string(traits_.size()) + " traits read");
     const Trait trait = traits_[static_cast<size_t>(index)];
-    if constexpr (Sink::takesScalarMembers && !Input::replays) {
+    if constexpr (Sink::takesScalarObjects && !Input::replays) {
         if (trait.memberCount - 1 < kMaxScalarRun)
             return readScalarObject(input, trait, depth);
     }
@@ -290,8 +290,8 @@ template <class Input>
         const Input memberStart = input;
         if (!readRunMember(input, values[i])) {
             input = memberStart;
-            counts<Input>();
-            sink_.beginObject(trait.classNameId);
+            if (counts<Input>())
+                sink_.beginObject(trait.classNameId);
             if (i != 0)
                 deliverScalarRun(trait.firstMember, values, i);
             readMembers(input, traitMembers_, trait.firstMember + i, trait.memberCount - i, depth);
@@ -352,7 +352,7 @@ template <class Sink>
 [[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::deliverScalarRun(uint32_t first, const NoltScalar* values, uint32_t count)
 {
     eventCounter_ += 2 * uint64_t{count};
-    if constexpr (Sink::takesScalarMembers)
+    if constexpr (Sink::takesScalarObjects)
         sink_.onScalarMembers(traitMembers_.data() + first, values, count);
 }
 

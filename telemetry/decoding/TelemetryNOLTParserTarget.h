@@ -45,9 +45,10 @@ public:
     inline void beginObject(uint32_t classNameId) override;
     inline void setField(uint32_t memberNameId) override;
     inline void endObject() override;
-    static constexpr bool takesScalarMembers = true;
+    // The calls of several scalar members at once, and of a whole object of them with its
+    // beginObject and endObject.
+    static constexpr bool takesScalarObjects = true;
     inline void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
-    // beginObject, the members' calls and endObject.
     inline void onScalarObject(uint32_t classNameId, const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
     void onByteArray(const uint8_t* bytes, uint32_t length) override;
     void onUintVector(UintVectorRef vector) override;
@@ -69,6 +70,7 @@ private:
     // The target of an object whose registered target, if any, cannot serve it.
     IObjectTarget* substituteTarget(IObjectTarget* registered, uint32_t classNameId);
     inline void release(IObjectTarget* target);
+    void onNestedScalarObject(uint32_t classNameId, const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
     inline void commitAlone(IObjectTarget* target);
     // The end of a nested object, or of a top-level one that keeps targets.
     void endKeepingObject(IObjectTarget* ended, uint32_t endedKeptFrom);
@@ -102,9 +104,8 @@ public:
     virtual void onInteger(uint32_t memberId, int32_t value) {}
     virtual void onDouble(uint32_t memberId, double value) {}
     virtual void onString(uint32_t memberId, uint32_t stringId) {}
-    // The members' values in their order; by default one call above for each.
-    virtual void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
-    // A whole object of scalar members: by default begin, the members and commit.
+    // A top-level object whose members are all scalars, whole: by default begin, the member calls
+    // above in order and commit.
     virtual void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
         TelemetryDataBaseBuilder* builder);
     // Returns whether the target keeps the child, which then replaces any child it kept before and
@@ -130,7 +131,7 @@ private:
     TelemetryNOLTParserTarget* owner_ = nullptr;
 };
 
-// The value calls of each member in a run, bound to Target's own where Target is final.
+// The value call of each member in turn; bound to Target's own calls where Target is final.
 template <class Target>
 inline void deliverScalarMembers(Target& target, const uint32_t* memberIds, const NoltScalar* values, uint32_t count)
 {
@@ -156,12 +157,6 @@ inline void deliverScalarMembers(Target& target, const uint32_t* memberIds, cons
             break;
         }
     }
-}
-
-inline void TelemetryNOLTParserTarget::IObjectTarget::onScalarMembers(const uint32_t* memberIds, const NoltScalar* values,
-    uint32_t count)
-{
-    deliverScalarMembers(*this, memberIds, values, count);
 }
 
 template <class Target>

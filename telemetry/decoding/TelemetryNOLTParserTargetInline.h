@@ -43,19 +43,16 @@ inline void TelemetryNOLTParserTarget::onDate(double)
 
 inline void TelemetryNOLTParserTarget::onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count)
 {
-    innermostTarget("a value").onScalarMembers(memberIds, values, count);
+    deliverScalarMembers(innermostTarget("a value"), memberIds, values, count);
     currentField_ = memberIds[count - 1];
 }
 
-// A top-level object of scalar members keeps nothing: its target commits it at once.
-inline void TelemetryNOLTParserTarget::onScalarObject(uint32_t classNameId, const uint32_t* memberIds,
+// A top-level object of scalar members keeps nothing: its target takes it whole and commits it.
+[[gnu::always_inline]] inline void TelemetryNOLTParserTarget::onScalarObject(uint32_t classNameId, const uint32_t* memberIds,
     const NoltScalar* values, uint32_t count)
 {
-    if (innermost_.target) {
-        beginObject(classNameId);
-        onScalarMembers(memberIds, values, count);
-        return endObject();
-    }
+    if (innermost_.target)
+        return onNestedScalarObject(classNameId, memberIds, values, count);
     IObjectTarget* target = targetFor(classNameId);
     try {
         target->takeScalarObject(memberIds, values, count, builder_);

@@ -1,7 +1,6 @@
 // ValueMetricParserTargets.h: the targets of metrics that carry a value: ".spanValue" and ".value".
 #pragma once
 
-#include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/decoding/MetricParserTargets.h"
 
 #include <cstdint>
@@ -88,10 +87,6 @@ public:
     }
 
     void commit(TelemetryDataBaseBuilder* builder) override;
-    void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
-    {
-        deliverScalarMembers(*this, memberIds, values, count);
-    }
 };
 
 // A named value of any kind; also the carrier of samples, memory records, rectangles and recorded
@@ -107,28 +102,7 @@ public:
 
     void commit(TelemetryDataBaseBuilder* builder) override;
     void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
-        TelemetryDataBaseBuilder* builder) override
-    {
-        if (count == 2 && memberIds[0] == names_.name && values[0].kind == NoltScalar::Kind::string &&
-            memberIds[1] == names_.value) {
-            name_ = values[0].stringId;
-            switch (values[1].kind) {
-            case NoltScalar::Kind::integer:
-                return builder->addIntValue(name_, values[1].integer);
-            case NoltScalar::Kind::doubleValue:
-                return builder->addDoubleValue(name_, values[1].doubleValue);
-            case NoltScalar::Kind::string:
-                return builder->addStringValue(name_, values[1].stringId);
-            default:
-                break;
-            }
-        }
-        takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
-    }
-    void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count) override
-    {
-        deliverScalarMembers(*this, memberIds, values, count);
-    }
+        TelemetryDataBaseBuilder* builder) override;
     void onByteArray(uint32_t memberId, const uint8_t* bytes, uint32_t length) override;
     void onUintVector(uint32_t memberId, UintVectorRef vector) override;
     void onDoubleVector(uint32_t memberId, std::unique_ptr<double[]> values, uint32_t count) override;
