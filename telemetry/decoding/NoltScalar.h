@@ -17,7 +17,4 @@ struct NoltScalar {
     };
 };
 
-// The most members an object may have for the reader to hand them over in one run.
-constexpr uint32_t kMaxScalarRun = 4;
-
 }

@@ -52,6 +52,8 @@ private:
     // A carried tail up to this length is read again whenever its value may be complete.
     static constexpr size_t kShortTail = 4096;
     static constexpr uint32_t kMaxDynamicMembers = 512;
+    // The most members of an object of a known trait that a sink taking scalar objects gets whole.
+    static constexpr uint32_t kMaxScalarObjectMembers = 4;
 
     struct Trait {
         uint32_t classNameId;

@@ -268,7 +268,7 @@ template <class Input>
             std::to_string(traits_.size()) + " traits read");
     const Trait trait = traits_[static_cast<size_t>(index)];
     if constexpr (Sink::takesScalarObjects && !Input::replays) {
-        if (trait.memberCount - 1 < kMaxScalarRun)
+        if (trait.memberCount - 1 < kMaxScalarObjectMembers)
             return readScalarObject(input, trait, depth);
     }
     if (counts<Input>())
@@ -285,7 +285,7 @@ template <class Input>
 [[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readScalarObject(Input& input, const Trait& trait,
     uint32_t depth)
 {
-    NoltScalar values[kMaxScalarRun];
+    NoltScalar values[kMaxScalarObjectMembers];
     for (uint32_t i = 0; i < trait.memberCount; ++i) {
         const Input memberStart = input;
         if (!readRunMember(input, values[i])) {

@@ -330,6 +330,25 @@ TEST(Dispatcher, StreamEndingInsideObjectsAndFailedCommitsLeakNothing)
     EXPECT_EQ(log.back(), ".value destroyed");
 }
 
+TEST(Dispatcher, FailedCommitOfAnObjectHandedOverWholeReleasesItsTarget)
+{
+    StringPool pool;
+    Log log;
+    NoltStreamEncoder enc;
+    enc.object("unregistered", {"a"}).object(".value", {"value"}).integer(1);
+    enc.object(".value", {"value"}).integer(2);
+    const std::vector<uint8_t> stream = enc.take();
+    TelemetryNOLTParserTarget dispatcher(pool, nullptr);
+    auto target = std::make_unique<RecordingTarget>(pool, ".value", log);
+    RecordingTarget* value = target.get();
+    dispatcher.targetMap().registerTarget(std::move(target));
+    value->throwOnCommit = true;
+    TelemetryStreamReader reader(dispatcher);
+    EXPECT_THROW(reader.feed(stream.data(), stream.size()), UnparsableTelemetryData);
+    EXPECT_THAT(log, ElementsAre(".value begin", ".value value=1", ".value begin", ".value value=2", ".value commit"));
+    EXPECT_FALSE(value->isInUse());
+}
+
 TEST(Dispatcher, RegisteringAClassAgainReplacesItsTarget)
 {
     StringPool pool;
