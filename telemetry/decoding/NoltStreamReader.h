@@ -91,10 +91,10 @@ private:
     void readMembers(Input& input, const std::vector<uint32_t>& names, uint32_t first, uint32_t count,
         uint32_t depth);
     template <class Input> void readDynamicMembers(Input& input, uint32_t depth);
-    // The members of an object of a known trait, handed to the sink at once while they are
-    // scalars; from the first that is not, member by member.
+    // An object of a known trait, handed to the sink whole when its members are scalars (true);
+    // from the first member that is not, read member by member.
     template <class Input> bool readScalarObject(Input& input, const Trait& trait, uint32_t depth);
-    // False, with the input anywhere, for a member the run does not take.
+    // False, with the input anywhere, for a member value that must be read the general way.
     template <class Input> bool readRunMember(Input& input, NoltScalar& value);
     void deliverScalarRun(uint32_t first, const NoltScalar* values, uint32_t count);
     uint64_t decode(const uint8_t* bytes, size_t count);
