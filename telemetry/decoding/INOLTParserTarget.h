@@ -1,6 +1,7 @@
 // INOLTParserTarget.h: the sink of the events the Nolt 3 stream reader decodes.
 #pragma once
 
+#include "telemetry/decoding/NoltScalar.h"
 #include "telemetry/decoding/NoltTypedArray.h"
 
 #include <cstdint>
@@ -14,6 +15,11 @@ using UintVectorRef = NativeNolt::RCRef<NativeNolt::NoltUintVector>;
 class INOLTParserTarget {
 public:
     virtual ~INOLTParserTarget() = default;
+
+    // A sink class that sets this has onScalarMembers(memberIds, values, count), which stands for
+    // the setField and value calls of each member in turn, and onScalarObject(classNameId,
+    // memberIds, values, count), which adds beginObject before them and endObject after.
+    static constexpr bool takesScalarObjects = false;
 
     // `name` is never empty and is valid only during the call; the id must not be 0.
     virtual uint32_t nameToId(std::string_view name) = 0;

@@ -6,32 +6,6 @@
 
 namespace telemetry {
 
-inline void MetricParserTarget::takeTiming(uint32_t memberId, uint64_t value)
-{
-    if (timing_ == Timing::none)
-        return;
-    if (memberId == names_.delta)
-        delta_ = value;
-    else if (memberId == names_.span && timing_ == Timing::deltaAndSpan)
-        span_ = value;
-}
-
-void MetricParserTarget::onInteger(uint32_t memberId, int32_t value)
-{
-    takeTiming(memberId, signExtended(value));
-}
-
-void MetricParserTarget::onDouble(uint32_t memberId, double value)
-{
-    takeTiming(memberId, unsignedFromDouble(value));
-}
-
-void MetricParserTarget::onString(uint32_t memberId, uint32_t stringId)
-{
-    if (memberId == names_.name)
-        name_ = stringId;
-}
-
 void TimeMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
 {
     builder->addTime(name_, delta_);
@@ -40,6 +14,29 @@ void TimeMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
 void SpanMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
 {
     builder->addSpan(name_, span_, delta_);
+}
+
+void TimeMetricParserTarget::takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+    TelemetryDataBaseBuilder* builder)
+{
+    const uint32_t timing[] = {names_.delta};
+    if (!isNameThenIntegers(memberIds, values, count, timing))
+        return takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+    name_ = values[0].stringId;
+    delta_ = signExtended(values[1].integer);
+    commit(builder);
+}
+
+void SpanMetricParserTarget::takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+    TelemetryDataBaseBuilder* builder)
+{
+    const uint32_t timing[] = {names_.delta, names_.span};
+    if (!isNameThenIntegers(memberIds, values, count, timing))
+        return takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+    name_ = values[0].stringId;
+    delta_ = signExtended(values[1].integer);
+    span_ = signExtended(values[2].integer);
+    commit(builder);
 }
 
 }

@@ -1,9 +1,11 @@
 // MetricParserTargets.h: the targets of time and span metrics and of the runtime's answers to commands.
 #pragma once
 
+#include "telemetry/decoding/MetricNumbers.h"
 #include "telemetry/decoding/ParserTargetNames.h"
 #include "telemetry/decoding/TelemetryNOLTParserTarget.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace telemetry {
@@ -12,9 +14,13 @@ namespace telemetry {
 class MetricParserTarget : public TelemetryNOLTParserTarget::IObjectTarget {
 public:
     uint32_t classNameId() const override { return classNameId_; }
-    void onInteger(uint32_t memberId, int32_t value) override;
-    void onDouble(uint32_t memberId, double value) override;
-    void onString(uint32_t memberId, uint32_t stringId) override;
+    void onInteger(uint32_t memberId, int32_t value) override { takeTiming(memberId, signExtended(value)); }
+    void onDouble(uint32_t memberId, double value) override { takeTiming(memberId, unsignedFromDouble(value)); }
+    void onString(uint32_t memberId, uint32_t stringId) override
+    {
+        if (memberId == names_.name)
+            name_ = stringId;
+    }
 
 protected:
     enum class Timing { none, delta, deltaAndSpan };
@@ -24,13 +30,34 @@ protected:
     {
     }
 
+    // Whether the members are "name" as a string, then `timing` in that order as integers.
+    template <size_t N>
+    bool isNameThenIntegers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        const uint32_t (&timing)[N]) const
+    {
+        if (count != N + 1 || memberIds[0] != names_.name || values[0].kind != NoltScalar::Kind::string)
+            return false;
+        for (size_t i = 0; i < N; ++i)
+            if (memberIds[i + 1] != timing[i] || values[i + 1].kind != NoltScalar::Kind::integer)
+                return false;
+        return true;
+    }
+
     const MetricNames names_;
     uint32_t name_ = 0;
     uint64_t delta_ = 0;
     uint64_t span_ = 0;
 
 private:
-    void takeTiming(uint32_t memberId, uint64_t value);
+    void takeTiming(uint32_t memberId, uint64_t value)
+    {
+        if (timing_ == Timing::none)
+            return;
+        if (memberId == names_.delta)
+            delta_ = value;
+        else if (memberId == names_.span && timing_ == Timing::deltaAndSpan)
+            span_ = value;
+    }
 
     uint32_t classNameId_;
     Timing timing_;
@@ -43,6 +70,8 @@ public:
     {
     }
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        TelemetryDataBaseBuilder* builder) override;
 };
 
 class SpanMetricParserTarget final : public MetricParserTarget {
@@ -52,6 +81,8 @@ public:
     {
     }
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        TelemetryDataBaseBuilder* builder) override;
 };
 
 // ".response" and ".error": read and dropped.

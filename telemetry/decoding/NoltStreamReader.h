@@ -52,6 +52,8 @@ private:
     // A carried tail up to this length is read again whenever its value may be complete.
     static constexpr size_t kShortTail = 4096;
     static constexpr uint32_t kMaxDynamicMembers = 512;
+    // The most members of an object of a known trait that a sink taking scalar objects gets whole.
+    static constexpr uint32_t kMaxScalarObjectMembers = 4;
 
     struct Trait {
         uint32_t classNameId;
@@ -76,7 +78,8 @@ private:
     template <class Input> Input readCompositeApart(Input input, uint8_t marker, uint32_t depth);
     template <class Input> uint32_t readString(Input& input);
     template <class Input> void readObject(Input& input, uint32_t depth);
-    template <class Input> void readObjectOfTrait(Input& input, int32_t index, uint32_t depth);
+    // True when it ended the object itself.
+    template <class Input> bool readObjectOfTrait(Input& input, int32_t index, uint32_t depth);
     template <class Input> void readObjectWithInlineTraits(Input& input, int32_t flags, uint32_t depth);
     template <class Input> void readByteArray(Input& input);
     template <class Input> void readUintVector(Input& input);
@@ -88,6 +91,12 @@ private:
     void readMembers(Input& input, const std::vector<uint32_t>& names, uint32_t first, uint32_t count,
         uint32_t depth);
     template <class Input> void readDynamicMembers(Input& input, uint32_t depth);
+    // An object of a known trait, handed to the sink whole when its members are scalars (true);
+    // from the first member that is not, read member by member.
+    template <class Input> bool readScalarObject(Input& input, const Trait& trait, uint32_t depth);
+    // False, with the input anywhere, for a member value that must be read the general way.
+    template <class Input> bool readRunMember(Input& input, NoltScalar& value);
+    void deliverScalarRun(uint32_t first, const NoltScalar* values, uint32_t count);
     uint64_t decode(const uint8_t* bytes, size_t count);
     // Defined by an explicit specialization for each sink, see readValues.
     bool readBlock(NoltBlockInput block);

@@ -250,9 +250,10 @@ template <class Input>
     const int32_t flags = input.readU29();
     if ((flags & 1) == 0)
         return;
-    if ((flags & 2) == 0)
-        readObjectOfTrait(input, flags >> 2, depth);
-    else
+    if ((flags & 2) == 0) {
+        if (readObjectOfTrait(input, flags >> 2, depth))
+            return;
+    } else
         readObjectWithInlineTraits(input, flags, depth);
     if (counts<Input>())
         sink_.endObject();
@@ -260,15 +261,99 @@ template <class Input>
 
 template <class Sink>
 template <class Input>
-[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readObjectOfTrait(Input& input, int32_t index, uint32_t depth)
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readObjectOfTrait(Input& input, int32_t index, uint32_t depth)
 {
     if (index < 0 || static_cast<size_t>(index) >= traits_.size())
         reject("trait reference " + std::to_string(index) + " beyond the " +
             std::to_string(traits_.size()) + " traits read");
     const Trait trait = traits_[static_cast<size_t>(index)];
+    if constexpr (Sink::takesScalarObjects && !Input::replays) {
+        if (trait.memberCount - 1 < kMaxScalarObjectMembers)
+            return readScalarObject(input, trait, depth);
+    }
     if (counts<Input>())
         sink_.beginObject(trait.classNameId);
     readMembers(input, traitMembers_, trait.firstMember, trait.memberCount, depth);
+    return false;
+}
+
+// Only the block input comes here: it meets no delivered event, and a shortage delivers nothing of
+// the object read so far, so its events are counted as they are delivered. From the first member
+// the run does not take on, the object is read member by member.
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readScalarObject(Input& input, const Trait& trait,
+    uint32_t depth)
+{
+    NoltScalar values[kMaxScalarObjectMembers];
+    for (uint32_t i = 0; i < trait.memberCount; ++i) {
+        const Input memberStart = input;
+        if (!readRunMember(input, values[i])) {
+            input = memberStart;
+            if (counts<Input>())
+                sink_.beginObject(trait.classNameId);
+            if (i != 0)
+                deliverScalarRun(trait.firstMember, values, i);
+            readMembers(input, traitMembers_, trait.firstMember + i, trait.memberCount - i, depth);
+            return false;
+        }
+    }
+    eventCounter_ += 2 + 2 * uint64_t{trait.memberCount};
+    sink_.onScalarObject(trait.classNameId, traitMembers_.data() + trait.firstMember, values, trait.memberCount);
+    return true;
+}
+
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readRunMember(Input& input, NoltScalar& value)
+{
+    const uint8_t marker = input.readByte();
+    switch (static_cast<NoltMarker>(marker)) {
+    case NoltMarker::null:
+        value.kind = NoltScalar::Kind::null;
+        return true;
+    case NoltMarker::falseValue:
+    case NoltMarker::trueValue:
+        value.kind = NoltScalar::Kind::boolean;
+        value.boolean = static_cast<NoltMarker>(marker) == NoltMarker::trueValue;
+        return true;
+    case NoltMarker::integer:
+        value.kind = NoltScalar::Kind::integer;
+        value.integer = input.readU29();
+        return true;
+    case NoltMarker::doubleValue:
+        value.kind = NoltScalar::Kind::doubleValue;
+        value.doubleValue = input.readDouble();
+        return true;
+    case NoltMarker::string: {
+        // A reference or the empty string; a new string is stored as it is read, so it goes the
+        // member way.
+        const int32_t header = input.readU29();
+        value.kind = NoltScalar::Kind::string;
+        if (header == 1) {
+            value.stringId = 0;
+            return true;
+        }
+        const size_t index = static_cast<uint32_t>(header) >> 1;
+        if ((header & 1) != 0 || header < 0 || index >= strings_.size())
+            return false;
+        value.stringId = strings_[index];
+        return true;
+    }
+    case NoltMarker::date:
+        value.kind = NoltScalar::Kind::date;
+        return true;
+    default:
+        return false;
+    }
+}
+
+template <class Sink>
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::deliverScalarRun(uint32_t first, const NoltScalar* values, uint32_t count)
+{
+    eventCounter_ += 2 * uint64_t{count};
+    if constexpr (Sink::takesScalarObjects)
+        sink_.onScalarMembers(traitMembers_.data() + first, values, count);
 }
 
 template <class Sink>

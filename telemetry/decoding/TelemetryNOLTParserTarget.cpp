@@ -88,6 +88,14 @@ TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::substituteT
     return target;
 }
 
+void TelemetryNOLTParserTarget::onNestedScalarObject(uint32_t classNameId, const uint32_t* memberIds,
+    const NoltScalar* values, uint32_t count)
+{
+    beginObject(classNameId);
+    onScalarMembers(memberIds, values, count);
+    endObject();
+}
+
 // An ended object goes to its parent, which keeps it or lets it go at once, so that only what a
 // parent holds outlives its object; a top-level object commits, then everything it holds is released.
 void TelemetryNOLTParserTarget::endKeepingObject(IObjectTarget* ended, uint32_t endedKeptFrom)

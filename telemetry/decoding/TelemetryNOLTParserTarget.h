@@ -45,6 +45,11 @@ public:
     inline void beginObject(uint32_t classNameId) override;
     inline void setField(uint32_t memberNameId) override;
     inline void endObject() override;
+    // The calls of several scalar members at once, and of a whole object of them with its
+    // beginObject and endObject.
+    static constexpr bool takesScalarObjects = true;
+    inline void onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
+    inline void onScalarObject(uint32_t classNameId, const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
     void onByteArray(const uint8_t* bytes, uint32_t length) override;
     void onUintVector(UintVectorRef vector) override;
     void onDoubleVector(std::unique_ptr<double[]> values, uint32_t count) override;
@@ -65,6 +70,7 @@ private:
     // The target of an object whose registered target, if any, cannot serve it.
     IObjectTarget* substituteTarget(IObjectTarget* registered, uint32_t classNameId);
     inline void release(IObjectTarget* target);
+    void onNestedScalarObject(uint32_t classNameId, const uint32_t* memberIds, const NoltScalar* values, uint32_t count);
     inline void commitAlone(IObjectTarget* target);
     // The end of a nested object, or of a top-level one that keeps targets.
     void endKeepingObject(IObjectTarget* ended, uint32_t endedKeptFrom);
@@ -98,6 +104,10 @@ public:
     virtual void onInteger(uint32_t memberId, int32_t value) {}
     virtual void onDouble(uint32_t memberId, double value) {}
     virtual void onString(uint32_t memberId, uint32_t stringId) {}
+    // A top-level object whose members are all scalars, whole: by default begin, the member calls
+    // above in order and commit.
+    virtual void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        TelemetryDataBaseBuilder* builder);
     // Returns whether the target keeps the child, which then replaces any child it kept before and
     // stays valid, and in use, until the target itself is released. A child not kept is released
     // at once. A parent never deletes a child.
@@ -120,6 +130,49 @@ private:
     bool inUse_ = false;
     TelemetryNOLTParserTarget* owner_ = nullptr;
 };
+
+// The value call of each member in turn; bound to Target's own calls where Target is final.
+template <class Target>
+inline void deliverScalarMembers(Target& target, const uint32_t* memberIds, const NoltScalar* values, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const NoltScalar& value = values[i];
+        switch (value.kind) {
+        case NoltScalar::Kind::null:
+            target.onNull(memberIds[i]);
+            break;
+        case NoltScalar::Kind::boolean:
+            target.onBoolean(memberIds[i], value.boolean);
+            break;
+        case NoltScalar::Kind::integer:
+            target.onInteger(memberIds[i], value.integer);
+            break;
+        case NoltScalar::Kind::doubleValue:
+            target.onDouble(memberIds[i], value.doubleValue);
+            break;
+        case NoltScalar::Kind::string:
+            target.onString(memberIds[i], value.stringId);
+            break;
+        case NoltScalar::Kind::date:
+            break;
+        }
+    }
+}
+
+template <class Target>
+inline void takeScalarObjectMemberwise(Target& target, const uint32_t* memberIds, const NoltScalar* values,
+    uint32_t count, TelemetryDataBaseBuilder* builder)
+{
+    target.begin();
+    deliverScalarMembers(target, memberIds, values, count);
+    target.commit(builder);
+}
+
+inline void TelemetryNOLTParserTarget::IObjectTarget::takeScalarObject(const uint32_t* memberIds, const NoltScalar* values,
+    uint32_t count, TelemetryDataBaseBuilder* builder)
+{
+    takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+}
 
 class TelemetryNOLTParserTarget::IgnoreAllFieldsParserTarget : public IObjectTarget {
 public:

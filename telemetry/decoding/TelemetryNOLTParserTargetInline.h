@@ -41,6 +41,28 @@ inline void TelemetryNOLTParserTarget::onDate(double)
 {
 }
 
+inline void TelemetryNOLTParserTarget::onScalarMembers(const uint32_t* memberIds, const NoltScalar* values, uint32_t count)
+{
+    deliverScalarMembers(innermostTarget("a value"), memberIds, values, count);
+    currentField_ = memberIds[count - 1];
+}
+
+// A top-level object of scalar members keeps nothing: its target takes it whole and commits it.
+[[gnu::always_inline]] inline void TelemetryNOLTParserTarget::onScalarObject(uint32_t classNameId, const uint32_t* memberIds,
+    const NoltScalar* values, uint32_t count)
+{
+    if (innermost_.target)
+        return onNestedScalarObject(classNameId, memberIds, values, count);
+    IObjectTarget* target = targetFor(classNameId);
+    try {
+        target->takeScalarObject(memberIds, values, count, builder_);
+    } catch (...) {
+        release(target);
+        throw;
+    }
+    release(target);
+}
+
 inline void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
 {
     currentField_ = memberNameId;

@@ -63,6 +63,28 @@ void ValueMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
     value_ = std::monostate();
 }
 
+void ValueMetricParserTarget::takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+    TelemetryDataBaseBuilder* builder)
+{
+    if (count != 2 || memberIds[0] != names_.name || values[0].kind != NoltScalar::Kind::string ||
+        memberIds[1] != names_.value)
+        return takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+    const NoltScalar& value = values[1];
+    switch (value.kind) {
+    case NoltScalar::Kind::integer:
+        name_ = values[0].stringId;
+        return builder->addIntValue(name_, value.integer);
+    case NoltScalar::Kind::doubleValue:
+        name_ = values[0].stringId;
+        return builder->addDoubleValue(name_, value.doubleValue);
+    case NoltScalar::Kind::string:
+        name_ = values[0].stringId;
+        return builder->addStringValue(name_, value.stringId);
+    default:
+        return takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+    }
+}
+
 // The dispatcher's skip target stands for a recorded 3D call that is not kept: it adds nothing.
 void ValueMetricParserTarget::commitChild(TelemetryDataBaseBuilder& builder, IObjectTarget* child)
 {

@@ -101,6 +101,8 @@ public:
     }
 
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        TelemetryDataBaseBuilder* builder) override;
     void onByteArray(uint32_t memberId, const uint8_t* bytes, uint32_t length) override;
     void onUintVector(uint32_t memberId, UintVectorRef vector) override;
     void onDoubleVector(uint32_t memberId, std::unique_ptr<double[]> values, uint32_t count) override;

@@ -2,6 +2,7 @@
 #include "telemetry/decoding/TelemetryParserTargets.h"
 
 #include "telemetry/decoding/MetricNumbers.h"
+#include "telemetry/decoding/NoltStreamReader.h"
 #include "telemetry/decoding/ThreeD_Command_ParserTarget.h"
 #include "telemetry/decoding/tests/support/DecodedRun.h"
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <sstream>
 
 namespace telemetry {
 namespace {
@@ -28,6 +30,55 @@ NoltStreamEncoder stream()
     NoltStreamEncoder enc;
     enc.versionObject(3);
     return enc;
+}
+
+// The database of a stream read by the general reader, which gives the targets every member apart.
+std::string memberByMemberDump(const std::vector<uint8_t>& bytes)
+{
+    TelemetryDataBase database(0);
+    TelemetryDataBaseBuilder builder(database, false);
+    TelemetryNOLTParserTarget dispatcher(database.strings, &builder);
+    registerTelemetryParserTargets(dispatcher);
+    NoltStreamReader reader(dispatcher);
+    builder.setReceivedBytes(bytes.size());
+    reader.feed(bytes.data(), bytes.size());
+    reader.finish();
+    builder.streamClosed();
+    std::ostringstream out;
+    writeCaptureDatabaseText(database, out);
+    return out.str();
+}
+
+// Span, time and value objects of a known trait reach their targets whole, in the usual shapes
+// and in others; each target must add what it adds from the same members given one by one.
+TEST(MetricParserTargets, ObjectsHandedOverWholeGiveTheSameDatabaseAsMemberByMember)
+{
+    NoltStreamEncoder shapes = stream();
+    for (int i = 0; i < 2; ++i) {
+        timeMetric(shapes, ".enter", 10 + i);
+        shapes.object(".time", {"name", "delta"}).string(".enter").number(5.5);
+        shapes.object(".time", {"delta", "name"}).integer(3).string("t");
+        shapes.object(".span", {"name", "delta", "span"}).string("s").integer(20).integer(5 + i);
+        shapes.object(".span", {"name", "delta", "span"}).string("s").integer(20).number(2.5);
+        shapes.object(".span", {"name", "delta"}).string("s").integer(4);
+        shapes.object(".span", {"name", "span", "delta"}).string("s").integer(1).integer(3);
+        shapes.object(".span", {"name", "delta", "span"}).string("").integer(2).null();
+        valueHead(shapes, "v").integer(-i);
+        valueHead(shapes, "v").number(0.5 + i);
+        valueHead(shapes, "v").string("text");
+        valueHead(shapes, "v").boolean(true);
+        valueHead(shapes, "v").null();
+        valueHead(shapes, "v").marker(NoltMarker::date);
+        shapes.object(".value", {"value", "name"}).integer(7).string("w");
+        shapes.object(".value", {"name", "value", "delta"}).string("w").integer(8).integer(100);
+        testing::spanValueHead(shapes, "sv", 10, 5).integer(i);
+    }
+    const std::vector<uint8_t> streams[] = {shapes.take(), testing::metricsStream(), testing::samplerAndMemoryStream()};
+    for (const std::vector<uint8_t>& bytes : streams) {
+        DecodedRun whole;
+        whole.feed(bytes);
+        EXPECT_EQ(whole.dump(), memberByMemberDump(bytes)) << "stream of " << bytes.size() << " bytes";
+    }
 }
 
 TEST(MetricParserTargets, DeltasAreSignExtendedOrConvertedAndKeptUntilGivenAgain)

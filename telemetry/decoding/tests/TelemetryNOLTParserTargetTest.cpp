@@ -48,6 +48,8 @@ public:
             throw UnparsableTelemetryData("refused");
     }
     void onNull(uint32_t member) override { say(field(member) + "null"); }
+    void onBoolean(uint32_t member, bool value) override { say(field(member) + (value ? "true" : "false")); }
+    void onDouble(uint32_t member, double value) override { say(field(member) + std::to_string(value) + "d"); }
     void onInteger(uint32_t member, int32_t value) override { say(field(member) + std::to_string(value)); }
     void onString(uint32_t member, uint32_t id) override { say(field(member) + "'" + text(pool_, id) + "'"); }
     bool onChildObject(uint32_t member, IObjectTarget* child) override
@@ -104,6 +106,19 @@ protected:
     {
         NoltStreamReader reader(dispatcher);
         reader.feed(bytes.data(), bytes.size());
+    }
+
+    // The calls of the stream fed to a new reader in two pieces, cut at `cut`.
+    template <typename Reader>
+    Log callsWhenCut(const std::vector<uint8_t>& stream, size_t cut)
+    {
+        log.clear();
+        {
+            Reader reader(dispatcher);
+            reader.feed(stream.data(), cut);
+            reader.feed(stream.data() + cut, stream.size() - cut);
+        }
+        return log;
     }
 
     StringPool pool;
@@ -233,13 +248,7 @@ TEST_F(DispatcherTest, EveryCutOfTheStreamGivesTheSameCalls)
     feed(stream);
     const Log whole = log;
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
-        log.clear();
-        {
-            NoltStreamReader reader(dispatcher);
-            reader.feed(stream.data(), cut);
-            reader.feed(stream.data() + cut, stream.size() - cut);
-        }
-        ASSERT_EQ(log, whole) << "cut at " << cut;
+        ASSERT_EQ(callsWhenCut<NoltStreamReader>(stream, cut), whole) << "cut at " << cut;
     }
 }
 
@@ -256,16 +265,46 @@ TEST_F(DispatcherTest, ReaderBoundToTheDispatcherMakesTheSameCallsAtEveryCut)
     feed(stream);
     const Log whole = log;
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
-        log.clear();
-        {
-            TelemetryStreamReader reader(dispatcher);
-            reader.feed(stream.data(), cut);
-            reader.feed(stream.data() + cut, stream.size() - cut);
-        }
-        ASSERT_EQ(log, whole) << "cut at " << cut;
+        ASSERT_EQ(callsWhenCut<TelemetryStreamReader>(stream, cut), whole) << "cut at " << cut;
     }
     for (const char* name : {".value", ".rect", ".span"})
         EXPECT_FALSE(dispatcher.targetMap().find(internString(pool, name))->isInUse()) << name;
+}
+
+// Objects of a known trait whose members are scalars go to their target whole; from a member that
+// is not a scalar, or a string not seen before, member by member.
+TEST_F(DispatcherTest, ObjectsHandedOverWholeMakeTheSameCallsAsMemberByMemberAtEveryCut)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    for (int i = 0; i < 3; ++i) {
+        enc.object(".span", {"name", "delta"}).string("s").integer(i);
+        enc.object(".span", {"name", "delta"}).string("").null();
+        enc.object(".value", {"name", "value"}).string("v").boolean(i == 1);
+        enc.object(".value", {"name", "value"}).string("v").number(i + 0.5);
+        enc.object(".value", {"name", "value"}).string("v").marker(NoltMarker::date);
+        enc.object(".value", {"name", "value"}).string("v").undefined();
+        enc.object(".value", {"name", "value"}).string("v").string("new " + std::to_string(i));
+        enc.object(".value", {"name", "value"}).string("v").object(".rect", {"xmin"}).integer(i);
+        enc.object(".value", {"name", "value"}).string("v").object(".value", {"name", "value"}).string("v").integer(i);
+        enc.object(".value", {"value", "name"}).uintVector({1}).string("v");
+        enc.object(".value", {"value", "after"}).object(".rect", {"xmin"}).integer(i).integer(i);
+        enc.object("Odd", {"x"}).integer(i);
+        enc.object("Context3D_clear", {"red"}).integer(i);
+        enc.object(".rect", {"a", "b", "c", "d", "e"}).integer(1).integer(2).integer(3).integer(4).integer(i);
+    }
+    const std::vector<uint8_t> stream = enc.take();
+    for (bool skip : {false, true}) {
+        dispatcher.setSkipThreeDObjects(skip);
+        log.clear();
+        feed(stream);
+        const Log memberByMember = log;
+        for (size_t cut = 0; cut <= stream.size(); ++cut)
+            ASSERT_EQ(callsWhenCut<TelemetryStreamReader>(stream, cut), memberByMember)
+                << "cut at " << cut << (skip ? ", skipping 3D objects" : "");
+        for (const char* name : {".value", ".rect", ".span", "Context3D_clear"})
+            EXPECT_FALSE(dispatcher.targetMap().find(internString(pool, name))->isInUse()) << name;
+    }
 }
 
 TEST(Dispatcher, StreamEndingInsideObjectsAndFailedCommitsLeakNothing)
@@ -289,6 +328,25 @@ TEST(Dispatcher, StreamEndingInsideObjectsAndFailedCommitsLeakNothing)
         EXPECT_THROW(reader.feed(stream.data(), stream.size()), UnparsableTelemetryData);
     }
     EXPECT_EQ(log.back(), ".value destroyed");
+}
+
+TEST(Dispatcher, FailedCommitOfAnObjectHandedOverWholeReleasesItsTarget)
+{
+    StringPool pool;
+    Log log;
+    NoltStreamEncoder enc;
+    enc.object("unregistered", {"a"}).object(".value", {"value"}).integer(1);
+    enc.object(".value", {"value"}).integer(2);
+    const std::vector<uint8_t> stream = enc.take();
+    TelemetryNOLTParserTarget dispatcher(pool, nullptr);
+    auto target = std::make_unique<RecordingTarget>(pool, ".value", log);
+    RecordingTarget* value = target.get();
+    dispatcher.targetMap().registerTarget(std::move(target));
+    value->throwOnCommit = true;
+    TelemetryStreamReader reader(dispatcher);
+    EXPECT_THROW(reader.feed(stream.data(), stream.size()), UnparsableTelemetryData);
+    EXPECT_THAT(log, ElementsAre(".value begin", ".value value=1", ".value begin", ".value value=2", ".value commit"));
+    EXPECT_FALSE(value->isInUse());
 }
 
 TEST(Dispatcher, RegisteringAClassAgainReplacesItsTarget)
