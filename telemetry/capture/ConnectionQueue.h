@@ -51,7 +51,7 @@ public:
     // reader has finished and everything has been handed out.
     std::size_t take(std::uint8_t* destination, std::size_t count);
     // As take, but lends up to `limit` bytes that lie together in the queue instead of copying
-    // them; at most one block is lent at a time.
+    // them. Neither take nor lend may come while a block is lent.
     LentBlock lend(std::size_t limit);
     // Drops what is queued, refuses further bytes and wakes a waiting take or lend. A lent block
     // stays readable until it is given back, and its memory is freed then.
@@ -62,8 +62,7 @@ public:
     bool isClosed() const;
 
 private:
-    // Waits until bytes are queued, the reader has finished or the queue is closed; false for the
-    // last two when nothing is queued.
+    // Waits for bytes; false once closed, or once the reader has finished and nothing is left.
     bool waitForBytes(std::unique_lock<std::mutex>& lock);
     void giveBack(std::size_t count);
 
