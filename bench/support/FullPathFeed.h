@@ -13,18 +13,21 @@
 
 namespace telemetry::bench {
 
-// As a live connection feeds them: each piece is queued, taken out again and decoded. Returns the
-// run's top-level count, for the caller to keep from being optimised away.
+// As a live connection feeds them: each piece is queued, and the queue is decoded in place, in
+// blocks of at most `pieceSize` bytes. Returns the run's top-level count, for the caller to keep
+// from being optimised away.
 inline uint32_t feedFullPath(const std::vector<uint8_t>& bytes, size_t pieceSize)
 {
-    std::vector<uint8_t> piece(pieceSize);
     TelemetryDataBase database(0);
     TelemetryDataBaseBuilder builder(database, false);
     TelemetryStreamDecoder decoder(database.strings, builder);
     ByteQueue queue;
     for (size_t at = 0; at < bytes.size(); at += pieceSize) {
         queue.write(bytes.data() + at, std::min(pieceSize, bytes.size() - at));
-        decoder.feed(piece.data(), queue.read(piece.data(), piece.size()));
+        for (ByteQueue::Block block = queue.front(pieceSize); block.count != 0; block = queue.front(pieceSize)) {
+            decoder.feed(block.bytes, block.count);
+            queue.consume(block.count);
+        }
     }
     return database.forest.getTopLevelCount();
 }

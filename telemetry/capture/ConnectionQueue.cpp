@@ -1,6 +1,8 @@
 // The byte hand-over between a connection's reader and its data-processing thread.
 #include "telemetry/capture/ConnectionQueue.h"
 
+#include <utility>
+
 namespace telemetry {
 
 ConnectionQueue::ConnectionQueue() : queue_(std::make_unique<ByteQueue>()) {}
@@ -15,7 +17,7 @@ bool ConnectionQueue::append(const std::uint8_t* first, std::size_t firstCount, 
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!queue_ || finished_)
+        if (closed_ || finished_)
             return false;
         queue_->write(first, firstCount);
         queue_->write(second, secondCount);
@@ -33,36 +35,87 @@ void ConnectionQueue::finish()
     wake_.notify_one();
 }
 
-std::size_t ConnectionQueue::take(std::uint8_t* destination, std::size_t count)
+bool ConnectionQueue::waitForBytes(std::unique_lock<std::mutex>& lock)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (!queue_)
-            return 0;
-        if (const std::size_t copied = queue_->read(destination, count))
-            return copied;
+        if (closed_)
+            return false;
+        if (queue_->size() != 0)
+            return true;
         if (finished_)
-            return 0;
+            return false;
         wake_.wait(lock);
     }
 }
 
-void ConnectionQueue::close()
+std::size_t ConnectionQueue::take(std::uint8_t* destination, std::size_t count)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return waitForBytes(lock) ? queue_->read(destination, count) : 0;
+}
+
+ConnectionQueue::LentBlock ConnectionQueue::lend(std::size_t limit)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!waitForBytes(lock))
+        return {};
+    const ByteQueue::Block block = queue_->front(limit);
+    lentCount_ = block.count;
+    return LentBlock(*this, block);
+}
+
+void ConnectionQueue::giveBack(std::size_t count)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.reset();
+    lentCount_ = 0;
+    if (closed_)
+        queue_.reset();
+    else
+        queue_->consume(count);
+}
+
+void ConnectionQueue::close()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        if (lentCount_ == 0)
+            queue_.reset();
+    }
+    wake_.notify_all();
 }
 
 std::uint64_t ConnectionQueue::size() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queue_ ? queue_->size() : 0;
+    return closed_ ? 0 : queue_->size() - lentCount_;
 }
 
 bool ConnectionQueue::isClosed() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return !queue_;
+    return closed_;
+}
+
+ConnectionQueue::LentBlock::LentBlock(LentBlock&& other) noexcept
+    : owner_(std::exchange(other.owner_, nullptr)), block_(std::exchange(other.block_, {}))
+{
+}
+
+ConnectionQueue::LentBlock& ConnectionQueue::LentBlock::operator=(LentBlock&& other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        owner_ = std::exchange(other.owner_, nullptr);
+        block_ = std::exchange(other.block_, {});
+    }
+    return *this;
+}
+
+void ConnectionQueue::LentBlock::giveBack()
+{
+    if (owner_)
+        std::exchange(owner_, nullptr)->giveBack(block_.count);
 }
 
 }

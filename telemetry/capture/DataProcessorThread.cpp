@@ -51,9 +51,8 @@ void DataProcessorThread::run()
 void DataProcessorThread::decodeQueue()
 {
     attachRunBuilder(runIndex_, builder_.get(), runs_);
-    const std::unique_ptr<std::uint8_t[]> piece(new std::uint8_t[pieceSize]);
-    while (const std::size_t count = queue_.take(piece.get(), pieceSize)) {
-        if (!processPiece(piece.get(), count)) {
+    while (const ConnectionQueue::LentBlock piece = queue_.lend(pieceSize)) {
+        if (!processPiece(piece.bytes(), piece.size())) {
             source_.stop(nullptr);
             return;
         }

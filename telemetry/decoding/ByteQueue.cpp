@@ -1,4 +1,4 @@
-// ByteQueue.cpp: chunked appends and reads with recycling of emptied chunks.
+// ByteQueue.cpp: chunked appends, copying and in-place reads, recycling of emptied chunks.
 #include "telemetry/decoding/ByteQueue.h"
 
 #include <algorithm>
@@ -26,26 +26,39 @@ void ByteQueue::write(const uint8_t* bytes, size_t count)
     }
 }
 
+size_t ByteQueue::readableInFront()
+{
+    if (chunks_.empty() || (chunks_.size() == 1 && readPosition_ == writePosition_))
+        return 0;
+    if (readPosition_ == kChunkSize) {
+        spares_.push_back(std::move(chunks_.front()));
+        chunks_.pop_front();
+        readPosition_ = 0;
+    }
+    return (chunks_.size() == 1 ? writePosition_ : kChunkSize) - readPosition_;
+}
+
 size_t ByteQueue::read(uint8_t* destination, size_t count)
 {
     size_t copied = 0;
-    while (copied < count && !chunks_.empty()) {
-        if (chunks_.size() == 1 && readPosition_ == writePosition_)
+    while (copied < count) {
+        const size_t readable = readableInFront();
+        if (readable == 0)
             break;
-        if (readPosition_ == kChunkSize) {
-            spares_.push_back(std::move(chunks_.front()));
-            chunks_.pop_front();
-            readPosition_ = 0;
-            if (chunks_.empty())
-                break;
-        }
-        const size_t end = chunks_.size() == 1 ? writePosition_ : kChunkSize;
-        const size_t n = std::min(count - copied, end - readPosition_);
+        const size_t n = std::min(count - copied, readable);
         std::memcpy(destination + copied, chunks_.front().get() + readPosition_, n);
         readPosition_ += n;
         copied += n;
     }
     return copied;
+}
+
+ByteQueue::Block ByteQueue::front(size_t limit)
+{
+    const size_t readable = readableInFront();
+    if (readable == 0)
+        return {};
+    return {chunks_.front().get() + readPosition_, std::min(limit, readable)};
 }
 
 size_t ByteQueue::size() const

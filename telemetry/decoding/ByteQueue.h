@@ -14,6 +14,12 @@ class ByteQueue {
 public:
     static constexpr size_t kChunkSize = 100000;
 
+    // Queued bytes that lie together in one chunk.
+    struct Block {
+        const uint8_t* bytes = nullptr;
+        size_t count = 0;
+    };
+
     ByteQueue() = default;
     ByteQueue(const ByteQueue&) = delete;
     ByteQueue& operator=(const ByteQueue&) = delete;
@@ -21,10 +27,19 @@ public:
     void write(const uint8_t* bytes, size_t count);
     // Copies up to `count` bytes from the front and returns how many it copied.
     size_t read(uint8_t* destination, size_t count);
+    // Up to `limit` bytes from the front, in place. They stay queued, and writes leave them as
+    // they are, until consume() drops them; no other read may come in between.
+    Block front(size_t limit);
+    // Drops `count` bytes of the block front() returned last.
+    void consume(size_t count) { readPosition_ += count; }
     size_t size() const;
 
 private:
     using Chunk = std::unique_ptr<uint8_t[]>;
+
+    // The bytes readable in the front chunk, after recycling a front chunk read whole; 0 when
+    // nothing is queued.
+    size_t readableInFront();
 
     std::deque<Chunk> chunks_;
     std::vector<Chunk> spares_;
