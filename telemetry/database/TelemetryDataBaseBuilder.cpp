@@ -58,11 +58,7 @@ inline void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kin
 {
     if (name == names.enter)
         frameEntryStep();
-    PendingValue& pending = pendingValues.emplace_back();
-    pending.name = name;
-    pending.kind = kind;
-    pending.value = value;
-    pending.time = time;
+    pendingValues.append(name, kind, value, time);
     noteSegmentStart(name, time);
 }
 
@@ -110,7 +106,7 @@ uint8_t TelemetryDataBaseBuilder::decideNameTraits(uint32_t name)
     if (!text)
         return traits;
     if (name >= nameTraitTable.size())
-        nameTraitTable.resize(database.strings.count(), 0);
+        nameTraitTable.resize(std::max<size_t>(database.strings.count(), 2 * nameTraitTable.size()), 0);
     nameTraitTable[name] = traits;
     return traits;
 }
@@ -131,7 +127,8 @@ inline void TelemetryDataBaseBuilder::noteSegmentStart(uint32_t name, uint64_t t
 }
 
 // The span is decided on once per name: ignored, or kept and perhaps marking a segment's start.
-inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span)
+inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span, PendingKind kind,
+                                                                 uint64_t value)
 {
     const uint8_t traits = nameTraits(name);
     if (traits & ignoredSpanName)
@@ -141,19 +138,29 @@ inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, 
     const uint64_t start = streamTime - span;
     if (!pendingSpans.empty() && start < pendingSpans.back().end)
         pendingSpansNest = true;
-    PendingSpan& pending = pendingSpans.emplace_back();
-    pending.name = name;
-    pending.kind = PendingKind::marker;
-    pending.value = 0;
-    pending.start = start;
-    pending.end = streamTime;
-    pending.callDepth = -1;
+    PendingSpan& pending = pendingSpans.append(name, kind, value, start, streamTime);
     if (traits & segmentMarkerName)
         database.addSegmentStartTime(name, start);
     return &pending;
 }
 
+// Most spans are of a plain name, fit the clock and the record storage: recorded without a call.
 void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t delta)
+{
+    const uint64_t end = streamTime + delta;
+    if (end >= delta && span <= end && !metricsLogger && knownNameTraits(name) == nameDecided
+        && name != names.pordashPresent && pendingSpans.hasRoom()) {
+        streamTime = end;
+        const uint64_t start = end - span;
+        if (!pendingSpans.empty() && start < pendingSpans.back().end)
+            pendingSpansNest = true;
+        pendingSpans.appendIntoRoom(name, PendingKind::noValue, 0, start, end);
+        return;
+    }
+    addAnySpan(name, span, delta);
+}
+
+void TelemetryDataBaseBuilder::addAnySpan(uint32_t name, uint64_t span, uint64_t delta)
 {
     advanceClock(delta);
     if (metricsLogger)
@@ -162,8 +169,7 @@ void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t de
         addIntValue(name, 0);
         return;
     }
-    if (PendingSpan* added = addPendingSpanExit(name, span))
-        added->kind = PendingKind::noValue;
+    addPendingSpanExit(name, span, PendingKind::noValue, 0);
 }
 
 void TelemetryDataBaseBuilder::addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind,
@@ -172,10 +178,7 @@ void TelemetryDataBaseBuilder::addSpanWithValue(uint32_t name, uint64_t span, ui
     advanceClock(delta);
     if (metricsLogger)
         logSpanValue(name, span, kind, value);
-    if (PendingSpan* added = addPendingSpanExit(name, span)) {
-        added->kind = kind;
-        added->value = value;
-    }
+    addPendingSpanExit(name, span, kind, value);
 }
 
 void TelemetryDataBaseBuilder::addSpanIntValue(uint32_t name, uint64_t span, uint64_t delta, int32_t value)
@@ -204,10 +207,8 @@ void TelemetryDataBaseBuilder::addSpanRectangleValue(uint32_t name, uint64_t spa
     advanceClock(delta);
     if (metricsLogger)
         metricsLogger->logSpanRectangle(nameText(name), span, streamTime, rectangle, database.strings);
-    if (PendingSpan* added = addPendingSpanExit(name, span)) {
-        added->kind = PendingKind::rectangle;
+    if (PendingSpan* added = addPendingSpanExit(name, span, PendingKind::rectangle, 0))
         added->value = storeRectangle(rectangle);
-    }
 }
 
 uint32_t TelemetryDataBaseBuilder::storeRectangle(const RectangleRecord& rectangle)

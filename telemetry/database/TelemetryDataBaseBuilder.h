@@ -104,14 +104,17 @@ private:
     void advanceClock(uint64_t delta);
     void recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time);
     void recordValue(uint32_t name, PendingKind kind, uint64_t value) { recordValue(name, kind, value, streamTime); }
+    void addAnySpan(uint32_t name, uint64_t span, uint64_t delta);
     void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
     // The new record, valid until the next span exit; null for an ignored name.
-    PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span);
+    PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span, PendingKind kind, uint64_t value);
     uint64_t dropSpanLongerThanStream(uint64_t span);
     uint8_t nameTraits(uint32_t name)
     {
         return name < nameTraitTable.size() && nameTraitTable[name] ? nameTraitTable[name] : decideNameTraits(name);
     }
+    // A name's traits if decided, else 0.
+    uint8_t knownNameTraits(uint32_t name) const { return name < nameTraitTable.size() ? nameTraitTable[name] : 0; }
     uint8_t decideNameTraits(uint32_t name);
     // A segment's start, for the names that mark segments.
     void noteSegmentStart(uint32_t name, uint64_t time);
@@ -173,8 +176,8 @@ private:
     uint32_t workerPollName = 0;  // interned at the first time metric
     uint32_t frameRateName = 0;   // interned at the first synthetic frame
 
-    std::vector<PendingValue> pendingValues;
-    std::vector<PendingSpan> pendingSpans;
+    PendingList<PendingValue> pendingValues;
+    PendingList<PendingSpan> pendingSpans;
     bool pendingSpansNest = false;  // some pending span starts before the previous one ends
     std::vector<Sample*> pendingSamples;
     std::vector<AllocationRecord*> pendingAllocations;
