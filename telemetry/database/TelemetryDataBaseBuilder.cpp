@@ -85,10 +85,10 @@ namespace {
 bool isTestSpanName(const char* text)
 {
     static constexpr char testPrefix[] = ".test.";
-    size_t compared = 0;
-    while (compared < sizeof testPrefix - 1 && text[compared] != '\0')
-        ++compared;
-    return std::strncmp(text, testPrefix, compared) == 0;
+    for (size_t i = 0; i < sizeof testPrefix - 1 && text[i] != '\0'; ++i)
+        if (text[i] != testPrefix[i])
+            return false;
+    return true;
 }
 
 }

@@ -121,7 +121,8 @@ void TelemetryDataBaseBuilder::flushPending()
     if (ownCommandArena)
         ownCommandArena->reset();
     depthStack.clear();
-    if (pendingSamples.empty() && pendingAllocations.empty()) {
+    const bool newSamples = !pendingSamples.empty();
+    if (!newSamples && pendingAllocations.empty()) {
         ValuesOnly values(*this);
         mergePending(values);
     } else {
@@ -129,7 +130,8 @@ void TelemetryDataBaseBuilder::flushPending()
         mergePending(records);
     }
     clearPending();
-    resolveSampleStacks();
+    if (newSamples)
+        resolveSampleStacks();
 }
 
 // Spans open and close in time order, each other record placed before the first span event it
