@@ -1,6 +1,11 @@
 // The names whose metrics the database builder handles itself, interned when it is constructed.
 #include "telemetry/database/BuilderNames.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+
 namespace telemetry {
 
 BuilderNames::BuilderNames(StringPool& pool)
@@ -43,6 +48,16 @@ BuilderNames::BuilderNames(StringPool& pool)
       callDepth(internString(pool, ".sampler.calldepth")),
       pordashPresent(internString(pool, ".rend.pordash.present"))
 {
+}
+
+// Every member is a name id.
+bool BuilderNames::contains(uint32_t id) const
+{
+    static_assert(std::is_standard_layout_v<BuilderNames> && sizeof(BuilderNames) % sizeof(uint32_t) == 0,
+                  "the names are uint32_t ids and nothing else");
+    uint32_t ids[sizeof(BuilderNames) / sizeof(uint32_t)];
+    std::memcpy(ids, this, sizeof ids);
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
 }
 
 }

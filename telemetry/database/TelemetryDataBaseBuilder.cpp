@@ -100,6 +100,8 @@ uint8_t TelemetryDataBaseBuilder::decideNameTraits(uint32_t name)
     uint8_t traits = nameDecided;
     if (!text || isTestSpanName(text))
         traits |= ignoredSpanName;
+    if (names.contains(name))
+        traits |= builderName;
     for (const SegmentList& list : database.segmentLists)
         if (list.markerNameId == name)
             traits |= segmentMarkerName;
@@ -149,7 +151,7 @@ void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t de
 {
     const uint64_t end = streamTime + delta;
     if (end >= delta && span <= end && !metricsLogger && knownNameTraits(name) == nameDecided
-        && name != names.pordashPresent && pendingSpans.hasRoom()) {
+        && pendingSpans.hasRoom()) {
         streamTime = end;
         const uint64_t start = end - span;
         if (!pendingSpans.empty() && start < pendingSpans.back().end)
@@ -236,6 +238,12 @@ void TelemetryDataBaseBuilder::addTime(uint32_t name, uint64_t delta)
 
 void TelemetryDataBaseBuilder::addIntValue(uint32_t name, int32_t value)
 {
+    if (!recordPlainValue(name, PendingKind::integer, uint32_t(value)))
+        addAnyIntValue(name, value);
+}
+
+void TelemetryDataBaseBuilder::addAnyIntValue(uint32_t name, int32_t value)
+{
     if (metricsLogger)
         metricsLogger->logInt(nameText(name), value, streamTime);
     if (name == names.playerRoot)
@@ -260,6 +268,12 @@ void TelemetryDataBaseBuilder::addBoolValue(uint32_t name, bool value)
 
 void TelemetryDataBaseBuilder::addDoubleValue(uint32_t name, double value)
 {
+    if (!recordPlainValue(name, PendingKind::real, doubleBits(value)))
+        addAnyDoubleValue(name, value);
+}
+
+void TelemetryDataBaseBuilder::addAnyDoubleValue(uint32_t name, double value)
+{
     if (metricsLogger)
         metricsLogger->logDouble(nameText(name), value, streamTime);
     if (name == names.playerRoot)
@@ -273,6 +287,12 @@ void TelemetryDataBaseBuilder::addDoubleValue(uint32_t name, double value)
 }
 
 void TelemetryDataBaseBuilder::addStringValue(uint32_t name, uint32_t stringId)
+{
+    if (!recordPlainValue(name, PendingKind::string, stringId))
+        addAnyStringValue(name, stringId);
+}
+
+void TelemetryDataBaseBuilder::addAnyStringValue(uint32_t name, uint32_t stringId)
 {
     if (metricsLogger)
         metricsLogger->logString(nameText(name), nameText(stringId), streamTime);

@@ -90,7 +90,7 @@ public:
 
 private:
     // What the builder decided about a name id at its first record; 0 while undecided.
-    enum NameTrait : uint8_t { nameDecided = 1, ignoredSpanName = 2, segmentMarkerName = 4 };
+    enum NameTrait : uint8_t { nameDecided = 1, ignoredSpanName = 2, segmentMarkerName = 4, builderName = 8 };
 
     struct SamplerState {
         uint64_t nextSampleTime = 0;
@@ -105,6 +105,9 @@ private:
     void recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time);
     void recordValue(uint32_t name, PendingKind kind, uint64_t value) { recordValue(name, kind, value, streamTime); }
     void addAnySpan(uint32_t name, uint64_t span, uint64_t delta);
+    void addAnyIntValue(uint32_t name, int32_t value);
+    void addAnyDoubleValue(uint32_t name, double value);
+    void addAnyStringValue(uint32_t name, uint32_t stringId);
     void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
     // The new record, valid until the next span exit; null for an ignored name.
     PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span, PendingKind kind, uint64_t value);
@@ -115,6 +118,16 @@ private:
     }
     // A name's traits if decided, else 0.
     uint8_t knownNameTraits(uint32_t name) const { return name < nameTraitTable.size() ? nameTraitTable[name] : 0; }
+    // A value of a decided name the builder does not handle itself, while no metric log is kept, is
+    // recorded without a call; false for any other.
+    bool recordPlainValue(uint32_t name, PendingKind kind, uint64_t value)
+    {
+        if (metricsLogger || !pendingValues.hasRoom()
+            || (knownNameTraits(name) & (nameDecided | segmentMarkerName | builderName)) != nameDecided)
+            return false;
+        pendingValues.appendIntoRoom(name, kind, value, streamTime);
+        return true;
+    }
     uint8_t decideNameTraits(uint32_t name);
     // A segment's start, for the names that mark segments.
     void noteSegmentStart(uint32_t name, uint64_t time);

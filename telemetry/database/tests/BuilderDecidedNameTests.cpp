@@ -1,4 +1,4 @@
-// Tests of span exits of names the builder has already decided on, which it records without a call.
+// Tests of span exits and values of names the builder has already decided on, which it records without a call.
 #include "telemetry/database/tests/support/BuilderFixture.h"
 
 #include "telemetry/database/TelemetryExceptions.h"
@@ -12,12 +12,12 @@ using telemetry::testing::BuilderFixture;
 
 namespace {
 
-class SpanExit : public BuilderFixture {};
+class DecidedName : public BuilderFixture {};
 
 }
 
 // Each name's first span decides it; the second must meet the same rules as the first.
-TEST_F(SpanExit, SecondSpansOfANameKeepTheRulesOfTheFirst)
+TEST_F(DecidedName, SecondSpansOfANameKeepTheRulesOfTheFirst)
 {
     enter();
     for (int round = 0; round < 2; ++round) {
@@ -33,14 +33,14 @@ TEST_F(SpanExit, SecondSpansOfANameKeepTheRulesOfTheFirst)
     EXPECT_EQ(db.segmentLists[1].startTimes, (std::vector<uint64_t>{0, 55, 121}));
 }
 
-TEST_F(SpanExit, DeltaOverflowingTheClockIsRefusedForAKnownName)
+TEST_F(DecidedName, DeltaOverflowingTheClockIsRefusedForAKnownName)
 {
     span("s", 1, 10);
     EXPECT_THROW(span("s", 1, UINT64_MAX - 5), UnparsableTelemetryData);
     EXPECT_EQ(builder->getStreamTime(), 10u);
 }
 
-TEST_F(SpanExit, ManySpansBetweenFrameEntriesAreAllKeptInOrder)
+TEST_F(DecidedName, ManySpansBetweenFrameEntriesAreAllKeptInOrder)
 {
     enter();
     std::string expected = ".enter@0";
@@ -50,4 +50,26 @@ TEST_F(SpanExit, ManySpansBetweenFrameEntriesAreAllKeptInOrder)
     }
     enter();
     EXPECT_EQ(tree(), expected);
+}
+
+TEST_F(DecidedName, SecondValuesOfANameKeepTheRulesOfTheFirst)
+{
+    enter();
+    for (int32_t round = 1; round <= 2; ++round) {
+        value("v", round);
+        builder->addDoubleValue(id("d"), round / 2.0);
+        text("t", "x");
+        value(".player.root", 10 * round);
+        builder->addDoubleValue(id(".player.root"), 100.0 * round);
+        text(".qvx.name", round == 1 ? "first" : "second");
+        time("pause", 1);
+        value(".rend.screen", round);
+    }
+    enter();
+    EXPECT_EQ(tree(), ".enter@0 v@0=I1 d@0=D0.5 t@0=S\"x\" .player.root@0=I10 .qvx.name@0=S\"first\" pause@1 "
+                      ".rend.screen@1=I1 v@1=I2 d@1=D1 t@1=S\"x\" .player.root@1=I20 .qvx.name@1=S\"second\" "
+                      "pause@2 .rend.screen@2=I2");
+    EXPECT_EQ(db.playerRoot, 200u);
+    EXPECT_EQ(db.movieNameId, id("second"));
+    EXPECT_EQ(db.segmentLists[1].startTimes, (std::vector<uint64_t>{0, 1, 2}));
 }
