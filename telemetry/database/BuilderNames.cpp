@@ -53,7 +53,8 @@ BuilderNames::BuilderNames(StringPool& pool)
 // Every member is a name id.
 bool BuilderNames::contains(uint32_t id) const
 {
-    static_assert(std::is_standard_layout_v<BuilderNames> && sizeof(BuilderNames) % sizeof(uint32_t) == 0,
+    static_assert(std::is_trivially_copyable_v<BuilderNames> && std::is_standard_layout_v<BuilderNames>
+                      && sizeof(BuilderNames) % sizeof(uint32_t) == 0,
                   "the names are uint32_t ids and nothing else");
     uint32_t ids[sizeof(BuilderNames) / sizeof(uint32_t)];
     std::memcpy(ids, this, sizeof ids);

@@ -128,6 +128,13 @@ inline void TelemetryDataBaseBuilder::noteSegmentStart(uint32_t name, uint64_t t
         database.addSegmentStartTime(name, time);
 }
 
+// A span that starts before the previous one ends makes the flush order span starts and ends.
+inline void TelemetryDataBaseBuilder::noteSpanStart(uint64_t start)
+{
+    if (!pendingSpans.empty() && start < pendingSpans.back().end)
+        pendingSpansNest = true;
+}
+
 // The span is decided on once per name: ignored, or kept and perhaps marking a segment's start.
 inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span, PendingKind kind,
                                                                  uint64_t value)
@@ -138,8 +145,7 @@ inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, 
     if (streamTime < span)
         span = dropSpanLongerThanStream(span);
     const uint64_t start = streamTime - span;
-    if (!pendingSpans.empty() && start < pendingSpans.back().end)
-        pendingSpansNest = true;
+    noteSpanStart(start);
     PendingSpan& pending = pendingSpans.append(name, kind, value, start, streamTime);
     if (traits & segmentMarkerName)
         database.addSegmentStartTime(name, start);
@@ -154,8 +160,7 @@ void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t de
         && pendingSpans.hasRoom()) {
         streamTime = end;
         const uint64_t start = end - span;
-        if (!pendingSpans.empty() && start < pendingSpans.back().end)
-            pendingSpansNest = true;
+        noteSpanStart(start);
         pendingSpans.appendIntoRoom(name, PendingKind::noValue, 0, start, end);
         return;
     }

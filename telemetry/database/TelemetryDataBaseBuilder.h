@@ -111,6 +111,7 @@ private:
     void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
     // The new record, valid until the next span exit; null for an ignored name.
     PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span, PendingKind kind, uint64_t value);
+    void noteSpanStart(uint64_t start);
     uint64_t dropSpanLongerThanStream(uint64_t span);
     uint8_t nameTraits(uint32_t name)
     {
