@@ -2,8 +2,8 @@
 #include "telemetry/database/BuilderNames.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <iterator>
 #include <type_traits>
 
 namespace telemetry {
@@ -50,15 +50,31 @@ BuilderNames::BuilderNames(StringPool& pool)
 {
 }
 
+namespace {
+
 // Every member is a name id.
-bool BuilderNames::contains(uint32_t id) const
+std::array<uint32_t, sizeof(BuilderNames) / sizeof(uint32_t)> idsOf(const BuilderNames& names)
 {
     static_assert(std::is_trivially_copyable_v<BuilderNames> && std::is_standard_layout_v<BuilderNames>
                       && sizeof(BuilderNames) % sizeof(uint32_t) == 0,
                   "the names are uint32_t ids and nothing else");
-    uint32_t ids[sizeof(BuilderNames) / sizeof(uint32_t)];
-    std::memcpy(ids, this, sizeof ids);
-    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+    std::array<uint32_t, sizeof(BuilderNames) / sizeof(uint32_t)> ids;
+    std::memcpy(ids.data(), &names, sizeof ids);
+    return ids;
+}
+
+}
+
+bool BuilderNames::contains(uint32_t id) const
+{
+    const auto ids = idsOf(*this);
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+uint32_t BuilderNames::highest() const
+{
+    const auto ids = idsOf(*this);
+    return *std::max_element(ids.begin(), ids.end());
 }
 
 }

@@ -22,6 +22,7 @@ TelemetryDataBaseBuilder::TelemetryDataBaseBuilder(TelemetryDataBase& db, bool s
     : database(db),
       metricsLogger(createTelemetryMetricsLogger()),
       names(db.strings),
+      highestBuilderName(names.highest()),
       inStandby(startInThreeDStandby),
       collapserFactory(std::move(factory)),
       activeCommandArena(&db.commandArena)
@@ -100,7 +101,7 @@ uint8_t TelemetryDataBaseBuilder::decideNameTraits(uint32_t name)
     uint8_t traits = nameDecided;
     if (!text || isTestSpanName(text))
         traits |= ignoredSpanName;
-    if (names.contains(name))
+    if (name <= highestBuilderName && names.contains(name))
         traits |= builderName;
     for (const SegmentList& list : database.segmentLists)
         if (list.markerNameId == name)

@@ -187,6 +187,7 @@ private:
     TelemetryDataBase& database;
     std::unique_ptr<MetricsLoggerBase> metricsLogger;
     BuilderNames names;
+    uint32_t highestBuilderName;  // names interned later are none of the builder's
     uint32_t workerPollName = 0;  // interned at the first time metric
     uint32_t frameRateName = 0;   // interned at the first synthetic frame
 
