@@ -1,6 +1,11 @@
 // The names whose metrics the database builder handles itself, interned when it is constructed.
 #include "telemetry/database/BuilderNames.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <type_traits>
+
 namespace telemetry {
 
 BuilderNames::BuilderNames(StringPool& pool)
@@ -43,6 +48,33 @@ BuilderNames::BuilderNames(StringPool& pool)
       callDepth(internString(pool, ".sampler.calldepth")),
       pordashPresent(internString(pool, ".rend.pordash.present"))
 {
+}
+
+namespace {
+
+// Every member is a name id.
+std::array<uint32_t, sizeof(BuilderNames) / sizeof(uint32_t)> idsOf(const BuilderNames& names)
+{
+    static_assert(std::is_trivially_copyable_v<BuilderNames> && std::is_standard_layout_v<BuilderNames>
+                      && sizeof(BuilderNames) % sizeof(uint32_t) == 0,
+                  "the names are uint32_t ids and nothing else");
+    std::array<uint32_t, sizeof(BuilderNames) / sizeof(uint32_t)> ids;
+    std::memcpy(ids.data(), &names, sizeof ids);
+    return ids;
+}
+
+}
+
+bool BuilderNames::contains(uint32_t id) const
+{
+    const auto ids = idsOf(*this);
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+uint32_t BuilderNames::highest() const
+{
+    const auto ids = idsOf(*this);
+    return *std::max_element(ids.begin(), ids.end());
 }
 
 }

@@ -11,6 +11,10 @@ namespace telemetry {
 struct BuilderNames {
     explicit BuilderNames(StringPool& pool);
 
+    // Whether id is one of these names; the highest of their ids.
+    bool contains(uint32_t id) const;
+    uint32_t highest() const;
+
     uint32_t profEnterTime;
     uint32_t profEnterName;
     uint32_t profExitTime;

@@ -105,6 +105,7 @@ public:
     std::set<int32_t> incompleteFrames;
     std::vector<uint64_t> segmentBaseTimes;
     std::vector<uint32_t> segmentFirstNodes;
+    uint64_t newestSegmentBase = 0;  // segmentBaseTimes.back(), where new nodes lie
     bool singleSegment = true;
     std::unordered_map<uint32_t, uint32_t> siblingOverflow;
     std::unordered_map<uint32_t, uint32_t> childOverflow;
@@ -120,13 +121,14 @@ public:
 
 protected:
     inline uint32_t allocateNode(uint32_t name, MetricKind kind, uint64_t time);
+    inline Node& appendNode(uint32_t name, MetricKind kind, uint64_t time, uint32_t& index);
     void startSegment(uint32_t index, Node& node, uint64_t time);
     inline void placeUnderOpenSpan(uint32_t index, Node& node);
     inline void advanceTime(uint64_t& time, uint32_t name);
     void reportOverlap(uint64_t time, uint32_t name) const;
     // The text of a name id, empty for an id the pool does not hold.
     const char* nameText(uint32_t id) const;
-    inline uint32_t beginPoint(uint32_t name, MetricKind kind, uint64_t time);
+    inline Node& beginPoint(uint32_t name, MetricKind kind, uint64_t time, uint32_t& index);
     template <typename Value>
     inline void addValue(uint32_t name, MetricKind kind, Value value, uint64_t time);
 
@@ -200,17 +202,26 @@ inline uint32_t GenericMetricForest<Node, PageBits>::getLastChild(uint32_t index
 
 // A new node lies in the last time segment; a time that does not fit its 32-bit offset starts a new one.
 template <typename Node, unsigned PageBits>
-inline uint32_t GenericMetricForest<Node, PageBits>::allocateNode(uint32_t name, MetricKind kind, uint64_t time)
+inline Node& GenericMetricForest<Node, PageBits>::appendNode(uint32_t name, MetricKind kind, uint64_t time,
+                                                            uint32_t& index)
 {
     const uint32_t nameAndKind = packNameAndKind(name, kind);
+    index = nodes.size();
     Node& created = nodes.append();
-    const uint32_t index = nodes.size() - 1;
     created.nameAndKind = nameAndKind;
-    const uint64_t relative = time - segmentBaseTimes.back();
+    const uint64_t relative = time - newestSegmentBase;
     if (relative <= 0xFFFFFFFFu)
         created.startOffset = uint32_t(relative);
     else
         startSegment(index, created, time);
+    return created;
+}
+
+template <typename Node, unsigned PageBits>
+inline uint32_t GenericMetricForest<Node, PageBits>::allocateNode(uint32_t name, MetricKind kind, uint64_t time)
+{
+    uint32_t index;
+    appendNode(name, kind, time, index);
     return index;
 }
 
@@ -276,28 +287,32 @@ inline void GenericMetricForest<Node, PageBits>::placeUnderOpenSpan(uint32_t ind
 
 // Every check runs before anything is allocated, so a refused point leaves the forest unchanged.
 template <typename Node, unsigned PageBits>
-inline uint32_t GenericMetricForest<Node, PageBits>::beginPoint(uint32_t name, MetricKind kind, uint64_t time)
+inline Node& GenericMetricForest<Node, PageBits>::beginPoint(uint32_t name, MetricKind kind, uint64_t time,
+                                                            uint32_t& index)
 {
     checkNameId(name);
     advanceTime(time, name);
-    return allocateNode(name, kind, time);
+    return appendNode(name, kind, time, index);
 }
 
+// A new node's value word is 0, so its cell is appended with it.
 template <typename Node, unsigned PageBits>
 template <typename Value>
 inline void GenericMetricForest<Node, PageBits>::addValue(uint32_t name, MetricKind kind, Value value, uint64_t time)
 {
-    const uint32_t index = beginPoint(name, kind, time);
-    Node& added = node(index);
-    getValueSlot(index, added)->write(value);
+    uint32_t index;
+    Node& added = beginPoint(name, kind, time, index);
+    valueWord(added) = valueCells.size();
+    valueCells.append().write(value);
     placeUnderOpenSpan(index, added);
 }
 
 template <typename Node, unsigned PageBits>
 inline void GenericMetricForest<Node, PageBits>::addMarker(uint32_t name, uint64_t time)
 {
-    const uint32_t index = beginPoint(name, MetricKind::Marker, time);
-    placeUnderOpenSpan(index, node(index));
+    uint32_t index;
+    Node& added = beginPoint(name, MetricKind::Marker, time, index);
+    placeUnderOpenSpan(index, added);
 }
 
 template <typename Node, unsigned PageBits>

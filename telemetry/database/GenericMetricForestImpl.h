@@ -24,6 +24,7 @@ GenericMetricForest<Node, PageBits>::GenericMetricForest(const GenericMetricFore
     : database(other.database), lastTime(other.lastTime), outOfOrderTimesOK(other.outOfOrderTimesOK),
       nodes(other.nodes), enterNameId(other.enterNameId), incompleteFrames(other.incompleteFrames),
       segmentBaseTimes(other.segmentBaseTimes), segmentFirstNodes(other.segmentFirstNodes),
+      newestSegmentBase(other.newestSegmentBase),
       singleSegment(other.singleSegment), siblingOverflow(other.siblingOverflow),
       childOverflow(other.childOverflow), valueCells(other.valueCells),
       scriptActivityCache(other.scriptActivityCache), dataValid(other.dataValid),
@@ -49,6 +50,7 @@ void GenericMetricForest<Node, PageBits>::startSegment(uint32_t index, Node& tar
 {
     segmentBaseTimes.push_back(time);
     segmentFirstNodes.push_back(index);
+    newestSegmentBase = time;
     target.startOffset = 0;
     singleSegment = false;
 }

@@ -28,8 +28,8 @@ public:
             closeSpan(end);
             return;
         }
-        const uint32_t index = allocateNode(name, MetricKind::Span, start);
-        Metric& added = node(index);
+        uint32_t index;
+        Metric& added = appendNode(name, MetricKind::Span, start, index);
         valueWord(added) = encodeDuration(end - start);
         placeUnderOpenSpan(index, added);
         lastTime = end;

@@ -12,8 +12,9 @@ template <typename Node, unsigned PageBits>
 uint32_t GenericMetricForest<Node, PageBits>::addChild(uint32_t parentIndex, Node& parent, uint32_t name,
                                                        uint64_t time, bool hasValue)
 {
-    const uint32_t index = allocateNode(name, hasValue ? MetricKind::SpanWithValue : MetricKind::Span, time);
-    appendChild(parentIndex, parent, index, node(index));
+    uint32_t index;
+    Node& added = appendNode(name, hasValue ? MetricKind::SpanWithValue : MetricKind::Span, time, index);
+    appendChild(parentIndex, parent, index, added);
     return index;
 }
 

@@ -22,6 +22,7 @@ TelemetryDataBaseBuilder::TelemetryDataBaseBuilder(TelemetryDataBase& db, bool s
     : database(db),
       metricsLogger(createTelemetryMetricsLogger()),
       names(db.strings),
+      highestBuilderName(names.highest()),
       inStandby(startInThreeDStandby),
       collapserFactory(std::move(factory)),
       activeCommandArena(&db.commandArena)
@@ -58,11 +59,7 @@ inline void TelemetryDataBaseBuilder::recordValue(uint32_t name, PendingKind kin
 {
     if (name == names.enter)
         frameEntryStep();
-    PendingValue& pending = pendingValues.emplace_back();
-    pending.name = name;
-    pending.kind = kind;
-    pending.value = value;
-    pending.time = time;
+    pendingValues.append(name, kind, value, time);
     noteSegmentStart(name, time);
 }
 
@@ -89,10 +86,10 @@ namespace {
 bool isTestSpanName(const char* text)
 {
     static constexpr char testPrefix[] = ".test.";
-    size_t compared = 0;
-    while (compared < sizeof testPrefix - 1 && text[compared] != '\0')
-        ++compared;
-    return std::strncmp(text, testPrefix, compared) == 0;
+    for (size_t i = 0; i < sizeof testPrefix - 1 && text[i] != '\0'; ++i)
+        if (text[i] != testPrefix[i])
+            return false;
+    return true;
 }
 
 }
@@ -104,13 +101,15 @@ uint8_t TelemetryDataBaseBuilder::decideNameTraits(uint32_t name)
     uint8_t traits = nameDecided;
     if (!text || isTestSpanName(text))
         traits |= ignoredSpanName;
+    if (name <= highestBuilderName && names.contains(name))
+        traits |= builderName;
     for (const SegmentList& list : database.segmentLists)
         if (list.markerNameId == name)
             traits |= segmentMarkerName;
     if (!text)
         return traits;
     if (name >= nameTraitTable.size())
-        nameTraitTable.resize(database.strings.count(), 0);
+        nameTraitTable.resize(std::max<size_t>(database.strings.count(), 2 * nameTraitTable.size()), 0);
     nameTraitTable[name] = traits;
     return traits;
 }
@@ -130,8 +129,16 @@ inline void TelemetryDataBaseBuilder::noteSegmentStart(uint32_t name, uint64_t t
         database.addSegmentStartTime(name, time);
 }
 
+// A span that starts before the previous one ends makes the flush order span starts and ends.
+inline void TelemetryDataBaseBuilder::noteSpanStart(uint64_t start)
+{
+    if (!pendingSpans.empty() && start < pendingSpans.back().end)
+        pendingSpansNest = true;
+}
+
 // The span is decided on once per name: ignored, or kept and perhaps marking a segment's start.
-inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span)
+inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, uint64_t span, PendingKind kind,
+                                                                 uint64_t value)
 {
     const uint8_t traits = nameTraits(name);
     if (traits & ignoredSpanName)
@@ -139,21 +146,29 @@ inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, 
     if (streamTime < span)
         span = dropSpanLongerThanStream(span);
     const uint64_t start = streamTime - span;
-    if (!pendingSpans.empty() && start < pendingSpans.back().end)
-        pendingSpansNest = true;
-    PendingSpan& pending = pendingSpans.emplace_back();
-    pending.name = name;
-    pending.kind = PendingKind::marker;
-    pending.value = 0;
-    pending.start = start;
-    pending.end = streamTime;
-    pending.callDepth = -1;
+    noteSpanStart(start);
+    PendingSpan& pending = pendingSpans.append(name, kind, value, start, streamTime);
     if (traits & segmentMarkerName)
         database.addSegmentStartTime(name, start);
     return &pending;
 }
 
+// Most spans are of a plain name, fit the clock and the record storage: recorded without a call.
 void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t delta)
+{
+    const uint64_t end = streamTime + delta;
+    if (end >= delta && span <= end && !metricsLogger && knownNameTraits(name) == nameDecided
+        && pendingSpans.hasRoom()) {
+        streamTime = end;
+        const uint64_t start = end - span;
+        noteSpanStart(start);
+        pendingSpans.appendIntoRoom(name, PendingKind::noValue, 0, start, end);
+        return;
+    }
+    addAnySpan(name, span, delta);
+}
+
+void TelemetryDataBaseBuilder::addAnySpan(uint32_t name, uint64_t span, uint64_t delta)
 {
     advanceClock(delta);
     if (metricsLogger)
@@ -162,8 +177,7 @@ void TelemetryDataBaseBuilder::addSpan(uint32_t name, uint64_t span, uint64_t de
         addIntValue(name, 0);
         return;
     }
-    if (PendingSpan* added = addPendingSpanExit(name, span))
-        added->kind = PendingKind::noValue;
+    addPendingSpanExit(name, span, PendingKind::noValue, 0);
 }
 
 void TelemetryDataBaseBuilder::addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind,
@@ -172,10 +186,7 @@ void TelemetryDataBaseBuilder::addSpanWithValue(uint32_t name, uint64_t span, ui
     advanceClock(delta);
     if (metricsLogger)
         logSpanValue(name, span, kind, value);
-    if (PendingSpan* added = addPendingSpanExit(name, span)) {
-        added->kind = kind;
-        added->value = value;
-    }
+    addPendingSpanExit(name, span, kind, value);
 }
 
 void TelemetryDataBaseBuilder::addSpanIntValue(uint32_t name, uint64_t span, uint64_t delta, int32_t value)
@@ -204,10 +215,8 @@ void TelemetryDataBaseBuilder::addSpanRectangleValue(uint32_t name, uint64_t spa
     advanceClock(delta);
     if (metricsLogger)
         metricsLogger->logSpanRectangle(nameText(name), span, streamTime, rectangle, database.strings);
-    if (PendingSpan* added = addPendingSpanExit(name, span)) {
-        added->kind = PendingKind::rectangle;
+    if (PendingSpan* added = addPendingSpanExit(name, span, PendingKind::rectangle, 0))
         added->value = storeRectangle(rectangle);
-    }
 }
 
 uint32_t TelemetryDataBaseBuilder::storeRectangle(const RectangleRecord& rectangle)
@@ -235,6 +244,12 @@ void TelemetryDataBaseBuilder::addTime(uint32_t name, uint64_t delta)
 
 void TelemetryDataBaseBuilder::addIntValue(uint32_t name, int32_t value)
 {
+    if (!recordPlainValue(name, PendingKind::integer, uint32_t(value)))
+        addAnyIntValue(name, value);
+}
+
+void TelemetryDataBaseBuilder::addAnyIntValue(uint32_t name, int32_t value)
+{
     if (metricsLogger)
         metricsLogger->logInt(nameText(name), value, streamTime);
     if (name == names.playerRoot)
@@ -259,6 +274,12 @@ void TelemetryDataBaseBuilder::addBoolValue(uint32_t name, bool value)
 
 void TelemetryDataBaseBuilder::addDoubleValue(uint32_t name, double value)
 {
+    if (!recordPlainValue(name, PendingKind::real, doubleBits(value)))
+        addAnyDoubleValue(name, value);
+}
+
+void TelemetryDataBaseBuilder::addAnyDoubleValue(uint32_t name, double value)
+{
     if (metricsLogger)
         metricsLogger->logDouble(nameText(name), value, streamTime);
     if (name == names.playerRoot)
@@ -272,6 +293,12 @@ void TelemetryDataBaseBuilder::addDoubleValue(uint32_t name, double value)
 }
 
 void TelemetryDataBaseBuilder::addStringValue(uint32_t name, uint32_t stringId)
+{
+    if (!recordPlainValue(name, PendingKind::string, stringId))
+        addAnyStringValue(name, stringId);
+}
+
+void TelemetryDataBaseBuilder::addAnyStringValue(uint32_t name, uint32_t stringId)
 {
     if (metricsLogger)
         metricsLogger->logString(nameText(name), nameText(stringId), streamTime);

@@ -90,7 +90,7 @@ public:
 
 private:
     // What the builder decided about a name id at its first record; 0 while undecided.
-    enum NameTrait : uint8_t { nameDecided = 1, ignoredSpanName = 2, segmentMarkerName = 4 };
+    enum NameTrait : uint8_t { nameDecided = 1, ignoredSpanName = 2, segmentMarkerName = 4, builderName = 8 };
 
     struct SamplerState {
         uint64_t nextSampleTime = 0;
@@ -104,13 +104,30 @@ private:
     void advanceClock(uint64_t delta);
     void recordValue(uint32_t name, PendingKind kind, uint64_t value, uint64_t time);
     void recordValue(uint32_t name, PendingKind kind, uint64_t value) { recordValue(name, kind, value, streamTime); }
+    void addAnySpan(uint32_t name, uint64_t span, uint64_t delta);
+    void addAnyIntValue(uint32_t name, int32_t value);
+    void addAnyDoubleValue(uint32_t name, double value);
+    void addAnyStringValue(uint32_t name, uint32_t stringId);
     void addSpanWithValue(uint32_t name, uint64_t span, uint64_t delta, PendingKind kind, uint64_t value);
     // The new record, valid until the next span exit; null for an ignored name.
-    PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span);
+    PendingSpan* addPendingSpanExit(uint32_t name, uint64_t span, PendingKind kind, uint64_t value);
+    void noteSpanStart(uint64_t start);
     uint64_t dropSpanLongerThanStream(uint64_t span);
     uint8_t nameTraits(uint32_t name)
     {
         return name < nameTraitTable.size() && nameTraitTable[name] ? nameTraitTable[name] : decideNameTraits(name);
+    }
+    // A name's traits if decided, else 0.
+    uint8_t knownNameTraits(uint32_t name) const { return name < nameTraitTable.size() ? nameTraitTable[name] : 0; }
+    // A value of a decided name the builder does not handle itself, while no metric log is kept, is
+    // recorded without a call; false for any other.
+    bool recordPlainValue(uint32_t name, PendingKind kind, uint64_t value)
+    {
+        if (metricsLogger || !pendingValues.hasRoom()
+            || (knownNameTraits(name) & (nameDecided | segmentMarkerName | builderName)) != nameDecided)
+            return false;
+        pendingValues.appendIntoRoom(name, kind, value, streamTime);
+        return true;
     }
     uint8_t decideNameTraits(uint32_t name);
     // A segment's start, for the names that mark segments.
@@ -170,11 +187,12 @@ private:
     TelemetryDataBase& database;
     std::unique_ptr<MetricsLoggerBase> metricsLogger;
     BuilderNames names;
+    uint32_t highestBuilderName;  // names interned later are none of the builder's
     uint32_t workerPollName = 0;  // interned at the first time metric
     uint32_t frameRateName = 0;   // interned at the first synthetic frame
 
-    std::vector<PendingValue> pendingValues;
-    std::vector<PendingSpan> pendingSpans;
+    PendingList<PendingValue> pendingValues;
+    PendingList<PendingSpan> pendingSpans;
     bool pendingSpansNest = false;  // some pending span starts before the previous one ends
     std::vector<Sample*> pendingSamples;
     std::vector<AllocationRecord*> pendingAllocations;

@@ -25,7 +25,7 @@ Head spanStartHead(const PendingSpan& span)
 class TelemetryDataBaseBuilder::ValuesOnly {
 public:
     explicit ValuesOnly(TelemetryDataBaseBuilder& builder)
-        : builder_(builder), next_(builder.pendingValues.data()), end_(next_ + builder.pendingValues.size())
+        : builder_(builder), next_(builder.pendingValues.begin()), end_(builder.pendingValues.end())
     {
     }
 
@@ -91,7 +91,7 @@ private:
 
     Head valueHead() const
     {
-        const std::vector<PendingValue>& values = builder_.pendingValues;
+        const PendingList<PendingValue>& values = builder_.pendingValues;
         return values_ < values.size() ? Head{values[values_].time, Rank::value} : Head{};
     }
 
@@ -121,7 +121,8 @@ void TelemetryDataBaseBuilder::flushPending()
     if (ownCommandArena)
         ownCommandArena->reset();
     depthStack.clear();
-    if (pendingSamples.empty() && pendingAllocations.empty()) {
+    const bool newSamples = !pendingSamples.empty();
+    if (!newSamples && pendingAllocations.empty()) {
         ValuesOnly values(*this);
         mergePending(values);
     } else {
@@ -129,7 +130,8 @@ void TelemetryDataBaseBuilder::flushPending()
         mergePending(records);
     }
     clearPending();
-    resolveSampleStacks();
+    if (newSamples)
+        resolveSampleStacks();
 }
 
 // Spans open and close in time order, each other record placed before the first span event it
