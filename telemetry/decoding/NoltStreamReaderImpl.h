@@ -293,14 +293,16 @@ template <class Input>
             input = memberStart;
             if (counts<Input>())
                 sink_.beginObject(trait.classNameId);
-            enterNewStrings(newStrings);
+            if (newStrings.count != 0)
+                enterNewStrings(newStrings);
             if (i != 0)
                 deliverScalarRun(trait.firstMember, values, i);
             readMembers(input, traitMembers_, trait.firstMember + i, trait.memberCount - i, depth);
             return false;
         }
     }
-    enterNewStrings(newStrings);
+    if (newStrings.count != 0)
+        enterNewStrings(newStrings);
     eventCounter_ += 2 + 2 * uint64_t{trait.memberCount};
     sink_.onScalarObject(trait.classNameId, traitMembers_.data() + trait.firstMember, values, trait.memberCount);
     return true;
@@ -370,12 +372,11 @@ template <class Input>
 
 // Each new string is an event of its own, as where the general way reads it.
 template <class Sink>
-[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::enterNewStrings(const NewStrings& newStrings)
+[[gnu::noinline]] void BasicNoltStreamReader<Sink>::enterNewStrings(const NewStrings& newStrings)
 {
-    if (newStrings.count == 0)
-        return;
     eventCounter_ += newStrings.count;
-    strings_.insert(strings_.end(), newStrings.ids, newStrings.ids + newStrings.count);
+    for (uint32_t i = 0; i < newStrings.count; ++i)
+        strings_.push_back(newStrings.ids[i]);
 }
 
 template <class Sink>
