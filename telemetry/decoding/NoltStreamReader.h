@@ -95,17 +95,13 @@ private:
     // string table only once the members that carry them are delivered, so an object cut short
     // leaves the table as it was.
     struct NewStrings {
-        uint32_t ids[kMaxScalarObjectMembers] = {};
+        uint32_t ids[kMaxScalarObjectMembers];
         uint32_t count = 0;
     };
 
     // An object of a known trait, handed to the sink whole when its members are scalars (true);
     // from the first member that is not, read member by member.
     template <class Input> bool readScalarObject(Input& input, const Trait& trait, uint32_t depth);
-    template <uint32_t Count, class Input> bool readScalarObjectOf(Input& input, const Trait& trait, uint32_t depth);
-    template <class Input>
-    Input readRestOfObject(Input input, const Trait& trait, uint32_t taken, const NoltScalar* values,
-        const NewStrings& newStrings, uint32_t depth);
     // False, with the input anywhere, for a member value that must be read the general way.
     template <class Input> bool readRunMember(Input& input, NoltScalar& value, NewStrings& newStrings);
     template <class Input>

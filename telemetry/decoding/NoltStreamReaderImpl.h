@@ -278,62 +278,34 @@ template <class Input>
 }
 
 // Only the block input comes here: it meets no delivered event, and a shortage delivers nothing of
-// the object read so far, so its events are counted as they are delivered. The usual member counts
-// have reads of their own, so that the kind of each member and the target of each count are
-// foretold apart.
+// the object read so far, so its events are counted as they are delivered. From the first member
+// the run does not take on, the object is read member by member.
 template <class Sink>
 template <class Input>
 [[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readScalarObject(Input& input, const Trait& trait,
     uint32_t depth)
 {
-    switch (trait.memberCount) {
-    case 2:
-        return readScalarObjectOf<2>(input, trait, depth);
-    case 3:
-        return readScalarObjectOf<3>(input, trait, depth);
-    default:
-        return readScalarObjectOf<0>(input, trait, depth);
-    }
-}
-
-// `Count`, when not 0, is the trait's member count known at compile time.
-template <class Sink>
-template <uint32_t Count, class Input>
-[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readScalarObjectOf(Input& input, const Trait& trait,
-    uint32_t depth)
-{
-    const uint32_t count = Count != 0 ? Count : trait.memberCount;
     NoltScalar values[kMaxScalarObjectMembers];
     NewStrings newStrings;
-#pragma GCC unroll 4
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < trait.memberCount; ++i) {
         const Input memberStart = input;
         if (!readRunMember(input, values[i], newStrings)) {
-            input = readRestOfObject(memberStart, trait, i, values, newStrings, depth);
+            input = memberStart;
+            if (counts<Input>())
+                sink_.beginObject(trait.classNameId);
+            if (newStrings.count != 0)
+                enterNewStrings(newStrings);
+            if (i != 0)
+                deliverScalarRun(trait.firstMember, values, i);
+            readMembers(input, traitMembers_, trait.firstMember + i, trait.memberCount - i, depth);
             return false;
         }
     }
     if (newStrings.count != 0)
         enterNewStrings(newStrings);
-    eventCounter_ += 2 + 2 * uint64_t{count};
-    sink_.onScalarObject(trait.classNameId, traitMembers_.data() + trait.firstMember, values, count);
+    eventCounter_ += 2 + 2 * uint64_t{trait.memberCount};
+    sink_.onScalarObject(trait.classNameId, traitMembers_.data() + trait.firstMember, values, trait.memberCount);
     return true;
-}
-
-// From the first member the run does not take on, the object is read member by member.
-template <class Sink>
-template <class Input>
-[[gnu::noinline]] Input BasicNoltStreamReader<Sink>::readRestOfObject(Input input, const Trait& trait, uint32_t taken,
-    const NoltScalar* values, const NewStrings& newStrings, uint32_t depth)
-{
-    if (counts<Input>())
-        sink_.beginObject(trait.classNameId);
-    if (newStrings.count != 0)
-        enterNewStrings(newStrings);
-    if (taken != 0)
-        deliverScalarRun(trait.firstMember, values, taken);
-    readMembers(input, traitMembers_, trait.firstMember + taken, trait.memberCount - taken, depth);
-    return input;
 }
 
 template <class Sink>
