@@ -24,7 +24,7 @@ void TimeMetricParserTarget::takeScalarObject(const uint32_t* memberIds, const N
         return takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
     name_ = values[0].stringId;
     delta_ = signExtended(values[1].integer);
-    commit(builder);
+    builder->addTime(name_, delta_);
 }
 
 void SpanMetricParserTarget::takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
@@ -36,7 +36,7 @@ void SpanMetricParserTarget::takeScalarObject(const uint32_t* memberIds, const N
     name_ = values[0].stringId;
     delta_ = signExtended(values[1].integer);
     span_ = signExtended(values[2].integer);
-    commit(builder);
+    builder->addSpan(name_, span_, delta_);
 }
 
 }

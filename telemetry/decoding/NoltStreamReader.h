@@ -91,11 +91,22 @@ private:
     void readMembers(Input& input, const std::vector<uint32_t>& names, uint32_t first, uint32_t count,
         uint32_t depth);
     template <class Input> void readDynamicMembers(Input& input, uint32_t depth);
+    // The strings an object handed over whole sends for the first time, in order. They enter the
+    // string table only once the members that carry them are delivered, so an object cut short
+    // leaves the table as it was.
+    struct NewStrings {
+        uint32_t ids[kMaxScalarObjectMembers];
+        uint32_t count = 0;
+    };
+
     // An object of a known trait, handed to the sink whole when its members are scalars (true);
     // from the first member that is not, read member by member.
     template <class Input> bool readScalarObject(Input& input, const Trait& trait, uint32_t depth);
     // False, with the input anywhere, for a member value that must be read the general way.
-    template <class Input> bool readRunMember(Input& input, NoltScalar& value);
+    template <class Input> bool readRunMember(Input& input, NoltScalar& value, NewStrings& newStrings);
+    template <class Input>
+    bool readNewRunString(Input& input, int32_t length, NoltScalar& value, NewStrings& newStrings);
+    void enterNewStrings(const NewStrings& newStrings);
     void deliverScalarRun(uint32_t first, const NoltScalar* values, uint32_t count);
     uint64_t decode(const uint8_t* bytes, size_t count);
     // Defined by an explicit specialization for each sink, see readValues.

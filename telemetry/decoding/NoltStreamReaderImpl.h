@@ -286,18 +286,23 @@ template <class Input>
     uint32_t depth)
 {
     NoltScalar values[kMaxScalarObjectMembers];
+    NewStrings newStrings;
     for (uint32_t i = 0; i < trait.memberCount; ++i) {
         const Input memberStart = input;
-        if (!readRunMember(input, values[i])) {
+        if (!readRunMember(input, values[i], newStrings)) {
             input = memberStart;
             if (counts<Input>())
                 sink_.beginObject(trait.classNameId);
+            if (newStrings.count != 0)
+                enterNewStrings(newStrings);
             if (i != 0)
                 deliverScalarRun(trait.firstMember, values, i);
             readMembers(input, traitMembers_, trait.firstMember + i, trait.memberCount - i, depth);
             return false;
         }
     }
+    if (newStrings.count != 0)
+        enterNewStrings(newStrings);
     eventCounter_ += 2 + 2 * uint64_t{trait.memberCount};
     sink_.onScalarObject(trait.classNameId, traitMembers_.data() + trait.firstMember, values, trait.memberCount);
     return true;
@@ -305,7 +310,8 @@ template <class Input>
 
 template <class Sink>
 template <class Input>
-[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readRunMember(Input& input, NoltScalar& value)
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readRunMember(Input& input, NoltScalar& value,
+    NewStrings& newStrings)
 {
     const uint8_t marker = input.readByte();
     switch (static_cast<NoltMarker>(marker)) {
@@ -326,16 +332,17 @@ template <class Input>
         value.doubleValue = input.readDouble();
         return true;
     case NoltMarker::string: {
-        // A reference or the empty string; a new string is stored as it is read, so it goes the
-        // member way.
+        // A reference to a string of this object not yet entered goes the member way.
         const int32_t header = input.readU29();
         value.kind = NoltScalar::Kind::string;
         if (header == 1) {
             value.stringId = 0;
             return true;
         }
+        if ((header & 1) != 0)
+            return readNewRunString(input, header >> 1, value, newStrings);
         const size_t index = static_cast<uint32_t>(header) >> 1;
-        if ((header & 1) != 0 || header < 0 || index >= strings_.size())
+        if (header < 0 || index >= strings_.size())
             return false;
         value.stringId = strings_[index];
         return true;
@@ -346,6 +353,30 @@ template <class Input>
     default:
         return false;
     }
+}
+
+// Interning is idempotent, so a string interned here and read again after a shortage gets the same
+// id. A length the general way rejects or reads as the empty string goes that way.
+template <class Sink>
+template <class Input>
+[[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readNewRunString(Input& input, int32_t length,
+    NoltScalar& value, NewStrings& newStrings)
+{
+    if (length <= 0 || static_cast<uint32_t>(length) > limits_.maxStringLength)
+        return false;
+    const uint8_t* text = input.readRun(static_cast<size_t>(length), scratch_);
+    value.stringId = sink_.nameToId({reinterpret_cast<const char*>(text), static_cast<size_t>(length)});
+    newStrings.ids[newStrings.count++] = value.stringId;
+    return true;
+}
+
+// Each new string is an event of its own, as where the general way reads it.
+template <class Sink>
+[[gnu::noinline]] void BasicNoltStreamReader<Sink>::enterNewStrings(const NewStrings& newStrings)
+{
+    eventCounter_ += newStrings.count;
+    for (uint32_t i = 0; i < newStrings.count; ++i)
+        strings_.push_back(newStrings.ids[i]);
 }
 
 template <class Sink>

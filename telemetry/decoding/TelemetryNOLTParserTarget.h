@@ -192,7 +192,7 @@ public:
     uint32_t nameId(std::string_view name);
     // Files the target under its classNameId(), replacing any target filed there before.
     void registerTarget(std::unique_ptr<IObjectTarget> target);
-    IObjectTarget* find(uint32_t classNameId) const
+    [[gnu::always_inline]] IObjectTarget* find(uint32_t classNameId) const
     {
         return classNameId < byClass_.size() ? byClass_[classNameId].get() : nullptr;
     }

@@ -69,7 +69,7 @@ inline void TelemetryNOLTParserTarget::setField(uint32_t memberNameId)
 }
 
 // The skip target is never marked in use and never temporary.
-inline void TelemetryNOLTParserTarget::release(IObjectTarget* target)
+[[gnu::always_inline]] inline void TelemetryNOLTParserTarget::release(IObjectTarget* target)
 {
     target->inUse_ = false;
     if (target->temporary_)
@@ -78,7 +78,7 @@ inline void TelemetryNOLTParserTarget::release(IObjectTarget* target)
 
 // A registered target still holding an object of its class serves no nested one: that object is
 // read and ignored, so the pending one stays intact.
-inline TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(uint32_t classNameId)
+[[gnu::always_inline]] inline TelemetryNOLTParserTarget::IObjectTarget* TelemetryNOLTParserTarget::targetFor(uint32_t classNameId)
 {
     IObjectTarget* target = targets_->find(classNameId);
     if (!target || target->inUse_ || skipThreeDObjects_)

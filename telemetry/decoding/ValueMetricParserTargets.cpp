@@ -40,6 +40,13 @@ void SpanValueMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
         value_);
 }
 
+// Every shape through this class's own member calls, bound at compile time.
+void SpanValueMetricParserTarget::takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+    TelemetryDataBaseBuilder* builder)
+{
+    takeScalarObjectMemberwise(*this, memberIds, values, count, builder);
+}
+
 void ValueMetricParserTarget::commit(TelemetryDataBaseBuilder* builder)
 {
     std::visit(Overloaded{

@@ -87,6 +87,8 @@ public:
     }
 
     void commit(TelemetryDataBaseBuilder* builder) override;
+    void takeScalarObject(const uint32_t* memberIds, const NoltScalar* values, uint32_t count,
+        TelemetryDataBaseBuilder* builder) override;
 };
 
 // A named value of any kind; also the carrier of samples, memory records, rectangles and recorded

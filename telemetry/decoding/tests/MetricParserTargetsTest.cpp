@@ -81,6 +81,30 @@ TEST(MetricParserTargets, ObjectsHandedOverWholeGiveTheSameDatabaseAsMemberByMem
     }
 }
 
+// Span objects with a value reach their target whole too: a value of each kind, none, members
+// reordered or missing (the timing kept from the object before).
+TEST(MetricParserTargets, SpanValueObjectsHandedOverWholeGiveTheSameDatabaseAsMemberByMember)
+{
+    NoltStreamEncoder shapes = stream();
+    for (int i = 0; i < 2; ++i) {
+        timeMetric(shapes, ".enter", 10);
+        testing::spanValueHead(shapes, "sv", 10, 5 + i).boolean(i == 0);
+        testing::spanValueHead(shapes, "sv", 10, 5).number(1.5 + i);
+        testing::spanValueHead(shapes, "sv", 10, 5).string("text " + std::to_string(i));
+        testing::spanValueHead(shapes, "sv", 10, 5).null();
+        testing::spanValueHead(shapes, "sv", 10, 5).marker(NoltMarker::date);
+        shapes.object(".spanValue", {"name", "delta", "span", "value"}).string("sv").number(12.0).integer(3).integer(i);
+        shapes.object(".spanValue", {"value", "name", "span", "delta"}).integer(i).string("turned").integer(2).integer(8);
+        shapes.object(".spanValue", {"name", "value"}).string("kept timing").integer(i);
+        shapes.object(".spanValue", {"name", "delta", "span"}).string("no value").integer(4).integer(1);
+    }
+    timeMetric(shapes, ".enter", 10);
+    const std::vector<uint8_t> bytes = shapes.take();
+    DecodedRun whole;
+    whole.feed(bytes);
+    EXPECT_EQ(whole.dump(), memberByMemberDump(bytes));
+}
+
 TEST(MetricParserTargets, DeltasAreSignExtendedOrConvertedAndKeptUntilGivenAgain)
 {
     struct Case {

@@ -307,6 +307,60 @@ TEST_F(DispatcherTest, ObjectsHandedOverWholeMakeTheSameCallsAsMemberByMemberAtE
     }
 }
 
+// Strings an object handed over whole sends for the first time are referred to by later members
+// of the same object and by later objects; wherever the stream is cut, each reference finds its text.
+TEST_F(DispatcherTest, NewStringsOfObjectsHandedOverWholeAreEnteredOnceAtEveryCut)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i);
+        enc.object(".value", {"name", "value"}).string("name " + n).string("text " + n);
+        enc.object(".span", {"name", "delta", "span"}).string("text " + n).integer(i).integer(1);
+        enc.object(".value", {"name", "value"}).string("same " + n).string("same " + n);
+        enc.object(".value", {"name", "value"}).string("before rect " + n).object(".rect", {"xmin"}).integer(i);
+        enc.object(".value", {"name", "value"}).string("before undefined " + n).undefined();
+        enc.object(".rect", {"a", "b", "c", "d"}).string("a" + n).string("b" + n).string("a" + n).integer(i);
+        enc.object(".value", {"name", "value"}).string("name " + n).string("before rect " + n);
+    }
+    const std::vector<uint8_t> stream = enc.take();
+    feed(stream);
+    const Log memberByMember = log;
+    for (size_t cut = 0; cut <= stream.size(); ++cut)
+        ASSERT_EQ(callsWhenCut<TelemetryStreamReader>(stream, cut), memberByMember) << "cut at " << cut;
+}
+
+// A new string above the length bound inside an object of scalars ends the stream as it does
+// member by member, after the same calls.
+template <typename Reader>
+std::pair<Log, std::string> outcomeWithShortStrings(const std::vector<uint8_t>& stream)
+{
+    StringPool pool;
+    Log log;
+    TelemetryNOLTParserTarget dispatcher(pool, nullptr);
+    dispatcher.targetMap().registerTarget(std::make_unique<RecordingTarget>(pool, ".value", log));
+    NoltReaderLimits limits;
+    limits.maxStringLength = 8;
+    Reader reader(dispatcher, limits);
+    try {
+        reader.feed(stream.data(), stream.size());
+    } catch (const UnparsableTelemetryData& error) {
+        return {log, error.what()};
+    }
+    return {log, "accepted"};
+}
+
+TEST(Dispatcher, NewStringAboveTheBoundInAnObjectOfScalarsEndsTheStreamAsMemberByMember)
+{
+    NoltStreamEncoder enc;
+    enc.object(".value", {"name", "value"}).string("v").integer(1);
+    enc.object(".value", {"name", "value"}).string("v").string("longer than eight");
+    const std::vector<uint8_t> stream = enc.take();
+    const std::pair<Log, std::string> memberByMember = outcomeWithShortStrings<NoltStreamReader>(stream);
+    EXPECT_EQ(outcomeWithShortStrings<TelemetryStreamReader>(stream), memberByMember);
+    EXPECT_THAT(memberByMember.second, HasSubstr("string of 17 bytes, above the limit of 8"));
+}
+
 TEST(Dispatcher, StreamEndingInsideObjectsAndFailedCommitsLeakNothing)
 {
     StringPool pool;
