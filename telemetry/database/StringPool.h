@@ -66,10 +66,11 @@ private:
         groups[slot / slotsPerGroup].tags[slot % slotsPerGroup] = tagOf(hash);
         ids[slot] = id;
     }
-    // Half the slots taken, while the table can still grow.
+    // Seven slots in eight taken, while the table can still grow: a group compares all its slots at
+    // once, and a full one mostly passes its strings on within the same cache line.
     bool isCrowded() const
     {
-        return uint64_t(storage.count()) * 2 > uint64_t(ids.size()) && groups.size() < maxGroupCount;
+        return uint64_t(storage.count()) * 8 > uint64_t(ids.size()) * 7 && groups.size() < maxGroupCount;
     }
     void grow();
 
