@@ -54,6 +54,7 @@ static void BM_InternDistinct(benchmark::State& state)
             benchmark::DoNotOptimize(internString(pool, names[i]));
         state.counters["buckets"] = pool.bucketCount();
         state.counters["strings_per_bucket"] = double(pool.count()) / pool.bucketCount();
+        state.counters["pool_bytes_per_string"] = double(pool.memoryUse()) / pool.count();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }

@@ -3,7 +3,11 @@
 
 #include "telemetry/database/TelemetryExceptions.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace telemetry {
 
@@ -23,10 +27,14 @@ uint64_t load32(const char* bytes)
     return word;
 }
 
+__extension__ using Wide = unsigned __int128;
+
+// Both halves of the full product folded together, so every bit of the word reaches every bit of
+// the result.
 uint64_t mix(uint64_t h, uint64_t word)
 {
-    constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;
-    return (((h << 23) | (h >> 41)) ^ word) * multiplier;
+    const Wide product = Wide(h ^ word) * 0x9E3779B97F4A7C15u;
+    return uint64_t(product) ^ uint64_t(product >> 64);
 }
 
 // Eight bytes at a time; the last word overlaps the one before it, and the length is mixed in
@@ -52,12 +60,6 @@ uint32_t hashText(std::string_view text)
     return uint32_t(h >> 32);
 }
 
-// The stored text equals `text`, which holds no zero byte; the stored one ends at its first zero.
-bool sameText(const char* stored, std::string_view text)
-{
-    return std::strncmp(stored, text.data(), text.size()) == 0 && stored[text.size()] == '\0';
-}
-
 }
 
 StringPool::StringPool()
@@ -68,42 +70,60 @@ StringPool::StringPool()
 void StringPool::clear()
 {
     storage.clear();
-    entries.clear();
-    entries.append() = ~uint64_t(0);
-    buckets.assign(initialBucketCount, 0);
+    groups.assign(initialGroupCount, TagGroup{});
+    ids.assign(initialBucketCount, 0);
 }
 
 uint64_t StringPool::memoryUse() const
 {
-    return 4 * uint64_t(buckets.size()) + 8 * uint64_t(entries.size()) + storage.memoryUse();
+    return sizeof(TagGroup) * uint64_t(groups.size()) + sizeof(uint32_t) * uint64_t(ids.size())
+           + storage.memoryUse();
 }
 
-// Strings of other hashes are passed over without reading their texts.
-uint32_t StringPool::find(uint32_t hash, std::string_view text) const
+namespace {
+
+// Bit i set where byte i of group is byte.
+uint32_t lanesOf(const uint8_t* group, uint8_t byte)
 {
-    for (uint32_t id = buckets[bucketIndex(hash)]; id != 0; id = entryNext(entries.at(id)))
-        if (entryHash(entries.at(id)) == hash && sameText(storage.at(id), text))
-            return id;
-    return 0;
+    const __m128i tags = _mm_load_si128(reinterpret_cast<const __m128i*>(group));
+    return uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(tags, _mm_set1_epi8(char(byte)))));
 }
 
-// The newest string goes to the front of its chain.
-void StringPool::link(uint32_t hash)
-{
-    uint32_t& head = bucketOf(hash);
-    entries.append() = makeEntry(hash, head);
-    head = entries.size() - 1;
 }
 
-// Doubles the table and rebuilds the chains from the kept hashes; ids and texts stay where they are.
-void StringPool::growBuckets()
+// One compare answers for a group's sixteen slots; only strings whose tag matches are read.
+StringPool::Place StringPool::find(uint32_t hash, std::string_view text) const
 {
-    buckets.assign(2 * buckets.size(), 0);
-    for (uint32_t id = 1; id < entries.size(); ++id) {
-        uint64_t& entry = entries.at(id);
-        uint32_t& head = bucketOf(entryHash(entry));
-        entry = makeEntry(entryHash(entry), head);
-        head = id;
+    const uint8_t tag = tagOf(hash);
+    for (size_t at = firstGroup(hash, groups.size());; at = nextGroup(at)) {
+        const uint8_t* group = groups[at].tags;
+        for (uint32_t matches = lanesOf(group, tag); matches != 0; matches &= matches - 1) {
+            const uint32_t id = ids[at * slotsPerGroup + uint32_t(__builtin_ctz(matches))];
+            if (storage.holds(id, hash, text))
+                return {id, 0};
+        }
+        if (const uint32_t free = lanesOf(group, 0))
+            return {0, at * slotsPerGroup + uint32_t(__builtin_ctz(free))};
+    }
+}
+
+size_t StringPool::freeSlot(uint32_t hash) const
+{
+    for (size_t at = firstGroup(hash, groups.size());; at = nextGroup(at))
+        if (const uint32_t free = lanesOf(groups[at].tags, 0))
+            return at * slotsPerGroup + uint32_t(__builtin_ctz(free));
+}
+
+// Doubles the table and places every string again by its kept hash; ids and texts stay where they are.
+void StringPool::grow()
+{
+    const size_t groupCount = std::min(2 * groups.size(), size_t(maxGroupCount));
+    groups.assign(groupCount, TagGroup{});
+    ids.assign(groupCount * slotsPerGroup, 0);
+    const uint32_t stringCount = storage.count();
+    for (uint32_t id = 1; id < stringCount; ++id) {
+        const uint32_t hash = storage.hashAt(id);
+        put(freeSlot(hash), hash, id);
     }
 }
 
@@ -111,15 +131,19 @@ uint32_t internString(StringPool& pool, std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
     const uint32_t hash = hashText(text);
-    if (const uint32_t found = pool.find(hash, text))
-        return found;
+    const StringPool::Place place = pool.find(hash, text);
+    if (place.id != 0)
+        return place.id;
     if (pool.storage.count() >= StringPool::maxCount)
         throw UnparsableTelemetryData("the string pool holds the largest number of strings");
-    pool.storage.append(text);
-    pool.link(hash);
-    if (pool.storage.count() > pool.buckets.size())
-        pool.growBuckets();
-    return pool.storage.count() - 1;
+    if (text.size() > StringStorage::maxLength)
+        throw UnparsableTelemetryData("a string of " + std::to_string(text.size())
+                                      + " bytes is longer than the pool holds");
+    const uint32_t id = pool.storage.append(text, hash);
+    pool.put(place.slot, hash, id);
+    if (pool.isCrowded())
+        pool.grow();
+    return id;
 }
 
 }

@@ -1,7 +1,6 @@
 // The run's string pool: every name interned once and handled elsewhere as a dense 32-bit id.
 #pragma once
 
-#include "telemetry/database/SegmentedArray.h"
 #include "telemetry/database/StringStorage.h"
 
 #include <cstdint>
@@ -11,13 +10,21 @@
 namespace telemetry {
 
 class StringPool {
-    // Entry i belongs to string i, in blocks that never move: growing copies nothing.
-    using EntryTable = SegmentedArray<uint64_t, 16>;
+    // Sixteen slots share a group: a byte of each string's hash (0 marks a free slot) in one vector
+    // that a lookup compares at once, and the strings' ids apart. A group's slots fill in order; a full
+    // group passes its strings on to the next one.
+    static constexpr uint32_t slotsPerGroup = 16;
+    struct alignas(16) TagGroup {
+        uint8_t tags[slotsPerGroup];
+    };
 
 public:
-    static constexpr uint32_t initialBucketCount = 10000;
-    // As many strings as the entry table's blocks hold.
-    static constexpr uint32_t maxCount = EntryTable::maxBlocks * EntryTable::blockSize;
+    static constexpr uint32_t initialGroupCount = 500;
+    static constexpr uint32_t initialBucketCount = initialGroupCount * slotsPerGroup;
+    // Enough groups for maxCount strings, whose slots bucketCount() can still count.
+    static constexpr uint32_t maxGroupCount = UINT32_MAX / slotsPerGroup;
+    // Ids stay below the index table's last block, well clear of 0xFFFFFFFF, which callers use as "none".
+    static constexpr uint32_t maxCount = 0xFFFF0000;
 
     StringPool();
     StringPool(const StringPool&) = delete;
@@ -34,26 +41,41 @@ public:
         return text ? text : "";
     }
     uint32_t count() const { return storage.count(); }
-    uint32_t bucketCount() const { return uint32_t(buckets.size()); }
+    // Slots for strings in the table.
+    uint32_t bucketCount() const { return uint32_t(groups.size() * slotsPerGroup); }
     uint64_t memoryUse() const;
 
     friend uint32_t internString(StringPool& pool, std::string_view text);
 
 private:
-    // Entry i belongs to string i: the hash of its text, and the next string of its chain (0 ends it).
-    static uint64_t makeEntry(uint32_t hash, uint32_t next) { return uint64_t(next) << 32 | hash; }
-    static uint32_t entryHash(uint64_t entry) { return uint32_t(entry); }
-    static uint32_t entryNext(uint64_t entry) { return uint32_t(entry >> 32); }
+    // Where a lookup ended: the string's id (0 when absent), or the free slot where it belongs.
+    struct Place {
+        uint32_t id;
+        size_t slot;
+    };
 
-    // The hash's high bits pick the bucket: a multiply, where a remainder would divide.
-    uint32_t bucketIndex(uint32_t hash) const { return uint32_t(uint64_t(hash) * buckets.size() >> 32); }
-    uint32_t& bucketOf(uint32_t hash) { return buckets[bucketIndex(hash)]; }
-    uint32_t find(uint32_t hash, std::string_view text) const;
-    void link(uint32_t hash);
-    void growBuckets();
+    // The hash's high bits pick the first group: a multiply, where a remainder would divide.
+    static size_t firstGroup(uint32_t hash, size_t groupCount) { return size_t(uint64_t(hash) * groupCount >> 32); }
+    static uint8_t tagOf(uint32_t hash) { return uint8_t(hash) ? uint8_t(hash) : 1; }
+    size_t nextGroup(size_t at) const { return at + 1 == groups.size() ? 0 : at + 1; }
 
-    std::vector<uint32_t> buckets;
-    EntryTable entries;
+    Place find(uint32_t hash, std::string_view text) const;
+    size_t freeSlot(uint32_t hash) const;
+    void put(size_t slot, uint32_t hash, uint32_t id)
+    {
+        groups[slot / slotsPerGroup].tags[slot % slotsPerGroup] = tagOf(hash);
+        ids[slot] = id;
+    }
+    // Seven slots in eight taken, while the table can still grow: a group compares all its slots at
+    // once, and a full one mostly passes its strings on within the same cache line.
+    bool isCrowded() const
+    {
+        return uint64_t(storage.count()) * 8 > uint64_t(ids.size()) * 7 && groups.size() < maxGroupCount;
+    }
+    void grow();
+
+    std::vector<TagGroup> groups;
+    std::vector<uint32_t> ids;
     StringStorage storage;
 };
 

@@ -18,17 +18,21 @@ StringStorage::StringStorage()
     clear();
 }
 
-void StringStorage::addIndex(const char* text)
+// Written field by field, then counted.
+void StringStorage::addIndex(const char* text, uint32_t length, uint32_t hash)
 {
     const uint32_t index = stringCount.load(std::memory_order_relaxed);
     if ((index & indexBlockMask) == 0 && index >> indexBlockBits == indexBlocks.size())
         // Not zeroed: an entry is written before it is counted, so an empty pool touches one page.
-        indexBlocks.push_back(std::unique_ptr<const char*[]>(new const char*[size_t(1) << indexBlockBits]));
-    indexBlocks[index >> indexBlockBits][index & indexBlockMask] = text;
+        indexBlocks.push_back(std::unique_ptr<Entry[]>(new Entry[size_t(1) << indexBlockBits]));
+    Entry& added = indexBlocks[index >> indexBlockBits][index & indexBlockMask];
+    added.text = text;
+    added.length = length;
+    added.hash = hash;
     stringCount.store(index + 1, std::memory_order_release);
 }
 
-uint32_t StringStorage::append(std::string_view text)
+uint32_t StringStorage::append(std::string_view text, uint32_t hash)
 {
     const uint64_t length = text.size();
     char* copy;
@@ -47,7 +51,7 @@ uint32_t StringStorage::append(std::string_view text)
     }
     std::memcpy(copy, text.data(), length);
     copy[length] = '\0';
-    addIndex(copy);
+    addIndex(copy, uint32_t(length), hash);
     return count() - 1;
 }
 
@@ -58,13 +62,13 @@ void StringStorage::clear()
     largeStringBytes = 0;
     indexBlocks.clear();
     stringCount.store(0, std::memory_order_release);
-    addIndex(emptyString);
+    addIndex(emptyString, 0, 0);
     chunkUsed = chunkSize;
 }
 
 uint64_t StringStorage::memoryUse() const
 {
-    return 8 * uint64_t(count()) + uint64_t(chunkSize) * chunks.size() + largeStringBytes;
+    return sizeof(Entry) * uint64_t(count()) + uint64_t(chunkSize) * chunks.size() + largeStringBytes;
 }
 
 }

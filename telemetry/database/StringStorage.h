@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -16,22 +17,41 @@ public:
 
     StringStorage();
 
-    // Stores a zero-terminated copy of text at an address that never changes; returns its index.
-    // Readers may call at() and count() while one writer appends: the index table never moves.
-    uint32_t append(std::string_view text);
+    // Longer texts are not stored.
+    static constexpr uint64_t maxLength = UINT32_MAX;
+
+    // Stores a zero-terminated copy of text, kept with its length and hash, at an address that never
+    // changes; returns its index. Readers may call at() and count() while one writer appends: the index
+    // table never moves.
+    uint32_t append(std::string_view text, uint32_t hash);
     void clear();
 
-    const char* at(uint32_t index) const { return indexBlocks[index >> indexBlockBits][index & indexBlockMask]; }
+    const char* at(uint32_t index) const { return entry(index).text; }
+    uint32_t hashAt(uint32_t index) const { return entry(index).hash; }
+    // Whether the text at index is text, whose hash is hash: the hash and length first, then the bytes.
+    bool holds(uint32_t index, uint32_t hash, std::string_view text) const
+    {
+        const Entry& stored = entry(index);
+        return stored.hash == hash && stored.length == text.size()
+               && (text.empty() || std::memcmp(stored.text, text.data(), text.size()) == 0);
+    }
     uint32_t count() const { return stringCount.load(std::memory_order_acquire); }
     uint64_t memoryUse() const;
 
 private:
+    struct Entry {
+        const char* text;
+        uint32_t length;
+        uint32_t hash;
+    };
+
     static constexpr uint32_t indexBlockBits = 16;
     static constexpr uint32_t indexBlockMask = (1u << indexBlockBits) - 1;
 
-    void addIndex(const char* text);
+    const Entry& entry(uint32_t index) const { return indexBlocks[index >> indexBlockBits][index & indexBlockMask]; }
+    void addIndex(const char* text, uint32_t length, uint32_t hash);
 
-    std::vector<std::unique_ptr<const char*[]>> indexBlocks;
+    std::vector<std::unique_ptr<Entry[]>> indexBlocks;
     std::atomic<uint32_t> stringCount{0};
     std::vector<std::unique_ptr<char[]>> chunks;
     std::vector<std::unique_ptr<char[]>> largeStrings;

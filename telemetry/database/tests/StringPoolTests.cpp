@@ -121,3 +121,35 @@ TEST(StringPool, ReadersSeeStableTextsWhileOneWriterInterns)
     reader.join();
     EXPECT_STREQ(pool.getString(200000), "n199999");
 }
+
+TEST(StringPool, TextsThatShareWordsLengthsOrTagsKeepTheirOwnIds)
+{
+    // Texts of every length the hash reads differently, each beside neighbours that differ from it in
+    // one byte or in length only.
+    std::vector<std::string> texts{"", "a", "ab"};
+    for (const std::string& stem : {std::string("abcd"), std::string("abcdefg"), std::string("abcdefgh"),
+                                    std::string("abcdefghi"), std::string("abcdefghijklmnop"),
+                                    std::string("abcdefghijklmnopq"), std::string(40, 'x')}) {
+        texts.push_back(stem);
+        texts.push_back(stem + "!");
+        for (size_t at : {size_t(0), stem.size() / 2, stem.size() - 1}) {
+            std::string changed = stem;
+            changed[at] ^= 0x20;
+            texts.push_back(changed);
+        }
+    }
+    texts.push_back("abc");
+    // Enough texts of one pattern that many share a byte of their hash with others near them in the
+    // table, and some find their place full and move on.
+    for (int i = 0; i < 110000; ++i)
+        texts.push_back("message number " + std::to_string(i) + " from the runtime");
+
+    StringPool pool;
+    for (size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(internString(pool, texts[i]), i + 1) << texts[i];
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(internString(pool, texts[i]), i + 1) << texts[i];
+        ASSERT_EQ(pool.getString(uint32_t(i + 1)), texts[i]);
+    }
+    EXPECT_EQ(pool.count(), texts.size() + 1);
+}
