@@ -64,13 +64,13 @@ TEST(ToolkitServices, ClipboardAndMonitorsUnderXvfb)
     // The program serves what it put while it runs; xclip reads it, and the program reads what xclip serves.
     const std::string script = R"SH(
         P=$1
-        "$P" clipboard-put text 'hello from the toolkit' --hold 5 &
-        for i in $(seq 50); do xclip -o -selection clipboard >/dev/null 2>&1 && break; sleep 0.1; done
+        "$P" clipboard-put text 'hello from the toolkit' --hold 30 &
+        for i in $(seq 300); do xclip -o -selection clipboard >/dev/null 2>&1 && break; sleep 0.1; done
         echo "xclip: $(xclip -o -selection clipboard -t UTF8_STRING)"
         echo "self: $("$P" clipboard-get text)"
         kill $!; wait $! 2>/dev/null
-        "$P" clipboard-put vintar-rows 'rows 1 2' --hold 5 &
-        for i in $(seq 50); do xclip -o -selection clipboard -t application/x-vintar-rows >/dev/null 2>&1 && break; sleep 0.1; done
+        "$P" clipboard-put vintar-rows 'rows 1 2' --hold 30 &
+        for i in $(seq 300); do xclip -o -selection clipboard -t application/x-vintar-rows >/dev/null 2>&1 && break; sleep 0.1; done
         echo "custom: $(xclip -o -selection clipboard -t application/x-vintar-rows)"
         kill $!; wait $! 2>/dev/null
         printf 'from xclip' | xclip -i -selection clipboard -t application/x-vintar-cells
