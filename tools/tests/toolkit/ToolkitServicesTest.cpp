@@ -47,14 +47,15 @@ TEST(ToolkitServices, ExitStatusesSayWhatWentWrong)
         EXPECT_EQ(runServices({"open-url", address}).status, 4) << address;
 }
 
-// Runs the shell script under a fresh Xvfb; false when no X server can be started here.
+// Runs the shell script under a fresh Xvfb, kept up between its clients (by default it resets when the
+// last one leaves and refuses the next meanwhile); false when no X server can be started here.
 bool runUnderXvfb(const std::string& script, DumpOutcome& outcome)
 {
     namespace bp = boost::process;
     const boost::filesystem::path xvfbRun = bp::search_path("xvfb-run");
     if (xvfbRun.empty() || bp::search_path("xclip").empty() || bp::search_path("Xvfb").empty())
         return false;
-    outcome = telemetry::testing::runProgram(xvfbRun.string(), {"-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script,
+    outcome = telemetry::testing::runProgram(xvfbRun.string(), {"-a", "-s", "-screen 0 1024x768x24 -noreset", "sh", "-c", script,
                                                                  "sh", TOOLKIT_SERVICES});
     return outcome.status != 127;
 }
