@@ -11,6 +11,7 @@ namespace {
 
 struct LuaVirtualizedTree {
     std::unique_ptr<telemetry::AggregateMetricForest> forest;
+    uint32_t run;
 };
 
 LuaVirtualizedTree*& treeSlot(lua_State* L, int index)
@@ -43,19 +44,25 @@ void registerVirtualizedTree(lua_State* L)
     luaL_register(L, nullptr, functions);
 }
 
-void pushVirtualizedTree(lua_State* L, std::unique_ptr<telemetry::AggregateMetricForest> forest)
+void pushVirtualizedTree(lua_State* L, std::unique_ptr<telemetry::AggregateMetricForest> forest, uint32_t run)
 {
     auto** block = static_cast<LuaVirtualizedTree**>(lua_newuserdata(L, sizeof(LuaVirtualizedTree*)));
     *block = nullptr;
     luaL_getmetatable(L, virtualizedTreeTypeName);
     lua_setmetatable(L, -2);
-    *block = new LuaVirtualizedTree{std::move(forest)};
+    *block = new LuaVirtualizedTree{std::move(forest), run};
 }
 
 telemetry::AggregateMetricForest* checkVirtualizedTree(lua_State* L, int index)
 {
     LuaVirtualizedTree* tree = treeSlot(L, index);
     return tree ? tree->forest.get() : nullptr;
+}
+
+uint32_t virtualizedTreeRun(lua_State* L, int index)
+{
+    LuaVirtualizedTree* tree = treeSlot(L, index);
+    return tree ? tree->run : UINT32_MAX;
 }
 
 }

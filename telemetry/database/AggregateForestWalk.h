@@ -16,25 +16,21 @@ void walkSpanDescendants(const Forest& forest, uint32_t root, Enter enter, Leave
 {
     struct Level {
         uint32_t node;
-        uint32_t last;
-        uint32_t next;  // 0 when every child was visited
+        ChildCursor children;
     };
     std::vector<Level> levels;
-    const auto push = [&](uint32_t index) {
-        levels.push_back({index, forest.getLastChild(index, forest.node(index)), firstChild(forest, index)});
-    };
+    const auto push = [&](uint32_t index) { levels.push_back({index, ChildCursor::of(forest, index)}); };
     push(root);
     while (!levels.empty()) {
         Level& top = levels.back();
-        if (top.next == 0) {
+        if (top.children.done()) {
             const uint32_t done = top.node;
             levels.pop_back();
             if (!levels.empty())
                 leave(done);
             continue;
         }
-        const uint32_t child = top.next;
-        top.next = child == top.last ? 0 : forest.getNextSibling(child, forest.node(child));
+        const uint32_t child = top.children.take(forest);
         if (!isSpanKind(kindOf(forest.node(child))))
             continue;
         if (enter(child))

@@ -5,27 +5,47 @@
 
 namespace telemetry {
 
-// Siblings form a ring: the last child links on to the first.
+// The children of one node still to be visited. Siblings form a ring: the last child links on to the
+// first, so the cursor runs from the child after the last round to the last. Walks that keep a stack
+// of open nodes keep one cursor per node.
+struct ChildCursor {
+    uint32_t last = 0;
+    uint32_t next = 0;  // 0 once every child was taken
+
+    template <typename Forest>
+    static ChildCursor of(const Forest& forest, uint32_t parent)
+    {
+        const uint32_t last = forest.getLastChild(parent, forest.node(parent));
+        return {last, last == 0 ? 0 : forest.getNextSibling(last, forest.node(last))};
+    }
+
+    bool done() const { return next == 0; }
+
+    // The next child; the cursor moves past it.
+    template <typename Forest>
+    uint32_t take(const Forest& forest)
+    {
+        const uint32_t child = next;
+        next = child == last ? 0 : forest.getNextSibling(child, forest.node(child));
+        return child;
+    }
+};
+
 template <typename Forest>
 uint32_t firstChild(const Forest& forest, uint32_t parent)
 {
-    const uint32_t last = forest.getLastChild(parent, forest.node(parent));
-    return last == 0 ? 0 : forest.getNextSibling(last, forest.node(last));
+    return ChildCursor::of(forest, parent).next;
 }
 
 // The first child of parent for which accept(child) holds, 0 when none.
 template <typename Forest, typename Accept>
 uint32_t findChild(const Forest& forest, uint32_t parent, Accept accept)
 {
-    const uint32_t last = forest.getLastChild(parent, forest.node(parent));
-    if (last == 0)
-        return 0;
-    uint32_t child = last;
-    do {
-        child = forest.getNextSibling(child, forest.node(child));
+    for (ChildCursor children = ChildCursor::of(forest, parent); !children.done();) {
+        const uint32_t child = children.take(forest);
         if (accept(child))
             return child;
-    } while (child != last);
+    }
     return 0;
 }
 

@@ -135,8 +135,7 @@ private:
         std::optional<MetricRuleResult> rule;
         int64_t duration;
         int64_t own;
-        uint32_t lastChild;
-        uint32_t nextChild;  // 0 once every child has been walked
+        ChildCursor children;
     };
 
     // Walks N and its descendants within the clip, with a stack of its own, so that the deepest
@@ -147,9 +146,8 @@ private:
         visits.push_back(enter(parent, top, clip, std::nullopt));
         for (;;) {
             Visit& visit = visits.back();
-            if (visit.nextChild != 0) {
-                const uint32_t child = visit.nextChild;
-                visit.nextChild = child == visit.lastChild ? 0 : run_.getNextSibling(child, run_.node(child));
+            if (!visit.children.done()) {
+                const uint32_t child = visit.children.take(run_);
                 if (!clip || clip->overlaps(run_, child))
                     visits.push_back(enter(visit.current, child, clip, visit.rule));
                 continue;
@@ -173,7 +171,7 @@ private:
         const int64_t duration =
             !isSpanKind(kindOf(node)) ? 0 : int64_t(clip ? clip->overlapDuration(run_, index) : nodeDuration(node));
         Visit visit{index, parent, parent, {}, name != 0 ? database_.redrawnRegionsStore.lookup(name) : std::nullopt,
-                    duration, duration, run_.getLastChild(index, node), firstChild(run_, index)};
+                    duration, duration, ChildCursor::of(run_, index)};
         if (visit.rule) {
             const PassNode target =
                 chooseTarget(parent, index, *visit.rule, parentRule ? &*parentRule : nullptr, visit.group);

@@ -10,6 +10,8 @@
 #include "telemetry/queries/SequenceTreeCopy.h"
 #include "telemetry/queries/StatisticsWalkCounts.h"
 
+#include <algorithm>
+
 namespace telemetry {
 
 namespace {
@@ -41,10 +43,18 @@ void walkFrames(Copy& copy, TelemetryDataBase& database, int32_t from, int32_t l
     });
 }
 
+// What each part of one call-tree query copies from and by.
+struct CopySource {
+    TelemetryDataBase& database;
+    const CallTreeOptions& options;
+    NameRules& rules;
+};
+
 // Adds frames from to last to the tree's root; `continuing` when the tree holds the frames before.
-void copyFrames(AggregateMetricForest& tree, TelemetryDataBase& database, int32_t from, int32_t last,
-                const CallTreeOptions& options, bool continuing)
+void copyFrames(AggregateMetricForest& tree, const CopySource& source, int32_t from, int32_t last, bool continuing)
 {
+    TelemetryDataBase& database = source.database;
+    const CallTreeOptions& options = source.options;
     AggregateMetric& root = tree.node(tree.getTopLevelNode(0));
     if (options.sequence && from != last) {
         root.count = 0;
@@ -53,10 +63,10 @@ void copyFrames(AggregateMetricForest& tree, TelemetryDataBase& database, int32_
         return;
     }
     if (options.sequence) {
-        SequenceTreeCopy copy(tree, database, options.hideDetailedMetrics);
+        SequenceTreeCopy copy(tree, database, source.rules, options.hideDetailedMetrics);
         walkFrames(copy, database, from, last);
     } else {
-        MergedTreeCopy copy(tree, database, options.hideDetailedMetrics, continuing);
+        MergedTreeCopy copy(tree, database, source.rules, options.hideDetailedMetrics, continuing);
         walkFrames(copy, database, from, last);
     }
     root.count = 1;
@@ -66,29 +76,34 @@ void copyFrames(AggregateMetricForest& tree, TelemetryDataBase& database, int32_
 
 }
 
+// The cache holds the frames from 0 that are complete; a copy of it takes the later ones.
 std::unique_ptr<AggregateMetricForest> copyCallTree(TelemetryDataBase& database, int32_t first, int32_t last,
                                                     const CallTreeOptions& options)
 {
     if (database.forest.findTopLevelIndexForFrame(first) == MetricForest::none)
         return nullptr;
-    CallTreeCache::Entry* cached =
-        options.sequence || first != 0 ? nullptr : &callTreeCacheOf(database).entry(options.hideDetailedMetrics);
+    const int32_t complete = std::min(last, lastCompleteFrame(database));
+    CallTreeCache::Entry* cached = options.sequence || first != 0 || complete < 0
+                                       ? nullptr
+                                       : &callTreeCacheOf(database).entry(options.hideDetailedMetrics);
+    NameRules rules(database);
+    const CopySource source{database, options, rules};
     std::unique_ptr<AggregateMetricForest> tree;
-    if (cached && cached->tree && last >= cached->lastFrame) {
-        if (last > cached->lastFrame) {
-            copyFrames(*cached->tree, database, cached->lastFrame + 1, last, options, true);
-            cached->lastFrame = last;
+    if (cached && (!cached->tree || complete >= cached->lastFrame)) {
+        if (!cached->tree) {
+            cached->tree = newTree(database, 0);
+            copyFrames(*cached->tree, source, 0, complete, false);
+        } else if (complete > cached->lastFrame) {
+            copyFrames(*cached->tree, source, cached->lastFrame + 1, complete, true);
         }
+        cached->lastFrame = complete;
+        // The cache keeps the tree with its index of children; the caller gets a copy.
         tree = std::make_unique<AggregateMetricForest>(*cached->tree);
+        if (last > complete)
+            copyFrames(*tree, source, complete + 1, last, true);
     } else {
         tree = newTree(database, first);
-        copyFrames(*tree, database, first, last, options, false);
-        if (cached && !cached->tree) {
-            // The cache keeps the tree with its index of children; the caller gets a copy.
-            cached->tree = std::move(tree);
-            cached->lastFrame = last;
-            tree = std::make_unique<AggregateMetricForest>(*cached->tree);
-        }
+        copyFrames(*tree, source, first, last, false);
     }
     sumSubtreeTotals(*tree, false);
     if (options.hideDetailedMetrics)

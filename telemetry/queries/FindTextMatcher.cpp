@@ -2,6 +2,7 @@
 #include "telemetry/queries/FindTextMatcher.h"
 
 #include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/queries/IFriendlyNameTranslator.h"
 
 namespace telemetry {
 
@@ -34,6 +35,7 @@ void FindTextMatcher::setPattern(std::string_view text)
     results_.clear();
     for (GrowableArray<uint8_t>& results : displayNameResults_)
         results.clear();
+    valueTextResults_.clear();
 }
 
 bool FindTextMatcher::contains(std::string_view candidate) const
@@ -66,6 +68,18 @@ bool FindTextMatcher::matchesDisplayName(uint32_t stringId, bool isFunction, IFr
                          && matchesString(database_.getFriendlyNameId(stringId, isFunction, translator))
                      ? matching
                      : notMatching;
+    return result == matching;
+}
+
+bool FindTextMatcher::matchesValueText(uint32_t nodeIndex, IFriendlyNameTranslator* translator)
+{
+    if (!translator)
+        return false;
+    uint8_t& result = valueTextResults_[nodeIndex];
+    if (result == unknown) {
+        const uint32_t text = translator->valueMetricName(nodeIndex, database_.forest);
+        result = text != 0 && matchesString(text) ? matching : notMatching;
+    }
     return result == matching;
 }
 

@@ -21,12 +21,16 @@ public:
     // Whether the string holds the text, ASCII letters compared without case. With useDisplayName
     // the string must be an ordinary name and its display name is tested instead.
     bool matches(uint32_t stringId, bool isFunction, bool useDisplayName, IFriendlyNameTranslator* translator);
+    // Whether the text the value node of the run forest is shown as holds the text; tested once
+    // per node, without a translator never.
+    bool matchesValueText(uint32_t nodeIndex, IFriendlyNameTranslator* translator);
     // Whether the text occurs in candidate; an empty candidate holds nothing.
     bool contains(std::string_view candidate) const;
 
     uint64_t memoryUse() const
     {
-        return results_.memoryUse() + displayNameResults_[0].memoryUse() + displayNameResults_[1].memoryUse();
+        return results_.memoryUse() + displayNameResults_[0].memoryUse() + displayNameResults_[1].memoryUse()
+            + valueTextResults_.memoryUse();
     }
 
 private:
@@ -42,6 +46,8 @@ private:
     // By the name whose display name was tested, for functions and for other names, so that the
     // display name is looked up once per name.
     GrowableArray<uint8_t> displayNameResults_[2]{{unknown, 2000}, {unknown, 2000}};
+    // By node, so that the script side formats each value once per text.
+    GrowableArray<uint8_t> valueTextResults_{unknown, 2000};
 };
 
 // The database's matcher, made on first use.

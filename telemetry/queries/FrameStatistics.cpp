@@ -2,6 +2,7 @@
 #include "telemetry/queries/FrameStatistics.h"
 
 #include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/queries/NameRules.h"
 #include "telemetry/queries/QueryTrace.h"
 #include "telemetry/queries/StatisticsArithmetic.h"
 #include "telemetry/queries/ValueMetrics.h"
@@ -77,11 +78,11 @@ void FrameStatistics::reset(TelemetryDataBase& owner, uint64_t start)
         memoryStatistics = std::make_unique<MemoryStatistics>(owner, start);
 }
 
-void FrameStatistics::finaliseValues(ValueSummary memorySummary, ValueSummary gpuSummary)
+void FrameStatistics::finaliseValues(ValueSummary memorySummary, ValueSummary gpuSummary, NameRules& rules)
 {
     MemoryStatistics& values = *memoryStatistics;
     if (!values.noPeakTracking)
-        values.categorise();
+        values.categorise(rules);
     const uint64_t span = values.lastTickTime > values.startTime ? values.lastTickTime - values.startTime : 0;
     const uint16_t byteArraySlot = values.slotOfName[database->memByteArrayNameId];
     for (uint32_t i = 0; i < values.slots.size(); ++i) {
@@ -95,7 +96,7 @@ void FrameStatistics::finaliseValues(ValueSummary memorySummary, ValueSummary gp
             average = std::min(*average, averageOf(values.slots[byteArraySlot], span).value_or(0));
             current = std::min(current, values.slots[byteArraySlot].current);
         }
-        applyValueSlot(i, *average, current, memorySummary, gpuSummary);
+        applyValueSlot(i, *average, current, memorySummary, gpuSummary, rules);
     }
     if (memorySummary == ValueSummary::peak)
         takePeakMemory();
@@ -105,12 +106,12 @@ void FrameStatistics::finaliseValues(ValueSummary memorySummary, ValueSummary gp
 
 // `current` is the slot's current value, for ".mem.bytearray.brisal" capped like its average.
 void FrameStatistics::applyValueSlot(uint32_t slot, int64_t average, uint64_t current, ValueSummary memorySummary,
-                                     ValueSummary gpuSummary)
+                                     ValueSummary gpuSummary, NameRules& rules)
 {
     MemoryStatistics& values = *memoryStatistics;
     const MemoryValueSlot value = values.slots[slot];
     if (memorySummary != ValueSummary::peak)
-        applyMemoryValue(slot, uint32_t(memorySummary == ValueSummary::average ? uint64_t(average) : current));
+        applyMemoryValue(slot, uint32_t(memorySummary == ValueSummary::average ? uint64_t(average) : current), rules);
     if (isChosenMetric(database->cpuUsageMetricId, value.nameId)) {
         averageCPUUsage = uint32_t(average);
         peakCPUUsage = uint32_t(value.peak);
@@ -125,14 +126,14 @@ void FrameStatistics::applyValueSlot(uint32_t slot, int64_t average, uint64_t cu
     const uint64_t summary = gpuSummary == ValueSummary::average ? uint64_t(average)
         : gpuSummary == ValueSummary::peak                       ? value.peak
                                                                  : value.current;
-    applyGPUValue(value.nameId, summary);
+    applyGPUValue(value.nameId, summary, rules);
 }
 
-void FrameStatistics::applyMemoryValue(uint32_t slot, uint32_t value)
+void FrameStatistics::applyMemoryValue(uint32_t slot, uint32_t value, NameRules& rules)
 {
     if (isChosenMetric(database->memoryTotalMetricId, memoryStatistics->slots[slot].nameId))
         totalMemory = value;
-    const MetricRuleResult* rule = memoryStatistics->memoryRule(slot);
+    const MetricRuleResult* rule = rules.memoryRule(memoryStatistics->slots[slot].nameId);
     if (!rule)
         return;
     if (const uint32_t category = categoryIndex(rule->value); category != noCategory)
@@ -142,9 +143,9 @@ void FrameStatistics::applyMemoryValue(uint32_t slot, uint32_t value)
 }
 
 // A compressed kind (with an auxiliary category) moves its memory out of the auxiliary category.
-void FrameStatistics::applyGPUValue(uint32_t nameId, uint64_t value)
+void FrameStatistics::applyGPUValue(uint32_t nameId, uint64_t value, NameRules& rules)
 {
-    const std::optional<MetricRuleResult> rule = database->gpuStore.lookup(nameId);
+    const MetricRuleResult* rule = rules.gpuRule(nameId);
     const uint32_t category = rule ? categoryIndex(rule->value) : noCategory;
     if (category == noCategory)
         return;
@@ -218,11 +219,11 @@ void FrameStatistics::reportProblem(MemoryProblem problem, int32_t category)
     writeQueryTraceLine("Incorrect data: " + subject + interval + finding);
 }
 
-void FrameStatistics::finalise(ValueSummary memorySummary, ValueSummary gpuSummary)
+void FrameStatistics::finalise(ValueSummary memorySummary, ValueSummary gpuSummary, NameRules& rules)
 {
-    finaliseValues(memorySummary, gpuSummary);
-    MetricRuleTable& rules = database->categoryStore;
-    const uint32_t count = rules.valueCount();
+    finaliseValues(memorySummary, gpuSummary, rules);
+    MetricRuleTable& categories = database->categoryStore;
+    const uint32_t count = categories.valueCount();
     inclusiveTime.clear();
     sumTime = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -231,11 +232,11 @@ void FrameStatistics::finalise(ValueSummary memorySummary, ValueSummary gpuSumma
         sumTime += exclusive;
         // Parent links come from the scripts' tables: a chain ends where it comes back to the category,
         // and after as many steps as there are categories.
-        int32_t parent = rules.parentValue(int32_t(i + 1));
+        int32_t parent = categories.parentValue(int32_t(i + 1));
         for (uint32_t steps = 0; categoryIndex(parent) != noCategory && categoryIndex(parent) != i && steps < count;
              ++steps) {
             inclusiveTime[categoryIndex(parent)] += exclusive;
-            parent = rules.parentValue(parent);
+            parent = categories.parentValue(parent);
         }
     }
     for (uint32_t i = 0; i < count; ++i)

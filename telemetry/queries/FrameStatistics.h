@@ -35,9 +35,9 @@ public:
 
     // Turns the value slots into averages, peaks or current values per memory and GPU category,
     // then checks the memory categories.
-    void finaliseValues(ValueSummary memory, ValueSummary gpu);
+    void finaliseValues(ValueSummary memory, ValueSummary gpu, NameRules& rules);
     // finaliseValues, then category times become inclusive of their sub-categories.
-    void finalise(ValueSummary memory, ValueSummary gpu);
+    void finalise(ValueSummary memory, ValueSummary gpu, NameRules& rules);
 
     void writeText(std::ostream& out, bool withMemoryStatistics) const;
 
@@ -67,9 +67,9 @@ private:
     enum class MemoryProblem { negativeMetric, negativeCategory, categoryAboveParent };
 
     void applyValueSlot(uint32_t slot, int64_t average, uint64_t current, ValueSummary memorySummary,
-                        ValueSummary gpuSummary);
-    void applyMemoryValue(uint32_t slot, uint32_t value);
-    void applyGPUValue(uint32_t nameId, uint64_t value);
+                        ValueSummary gpuSummary, NameRules& rules);
+    void applyMemoryValue(uint32_t slot, uint32_t value, NameRules& rules);
+    void applyGPUValue(uint32_t nameId, uint64_t value, NameRules& rules);
     void takePeakMemory();
     void checkMemoryCategories();
     void reportProblem(MemoryProblem problem, int32_t category);

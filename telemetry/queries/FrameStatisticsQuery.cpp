@@ -2,10 +2,13 @@
 #include "telemetry/queries/FrameStatisticsQuery.h"
 
 #include "telemetry/database/ForestChildren.h"
+#include "telemetry/database/FrameRangeWalk.h"
 #include "telemetry/queries/StatisticsArithmetic.h"
 #include "telemetry/queries/StatisticsWalkCounts.h"
 #include "telemetry/queries/ValueState.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -29,14 +32,13 @@ public:
         enter(index, parentCategory, topLevel);
         while (!open_.empty()) {
             OpenSpan& top = open_.back();
-            if (top.next == 0) {
+            if (top.children.done()) {
                 const OpenSpan done = top;
                 open_.pop_back();
                 countEvent(done.eventName, forest_.node(done.index));
                 continue;
             }
-            const uint32_t child = top.next;
-            top.next = child == top.last ? 0 : forest_.getNextSibling(child, forest_.node(child));
+            const uint32_t child = top.children.take(forest_);
             if (!window_ || window_->overlaps(forest_, child))
                 enter(child, top.category, false);
         }
@@ -45,8 +47,7 @@ public:
 private:
     struct OpenSpan {
         uint32_t index;
-        uint32_t last;
-        uint32_t next;  // the next child to walk, 0 when done
+        ChildCursor children;
         int32_t category;
         uint32_t eventName;
     };
@@ -65,8 +66,7 @@ private:
         const std::optional<uint32_t> name = accumulateSpan(index, node, parentCategory, topLevel, category);
         if (!name)
             return;
-        const uint32_t last = forest_.getLastChild(index, node);
-        open_.push_back({index, last, firstChild(forest_, index), category, *name});
+        open_.push_back({index, ChildCursor::of(forest_, index), category, *name});
     }
 
     void accumulatePoint(uint32_t index, const Metric& node)
@@ -84,9 +84,9 @@ private:
         } else if (kind == MetricKind::Double && isChosenMetric(database_.cpuUsageMetricId, name)) {
             values.setValue(name, cpuUsageUnits(storedValue(forest_, node).read<double>()));
         } else if (name == database_.enterNameId) {
-            values.tick(forest_.getNodeStartTime(index, node), false);
+            values.tick(forest_.getNodeStartTime(index, node), false, rules_);
         } else if (isChosenMetric(database_.presentMetricId, name)) {
-            values.tick(forest_.getNodeStartTime(index, node), true);
+            values.tick(forest_.getNodeStartTime(index, node), true, rules_);
         }
     }
 
@@ -144,26 +144,13 @@ FrameStatistics* installRunningRecord(TelemetryDataBase& database, FrameStatisti
     return record;
 }
 
-// The frame after `last`; a last frame of INT32_MAX has none either way.
-int32_t frameAfter(int32_t last)
+// The time of the walk's frames that have ended: a last frame without a successor adds none yet.
+uint64_t endedFramesTime(const TelemetryDataBase& database, const FrameRangeWalk& walk)
 {
-    return last < INT32_MAX ? last + 1 : last;
-}
-
-// The last top-level position of a range: the first node of the next frame, else the forest's last.
-uint32_t rangeEndNode(TelemetryDataBase& database, int32_t last)
-{
-    const uint32_t next = database.forest.findTopLevelIndexForFrame(frameAfter(last));
-    return next != MetricForest::none ? next : database.forest.getTopLevelCount() - 1;
-}
-
-// The stream time a range ends at: the start of the frame after it, else the end of its last node.
-uint64_t rangeEndTime(TelemetryDataBase& database, int32_t last)
-{
-    const uint64_t next = database.getFrameStartTime(frameAfter(last));
-    if (next != UINT64_MAX)
-        return next;
-    return nodeEndTime(database.forest, database.forest.getTopLevelNode(rangeEndNode(database, last)));
+    const uint64_t end = walk.range.end != std::numeric_limits<uint64_t>::max()
+                             ? walk.range.end
+                             : database.getFrameStartTime(database.getFrameCount() - 1);
+    return saturatingSubtract(end, walk.range.start);
 }
 
 // Adds frames `from` to `last` to the record: the top-level nodes from the first node of `from`
@@ -171,27 +158,50 @@ uint64_t rangeEndTime(TelemetryDataBase& database, int32_t last)
 void walkFrames(FrameStatistics& record, TelemetryDataBase& database, NameRules& rules, int32_t from, int32_t last,
                 bool countEvents, IFriendlyNameTranslator* translator)
 {
-    MetricForest& forest = database.forest;
-    const TimeWindow window{database.getFrameStartTime(from), database.getFrameStartTime(frameAfter(last))};
-    if (window.end != UINT64_MAX)
-        record.totalTime += saturatingSubtract(window.end, window.start);
-    const uint32_t startNode = forest.findTopLevelIndexForFrame(from);
-    const uint32_t endNode = rangeEndNode(database, last);
-    const uint32_t count = forest.getTopLevelCount();
-    StatisticsWalk clipped(record, database, rules, countEvents, &window);
+    const std::optional<FrameRangeWalk> walk = findFrameRange(database, from, last);
+    if (!walk)
+        return;
+    record.totalTime += endedFramesTime(database, *walk);
+    StatisticsWalk clipped(record, database, rules, countEvents, &walk->range);
     StatisticsWalk whole(record, database, rules, countEvents, nullptr);
-    for (uint32_t i = startNode; i <= endNode && i < count; ++i)
-        (i == startNode || i == endNode ? clipped : whole).accumulate(forest.getTopLevelNode(i), -1, true);
-    record.packages.collect(window.start, window.end, rules, translator);
+    forEachTopLevelPosition(database.forest, *walk, [&](uint32_t index, const FrameTimeRange* clip) {
+        (clip ? clipped : whole).accumulate(index, -1, true);
+    });
+    record.packages.collect(walk->range.start, walk->range.end, rules, translator);
 }
 
 // Ticks the value clock to the range's end and finalises.
-FrameStatisticsRecord finished(FrameStatisticsRecord record, TelemetryDataBase& database, int32_t last,
-                               ValueSummary memorySummary, ValueSummary gpuSummary)
+FrameStatisticsRecord finished(FrameStatisticsRecord record, TelemetryDataBase& database, NameRules& rules,
+                               int32_t last, ValueSummary memorySummary, ValueSummary gpuSummary)
 {
-    record->memoryStatistics->tick(rangeEndTime(database, last), false);
-    record->finalise(memorySummary, gpuSummary);
+    record->memoryStatistics->tick(rangeEndTime(database, last), false, rules);
+    record->finalise(memorySummary, gpuSummary, rules);
     return record;
+}
+
+// The running record of frames 0 to `complete`, made or extended; a record of frame 0 alone keeps
+// its events.
+FrameStatistics& runningRecordThrough(TelemetryDataBase& database, NameRules& rules, int32_t complete,
+                                      IFriendlyNameTranslator* translator)
+{
+    FrameStatistics* running = database.runningFrameStatistics.get();
+    if (!running) {
+        FrameStatisticsCache& cache = frameStatisticsCacheOf(database);
+        running = cache.acquire(database.getFrameStartTime(0), FrameStatisticsCache::newRecord);
+        installRunningRecord(database, running, complete);
+        for (const auto& [nameId, value] : *valueStateAtFrame(database, 0, rules))
+            running->memoryStatistics->setValue(nameId, value);
+        walkFrames(*running, database, rules, 0, complete, complete == 0, translator);
+        return *running;
+    }
+    const int32_t runningLast = database.runningFrameStatisticsLastFrame;
+    if (complete != 0)
+        running->events.clear();
+    if (complete > runningLast) {
+        walkFrames(*running, database, rules, runningLast + 1, complete, false, translator);
+        database.runningFrameStatisticsLastFrame = complete;
+    }
+    return *running;
 }
 
 }
@@ -211,7 +221,8 @@ FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_
                                   translator);
 }
 
-// The running record itself is never finalised: each answer from it is a finished copy.
+// The running record holds complete frames only and is never finalised: each answer from it is a
+// finished copy, to which the frames after the complete ones are added.
 FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_t first, int32_t last,
                                              ValueSummary memorySummary, ValueSummary gpuSummary,
                                              bool noPeakTracking, NameRules& rules,
@@ -222,35 +233,26 @@ FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_
     if (database.forest.findTopLevelIndexForFrame(first) == MetricForest::none)
         return FrameStatisticsRecord(nullptr, release);
 
-    FrameStatistics* running = database.runningFrameStatistics.get();
-    const int32_t runningLast = database.runningFrameStatisticsLastFrame;
-    if (first == 0 && running && last >= runningLast) {
-        running->memoryStatistics->forgetRules();
+    const int32_t complete = std::min(last, lastCompleteFrame(database));
+    if (first == 0 && complete >= 0
+        && (!database.runningFrameStatistics || complete >= database.runningFrameStatisticsLastFrame)) {
+        FrameStatisticsRecord record(new FrameStatistics(runningRecordThrough(database, rules, complete, translator)),
+                                     release);
         if (last != 0)
-            running->events.clear();
-        if (last > runningLast) {
-            walkFrames(*running, database, rules, runningLast + 1, last, false, translator);
-            database.runningFrameStatisticsLastFrame = last;
-        }
-        return finished(FrameStatisticsRecord(new FrameStatistics(*running), release), database, last,
-                        memorySummary, gpuSummary);
+            record->events.clear();
+        if (last > complete)
+            walkFrames(*record, database, rules, complete + 1, last, false, translator);
+        return finished(std::move(record), database, rules, last, memorySummary, gpuSummary);
     }
 
-    const bool becomesRunning = first == 0 && !running;
-    FrameStatisticsRecord record(
-        cache.acquire(database.getFrameStartTime(first),
-                      becomesRunning ? FrameStatisticsCache::newRecord : FrameStatisticsCache::rangeRecord),
-        release);
+    FrameStatisticsRecord record(cache.acquire(database.getFrameStartTime(first), FrameStatisticsCache::rangeRecord),
+                                 release);
     for (const auto& [nameId, value] : *valueStateAtFrame(database, first, rules))
         record->memoryStatistics->setValue(nameId, value);
-    if (noPeakTracking && !becomesRunning)
+    if (noPeakTracking)
         record->memoryStatistics->setNoPeakTracking(true);
     walkFrames(*record, database, rules, first, last, first == last, translator);
-    if (becomesRunning) {
-        const FrameStatistics& kept = *installRunningRecord(database, record.release(), last);
-        record.reset(new FrameStatistics(kept));
-    }
-    return finished(std::move(record), database, last, memorySummary, gpuSummary);
+    return finished(std::move(record), database, rules, last, memorySummary, gpuSummary);
 }
 
 }

@@ -2,6 +2,7 @@
 #include "telemetry/queries/MemoryStatistics.h"
 
 #include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/queries/NameRules.h"
 #include "telemetry/queries/StatisticsArithmetic.h"
 
 #include <algorithm>
@@ -29,7 +30,6 @@ void MemoryStatistics::reset(uint64_t start, TelemetryDataBase& owner)
         categories->clear();
     slots.clear();
     slotOfName.clear();
-    slotRules_.clear();
     numMemoryCategories = int32_t(owner.memoryStore.valueCount());
     numGPUCategories = owner.gpuStore.valueCount();
 }
@@ -55,7 +55,7 @@ void MemoryStatistics::setValue(uint32_t nameId, uint64_t value)
 }
 
 // A tick earlier than the last one weighs nothing and leaves the clock where it is.
-void MemoryStatistics::tick(uint64_t time, bool present)
+void MemoryStatistics::tick(uint64_t time, bool present, NameRules& rules)
 {
     const uint64_t elapsed = time > lastTickTime ? time - lastTickTime : 0;
     const uint32_t drawCalls = database->drawCallMetricId;
@@ -69,7 +69,7 @@ void MemoryStatistics::tick(uint64_t time, bool present)
     }
     lastTickTime = std::max(lastTickTime, time);
     if (!noPeakTracking)
-        categorise();
+        categorise(rules);
 }
 
 // The low 32 bits of the slot's current value; ".mem.bytearray.brisal" never above ".mem.bytearray".
@@ -84,28 +84,19 @@ uint32_t MemoryStatistics::categoryValue(uint32_t slot)
     return uint32_t(value);
 }
 
-const MetricRuleResult* MemoryStatistics::memoryRule(uint32_t slot)
+void MemoryStatistics::categorise(NameRules& rules)
 {
-    SlotRule& known = slotRules_[slot];
-    if (known.state == 0) {
-        const std::optional<MetricRuleResult> rule = database->memoryStore.lookup(slots[slot].nameId);
-        known = {rule.value_or(MetricRuleResult{-1, -1, -1}), uint8_t(rule ? 2 : 1)};
-    }
-    return known.state == 2 ? &known.rule : nullptr;
-}
-
-void MemoryStatistics::categorise()
-{
-    MetricRuleTable& rules = database->memoryStore;
+    MetricRuleTable& store = database->memoryStore;
     uint32_t total = 0;
     for (uint32_t i = 0; i < slots.size(); ++i) {
-        const MetricRuleResult* rule = memoryRule(i);
-        if (!rule)
+        const MetricRuleResult* found = rules.memoryRule(slots[i].nameId);
+        if (!found)
             continue;
+        const MetricRuleResult rule = *found;
         const uint32_t d = categoryValue(i);
-        const uint32_t value = categoryIndex(rule->value);
-        const uint32_t parent = categoryIndex(rule->parentValue);
-        const uint32_t aux = categoryIndex(rule->auxValue);
+        const uint32_t value = categoryIndex(rule.value);
+        const uint32_t parent = categoryIndex(rule.parentValue);
+        const uint32_t aux = categoryIndex(rule.auxValue);
         if (value != noCategory) {
             addWrapping(tempCategoryMaxima[value], d);
             addWrapping(tempCategorySumOther[value], d);
@@ -123,7 +114,7 @@ void MemoryStatistics::categorise()
         } else {
             addWrapping(tempCategoryMaxima[aux], d);
             addWrapping(tempCategorySumOther[aux], d);
-            if (categoryIndex(rules.parentValue(rule->auxValue)) == noCategory)
+            if (categoryIndex(store.parentValue(rule.auxValue)) == noCategory)
                 total += d;
         }
     }

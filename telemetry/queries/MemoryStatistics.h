@@ -9,6 +9,7 @@
 
 namespace telemetry {
 
+class NameRules;
 class TelemetryDataBase;
 
 struct MemoryValueSlot {
@@ -36,13 +37,9 @@ public:
     uint16_t slotFor(uint32_t nameId);
     void setValue(uint32_t nameId, uint64_t value);
     // Weighs every value by the time since the last tick; present marks count draw calls.
-    void tick(uint64_t time, bool present);
+    void tick(uint64_t time, bool present, NameRules& rules);
     // Folds the current values into the memory categories and their maxima.
-    void categorise();
-    // The memory rule of a slot's metric, null for none; asked of the rule store once until forgetRules.
-    const MetricRuleResult* memoryRule(uint32_t slot);
-    // Starts a query: the rules may have changed since the last one.
-    void forgetRules() { slotRules_.clear(); }
+    void categorise(NameRules& rules);
 
     void writeText(std::ostream& out) const;
 
@@ -62,15 +59,8 @@ public:
     bool noPeakTracking = false;
 
 private:
-    struct SlotRule {
-        MetricRuleResult rule;
-        uint8_t state;  // 0 not asked yet, 1 no rule, 2 rule
-    };
-
     uint32_t categoryValue(uint32_t slot);
     void foldCategory(GrowableArray<int32_t>& kept, GrowableArray<int32_t>& temporary, uint32_t category);
-
-    GrowableArray<SlotRule> slotRules_{0, 50};
 };
 
 }

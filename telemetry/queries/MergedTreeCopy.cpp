@@ -6,8 +6,9 @@
 
 namespace telemetry {
 
-MergedTreeCopy::MergedTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, bool hide, bool continuing)
-    : tree_(tree), run_(database.forest), rules_(database), hide_(hide), continuing_(continuing),
+MergedTreeCopy::MergedTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, NameRules& rules, bool hide,
+                               bool continuing)
+    : tree_(tree), run_(database.forest), rules_(rules), hide_(hide), continuing_(continuing),
       root_(tree.getTopLevelNode(0))
 {
 }
@@ -20,17 +21,14 @@ void MergedTreeCopy::copy(uint32_t topLevel, const FrameTimeRange* clip)
         return;
     AggregateMetric& root = tree_.node(root_);
     root.cumulativeTime += source.spanTime(topLevel);
-    levels_.assign(1, Level{0, 0, 0, root_, 0, 0});
+    levels_.assign(1, Level{0, {}, root_, 0, 0});
     visit(topLevel, source);
     while (levels_.size() > 1) {
         Level& top = levels_.back();
-        if (top.next == 0) {
+        if (top.children.done())
             popLevel();
-            continue;
-        }
-        const uint32_t child = top.next;
-        top.next = child == top.last ? 0 : run_.getNextSibling(child, run_.node(child));
-        visit(child, source);
+        else
+            visit(top.children.take(run_), source);
     }
     root.cumulativeTime = saturatingSubtract(root.cumulativeTime, levels_.back().leftOut);
 }
@@ -45,13 +43,13 @@ void MergedTreeCopy::visit(uint32_t index, const RangeNodes& source)
     const size_t owner = levels_[parent].owner;
     uint32_t name = nameIdOf(node);
     if (hide_) {
-        if (rules_.isLeftOut(name)) {
+        if (rules_.hasTimeAuxiliary(name)) {
             levels_[owner].leftOut += ownTime(index, source);
             return pushLevel(index, target, owner);
         }
-        if (target != root_ && rules_.isFiltered(name))
+        if (target != root_ && rules_.isTreeFiltered(name))
             return pushLevel(index, target, owner);
-        name = rules_.summaryName(name).value_or(name);
+        name = rules_.summaryName(name);
     }
     const uint64_t start = source.start(index);
     const bool hasValue = kindOf(node) == MetricKind::SpanWithValue;
@@ -67,8 +65,7 @@ void MergedTreeCopy::visit(uint32_t index, const RangeNodes& source)
 
 void MergedTreeCopy::pushLevel(uint32_t index, uint32_t target, size_t owner)
 {
-    const uint32_t last = run_.getLastChild(index, run_.node(index));
-    levels_.push_back({index, last, firstChild(run_, index), target, owner, 0});
+    levels_.push_back({index, ChildCursor::of(run_, index), target, owner, 0});
 }
 
 // A level that entered a copy takes its left-out time from it and passes it on to its own owner.

@@ -1,7 +1,8 @@
 // The merged call tree: each run-forest span entered under its parent's copy by name, times summed.
 #pragma once
 
-#include "telemetry/queries/HideRules.h"
+#include "telemetry/database/ForestChildren.h"
+#include "telemetry/queries/NameRules.h"
 #include "telemetry/queries/RangeNodes.h"
 
 #include <cstdint>
@@ -19,15 +20,15 @@ class AggregateMetricForest;
 // before its window, and so were entered by the earlier walk, without counting them again.
 class MergedTreeCopy {
 public:
-    MergedTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, bool hide, bool continuing);
+    MergedTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, NameRules& rules, bool hide,
+                   bool continuing);
 
     void copy(uint32_t topLevel, const FrameTimeRange* clip);
 
 private:
     struct Level {
         uint32_t source;
-        uint32_t last;
-        uint32_t next;    // the next child to visit, 0 when done
+        ChildCursor children;
         uint32_t target;  // the copy the children are entered under
         size_t owner;     // the level whose copy the left-out time beneath is taken from
         uint64_t leftOut;
@@ -40,7 +41,7 @@ private:
 
     AggregateMetricForest& tree_;
     const MetricForest& run_;
-    HideRules rules_;
+    NameRules& rules_;
     bool hide_;
     bool continuing_;
     uint32_t root_;

@@ -22,7 +22,6 @@ int32_t ruleValue(MetricRuleTable& rules, uint32_t nameId)
     return rule ? rule->value : -1;
 }
 
-
 }
 
 NameRules::NameRules(TelemetryDataBase& database) : database_(database), entries_(firstCapacity) {}
@@ -45,7 +44,7 @@ NameRules::Entry& NameRules::insert(uint32_t nameId)
     if (2 * (used_ + 1) > entries_.size())
         grow();
     ++used_;
-    return entries_[freeSlot(nameId)] = {nameId, true, 0, 0, 0, -1, -1, -1};
+    return entries_[freeSlot(nameId)] = {nameId, true, 0, 0, 0, -1, -1, -1, {-1, -1, -1}, {-1, -1, -1}};
 }
 
 uint32_t NameRules::freeSlot(uint32_t nameId) const
@@ -66,14 +65,27 @@ void NameRules::grow()
             entries_[freeSlot(kept.nameId)] = kept;
 }
 
-uint32_t NameRules::summaryName(uint32_t nameId)
+NameRules::Entry& NameRules::withSummaryRule(uint32_t nameId)
 {
     Entry& found = entry(nameId);
     if (!(found.known & summary)) {
-        found.summaryName = summaryNameOf(database_, nameId);
+        const std::optional<MetricRuleResult> rule = database_.metricSummaryStore.lookup(nameId);
+        found.summaryName = summaryRuleName(database_, rule).value_or(nameId);
+        if (rule && rule->parentValue != -1)
+            found.flags |= hasSummaryParentRule;
         found.known |= summary;
     }
-    return found.summaryName;
+    return found;
+}
+
+uint32_t NameRules::summaryName(uint32_t nameId)
+{
+    return withSummaryRule(nameId).summaryName;
+}
+
+bool NameRules::hasSummaryParent(uint32_t nameId)
+{
+    return withSummaryRule(nameId).flags & hasSummaryParentRule;
 }
 
 // Asking for the summary name's category may add its entry and move this one: it is looked up again.
@@ -122,27 +134,51 @@ int32_t NameRules::eventCategory(uint32_t nameId)
     return found.eventCategory;
 }
 
-// Whether the store has a rule for the name, asked once.
-bool NameRules::hasRule(uint32_t nameId, Known question, Flag answer, MetricRuleTable& store)
+bool NameRules::isTreeFiltered(uint32_t nameId)
+{
+    Entry& found = entry(nameId);
+    if (!(found.known & treeFilter)) {
+        if (ruleValue(database_.treeFilterStore, nameId) != -1)
+            found.flags |= filtered;
+        found.known |= treeFilter;
+    }
+    return found.flags & filtered;
+}
+
+NameRules::Entry& NameRules::withStoredRule(uint32_t nameId, Known question, Flag answer, MetricRuleTable& store,
+                                            MetricRuleResult Entry::*rule)
 {
     Entry& found = entry(nameId);
     if (!(found.known & question)) {
-        if (store.lookup(nameId))
+        if (const std::optional<MetricRuleResult> stored = store.lookup(nameId)) {
+            found.*rule = *stored;
             found.flags |= answer;
+        }
         found.known |= question;
     }
-    return found.flags & answer;
+    return found;
+}
+
+const MetricRuleResult* NameRules::memoryRule(uint32_t nameId)
+{
+    Entry& found = withStoredRule(nameId, memory, hasMemoryRule, database_.memoryStore, &Entry::memoryRule);
+    return found.flags & hasMemoryRule ? &found.memoryRule : nullptr;
+}
+
+const MetricRuleResult* NameRules::gpuRule(uint32_t nameId)
+{
+    Entry& found = withStoredRule(nameId, gpu, hasGPURule, database_.gpuStore, &Entry::gpuRule);
+    return found.flags & hasGPURule ? &found.gpuRule : nullptr;
 }
 
 bool NameRules::isMemoryMetric(uint32_t nameId)
 {
-    return hasRule(nameId, memory, hasMemoryRule, database_.memoryStore)
-        || isChosenMetric(database_.memoryTotalMetricId, nameId);
+    return memoryRule(nameId) || isChosenMetric(database_.memoryTotalMetricId, nameId);
 }
 
 bool NameRules::isGPUMetric(uint32_t nameId)
 {
-    return hasRule(nameId, gpu, hasGPURule, database_.gpuStore);
+    return gpuRule(nameId) != nullptr;
 }
 
 }

@@ -1,15 +1,17 @@
 // What the classification rules say about the metric names one query meets, each rule store asked once per name.
 #pragma once
 
+#include "telemetry/decoding/MetricRuleTable.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace telemetry {
 
-class MetricRuleTable;
 class TelemetryDataBase;
 
-// Valid for one query: the rules cannot change while it holds the run's lock.
+// The one memo of rule answers for the walks of a query; valid for one query: the rules cannot
+// change while it holds the run's lock.
 class NameRules {
 public:
     explicit NameRules(TelemetryDataBase& database);
@@ -18,6 +20,8 @@ public:
 
     // The name a span is counted under: the metric-summary rule's name, else the name itself.
     uint32_t summaryName(uint32_t nameId);
+    // Whether a metric-summary rule gives the name a parent value.
+    bool hasSummaryParent(uint32_t nameId);
     // A span's summary name and that name's time category, found with one probe once known.
     struct SpanClass {
         uint32_t name;
@@ -27,15 +31,21 @@ public:
     // The time category value (1-based, -1 for none) and the event track value (-1 for none).
     int32_t timeCategory(uint32_t nameId);
     int32_t eventCategory(uint32_t nameId);
-    // Whether the name's time rule has an auxiliary value: samples in such a metric count for its package.
+    // Whether the name's time rule has an auxiliary value: samples in such a metric count for its
+    // package, and call trees that hide detailed metrics leave its own time out.
     bool hasTimeAuxiliary(uint32_t nameId);
+    // Whether a tree-filter rule with a value leaves the name out of call trees that hide detailed metrics.
+    bool isTreeFiltered(uint32_t nameId);
     // The chosen memory total metric or a name with a memory rule.
     bool isMemoryMetric(uint32_t nameId);
     bool isGPUMetric(uint32_t nameId);
+    // The name's memory and GPU rules, null for none; valid until the next question.
+    const MetricRuleResult* memoryRule(uint32_t nameId);
+    const MetricRuleResult* gpuRule(uint32_t nameId);
 
 private:
-    enum Known : uint8_t { summary = 1, time = 2, event = 4, memory = 8, gpu = 16, span = 32 };
-    enum Flag : uint8_t { hasMemoryRule = 1, hasGPURule = 2, hasTimeAux = 4 };
+    enum Known : uint8_t { summary = 1, time = 2, event = 4, memory = 8, gpu = 16, span = 32, treeFilter = 64 };
+    enum Flag : uint8_t { hasMemoryRule = 1, hasGPURule = 2, hasTimeAux = 4, filtered = 8, hasSummaryParentRule = 16 };
 
     struct Entry {
         uint32_t nameId;
@@ -46,12 +56,17 @@ private:
         int32_t timeCategory;
         int32_t eventCategory;
         int32_t summaryTimeCategory;
+        MetricRuleResult memoryRule;
+        MetricRuleResult gpuRule;
     };
 
     // The name's entry, added with nothing known on first use.
     Entry& entry(uint32_t nameId);
+    Entry& withSummaryRule(uint32_t nameId);
     Entry& withTimeRule(uint32_t nameId);
-    bool hasRule(uint32_t nameId, Known question, Flag answer, MetricRuleTable& store);
+    // The entry with the store's rule in `rule` and `answer` set when there is one.
+    Entry& withStoredRule(uint32_t nameId, Known question, Flag answer, MetricRuleTable& store,
+                          MetricRuleResult Entry::*rule);
     Entry& insert(uint32_t nameId);
     uint32_t freeSlot(uint32_t nameId) const;
     void grow();

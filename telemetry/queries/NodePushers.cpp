@@ -103,8 +103,7 @@ template <typename Forest, typename Fields, typename Qualifies>
 void pushNodeTree(lua_State* L, Forest& forest, uint32_t root, bool recurse, Fields fields, Qualifies qualifies)
 {
     struct Level {
-        uint32_t last;
-        uint32_t next;  // 0 once every child was visited
+        ChildCursor children;
         int entries;
     };
     std::vector<Level> levels;
@@ -118,37 +117,33 @@ void pushNodeTree(lua_State* L, Forest& forest, uint32_t root, bool recurse, Fie
         }
         fields(index);
         const auto& node = forest.node(index);
-        const uint32_t first = isSpanKind(kindOf(node)) ? firstChild(forest, index) : 0;
-        if (first == 0)
+        ChildCursor children = isSpanKind(kindOf(node)) ? ChildCursor::of(forest, index) : ChildCursor{};
+        if (children.done())
             return false;
-        const uint32_t last = forest.getLastChild(index, node);
-        uint32_t next = first;
         // A span with value keeps its value in its first child; aggregated copies may have none.
-        if (kindOf(node) == MetricKind::SpanWithValue && isPointKind(kindOf(forest.node(first)))) {
-            pushValue(L, forest, first);
+        if (kindOf(node) == MetricKind::SpanWithValue && isPointKind(kindOf(forest.node(children.next)))) {
+            pushValue(L, forest, children.take(forest));
             lua_setfield(L, -2, "value");
-            next = first == last ? 0 : forest.getNextSibling(first, forest.node(first));
         }
         if (!recurse) {
             setTableBooleanField(L, "children", true);
             return false;
         }
         lua_createtable(L, 10, 0);
-        levels.push_back({last, next, 0});
+        levels.push_back({children, 0});
         return true;
     };
     open(root);
     while (!levels.empty()) {
         Level& top = levels.back();
-        if (top.next == 0) {
+        if (top.children.done()) {
             lua_setfield(L, -2, "children");
             levels.pop_back();
             if (!levels.empty())
                 lua_rawseti(L, -2, ++levels.back().entries);
             continue;
         }
-        const uint32_t child = top.next;
-        top.next = child == top.last ? 0 : forest.getNextSibling(child, forest.node(child));
+        const uint32_t child = top.children.take(forest);
         if (!qualifies(child))
             continue;
         if (!open(child))

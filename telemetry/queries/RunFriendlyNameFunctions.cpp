@@ -1,6 +1,7 @@
 // TelemetryRun's friendly-name functions: the translation of pending function names in idle time.
 #include "telemetry/queries/FriendlyNameTranslatorImpl.h"
 #include "telemetry/queries/RunAccess.h"
+#include "telemetry/queries/ScriptValues.h"
 #include "telemetry/queries/TelemetryRunFunctions.h"
 
 #include "kernel/Tessivar.h"
@@ -37,11 +38,12 @@ int getNumFriendlyNamesToProcess(lua_State* L)
 }
 
 // The count is always translated; beyond it names are translated while the budget in
-// milliseconds lasts.
+// milliseconds lasts. The count is read in the 32-bit range, as frames are, so that counting
+// down cannot overflow.
 int processFriendlyNames(lua_State* L)
 {
     return withRun(L, exclusive, [L](Run& run) {
-        lua_Integer count = luaL_checkinteger(L, 2);
+        int64_t count = truncatedInt32(luaL_checknumber(L, 2));
         const lua_Number budget = luaL_optnumber(L, 3, 0);
         const auto start = std::chrono::steady_clock::now();
         const std::unique_ptr<FriendlyNameTranslatorImpl> translator = FriendlyNameTranslatorImpl::create();

@@ -1,10 +1,10 @@
 // TelemetryRun's sampler and memory-allocation queries and their capture twins.
-#include "panels/VirtualizedTree.h"
 #include "telemetry/database/FrameRangeAggregation.h"
 #include "telemetry/database/NumberConversions.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/queries/FriendlyNameTranslatorImpl.h"
 #include "telemetry/queries/QueryArguments.h"
+#include "telemetry/queries/QueryTrees.h"
 #include "telemetry/queries/QuerySamplesLogging.h"
 #include "telemetry/queries/RunAccess.h"
 #include "telemetry/queries/ScriptValues.h"
@@ -80,7 +80,7 @@ int querySamplesForFrame(lua_State* L)
         if (!tree)
             return 0;
         exportWhenLogging(*tree);
-        panels::pushVirtualizedTree(L, std::move(tree));
+        pushQueryTree(L, run, std::move(tree));
         pushIntervals(L, context.intervals);
         return 2;
     });
@@ -110,7 +110,7 @@ int queryMemorySamplesForFrame(lua_State* L)
         std::unique_ptr<AggregateMetricForest> tree = memoryTree(L, *run.database, 2);
         if (!tree)
             return 0;
-        panels::pushVirtualizedTree(L, std::move(tree));
+        pushQueryTree(L, run, std::move(tree));
         return 1;
     });
 }

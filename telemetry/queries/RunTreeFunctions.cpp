@@ -1,9 +1,9 @@
 // TelemetryRun's call-tree and redrawn-region queries and their capture twins.
-#include "panels/VirtualizedTree.h"
 #include "telemetry/database/RedrawnRegions.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/queries/CallTreeCopy.h"
 #include "telemetry/queries/QueryArguments.h"
+#include "telemetry/queries/QueryTrees.h"
 #include "telemetry/queries/RunAccess.h"
 #include "telemetry/queries/ScriptValues.h"
 #include "telemetry/queries/TelemetryRunFunctions.h"
@@ -57,7 +57,7 @@ int queryCallTreeForFrame(lua_State* L)
         if (!tree)
             return 0;
         const bool incomplete = tree->incompleteData;
-        panels::pushVirtualizedTree(L, std::move(tree));
+        pushQueryTree(L, run, std::move(tree));
         lua_pushboolean(L, incomplete);
         return 2;
     });
@@ -87,7 +87,7 @@ int queryRedrawnRegionsForFrame(lua_State* L)
         lua_createtable(L, int(std::min<size_t>(passes->size(), INT32_MAX)), 0);
         int entries = 0;
         for (std::unique_ptr<AggregateMetricForest>& pass : *passes) {
-            panels::pushVirtualizedTree(L, std::move(pass));
+            pushQueryTree(L, run, std::move(pass));
             lua_rawseti(L, -2, ++entries);
         }
         return 1;

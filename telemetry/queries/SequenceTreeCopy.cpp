@@ -7,8 +7,9 @@
 
 namespace telemetry {
 
-SequenceTreeCopy::SequenceTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, bool hide)
-    : tree_(tree), run_(database.forest), rules_(database), hide_(hide), root_(tree.getTopLevelNode(0))
+SequenceTreeCopy::SequenceTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, NameRules& rules,
+                                   bool hide)
+    : tree_(tree), run_(database.forest), rules_(rules), hide_(hide), root_(tree.getTopLevelNode(0))
 {
 }
 
@@ -19,17 +20,14 @@ void SequenceTreeCopy::copy(uint32_t topLevel, const FrameTimeRange* clip)
         return;
     if (isSpanKind(kindOf(run_.node(topLevel))))
         tree_.node(root_).cumulativeTime += source.spanTime(topLevel);
-    levels_.assign(1, Level{0, 0, root_, false});
+    levels_.assign(1, Level{{}, root_, false});
     visit(topLevel, source);
     while (levels_.size() > 1) {
         Level& top = levels_.back();
-        if (top.next == 0) {
+        if (top.children.done())
             levels_.pop_back();
-            continue;
-        }
-        const uint32_t child = top.next;
-        top.next = child == top.last ? 0 : run_.getNextSibling(child, run_.node(child));
-        visit(child, source);
+        else
+            visit(top.children.take(run_), source);
     }
 }
 
@@ -48,20 +46,20 @@ void SequenceTreeCopy::visit(uint32_t index, const RangeNodes& source)
         pushLevel(index, newCopy(target, index, name, kind, source), false, true);
         return;
     }
-    if (span && rules_.isLeftOut(name)) {
+    if (span && rules_.hasTimeAuxiliary(name)) {
         if (!insideLeftOut) {
             AggregateMetric& root = tree_.node(root_);
             root.cumulativeTime = saturatingSubtract(root.cumulativeTime, source.spanTime(index));
         }
         insideLeftOut = true;
     }
-    if ((target != root_ || !span) && rules_.isFiltered(name)) {
+    if ((target != root_ || !span) && rules_.isTreeFiltered(name)) {
         if (span)
             pushLevel(index, target, insideLeftOut, false);
         return;
     }
     if (kind == MetricKind::Span || rules_.hasSummaryParent(name)) {
-        if (enterUnderSummaryName(index, rules_.summaryName(name).value_or(name), target, insideLeftOut, source))
+        if (enterUnderSummaryName(index, rules_.summaryName(name), target, insideLeftOut, source))
             return;
     }
     pushLevel(index, newCopy(target, index, name, kind, source), insideLeftOut, true);
@@ -103,15 +101,14 @@ void SequenceTreeCopy::pushLevel(uint32_t index, uint32_t target, bool insideLef
     const Metric& node = run_.node(index);
     if (!isSpanKind(kindOf(node)))
         return;
-    const uint32_t last = run_.getLastChild(index, node);
-    uint32_t next = firstChild(run_, index);
-    if (next != 0 && kindOf(node) == MetricKind::SpanWithValue && !isSpanKind(kindOf(run_.node(next)))) {
+    ChildCursor children = ChildCursor::of(run_, index);
+    if (!children.done() && kindOf(node) == MetricKind::SpanWithValue && !isSpanKind(kindOf(run_.node(children.next)))) {
+        const uint32_t value = children.take(run_);
         if (withValue)
-            newCopy(target, next, nameIdOf(run_.node(next)), kindOf(run_.node(next)), RangeNodes{run_, nullptr});
-        next = next == last ? 0 : run_.getNextSibling(next, run_.node(next));
+            newCopy(target, value, nameIdOf(run_.node(value)), kindOf(run_.node(value)), RangeNodes{run_, nullptr});
     }
-    if (next != 0)
-        levels_.push_back({last, next, target, insideLeftOut});
+    if (!children.done())
+        levels_.push_back({children, target, insideLeftOut});
 }
 
 uint32_t SequenceTreeCopy::newCopy(uint32_t parent, uint32_t index, uint32_t name, MetricKind kind,

@@ -1,7 +1,8 @@
 // The metric sequence of one frame: each run-forest node a new copy in time order, with its clipped times.
 #pragma once
 
-#include "telemetry/queries/HideRules.h"
+#include "telemetry/database/ForestChildren.h"
+#include "telemetry/queries/NameRules.h"
 #include "telemetry/queries/RangeNodes.h"
 
 #include <cstdint>
@@ -18,14 +19,13 @@ class AggregateMetricForest;
 // their parent when named like it or into the parent's last child when named like that.
 class SequenceTreeCopy {
 public:
-    SequenceTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, bool hide);
+    SequenceTreeCopy(AggregateMetricForest& tree, TelemetryDataBase& database, NameRules& rules, bool hide);
 
     void copy(uint32_t topLevel, const FrameTimeRange* clip);
 
 private:
     struct Level {
-        uint32_t last;
-        uint32_t next;    // the next child to visit, 0 when done
+        ChildCursor children;
         uint32_t target;  // the copy the children go under
         bool insideLeftOut;
     };
@@ -39,7 +39,7 @@ private:
 
     AggregateMetricForest& tree_;
     const MetricForest& run_;
-    HideRules rules_;
+    NameRules& rules_;
     bool hide_;
     uint32_t root_;
     std::vector<Level> levels_;

@@ -5,6 +5,7 @@
 #include "telemetry/database/GrowableArray.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/queries/FindTextMatcher.h"
+#include "telemetry/queries/NameRules.h"
 #include "telemetry/queries/PreorderWalk.h"
 
 #include "quelt3d/commands/Command3D.h"
@@ -53,7 +54,8 @@ uint32_t firstAtOrAfter(uint32_t first, uint32_t end, uint64_t t, TimeOf timeOf)
 class TextSearch {
 public:
     TextSearch(TelemetryDataBase& database, FindTextMatcher& matcher, bool verbose, IFriendlyNameTranslator* translator)
-        : database_(database), forest_(database.forest), matcher_(matcher), verbose_(verbose), translator_(translator)
+        : database_(database), forest_(database.forest), matcher_(matcher), verbose_(verbose), translator_(translator),
+          rules_(database)
     {
     }
 
@@ -93,10 +95,16 @@ private:
 
     bool matchesName(uint32_t name, bool isFunction) { return matcher_.matches(name, isFunction, isFunction, translator_); }
 
+    // A metric by its name; a value also by the text it is shown as.
+    bool matchesMetric(uint32_t index, const Metric& node)
+    {
+        return matchesName(nameIdOf(node), false)
+            || (isValueKind(kindOf(node)) && matcher_.matchesValueText(index, translator_));
+    }
+
     SearchPanel metricPanel(uint32_t name)
     {
-        const std::optional<MetricRuleResult> rule = database_.metricSummaryStore.lookup(name);
-        return rule && rule->parentValue != -1 ? SearchPanel::redrawnRegions : SearchPanel::metricSequence;
+        return rules_.hasSummaryParent(name) ? SearchPanel::redrawnRegions : SearchPanel::metricSequence;
     }
 
     void searchMetrics(int32_t frame)
@@ -123,7 +131,7 @@ private:
         const uint64_t time = forest_.getNodeStartTime(index, node);
         if (beyondBound(time))
             return true;
-        if (!counts(time) || !matchesName(nameIdOf(node), false))
+        if (!counts(time) || !matchesMetric(index, node))
             return false;
         take(time, metricPanel(nameIdOf(node)));
         return true;
@@ -245,6 +253,7 @@ private:
     FindTextMatcher& matcher_;
     bool verbose_;
     IFriendlyNameTranslator* translator_;
+    NameRules rules_;
     bool backwards_ = false;
     uint64_t start_ = 0;
     uint64_t bound_ = 0;

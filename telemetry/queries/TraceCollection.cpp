@@ -8,6 +8,8 @@
 #include "telemetry/queries/StatisticsWalkCounts.h"
 #include "telemetry/queries/ValueMetrics.h"
 
+#include <algorithm>
+
 namespace telemetry {
 
 namespace {
@@ -50,23 +52,30 @@ TraceList& installTraceList(TelemetryDataBase& database, uint32_t nameId, int32_
 
 }
 
+// The cache holds the values of the frames from 0 that are complete; the later ones are added to a copy.
 std::optional<std::vector<TraceEntry>> collectTraces(TelemetryDataBase& database, uint32_t nameId, int32_t first,
                                                      int32_t last)
 {
     if (database.forest.findTopLevelIndexForFrame(first) == MetricForest::none)
         return std::nullopt;
+    const int32_t complete = std::min(last, lastCompleteFrame(database));
     TraceList* cached = database.traceList.get();
-    if (first == 0 && cached && cached->nameId == nameId && last >= cached->lastFrame) {
-        if (last > cached->lastFrame) {
-            collectFrames(database, nameId, cached->lastFrame + 1, last, cached->entries);
-            cached->lastFrame = last;
-        }
-        return cached->entries;
+    const bool fromCache = first == 0 && complete >= 0
+                           && (!cached || (cached->nameId == nameId && complete >= cached->lastFrame));
+    if (!fromCache) {
+        std::vector<TraceEntry> entries;
+        collectFrames(database, nameId, first, last, entries);
+        return entries;
     }
-    std::vector<TraceEntry> entries;
-    collectFrames(database, nameId, first, last, entries);
-    if (first == 0 && !cached)
-        installTraceList(database, nameId, last).entries = entries;
+    if (!cached)
+        cached = &installTraceList(database, nameId, -1);
+    if (complete > cached->lastFrame) {
+        collectFrames(database, nameId, cached->lastFrame + 1, complete, cached->entries);
+        cached->lastFrame = complete;
+    }
+    std::vector<TraceEntry> entries = cached->entries;
+    if (last > complete)
+        collectFrames(database, nameId, complete + 1, last, entries);
     return entries;
 }
 

@@ -2,6 +2,7 @@
 #include "telemetry/queries/ValueState.h"
 
 #include "telemetry/database/ForestChildren.h"
+#include "telemetry/database/FrameRangeWalk.h"
 #include "telemetry/queries/QueryTrace.h"
 #include "telemetry/queries/StatisticsWalkCounts.h"
 
@@ -99,17 +100,15 @@ ValueStateMap* valueStateAtFrame(TelemetryDataBase& database, int32_t frame, Nam
     return &state;
 }
 
+// The frames from `from` up to `to`, `to` itself left out.
 void walkValueNodes(TelemetryDataBase& database, int32_t from, int32_t to, ValueStateMap& state, NameRules& rules)
 {
-    MetricForest& forest = database.forest;
-    const uint32_t count = forest.getTopLevelCount();
-    const uint32_t first = forest.findTopLevelIndexForFrame(from);
-    const uint32_t toNode = forest.findTopLevelIndexForFrame(to);
-    const uint32_t last = toNode == MetricForest::none ? count - 1 : toNode;
-    const TimeWindow window{database.getFrameStartTime(from), database.getFrameStartTime(to)};
-    for (uint32_t i = first; i <= last && i < count; ++i)
-        collectValueNodes(forest.getTopLevelNode(i), database, i == first || i == last ? &window : nullptr, state,
-                          rules);
+    const std::optional<FrameRangeWalk> walk = findFrameRange(database, from, to - 1);
+    if (!walk)
+        return;
+    forEachTopLevelPosition(database.forest, *walk, [&](uint32_t index, const FrameTimeRange* clip) {
+        collectValueNodes(index, database, clip, state, rules);
+    });
 }
 
 // A span's values are those of its children; the value of a span with a value is not a metric of its own.

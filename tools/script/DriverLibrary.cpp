@@ -1,9 +1,9 @@
 // The Driver table's native functions and the loading of its script side.
 #include "tools/script/DriverLibrary.h"
 
-#include "panels/VirtualizedTree.h"
 #include "telemetry/database/AggregateMetricForest.h"
 #include "telemetry/queries/NodePushers.h"
+#include "telemetry/queries/QueryTrees.h"
 
 #include "platform/executor/ManualExecutor.h"
 
@@ -31,15 +31,14 @@ int drainPumpFunction(lua_State* L)
 
 int tree(lua_State* L)
 {
-    telemetry::AggregateMetricForest* forest = panels::checkVirtualizedTree(L, 1);
-    if (!forest)
-        return luaL_argerror(L, 1, "the tree was released");
     const bool all = lua_toboolean(L, 2) != 0;
-    if (forest->getTopLevelCount() == 0)
-        lua_pushnil(L);
-    else
-        telemetry::pushAggregateNode(L, forest->getTopLevelNode(0), *forest, true, all);
-    return 1;
+    return telemetry::withQueryTree(L, 1, [L, all](telemetry::AggregateMetricForest& forest) {
+        if (forest.getTopLevelCount() == 0)
+            lua_pushnil(L);
+        else
+            telemetry::pushAggregateNode(L, forest.getTopLevelNode(0), forest, true, all);
+        return 1;
+    });
 }
 
 }

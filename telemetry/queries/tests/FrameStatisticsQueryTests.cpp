@@ -105,7 +105,7 @@ TEST(FrameStatisticsRecords, CategoryTimesBecomeInclusiveWhenFinalised)
     for (uint32_t i = 0; i < forest.findTopLevelIndexForFrame(1); ++i)
         accumulateNode(record, forest.getTopLevelNode(i), run.db, rules, -1, true, false, nullptr);
     EXPECT_EQ(valuesOf(record.time), (std::vector<uint64_t>{0, 250, 150, 200, 30}));
-    record.finalise(ValueSummary::current, ValueSummary::current);
+    record.finalise(ValueSummary::current, ValueSummary::current, rules);
     EXPECT_EQ(valuesOf(record.time), (std::vector<uint64_t>{0, 400, 150, 200, 30}));
     EXPECT_EQ(record.sumTime, 630u);
 }

@@ -236,6 +236,27 @@ TEST_F(RunLibrary, ProcessFriendlyNamesTranslatesTheCountThenWhileTheBudgetLasts
     expectResults("TelemetryRun.processFriendlyNames(" + run + ", -1, 1e9)\n" + pending, {"0"});
 }
 
+// Counts beyond the integer range stand for "all" or "none" and never overflow the count down.
+TEST_F(RunLibrary, ProcessFriendlyNamesTakesCountsBeyondTheIntegerRange)
+{
+    const struct {
+        const char* arguments;
+        const char* translated;
+    } cases[] = {
+        {"-2^63, 1000", "3"}, {"2^63", "3"}, {"1e300", "3"}, {"-1e300", "0"}, {"-2^63", "0"}, {"0/0", "0"},
+    };
+    const std::string names("a::f\0b::g\0c::h\0", 15);
+    for (const auto& c : cases) {
+        const std::string run = idText(addRun([&](TelemetryDataBaseBuilder& builder, TelemetryDataBase& database) {
+            builder.addStringList(internString(database.strings, ".sampler.methodNameMap"), names.data(),
+                                  uint32_t(names.size()));
+        }));
+        expectResults("TelemetryRun.processFriendlyNames(" + run + ", " + c.arguments + ")\n"
+                      "return 3 - TelemetryRun.getNumFriendlyNamesToProcess(" + run + ")",
+                      {c.translated});
+    }
+}
+
 TEST_F(RunLibrary, ALibraryCallFromInsideALockedCallRaisesInsteadOfWaiting)
 {
     std::string names("a::f\0b::g\0", 10);

@@ -149,6 +149,29 @@ TEST_F(Searches, AChangedTextForgetsTheResultsOfTheLastOne)
     EXPECT_FALSE(matcher.contains("\xc3\x89")) << "bytes beyond ASCII are compared as they are";
 }
 
+// FeedHandler shows a value as "name=value" here: values are found by that text, not only by name.
+TEST_F(Searches, AValueIsFoundByTheTextItIsShownAs)
+{
+    run_ = idText(addRun([](TelemetryDataBaseBuilder& builder, TelemetryDataBase& database) {
+        TimedFeed feed(builder, database);
+        feed.enter(0);
+        feed.startFrame(1000);
+        feed.mark("tick", 1500);
+        feed.text(".log", "trace 0");
+        feed.startFrame(2000);
+        feed.mark("tick", 2500);
+        feed.value(".count", 77);
+        feed.startFrame(3000);
+        feed.startFrame(4000);
+    }));
+    EXPECT_EQ(find(1, false, "trace 0"), "2 MetricSequence");
+    EXPECT_EQ(find(3, true, "TRACE 0"), "2 MetricSequence");
+    EXPECT_EQ(find(1, false, "count=77"), "3 MetricSequence");
+    EXPECT_EQ(find(1, false, "trace 1"), "none");
+    expectResults("FeedHandler.valueMetricToString = function() error('no text') end", {});
+    EXPECT_EQ(find(1, false, "trace"), "none");
+}
+
 TEST_F(Searches, TheMetricSearchGivesTheFrameOrZero)
 {
     const std::string call = "return TelemetryRun.findNextFrameContainingMetric(" + run_ + ", ";

@@ -34,10 +34,11 @@ TEST(MemoryStatistics, ClockOnlyMovesForward)
 {
     StatisticsRun run;
     MemoryStatistics values(run.db, 100);
+    NameRules rules(run.db);
     values.setValue(run.id(".mem.used"), 10);
-    values.tick(50, false);
+    values.tick(50, false, rules);
     EXPECT_EQ(values.lastTickTime, 100u);
-    values.tick(200, false);
+    values.tick(200, false, rules);
     EXPECT_EQ(values.slots.begin()[0].weightedSum, 1000u);
     EXPECT_EQ(values.lastTickTime, 200u);
 }

@@ -103,9 +103,9 @@ TEST_F(Translator, TheTreeObjectFreesItsForestOnceWhenReleasedOrCollected)
 {
     TelemetryDataBase database(0);
     destroyedForests = 0;
-    panels::pushVirtualizedTree(L, std::make_unique<CountedForest>(database));
+    panels::pushVirtualizedTree(L, std::make_unique<CountedForest>(database), 0);
     lua_setglobal(L, "kept");
-    panels::pushVirtualizedTree(L, std::make_unique<CountedForest>(database));
+    panels::pushVirtualizedTree(L, std::make_unique<CountedForest>(database), 0);
     lua_pop(L, 1);
     lua_gc(L, LUA_GCCOLLECT, 0);
     EXPECT_EQ(destroyedForests, 1);

@@ -1,5 +1,7 @@
 // TelemetryRun's tree queries on a listed run: results and their absence, strict arguments, the sampler filter and intervals, the CSV export.
+#include "telemetry/queries/NodePushers.h"
 #include "telemetry/queries/QuerySamplesLogging.h"
+#include "telemetry/queries/QueryTrees.h"
 #include "telemetry/queries/tests/support/FiveFrameRun.h"
 #include "telemetry/queries/tests/support/ScriptLibraries.h"
 
@@ -14,6 +16,16 @@ namespace telemetry::testing {
 namespace {
 
 using ::testing::HasSubstr;
+
+// rootName(tree): the name of the tree's root, read as the panels read trees.
+int rootName(lua_State* L)
+{
+    return withQueryTree(L, 1, [L](AggregateMetricForest& forest) {
+        pushAggregateNode(L, forest.getTopLevelNode(0), forest, false, false);
+        lua_getfield(L, -1, "functionName");
+        return 1;
+    });
+}
 
 class TreeQueries : public ScriptLibraries {
 protected:
@@ -97,6 +109,27 @@ TEST_F(TreeQueries, WithQuerySamplesLoggingTheTreeIsAlsoExportedAsCsv)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         files += entry.path().filename().string().rfind("QuerySamples ", 0) == 0 ? 1 : 0;
     EXPECT_EQ(files, 1u);
+}
+
+// A tree reads the names of its run's database, which closing the run frees; a tree read from
+// inside a locked library call would wait for its own thread.
+TEST_F(TreeQueries, ATreeIsReadOnlyWhileItsRunIsOpen)
+{
+    lua_register(L, "rootName", rootName);
+    expectResults("trees = {" + call("queryCallTreeForFrame", "1, 2, false, false, false") + ", "
+                      + call("querySamplesForFrame", "1, 5, nil, false, false") + ", "
+                      + call("queryMemorySamplesForFrame", "1, 5, nil, false, false, false, false") + "}\n"
+                      "return rootName(trees[1]), rootName(trees[2]), rootName(trees[3])",
+                  {"root", "root", "root"});
+    expectResults("FeedHandler.functionNameToString = function() nested = select(2, pcall(rootName, trees[1])) end\n"
+                  "TelemetryRun.processFriendlyNames(" + run_ + ", 1)\n"
+                  "return nested",
+                  {"TelemetryRun called while a run is locked"});
+    closeRun(uint32_t(std::stoul(run_)));
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    for (const char* tree : {"trees[1]", "trees[2]", "trees[3]"})
+        EXPECT_THAT(errorOf(std::string("rootName(") + tree + ")"), HasSubstr("the tree's run was closed")) << tree;
+    EXPECT_THAT(errorOf("trees[1]:release() rootName(trees[1])"), HasSubstr("the tree was released"));
 }
 
 }

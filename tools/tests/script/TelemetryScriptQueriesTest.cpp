@@ -86,21 +86,58 @@ std::string readText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(TelemetryScriptQueries, CaptureTwinsAndTablesOfAFixtureStream)
+struct ScriptOutcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the script on the fixture stream with the folder as its argument.
+ScriptOutcome runOnFixtureStream(const fs::path& folder, const std::string& code)
 {
-    const fs::path folder = fs::path(std::getenv("TMPDIR")) / "captures";
     fs::create_directories(folder);
     const fs::path stream = folder / "queries.bin";
     const std::vector<uint8_t> bytes = queryFixtureStream();
     std::ofstream(stream, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const fs::path script = folder / "captures.lua";
-    std::ofstream(script, std::ios::binary) << captureScript;
+    const fs::path script = folder / "script.lua";
+    std::ofstream(script, std::ios::binary) << code;
     const fs::path out = folder / "script.out", err = folder / "script.err";
     namespace bp = boost::process;
     const int status = bp::system(bp::exe = TELEMETRY_SCRIPT, bp::args = {stream.string(), script.string(), folder.string()},
                                   bp::std_out > out.string(), bp::std_err > err.string());
-    ASSERT_EQ(status, 0) << readText(err);
-    expectGolden(readText(out), "query_captures.txt");
+    return {status, readText(out), readText(err)};
+}
+
+TEST(TelemetryScriptQueries, CaptureTwinsAndTablesOfAFixtureStream)
+{
+    const ScriptOutcome outcome = runOnFixtureStream(fs::path(std::getenv("TMPDIR")) / "captures", captureScript);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    expectGolden(outcome.out, "query_captures.txt");
+}
+
+// The trees read the names of their run's database, which closing the run frees.
+TEST(TelemetryScriptQueries, ATreeOfAClosedRunIsAScriptError)
+{
+    const ScriptOutcome outcome = runOnFixtureStream(fs::path(std::getenv("TMPDIR")) / "closed", R"(
+        TelemetryRun.setRedrawnRegionsTable(RUN, {{prefix = 'dirty', value = 0, auxValue = 1}, {prefix = '.rend.screen', value = 0}})
+        local trees = {TelemetryRun.queryCallTreeForFrame(RUN, 1, 3, false, false, false, false),
+                       TelemetryRun.queryCallTreeForFrame(RUN, 1, 1, true, true, false, false),
+                       TelemetryRun.querySamplesForFrame(RUN, 1, 3, {}, false, false),
+                       TelemetryRun.queryMemorySamplesForFrame(RUN, 1, 3, false, false, false, false, false),
+                       TelemetryRun.queryRedrawnRegionsForFrame(RUN, 1, 1, 5000)[1]}
+        for _, tree in ipairs(trees) do io.write(Driver.tree(tree, true).functionName, ' ') end
+        print()
+        TelemetryRun.closeRun(RUN)
+        collectgarbage()
+        for _, tree in ipairs(trees) do print(select(2, pcall(Driver.tree, tree, true))) end
+        trees[1]:release()
+        print(select(2, pcall(Driver.tree, trees[1])))
+        Driver.tree(trees[2]))");
+    EXPECT_EQ(outcome.status, 3) << outcome.err;
+    const std::string closed = "bad argument #1 to '?' (the tree's run was closed)\n";
+    EXPECT_EQ(outcome.out, "root root root root .optimize.rend.pass \n" + closed + closed + closed + closed + closed
+                               + "bad argument #1 to '?' (the tree was released)\n");
+    EXPECT_NE(outcome.err.find("the tree's run was closed"), std::string::npos) << outcome.err;
 }
 
 }
