@@ -47,11 +47,12 @@ uint64_t rangeEndTime(TelemetryDataBase& database, int32_t last)
 int32_t lastCompleteFrame(const TelemetryDataBase& database)
 {
     const MetricForest& forest = database.forest;
-    const uint32_t count = forest.getTopLevelCount();
-    if (count == 0)
-        return -1;
-    const uint32_t latest = forest.getTopLevelNode(count - 1);
-    const int32_t reached = database.getFrameStartingAtOrBefore(forest.getNodeStartTime(latest, forest.node(latest)));
+    uint64_t settled = forest.lastTime;
+    if (!forest.openSpans.empty()) {
+        const uint32_t outermost = forest.openSpans.front();
+        settled = std::min(settled, forest.getNodeStartTime(outermost, forest.node(outermost)));
+    }
+    const int32_t reached = database.getFrameStartingAtOrBefore(settled);
     return std::max(-1, std::min(database.getFrameCount() - 2, reached - 1));
 }
 

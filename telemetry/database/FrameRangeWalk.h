@@ -30,9 +30,9 @@ std::optional<FrameRangeWalk> findFrameRange(TelemetryDataBase& database, int32_
 // forest's last top-level node.
 uint64_t rangeEndTime(TelemetryDataBase& database, int32_t last);
 
-// The last frame that later data can no longer reach: the next frame has started and the forest
-// holds a top-level node from then on, so that nothing of the frame waits in the builder. -1 when
-// no frame is complete. Caches of ranges from frame 0 hold only complete frames.
+// The last frame that later data can no longer reach: the next frame has started, the forest's time
+// has reached that start (nothing of the frame waits in the builder) and no span still open began
+// before it. -1 when no frame is complete. Caches of ranges from frame 0 hold only complete frames.
 int32_t lastCompleteFrame(const TelemetryDataBase& database);
 
 // Calls visit(index, clip) for each top-level node from the first position to the last in order,

@@ -1,4 +1,5 @@
 // Ranges from frame 0 over a run whose last frame is still arriving: cached answers equal fresh ones before and after more data.
+#include "telemetry/database/FrameRangeWalk.h"
 #include "telemetry/queries/CallTreeCopy.h"
 #include "telemetry/queries/TraceCollection.h"
 #include "telemetry/queries/tests/support/StatisticsRun.h"
@@ -86,6 +87,28 @@ TEST(OpenFrame, RangesFromFrameZeroAnswerAlikeFreshOrExtendedBeforeAndAfterMoreD
             EXPECT_EQ(early, later) << "last frame " << c.last;
         }
     }
+}
+
+// A span still open (a begin whose end has not come) has no length yet: the frames from its start
+// stay out of the caches until it closes.
+TEST(OpenFrame, FramesUnderASpanStillOpenStayOutOfTheCaches)
+{
+    const auto openALongSpan = [](StatisticsRun& run) {
+        feedFramesToTheOpenOne(run);
+        run.db.forest.openSpan(4400, run.id(".zq.long"), false);
+        run.db.addSegmentStartTime(run.db.frameMarkerId, 5000);
+        run.db.addSegmentStartTime(run.db.frameMarkerId, 6000);
+        run.db.forest.addMarker(run.id(".player.timer.tick"), 6500);
+    };
+    StatisticsRun asked, closed;
+    openALongSpan(asked);
+    openALongSpan(closed);
+    EXPECT_EQ(lastCompleteFrame(asked.db), 3);
+    answersFromFrameZero(asked, 5);
+    asked.db.forest.closeSpan(6600);
+    closed.db.forest.closeSpan(6600);
+    EXPECT_EQ(lastCompleteFrame(asked.db), 5);
+    EXPECT_EQ(answersFromFrameZero(asked, 5), answersFromFrameZero(closed, 5));
 }
 
 }
