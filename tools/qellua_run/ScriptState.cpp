@@ -12,6 +12,8 @@
 #include "toolkit/qelcore/console/Command.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace qellua_run {
@@ -39,6 +41,24 @@ void SetSearchPaths(lua_State* L)
     lua_setfield(L, -2, "path");
     lua_pushstring(L, (folder + "/?.so").c_str());
     lua_setfield(L, -2, "cpath");
+    lua_pop(L, 1);
+}
+
+// os.exit ends the process at once, with what was written: the application, which the script runs inside, is
+// not torn down under it.
+int ExitAtOnce(lua_State* L)
+{
+    const int status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+void ReplaceExit(lua_State* L)
+{
+    lua_getglobal(L, "os");
+    lua_pushcfunction(L, ExitAtOnce);
+    lua_setfield(L, -2, "exit");
     lua_pop(L, 1);
 }
 
@@ -77,6 +97,7 @@ bool ScriptState::Open(Desktop& desktop, std::string& error)
     qellua::InitLua(L);
     lua_settop(L, top);
     SetSearchPaths(L);
+    ReplaceExit(L);
     qellua::InitEmbeddedCodeLoader(L);
     qellua::console::ExecLuaConsoleCmd::SetLuaState(lua_getmainstate(L));
     qellua::console::ExecLuaConsoleCmd::Register();
