@@ -26,6 +26,20 @@ void CallTableMethod(lua_State* L, int32_t reference, const char* method)
     lua_settop(L, top);
 }
 
+// luaL_register with no functions: the global table of the name, made when missing, left on the stack.
+int OpenEmptyTable(lua_State* L, const char* name)
+{
+    luaL_register(L, name, noFunctions);
+    return 1;
+}
+
+void InitEmptyTable(lua_State* L, const char* name)
+{
+    const int top = lua_gettop(L);
+    OpenEmptyTable(L, name);
+    lua_settop(L, top);
+}
+
 void ReleaseReference(lua_State* L, int32_t reference)
 {
     if (ScriptCallsAllowed())
@@ -62,15 +76,12 @@ void LuaAction::InvokeAction(const char* method)
 
 void LuaAction::InitLua(lua_State* L)
 {
-    const int top = lua_gettop(L);
-    OpenLua(L);
-    lua_settop(L, top);
+    InitEmptyTable(L, "qelUndoAction");
 }
 
 int LuaAction::OpenLua(lua_State* L)
 {
-    luaL_register(L, "qelUndoAction", noFunctions);
-    return 1;
+    return OpenEmptyTable(L, "qelUndoAction");
 }
 
 LuaStateRestorer::LuaStateRestorer(int32_t tableReference, lua_State* L)
@@ -93,15 +104,12 @@ void LuaStateRestorer::RestoreState()
 
 void LuaStateRestorer::InitLua(lua_State* L)
 {
-    const int top = lua_gettop(L);
-    OpenLua(L);
-    lua_settop(L, top);
+    InitEmptyTable(L, "qelLuaStateRestorer");
 }
 
 int LuaStateRestorer::OpenLua(lua_State* L)
 {
-    luaL_register(L, "qelLuaStateRestorer", noFunctions);
-    return 1;
+    return OpenEmptyTable(L, "qelLuaStateRestorer");
 }
 
 }

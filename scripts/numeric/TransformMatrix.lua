@@ -1,25 +1,12 @@
 -- 4x4 transform matrices: rows 1 to 4 of four numbers each, translation in row 4. Sets the global
 -- qellua_CreateNewTransformMatrix, which the numeric module calls with the 16 elements in row order.
+local matrixRows = require "vellam.MatrixRows"
+
 local TransformMatrix = {}
 TransformMatrix.__index = TransformMatrix
 
 function TransformMatrix.new(...)
-  if select("#", ...) ~= 16 then
-    error("TransformMatrix: sixteen numbers expected, got " .. select("#", ...), 2)
-  end
-  local values = {...}
-  local matrix = {}
-  for row = 1, 4 do
-    matrix[row] = {}
-    for column = 1, 4 do
-      local value = values[(row - 1) * 4 + column]
-      if type(value) ~= "number" then
-        error("TransformMatrix: element " .. row .. "," .. column .. " must be a number", 2)
-      end
-      matrix[row][column] = value
-    end
-  end
-  return setmetatable(matrix, TransformMatrix)
+  return setmetatable(matrixRows("TransformMatrix", 4, ...), TransformMatrix)
 end
 
 function TransformMatrix.identity()

@@ -1,24 +1,13 @@
 -- 3x3 transforms with row vectors, as native code hands them to scripts: rows 1 to 3 of three numbers each; a
 -- point (x, y) maps to (m11 x + m21 y + m31, m12 x + m22 y + m32). Sets the global qellua_CreateNewMatrixF32.
+local matrixRows = require "vellam.MatrixRows"
+
 local MatrixF32 = {}
 MatrixF32.__index = MatrixF32
 
 function MatrixF32.new(...)
-  local values = {...}
-  if select("#", ...) ~= 9 then
-    error("MatrixF32: nine numbers expected, got " .. select("#", ...), 2)
-  end
-  local matrix = {kind = "MatrixF32"}
-  for row = 1, 3 do
-    matrix[row] = {}
-    for column = 1, 3 do
-      local value = values[(row - 1) * 3 + column]
-      if type(value) ~= "number" then
-        error("MatrixF32: element " .. row .. "," .. column .. " must be a number", 2)
-      end
-      matrix[row][column] = value
-    end
-  end
+  local matrix = matrixRows("MatrixF32", 3, ...)
+  matrix.kind = "MatrixF32"
   return setmetatable(matrix, MatrixF32)
 end
 
