@@ -61,7 +61,8 @@ class State {
 public:
     State()
     {
-        KrInit();
+        static const bool kernelStarted = (KrInit(), true);
+        (void)kernelStarted;
         universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
         L = universe_ ? ZtLuaState_open(universe_) : nullptr;
         if (!L)
@@ -112,7 +113,7 @@ const fs::path& ModuleFolder(State& state)
             const std::string text = ModuleText(i);
             std::ofstream(made / (name + ".lua")) << text;
             const std::string chunk = state.Compile(text, name + ".lua");
-            resources.AddResource(u"BENCH_EMBEDDED" + std::u16string(name.begin(), name.end()), "lua",
+            resources.AddResource(u"BENCH_EMBEDDED_" + std::u16string(name.begin(), name.end()), "lua",
                                   std::vector<uint8_t>(chunk.begin(), chunk.end()));
         }
         return made;

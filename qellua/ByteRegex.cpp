@@ -22,9 +22,16 @@ bool Guarded(std::string& error, Work&& work)
     }
 }
 
-boost::regex Compile(std::string_view pattern)
+// The last pattern compiled stays compiled: scripts call with one pattern over many strings.
+const boost::regex& Compile(std::string_view pattern)
 {
-    return boost::regex(pattern.begin(), pattern.end(), boost::regex::perl);
+    thread_local std::string lastPattern;
+    thread_local boost::regex lastExpression;
+    if (lastExpression.empty() || pattern != lastPattern) {
+        lastExpression = boost::regex(pattern.begin(), pattern.end(), boost::regex::perl);
+        lastPattern = pattern;
+    }
+    return lastExpression;
 }
 
 bool IsCSpace(char c)
@@ -37,7 +44,7 @@ bool IsCSpace(char c)
 bool SearchBytes(std::string_view text, std::string_view pattern, std::optional<ByteMatch>& found, std::string& error)
 {
     return Guarded(error, [&] {
-        const boost::regex expression = Compile(pattern);
+        const boost::regex& expression = Compile(pattern);
         boost::match_results<std::string_view::const_iterator> match;
         if (boost::regex_search(text.begin(), text.end(), match, expression))
             found = ByteMatch{static_cast<size_t>(match[0].first - text.begin()), static_cast<size_t>(match[0].length())};
@@ -48,7 +55,7 @@ bool ReplaceBytes(std::string_view text, std::string_view pattern, std::string_v
                   std::string& output, std::string& error)
 {
     return Guarded(error, [&] {
-        const boost::regex expression = Compile(pattern);
+        const boost::regex& expression = Compile(pattern);
         const auto flags = all ? boost::format_default : boost::format_first_only;
         boost::regex_replace(std::back_inserter(output), text.begin(), text.end(), expression, std::string(format),
                              flags);
