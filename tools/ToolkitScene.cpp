@@ -1,9 +1,10 @@
 // toolkit-scene [--png FILE] SCENE: runs a scene script offscreen and prints what its nodes receive.
 #include "toolkit/scene/Scene.h"
 
+#include "toolkit/qelui/qt/Application.h"
+
 #include <QApplication>
 
-#include <clocale>
 #include <cstring>
 #include <iostream>
 
@@ -23,8 +24,6 @@ int main(int argc, char** argv)
         std::cerr << "usage: toolkit-scene [--png FILE] SCENE\n";
         return 1;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    const auto application = qelui::qt::MakeApplication(argc, argv, qelui::qt::PlatformChoice::Offscreen);
     return toolkit::scene::RunSceneFile(scene, png, std::cout, std::cerr);
 }

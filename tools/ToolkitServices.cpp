@@ -3,6 +3,7 @@
 #include "toolkit/editing/EditingComponent.h"
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/datatransfer/DataTransfer.h"
+#include "toolkit/qelui/qt/Application.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 #include "toolkit/qelui/utility/LaunchURL.h"
 #include "toolkit/qelui/utility/OS_MonitorInfo.h"
@@ -10,7 +11,6 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,10 +159,11 @@ int main(int argc, char** argv)
         std::cerr << kUsageText;
         return kUsage;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    const auto application = qelui::qt::MakeApplication(argc, argv, qelui::qt::PlatformChoice::EnvironmentElseDisplay);
+    if (!application) {
+        std::cerr << "toolkit-services: no display\n";
+        return kUsage;
+    }
     const std::string command = all.front();
     const Args args(all.begin() + 1, all.end());
     int status = kUsage;

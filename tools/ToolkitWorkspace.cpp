@@ -1,9 +1,10 @@
 // toolkit-workspace [--png FILE] SCRIPT: runs a workspace script offscreen and prints the layout and its events.
 #include "toolkit/workspacescript/WorkspaceScript.h"
 
+#include "toolkit/qelui/qt/Application.h"
+
 #include <QApplication>
 
-#include <clocale>
 #include <cstring>
 #include <iostream>
 
@@ -23,8 +24,6 @@ int main(int argc, char** argv)
         std::cerr << "usage: toolkit-workspace [--png FILE] SCRIPT\n";
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
+    const auto application = qelui::qt::MakeApplication(argc, argv, qelui::qt::PlatformChoice::Offscreen);
     return toolkit::workspacescript::RunWorkspaceFile(script, png, std::cout, std::cerr);
 }

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "bench/support/HeapCounting.h"
+#include "toolkit/qelui/qt/Application.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QWidget>
 
-#include <clocale>
 #include <memory>
 #include <string>
 
@@ -19,13 +19,10 @@ namespace bench {
 inline void EnsureApplication()
 {
     static QApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
         static char name[] = "bench_toolkit";
         static char* argv[] = {name, nullptr};
-        auto* made = new QApplication(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
-        return made;
+        return qelui::qt::MakeApplication(argc, argv, qelui::qt::PlatformChoice::Offscreen).release();
     }();
     benchmark::DoNotOptimize(application);
 }

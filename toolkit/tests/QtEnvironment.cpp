@@ -1,11 +1,10 @@
 // The toolkit tests' process: offscreen Qt, one QApplication for every test, numbers read in the C locale.
+#include "toolkit/qelui/qt/Application.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 
-#include <clocale>
 #include <memory>
 
 namespace {
@@ -14,20 +13,13 @@ class QtEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Qt wants a runtime folder of the user's own; the test's private temporary folder holds one.
-        const QString runtime = QDir(qEnvironmentVariable("TMPDIR", "/tmp")).filePath("runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-        // Settings and documents stay inside the test's own folders too.
-        qputenv("XDG_CONFIG_HOME", QDir(qEnvironmentVariable("HOME")).filePath("config").toLocal8Bit());
+        // The test's own folders (HOME, the XDG folders and the runtime folder) come from the test entry;
+        // documents stay inside them too.
         qunsetenv("XDG_DOCUMENTS_DIR");
         static int argc = 1;
         static char name[] = "toolkit_tests";
         static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
-        std::setlocale(LC_NUMERIC, "C");
+        application_ = qelui::qt::MakeApplication(argc, argv, qelui::qt::PlatformChoice::Offscreen);
     }
     void TearDown() override { application_.reset(); }
 

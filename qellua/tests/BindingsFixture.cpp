@@ -1,0 +1,82 @@
+// The bindings tests' application and script state.
+#include "qellua/tests/BindingsFixture.h"
+
+#include "qellua/EmbeddedScripts.h"
+#include "qellua/LoggingModule.h"
+
+#include "platform/modulepath/ModulePath.h"
+#include "toolkit/qelui/ui/UI_NodeManager.h"
+#include "toolkit/qelui/utility/ResourceManager.h"
+
+#include <vector>
+
+namespace qellua_tests {
+
+void BindingsTest::SetUp()
+{
+    static const bool kernelStarted = (KrInit(), true);
+    (void)kernelStarted;
+    qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(true);
+    app_ = std::make_unique<kirn::app::App>(u"qellua_tests");
+    qellua::AddEmbeddedScripts(*app_->GetAppResourceManager());
+    universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
+    ASSERT_NE(universe_, nullptr);
+    L = ZtLuaState_open(universe_);
+    ASSERT_NE(L, nullptr);
+    qellua::LoggingUtils::InitLua(L);
+    qellua::InitLua(L);
+    lua_settop(L, 0);
+    const std::string folder = platform::modulePathOf(reinterpret_cast<const void*>(&qellua::InitLua)).parent_path().string();
+    Run("package.path = '' package.cpath = '" + folder + "/?.so'");
+    qellua::InitEmbeddedCodeLoader(L);
+}
+
+void BindingsTest::TearDown()
+{
+    qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(false);
+    if (L) {
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        ZtLuaState_close(L);
+    }
+    if (universe_)
+        ZtLuaUniverse_close(universe_);
+    qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(true);
+    app_.reset();
+}
+
+std::string BindingsTest::Error(const std::string& chunk)
+{
+    const int top = lua_gettop(L);
+    std::string error;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+        const char* message = lua_tostring(L, -1);
+        error = message ? message : "(no message)";
+    }
+    lua_settop(L, top);
+    return error;
+}
+
+void BindingsTest::Run(const std::string& chunk)
+{
+    EXPECT_EQ(Error(chunk), "") << chunk;
+}
+
+std::string BindingsTest::Eval(const std::string& expression)
+{
+    const int top = lua_gettop(L);
+    const std::string chunk = "return tostring(" + expression + ")";
+    std::string result;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") != 0 || lua_pcall(L, 0, 1, 0) != 0)
+        result = std::string("error: ") + lua_tostring(L, -1);
+    else
+        result = lua_tostring(L, -1);
+    lua_settop(L, top);
+    return result;
+}
+
+void BindingsTest::AddModule(const std::u16string& name, const std::string& bytes)
+{
+    app_->GetAppResourceManager()->AddResource(name, "lua", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+}

@@ -1,0 +1,156 @@
+// qellua-run: runs a script with the bindings library started as the program starts it, in an application with
+// its workspace, main window and console panel.
+//   qellua-run [--resources DIR] [--window W H] [--timeout S] (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)
+// Script modules come from the library's own resources and, with --resources, DIR's "NAME.EXT" files; the global
+// Driver pumps and runs the event loop (see tools/qellua_run/DriverTable.h).
+// Exit status: 0; 1 on a load or run error; 2 on bad usage; 3 when start-up failed (the step is named); 5 when the
+// run has not ended within S seconds (default 60); os.exit(n) gives n.
+#include "tools/kernel_lua/ChunkFile.h"
+#include "tools/qellua_run/Desktop.h"
+#include "tools/qellua_run/ScriptState.h"
+#include "tools/qellua_run/Watchdog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const usage =
+    "usage: qellua-run [--resources DIR] [--window W H] [--timeout S] (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)";
+
+enum Status { ended = 0, failed = 1, badUsage = 2, notStarted = 3 };
+
+struct Invocation {
+    qellua_run::DesktopOptions desktop;
+    double timeout = 60;
+    const char* chunk = nullptr;  // -e
+    const char* file = nullptr;   // SCRIPT or "-"
+    std::vector<const char*> arguments;
+};
+
+bool parseNumber(const char* text, double low, double high, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= low && value <= high;
+}
+
+bool parseOption(int argc, char** argv, int& next, Invocation& invocation)
+{
+    const char* option = argv[next];
+    double width = 0, height = 0;
+    if (std::strcmp(option, "--resources") == 0 && next + 1 < argc && !invocation.desktop.resources) {
+        invocation.desktop.resources = argv[++next];
+    } else if (std::strcmp(option, "--window") == 0 && next + 2 < argc && parseNumber(argv[next + 1], 1, 10000, width) &&
+               parseNumber(argv[next + 2], 1, 10000, height)) {
+        invocation.desktop.width = static_cast<int>(width);
+        invocation.desktop.height = static_cast<int>(height);
+        next += 2;
+    } else if (std::strcmp(option, "--timeout") == 0 && next + 1 < argc &&
+               parseNumber(argv[next + 1], 0.001, 1e6, invocation.timeout)) {
+        ++next;
+    } else {
+        return false;
+    }
+    ++next;
+    return true;
+}
+
+bool parse(int argc, char** argv, Invocation& invocation)
+{
+    int next = 1;
+    while (next < argc && std::strncmp(argv[next], "--", 2) == 0)
+        if (!parseOption(argc, argv, next, invocation))
+            return false;
+    if (next >= argc)
+        return false;
+    if (std::strcmp(argv[next], "-e") == 0) {
+        invocation.chunk = next + 1 < argc ? argv[next + 1] : nullptr;
+        return next + 2 == argc;
+    }
+    if (argv[next][0] == '-' && argv[next][1] != '\0')
+        return false;
+    invocation.file = argv[next];
+    invocation.arguments.assign(argv + next + 1, argv + argc);
+    return true;
+}
+
+int complain(const std::string& message, int status)
+{
+    std::fprintf(stderr, "qellua-run: %s\n", message.c_str());
+    return status;
+}
+
+int complainAbout(lua_State* L)
+{
+    const char* message = lua_tostring(L, -1);
+    return complain(message ? message : "(error object is not a string)", failed);
+}
+
+// The global arg (arg[0] the script) and the chunk's varargs; -e runs without either.
+int pushArguments(lua_State* L, const Invocation& invocation)
+{
+    if (!invocation.file)
+        return 0;
+    const int count = static_cast<int>(invocation.arguments.size());
+    luaL_checkstack(L, count + 2, "too many arguments");
+    lua_createtable(L, count, 1);
+    lua_pushstring(L, invocation.file);
+    lua_rawseti(L, -2, 0);
+    for (int i = 0; i < count; ++i) {
+        lua_pushstring(L, invocation.arguments[static_cast<size_t>(i)]);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_setglobal(L, "arg");
+    for (const char* argument : invocation.arguments)
+        lua_pushstring(L, argument);
+    return count;
+}
+
+int runScript(lua_State* L, const Invocation& invocation)
+{
+    const int loaded = invocation.chunk ? kernel_lua::loadChunk(L, {invocation.chunk, "=(command line)"})
+                                        : kernel_lua::loadChunkFile(L, invocation.file);
+    if (loaded != 0)
+        return complainAbout(L);
+    const int count = pushArguments(L, invocation);
+    if (lua_pcall(L, count, 0, 0) != 0)
+        return complainAbout(L);
+    return ended;
+}
+
+int run(int argc, char** argv, const Invocation& invocation)
+{
+    std::string reason;
+    const std::unique_ptr<qellua_run::Desktop> desktop = qellua_run::Desktop::Open(argc, argv, invocation.desktop, reason);
+    if (!desktop)
+        return complain(reason, notStarted);
+    qellua_run::ScriptState script;
+    if (!script.Open(*desktop, reason))
+        return complain(reason, notStarted);
+    return runScript(script.State(), invocation);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    Invocation invocation;
+    if (!parse(argc, argv, invocation)) {
+        std::fprintf(stderr, "%s\n", usage);
+        return badUsage;
+    }
+    qellua_run::Watchdog watchdog(invocation.timeout);
+    try {
+        return run(argc, argv, invocation);
+    } catch (const ZtLuaException& exception) {
+        return complain(exception.message(), failed);
+    } catch (const std::exception& exception) {
+        return complain(exception.what(), failed);
+    }
+}

@@ -1,0 +1,159 @@
+// qellua-run: usage, exit statuses and messages, module search, the Driver table, and numbers in a German locale
+// beside toolkit-scene's.
+#include "tools/tests/kernel/TextFiles.h"
+
+#include <boost/process.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace bp = boost::process;
+namespace fs = std::filesystem;
+
+using kernel_lua::testing::readText;
+using kernel_lua::testing::writeText;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+fs::path temporaryFolder()
+{
+    return fs::temp_directory_path();
+}
+
+Outcome runIn(const fs::path& folder, const fs::path& program, const std::vector<std::string>& arguments,
+              const std::string& input = "", bp::environment environment = boost::this_process::environment())
+{
+    const fs::path in = writeText(temporaryFolder() / "run.in", input);
+    const fs::path out = temporaryFolder() / "run.out", err = temporaryFolder() / "run.err";
+    fs::remove(out);
+    fs::remove(err);
+    environment.erase("QT_QPA_PLATFORM");
+    const int status = bp::system(bp::exe = program.string(), bp::args = arguments, bp::start_dir = folder.string(),
+                                  environment, bp::std_in < in.string(), bp::std_out > out.string(),
+                                  bp::std_err > err.string());
+    return {status, readText(out), readText(err)};
+}
+
+Outcome qelluaRun(const std::vector<std::string>& arguments, const std::string& input = "")
+{
+    return runIn(temporaryFolder(), QELLUA_RUN, arguments, input);
+}
+
+struct ExitCase {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;  // a part of standard error
+};
+
+}
+
+TEST(QelluaRun, ExitStatusesAndMessages)
+{
+    writeText(temporaryFolder() / "args.lua", "print(arg[0], ...)");
+    writeText(temporaryFolder() / "broken.lua", "return +");
+    const std::string usage = "usage: qellua-run";
+    const ExitCase cases[] = {
+        {{}, 2, "", usage},
+        {{"--bogus", "-e", "x = 1"}, 2, "", usage},
+        {{"--window", "0", "10", "-e", "x = 1"}, 2, "", usage},
+        {{"--timeout", "x", "-e", "x = 1"}, 2, "", usage},
+        {{"-e"}, 2, "", usage},
+        {{"-e", "x = 1", "extra"}, 2, "", usage},
+        {{"-e", "print(1 + 1)"}, 0, "2\n", ""},
+        {{"args.lua", "a", "b"}, 0, "args.lua\ta\tb\n", ""},
+        {{"--window", "320", "200", "-", "x"}, 0, "stdin\tx\n", ""},
+        {{"missing.lua"}, 1, "", "qellua-run: cannot open missing.lua"},
+        {{"broken.lua"}, 1, "", "qellua-run: broken.lua:1: unexpected symbol"},
+        {{"-e", "error('stop')"}, 1, "", "qellua-run: (command line):1: stop"},
+        {{"-e", "io.write('out') os.exit(7)"}, 7, "out", ""},
+        {{"--timeout", "0.5", "-e", "Driver.run()"}, 5, "", "qellua-run: not ended within 0.5 seconds"},
+        {{"--timeout", "0.5", "-e", "while true do end"}, 5, "", "not ended within"},
+    };
+    for (const ExitCase& c : cases) {
+        const Outcome outcome = qelluaRun(c.arguments, "print('stdin', ...)");
+        const std::string name = c.arguments.empty() ? "(none)" : c.arguments.back();
+        EXPECT_EQ(outcome.status, c.status) << name << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, c.out) << name;
+        EXPECT_NE(outcome.err.find(c.err), std::string::npos) << name << ": " << outcome.err;
+    }
+}
+
+TEST(QelluaRun, XcbWithoutADisplayIsNamed)
+{
+    auto environment = boost::this_process::environment();
+    environment.erase("DISPLAY");
+    environment.erase("WAYLAND_DISPLAY");
+    environment["QT_QPA_PLATFORM"] = "xcb";
+    const fs::path out = temporaryFolder() / "display.out", err = temporaryFolder() / "display.err";
+    const int status = bp::system(bp::exe = QELLUA_RUN, bp::args = {"-e", "print(1)"}, environment,
+                                  bp::std_out > out.string(), bp::std_err > err.string());
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(readText(err), "qellua-run: no display\n");
+}
+
+TEST(QelluaRun, ModulesComeOnlyFromTheLibraryAndTheResources)
+{
+    const fs::path folder = temporaryFolder() / "modules";
+    fs::create_directories(folder / "resources");
+    writeText(folder / "x.lua", "return 'from the current folder'");
+    writeText(folder / "resources" / "MY_MODULE.lua", "return 'from the resource folder'");
+    auto environment = boost::this_process::environment();
+    environment["LUA_PATH"] = "./?.lua;;";
+    environment["LUA_CPATH"] = "./?.so;;";
+    const Outcome outcome = runIn(folder, QELLUA_RUN, {"--resources", "resources", "-e",
+        "print(pcall(require, 'x')) print(require 'my.module') "
+        "print(require('qellua.qelString') == qelString, package.path, package.cpath:match('/lib/%?%.so$') ~= nil)"},
+        "", environment);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("false\tmodule 'x' not found"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("\nfrom the resource folder\ntrue\t\ttrue\n"), std::string::npos) << outcome.out;
+}
+
+TEST(QelluaRun, TheDriverTable)
+{
+    const Outcome outcome = qelluaRun({"-e",
+        "local start = Driver.now() "
+        "print(Driver.run(0.05), Driver.now() - start >= 0.04) "
+        "Driver.quit() print(Driver.run(5)) "
+        "Driver.pump() Driver.pump(0.01) "
+        "Driver.execLua('shared = 42') Driver.execLua('error(\"from the console\")') Driver.execLua('return +') "
+        "print(shared, table.concat(Driver.console(), '|')) "
+        "print(qellua_CreateNewPointF32(1, 2), qellua_CreateNewTransformMatrix ~= nil, qellua_CreateNewRGBA ~= nil)"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "false\ttrue\ntrue\n"
+              "42\t[string \"QELConsole\"]:1: from the console|ERROR: Lua Syntax Error\n"
+              "PointF32(1, 2)\ttrue\ttrue\n");
+}
+
+// Numbers keep their point under a German locale, in scripts and in the toolkit's drivers.
+TEST(QelluaRun, NumbersUnderAGermanLocale)
+{
+    const fs::path locales = temporaryFolder() / "locales";
+    fs::create_directories(locales);
+    const std::string make = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0 && !fs::exists(locales / "de_DE.UTF-8"))
+        GTEST_SKIP() << "localedef could not make de_DE.UTF-8";
+    auto environment = boost::this_process::environment();
+    environment["LOCPATH"] = locales.string();
+    environment["LC_ALL"] = "de_DE.UTF-8";
+    const Outcome script = runIn(temporaryFolder(), QELLUA_RUN,
+        {"-e", "print(tostring(1.5), string.format('%.2f', 0.25), tonumber('2.5'), os.setlocale(nil, 'ctype'))"}, "",
+        environment);
+    EXPECT_EQ(script.out, "1.5\t0.25\t2.5\tde_DE.UTF-8\n") << script.err;
+    const fs::path scene = writeText(temporaryFolder() / "scene.txt", "window 100 100\nnode a window 0 0 50 50\nclick 10.5 20.25\n");
+    const Outcome toolkit = runIn(temporaryFolder(), TOOLKIT_SCENE, {scene.string()}, "", environment);
+    EXPECT_EQ(toolkit.status, 0) << toolkit.err;
+    EXPECT_NE(toolkit.out.find("10.50"), std::string::npos) << toolkit.out;
+    EXPECT_EQ(toolkit.out.find("10,50"), std::string::npos) << toolkit.out;
+}
