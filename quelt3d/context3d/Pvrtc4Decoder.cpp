@@ -81,58 +81,77 @@ private:
     std::uint32_t down_;
 };
 
-// Colours A and B of the four blocks whose centres surround a pixel, kept while the pixel stays among them.
+// Colours A and B of a block and the eight around it (wrapping at the grid's edges): every pixel of the
+// middle block lies between the centres of four of them.
 class Neighbourhood {
 public:
-    explicit Neighbourhood(const Grid& grid) : grid_(grid) {}
-
-    void moveTo(std::uint32_t x, std::uint32_t y)
+    Neighbourhood(const Grid& grid, std::uint32_t bx, std::uint32_t by)
     {
-        if (valid_ && x == x_ && y == y_)
-            return;
-        for (int i = 0; i < 4; ++i) {
-            const Block block = grid_.block(x + (i & 1), y + (i >> 1));
-            a_[i] = colourA(block.colours);
-            b_[i] = colourB(block.colours);
+        for (std::uint32_t row = 0; row < 3; ++row) {
+            for (std::uint32_t column = 0; column < 3; ++column) {
+                const Block block = grid.block(bx + grid.across() + column - 1, by + grid.down() + row - 1);
+                a_[row][column] = colourA(block.colours);
+                b_[row][column] = colourB(block.colours);
+            }
         }
-        x_ = x;
-        y_ = y;
-        valid_ = true;
     }
 
-    // Channel values scaled by 16 at offset (fx, fy), 0-3, from the top-left block's centre.
-    Colour upscaledA(int fx, int fy) const { return upscale(a_, fx, fy); }
-    Colour upscaledB(int fx, int fy) const { return upscale(b_, fx, fy); }
+    // Channel values scaled by 16 for pixel (x, y), 0-3, of the middle block.
+    Colour upscaledA(int x, int y) const { return upscale(a_, x, y); }
+    Colour upscaledB(int x, int y) const { return upscale(b_, x, y); }
 
 private:
-    static Colour upscale(const std::array<Colour, 4>& c, int fx, int fy)
+    using Colours = std::array<std::array<Colour, 3>, 3>;
+
+    // Pixels 0 and 1 lie right of the centre of the block before, 2 and 3 right of the block's own.
+    static Colour upscale(const Colours& c, int x, int y)
     {
+        const int column = x < 2 ? 0 : 1;
+        const int row = y < 2 ? 0 : 1;
+        const int fx = (x + 2) % 4;
+        const int fy = (y + 2) % 4;
+        const Colour& p = c[row][column];
+        const Colour& q = c[row][column + 1];
+        const Colour& r = c[row + 1][column];
+        const Colour& s = c[row + 1][column + 1];
         Colour result;
         for (int i = 0; i < 4; ++i)
-            result[i] = (4 - fy) * ((4 - fx) * c[0][i] + fx * c[1][i]) + fy * ((4 - fx) * c[2][i] + fx * c[3][i]);
+            result[i] = (4 - fy) * ((4 - fx) * p[i] + fx * q[i]) + fy * ((4 - fx) * r[i] + fx * s[i]);
         return result;
     }
 
-    const Grid& grid_;
-    bool valid_ = false;
-    std::uint32_t x_ = 0;
-    std::uint32_t y_ = 0;
-    std::array<Colour, 4> a_;
-    std::array<Colour, 4> b_;
+    Colours a_;
+    Colours b_;
 };
 
 // Weight of colour B in eighths for a pixel's 2-bit index; -4 stands for punch-through (4, alpha 0).
-int modulationWeight(const Block& block, std::uint32_t px, std::uint32_t py)
+int modulationWeight(const Block& block, std::uint32_t x, std::uint32_t y)
 {
     static constexpr int kStandard[4] = {0, 3, 5, 8};
     static constexpr int kPunchThrough[4] = {0, 4, -4, 8};
-    const int index = int(block.modulation >> (2 * ((py % 4) * 4 + px % 4)) & 3);
+    const int index = int(block.modulation >> (2 * (y * 4 + x)) & 3);
     return (block.colours & 1) ? kPunchThrough[index] : kStandard[index];
 }
 
 // From 5 bits (colour) or 4 bits (alpha) scaled by 16 to 8 bits.
 int colourByte(int scaled) { return (scaled >> 6) + (scaled >> 1); }
 int alphaByte(int scaled) { return (scaled >> 4) + scaled; }
+
+void writePixel(const Colour& a, const Colour& b, int signedWeight, bool alphaPlane, std::uint8_t* out)
+{
+    const int weight = signedWeight < 0 ? -signedWeight : signedWeight;
+    Colour blended;
+    for (int i = 0; i < 4; ++i)
+        blended[i] = (a[i] * (8 - weight) + b[i] * weight) / 8;
+    if (alphaPlane) {
+        out[3] = std::uint8_t(colourByte(blended[1]));
+        return;
+    }
+    out[0] = std::uint8_t(colourByte(blended[2]));
+    out[1] = std::uint8_t(colourByte(blended[1]));
+    out[2] = std::uint8_t(colourByte(blended[0]));
+    out[3] = signedWeight < 0 ? 0 : std::uint8_t(alphaByte(blended[3]));
+}
 
 }
 
@@ -147,31 +166,17 @@ bool DecodePvrtc4(const std::uint8_t* data, std::size_t length, std::uint8_t* pi
     if (length < Pvrtc4DataSize(width, height))
         return false;
     const Grid grid(data, std::max<std::uint32_t>(width / 4, 2), std::max<std::uint32_t>(height / 4, 2));
-    const std::uint32_t gridWidth = grid.across() * 4;
-    const std::uint32_t gridHeight = grid.down() * 4;
-    Neighbourhood neighbourhood(grid);
-    for (std::uint32_t py = 0; py < height; ++py) {
-        // Measured from the centre of the block above-left, wrapping around the grid.
-        const std::uint32_t v = (py % gridHeight + gridHeight - 2) % gridHeight;
-        for (std::uint32_t px = 0; px < width; ++px) {
-            const std::uint32_t u = (px % gridWidth + gridWidth - 2) % gridWidth;
-            neighbourhood.moveTo(u / 4, v / 4);
-            const Colour a = neighbourhood.upscaledA(int(u % 4), int(v % 4));
-            const Colour b = neighbourhood.upscaledB(int(u % 4), int(v % 4));
-            const int signedWeight = modulationWeight(grid.block(px / 4, py / 4), px, py);
-            const int weight = signedWeight < 0 ? -signedWeight : signedWeight;
-            Colour blended;
-            for (int i = 0; i < 4; ++i)
-                blended[i] = (a[i] * (8 - weight) + b[i] * weight) / 8;
-            std::uint8_t* out = pixels + (std::size_t(py) * width + px) * 4;
-            if (alphaPlane) {
-                out[3] = std::uint8_t(colourByte(blended[1]));
-                continue;
+    for (std::uint32_t by = 0; by * 4 < height; ++by) {
+        for (std::uint32_t bx = 0; bx * 4 < width; ++bx) {
+            const Neighbourhood neighbourhood(grid, bx, by);
+            const Block middle = grid.block(bx, by);
+            for (std::uint32_t y = 0; y < 4 && by * 4 + y < height; ++y) {
+                for (std::uint32_t x = 0; x < 4 && bx * 4 + x < width; ++x) {
+                    std::uint8_t* out = pixels + (std::size_t(by * 4 + y) * width + bx * 4 + x) * 4;
+                    writePixel(neighbourhood.upscaledA(int(x), int(y)), neighbourhood.upscaledB(int(x), int(y)),
+                               modulationWeight(middle, x, y), alphaPlane, out);
+                }
             }
-            out[0] = std::uint8_t(colourByte(blended[2]));
-            out[1] = std::uint8_t(colourByte(blended[1]));
-            out[2] = std::uint8_t(colourByte(blended[0]));
-            out[3] = signedWeight < 0 ? 0 : std::uint8_t(alphaByte(blended[3]));
         }
     }
     return true;
