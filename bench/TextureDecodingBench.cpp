@@ -26,62 +26,53 @@ const std::vector<std::uint8_t>& randomData()
     return data;
 }
 
-void finish(benchmark::State& state)
+// Decodes the data into a buffer of `channels` bytes per pixel again and again; items are pixels.
+template <class Decode>
+void decodeRepeatedly(benchmark::State& state, std::size_t channels, Decode decode)
 {
+    std::vector<std::uint8_t> pixels(std::size_t(kSide) * kSide * channels);
+    for (auto _ : state) {
+        decode(randomData(), pixels.data());
+        benchmark::DoNotOptimize(pixels.data());
+    }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kSide * kSide);
-    state.SetLabel("items are pixels");
 }
 
 void Etc1Ours(benchmark::State& state)
 {
-    std::vector<std::uint8_t> pixels(std::size_t(kSide) * kSide * 4);
-    for (auto _ : state) {
-        quelt3d::context3d::DecodeEtc1(randomData().data(), randomData().size(), pixels.data(), kSide, kSide, false);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    finish(state);
+    decodeRepeatedly(state, 4, [](const std::vector<std::uint8_t>& data, std::uint8_t* pixels) {
+        quelt3d::context3d::DecodeEtc1(data.data(), data.size(), pixels, kSide, kSide, false);
+    });
 }
 
 void Etc1LibEtc1(benchmark::State& state)
 {
-    std::vector<std::uint8_t> pixels(std::size_t(kSide) * kSide * 3);
-    for (auto _ : state) {
-        etc1_decode_image(randomData().data(), pixels.data(), kSide, kSide, 3, kSide * 3);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    finish(state);
+    decodeRepeatedly(state, 3, [](const std::vector<std::uint8_t>& data, std::uint8_t* pixels) {
+        etc1_decode_image(data.data(), pixels, kSide, kSide, 3, kSide * 3);
+    });
 }
 
 template <D3DFORMAT format>
 void DxtOurs(benchmark::State& state)
 {
-    std::vector<std::uint8_t> pixels(std::size_t(kSide) * kSide * 4);
-    for (auto _ : state) {
-        d3d9sw::decodeDxtImage(format, randomData().data(), randomData().size(), kSide, kSide, pixels.data());
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    finish(state);
+    decodeRepeatedly(state, 4, [](const std::vector<std::uint8_t>& data, std::uint8_t* pixels) {
+        d3d9sw::decodeDxtImage(format, data.data(), data.size(), kSide, kSide, pixels);
+    });
 }
 
 template <int flags>
 void DxtLibsquish(benchmark::State& state)
 {
-    std::vector<std::uint8_t> pixels(std::size_t(kSide) * kSide * 4);
-    for (auto _ : state) {
-        squish::DecompressImage(pixels.data(), int(kSide), int(kSide), randomData().data(), flags);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    finish(state);
+    decodeRepeatedly(state, 4, [](const std::vector<std::uint8_t>& data, std::uint8_t* pixels) {
+        squish::DecompressImage(pixels, int(kSide), int(kSide), data.data(), flags);
+    });
 }
 
 void Pvrtc4Ours(benchmark::State& state)
 {
-    std::vector<std::uint8_t> pixels(std::size_t(kSide) * kSide * 4);
-    for (auto _ : state) {
-        quelt3d::context3d::DecodePvrtc4(randomData().data(), randomData().size(), pixels.data(), kSide, kSide, false);
-        benchmark::DoNotOptimize(pixels.data());
-    }
-    finish(state);
+    decodeRepeatedly(state, 4, [](const std::vector<std::uint8_t>& data, std::uint8_t* pixels) {
+        quelt3d::context3d::DecodePvrtc4(data.data(), data.size(), pixels, kSide, kSide, false);
+    });
 }
 
 }

@@ -37,9 +37,13 @@ HRESULT BufferBytes::unlock()
     return D3D_OK;
 }
 
-VertexBuffer::VertexBuffer(Device& device, const D3DVERTEXBUFFER_DESC& desc) : ComObject(device, true), desc_(desc) {}
+template <class Interface, class Desc>
+Buffer<Interface, Desc>::Buffer(Device& device, const Desc& desc) : ComObject<Interface>(device, true), desc_(desc)
+{
+}
 
-HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc)
+template <class Interface, class Desc>
+HRESULT Buffer<Interface, Desc>::GetDesc(Desc* pDesc)
 {
     if (!pDesc)
         return D3DERR_INVALIDCALL;
@@ -47,39 +51,22 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc)
     return D3D_OK;
 }
 
-HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags)
+template <class Interface, class Desc>
+HRESULT Buffer<Interface, Desc>::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags)
 {
-    device().logCall("Lock", this, OffsetToLock, SizeToLock, Flags);
+    this->device().logCall("Lock", this, OffsetToLock, SizeToLock, Flags);
     return bytes_.lock(OffsetToLock, SizeToLock, ppbData);
 }
 
-HRESULT VertexBuffer::Unlock()
+template <class Interface, class Desc>
+HRESULT Buffer<Interface, Desc>::Unlock()
 {
-    device().logCall("Unlock", this);
+    this->device().logCall("Unlock", this);
     return bytes_.unlock();
 }
 
-IndexBuffer::IndexBuffer(Device& device, const D3DINDEXBUFFER_DESC& desc) : ComObject(device, true), desc_(desc) {}
-
-HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc)
-{
-    if (!pDesc)
-        return D3DERR_INVALIDCALL;
-    *pDesc = desc_;
-    return D3D_OK;
-}
-
-HRESULT IndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags)
-{
-    device().logCall("Lock", this, OffsetToLock, SizeToLock, Flags);
-    return bytes_.lock(OffsetToLock, SizeToLock, ppbData);
-}
-
-HRESULT IndexBuffer::Unlock()
-{
-    device().logCall("Unlock", this);
-    return bytes_.unlock();
-}
+template class Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC>;
+template class Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC>;
 
 VertexDeclaration::VertexDeclaration(Device& device, std::vector<D3DVERTEXELEMENT9> elements)
     : ComObject(device, true), elements_(std::move(elements))

@@ -28,42 +28,31 @@ private:
     bool locked_ = false;
 };
 
-class VertexBuffer final : public ComObject<IDirect3DVertexBuffer9> {
+// A vertex or index buffer: its description and its bytes.
+template <class Interface, class Desc>
+class Buffer final : public ComObject<Interface> {
 public:
-    VertexBuffer(Device& device, const D3DVERTEXBUFFER_DESC& desc);
+    Buffer(Device& device, const Desc& desc);
     HRESULT allocate() { return bytes_.allocate(desc_.Size); }
 
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
+    D3DRESOURCETYPE GetType() override { return desc_.Type; }
+    HRESULT GetDesc(Desc* pDesc) override;
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
     HRESULT Unlock() override;
 
     DeviceObject& bindingOwner() { return *this; }
+    const Desc& desc() const { return desc_; }
     const BufferBytes& bytes() const { return bytes_; }
 
 private:
-    D3DVERTEXBUFFER_DESC desc_;
+    Desc desc_;
     BufferBytes bytes_;
 };
 
-class IndexBuffer final : public ComObject<IDirect3DIndexBuffer9> {
-public:
-    IndexBuffer(Device& device, const D3DINDEXBUFFER_DESC& desc);
-    HRESULT allocate() { return bytes_.allocate(desc_.Size); }
-
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-    HRESULT GetDesc(D3DINDEXBUFFER_DESC* pDesc) override;
-    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
-    HRESULT Unlock() override;
-
-    DeviceObject& bindingOwner() { return *this; }
-    D3DFORMAT format() const { return desc_.Format; }
-    const BufferBytes& bytes() const { return bytes_; }
-
-private:
-    D3DINDEXBUFFER_DESC desc_;
-    BufferBytes bytes_;
-};
+using VertexBuffer = Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC>;
+using IndexBuffer = Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC>;
+extern template class Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC>;
+extern template class Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC>;
 
 class VertexDeclaration final : public ComObject<IDirect3DVertexDeclaration9> {
 public:

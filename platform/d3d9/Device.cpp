@@ -112,54 +112,47 @@ HRESULT Device::makeSurface(const D3DSURFACE_DESC& desc, bool lockable, bool hol
     return out ? D3D_OK : E_OUTOFMEMORY;
 }
 
-template <class Object>
-HRESULT Device::finishCreation(Object* object, HRESULT allocated, Object** out)
+template <class Object, class Interface>
+HRESULT Device::finishCreation(Object* object, Interface** out)
 {
     if (!object)
         return E_OUTOFMEMORY;
-    if (FAILED(allocated)) {
+    if (const HRESULT hr = object->allocate(); FAILED(hr)) {
         object->Release();
-        return allocated;
+        return hr;
     }
     *out = object;
     return D3D_OK;
+}
+
+template <class Object, class Interface>
+HRESULT Device::createTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              Interface** out, HANDLE* shared)
+{
+    if (!out || shared || FAILED(checkSize(width, height)) || !acceptableTexture(format, usage, pool))
+        return D3DERR_INVALIDCALL;
+    *out = nullptr;
+    const UINT full = fullChainLength(width, height);
+    if (levels > full)
+        return D3DERR_INVALIDCALL;
+    return finishCreation(
+        new (std::nothrow) Object(*this, surfaceDesc(format, usage, pool, width, height), levels == 0 ? full : levels),
+        out);
 }
 
 HRESULT Device::CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                               IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle)
 {
     logCall("CreateTexture", Width, Height, Levels, Usage, Format, Pool);
-    if (!ppTexture || pSharedHandle || FAILED(checkSize(Width, Height)) || !acceptableTexture(Format, Usage, Pool))
-        return D3DERR_INVALIDCALL;
-    *ppTexture = nullptr;
-    const UINT full = fullChainLength(Width, Height);
-    if (Levels > full)
-        return D3DERR_INVALIDCALL;
-    auto* texture = new (std::nothrow)
-        Texture(*this, surfaceDesc(Format, Usage, Pool, Width, Height), Levels == 0 ? full : Levels);
-    Texture* made = nullptr;
-    const HRESULT hr = finishCreation(texture, texture ? texture->allocate() : E_OUTOFMEMORY, &made);
-    *ppTexture = made;
-    return hr;
+    return createTexture<Texture>(Width, Height, Levels, Usage, Format, Pool, ppTexture, pSharedHandle);
 }
 
 HRESULT Device::CreateCubeTexture(UINT EdgeLength, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                                   IDirect3DCubeTexture9** ppCubeTexture, HANDLE* pSharedHandle)
 {
     logCall("CreateCubeTexture", EdgeLength, Levels, Usage, Format, Pool);
-    if (!ppCubeTexture || pSharedHandle || FAILED(checkSize(EdgeLength, EdgeLength)) ||
-        !acceptableTexture(Format, Usage, Pool))
-        return D3DERR_INVALIDCALL;
-    *ppCubeTexture = nullptr;
-    const UINT full = fullChainLength(EdgeLength, EdgeLength);
-    if (Levels > full)
-        return D3DERR_INVALIDCALL;
-    auto* cube = new (std::nothrow)
-        CubeTexture(*this, surfaceDesc(Format, Usage, Pool, EdgeLength, EdgeLength), Levels == 0 ? full : Levels);
-    CubeTexture* made = nullptr;
-    const HRESULT hr = finishCreation(cube, cube ? cube->allocate() : E_OUTOFMEMORY, &made);
-    *ppCubeTexture = made;
-    return hr;
+    return createTexture<CubeTexture>(EdgeLength, EdgeLength, Levels, Usage, Format, Pool, ppCubeTexture,
+                                      pSharedHandle);
 }
 
 HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
@@ -170,11 +163,7 @@ HRESULT Device::CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL 
         return D3DERR_INVALIDCALL;
     *ppVertexBuffer = nullptr;
     const D3DVERTEXBUFFER_DESC desc{D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, Usage, Pool, Length, FVF};
-    auto* buffer = new (std::nothrow) VertexBuffer(*this, desc);
-    VertexBuffer* made = nullptr;
-    const HRESULT hr = finishCreation(buffer, buffer ? buffer->allocate() : E_OUTOFMEMORY, &made);
-    *ppVertexBuffer = made;
-    return hr;
+    return finishCreation(new (std::nothrow) VertexBuffer(*this, desc), ppVertexBuffer);
 }
 
 HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
@@ -186,11 +175,7 @@ HRESULT Device::CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3
         return D3DERR_INVALIDCALL;
     *ppIndexBuffer = nullptr;
     const D3DINDEXBUFFER_DESC desc{Format, D3DRTYPE_INDEXBUFFER, Usage, Pool, Length};
-    auto* buffer = new (std::nothrow) IndexBuffer(*this, desc);
-    IndexBuffer* made = nullptr;
-    const HRESULT hr = finishCreation(buffer, buffer ? buffer->allocate() : E_OUTOFMEMORY, &made);
-    *ppIndexBuffer = made;
-    return hr;
+    return finishCreation(new (std::nothrow) IndexBuffer(*this, desc), ppIndexBuffer);
 }
 
 HRESULT Device::CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,

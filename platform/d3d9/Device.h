@@ -87,8 +87,12 @@ private:
 
     HRESULT checkSize(UINT width, UINT height) const;
     HRESULT makeSurface(const D3DSURFACE_DESC& desc, bool lockable, bool holdsDevice, Surface*& out);
-    template <class Object>
-    HRESULT finishCreation(Object* object, HRESULT checked, Object** out);
+    // Allocates a new object's memory and hands it out, or releases it and passes the failure on.
+    template <class Object, class Interface>
+    HRESULT finishCreation(Object* object, Interface** out);
+    template <class Object, class Interface>
+    HRESULT createTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          Interface** out, HANDLE* shared);
     // The device's own object behind an interface, or null for null or another device's object.
     template <class Object, class Interface>
     Object* ours(Interface* object) const
@@ -97,6 +101,16 @@ private:
         return own && &own->device() == this ? own : nullptr;
     }
     TextureResource* ourTexture(IDirect3DBaseTexture9* texture) const;
+    // Sets an object of this device, or none, into a slot of the state.
+    template <class Object, class Interface>
+    HRESULT bind(Bound<Object>& slot, Interface* object)
+    {
+        Object* own = ours<Object>(object);
+        if (object && !own)
+            return D3DERR_INVALIDCALL;
+        slot.reset(own);
+        return D3D_OK;
+    }
     HRESULT setConstants(const char* call, std::vector<float>& registers, UINT start, const float* data, UINT count);
     void targetChanged(const Surface& target);
 

@@ -101,22 +101,30 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue)
     return D3D_OK;
 }
 
+namespace {
+
+// Sets state `type` (1 and up) of unit `unit` in a table of units.
+template <std::size_t units, std::size_t types>
+HRESULT setUnitState(std::array<std::array<DWORD, types>, units>& table, DWORD unit, DWORD type, DWORD value)
+{
+    if (unit >= units || type == 0 || type >= types)
+        return D3DERR_INVALIDCALL;
+    table[unit][type] = value;
+    return D3D_OK;
+}
+
+}
+
 HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value)
 {
     logCall("SetSamplerState", Sampler, Type, Value);
-    if (Sampler >= kSamplers || Type == 0 || Type >= kSamplerStates)
-        return D3DERR_INVALIDCALL;
-    state_.samplerStates[Sampler][Type] = Value;
-    return D3D_OK;
+    return setUnitState(state_.samplerStates, Sampler, Type, Value);
 }
 
 HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value)
 {
     logCall("SetTextureStageState", Stage, Type, Value);
-    if (Stage >= kTextureStages || Type == 0 || Type >= kTextureStageStates)
-        return D3DERR_INVALIDCALL;
-    state_.textureStageStates[Stage][Type] = Value;
-    return D3D_OK;
+    return setUnitState(state_.textureStageStates, Stage, Type, Value);
 }
 
 HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture)
@@ -132,11 +140,7 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture)
 HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl)
 {
     logCall("SetVertexDeclaration", pDecl);
-    VertexDeclaration* declaration = ours<VertexDeclaration>(pDecl);
-    if (pDecl && !declaration)
-        return D3DERR_INVALIDCALL;
-    state_.declaration.reset(declaration);
-    return D3D_OK;
+    return bind(state_.declaration, pDecl);
 }
 
 HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
@@ -157,11 +161,7 @@ HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStre
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* pIndexData)
 {
     logCall("SetIndices", pIndexData);
-    IndexBuffer* buffer = ours<IndexBuffer>(pIndexData);
-    if (pIndexData && !buffer)
-        return D3DERR_INVALIDCALL;
-    state_.indices.reset(buffer);
-    return D3D_OK;
+    return bind(state_.indices, pIndexData);
 }
 
 HRESULT Device::setConstants(const char* call, std::vector<float>& registers, UINT start, const float* data,
