@@ -13,12 +13,9 @@ bool sameSize(const RECT& a, const RECT& b)
     return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
 }
 
-// StretchRect reads render targets (standalone or texture levels) of the default pool.
-bool stretchableSource(const Surface& surface)
-{
-    return surface.desc().Pool == D3DPOOL_DEFAULT && surface.isRenderTarget() &&
-           !formatInfo(surface.desc().Format).compressed();
-}
+// StretchRect copies between render targets (standalone or texture levels), which are never compressed and
+// always in the default pool.
+bool stretchable(const Surface& surface) { return surface.desc().Pool == D3DPOOL_DEFAULT && surface.isRenderTarget(); }
 
 }
 
@@ -64,8 +61,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     logCall("StretchRect", pSourceSurface, pSourceRect, pDestSurface, pDestRect, Filter);
     Surface* src = ours<Surface>(pSourceSurface);
     Surface* dst = ours<Surface>(pDestSurface);
-    if (!src || !dst || src == dst || Filter > D3DTEXF_LINEAR || !stretchableSource(*src) ||
-        !stretchableSource(*dst) || src->isLocked() || dst->isLocked())
+    if (!src || !dst || src == dst || Filter > D3DTEXF_LINEAR || !stretchable(*src) ||
+        !stretchable(*dst) || src->isLocked() || dst->isLocked())
         return D3DERR_INVALIDCALL;
     RECT from;
     RECT to;

@@ -25,7 +25,6 @@ public:
     DeviceObject& bindingOwner() { return container_ ? *container_ : *this; }
     const D3DSURFACE_DESC& desc() const { return desc_; }
     Image& image() const { return image_; }
-    bool isTextureLevel() const { return container_ != nullptr; }
     bool isRenderTarget() const { return (desc_.Usage & D3DUSAGE_RENDERTARGET) != 0; }
     bool isDepthStencil() const { return (desc_.Usage & D3DUSAGE_DEPTHSTENCIL) != 0; }
     bool isLocked() const { return locked_; }
