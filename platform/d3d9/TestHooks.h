@@ -9,7 +9,7 @@
 
 namespace d3d9sw {
 
-// Read when an object is created: set them before Direct3DCreate9 or CreateDevice.
+// Taken by Direct3DCreate9: set them before it; its devices keep what it took.
 struct TestHooks {
     bool failDirect3DCreate = false;  // Direct3DCreate9 answers null
     bool failCreateDevice = false;    // CreateDevice answers D3DERR_NOTAVAILABLE
