@@ -16,6 +16,8 @@ packages=(
   qt6-base-dev fonts-dejavu-core
   libqscintilla2-qt6-dev  # the editing component (GPL-3)
   xvfb xauth xclip  # a display server and a clipboard client for the tests that need X
+  libpng-dev  # the texture driver's PNG output
+  libsquish-dev android-libetc1-dev  # oracles of the texture decoding tests and benchmarks
 )
 # Wanted by optional tests only (they skip without it); tried once per machine.
 optional_packages=(chromium)

@@ -1,0 +1,95 @@
+// The software device's copies between surfaces and its clear, each refused where Direct3D 9 refuses it.
+#include "platform/d3d9/Device.h"
+#include "platform/d3d9/ImageCopies.h"
+
+namespace d3d9sw {
+
+namespace {
+
+bool multisampled(const Surface& surface) { return surface.desc().MultiSampleType != D3DMULTISAMPLE_NONE; }
+
+bool sameSize(const RECT& a, const RECT& b)
+{
+    return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
+}
+
+// StretchRect copies between render targets (standalone or texture levels), which are never compressed and
+// always in the default pool.
+bool stretchable(const Surface& surface) { return surface.desc().Pool == D3DPOOL_DEFAULT && surface.isRenderTarget(); }
+
+}
+
+HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
+                              IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint)
+{
+    logCall("UpdateSurface", pSourceSurface, pSourceRect, pDestinationSurface, pDestPoint);
+    Surface* src = ours<Surface>(pSourceSurface);
+    Surface* dst = ours<Surface>(pDestinationSurface);
+    if (!src || !dst || src == dst || src->desc().Pool != D3DPOOL_SYSTEMMEM || dst->desc().Pool != D3DPOOL_DEFAULT ||
+        src->desc().Format != dst->desc().Format || multisampled(*src) || multisampled(*dst) ||
+        src->isLocked() || dst->isLocked())
+        return D3DERR_INVALIDCALL;
+    RECT from;
+    RECT to;
+    if (!resolveRect(pSourceRect, src->desc(), from))
+        return D3DERR_INVALIDCALL;
+    const POINT at = pDestPoint ? *pDestPoint : POINT{0, 0};
+    const RECT wanted = {at.x, at.y, at.x + (from.right - from.left), at.y + (from.bottom - from.top)};
+    if (!resolveRect(&wanted, dst->desc(), to))
+        return D3DERR_INVALIDCALL;
+    copyRect(src->image(), from, dst->image(), to.left, to.top);
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface)
+{
+    logCall("GetRenderTargetData", pRenderTarget, pDestSurface);
+    Surface* src = ours<Surface>(pRenderTarget);
+    Surface* dst = ours<Surface>(pDestSurface);
+    if (!src || !dst || !src->isRenderTarget() || multisampled(*src) || dst->desc().Pool != D3DPOOL_SYSTEMMEM ||
+        src->desc().Format != dst->desc().Format || src->desc().Width != dst->desc().Width ||
+        src->desc().Height != dst->desc().Height || src->isLocked() || dst->isLocked())
+        return D3DERR_INVALIDCALL;
+    const RECT all = {0, 0, LONG(src->desc().Width), LONG(src->desc().Height)};
+    copyRect(src->image(), all, dst->image(), 0, 0);
+    return D3D_OK;
+}
+
+HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
+                            IDirect3DSurface9* pDestSurface, const RECT* pDestRect, D3DTEXTUREFILTERTYPE Filter)
+{
+    logCall("StretchRect", pSourceSurface, pSourceRect, pDestSurface, pDestRect, Filter);
+    Surface* src = ours<Surface>(pSourceSurface);
+    Surface* dst = ours<Surface>(pDestSurface);
+    if (!src || !dst || src == dst || Filter > D3DTEXF_LINEAR || !stretchable(*src) ||
+        !stretchable(*dst) || src->isLocked() || dst->isLocked())
+        return D3DERR_INVALIDCALL;
+    RECT from;
+    RECT to;
+    if (!resolveRect(pSourceRect, src->desc(), from) || !resolveRect(pDestRect, dst->desc(), to))
+        return D3DERR_INVALIDCALL;
+    // A multisampled destination takes no scaling; a multisampled source is resolved by the copy.
+    if (multisampled(*dst) && !sameSize(from, to))
+        return D3DERR_INVALIDCALL;
+    stretchRect(src->image(), from, dst->image(), to, Filter);
+    return D3D_OK;
+}
+
+HRESULT Device::Clear(DWORD Count, const RECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil)
+{
+    logCall("Clear", Count, pRects, Flags, Color, Z, Stencil);
+    const DWORD depthFlags = D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
+    Surface* target = state_.renderTarget.get();
+    Surface* depth = state_.depthStencil.get();
+    // Only whole-target clears: every channel, no viewport, scissor or write mask applies.
+    if (Count != 0 || pRects || Flags == 0 || (Flags & ~(D3DCLEAR_TARGET | depthFlags)) != 0 || !target ||
+        ((Flags & depthFlags) != 0 && !depth))
+        return D3DERR_INVALIDCALL;
+    if (Flags & D3DCLEAR_TARGET)
+        fillColour(target->image(), Color);
+    if (Flags & depthFlags)
+        fillDepthStencil(depth->image(), Flags, Z, Stencil);
+    return D3D_OK;
+}
+
+}

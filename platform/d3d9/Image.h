@@ -1,0 +1,44 @@
+// The memory of one surface: its format, size, pitch and texels, allocated without ever throwing.
+#pragma once
+
+#include "platform/d3d9/Formats.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace d3d9sw {
+
+class Image {
+public:
+    // D3D_OK, or E_OUTOFMEMORY when the bytes cannot be had (the image stays empty).
+    HRESULT allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height);
+
+    D3DFORMAT format() const { return format_; }
+    std::uint32_t width() const { return width_; }
+    std::uint32_t height() const { return height_; }
+    std::uint64_t pitch() const { return pitch_; }
+    std::uint64_t byteSize() const { return byteSize_; }
+    std::uint8_t* bits() const { return bits_.get(); }
+    // The start of the block row and block that hold texel (x, y).
+    std::uint8_t* at(std::uint32_t x, std::uint32_t y) const;
+
+    Float4 fetch(std::uint32_t x, std::uint32_t y) const { return fetchTexel(format_, bits(), pitch_, x, y); }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* bits) const { std::free(bits); }
+    };
+
+    D3DFORMAT format_ = D3DFMT_UNKNOWN;
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+    std::uint64_t pitch_ = 0;
+    std::uint64_t byteSize_ = 0;
+    std::unique_ptr<std::uint8_t, Free> bits_;
+};
+
+// Zeroed memory, or null when the size is beyond what the machine holds or the allocation fails.
+std::uint8_t* allocateZeroed(std::uint64_t bytes);
+
+}

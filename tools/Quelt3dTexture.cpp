@@ -1,0 +1,135 @@
+// quelt3d-texture: decodes ETC1, PVRTC 4-bit, DXT1 or DXT5 data into an 8-bit RGBA PNG.
+#include "platform/d3d9/DxtDecoding.h"
+#include "quelt3d/context3d/Etc1Decoder.h"
+#include "quelt3d/context3d/Pvrtc4Decoder.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage = "usage: quelt3d-texture decode etc1|pvrtc4|dxt1|dxt5 W H IN OUT.png\n";
+constexpr std::uint32_t kLargestSide = 8192;
+
+enum class Kind { etc1, pvrtc4, dxt1, dxt5 };
+
+struct Request {
+    Kind kind;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::string in;
+    std::string out;
+};
+
+std::optional<std::uint32_t> side(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || value < 1 || value > kLargestSide)
+        return std::nullopt;
+    return std::uint32_t(value);
+}
+
+std::optional<Kind> kind(std::string_view name)
+{
+    if (name == "etc1")
+        return Kind::etc1;
+    if (name == "pvrtc4")
+        return Kind::pvrtc4;
+    if (name == "dxt1")
+        return Kind::dxt1;
+    if (name == "dxt5")
+        return Kind::dxt5;
+    return std::nullopt;
+}
+
+std::optional<Request> parse(int argc, char** argv)
+{
+    if (argc != 7 || std::string_view(argv[1]) != "decode")
+        return std::nullopt;
+    const std::optional<Kind> format = kind(argv[2]);
+    const std::optional<std::uint32_t> width = side(argv[3]);
+    const std::optional<std::uint32_t> height = side(argv[4]);
+    if (!format || !width || !height)
+        return std::nullopt;
+    return Request{*format, *width, *height, argv[5], argv[6]};
+}
+
+std::uint64_t neededBytes(const Request& r)
+{
+    switch (r.kind) {
+    case Kind::etc1: return quelt3d::context3d::Etc1DataSize(r.width, r.height);
+    case Kind::pvrtc4: return quelt3d::context3d::Pvrtc4DataSize(r.width, r.height);
+    case Kind::dxt1: return d3d9sw::dxtImageBytes(D3DFMT_DXT1, r.width, r.height);
+    case Kind::dxt5: return d3d9sw::dxtImageBytes(D3DFMT_DXT5, r.width, r.height);
+    }
+    return 0;
+}
+
+// RGBA rows; the decoders of the replay write blue, green, red, alpha.
+std::vector<std::uint8_t> decode(const Request& r, const std::vector<std::uint8_t>& data)
+{
+    std::vector<std::uint8_t> pixels(std::size_t(r.width) * r.height * 4);
+    if (r.kind == Kind::dxt1 || r.kind == Kind::dxt5) {
+        d3d9sw::decodeDxtImage(r.kind == Kind::dxt1 ? D3DFMT_DXT1 : D3DFMT_DXT5, data.data(), data.size(), r.width,
+                               r.height, pixels.data());
+        return pixels;
+    }
+    if (r.kind == Kind::etc1)
+        quelt3d::context3d::DecodeEtc1(data.data(), data.size(), pixels.data(), r.width, r.height, false);
+    else
+        quelt3d::context3d::DecodePvrtc4(data.data(), data.size(), pixels.data(), r.width, r.height, false);
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
+    return pixels;
+}
+
+bool writePng(const std::string& path, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return written;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const std::optional<Request> request = parse(argc, argv);
+    if (!request) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const std::uint64_t needed = neededBytes(*request);
+    std::ifstream in(request->in, std::ios::binary);
+    if (!in) {
+        std::cerr << "quelt3d-texture: cannot read " << request->in << "\n";
+        return 1;
+    }
+    std::vector<std::uint8_t> data(needed);
+    in.read(reinterpret_cast<char*>(data.data()), std::streamsize(needed));
+    if (std::uint64_t(in.gcount()) < needed) {
+        std::cerr << "quelt3d-texture: " << request->in << " is too short: need " << needed << " bytes\n";
+        return 1;
+    }
+    if (!writePng(request->out, request->width, request->height, decode(*request, data))) {
+        std::cerr << "quelt3d-texture: cannot write " << request->out << "\n";
+        return 1;
+    }
+    return 0;
+}
