@@ -15,21 +15,17 @@ namespace {
 
 constexpr intptr_t kCodePageUTF8 = 65001;
 
-// Set once a component was made: later views no longer count as attempts.
-bool componentAvailable = false;
+// Every view makes its own component; a view whose component failed keeps none, and the next view tries anew.
 int32_t creationAttempts = 0;
 
 }
 
 QELScintillaView::QELScintillaView(UI_TextEditor* editor) : editor_(editor)
 {
-    if (!componentAvailable)
-        ++creationAttempts;
+    ++creationAttempts;
     component_ = std::make_unique<editing::EditingComponent>(editor);
-    if (!component_->IsCreated())
-        return;
-    componentAvailable = true;
-    Send(sci::SCI_SETCODEPAGE, kCodePageUTF8, 0);
+    if (component_->IsCreated())
+        Send(sci::SCI_SETCODEPAGE, kCodePageUTF8, 0);
 }
 
 QELScintillaView::~QELScintillaView() = default;

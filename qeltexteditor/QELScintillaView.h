@@ -57,7 +57,7 @@ public:
 
     static uint32_t PackColour(const ColorRGBA& colour);
     static void UnpackColour(uint32_t packed, ColorRGBA& colour);
-    // How many times views tried to make a component while none had been made yet.
+    // How many times views tried to make a component.
     static int32_t GetCreationAttempts();
 
 private:
