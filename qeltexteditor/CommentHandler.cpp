@@ -42,29 +42,27 @@ void CommentHandler::ApplyBlockComment(int32_t start, int32_t end)
 
 void CommentHandler::CommentSelection()
 {
-    const int32_t caret = editor_->GetCurrentPosition();
-    const int32_t start = editor_->GetSelectionStart();
-    const int32_t end = editor_->GetSelectionEnd();
-    editor_->DoCommand(SCI_COLOURISE, 0, -1);
-    editor_->BeginUndoAction();
-    if (start != end)
-        CommentWithSelection(start, end);
-    else
-        CommentWithOutSelection(caret);
-    editor_->EndUndoAction();
+    ApplyToSelection(&CommentHandler::CommentWithSelection, &CommentHandler::CommentWithOutSelection);
 }
 
 void CommentHandler::UncommentSelection()
 {
+    ApplyToSelection(&CommentHandler::UncommentWithSelection, &CommentHandler::UncommentWithOutSelection);
+}
+
+void CommentHandler::ApplyToSelection(void (CommentHandler::*withSelection)(int32_t, int32_t),
+                                      void (CommentHandler::*withoutSelection)(int32_t))
+{
     const int32_t caret = editor_->GetCurrentPosition();
     const int32_t start = editor_->GetSelectionStart();
     const int32_t end = editor_->GetSelectionEnd();
+    // The styles decide, so they must be current.
     editor_->DoCommand(SCI_COLOURISE, 0, -1);
     editor_->BeginUndoAction();
     if (start != end)
-        UncommentWithSelection(start, end);
+        (this->*withSelection)(start, end);
     else
-        UncommentWithOutSelection(caret);
+        (this->*withoutSelection)(caret);
     editor_->EndUndoAction();
 }
 

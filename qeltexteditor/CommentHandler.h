@@ -32,6 +32,9 @@ private:
     void RemoveBlockComment(int32_t start, int32_t end);
     void UncommentWithSelection(int32_t start, int32_t end);
     void UncommentWithOutSelection(int32_t position);
+    // Restyles, then runs one of the two in an undo action: with the selection when there is one, else with the caret.
+    void ApplyToSelection(void (CommentHandler::*withSelection)(int32_t, int32_t),
+                          void (CommentHandler::*withoutSelection)(int32_t));
     // The two characters at position.
     bool HasMarkerAt(int32_t position, const char* marker);
     void RemoveTwoAt(int32_t position);

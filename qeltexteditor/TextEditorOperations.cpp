@@ -18,6 +18,7 @@ constexpr int32_t kMaxStyle = 255;
 constexpr int32_t kMaxWordList = 8;
 constexpr int32_t kMarginCount = 5;
 
+// Also false for the -1 of a unit outside the table.
 bool IsStyleNumber(int32_t style) { return static_cast<uint32_t>(style) <= kMaxStyle; }
 
 }
@@ -363,48 +364,41 @@ void UI_TextEditor::SetLexerWordList(int32_t set, const TextString& words)
 
 void UI_TextEditor::Colorize() { DoCommand(SCI_COLOURISE, 0, -1); }
 
-int32_t UI_TextEditor::StyleOfUnit(LexerUnit unit) const { return UI_TextStyle::ConvertFromLexerUnit(unit); }
+template <typename Value>
+void UI_TextEditor::SetStyleAttribute(int32_t style, uint32_t message, const Value& value)
+{
+    if (IsStyleNumber(style))
+        SetCommand(message, style, value);
+}
 
 void UI_TextEditor::SetFontName(LexerUnit unit, const TextString& name)
 {
-    const int32_t style = StyleOfUnit(unit);
-    if (style >= 0)
-        SetCommand(SCI_STYLESETFONT, style, name);
+    SetStyleAttribute(UI_TextStyle::ConvertFromLexerUnit(unit), SCI_STYLESETFONT, name);
 }
 
 void UI_TextEditor::SetFontSize(LexerUnit unit, int32_t points)
 {
-    const int32_t style = StyleOfUnit(unit);
-    if (style >= 0)
-        SetCommand(SCI_STYLESETSIZE, style, points);
+    SetStyleAttribute(UI_TextStyle::ConvertFromLexerUnit(unit), SCI_STYLESETSIZE, points);
 }
 
 void UI_TextEditor::SetForeColor(LexerUnit unit, const ColorRGBA& colour)
 {
-    const int32_t style = StyleOfUnit(unit);
-    if (style >= 0)
-        SetCommand(SCI_STYLESETFORE, style, colour);
+    SetStyleAttribute(UI_TextStyle::ConvertFromLexerUnit(unit), SCI_STYLESETFORE, colour);
 }
 
 void UI_TextEditor::SetBackColor(LexerUnit unit, const ColorRGBA& colour)
 {
-    const int32_t style = StyleOfUnit(unit);
-    if (style >= 0)
-        SetCommand(SCI_STYLESETBACK, style, colour);
+    SetStyleAttribute(UI_TextStyle::ConvertFromLexerUnit(unit), SCI_STYLESETBACK, colour);
 }
 
 void UI_TextEditor::SetBold(LexerUnit unit, bool bold)
 {
-    const int32_t style = StyleOfUnit(unit);
-    if (style >= 0)
-        SetCommand(SCI_STYLESETBOLD, style, bold ? 1 : 0);
+    SetStyleAttribute(UI_TextStyle::ConvertFromLexerUnit(unit), SCI_STYLESETBOLD, bold ? 1 : 0);
 }
 
 void UI_TextEditor::SetItalic(LexerUnit unit, bool italic)
 {
-    const int32_t style = StyleOfUnit(unit);
-    if (style >= 0)
-        SetCommand(SCI_STYLESETITALIC, style, italic ? 1 : 0);
+    SetStyleAttribute(UI_TextStyle::ConvertFromLexerUnit(unit), SCI_STYLESETITALIC, italic ? 1 : 0);
 }
 
 void UI_TextEditor::StyleClearAll() { SetCommand(SCI_STYLECLEARALL, 0); }
@@ -440,28 +434,21 @@ void UI_TextEditor::SetToolTipUseStyle(int32_t tabSize) { SetCommand(SCI_CALLTIP
 
 // Styles by number.
 
-void UI_TextEditor::SetStyleFont(int32_t style, const TextString& name)
-{
-    if (IsStyleNumber(style))
-        SetCommand(SCI_STYLESETFONT, style, name);
-}
+void UI_TextEditor::SetStyleFont(int32_t style, const TextString& name) { SetStyleAttribute(style, SCI_STYLESETFONT, name); }
 
 void UI_TextEditor::SetStyleFontSize(int32_t style, int32_t points)
 {
-    if (IsStyleNumber(style))
-        SetCommand(SCI_STYLESETSIZE, style, points);
+    SetStyleAttribute(style, SCI_STYLESETSIZE, points);
 }
 
 void UI_TextEditor::SetStyleForegroundColor(int32_t style, const ColorRGBA& colour)
 {
-    if (IsStyleNumber(style))
-        SetCommand(SCI_STYLESETFORE, style, colour);
+    SetStyleAttribute(style, SCI_STYLESETFORE, colour);
 }
 
 void UI_TextEditor::SetStyleBackgroundColor(int32_t style, const ColorRGBA& colour)
 {
-    if (IsStyleNumber(style))
-        SetCommand(SCI_STYLESETBACK, style, colour);
+    SetStyleAttribute(style, SCI_STYLESETBACK, colour);
 }
 
 ColorRGBA UI_TextEditor::GetStyleBackgroundColor(int32_t style)
@@ -474,20 +461,14 @@ ColorRGBA UI_TextEditor::GetStyleBackgroundColor(int32_t style)
 
 void UI_TextEditor::SetStyleEOLFilled(int32_t style, bool filled)
 {
-    if (IsStyleNumber(style))
-        SetCommand(SCI_STYLESETEOLFILLED, style, filled ? 1 : 0);
+    SetStyleAttribute(style, SCI_STYLESETEOLFILLED, filled ? 1 : 0);
 }
 
-void UI_TextEditor::SetStyleBold(int32_t style, bool bold)
-{
-    if (IsStyleNumber(style))
-        SetCommand(SCI_STYLESETBOLD, style, bold ? 1 : 0);
-}
+void UI_TextEditor::SetStyleBold(int32_t style, bool bold) { SetStyleAttribute(style, SCI_STYLESETBOLD, bold ? 1 : 0); }
 
 void UI_TextEditor::SetStyleItalic(int32_t style, bool italic)
 {
-    if (IsStyleNumber(style))
-        SetCommand(SCI_STYLESETITALIC, style, italic ? 1 : 0);
+    SetStyleAttribute(style, SCI_STYLESETITALIC, italic ? 1 : 0);
 }
 
 void UI_TextEditor::SetSelectionBack(bool use, const ColorRGBA& colour) { SetCommand(SCI_SETSELBACK, use, colour); }

@@ -305,7 +305,9 @@ private:
     bool QueryBool(uint32_t message, int32_t word);
     // Replaces the selection through the target; false when the selection is empty.
     bool ReplaceSelectionThroughTarget(const TextString& text);
-    int32_t StyleOfUnit(LexerUnit unit) const;
+    // Sends message, style, value for a style number of 0 to 255; nothing otherwise.
+    template <typename Value>
+    void SetStyleAttribute(int32_t style, uint32_t message, const Value& value);
 
     boost::intrusive_ptr<QELScintillaView> view_;
     boost::intrusive_ptr<MarginHandler> marginHandler_;

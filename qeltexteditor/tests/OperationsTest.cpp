@@ -32,6 +32,27 @@ TEST_F(Operations, TheComponentTakesTheRectanglesSizeRoundedOutwardsAtTheOrigin)
     }
 }
 
+TEST_F(Operations, TheControlClipsItsVisibleRectangleAndTakesOnlyActionKeys)
+{
+    qelui::ui::OSControlClipRects rects;
+    Editor().UI_SetLocalRectF(qelui::ui::RectF(10, 20, 300, 200));
+    Editor().UI_GetOSControlClipRects(&rects);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].first, nullptr);
+    EXPECT_EQ(std::vector<float>({rects[0].second.left, rects[0].second.top, rects[0].second.width, rects[0].second.height}),
+              std::vector<float>({10, 20, 300, 200}));
+    boost::intrusive_ptr<OpenEditor> detached(new OpenEditor);
+    rects.clear();
+    detached->UI_GetOSControlClipRects(&rects);
+    EXPECT_TRUE(rects.empty());
+
+    using qelui::ui::KeyboardEvent;
+    EXPECT_TRUE(Editor().UI_DoKeyboardEvent(editor_.get(), KeyboardEvent(qelui::ui::kKeyboardAction_Down, qelui::ui::kKey_Left)));
+    EXPECT_TRUE(Editor().UI_DoKeyboardEvent(editor_.get(), KeyboardEvent(qelui::ui::kKeyboardAction_Down, qelui::ui::kKey_None, u'x')));
+    EXPECT_FALSE(Editor().UI_DoKeyboardEvent(
+        editor_.get(), KeyboardEvent(qelui::ui::kKeyboardAction_Down, qelui::ui::kKey_None, u'z', qelui::ui::kModKey_Command)));
+}
+
 TEST_F(Operations, ColoursPackTruncatedAndUnpackKeepingAlpha)
 {
     EXPECT_EQ(QELScintillaView::PackColour({1.0f, 0.5f, 0.0f, 0.3f}), 0x00007FFFu);
