@@ -1,5 +1,7 @@
 // Replace-all and count over 100,000 matches in a 2 MB document, through the code editor's search handler beside
-// the same search-and-replace loop of messages sent straight to the component.
+// the same search-and-replace loop of messages sent straight to the component. The component's change
+// notifications cost time in proportion to the position changed, so the 100,000 replacements run with them
+// masked, and a replace-all with them on is timed at 2,000 and 8,000 matches to show how that cost grows.
 #include "bench/support/QtScenes.h"
 #include "qeltexteditor/ScintillaMessages.h"
 #include "qeltexteditor/UI_TextEditor.h"
@@ -11,15 +13,17 @@ namespace {
 
 using namespace qeltexteditor;
 
-constexpr int kMatches = 100000;
+constexpr int64_t kMatches = 100000;
+constexpr uint32_t kSetModEventMask = 2359;
+constexpr intptr_t kAllModEvents = 0xFFFFF;
 // 20 bytes a line: 2 MB in all, one match a line.
 const TextString kLine = "key value; other..\n";
 
-TextString Document(const TextString& key)
+TextString Document(const TextString& key, int64_t matches = kMatches)
 {
     TextString text;
-    text.reserve(kLine.size() * kMatches);
-    for (int i = 0; i < kMatches; ++i)
+    text.reserve(kLine.size() * static_cast<size_t>(matches));
+    for (int64_t i = 0; i < matches; ++i)
         text += key + kLine.substr(key.size());
     return text;
 }
@@ -66,23 +70,27 @@ int32_t ReplaceAllDirect(QELScintillaView& view, const TextString& find, const T
     return replaced;
 }
 
+// Arguments: matches, and whether the component reports its changes.
 void BM_ReplaceAllHandler(benchmark::State& state)
 {
     UI_TextEditor& editor = *Scene().editor;
-    const TextString text = Document("key");
+    const TextString text = Document("key", state.range(0));
+    editor.GetView()->Send(kSetModEventMask, state.range(1) ? kAllModEvents : 0);
     for (auto _ : state) {
         state.PauseTiming();
         editor.SetText(text);
         state.ResumeTiming();
         editor.ReplaceAll("key", "KEY");
     }
+    editor.GetView()->Send(kSetModEventMask, kAllModEvents);
     state.counters["matches"] = editor.FindCount("KEY", -1, -1);
 }
 
 void BM_ReplaceAllDirect(benchmark::State& state)
 {
     UI_TextEditor& editor = *Scene().editor;
-    const TextString text = Document("key");
+    const TextString text = Document("key", state.range(0));
+    editor.GetView()->Send(kSetModEventMask, state.range(1) ? kAllModEvents : 0);
     int32_t replaced = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -90,6 +98,7 @@ void BM_ReplaceAllDirect(benchmark::State& state)
         state.ResumeTiming();
         replaced = ReplaceAllDirect(*editor.GetView(), "key", "KEY");
     }
+    editor.GetView()->Send(kSetModEventMask, kAllModEvents);
     state.counters["matches"] = replaced;
 }
 
@@ -128,7 +137,7 @@ void BM_FindCountDirect(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_ReplaceAllHandler)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReplaceAllDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceAllHandler)->Unit(benchmark::kMillisecond)->Iterations(3)->Args({kMatches, 0})->Args({2000, 1})->Args({8000, 1});
+BENCHMARK(BM_ReplaceAllDirect)->Unit(benchmark::kMillisecond)->Iterations(3)->Args({kMatches, 0})->Args({2000, 1})->Args({8000, 1});
 BENCHMARK(BM_FindCountHandler)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindCountDirect)->Unit(benchmark::kMillisecond)->Iterations(3);

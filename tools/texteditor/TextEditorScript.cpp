@@ -40,6 +40,8 @@ constexpr int32_t kLevelBase = 0x400;
 constexpr int32_t kLevelNumberMask = 0x0FFF;
 constexpr int32_t kLevelHeader = 0x2000;
 constexpr int32_t kLineNumberStyle = 33;
+// Indentation arithmetic stays far from overflow.
+constexpr int32_t kMaxIndent = 1000;
 
 // A bad line: the reason goes to standard error and the script ends.
 struct BadLine {
@@ -245,8 +247,8 @@ void Session::AddCommands()
     Add("folding", 0, 0, [this](const Args&) { editor_->EnableFolding(); });
     Add("markersonclick", 0, 0, [this](const Args&) { editor_->EnableMarkersOnClick(); });
     Add("preset", 1, 1, [this](const Args& a) { editor_->SetFoldingPreset(static_cast<FoldingPreset>(Number(a[0]))); });
-    Add("indent", 1, 1, [this](const Args& a) { editor_->SetIndentWidth(Number(a[0])); });
-    Add("tabwidth", 1, 1, [this](const Args& a) { editor_->SetTabWidth(Number(a[0])); });
+    Add("indent", 1, 1, [this](const Args& a) { editor_->SetIndentWidth(Number(a[0], 0, kMaxIndent)); });
+    Add("tabwidth", 1, 1, [this](const Args& a) { editor_->SetTabWidth(Number(a[0], 1, kMaxIndent)); });
     Add("flags", 1, 1, [this](const Args& a) { editor_->SetSearchFlags(Number(a[0])); });
     Add("find", 1, 1, [this](const Args& a) { editor_->FindNext(Text(a[0])); });
     Add("findprev", 1, 1, [this](const Args& a) { editor_->FindPrev(Text(a[0])); });
