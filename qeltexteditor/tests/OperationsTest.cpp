@@ -5,6 +5,7 @@
 #include "qeltexteditor/ScintillaMessages.h"
 #include "qeltexteditor/UI_TextStyle.h"
 
+#include <QTest>
 #include <QWidget>
 
 namespace qeltexteditor_tests {
@@ -221,6 +222,22 @@ markers
     // No lines, no sends traced, zeros everywhere.
     EXPECT_EQ(result.out, "count 0\ntext \"\"\nsel 0 0\nmargin 0 0\nmargin 1 0\nmargin 2 0\nmargin 3 0\nmargin 4 0\n"
                           "digit 0\nscroll 0\nmarkers\n");
+}
+
+constexpr uint32_t kSetEOLMode = 2031;
+constexpr intptr_t kEOLCRLF = 0;
+
+TEST_F(Operations, EnterInACRLFDocumentClosesTheBlockWithOneLineFeed)
+{
+    Editor().GetView()->Send(kSetEOLMode, kEOLCRLF);
+    Editor().SetLexer(Lexer::CPP);
+    Editor().SetText("f() {");
+    Editor().GoToPosition(5);
+    auto* widget = static_cast<QWidget*>(Editor().GetView()->GetWidget());
+    QTest::keyClick(widget, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Editor().GetText(), "f() {\r\n\n}");
+    EXPECT_EQ(Editor().GetCurrentPosition(), 7);
 }
 
 }
