@@ -283,6 +283,8 @@ EditingComponent::EditingComponent(qelui::ui::OS_Window* container)
 EditingComponent::~EditingComponent()
 {
     if (impl_->widget) {
+        // The container may be going away: nothing the widget does from here on reaches it.
+        QObject::disconnect(impl_->widget, nullptr, impl_.get(), nullptr);
         impl_->widget->removeEventFilter(impl_.get());
         if (QWidget* parent = impl_->widget->parentWidget())
             parent->setFocusProxy(nullptr);
