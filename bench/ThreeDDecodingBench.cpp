@@ -126,5 +126,5 @@ void BM_ThreeDCallsSkipped(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_ThreeDCallsRecorded)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ThreeDCallsSkipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeDCallsRecorded)->MinTime(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreeDCallsSkipped)->MinTime(2)->Unit(benchmark::kMillisecond);

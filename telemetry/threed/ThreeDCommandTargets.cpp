@@ -15,11 +15,11 @@ using namespace quelt3d::commands;
 
 #define THREED_SKIP(...)
 #define THREED_ON_INTEGER(member, field, rule) \
-    if (id == names.member) return threed_rules::rule##Rule::integer(command.field, value, builder_);
+    if (id == names.member) return threed_rules::rule##Rule::integer(command.field, value, builder());
 #define THREED_ON_DOUBLE(member, field, rule) \
-    if (id == names.member) return threed_rules::rule##Rule::number(command.field, value, builder_);
+    if (id == names.member) return threed_rules::rule##Rule::number(command.field, value, builder());
 #define THREED_ON_BOOLEAN(member, field, rule) \
-    if (id == names.member) return threed_rules::rule##Rule::boolean(command.field, value, builder_);
+    if (id == names.member) return threed_rules::rule##Rule::boolean(command.field, value, builder());
 #define THREED_ON_BYTES(member, field) \
     if (id == names.member) return command.field##Assign(copyToArena(bytes, length), static_cast<int32_t>(length));
 
@@ -65,7 +65,7 @@ void registerThreeDCommandTargets(TelemetryNOLTParserTarget::ParserTargetMap& ma
     if (!builder)
         return;
 #define THREED_REGISTER_TARGET(Call, Base, Word, Id, Method) \
-    map.registerTarget(std::make_unique<Call##_ParserTarget>(*builder, names, names->calls.Call));
+    map.registerTarget(std::make_unique<Call##_ParserTarget>(names, names->calls.Call));
     QUELT3D_COMMANDS(THREED_REGISTER_TARGET)
 #undef THREED_REGISTER_TARGET
 }

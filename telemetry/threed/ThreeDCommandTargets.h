@@ -8,7 +8,8 @@ namespace telemetry {
 class TelemetryDataBaseBuilder;
 
 // Interns the call and member names once, then files one target per call, each building its
-// commands in the builder's active command arena. Without a builder only the names are interned.
+// commands in the active command arena of the dispatcher's builder, which is `builder`. Without a
+// builder only the names are interned.
 void registerThreeDCommandTargets(TelemetryNOLTParserTarget::ParserTargetMap& map, TelemetryDataBaseBuilder* builder,
     TelemetryNOLTParserTarget& dispatcher);
 
