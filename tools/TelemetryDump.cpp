@@ -7,6 +7,8 @@
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 #include "tools/TelemetryDumpQueries.h"
 
+#include "quelt3d/commands/Command3D.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -22,11 +24,13 @@ namespace {
 constexpr const char* kUsage =
     "usage: telemetry-dump [--pieces N | --random-pieces SEED]\n"
     "                      [--samples FIRST LAST | --samples-inverted FIRST LAST | --samples-callers FIRST LAST |\n"
-    "                       --memory allocations|live|deallocations FIRST LAST] FILE\n";
+    "                       --memory allocations|live|deallocations FIRST LAST | --3d-commands [--verbose]] FILE\n";
 
 struct Options {
     telemetry::PiecePlan plan = telemetry::PiecePlan::whole();
     std::optional<telemetry::DumpQuery> query;
+    bool threeDCommands = false;
+    bool verbose = false;
     std::string file;
 };
 
@@ -59,6 +63,14 @@ std::optional<Options> parse(int argc, char** argv)
             i += 2;
             continue;
         }
+        if (option == "--3d-commands" || option == "--verbose") {
+            bool& flag = option == "--verbose" ? options.verbose : options.threeDCommands;
+            if (flag)
+                return std::nullopt;
+            flag = true;
+            ++i;
+            continue;
+        }
         telemetry::DumpQuery query;
         const int taken = options.query ? -1 : telemetry::parseDumpQuery(argv + i, argc - 1 - i, query);
         if (taken <= 0)
@@ -66,7 +78,7 @@ std::optional<Options> parse(int argc, char** argv)
         options.query = query;
         i += taken;
     }
-    if (i != argc - 1)
+    if (i != argc - 1 || (options.verbose && !options.threeDCommands) || (options.threeDCommands && options.query))
         return std::nullopt;
     options.file = argv[i];
     return options;
@@ -95,6 +107,19 @@ int decode(std::istream& in, const Options& options, telemetry::TelemetryDataBas
     return 0;
 }
 
+// One line per recorded command in index order: id, time, data size and its text.
+void printThreeDCommands(const telemetry::TelemetryDataBase& database, bool verbose, std::ostream& out)
+{
+    for (uint32_t index = 1; index < database.threeDCommands.size(); ++index) {
+        const quelt3d::commands::Command3D* command = database.threeDCommands.at(index);
+        if (!command)
+            continue;
+        out << command->commandId << '\t' << command->time << '\t' << command->getDataSize() << '\t';
+        command->dump(out, verbose);
+        out << '\n';
+    }
+}
+
 }
 
 int main(int argc, char** argv)
@@ -117,7 +142,9 @@ int main(int argc, char** argv)
     telemetry::TelemetryDataBaseBuilder builder(database, false);
     if (const int status = decode(in, *options, database, builder))
         return status;
-    if (options->query)
+    if (options->threeDCommands)
+        printThreeDCommands(database, options->verbose, std::cout);
+    else if (options->query)
         telemetry::printDumpQuery(database, *options->query, std::cout);
     else
         telemetry::writeCaptureDatabaseText(database, std::cout);

@@ -3,6 +3,7 @@
 
 #include "quelt3d/commands/CommandType.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 
@@ -20,6 +21,10 @@ public:
     // Writes the call as text: on one line, or in its detailed form.
     virtual void dump(std::ostream& out, bool detailed) const = 0;
     virtual std::int32_t getDataSize() const { return 0; }
+    // Copy-constructs the command at `memory`, which holds objectSize() suitably aligned bytes; the
+    // copy shares the buffers of its source.
+    virtual Command3D* cloneInto(void* memory) const = 0;
+    virtual std::size_t objectSize() const = 0;
 
     std::uint32_t commandId = 0;  // position in the run's command list; the first recorded is 1
     std::int64_t time = 0;        // stream time of the call in microseconds

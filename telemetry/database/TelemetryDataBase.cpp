@@ -97,12 +97,13 @@ TelemetryDataBase::~TelemetryDataBase()
     valueStateCheckpoints.checkpoints.clear();
 }
 
-// Recorded commands are constructed in `commandArena`, which frees their memory with it.
+// Commands placed in `commandArena` go with it, their payloads too: none is destroyed one by one.
+// Only when the arena never reserved memory do the recorded commands come from the heap.
 void TelemetryDataBase::destroyThreeDCommands()
 {
-    for (uint32_t i = 1; i < threeDCommands.size(); ++i)
-        if (Command3D* command = threeDCommands.at(i))
-            command->~Command3D();
+    if (commandArena.reserved() == 0)
+        for (uint32_t i = 1; i < threeDCommands.size(); ++i)
+            delete threeDCommands.at(i);
     threeDCommands.reset();
 }
 

@@ -40,15 +40,17 @@ void TelemetryDataBaseBuilder::addThreeDCommand(uint32_t name, Command3D* comman
         return storeThreeDCommand(command);
     if (!collapser)
         createCollapser();
-    collapser->addCommand(command);
+    // Without a collapser the command is dropped; the scratch arena holds it until the next flush.
+    if (collapser)
+        collapser->addCommand(command);
 }
 
 void TelemetryDataBaseBuilder::createCollapser()
 {
+    if (!collapserFactory)
+        return;
     if (collapserPlayerVersion < 0)
         throw UnparsableTelemetryData("a 3D command arrived in 3D standby before \".qvx.playerversion\"");
-    if (!collapserFactory)
-        throw UnparsableTelemetryData("3D standby needs a command collapser and none is available");
     auto host = std::make_unique<MyThreeDCollapserHost>(*this, database);
     auto created = collapserFactory(collapserPlayerVersion, *host);
     if (!created)

@@ -6,6 +6,7 @@
 #include "telemetry/decoding/RectangleParserTargets.h"
 #include "telemetry/decoding/SampleParserTarget.h"
 #include "telemetry/decoding/ValueMetricParserTargets.h"
+#include "telemetry/threed/ThreeDCommandTargets.h"
 
 #include <memory>
 
@@ -47,6 +48,7 @@ void registerSamplerTarget(TelemetryNOLTParserTarget::ParserTargetMap& map)
 void registerTelemetryParserTargets(TelemetryNOLTParserTarget& dispatcher)
 {
     TelemetryNOLTParserTarget::ParserTargetMap& map = dispatcher.targetMap();
+    registerThreeDCommandTargets(map, dispatcher.builder(), dispatcher);
     registerMetricTargets(map);
     registerRectangleTargets(map);
     registerMemoryTargets(map);

@@ -11,8 +11,8 @@ void registerRectangleTargets(TelemetryNOLTParserTarget::ParserTargetMap& map);
 void registerMemoryTargets(TelemetryNOLTParserTarget::ParserTargetMap& map);
 void registerSamplerTarget(TelemetryNOLTParserTarget::ParserTargetMap& map);
 
-// All four groups, in the order above, which fixes the ids of their names in the run's pool. The
-// targets of recorded 3D calls, where present, register before them.
+// The targets of recorded 3D calls, then the four groups in the order above, which fixes the ids of
+// their names in the run's pool.
 void registerTelemetryParserTargets(TelemetryNOLTParserTarget& dispatcher);
 
 }

@@ -57,5 +57,30 @@ TEST(TelemetryDump, UnreadableFilesAndBadArgumentsExitWithStatus1)
     EXPECT_THAT(runDump({missing}).err, ::testing::HasSubstr("cannot open " + missing));
 }
 
+// One line per recorded command: id, time, data size and the short or detailed text.
+TEST(TelemetryDump, ListsTheRecordedCommandsInsteadOfTheDump)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    timeMetric(enc, ".enter", 40);
+    valueHead(enc, "gl").object("Context3D_clear", {"alpha", "mask"}).number(1).integer(3);
+    timeMetric(enc, "t", 10);
+    valueHead(enc, "gl").object("IndexBuffer3D_upload16", {"indexBufferId", "source", "count"})
+        .integer(900).byteArray({0, 0, 1, 0, 2, 0}).integer(3);
+    const std::string file = writeStream("threed.kvl", enc.take()).string();
+    const std::string metricsOnly = writeStream("metrics.kvl", metricsStream()).string();
+
+    const DumpOutcome brief = runDump({"--pieces", "7", "--3d-commands", file});
+    EXPECT_EQ(brief.status, 0) << brief.err;
+    EXPECT_EQ(brief.out, "1\t40\t0\tContext3D.clear(0, 0, 0, 1, 0, 0, COLOR | DEPTH)\n"
+                         "2\t50\t6\tIndexBuffer3D(1).upload16(0, 3)\n");
+    const DumpOutcome detailed = runDump({"--3d-commands", "--verbose", file});
+    EXPECT_THAT(detailed.out, ::testing::HasSubstr("\tIndexBuffer3D(1).upload16(startOffset:0, count:3)\n"));
+    EXPECT_EQ(runDump({"--3d-commands", metricsOnly}).out, "");
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--verbose", file},
+             {"--3d-commands", "--3d-commands", file}, {"--3d-commands", "--samples", "1", "2", file}})
+        EXPECT_EQ(runDump(arguments).status, 1) << arguments.front();
+}
+
 }
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <new>
 #include <sstream>
 
 namespace telemetry::testing {
@@ -24,6 +25,8 @@ namespace fs = std::filesystem;
 class ClearCommand final : public quelt3d::commands::Command3D {
 public:
     void replay(quelt3d::ReplayContext&) override {}
+    Command3D* cloneInto(void* memory) const override { return new (memory) ClearCommand(*this); }
+    std::size_t objectSize() const override { return sizeof(ClearCommand); }
     quelt3d::commands::CommandType getType() const override { return quelt3d::commands::CommandType(0); }
     void dump(std::ostream& out, bool detailed) const override { out << (detailed ? "clear(detailed)" : "clear(0)"); }
 };

@@ -24,6 +24,8 @@ class ProgramUpload final : public quelt3d::commands::Cmd_Program3D {
 public:
     explicit ProgramUpload(uint64_t program) { programId = program; }
     void replay(quelt3d::ReplayContext&) override {}
+    quelt3d::commands::Command3D* cloneInto(void* memory) const override { return new (memory) ProgramUpload(*this); }
+    std::size_t objectSize() const override { return sizeof(ProgramUpload); }
     CommandType getType() const override { return CommandType::Cmd_Program3D_upload; }
     void dump(std::ostream& out, bool) const override { out << "upload " << programId; }
 };

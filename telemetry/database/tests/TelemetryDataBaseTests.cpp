@@ -88,17 +88,21 @@ TEST_F(Database, MetricSettersInternTheirNamesAndKeepNoneAsZero)
     EXPECT_EQ(db.cpuUsageMetricId, name(".player.cpu"));
 }
 
-TEST(DatabaseLifetime, DestroysRecordedCommandsAndFreesCustomMetrics)
+// Commands in the arena go with it unseen; only commands recorded without the arena are deleted.
+TEST(DatabaseLifetime, DestroysOnlyCommandsOutsideTheArenaAndFreesCustomMetrics)
 {
-    int dumps = 0;
-    int destroyed = 0;
-    {
-        TelemetryDataBase db(0);
-        for (int i = 0; i < 3; ++i)
-            db.threeDCommands.append() =
-                new (db.commandArena.allocate(sizeof(CountingCommand))) CountingCommand(&dumps, &destroyed);
-        Sample& sample = db.samples.append();
-        sample = {1, 0, 0, new std::vector<CustomMetric>{{1, 1}}};
+    for (const bool inArena : {true, false}) {
+        int dumps = 0;
+        int destroyed = 0;
+        {
+            TelemetryDataBase db(0);
+            for (int i = 0; i < 3; ++i)
+                db.threeDCommands.append() = inArena
+                    ? new (db.commandArena.allocate(sizeof(CountingCommand))) CountingCommand(&dumps, &destroyed)
+                    : new CountingCommand(&dumps, &destroyed);
+            Sample& sample = db.samples.append();
+            sample = {1, 0, 0, new std::vector<CustomMetric>{{1, 1}}};
+        }
+        EXPECT_EQ(destroyed, inArena ? 0 : 3) << inArena;
     }
-    EXPECT_EQ(destroyed, 3);
 }

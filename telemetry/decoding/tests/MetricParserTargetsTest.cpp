@@ -249,10 +249,12 @@ TEST(MetricParserTargets, RecordedCallsAreStoredUnlessSkipped)
 TEST(MetricParserTargets, GroupsInternTheirNamesInAFixedOrder)
 {
     DecodedRun run;
-    const char* const order[] = {"delta", ".error", ".response", ".span", ".spanValue", ".time", ".value", "name",
+    // The recorded 3D calls and their members come first ("size" is one of those members).
+    const char* const order[] = {"Context3D_dispose", "VertexBuffer3D_uploadDouble", "actionOnBothPass", "size", "y",
+        "delta", ".error", ".response", ".span", ".spanValue", ".time", ".value", "name",
         "span", "value", ".rect", ".region", ".bitmapDataRegion", "xmin", "xmax", "ymin", "ymax", "symbolname",
         "modified", "id", ".memory.allocation", ".memory.objectAllocation", ".memory.deallocation",
-        ".memory.reallocation", "time", "allocstack", "size", "stackid", "type", "Sampler_sample", "numticks",
+        ".memory.reallocation", "time", "allocstack", "stackid", "type", "Sampler_sample", "numticks",
         "ticktimes", "callstack"};
     uint32_t previous = 0;
     for (const char* name : order) {

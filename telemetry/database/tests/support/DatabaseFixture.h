@@ -21,6 +21,8 @@ public:
     ~CountingCommand() override { ++*destroyed_; }
 
     void replay(quelt3d::ReplayContext&) override {}
+    Command3D* cloneInto(void* memory) const override { return new (memory) CountingCommand(*this); }
+    std::size_t objectSize() const override { return sizeof(CountingCommand); }
     quelt3d::commands::CommandType getType() const override { return quelt3d::commands::CommandType::Cmd_Context3D_clear; }
     void dump(std::ostream& out, bool detailed) const override
     {

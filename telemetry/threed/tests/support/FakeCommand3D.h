@@ -3,6 +3,8 @@
 
 #include "quelt3d/commands/Command3D.h"
 
+#include <new>
+
 namespace telemetry::testing {
 
 class FakeCommand3D final : public quelt3d::commands::Command3D {
@@ -13,6 +15,8 @@ public:
     }
 
     void replay(quelt3d::ReplayContext&) override {}
+    Command3D* cloneInto(void* memory) const override { return new (memory) FakeCommand3D(*this); }
+    std::size_t objectSize() const override { return sizeof(FakeCommand3D); }
     quelt3d::commands::CommandType getType() const override { return type_; }
     void dump(std::ostream& out, bool detailed) const override
     {
