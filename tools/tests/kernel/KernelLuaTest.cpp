@@ -277,6 +277,29 @@ end
     EXPECT_EQ(theirs.out.substr(0, 9), "20\t19\n20\t");
 }
 
+// A script that catches running out of memory and ends with memory still exhausted succeeds:
+// closing its universe needs none. AddressSanitizer's soft limit on the resident size makes
+// allocations fail once the script holds more than it.
+TEST(KernelLua, AScriptEndingWithMemoryExhaustedSucceeds)
+{
+#ifndef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "memory is exhausted through AddressSanitizer's soft limit";
+#endif
+    const char* const script = R"(
+local piece = "x"
+for _ = 1, 20 do piece = piece .. piece end
+kept = {}
+print(pcall(function() while #kept < 1000 do kept[#kept + 1] = piece .. #kept end end))
+)";
+    const fs::path folder = temporaryFolder();
+    bp::environment environment = boost::this_process::environment();
+    environment["ASAN_OPTIONS"] = "detect_leaks=0:allocator_may_return_null=1:soft_rss_limit_mb=150";
+    const Outcome run = runIn(folder, KERNEL_LUA, {writeText(folder / "exhausting.lua", script).string()}, "",
+        environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "false\tnot enough memory\n");
+}
+
 namespace {
 
 // The source's test scripts (adjusted where they depend on the clock or run long).
