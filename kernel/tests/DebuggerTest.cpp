@@ -222,8 +222,8 @@ TEST(Debugger, AStalledClientDoesNotKeepOthersWaiting)
     mg_close_connection(stalled);
 }
 
-// A web page may send requests to the loopback port: every request that carries an Origin, or a
-// Host other than the debugger's own address, is refused unread.
+// A web page may send requests to the loopback port: every request that carries a header only
+// browsers send, or a Host other than the debugger's own address, is refused unread.
 TEST(Debugger, RequestsFromWebPagesAreRefused)
 {
     DebuggerPtr debugger = openDebugger();
@@ -236,6 +236,8 @@ TEST(Debugger, RequestsFromWebPagesAreRefused)
     const Case cases[] = {
         {{"Origin: http://example.com"}, 403},
         {{"Origin: null", "Content-Type: text/plain"}, 403},
+        {{"Sec-Fetch-Site: cross-site", "Sec-Fetch-Mode: no-cors"}, 403},
+        {{"Referer: http://example.com/page.html"}, 403},
         {{"Host: example.com:" + portText}, 403},
         {{"Host: 127.0.0.1.example.com:" + portText}, 403},
         {{"Host: 127.0.0.1:1"}, 403},

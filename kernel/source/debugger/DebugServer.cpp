@@ -62,22 +62,42 @@ std::string errorResponse(const char* text)
     return std::string("return {\n\t\"") + text + "\",\n\tmessage = \"error\",\n}";
 }
 
-bool equalsIgnoringCase(const char* text, size_t length, const char* name)
+// Whether the first length characters of the text are the lower-case prefix, in any case.
+bool startsIgnoringCase(const char* text, size_t length, const char* prefix)
 {
-    if (std::strlen(name) != length)
+    const size_t prefixLength = std::strlen(prefix);
+    if (length < prefixLength)
         return false;
-    for (size_t i = 0; i < length; ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != name[i])
+    for (size_t i = 0; i < prefixLength; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
             return false;
     return true;
 }
 
-// Only a client on this machine that names the debugger's own address may talk to it: a web page
-// in a browser sends an Origin, and through a name that resolves to the loopback address it still
-// sends that name as Host.
+bool equalsIgnoringCase(const char* text, size_t length, const char* name)
+{
+    return length == std::strlen(name) && startsIgnoringCase(text, length, name);
+}
+
+// A request a web page makes carries one of these headers: a script's request an Origin, an image
+// or a form no Origin but the Sec-Fetch headers or a Referer. A debugging client sends none.
+bool sentByBrowser(const mg_request_info* request)
+{
+    for (int i = 0; i < request->num_headers; ++i) {
+        const char* name = request->http_headers[i].name;
+        const size_t length = name ? std::strlen(name) : 0;
+        if (equalsIgnoringCase(name, length, "origin") || equalsIgnoringCase(name, length, "referer")
+            || startsIgnoringCase(name, length, "sec-fetch-"))
+            return true;
+    }
+    return false;
+}
+
+// Only a client on this machine that names the debugger's own address may talk to it: a page
+// reaching the port through a name that resolves to the loopback address sends that name as Host.
 bool fromLocalClient(mg_connection* connection, int port)
 {
-    if (mg_get_header(connection, "Origin"))
+    if (sentByBrowser(mg_get_request_info(connection)))
         return false;
     const char* host = mg_get_header(connection, "Host");
     const char* colon = host ? std::strrchr(host, ':') : nullptr;

@@ -379,8 +379,12 @@ TEST(KernelLuaDebugger, HostileRequestsLeaveTheHaltedScriptAndTheDebuggerWorking
     ASSERT_TRUE(session.waitUntilThread(0)) << session.err();
 
     const std::string kill = "s = {}";
-    for (const std::vector<std::string>& headers : {std::vector<std::string>{"Origin: http://example.com"},
-             std::vector<std::string>{"Host: example.com:" + std::to_string(session.port())}}) {
+    const std::vector<std::string> webPages[] = {
+        {"Origin: http://example.com", "Content-Type: text/plain"},           // a form or a script
+        {"Sec-Fetch-Dest: image", "Sec-Fetch-Mode: no-cors", "Sec-Fetch-Site: cross-site"},  // an image
+        {"Host: example.com:" + std::to_string(session.port())},              // a name rebound to 127.0.0.1
+    };
+    for (const std::vector<std::string>& headers : webPages) {
         SCOPED_TRACE(headers[0]);
         EXPECT_EQ(kernel::testing::httpRequest(session.port(), "GET", "/kill", nullptr, headers).status, 403);
         EXPECT_EQ(kernel::testing::httpRequest(session.port(), "POST", "/kill", &kill, headers).status, 403);
