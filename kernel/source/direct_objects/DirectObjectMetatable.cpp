@@ -319,11 +319,12 @@ void* newInstanceUserdata(lua_State* L, const ZtDirectObjectClass* objectClass)
 
 const ZtDirectObjectClass* classOf(lua_State* L, int index)
 {
-    if (!hasUserdataTag(L, index, directObjectTag))
-        return nullptr;
     const ZtDirectObjectClass* objectClass = nullptr;
+    const size_t length = lua_objlen(L, index);
+    if (!hasUserdataTag(L, index, directObjectTag) || length < taggedTrailerSize + sizeof objectClass)
+        return nullptr;
     const auto* instance = static_cast<const unsigned char*>(lua_touserdata(L, index));
-    const size_t recorded = lua_objlen(L, index) - taggedTrailerSize - sizeof objectClass;
+    const size_t recorded = length - taggedTrailerSize - sizeof objectClass;
     std::memcpy(&objectClass, instance + recorded, sizeof objectClass);
     return objectClass;
 }
