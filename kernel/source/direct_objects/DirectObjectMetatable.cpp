@@ -320,8 +320,10 @@ void* newInstanceUserdata(lua_State* L, const ZtDirectObjectClass* objectClass)
 const ZtDirectObjectClass* classOf(lua_State* L, int index)
 {
     const ZtDirectObjectClass* objectClass = nullptr;
-    const size_t length = lua_objlen(L, index);
-    if (!hasUserdataTag(L, index, directObjectTag) || length < taggedTrailerSize + sizeof objectClass)
+    if (!hasUserdataTag(L, index, directObjectTag))
+        return nullptr;
+    const size_t length = lua_objlen(L, index);  // a userdata now: its length, nothing converted
+    if (length < taggedTrailerSize + sizeof objectClass)
         return nullptr;
     const auto* instance = static_cast<const unsigned char*>(lua_touserdata(L, index));
     const size_t recorded = length - taggedTrailerSize - sizeof objectClass;
