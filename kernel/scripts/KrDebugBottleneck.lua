@@ -9,7 +9,8 @@ local archive = native.archiveTable
 local debugQueue = native.debugQueue
 local kernel = native.kernel
 
-local error, ipairs, loadstring, pairs, pcall, setfenv = error, ipairs, loadstring, pairs, pcall, setfenv
+local error, ipairs, pairs, pcall, setfenv = error, ipairs, pairs, pcall, setfenv
+local loadstring = native.loadText
 local tonumber, tostring, type, unpack = tonumber, tostring, type, unpack
 local format, remove, sort = string.format, table.remove, table.sort
 
@@ -343,11 +344,21 @@ local function encode(result)
   return "return " .. tostring(result)
 end
 
+-- The answer when even an error answer could not be made (memory ran out, say).
+local failedResponse = 'return {\n\t"The request failed.",\n\tmessage = "error",\n}'
+
+local function respond(path, body)
+  local ok, problem = pcall(readDebugQueue)
+  return encode(ok and answer(path, body) or errorResult(tostring(problem)))
+end
+
 local path, query, body = coroutine.yield()
 while path ~= nil do
-  local ok, problem = pcall(readDebugQueue)
-  local response = ok and answer(path, body) or errorResult(tostring(problem))
-  path, query, body = coroutine.yield(encode(response))
+  local ok, response = pcall(respond, path, body)
+  if not ok then
+    pcall(collectgarbage)  -- what the failed request left frees the memory for the next one
+  end
+  path, query, body = coroutine.yield(ok and response or failedResponse)
 end
 pcall(readDebugQueue)
 shutdown()

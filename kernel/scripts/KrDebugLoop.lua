@@ -12,7 +12,9 @@ local threadId = native.threadId
 local log = native.log
 
 local debug, string, table, math = debug, string, table, math
-local error, getfenv, ipairs, loadstring, next, pcall, rawget = error, getfenv, ipairs, loadstring, next, pcall, rawget
+local error, getfenv, ipairs, next, pcall, rawget = error, getfenv, ipairs, next, pcall, rawget
+local loadstring = native.loadText
+local cocreate, coresume = coroutine.create, coroutine.resume
 local select, setfenv, setmetatable, tostring, type = select, setfenv, setmetatable, tostring, type
 local globals = getfenv(1)
 local registry = debug.getregistry()
@@ -288,6 +290,12 @@ local function joinedTexts(...)
   return table.concat(texts, "\t")
 end
 
+-- Code from the debugger runs on a coroutine of its own, so that hooks it sets and yields stay
+-- there: the outcome as pcall gives it.
+local function runApart(chunk)
+  return coresume(cocreate(chunk))
+end
+
 -- pcall's results of the code run in the frame, at most seven, as texts joined by tabs.
 local function runInFrame(found, code)
   if type(code) ~= "string" then
@@ -298,7 +306,7 @@ local function runInFrame(found, code)
     return problem
   end
   setfenv(chunk, frameEnvironment(found))
-  return joinedTexts(pcall(chunk))
+  return joinedTexts(runApart(chunk))
 end
 
 local function tableContents(t)
@@ -402,7 +410,7 @@ local function conditionHolds(found)
     return true
   end
   setfenv(chunk, frameEnvironment(found))
-  local ok, result = pcall(chunk)
+  local ok, result = runApart(chunk)
   return not (ok and result == false)
 end
 

@@ -1,8 +1,11 @@
 // The debugger in the library: opening and terminating, universes that join and leave it, code
 // capture, the prototype set and the IDE activation stand-in.
 #include "kernel/tests/support/KernelTesting.h"
+#include "kernel/source/debugger/DebuggerObject.h"
 #include "kernel/tests/support/LoopbackHttp.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -27,6 +30,44 @@ std::string listThreads(const ZtDebugger* debugger)
 {
     return httpRequest(std::stoi(KrDebugger_getListeningPorts(debugger)), "GET", "/listThreads").body;
 }
+
+int portOf(const ZtDebugger* debugger)
+{
+    return std::stoi(KrDebugger_getListeningPorts(debugger));
+}
+
+const char* const noThreads = "return {\n\t{\n\t},\n\tmessage = \"listThreads\",\n}";
+
+// Gives a state's universe a fixed number of bytes beyond what it holds now, over its own allocator.
+class MemoryBudget {
+public:
+    MemoryBudget(lua_State* L, size_t bytes) : state_(L)
+    {
+        original_ = lua_getallocf(L, &originalData_);
+        left_ = bytes;
+        lua_setallocf(L, allocate, this);
+    }
+    ~MemoryBudget() { lua_setallocf(state_, original_, originalData_); }
+    MemoryBudget(const MemoryBudget&) = delete;
+    MemoryBudget& operator=(const MemoryBudget&) = delete;
+
+private:
+    static void* allocate(void* data, void* block, size_t oldSize, size_t size)
+    {
+        auto* self = static_cast<MemoryBudget*>(data);
+        if (size > oldSize && size - oldSize > self->left_)
+            return nullptr;
+        void* result = self->original_(self->originalData_, block, oldSize, size);
+        if (result || size == 0)
+            self->left_ = self->left_ + oldSize - size;
+        return result;
+    }
+
+    lua_State* state_;
+    lua_Alloc original_;
+    void* originalData_ = nullptr;
+    size_t left_;
+};
 
 int chunksCaptured = 0;
 ZtCodeCaptureHook debuggersHook = nullptr;
@@ -143,4 +184,73 @@ TEST(Debugger, IdeActivationWithoutAnIdeWindowReportsAndRunsOn)
     KrHooks_setMainWindow(nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "halt hit: @a.lua:3 (0+2)\n");
     ZtLuaState_close(L);
+}
+
+// Bodies run where the stack is as large as the main thread's, and one that runs out of memory
+// gets an error answer without ending the debugger's request thread.
+TEST(Debugger, DemandingBodiesAreAnsweredAndTheNextRequestIsServed)
+{
+    DebuggerPtr debugger = openDebugger();
+    const int port = portOf(debugger.get());
+    const std::string nested = "s = {} local function f(n) if n == 0 then return '' end "
+                               "return (('x'):gsub('x', function() return f(n - 1) end)) end f(40)";
+    EXPECT_EQ(httpRequest(port, "POST", "/listThreads", &nested).body, noThreads);
+
+    const std::string greedy = "local t = {} s = t for i = 1, 1e9 do t[i] = ('x'):rep(64) .. i end";
+    {
+        MemoryBudget budget(debugger->state, 4 << 20);
+        const HttpAnswer exhausted = httpRequest(port, "POST", "/listThreads", &greedy);
+        EXPECT_EQ(exhausted.status, 200);
+        EXPECT_NE(exhausted.body.find("message = \"error\""), std::string::npos) << exhausted.body;
+        EXPECT_EQ(httpRequest(port, "GET", "/listThreads").body, noThreads);
+    }
+    EXPECT_EQ(httpRequest(port, "GET", "/listThreads").body, noThreads);
+}
+
+// A client that connects and sends nothing holds the server only until its request times out.
+TEST(Debugger, AStalledClientDoesNotKeepOthersWaiting)
+{
+    DebuggerPtr debugger = openDebugger();
+    const int port = portOf(debugger.get());
+    char error[256] = {};
+    mg_connection* stalled = mg_connect_client("127.0.0.1", port, 0, error, sizeof error);
+    ASSERT_NE(stalled, nullptr) << error;
+    mg_printf(stalled, "GET /listThreads HTTP/1.1\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(httpRequest(port, "GET", "/listThreads").body, noThreads);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    mg_close_connection(stalled);
+}
+
+// A web page may send requests to the loopback port: every request that carries a header only
+// browsers send, or a Host other than the debugger's own address, is refused unread.
+TEST(Debugger, RequestsFromWebPagesAreRefused)
+{
+    DebuggerPtr debugger = openDebugger();
+    const int port = portOf(debugger.get());
+    const std::string portText = std::to_string(port);
+    struct Case {
+        std::vector<std::string> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {{"Origin: http://example.com"}, 403},
+        {{"Origin: null", "Content-Type: text/plain"}, 403},
+        {{"Sec-Fetch-Site: cross-site", "Sec-Fetch-Mode: no-cors"}, 403},
+        {{"Referer: http://example.com/page.html"}, 403},
+        {{"Host: example.com:" + portText}, 403},
+        {{"Host: 127.0.0.1.example.com:" + portText}, 403},
+        {{"Host: 127.0.0.1:1"}, 403},
+        {{"Host: 127.0.0.1"}, 403},
+        {{"Host: localhost:" + portText}, 200},
+        {{"Host: LocalHost:" + portText}, 200},
+        {{"Host: 127.0.0.1:" + portText}, 200},
+    };
+    const std::string body = "s = {}";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers.back());
+        const HttpAnswer answer = httpRequest(port, "POST", "/listThreads", &body, c.headers);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.status == 200 ? noThreads : "");
+    }
 }

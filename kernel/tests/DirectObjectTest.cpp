@@ -284,3 +284,35 @@ TEST_F(DirectObject, StatisticsCountLiveInstancesOnce)
     });
     EXPECT_EQ(outcome.message, "01 00");
 }
+
+// An object's class is its own: a metatable moved onto another userdata with the debug library
+// makes no instance, and its collection closure called by hand counts it down once.
+TEST_F(DirectObject, ObjectsAreKnownByTheirOwnRecordNotByAMetatable)
+{
+    struct Case {
+        const char* code;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"local f = io.tmpfile() debug.setmetatable(f, debug.getmetatable(Box())) return f.value", "Box"},
+        {"local p = newproxy() debug.setmetatable(p, debug.getmetatable(Box())) return p:describe()", "Box"},
+        {"local b = Box() debug.setmetatable(b, debug.getmetatable(LabelledBox())) return b:describe()", "LabelledBox"},
+        {"local p = newproxy() debug.setmetatable(p, debug.getmetatable(Box)) return p(1)", "ZtDirectObject_Class"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Outcome outcome = run(c.code);
+        EXPECT_EQ(outcome.status, LUA_ERRRUN);
+        EXPECT_NE(outcome.message.find(std::string("Expected object of class ") + c.answer + " at index 1"),
+            std::string::npos) << outcome.message;
+    }
+    EXPECT_EQ(run("collectgarbage() collectgarbage() local before = ZtObjectStatistics().Box or 0\n"
+                  "local b = Box() b.resource = true\n"
+                  "local collect = debug.getmetatable(b).__gc\n"
+                  "collect(b) collect(b)\n"
+                  "local byHand = ZtObjectStatistics().Box - before\n"
+                  "b = nil collectgarbage() collectgarbage()\n"
+                  "return byHand .. ' ' .. ZtObjectStatistics().Box - before")
+                  .message,
+        "0 0");
+}

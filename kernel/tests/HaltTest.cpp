@@ -223,3 +223,55 @@ TEST(Halts, AreSetAndClearedByLineOnAPrototype)
     protos.clear();
     ZtLuaState_close(L);
 }
+
+namespace {
+
+void lineHook(lua_State*, lua_Debug* ar)
+{
+    hits.push_back("line@" + std::to_string(ar->currentline));
+}
+
+void raisingHook(lua_State* L, lua_Debug*)
+{
+    luaL_error(L, "the halt failed");
+}
+
+}
+
+// After a halt whose hook raised, the thread has exactly the hooks it had before: no halt mask
+// left, its own hook called again, and the halt's hook gone once the halt is cleared.
+TEST(Halts, AHookThatRaisesLeavesTheThreadsHooksAsTheyWere)
+{
+    struct Case {
+        const char* name;
+        lua_Hook hook;
+        int mask;
+        std::vector<std::string> hitsAfter;
+    };
+    const Case cases[] = {
+        {"no hook", nullptr, 0, {}},
+        {"a line hook", lineHook, LUA_MASKLINE, {"line@1"}},
+    };
+    UniversePtr universe = openUniverse();
+    lua_State* L = ZtLuaState_open(universe.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pushFunction(L, "return function() local a = 1 local b = 2 return a + b end");
+        lua_sethook(L, c.hook, c.mask, 0);
+        ASSERT_EQ(lua_sethalt(L, 2, raisingHook), 2);
+        lua_pushvalue(L, 1);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), LUA_ERRRUN);
+        EXPECT_EQ(std::string(lua_tostring(L, -1)), "the halt failed");
+        EXPECT_EQ(lua_gethook(L), c.hook);
+        EXPECT_EQ(lua_gethookmask(L), c.mask);
+
+        ASSERT_EQ(lua_clearhalt(L, 2), 1);
+        hits.clear();
+        lua_pushvalue(L, 1);
+        ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+        EXPECT_EQ(lua_tointeger(L, -1), 3);
+        EXPECT_EQ(hits, c.hitsAfter);
+        lua_sethook(L, nullptr, 0, 0);
+    }
+    ZtLuaState_close(L);
+}

@@ -234,6 +234,13 @@ TEST_F(Transit, ValuesThatCannotTravelAreRefusedAndNothingIsAppended)
         EXPECT_EQ(stderrText.text(), refusal.line);
         EXPECT_EQ(receive("return select('#', queue:dequeue(false))").message, "0");
     }
+    // a sub-table shared on every level is packed once per path: 2^21 tables are too many
+    const Outcome shared = send("local t = {1} for i = 1, 20 do t = {t, t} end queue:enqueue(t)");
+    EXPECT_EQ(shared.status, LUA_ERRRUN);
+    EXPECT_EQ(shared.message, "t:1: Value too large for transit: more than 64 MiB of cargo or 4194304 values.");
+    EXPECT_EQ(receive("return select('#', queue:dequeue(false))").message, "0");
+    EXPECT_EQ(send("local t = {1} for i = 1, 10 do t = {t, t} end queue:enqueue(t)").status, 0);
+    EXPECT_EQ(receive("local t = queue:dequeue(false) return t[2][1][2][2][1][1][2][1][2][2][1]").message, "1");
     // 200 levels travel; a refused value copied between states is a program error.
     EXPECT_EQ(send("local t = {} for i = 1, 199 do t = {t} end queue:enqueue(t)").status, 0);
     EXPECT_EQ(receive("local t, depth = queue:dequeue(false), 0 while t do depth, t = depth + 1, t[1] end return depth")

@@ -151,3 +151,38 @@ TEST(Universe, MainUniverseLivesOnce)
     EXPECT_EQ(ZtLuaUniverse_getMain(), nullptr);
     expectProgramError([] { ZtLuaUniverse_createMainUniverse(nullptr); }, twice);
 }
+
+namespace {
+
+// An allocator over another that frees and shrinks but never grows a block.
+struct ExhaustedMemory {
+    lua_Alloc original;
+    void* originalData;
+
+    static void* allocate(void* data, void* block, size_t oldSize, size_t size)
+    {
+        const auto* self = static_cast<const ExhaustedMemory*>(data);
+        if (size > oldSize)
+            return nullptr;
+        return self->original(self->originalData, block, oldSize, size);
+    }
+};
+
+}
+
+// A script may end while memory is still exhausted: its state and universe close all the same.
+TEST(Universe, ClosesWhileMemoryIsExhausted)
+{
+    ZtLuaUniverse* universe = ZtLuaUniverse_open(nullptr, "Exhausted");
+    ASSERT_NE(universe, nullptr);
+    lua_State* L = ZtLuaState_open(universe);
+    ASSERT_EQ(runChunk(L, "kept = {} for i = 1, 1000 do kept[i] = {tostring(i)} end").status, 0);
+    lua_State* main = lua_getmainstate(L);
+    ExhaustedMemory exhausted{nullptr, nullptr};
+    exhausted.original = lua_getallocf(main, &exhausted.originalData);
+    lua_setallocf(main, ExhaustedMemory::allocate, &exhausted);
+    CapturedLog log;
+    EXPECT_NO_THROW(ZtLuaState_close(L));
+    EXPECT_NO_THROW(ZtLuaUniverse_close(universe));
+    EXPECT_EQ(log.text(), "");
+}

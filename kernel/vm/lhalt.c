@@ -29,6 +29,25 @@ Instruction luai_savedinstruction (const Proto *p, int pc) {
 }
 
 
+luai_HaltScope luai_beginhalt (lua_State *L, lua_Hook halthook) {
+  luai_HaltScope scope;
+  scope.L = L;
+  scope.previous = L->hook;
+  scope.halthook = halthook;
+  L->hookmask |= LUA_MASKHALT;
+  L->hook = halthook;
+  return scope;
+}
+
+
+void luai_endhalt (luai_HaltScope *scope) {
+  lua_State *L = scope->L;
+  L->hookmask &= ~LUA_MASKHALT;
+  if (L->hook == scope->halthook)
+    L->hook = scope->previous;
+}
+
+
 static OpCode opat (const Proto *p, int pc) {
   return GET_OPCODE(luai_savedinstruction(p, pc));
 }

@@ -9,4 +9,8 @@ namespace kernel::debugger {
 // state.
 void pushDebugScript(lua_State* state, const char* name);
 
+// loadText(text [, chunk name]): loadstring for code that comes from outside the program, which
+// is script text only; a precompiled chunk gives nil and a message.
+int loadText_L(lua_State* state);
+
 }

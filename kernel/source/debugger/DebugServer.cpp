@@ -6,6 +6,7 @@
 #include <civetweb.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,9 @@ namespace kernel::debugger {
 namespace {
 
 const char* const responseHeader = "HTTP/1.1 200 OK\r\nCache: no-cache\r\nContent-Type: text/x-lua\r\n\r\n";
+const char* const refusal = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+// A client that sends nothing for this long is dropped, so that it holds the worker no longer.
+const char* const requestTimeout = "1000";
 constexpr size_t readPiece = 4096;
 // A longer body is refused rather than kept.
 constexpr size_t longestBody = 16 * 1024 * 1024;
@@ -58,6 +62,69 @@ std::string errorResponse(const char* text)
     return std::string("return {\n\t\"") + text + "\",\n\tmessage = \"error\",\n}";
 }
 
+// Whether the first length characters of the text are the lower-case prefix, in any case.
+bool startsIgnoringCase(const char* text, size_t length, const char* prefix)
+{
+    const size_t prefixLength = std::strlen(prefix);
+    if (length < prefixLength)
+        return false;
+    for (size_t i = 0; i < prefixLength; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+bool equalsIgnoringCase(const char* text, size_t length, const char* name)
+{
+    return length == std::strlen(name) && startsIgnoringCase(text, length, name);
+}
+
+// A request a web page makes carries one of these headers: a script's request an Origin, an image
+// or a form no Origin but the Sec-Fetch headers or a Referer. A debugging client sends none.
+bool sentByBrowser(const mg_request_info* request)
+{
+    for (int i = 0; i < request->num_headers; ++i) {
+        const char* name = request->http_headers[i].name;
+        const size_t length = name ? std::strlen(name) : 0;
+        if (equalsIgnoringCase(name, length, "origin") || equalsIgnoringCase(name, length, "referer")
+            || startsIgnoringCase(name, length, "sec-fetch-"))
+            return true;
+    }
+    return false;
+}
+
+// Only a client on this machine that names the debugger's own address may talk to it: a page
+// reaching the port through a name that resolves to the loopback address sends that name as Host.
+bool fromLocalClient(mg_connection* connection, int port)
+{
+    if (sentByBrowser(mg_get_request_info(connection)))
+        return false;
+    const char* host = mg_get_header(connection, "Host");
+    const char* colon = host ? std::strrchr(host, ':') : nullptr;
+    if (!colon)
+        return false;
+    const size_t nameLength = static_cast<size_t>(colon - host);
+    return (equalsIgnoringCase(host, nameLength, "127.0.0.1") || equalsIgnoringCase(host, nameLength, "localhost"))
+        && std::strcmp(colon + 1, std::to_string(port).c_str()) == 0;
+}
+
+// Runs the handler on a thread of its own: CivetWeb's worker has a small stack, and script code
+// posted to the debugger may nest deeply.
+std::string answerOnOwnThread(const RequestHandler& handler, const std::string& path, const std::string& query,
+    const std::string* body)
+{
+    std::string response;
+    std::thread answering([&] {
+        try {
+            response = handler(path, query, body);
+        } catch (...) {
+            response = errorResponse("The request failed.");
+        }
+    });
+    answering.join();
+    return response;
+}
+
 void send(mg_connection* connection, const std::string& text)
 {
     mg_write(connection, responseHeader, std::strlen(responseHeader));
@@ -85,7 +152,8 @@ std::unique_ptr<DebugServer> DebugServer::start(const std::string& address, Requ
     std::unique_ptr<DebugServer> server(new DebugServer(std::move(handler)));
     mg_callbacks callbacks{};
     callbacks.begin_request = beginRequest;
-    const char* options[] = {"listening_ports", address.c_str(), "num_threads", "1", "enable_keep_alive", "no", nullptr};
+    const char* options[] = {"listening_ports", address.c_str(), "num_threads", "1", "enable_keep_alive", "no",
+        "request_timeout_ms", requestTimeout, nullptr};
     server->context_ = mg_start(&callbacks, server.get(), options);
     if (!server->context_)
         return nullptr;
@@ -129,24 +197,23 @@ int DebugServer::beginRequest(mg_connection* connection)
 
 void DebugServer::answer(mg_connection* connection)
 {
-    std::lock_guard<std::mutex> lock(answering_);
-    if (closing_) {
-        send(connection, errorResponse("The debugger is closing."));
+    if (!fromLocalClient(connection, port_)) {
+        mg_write(connection, refusal, std::strlen(refusal));
         return;
     }
     const mg_request_info* request = mg_get_request_info(connection);
     std::string body;
     const bool posted = request->request_method && std::strcmp(request->request_method, "POST") == 0;
+    const bool bodyKept = !posted || readBody(connection, body);
+    std::lock_guard<std::mutex> lock(answering_);
     std::string response;
-    try {
-        if (posted && !readBody(connection, body))
-            response = errorResponse("The request body is too long.");
-        else
-            response = handler_(request->local_uri ? request->local_uri : "", decodedQuery(request->query_string),
-                posted ? &body : nullptr);
-    } catch (...) {
-        response = errorResponse("The request failed.");
-    }
+    if (closing_)
+        response = errorResponse("The debugger is closing.");
+    else if (!bodyKept)
+        response = errorResponse("The request body is too long.");
+    else
+        response = answerOnOwnThread(handler_, request->local_uri ? request->local_uri : "",
+            decodedQuery(request->query_string), posted ? &body : nullptr);
     send(connection, response);
 }
 

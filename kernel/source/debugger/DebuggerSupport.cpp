@@ -30,7 +30,7 @@ namespace {
 std::atomic<int32_t> sNextThreadId{0};
 
 // {activateRemoteLuaDebugger, deactivateRemoteLuaDebugger, setBreakpoint, pullBreakpointsFromOstrel,
-// kernel, threadId, log}
+// kernel, threadId, log, loadText}
 void pushLoopParameters(lua_State* loop, int32_t threadId)
 {
     static const luaL_Reg functions[] = {
@@ -39,9 +39,10 @@ void pushLoopParameters(lua_State* loop, int32_t threadId)
         {"setBreakpoint", setBreakpoint},
         {"pullBreakpointsFromOstrel", pullBreakpointsFromOstrel},
         {"log", ZtLua_alwaysPrint_L},
+        {"loadText", loadText_L},
         {nullptr, nullptr},
     };
-    lua_createtable(loop, 0, 7);
+    lua_createtable(loop, 0, 8);
     luaL_register(loop, nullptr, functions);
     KrKernelTable_L(loop);
     lua_setfield(loop, -2, "kernel");

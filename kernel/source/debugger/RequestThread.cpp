@@ -27,8 +27,8 @@ int exitProcess(lua_State*)
     std::_Exit(-99);
 }
 
-// {activateRemoteLuaDebugger, the switches, haltAllThreads, exitProcess, kernel, debugQueue,
-// archiveTable}
+// {activateRemoteLuaDebugger, the switches, haltAllThreads, exitProcess, loadText, kernel,
+// debugQueue, archiveTable}
 void pushParameters(ZtDebugger* debugger, lua_State* T)
 {
     static const luaL_Reg functions[] = {
@@ -39,9 +39,10 @@ void pushParameters(ZtDebugger* debugger, lua_State* T)
         {"ZtSetBreakOnHalt", setBreakOnHalt},
         {"haltAllThreads", haltAllThreads},
         {"exitProcess", exitProcess},
+        {"loadText", loadText_L},
         {nullptr, nullptr},
     };
-    lua_createtable(T, 0, 10);
+    lua_createtable(T, 0, 11);
     luaL_register(T, nullptr, functions);
     KrKernelTable_L(T);
     lua_setfield(T, -2, "kernel");

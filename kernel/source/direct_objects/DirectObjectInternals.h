@@ -29,6 +29,8 @@ ZtDirectObjectFunction findMethod(const ZtDirectObjectClass* objectClass, const 
 
 // The exact class of the direct object at the index; null for any other value.
 const ZtDirectObjectClass* classOf(lua_State* state, int index);
+// Pushes a zero-filled instance of the class without its metatable; its address.
+void* newInstanceUserdata(lua_State* state, const ZtDirectObjectClass* objectClass);
 // Pushes the class's metatable, built on first use in the universe.
 void pushMetatable(lua_State* state, const ZtDirectObjectClass* objectClass);
 

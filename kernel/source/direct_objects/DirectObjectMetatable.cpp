@@ -2,6 +2,7 @@
 // and the field accessors, each native function behind a wrapper that checks its object.
 #include "kernel/source/direct_objects/DirectObjectInternals.h"
 
+#include "kernel/source/lua_native_interface/UserdataTags.h"
 #include "kernel/source/lua_native_interface/ZtLuaCache.h"
 
 #include <lauxlib.h>
@@ -305,14 +306,28 @@ void pushMetatable(lua_State* L, const ZtDirectObjectClass* objectClass)
     lua_remove(L, -2);
 }
 
+// Instances are userdata of the instance size and the class's address, with the direct-object tag
+// behind them: the class is read from the instance itself, never from a metatable a script may
+// have moved onto another userdata.
+void* newInstanceUserdata(lua_State* L, const ZtDirectObjectClass* objectClass)
+{
+    const size_t size = instanceSizeOf(objectClass);
+    auto* instance = static_cast<unsigned char*>(newTaggedUserdata(L, size + sizeof objectClass, directObjectTag));
+    std::memcpy(instance + size, &objectClass, sizeof objectClass);
+    return instance;
+}
+
 const ZtDirectObjectClass* classOf(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+    const ZtDirectObjectClass* objectClass = nullptr;
+    if (!hasUserdataTag(L, index, directObjectTag))
         return nullptr;
-    lua_pushlightuserdata(L, &exactClassKey);
-    lua_rawget(L, -2);
-    const auto* objectClass = static_cast<const ZtDirectObjectClass*>(lua_touserdata(L, -1));
-    lua_pop(L, 2);
+    const size_t length = lua_objlen(L, index);  // a userdata now: its length, nothing converted
+    if (length < taggedTrailerSize + sizeof objectClass)
+        return nullptr;
+    const auto* instance = static_cast<const unsigned char*>(lua_touserdata(L, index));
+    const size_t recorded = length - taggedTrailerSize - sizeof objectClass;
+    std::memcpy(&objectClass, instance + recorded, sizeof objectClass);
     return objectClass;
 }
 

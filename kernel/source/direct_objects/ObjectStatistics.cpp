@@ -55,6 +55,19 @@ bool wasCountedDown(lua_State* L, int index)
     return counted;
 }
 
+// A collection closure called by hand counts the object down only the first time.
+void countDownOnce(lua_State* L, int index, const ZtDirectObjectClass* objectClass)
+{
+    if (wasCountedDown(L, index))
+        return;
+    addToCount(L, objectClass, -1);
+    ZtLua_pushCachedFullyWeakTable(L, cacheName, &countedDownKey);
+    lua_pushvalue(L, index);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
 }
 
 void countAllocation(lua_State* L, const ZtDirectObjectClass* objectClass)
@@ -68,8 +81,7 @@ int collectObject(lua_State* L)
     const ZtDirectObjectClass* objectClass = classOf(L, 1);
     if (!objectClass)
         return 0;
-    if (!wasCountedDown(L, 1))
-        addToCount(L, objectClass, -1);
+    countDownOnce(L, 1, objectClass);
     if (ZtDirectObjectFunction collect = findMethod(objectClass, "__gc"))
         collect(lua_touserdata(L, 1), L);
     return 0;
@@ -81,13 +93,6 @@ void ZtDirectObject_predecrementCount(lua_State* L, int index)
 {
     using namespace kernel::direct_objects;
     index = ZtLua_normalize(L, index);
-    const ZtDirectObjectClass* objectClass = classOf(L, index);
-    if (!objectClass || wasCountedDown(L, index))
-        return;
-    addToCount(L, objectClass, -1);
-    ZtLua_pushCachedFullyWeakTable(L, cacheName, &countedDownKey);
-    lua_pushvalue(L, index);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
+    if (const ZtDirectObjectClass* objectClass = classOf(L, index))
+        countDownOnce(L, index, objectClass);
 }

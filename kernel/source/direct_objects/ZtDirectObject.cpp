@@ -14,9 +14,7 @@ void* ZtDirectObject_checkPushAllocToLua(lua_State* L, const ZtDirectObjectClass
 {
     ZT_LUA_REQUIRE(L, objectClass);
     luaL_checkstack(L, 4, "direct object");
-    const size_t size = instanceSizeOf(objectClass);
-    void* instance = lua_newuserdata(L, size);
-    std::memset(instance, 0, size);
+    void* instance = newInstanceUserdata(L, objectClass);
     pushMetatable(L, objectClass);
     lua_setmetatable(L, -2);
     countAllocation(L, objectClass);
@@ -25,16 +23,8 @@ void* ZtDirectObject_checkPushAllocToLua(lua_State* L, const ZtDirectObjectClass
 
 void* ZtDirectObject_fromLua(lua_State* L, int index, const ZtDirectObjectClass* objectClass)
 {
-    if (!objectClass || lua_type(L, index) != LUA_TUSERDATA)
-        return nullptr;
-    luaL_checkstack(L, 2, "direct object");
-    if (!lua_getmetatable(L, index))
-        return nullptr;
-    lua_pushlightuserdata(L, const_cast<ZtDirectObjectClass*>(objectClass));
-    lua_rawget(L, -2);
-    const bool isInstance = lua_toboolean(L, -1);
-    lua_pop(L, 2);
-    return isInstance ? lua_touserdata(L, index) : nullptr;
+    const ZtDirectObjectClass* exactClass = classOf(L, index);
+    return exactClass && ZtDirectObject_classHasSuperclass(exactClass, objectClass) ? lua_touserdata(L, index) : nullptr;
 }
 
 void* ZtDirectObject_checkFromLua(lua_State* L, int index, const ZtDirectObjectClass* objectClass)

@@ -13,7 +13,7 @@ namespace kernel {
 namespace {
 
 constexpr char tagMark[] = "ZtHgLua";
-constexpr size_t trailerSize = 8;
+constexpr size_t trailerSize = taggedTrailerSize;
 
 }
 

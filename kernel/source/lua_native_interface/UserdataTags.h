@@ -7,10 +7,14 @@
 
 namespace kernel {
 
+// Bytes of the trailer at the end of a tagged userdata.
+constexpr size_t taggedTrailerSize = 8;
+
 enum UserdataTag : int {
     untaggedUserdata = -1,
     nativeObjectTag = 1,
     invalidatedObjectTag = 2,
+    directObjectTag = 3,  // a direct object instance, its exact class recorded before the trailer
 };
 
 // The tag byte of the full userdata at the index; null for untagged userdata and other values.

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -63,6 +64,14 @@ void callGlobalFunction(lua_State* state, const char* name, bool isProtected)
     else
         lua_call(state, 0, 0);
     lua_settop(state, 0);
+}
+
+// The scripts' steps before a universe closes.
+int runCloseSteps(lua_State* main)
+{
+    callGlobalFunction(main, "ZtDebugger.shutdown", false);
+    callGlobalFunction(main, "ZtLuaCoverage.dumpCoverage", true);
+    return 0;
 }
 
 }
@@ -119,16 +128,22 @@ ZtLuaUniverse* ZtLuaUniverse_createMainUniverse(ZtDebugger* debugger)
 }
 
 // The debugger lets go of the universe before the close steps run and frees what it kept of it
-// (the prototype set among it) once the state is closed.
+// (the prototype set among it) once the state is closed. The close steps run protected, so that a
+// universe whose memory is exhausted still closes; an error of theirs other than a memory error
+// is raised once the universe is closed.
 int ZtLuaUniverse_close(ZtLuaUniverse* universe)
 {
     if (!universe)
         return 0;
+    int stepsStatus = 0;
+    std::string stepsError;
     if (lua_State* main = universe->mainState) {
         kernel::debugger::detachDebugger(universe);
         lua_settop(main, 0);
-        callGlobalFunction(main, "ZtDebugger.shutdown", false);
-        callGlobalFunction(main, "ZtLuaCoverage.dumpCoverage", true);
+        stepsStatus = lua_cpcall(main, runCloseSteps, nullptr);
+        if (stepsStatus != 0 && stepsStatus != LUA_ERRMEM && lua_isstring(main, -1))
+            stepsError = lua_tostring(main, -1);
+        lua_settop(main, 0);
         if (universe->isMainUniverse)
             sMainLuaUniverseClosing = true;
         lua_close(main);
@@ -139,6 +154,8 @@ int ZtLuaUniverse_close(ZtLuaUniverse* universe)
     }
     kernel::debugger::releaseDebuggerAttachment(universe);
     delete universe;
+    if (stepsStatus != 0 && stepsStatus != LUA_ERRMEM)
+        throw ZtLuaException(stepsError.c_str(), stepsStatus);
     return 0;
 }
 

@@ -15,12 +15,17 @@ namespace kernel::transit {
 
 namespace {
 
+// A shared sub-table is packed once for every path to it, so a small value can stand for an
+// enormous cargo: the counting pass refuses what passes either bound.
+constexpr size_t largestCargo = size_t{64} << 20;
+constexpr size_t mostValues = size_t{4} << 20;
+
 // One pass over a value: with a null destination only the size. The tables on the current path
 // are kept, so a table met again inside itself fails instead of recursing without end.
 class Packer {
 public:
     Packer(lua_State* state, bool moveSemantics, unsigned char* destination)
-        : L_(state), moveSemantics_(moveSemantics), writer_(destination)
+        : L_(state), moveSemantics_(moveSemantics), counting_(!destination), writer_(destination)
     {
     }
 
@@ -30,6 +35,9 @@ public:
 private:
     bool value(int index)
     {
+        if (counting_ && (++values_ > mostValues || writer_.size() > largestCargo))
+            luaL_error(L_, "Value too large for transit: more than %d MiB of cargo or %d values.",
+                static_cast<int>(largestCargo >> 20), static_cast<int>(mostValues));
         switch (const int type = lua_type(L_, index)) {
         case LUA_TNONE:
         case LUA_TNIL:
@@ -120,6 +128,8 @@ private:
 
     lua_State* L_;
     bool moveSemantics_;
+    bool counting_;  // the first pass, which checks the bounds
+    size_t values_ = 0;
     CargoWriter writer_;
     std::vector<const void*> path_;
 };

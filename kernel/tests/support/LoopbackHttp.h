@@ -4,7 +4,9 @@
 
 #include <civetweb.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace kernel::testing {
 
@@ -14,8 +16,9 @@ struct HttpAnswer {
     std::string body;
 };
 
+// headers: further "Name: value" lines; without a Host line the request names 127.0.0.1 and the port.
 inline HttpAnswer httpRequest(int port, const std::string& method, const std::string& target,
-    const std::string* body = nullptr)
+    const std::string* body = nullptr, const std::vector<std::string>& headers = {})
 {
     static const bool initialised = (mg_init_library(0), true);
     (void)initialised;
@@ -24,7 +27,11 @@ inline HttpAnswer httpRequest(int port, const std::string& method, const std::st
     mg_connection* connection = mg_connect_client("127.0.0.1", port, 0, error, sizeof error);
     if (!connection)
         return answer;
-    mg_printf(connection, "%s %s HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n", method.c_str(), target.c_str());
+    mg_printf(connection, "%s %s HTTP/1.1\r\nConnection: close\r\n", method.c_str(), target.c_str());
+    if (std::none_of(headers.begin(), headers.end(), [](const std::string& h) { return h.rfind("Host:", 0) == 0; }))
+        mg_printf(connection, "Host: 127.0.0.1:%d\r\n", port);
+    for (const std::string& header : headers)
+        mg_printf(connection, "%s\r\n", header.c_str());
     if (body)
         mg_printf(connection, "Content-Length: %zu\r\n", body->size());
     mg_printf(connection, "\r\n");

@@ -367,6 +367,54 @@ TEST(KernelLuaDebugger, PauseStopsARunningLoopAndBadRequestsGetErrors)
     EXPECT_EQ(session.out(), "free\ndone\n");
 }
 
+// Requests a web page could send are refused and the script runs on; code posted to a halted
+// thread is text only, and code that leaves hooks behind or yields ends with an answer.
+TEST(KernelLuaDebugger, HostileRequestsLeaveTheHaltedScriptAndTheDebuggerWorking)
+{
+    REQUIRE_STOCK_LUA();
+    const fs::path folder = testFolder("hostile");
+    writeText(folder / "halted.lua", "local x = 41\nhalt()\nprint('done', x)\n");
+    DebugSession session(folder, {"halted.lua"});
+    ASSERT_TRUE(session.started()) << session.err();
+    ASSERT_TRUE(session.waitUntilThread(0)) << session.err();
+
+    const std::string kill = "s = {}";
+    const std::vector<std::string> webPages[] = {
+        {"Origin: http://example.com", "Content-Type: text/plain"},           // a form or a script
+        {"Sec-Fetch-Dest: image", "Sec-Fetch-Mode: no-cors", "Sec-Fetch-Site: cross-site"},  // an image
+        {"Host: example.com:" + std::to_string(session.port())},              // a name rebound to 127.0.0.1
+    };
+    for (const std::vector<std::string>& headers : webPages) {
+        SCOPED_TRACE(headers[0]);
+        EXPECT_EQ(kernel::testing::httpRequest(session.port(), "GET", "/kill", nullptr, headers).status, 403);
+        EXPECT_EQ(kernel::testing::httpRequest(session.port(), "POST", "/kill", &kill, headers).status, 403);
+    }
+
+    struct Case {
+        const char* name;
+        std::string body;
+        Values answer;  // message, result
+    };
+    const Case cases[] = {
+        {"precompiled body", std::string("\x1bLua\x51\x00\x01\x04\x08\x04\x08\x00", 12) + "garbage",
+            {"error", "precompiled code is not accepted"}},
+        {"precompiled code", "s = {code = '\\27Lua\\81\\0 garbage'}", {"runLua", "precompiled code is not accepted"}},
+        {"erroring line hook", "s = {code = 'debug.sethook(function() error(\\'hooked\\', 0) end, \\'l\\')\\nreturn x'}",
+            {"runLua", "false\thooked"}},
+        {"erroring count hook", "s = {code = 'debug.sethook(function() error(\\'counted\\', 0) end, \\'\\', 1) return x'}",
+            {"runLua", "false\tcounted"}},
+        {"yield", "s = {code = 'coroutine.yield(x) return 0'}", {"runLua", "true\t41"}},
+        {"after them", "s = {code = 'x = x + 1 return x'}", {"runLua", "true\t42"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(session.values("/runLua", c.body, {"t.message", "t[1]"}), c.answer);
+    }
+    EXPECT_EQ(session.values("/continue", "", {"t[1]"}), (Values{"ok"}));
+    EXPECT_EQ(session.finish(), 0) << session.err();
+    EXPECT_EQ(session.out(), "done\t42\n");
+}
+
 // The worker's universe is a second thread of the debugger; the main script serves as the
 // main-thread code runner.
 TEST(KernelLuaDebugger, WorkerUniverseHaltsBesideAMainThreadCodeRunner)

@@ -246,6 +246,60 @@ TEST(KernelLua, StdoutEqualsTheStockInterpreters)
     }
 }
 
+// Calls that hand back many values through a protected call or a coroutine, each printed as the
+// count of what arrived and its last value.
+TEST(KernelLua, ManyResultCallsEqualTheStockInterpreters)
+{
+    const fs::path stock = stockLua();
+    if (stock.empty())
+        GTEST_SKIP() << "stock lua5.1 is not installed (tools/setup.sh installs it)";
+    const char* const script = R"(
+local function show(...) print(select('#', ...), (select(select('#', ...), ...))) end
+local function list(n) local t = {} for i = 1, n do t[i] = i end return t end
+for _, n in ipairs({19, 20, 21, 22, 60, 250, 7000}) do
+  local t = list(n)
+  show(pcall(unpack, t))
+  show(xpcall(function() return unpack(t) end, print))
+  show(pcall(pcall, unpack, t))
+  show(coroutine.resume(coroutine.create(function() return unpack(t) end)))
+  show(coroutine.resume(coroutine.create(function() coroutine.yield(unpack(t)) end)))
+  show(coroutine.wrap(function() return unpack(t) end)())
+  show(pcall(string.byte, ('x'):rep(n), 1, -1))
+  show(pcall(select, 1, unpack(t)))
+end
+)";
+    const fs::path folder = temporaryFolder();
+    const std::vector<std::string> arguments = {writeText(folder / "many.lua", script).string()};
+    const Outcome ours = runIn(folder, KERNEL_LUA, arguments);
+    const Outcome theirs = runIn(folder, stock, arguments);
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, theirs.out);
+    EXPECT_EQ(theirs.out.substr(0, 9), "20\t19\n20\t");
+}
+
+// A script that catches running out of memory and ends with memory still exhausted succeeds:
+// closing its universe needs none. AddressSanitizer's soft limit on the resident size makes
+// allocations fail once the script holds more than it.
+TEST(KernelLua, AScriptEndingWithMemoryExhaustedSucceeds)
+{
+#ifndef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "memory is exhausted through AddressSanitizer's soft limit";
+#endif
+    const char* const script = R"(
+local piece = "x"
+for _ = 1, 20 do piece = piece .. piece end
+kept = {}
+print(pcall(function() while #kept < 1000 do kept[#kept + 1] = piece .. #kept end end))
+)";
+    const fs::path folder = temporaryFolder();
+    bp::environment environment = boost::this_process::environment();
+    environment["ASAN_OPTIONS"] = "detect_leaks=0:allocator_may_return_null=1:soft_rss_limit_mb=150";
+    const Outcome run = runIn(folder, KERNEL_LUA, {writeText(folder / "exhausting.lua", script).string()}, "",
+        environment);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "false\tnot enough memory\n");
+}
+
 namespace {
 
 // The source's test scripts (adjusted where they depend on the clock or run long).
