@@ -2,6 +2,7 @@
 // geometry of the last layout. Widgets of nodes that went are retired through the event loop.
 #include "toolkit/qelworkspace/qt/MainWindowView.h"
 
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
@@ -9,11 +10,11 @@
 
 namespace qelworkspace::qt {
 
+using qelcore::utility::ToQString;
+
 using workspace::LayoutNode;
 
 namespace {
-
-QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 QRect toQ(const qelcore::geom::Rect32& rect) { return QRect(rect.left, rect.top, rect.width, rect.height); }
 
@@ -116,8 +117,8 @@ void MainWindowView::Refresh()
 
 void MainWindowView::Sync()
 {
-    setWindowTitle(toQ(window_.UI_GetTitle()));
-    setWindowFilePath(toQ(window_.UI_GetRepresentedFilename()));
+    setWindowTitle(ToQString(window_.UI_GetTitle()));
+    setWindowFilePath(ToQString(window_.UI_GetRepresentedFilename()));
     if (window_.IsFullScreenMode() != isFullScreen())
         window_.IsFullScreenMode() ? showFullScreen() : showNormal();
     const qelcore::geom::Rect32& bounds = window_.GetBounds();
