@@ -8,6 +8,8 @@
 
 #include <QEvent>
 
+#include <set>
+
 namespace qelworkspace::qt {
 
 using qelcore::utility::ToQString;
@@ -52,7 +54,8 @@ MainWindowView::MainWindowView(workspace::TopLevelWindow& window)
 MainWindowView::~MainWindowView()
 {
     ClientArea()->removeEventFilter(clientWatcher_.get());
-    for (const auto& [node, widget] : widgets_) {
+    const std::vector<QWidget*> taken = TakeTreeApart();
+    for (QWidget* widget : taken) {
         if (auto* frame = dynamic_cast<FrameView*>(widget))
             frame->Release();
     }
@@ -60,6 +63,32 @@ MainWindowView::~MainWindowView()
         host->Widget()->setParent(nullptr);
     // The client area belongs to the window node.
     takeCentralWidget()->setParent(nullptr);
+    for (QWidget* widget : taken)
+        delete widget;
+}
+
+std::vector<QWidget*> MainWindowView::TakeTreeApart()
+{
+    // A widget taken out of a window walks the window's whole focus chain: the tree's widgets leave from the root
+    // down, so that each walks only the part of the tree it takes with it.
+    std::set<QWidget*> ours;
+    for (const auto& [node, widget] : widgets_)
+        ours.insert(widget);
+    std::vector<QWidget*> taken;
+    std::vector<QWidget*> pending{ClientArea()};
+    while (!pending.empty()) {
+        QWidget* widget = pending.back();
+        pending.pop_back();
+        for (QObject* child : widget->children()) {
+            if (auto* part = qobject_cast<QWidget*>(child); part && ours.count(part))
+                pending.push_back(part);
+        }
+        if (widget != ClientArea()) {
+            widget->setParent(nullptr);
+            taken.push_back(widget);
+        }
+    }
+    return taken;
 }
 
 QWidget* MainWindowView::ClientArea() const { return static_cast<QWidget*>(window_.GetWindowNode()->GetPlatformWindow()); }
