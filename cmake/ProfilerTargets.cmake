@@ -32,8 +32,12 @@ function(profiler_tests name)
   target_compile_definitions(${name} PRIVATE
     PROFILER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} profiler_test_main GTest::gmock)
+  set(environment)
+  if(PROFILER_TEST_ENVIRONMENT)
+    set(environment ENVIRONMENT "${PROFILER_TEST_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${environment})
 endfunction()
 
 # profiler_benchmark(NAME SOURCES ... DEPENDS ...)

@@ -11,12 +11,13 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ constexpr int kRefused = 4;
 // Exits 1 like bad usage, without the usage text.
 constexpr int kUnreadable = -1;
 constexpr uintmax_t kMaxStyledBytes = 16 << 20;
+
+volatile std::sig_atomic_t terminating = 0;
 
 const char* const kUsageText =
     "usage: toolkit-services clipboard-put TYPE TEXT [--hold S] | clipboard-get TYPE | monitors |\n"
@@ -60,8 +63,16 @@ int clipboardPut(const Args& args)
     qelui::datatransfer::OSSendData data;
     data.PutAsString(typeName(args[0]), UTF8to16(args[1]));
     data.PutOnClipboard();
-    // The clipboard is served while the program runs.
+    // The clipboard is served while the program runs: for the time asked, or until it is told to end, after which
+    // it ends as it would have (and its exit status says whether all went well).
+    std::signal(SIGTERM, [](int) { terminating = 1; });
     QTimer::singleShot(static_cast<int>(hold * 1000), qApp, &QCoreApplication::quit);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, qApp, [] {
+        if (terminating)
+            QCoreApplication::quit();
+    });
+    watch.start(50);
     QApplication::exec();
     return 0;
 }
@@ -123,18 +134,20 @@ int styles(const Args& args)
     std::ifstream in;
     if (std::filesystem::is_regular_file(args[1], error) && std::filesystem::file_size(args[1], error) <= kMaxStyledBytes)
         in.open(args[1], std::ios::binary);
-    std::ostringstream content;
-    if (!in || !(content << in.rdbuf()) || in.bad()) {
+    // Read whole: an empty file is an empty document.
+    const std::string text = in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string();
+    if (!in.is_open() || in.bad()) {
         std::cerr << "toolkit-services: cannot read " << args[1] << '\n';
         return kUnreadable;
     }
-    const std::string text = content.str();
     const boost::intrusive_ptr<qelui::ui::OS_ViewContainer> container(new qelui::ui::OS_ViewContainer);
     editing::EditingComponent component(container.get());
     component.Send(4001, static_cast<uintptr_t>(lexer));
     for (size_t list = 2; list < args.size(); ++list)
         component.Send(4005, list - 2, reinterpret_cast<intptr_t>(args[list].c_str()));
-    component.Send(2181, 0, reinterpret_cast<intptr_t>(text.c_str()));
+    // Given with its length (clear all, then append), so that NUL bytes are part of the text.
+    component.Send(2004);
+    component.Send(2282, text.size(), reinterpret_cast<intptr_t>(text.data()));
     component.Send(4003, 0, -1);
     std::string line;
     for (size_t at = 0; at < text.size(); ++at) {

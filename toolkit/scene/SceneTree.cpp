@@ -84,6 +84,13 @@ public:
             }));
     }
 
+    // From now on, prints each row that comes into view.
+    void WatchRowsComingIntoView()
+    {
+        SetRowVisibilityChangedCallback(std::make_shared<RowVisibilityChangedFunction>(
+            [&out = out_](UI_MultiColumnTreeRow* row) { out << "inview " << idOf(row) << '\n'; }));
+    }
+
     void NotifyOfSelectionChanged(const RowList& selected) override
     {
         out_ << "selection " << id_;
@@ -270,6 +277,13 @@ void AddTreeCommands(Scene& scene)
         expectWords(w, 3, 3, "scroll TREE Y");
         UI_ScrollView& view = *treeOf(s, w[1]).GetScrollView();
         view.ScrollTo(PointF(view.GetScrollPosition().x, Scene::Number(w[2])));
+    });
+    scene.AddCommand("inview", [](Scene& s, const Words& w) {
+        expectWords(w, 2, 2, "inview TREE");
+        auto* tree = dynamic_cast<SceneTree*>(&treeOf(s, w[1]));
+        if (!tree)
+            throw SceneError(w[1] + " is no scene tree");
+        tree->WatchRowsComingIntoView();
     });
     scene.AddCommand("rows", [](Scene& s, const Words& w) {
         expectWords(w, 2, 2, "rows TREE");

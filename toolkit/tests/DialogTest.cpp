@@ -88,4 +88,18 @@ TEST(Dialog, ButtonsCloseItAndOtherWindowsGetNoInputMeanwhile)
     EXPECT_EQ(mainClicks, 0);
 }
 
+TEST(Dialog, ButtonsThatOutliveItChangeSafely)
+{
+    boost::intrusive_ptr<UI_Button> ok(new UI_Button), cancel(new UI_Button);
+    {
+        const auto dialog = makeDialog();
+        dialog->GetContainer()->ChildPushBack(ok);
+        dialog->GetContainer()->ChildPushBack(cancel);
+        dialog->SetOkButton(ok.get());
+        dialog->SetCancelButton(cancel.get());
+    }
+    ok->SendControlValueChangeMessage();
+    cancel->SendControlValueChangeMessage();
+}
+
 }

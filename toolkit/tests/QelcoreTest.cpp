@@ -1,8 +1,12 @@
-// The core library: conversions, case changes, placeholders, numbers and the framework's error.
+// The core library: conversions, case changes, placeholders, numbers, the framework's error and counted objects.
 #include "toolkit/qelcore/config/Error.h"
+#include "toolkit/qelcore/utility/RefCountedObject.h"
 #include "toolkit/qelcore/utility/Strings.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,23 @@ TEST(Qelcore, TextStreamBuildsUtf16)
     UTF16OStringStream out;
     out << u"frame " << int64_t{-12} << " at " << 0.5;
     EXPECT_EQ(out.str(), u"frame -12 at 0.5");
+}
+
+TEST(Qelcore, CountedObjectsCountReferencesFromManyThreads)
+{
+    const boost::intrusive_ptr<RefCountedObject> held(new RefCountedObject);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([object = held.get()] {
+            for (int i = 0; i < 200000; ++i)
+                object->AddRef();
+            for (int i = 0; i < 200000; ++i)
+                object->Release();
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(held->GetRefCount(), 1);
 }
 
 }

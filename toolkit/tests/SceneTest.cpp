@@ -31,8 +31,16 @@ const SceneCase kCases[] = {
      "pre a move 10.00 10.00\npre b move -40.00 -40.00\nmouse b move -40.00 -40.00\n"
      "pre a up -5.00 -5.00\npre b up -55.00 -55.00\nmouse b up -55.00 -55.00\n"
      "pre a move 10.00 10.00\npre c move 10.00 10.00\nmouse c move 10.00 10.00\nmouse a move 10.00 10.00\n"},
+    // Nobody handles the press: its moves and release still go to the node pressed, not to the one under the mouse.
+    {"UnhandledPressGrabsUntilRelease", "press 65 65\nmove 20 20\nrelease 20 20\nmove 20 20",
+     "pre a down 55.00 55.00\npre b down 5.00 5.00\nmouse b down 5.00 5.00\nmouse a down 55.00 55.00\n"
+     "pre a move 10.00 10.00\npre b move -40.00 -40.00\nmouse b move -40.00 -40.00\nmouse a move 10.00 10.00\n"
+     "pre a up 10.00 10.00\npre b up -40.00 -40.00\nmouse b up -40.00 -40.00\nmouse a up 10.00 10.00\n"
+     "pre a move 10.00 10.00\npre c move 10.00 10.00\nmouse c move 10.00 10.00\nmouse a move 10.00 10.00\n"},
     {"FiltersSeeEventsFirstInOrderAdded", "filter c\nfilter a\nset a handles\nmove 65 65",
      "filter c move 55.00 55.00\nfilter a move 55.00 55.00\n"},
+    {"HiddenAndDisabledFiltersSeeNothing", "filter c\nfilter d\nset c hide\nset d disable\nset a handles\nmove 65 65",
+     "pre a move 55.00 55.00\npre b move 5.00 5.00\nmouse b move 5.00 5.00\nmouse a move 55.00 55.00\n"},
     {"DisabledNodeIsSkippedWhileBubbling", "set b disable\nmove 65 65",
      "pre a move 55.00 55.00\nmouse a move 55.00 55.00\n"},
     {"CaptureTakesEveryMouseEventUntilRelease", "set c handles\ncapture c\npress 20 20\nmove 250 190\nrelease 250 190\nmove 20 20",

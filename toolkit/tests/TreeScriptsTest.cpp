@@ -51,6 +51,17 @@ const SceneCase kCases[] = {
      "key Right alt",
      "selection t d\nselection t a\nopenstate a 1\nselection t b\nopenstate b 1\nselection t c\nselection t b\n"
      "openstate b 0\nselection t a\nopenstate b 1\nopenstate c 1\n"},
+    // Five rows show: a page is four. Shift with a moving key ranges from the anchor to the moved end.
+    {"PageHomeEndKeysMoveAndShiftExtendsTheRange",
+     "tree t window 0 0 200 100 1 multi\ngen t 20 20\nclick 50 5\nkey Down shift\nkey Down shift\nkey Up shift\n"
+     "key PageDown\nkey PageDown shift\nkey End\nkey PageUp shift\nkey Home",
+     "selection t g1\nselection t g1 g2\nselection t g1 g2 g3\nselection t g1 g2\nselection t g6\n"
+     "selection t g6 g7 g8 g9 g10\nselection t g20\nselection t g16 g17 g18 g19 g20\nselection t g1\n"},
+    // Rows in view when watching starts are not told; those that opening or scrolling bring into view are, once.
+    {"RowsComingIntoViewAreToldOnOpeningAndScrolling",
+     "tree t window 0 0 200 100 1\ngen t 12 3\ninview t\nopen g1\nopen g2\nscroll t 50\nscroll t 0",
+     "openstate g1 1\ninview g4\ninview g5\ninview g6\nopenstate g2 1\ninview g7\n"
+     "inview g8\ninview g9\ninview g3\ninview g1\ninview g4\n"},
     // A top-level row's triangle is the first 16 pixels; clicking it selects nothing.
     {"TriangleClicksToggleAndAltActsOnAllBelow",
      "tree t window 0 0 200 180 1\nrow t a - closed a\nrow t b a closed b\nrow t c b closed c\nrow t d - closed d\n"

@@ -1,12 +1,19 @@
-// The default layout as a fixture: frames, tabs, fronts, bars and hidden tabs; saving and loading; reanimation,
-// proxies and unknown tab types; panels found by id; focus; a panel closing itself.
+// The default layout as a fixture: frames, tabs, fronts, bars and hidden tabs; saving and loading, also of mutated
+// layouts, and the writer's limits; restored windows on the work area; reanimation, proxies and unknown tab types;
+// panels found by id; focus; a panel closing itself.
 #include "toolkit/tests/WorkspaceTestSupport.h"
+
+#include "toolkit/qelcore/filesupport/File.h"
+#include "toolkit/qelui/utility/OS_MonitorInfo.h"
 
 #include <QTabBar>
 #include <QTest>
 #include <QTabWidget>
 
+#include <cfloat>
+#include <cstring>
 #include <fstream>
+#include <limits>
 
 namespace toolkit_tests {
 namespace {
@@ -109,9 +116,91 @@ TEST(WorkspaceState, SavingWhatWasLoadedGivesTheSameBytes)
     ASSERT_TRUE(qelcore::proplist::utils::ReadPropListFile(kFixture, fixture, reason));
     EXPECT_EQ(*saved.GetSubList("WSInstanceData"), *fixture.GetSubList("WSInstanceData"));
     const std::string text = readFile(first);
-    for (const char* kept : {"\"Tree.sampler.sortColumn\": \"totalTime\"", "\"ConsoleViewState\": 1", "Quelt3dShaders",
-                             "\"MetricSequence\"", "\"Tree.sequence.openAll\": true", "\"Navigator\""})
+    for (const char* kept : {"\"Tree.sampler.sortColumn\":\"totalTime\"", "\"ConsoleViewState\":1", "Quelt3dShaders",
+                             "\"MetricSequence\"", "\"Tree.sequence.openAll\":true", "\"Navigator\""})
         EXPECT_NE(text.find(kept), std::string::npos) << kept;
+}
+
+struct Mutation {
+    const char* name;
+    const char* from;
+    const char* to;
+};
+
+// Changes of the default layout's text, each to the first place the text stands.
+const Mutation kMutations[] = {
+    {"StateNumberBeyondAFloat", "\"ConsoleViewState\": 1", "\"ConsoleViewState\": 1e39"},
+    {"StateNumberBelowAFloat", "\"ConsoleViewState\": 1", "\"ConsoleViewState\": -1.5e300"},
+    {"StateNumberTooSmallForAFloat", "\"ConsoleViewState\": 1", "\"ConsoleViewState\": 4.9e-324"},
+    {"PlaceBeyondAFloat", "\"Place\": 0.5796", "\"Place\": 1e39"},
+    {"FrontTabBeyondAFloat", "\"CurrTab\": 0", "\"CurrTab\": 1e39"},
+    {"MonitorCountBeyondAFloat", "\"NumMonitors\": 1", "\"NumMonitors\": 1e308"},
+    {"NegativeZero", "\"Place\": 0.5,", "\"Place\": -0,"},
+    {"TextWithControlsAndEscapes", "\"totalTime\"", "\"a\\u0000b\\n\\\"\\u00e9\\ud83d\\ude00\""},
+    {"TextWithALoneSurrogate", "\"totalTime\"", "\"x\\ud800y\""},
+    {"HugeWindow", "\"TopLevelFrame-0\": {", "\"TopLevelFrame-0\": {\"SzPos\": [\"0\", \"0\", \"2000000000\", \"30000\"],"},
+    {"DeepPanelState", "\"ConsoleViewState\": 1",
+     "\"A\": {\"B\": {\"C\": {\"D\": {\"E\": {\"F\": {\"G\": [\"x\"]}}}}}}, \"ConsoleViewState\": 1"},
+    {"EmptyKeyAndList", "\"ConsoleViewState\": 1", "\"\": [], \"ConsoleViewState\": 1"},
+};
+
+class MutatedLayouts : public testing::TestWithParam<Mutation> {};
+
+// What loads is saved so that it loads again, and saving that gives the same bytes.
+TEST_P(MutatedLayouts, ThatLoadSaveToWhatLoadsAndSavesTheSame)
+{
+    std::string text = readFile(kFixture);
+    const size_t at = text.find(GetParam().from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen(GetParam().from), GetParam().to);
+    const std::string mutated = tmpFile("mutated.json");
+    std::ofstream(mutated, std::ios::binary) << text;
+
+    ScriptRun run("window 800 600\n");
+    registerKeepers(run.GetWorkspace(), {"Configuration", "SessionManager", "TimeSeries", "FrameStats", "SessionStats",
+                                         "TraceLog", "Sampler", "MemoryAllocations", "RedrawnRegions", "MetricSummary"});
+    std::istringstream load("load " + mutated + '\n');
+    if (run.Script().Run(load) != 0)
+        GTEST_SKIP() << "refused: " << run.Err();
+    const std::string first = tmpFile("first.json");
+    const std::string second = tmpFile("second.json");
+    std::istringstream script("save " + first + "\nload " + first + "\nsave " + second + '\n');
+    ASSERT_EQ(run.Script().Run(script), 0) << run.Err();
+    EXPECT_EQ(readFile(first), readFile(second));
+    EXPECT_EQ(readFile(first).find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkit, MutatedLayouts, testing::ValuesIn(kMutations),
+                         [](const testing::TestParamInfo<Mutation>& param) { return param.param.name; });
+
+TEST(WorkspaceState, TheWriterWritesNothingItsReaderWouldRefuse)
+{
+    const std::string file = tmpFile("limits.json");
+    PropList numbers;
+    numbers.SetFloatValue("up", std::numeric_limits<float>::infinity());
+    numbers.SetFloatValue("down", -std::numeric_limits<float>::infinity());
+    numbers.SetFloatValue("none", std::numeric_limits<float>::quiet_NaN());
+    qelcore::proplist::utils::WritePropListFile(file, numbers);
+    PropList read;
+    std::string reason;
+    ASSERT_TRUE(qelcore::proplist::utils::ReadPropListFile(file, read, reason)) << reason;
+    float value = 0;
+    EXPECT_TRUE(read.GetFloatValue("up", value) && value == FLT_MAX);
+    EXPECT_TRUE(read.GetFloatValue("down", value) && value == -FLT_MAX);
+    EXPECT_EQ(read.GetValueType("none"), PropList::ValueType::None);
+
+    // Too large or too deep for the reader: nothing is written, what was there stays.
+    PropList large;
+    // 69 MB of UTF-8: three bytes for each euro sign.
+    large.SetStringValue("text", std::u16string(23u << 20, u'\u20AC'));
+    PropList deep;
+    PropList* level = &deep;
+    for (int i = 0; i < 1100; ++i)
+        level = level->NewSubList("d");
+    for (const PropList* refused : {&large, &deep}) {
+        EXPECT_THROW(qelcore::proplist::utils::WritePropListFile(file, *refused), qelcore::filesupport::FileException);
+        EXPECT_TRUE(qelcore::proplist::utils::ReadPropListFile(file, read, reason)) << reason;
+    }
 }
 
 TEST(WorkspaceState, ClosedTabsComeBackInTheirFramePlaceAndStateAndProxiesInPlace)
@@ -151,7 +240,7 @@ TEST(WorkspaceState, TabTypesWithoutACreatorSurviveAndComeBackWhenOneIsThere)
               std::string::npos)
         << run.Out();
     // The tabs of unknown types kept their settings.
-    EXPECT_NE(readFile(saved).find("\"Tree.sampler.sortColumn\": \"totalTime\""), std::string::npos);
+    EXPECT_NE(readFile(saved).find("\"Tree.sampler.sortColumn\":\"totalTime\""), std::string::npos);
 }
 
 TEST(WorkspaceState, UnreadableStatesChangeNothing)
@@ -199,6 +288,28 @@ TEST(WorkspaceState, AWindowSavedOffEveryScreenComesOntoThePrimary)
         EXPECT_LT(bounds.left, 100);
         EXPECT_LT(bounds.top, 100);
     }
+}
+
+TEST(WorkspaceState, RestoredWindowsFitTheWorkAreaAndAreNoSmallerThanTheLeastSize)
+{
+    PropList state;
+    std::string reason;
+    ASSERT_TRUE(qelcore::proplist::utils::ReadPropListFile(layoutFile(frameOf({"A"})), state, reason));
+    Rect32 area;
+    ASSERT_TRUE(qelui::utility::OS_MonitorInfo(true).GetMonitorRect(0, area));
+    ASSERT_GE(area.width, 200);
+    ASSERT_GE(area.height, 150);
+    ScriptRun run("type A\n");
+    const auto restored = [&](PropList::StringList place) {
+        state.GetSubList("TopLevelFrame-0")->SetStringListValue("SzPos", place);
+        EXPECT_TRUE(run.GetWorkspace().LoadState(state, reason)) << reason;
+        return run.Window().GetBounds();
+    };
+    EXPECT_EQ(restored({u"0", u"0", u"30000", u"30000"}), area);
+    EXPECT_EQ(restored({u"-50", u"-50", u"30000", u"100"}), Rect32(area.left, area.top, area.width, 150));
+    const Rect32 tiny = restored({u"10", u"20", u"1", u"1"});
+    EXPECT_EQ(tiny.width, 200);
+    EXPECT_EQ(tiny.height, 150);
 }
 
 TEST(WorkspaceState, PanelsAreFoundByIdWhereverTheyMoveAndNeverAfterClosing)

@@ -3,6 +3,7 @@
 
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/kirn/workspace/Workspace.h"
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelui/dialogs/DialogResponder.h"
 
 #include <QMessageBox>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace kirn::uisupport {
+
+using qelcore::utility::ToQString;
 
 namespace {
 
@@ -52,8 +55,6 @@ QWidget* mainWindow()
     return window ? static_cast<QWidget*>(window->GetWindowNode()->GetPlatformWindow()) : nullptr;
 }
 
-QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
 }
 
 void Alert::ShowNote(const std::u16string& title, const std::u16string& message) { Show(kTypeOk, kIconNote, title, message); }
@@ -77,7 +78,7 @@ int32_t Alert::Show(int32_t type, int32_t icon, const std::u16string& title, con
     qelui::dialogs::DialogAnswer answer;
     if (qelui::dialogs::AskDialogResponder(request, answer))
         return answer.response;
-    QMessageBox box(iconOf(icon), toQ(title), toQ(message), QMessageBox::NoButton, mainWindow());
+    QMessageBox box(iconOf(icon), ToQString(title), ToQString(message), QMessageBox::NoButton, mainWindow());
     for (const auto& button : buttons)
         box.addButton(button.first);
     box.setEscapeButton(buttons.back().first);

@@ -55,7 +55,15 @@ using PointF = PointT<float>;
 using RectF = RectT<float>;
 using Rect32 = RectT<int32_t>;
 
-// The smallest whole-unit rectangle that covers the rectangle.
+// Whole pixels keep within this distance of the origin, so that edges, sizes and their sums fit 32 bits.
+constexpr int32_t kPixelLimit = (1 << 30) - 1;
+
+// The value clamped to +-kPixelLimit (truncated toward zero); NaN gives 0.
+int32_t ClampToPixels(double value);
+// The smallest whole-unit rectangle that covers the rectangle, with its edges clamped to +-kPixelLimit; a rectangle
+// without area (NaN in it included) gives an empty one at its clamped top left.
 Rect32 RoundOutwards(const RectF& rect);
+// Each part rounded to the nearest whole unit and clamped likewise; sizes never below 0.
+Rect32 RoundToNearest(const RectF& rect);
 
 }

@@ -1,28 +1,36 @@
 // JSON through Qt's reader and writer; a float is written as the double of the same value, which reads back exactly.
+// The writer writes only what the reader takes: compact, within the reader's size and depth, finite numbers.
 #include "toolkit/qelcore/proplist/PropListFile.h"
 
 #include "toolkit/qelcore/filesupport/File.h"
+#include "toolkit/qelcore/utility/QtText.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 namespace qelcore::proplist::utils {
+
+using qelcore::utility::FromQString;
+using qelcore::utility::ToQString;
 
 namespace {
 
 constexpr qint64 kMaxFileBytes = 64 << 20;
+// Qt's reader refuses objects nested deeper than 1024; the document's own object is one level.
+constexpr int kDeepestSubList = 1023;
 
-QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+class TooDeep {};
 
-std::u16string fromQ(const QString& text)
+QJsonObject toJson(const PropList& list, int depth)
 {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
-
-QJsonObject toJson(const PropList& list)
-{
+    if (depth > kDeepestSubList)
+        throw TooDeep();
     QJsonObject object;
     for (const std::string& key : list.GetKeys()) {
         const QString name = QString::fromStdString(key);
@@ -31,18 +39,20 @@ QJsonObject toJson(const PropList& list)
         bool flag = false;
         PropList::StringList strings;
         if (list.GetStringValue(key, text)) {
-            object.insert(name, toQ(text));
+            object.insert(name, ToQString(text));
         } else if (list.GetFloatValue(key, number)) {
-            object.insert(name, static_cast<double>(number));
+            // JSON has no infinities and no NaN: an infinity is kept as the largest float, NaN left out.
+            if (!std::isnan(number))
+                object.insert(name, static_cast<double>(std::clamp(number, -FLT_MAX, FLT_MAX)));
         } else if (list.GetBooleanValue(key, flag)) {
             object.insert(name, flag);
         } else if (list.GetStringListValue(key, strings)) {
             QJsonArray array;
             for (const std::u16string& item : strings)
-                array.append(toQ(item));
+                array.append(ToQString(item));
             object.insert(name, array);
         } else if (const PropList* sub = list.GetSubList(key)) {
-            object.insert(name, toJson(*sub));
+            object.insert(name, toJson(*sub, depth + 1));
         }
     }
     return object;
@@ -54,9 +64,10 @@ bool fromJson(const QJsonObject& object, PropList& list, std::string& reason)
         const std::string key = entry.key().toStdString();
         const QJsonValue value = entry.value();
         if (value.isString()) {
-            list.SetStringValue(key, fromQ(value.toString()));
+            list.SetStringValue(key, FromQString(value.toString()));
         } else if (value.isDouble()) {
-            list.SetFloatValue(key, static_cast<float>(value.toDouble()));
+            // Numbers beyond a float's range are kept as the largest float, which is written back as it was read.
+            list.SetFloatValue(key, static_cast<float>(std::clamp(value.toDouble(), -double{FLT_MAX}, double{FLT_MAX})));
         } else if (value.isBool()) {
             list.SetBooleanValue(key, value.toBool());
         } else if (value.isArray()) {
@@ -66,7 +77,7 @@ bool fromJson(const QJsonObject& object, PropList& list, std::string& reason)
                     reason = "the list \"" + key + "\" holds something other than text";
                     return false;
                 }
-                strings.push_back(fromQ(item.toString()));
+                strings.push_back(FromQString(item.toString()));
             }
             list.SetStringListValue(key, strings);
         } else if (value.isObject()) {
@@ -113,7 +124,14 @@ void WritePropListFile(const std::filesystem::path& file, const PropList& list)
 
 void WritePropListFile(const std::filesystem::path& file, const PropList& list, platform::FileOperations& operations)
 {
-    const QByteArray bytes = QJsonDocument(toJson(list)).toJson(QJsonDocument::Indented);
+    QByteArray bytes;
+    try {
+        bytes = QJsonDocument(toJson(list, 1)).toJson(QJsonDocument::Compact);
+    } catch (const TooDeep&) {
+        throw filesupport::FileException("cannot write " + file.string() + ": lists nested too deeply");
+    }
+    if (bytes.size() > kMaxFileBytes)
+        throw filesupport::FileException("cannot write " + file.string() + ": too large");
     const std::filesystem::path temporary = file.string() + ".saving";
     std::error_code error;
     operations.remove(temporary, error);

@@ -7,7 +7,7 @@ RefCountedObject::~RefCountedObject() = default;
 
 void RefCountedObject::Release() const
 {
-    if (--count_ == 0)
+    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
 }
 

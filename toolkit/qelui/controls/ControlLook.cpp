@@ -39,11 +39,28 @@ QStyle::State stateOf(const State& state)
     return flags;
 }
 
+// Beyond what shows, the style draws this far, so that none of the edges it draws at a cut falls in sight.
+constexpr float kUnseenMargin = 64;
+
+// The rectangle's whole pixels; for panels, whose look does not hang on where their middle is, only those near the
+// painter's clip: the style caches pictures as large as the rectangle it is given.
+QRect pixelsOf(const RectF& rect, vellam::Vellam* painting)
+{
+    qelcore::geom::Rect32 pixels = qelcore::geom::RoundOutwards(rect);
+    if (vellam::SurfaceInterface* surface = painting ? painting->GetSurface() : nullptr) {
+        const qelcore::geom::Rect32 clip = surface->GetClipBounds();
+        pixels = pixels.Intersect(qelcore::geom::RoundOutwards(
+            RectF(static_cast<float>(clip.left) - kUnseenMargin, static_cast<float>(clip.top) - kUnseenMargin,
+                  static_cast<float>(clip.width) + 2 * kUnseenMargin, static_cast<float>(clip.height) + 2 * kUnseenMargin)));
+    }
+    return QRect(pixels.left, pixels.top, pixels.width, pixels.height);
+}
+
 template <typename Option>
-Option optionOf(const RectF& rect, const State& state)
+Option optionOf(const RectF& rect, const State& state, vellam::Vellam* painting = nullptr)
 {
     Option option;
-    option.rect = qt::ToQRectF(rect).toAlignedRect();
+    option.rect = pixelsOf(rect, painting);
     option.state = stateOf(state);
     option.palette = QApplication::palette();
     option.palette.setCurrentColorGroup(state.enabled ? QPalette::Active : QPalette::Disabled);
@@ -81,7 +98,7 @@ vellam::ColorRGBA fromQ(const QColor& colour)
 void ButtonPanel(vellam::Vellam& context, const RectF& rect, const State& state)
 {
     if (QPainter* painter = painterOf(context)) {
-        const auto option = optionOf<QStyleOptionButton>(rect, state);
+        const auto option = optionOf<QStyleOptionButton>(rect, state, &context);
         QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, painter);
     }
 }
@@ -108,7 +125,7 @@ void RadioIndicator(vellam::Vellam& context, const RectF& rect, const State& sta
 void ComboBox(vellam::Vellam& context, const RectF& rect, const State& state)
 {
     if (QPainter* painter = painterOf(context)) {
-        auto option = optionOf<QStyleOptionComboBox>(rect, state);
+        auto option = optionOf<QStyleOptionComboBox>(rect, state, &context);
         option.subControls = QStyle::SC_All;
         QApplication::style()->drawComplexControl(QStyle::CC_ComboBox, &option, painter);
     }
@@ -157,7 +174,7 @@ void ScrollBarPart(vellam::Vellam& context, const RectF& rect, bool vertical, Sc
         painter->fillRect(qt::ToQRectF(rect), palette.color(QPalette::Window).darker(state.pressed ? 120 : 108));
         return;
     }
-    auto option = optionOf<QStyleOptionButton>(rect, state);
+    auto option = optionOf<QStyleOptionButton>(rect, state, &context);
     option.state |= QStyle::State_Raised;
     if (part == ScrollPart::Thumb) {
         QApplication::style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, painter);
@@ -189,7 +206,7 @@ void TabShape(vellam::Vellam& context, const RectF& rect, bool front, const Stat
     QPainter* painter = painterOf(context);
     if (!painter)
         return;
-    auto option = optionOf<QStyleOptionTab>(rect, state);
+    auto option = optionOf<QStyleOptionTab>(rect, state, &context);
     option.shape = QTabBar::RoundedNorth;
     option.position = QStyleOptionTab::Middle;
     if (front)
@@ -210,7 +227,7 @@ void TabCloseButton(vellam::Vellam& context, const RectF& rect, const State& sta
 void HeaderSection(vellam::Vellam& context, const RectF& rect, const State& state)
 {
     if (QPainter* painter = painterOf(context)) {
-        auto option = optionOf<QStyleOptionHeader>(rect, state);
+        auto option = optionOf<QStyleOptionHeader>(rect, state, &context);
         option.orientation = Qt::Horizontal;
         option.position = QStyleOptionHeader::OnlyOneSection;
         QApplication::style()->drawControl(QStyle::CE_HeaderSection, &option, painter);
@@ -231,7 +248,7 @@ void DownArrow(vellam::Vellam& context, const RectF& rect, const State& state) {
 void Frame(vellam::Vellam& context, const RectF& rect, const State& state)
 {
     if (QPainter* painter = painterOf(context)) {
-        auto option = optionOf<QStyleOptionFrame>(rect, state);
+        auto option = optionOf<QStyleOptionFrame>(rect, state, &context);
         option.lineWidth = 1;
         option.state |= QStyle::State_Sunken;
         QApplication::style()->drawPrimitive(QStyle::PE_Frame, &option, painter);
@@ -241,7 +258,7 @@ void Frame(vellam::Vellam& context, const RectF& rect, const State& state)
 void SplitterHandle(vellam::Vellam& context, const RectF& rect, bool stacked, const State& state)
 {
     if (QPainter* painter = painterOf(context)) {
-        auto option = optionOf<QStyleOption>(rect, state);
+        auto option = optionOf<QStyleOption>(rect, state, &context);
         if (!stacked)
             option.state |= QStyle::State_Horizontal;
         QApplication::style()->drawControl(QStyle::CE_Splitter, &option, painter);
@@ -275,7 +292,7 @@ void ItemBackground(vellam::Vellam& context, const RectF& rect, bool selected, b
 void FocusFrame(vellam::Vellam& context, const RectF& rect)
 {
     if (QPainter* painter = painterOf(context)) {
-        const auto option = optionOf<QStyleOptionFocusRect>(rect, State());
+        const auto option = optionOf<QStyleOptionFocusRect>(rect, State(), &context);
         QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, painter);
     }
 }

@@ -53,9 +53,7 @@ void UI_ControlView::TellValueChanged()
 
 MessageFunction UI_ControlView::WhileAlive(MessageFunction function)
 {
-    if (!life_)
-        life_ = std::make_shared<char>();
-    return [life = std::weak_ptr<char>(life_), function = std::move(function)](const MessageT& message) {
+    return [life = life_.Watched(), function = std::move(function)](const MessageT& message) {
         if (!life.expired())
             function(message);
     };

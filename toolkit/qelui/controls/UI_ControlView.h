@@ -1,6 +1,7 @@
 // Controls: a view with a value that tells listeners of changes, plain or step by step.
 #pragma once
 
+#include "toolkit/qelcore/utility/Lifetime.h"
 #include "toolkit/qelui/controls/ControlMessages.h"
 #include "toolkit/qelui/controls/HoldWhileCalling.h"
 #include "toolkit/qelui/ui/UI_SubView.h"
@@ -39,7 +40,7 @@ protected:
 
 private:
     std::vector<MessageFunction> changed_;
-    std::shared_ptr<char> life_;
+    qelcore::utility::Lifetime life_;
     bool valueUnknown_ = false;
     bool suppressFocusDrawing_ = false;
 };

@@ -1,6 +1,7 @@
 // Popups: items, the chosen one, the menu run at a press or Space, and the keys that step through the items.
 #include "toolkit/qelui/controls/UI_Popup.h"
 
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelui/controls/ControlLook.h"
 #include "toolkit/qelui/ui/Theme.h"
 #include "toolkit/qelui/utility/OSMenu.h"
@@ -11,6 +12,8 @@
 #include <algorithm>
 
 namespace qelui::controls {
+
+using qelcore::utility::ToQString;
 
 using qelcore::geom::RectF;
 
@@ -59,9 +62,9 @@ void UI_Popup::SetValue(int32_t value)
 
 void UI_Popup::SetValueString(const std::u16string& text, bool matchCase)
 {
-    const QString wanted = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    const QString wanted = ToQString(text);
     const auto same = [&](const std::u16string& item) {
-        const QString candidate = QString::fromUtf16(item.data(), static_cast<qsizetype>(item.size()));
+        const QString candidate = ToQString(item);
         return candidate.compare(wanted, matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0;
     };
     const auto found = std::find_if(items_.begin(), items_.end(), same);

@@ -19,26 +19,31 @@ constexpr float kWheelLines = 3;
 
 float ScrollBarGeometry::Track() const { return std::max(0.0f, length - 2 * ArrowLength()); }
 
-float ScrollBarGeometry::Room() const { return std::max(0.0f, hi - lo - (last - first)); }
+// Differences of values are taken in double precision: the extent may span the whole range of floats.
+double ScrollBarGeometry::Room() const
+{
+    return std::max(0.0, static_cast<double>(hi) - lo - (static_cast<double>(last) - first));
+}
 
 float ScrollBarGeometry::Thumb() const
 {
     const float track = Track();
-    const float extent = hi - lo;
+    const double extent = static_cast<double>(hi) - lo;
     if (!(extent > 0))
         return track;
-    return std::min(track, std::max(kLeastThumb, track * (last - first) / extent));
+    const double share = (static_cast<double>(last) - first) / extent;
+    return std::min(track, std::max(kLeastThumb, static_cast<float>(track * share)));
 }
 
 float ScrollBarGeometry::ThumbStart() const
 {
-    const float room = Room();
+    const double room = Room();
     if (!(room > 0))
         return ArrowLength();
-    return ArrowLength() + (first - lo) / room * (Track() - Thumb());
+    return ArrowLength() + static_cast<float>((static_cast<double>(first) - lo) / room * (Track() - Thumb()));
 }
 
-float ScrollBarGeometry::FirstAfterDrag(float startFirst, float distance) const
+double ScrollBarGeometry::FirstAfterDrag(float startFirst, float distance) const
 {
     const float free = Track() - Thumb();
     if (!(free > 0))
@@ -75,11 +80,17 @@ ScrollBarGeometry UI_ScrollBar::Geometry() const
 
 bool UI_ScrollBar::SetValueChanged(Pair value)
 {
-    if (std::isnan(value.first) || std::isnan(value.second))
+    return Place(value.first, static_cast<double>(value.second) - value.first);
+}
+
+bool UI_ScrollBar::Place(double first, double span)
+{
+    if (std::isnan(first) || std::isnan(span))
         return false;
-    const float span = std::clamp(value.second - value.first, 0.0f, extent_.second - extent_.first);
-    const float first = std::clamp(value.first, extent_.first, std::max(extent_.first, extent_.second - span));
-    const Pair made(first, first + span);
+    const double lo = extent_.first, hi = extent_.second;
+    span = std::clamp(span, 0.0, hi - lo);
+    first = std::clamp(first, lo, std::max(lo, hi - span));
+    const Pair made(static_cast<float>(first), std::min(static_cast<float>(first + span), extent_.second));
     if (made == value_)
         return false;
     const HoldWhileCalling held(this);
@@ -92,7 +103,7 @@ void UI_ScrollBar::SetValue(const Pair& value) { SetValueChanged(value); }
 
 bool UI_ScrollBar::MoveValueBy(float delta)
 {
-    return SetValueChanged(Pair(value_.first + delta, value_.second + delta));
+    return Place(static_cast<double>(value_.first) + delta, static_cast<double>(value_.second) - value_.first);
 }
 
 void UI_ScrollBar::ExtentChanged() { SetValueChanged(value_); }
@@ -161,9 +172,8 @@ void UI_ScrollBar::DragMoved(const ui::MouseEvent& event)
 {
     if (pressed_ != Part::Thumb)
         return;
-    const float first = Geometry().FirstAfterDrag(dragStartValue_.first, Along(event.GetPosition()) - dragStartAlong_);
-    const float span = dragStartValue_.second - dragStartValue_.first;
-    if (SetValueChanged(Pair(first, first + span)))
+    const double first = Geometry().FirstAfterDrag(dragStartValue_.first, Along(event.GetPosition()) - dragStartAlong_);
+    if (Place(first, static_cast<double>(dragStartValue_.second) - dragStartValue_.first))
         ContinueInteractiveChange();
 }
 

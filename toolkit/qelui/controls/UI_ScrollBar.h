@@ -17,11 +17,11 @@ struct ScrollBarGeometry {
 
     float ArrowLength() const { return arrows ? 15.0f : 0.0f; }
     float Track() const;
-    float Room() const;
+    double Room() const;
     float Thumb() const;
     float ThumbStart() const;
     // The first value after the thumb was dragged by the distance from a drag that began at the start value.
-    float FirstAfterDrag(float startFirst, float distance) const;
+    double FirstAfterDrag(float startFirst, float distance) const;
 };
 
 class UI_ScrollBar : public UI_SliderT<float>, public DragTarget {
@@ -66,6 +66,8 @@ protected:
 
 private:
     bool SetValueChanged(Pair value);
+    // Places the value at the first value with the span, both kept within the extent.
+    bool Place(double first, double span);
     float Along(const ui::PointF& point) const;
     void PressPart(Part part);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qelui::controls {
 
@@ -14,7 +15,10 @@ void UI_SliderT<T>::SetExtent(const Pair& extent)
 {
     if (std::isnan(extent.first) || std::isnan(extent.second))
         return;
-    const Pair made(extent.first, std::max(extent.first, extent.second));
+    // Infinite ends are kept at the largest finite values, so that every value within stays finite.
+    const T least = std::numeric_limits<T>::lowest(), most = std::numeric_limits<T>::max();
+    const T first = std::clamp(extent.first, least, most);
+    const Pair made(first, std::max(first, std::clamp(extent.second, least, most)));
     if (made == extent_)
         return;
     const HoldWhileCalling held(this);
@@ -26,8 +30,8 @@ void UI_SliderT<T>::SetExtent(const Pair& extent)
 template <typename T>
 typename UI_SliderT<T>::Pair UI_SliderT<T>::GetValueRange() const
 {
-    const T room = std::max<T>(0, extent_.second - extent_.first - ValueSpan());
-    return {extent_.first, extent_.first + room};
+    const double room = std::max(0.0, static_cast<double>(extent_.second) - extent_.first - ValueSpan());
+    return {extent_.first, static_cast<T>(std::min(extent_.first + room, static_cast<double>(extent_.second)))};
 }
 
 template <typename T>

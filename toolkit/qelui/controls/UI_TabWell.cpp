@@ -38,6 +38,7 @@ UI_TabItem::~UI_TabItem() = default;
 void UI_TabItem::SetText(const std::u16string& text)
 {
     text_ = text;
+    measuredWith_ = nullptr;
     UI_Invalidate();
 }
 
@@ -50,9 +51,13 @@ UI_TabWell* UI_TabItem::Well() const
 float UI_TabItem::WantedWidth() const
 {
     vellam::SupplierInterface* supplier = UI_GetDrawSupplier();
+    if (supplier && supplier == measuredWith_)
+        return wanted_;
     const float text = supplier ? std::ceil(tabFont(*supplier)->MeasureString(text_)) : 0;
     const float buttons = (closable_ ? kButtonRoom : 0) + (flyout_ ? kButtonRoom : 0);
-    return std::max(kLeastTabWidth, text + 2 * kTextPadding + buttons);
+    wanted_ = std::max(kLeastTabWidth, text + 2 * kTextPadding + buttons);
+    measuredWith_ = supplier;
+    return wanted_;
 }
 
 RectF UI_TabItem::CloseRect() const
@@ -76,7 +81,7 @@ void UI_TabItem::UI_Draw(vellam::Vellam& context)
 {
     const UI_TabWell* well = Well();
     const RectF bounds = UI_GetLocalRectF();
-    const bool front = well && well->GetTabsContainer()->ChildIndex(this) == well->GetFrontmost();
+    const bool front = well && well->GetTabItem(well->GetFrontmost()) == this;
     look::State state;
     state.enabled = UI_IsEnabledInTree();
     look::TabShape(context, bounds, front, state);
@@ -117,7 +122,7 @@ boost::intrusive_ptr<UI_TabItem> UI_TabWell::AddTab(int32_t index, const std::u1
     tabs_->ChildInsert(static_cast<size_t>(at), tab);
     if (front_ >= at)
         ++front_;
-    Place();
+    Place(at);
     return tab;
 }
 
@@ -131,7 +136,7 @@ boost::intrusive_ptr<UI_TabItem> UI_TabWell::RemoveTab(int32_t index)
         front_ = -1;
     else if (front_ > index)
         --front_;
-    Place();
+    Place(index);
     return tab;
 }
 
@@ -152,7 +157,7 @@ void UI_TabWell::UpdateTabName(int32_t index, const std::u16string& name)
 {
     if (UI_TabItem* tab = GetTabItem(index)) {
         tab->SetText(name);
-        Place();
+        Place(index);
     }
 }
 
@@ -175,11 +180,12 @@ void UI_TabWell::SetIndicateFocus(bool indicate)
     UI_Invalidate();
 }
 
-void UI_TabWell::Place()
+void UI_TabWell::Place(int32_t from)
 {
     tabs_->UI_SetLocalRectF(RectF(0, 0, UI_GetLocalRectF().width, kTabHeight));
-    float left = 0;
-    for (int32_t i = 0; i < CountTabs(); ++i) {
+    const UI_TabItem* before = GetTabItem(from - 1);
+    float left = before ? before->UI_GetLocalRectF(true).Right() : 0;
+    for (int32_t i = std::max(from, 0); i < CountTabs(); ++i) {
         if (UI_TabItem* tab = GetTabItem(i)) {
             const float width = tab->WantedWidth();
             tab->UI_SetLocalRectF(RectF(left, 0, width, kTabHeight));

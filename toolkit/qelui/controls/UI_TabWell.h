@@ -37,6 +37,9 @@ private:
     bool closable_;
     bool lockable_;
     bool flyout_;
+    // The wanted width as last measured, and the supplier it was measured with.
+    mutable float wanted_ = 0;
+    mutable const vellam::SupplierInterface* measuredWith_ = nullptr;
 };
 
 // Tabs are counted from 0 and lie left to right in a row 22 high, each as wide as it wants and at least 60. The well
@@ -95,7 +98,8 @@ public:
     bool UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event) override;
 
 private:
-    void Place();
+    // Places the tabs from the index on: those before it keep their places.
+    void Place(int32_t from = 0);
     void Tell(int32_t action, int32_t index, bool withRect);
 
     boost::intrusive_ptr<ui::UI_SubView> tabs_;

@@ -1,6 +1,7 @@
 // Text fields on QLineEdit: sessions of user edits, end reasons, and the native widget kept on the node.
 #include "toolkit/qelui/controls/UI_TextEdit.h"
 
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelui/qt/NativeChild.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
@@ -11,14 +12,10 @@
 
 namespace qelui::controls {
 
+using qelcore::utility::FromQString;
+using qelcore::utility::ToQString;
+
 namespace {
-
-QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::u16string fromQ(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 Qt::Alignment toAlignment(int32_t alignment)
 {
@@ -90,10 +87,10 @@ void UI_TextEdit::SetValue(const std::u16string& text)
     if (!IsEditing())
         sessionStart_ = text;
     if (GetValue() != text)
-        impl_->line->setText(toQ(text));
+        impl_->line->setText(ToQString(text));
 }
 
-std::u16string UI_TextEdit::GetValue() const { return fromQ(impl_->line->text()); }
+std::u16string UI_TextEdit::GetValue() const { return FromQString(impl_->line->text()); }
 
 void UI_TextEdit::SelectAll() { impl_->line->selectAll(); }
 
@@ -141,9 +138,9 @@ void UI_TextEdit::Cut()
 
 void UI_TextEdit::Paste() { impl_->line->paste(); }
 
-void UI_TextEdit::SetPlaceholderText(const std::u16string& text) { impl_->line->setPlaceholderText(toQ(text)); }
+void UI_TextEdit::SetPlaceholderText(const std::u16string& text) { impl_->line->setPlaceholderText(ToQString(text)); }
 
-std::u16string UI_TextEdit::GetPlaceholderText() const { return fromQ(impl_->line->placeholderText()); }
+std::u16string UI_TextEdit::GetPlaceholderText() const { return FromQString(impl_->line->placeholderText()); }
 
 void UI_TextEdit::NotifyWhenEditEnds(EditEndFunction function)
 {

@@ -1,6 +1,7 @@
 // Data transfer on QMimeData: the clipboard, drags and the file lists of both.
 #include "toolkit/qelui/datatransfer/DataTransfer.h"
 
+#include "toolkit/qelcore/geom/Geometry.h"
 #include "toolkit/qelui/qt/MimeData.h"
 #include "toolkit/qelui/qt/QtDrawing.h"
 
@@ -83,7 +84,7 @@ int32_t OSSendData::DoDragAndDrop(int32_t allowedEffects)
     drag->setMimeData(toMime(data_));
     if (const auto* image = dynamic_cast<const qt::QtImage*>(dragImage_.get())) {
         drag->setPixmap(QPixmap::fromImage(image->GetQImage()));
-        drag->setHotSpot(QPoint(static_cast<int>(-dragOffset_.x), static_cast<int>(-dragOffset_.y)));
+        drag->setHotSpot(QPoint(qelcore::geom::ClampToPixels(-dragOffset_.x), qelcore::geom::ClampToPixels(-dragOffset_.y)));
     }
     if (!GetDefaultCursorSupport()) {
         QPixmap blank(1, 1);

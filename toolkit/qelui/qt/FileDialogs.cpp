@@ -1,6 +1,8 @@
 // File dialogs and the input box on Qt's own dialogs, each asking the responder first.
 #include "toolkit/qelui/dialogs/DialogResponder.h"
 
+#include "toolkit/qelcore/geom/Geometry.h"
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 
@@ -10,14 +12,10 @@
 
 namespace qelui::dialogs {
 
+using qelcore::utility::FromQString;
+using qelcore::utility::ToQString;
+
 namespace {
-
-QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-
-std::u16string fromQ(const QString& text)
-{
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 QWidget* widgetOf(ui::OS_Window* window) { return window ? static_cast<QWidget*>(window->GetPlatformWindow()) : nullptr; }
 
@@ -27,8 +25,8 @@ QStringList nameFilters(const std::vector<FileFilter>& filters)
     QStringList names;
     for (const FileFilter& filter : filters) {
         const QString pattern = filter.extension.empty() || filter.extension == u"*" ? QStringLiteral("*")
-                                                                                     : "*." + toQ(filter.extension);
-        names << toQ(filter.description) + " (" + pattern + ")";
+                                                                                     : "*." + ToQString(filter.extension);
+        names << ToQString(filter.description) + " (" + pattern + ")";
     }
     return names;
 }
@@ -54,7 +52,7 @@ std::vector<std::u16string> choose(QFileDialog& dialog, DialogRequest request, c
     std::vector<std::u16string> paths;
     if (dialog.exec() == QDialog::Accepted) {
         for (const QString& path : dialog.selectedFiles())
-            paths.push_back(fromQ(path));
+            paths.push_back(FromQString(path));
     }
     return paths;
 }
@@ -63,7 +61,7 @@ std::vector<std::u16string> choose(QFileDialog& dialog, DialogRequest request, c
 
 bool OS_FileOpenDialog::RunModal()
 {
-    QFileDialog dialog(widgetOf(parent_), toQ(title_), toQ(folder_.FullPath()));
+    QFileDialog dialog(widgetOf(parent_), ToQString(title_), ToQString(folder_.FullPath()));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(flags_ & kFileDialog_MultipleFiles ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setNameFilters(nameFilters(filters_));
@@ -75,11 +73,11 @@ bool OS_FileOpenDialog::RunModal()
 
 bool OS_FileSaveAsDialog::RunModal()
 {
-    QFileDialog dialog(widgetOf(parent_), toQ(title_), toQ(folder_.FullPath()));
+    QFileDialog dialog(widgetOf(parent_), ToQString(title_), ToQString(folder_.FullPath()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(filters_));
-    dialog.selectFile(toQ(name_));
+    dialog.selectFile(ToQString(name_));
     DialogRequest request = requestFor(DialogKind::SaveFile, title_, folder_, flags_);
     request.name = name_;
     files_.clear();
@@ -91,7 +89,7 @@ bool OS_FileSaveAsDialog::RunModal()
 
 bool OS_FolderChooserDialog::RunModal()
 {
-    QFileDialog dialog(widgetOf(parent_), toQ(title_), toQ(folder_.FullPath()));
+    QFileDialog dialog(widgetOf(parent_), ToQString(title_), ToQString(folder_.FullPath()));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     const std::vector<std::u16string> chosen = choose(dialog, requestFor(DialogKind::ChooseFolder, title_, folder_, flags_), {});
@@ -115,11 +113,11 @@ bool SimpleInputBox(vellam::SupplierInterface* supplier, const std::u16string& t
         return answer.accepted;
     }
     QInputDialog dialog(widgetOf(parent));
-    dialog.setWindowTitle(toQ(title));
-    dialog.setLabelText(toQ(prompt));
-    dialog.setTextValue(toQ(text));
+    dialog.setWindowTitle(ToQString(title));
+    dialog.setLabelText(ToQString(prompt));
+    dialog.setTextValue(ToQString(text));
     if (!centred)
-        dialog.move(static_cast<int>(left), static_cast<int>(top));
+        dialog.move(qelcore::geom::ClampToPixels(left), qelcore::geom::ClampToPixels(top));
     if (auto* line = dialog.findChild<QLineEdit*>()) {
         line->setMaxLength(std::max(maxLength, 0));
         if (selectAll)
@@ -127,7 +125,7 @@ bool SimpleInputBox(vellam::SupplierInterface* supplier, const std::u16string& t
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    text = fromQ(dialog.textValue());
+    text = FromQString(dialog.textValue());
     return true;
 }
 

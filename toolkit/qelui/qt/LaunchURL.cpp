@@ -2,12 +2,15 @@
 #include "toolkit/qelui/utility/LaunchURL.h"
 
 #include "toolkit/qelcore/utility/ConsoleLog.h"
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelcore/utility/Strings.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace qelui::utility {
+
+using qelcore::utility::ToQString;
 
 namespace {
 
@@ -32,7 +35,7 @@ std::string printable(const std::u16string& url)
 
 bool IsLaunchableURL(const std::u16string& text)
 {
-    const QString string = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    const QString string = ToQString(text);
     if (string.trimmed() != string || string.contains(QChar(0)))
         return false;
     const QUrl url(string, QUrl::StrictMode);
@@ -54,7 +57,7 @@ bool OpenURLInDefaultBrowser(const std::u16string& url)
     if (launcher())
         launcher()(url);
     else
-        QDesktopServices::openUrl(QUrl(QString::fromUtf16(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode));
+        QDesktopServices::openUrl(QUrl(ToQString(url), QUrl::StrictMode));
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Menus shown with QMenu: built from the model when shown, run in their own loop, answered by command id.
 #include "toolkit/qelui/utility/OSMenu.h"
 
+#include "toolkit/qelcore/geom/Geometry.h"
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 
 #include <QCursor>
@@ -10,9 +12,9 @@
 
 namespace qelui::utility {
 
-namespace {
+using qelcore::utility::ToQString;
 
-QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+namespace {
 
 void fill(QMenu& shown, const OSMenu& menu, int depth)
 {
@@ -24,12 +26,12 @@ void fill(QMenu& shown, const OSMenu& menu, int depth)
         }
         // Deeper menus than any person opens are cut off, so a menu that holds itself cannot recurse forever.
         if (item.subMenu && depth < 16) {
-            QMenu* sub = shown.addMenu(toQ(item.text));
+            QMenu* sub = shown.addMenu(ToQString(item.text));
             sub->setEnabled(item.enabled);
             fill(*sub, *item.subMenu, depth + 1);
             continue;
         }
-        QAction* action = shown.addAction(toQ(item.text));
+        QAction* action = shown.addAction(ToQString(item.text));
         action->setData(item.commandId);
         action->setEnabled(item.enabled);
         if (item.checked || item.radio) {
@@ -47,7 +49,7 @@ QPoint screenPoint(ui::UI_Node* node, const qelcore::geom::PointF& point)
     if (!widget)
         return QCursor::pos();
     const qelcore::geom::PointF local = window->UI_GlobalToLocalF(node->UI_LocalToGlobalF(point));
-    return widget->mapToGlobal(QPoint(static_cast<int>(std::lround(local.x)), static_cast<int>(std::lround(local.y))));
+    return widget->mapToGlobal(QPoint(qelcore::geom::ClampToPixels(std::round(local.x)), qelcore::geom::ClampToPixels(std::round(local.y))));
 }
 
 int32_t run(const OSMenuP& menu, const QPoint& at)

@@ -1,6 +1,7 @@
 // The drawing layer on QPainter.
 #include "toolkit/qelui/qt/QtDrawing.h"
 
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelui/vellam/Vellam.h"
 
 #include <QFontDatabase>
@@ -12,6 +13,8 @@
 #include <cmath>
 
 namespace qelui::qt {
+
+using qelcore::utility::ToQString;
 
 namespace {
 
@@ -67,15 +70,10 @@ private:
     QBrush brush_;
 };
 
-QString toQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString prefix(const std::u16string& text, int32_t length)
 {
-    const size_t count = length < 0 ? text.size() : std::min(text.size(), static_cast<size_t>(length));
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(count));
+    const size_t count = length < 0 ? text.size() : static_cast<size_t>(length);
+    return ToQString(std::u16string_view(text).substr(0, count));
 }
 
 }
@@ -107,11 +105,12 @@ void QtPath::AddArc(const PointF& centre, float radius, float startAngle, float 
     path_.arcTo(box, -startAngle, -sweepAngle);
 }
 
-bool QtImage::WriteAsPNG(const std::u16string& path) const { return image_.save(toQString(path), "PNG"); }
+bool QtImage::WriteAsPNG(const std::u16string& path) const { return image_.save(ToQString(path), "PNG"); }
 
 // Surfaces.
 
-QtSurface::QtSurface(QPainter* painter, SupplierInterface* supplier) : painter_(painter), supplier_(supplier)
+QtSurface::QtSurface(QPainter* painter, SupplierInterface* supplier)
+    : painter_(painter), supplier_(supplier), shapedClip_(painter->hasClipping())
 {
     painter_->setRenderHint(QPainter::Antialiasing, true);
     painter_->setRenderHint(QPainter::TextAntialiasing, true);
@@ -145,6 +144,7 @@ void QtSurface::PushStateStack()
     if (!painter_)
         return;
     painter_->save();
+    shapedClips_.push_back(shapedClip_);
     ++depth_;
 }
 
@@ -153,6 +153,8 @@ void QtSurface::PopStateStack()
     if (!painter_ || depth_ == 0)
         return;
     painter_->restore();
+    shapedClip_ = shapedClips_.back();
+    shapedClips_.pop_back();
     --depth_;
 }
 
@@ -190,14 +192,22 @@ void QtSurface::ShadePath(const PathInterface& path, const ShaderInterface& shad
 
 void QtSurface::ClipPath(const PathInterface& path, bool antiAlias)
 {
-    if (painter_)
-        painter_->setClipPath(static_cast<const QtPath&>(path).GetQPath(), Qt::IntersectClip);
+    if (!painter_)
+        return;
+    painter_->setClipPath(static_cast<const QtPath&>(path).GetQPath(), Qt::IntersectClip);
+    shapedClip_ = true;
 }
 
 void QtSurface::ClipRect(const RectF& rect)
 {
-    if (painter_)
-        painter_->setClipRect(ToQRectF(rect), Qt::IntersectClip);
+    if (!painter_)
+        return;
+    // The painter keeps every clip it was given and copies them with each saved state: a rectangle within a
+    // rectangle replaces it by their intersection instead, so nested clips cost the same at any depth.
+    if (shapedClip_ || !painter_->hasClipping() || painter_->transform().type() > QTransform::TxScale)
+        return painter_->setClipRect(ToQRectF(rect), Qt::IntersectClip);
+    const QRectF shown = painter_->clipBoundingRect().intersected(ToQRectF(rect));
+    painter_->setClipRect(shown.isValid() ? shown : QRectF(), Qt::ReplaceClip);
 }
 
 void QtSurface::ExcludeClipRect(const RectF& rect)
@@ -209,6 +219,7 @@ void QtSurface::ExcludeClipRect(const RectF& rect)
     QPainterPath hole;
     hole.addRect(ToQRectF(rect));
     painter_->setClipPath(outside.subtracted(hole), Qt::IntersectClip);
+    shapedClip_ = true;
 }
 
 QRectF QtSurface::DeviceBounds() const
@@ -269,7 +280,7 @@ void QtSurface::DrawString(const BrushInterface& brush, const FontInterface& fon
     painter_->save();
     painter_->setFont(static_cast<const QtFont&>(font).GetQFont());
     painter_->setPen(ToQColor(brush.GetColor()));
-    painter_->drawText(QPointF(x, point.y), toQString(shown));
+    painter_->drawText(QPointF(x, point.y), ToQString(shown));
     painter_->restore();
 }
 
@@ -314,7 +325,7 @@ BrushP QtSupplier::NewBrush(const ColorRGBA& colour) { return new QtBrush(colour
 
 FontP QtSupplier::NewFont(const std::u16string& name, int32_t style, float size)
 {
-    const QString family = toQString(name);
+    const QString family = ToQString(name);
     QFont font(QFontDatabase::families().contains(family) ? family : QString(kFallbackFont));
     // Sizes are in pixels at 96 dots per inch.
     font.setPointSizeF(size > 0 ? size * 0.75 : 9.0);

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <memory>
+#include <vector>
 
 namespace qelui::qt {
 
@@ -106,6 +107,9 @@ private:
     SupplierInterface* supplier_;
     AntiAliasPolicy policy_ = kAntiAliasPolicy_Med;
     int32_t depth_ = 0;
+    // Whether the clip is more than one rectangle, now and at each level of the state stack.
+    bool shapedClip_ = false;
+    std::vector<bool> shapedClips_;
 };
 
 class QtSupplier : public SupplierInterface {

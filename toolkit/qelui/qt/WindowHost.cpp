@@ -1,15 +1,20 @@
 // A window's native widget: made with the window, freed by the event loop after it.
 #include "toolkit/qelui/qt/WindowHost.h"
 
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelui/qt/HostWidget.h"
 #include "toolkit/qelui/qt/NativeChild.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelui::ui {
+
+using qelcore::utility::FromQString;
+using qelcore::utility::ToQString;
 
 namespace {
 
@@ -24,10 +29,8 @@ Qt::WindowFlags flagsFor(OS_Window::Kind kind)
     return Qt::Window;
 }
 
-QString toQString(const std::u16string& text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+// No window system shows a larger window (X11 keeps sizes in 16 bits), and its pixels would cost gigabytes.
+constexpr int kLargestWindow = 32767;
 
 QRect outwards(const qelcore::geom::RectF& rect)
 {
@@ -68,17 +71,18 @@ void WindowHost::Place(const qelcore::geom::RectF& frame)
     if (window_.GetKind() == OS_Window::Kind::Child)
         widget_->setGeometry(rect);
     else
-        widget_->setGeometry(rect.x(), rect.y(), std::max(rect.width(), 1), std::max(rect.height(), 1));
+        widget_->setGeometry(rect.x(), rect.y(), std::clamp(rect.width(), 1, kLargestWindow),
+                             std::clamp(rect.height(), 1, kLargestWindow));
 }
 
 void WindowHost::SetShown(bool shown) { widget_->setVisible(shown); }
 
-void WindowHost::SetTitle(const std::u16string& title) { widget_->setWindowTitle(toQString(title)); }
+void WindowHost::SetTitle(const std::u16string& title) { widget_->setWindowTitle(ToQString(title)); }
 
 std::u16string WindowHost::Title() const
 {
     const QString title = widget_->windowTitle();
-    return std::u16string(reinterpret_cast<const char16_t*>(title.utf16()), static_cast<size_t>(title.size()));
+    return FromQString(title);
 }
 
 void WindowHost::Invalidate(const qelcore::geom::RectF& rect) { widget_->update(outwards(rect)); }
@@ -98,7 +102,7 @@ void WindowHost::ShowToolTip(const qelcore::geom::RectF& rect, const std::u16str
     if (!show || text.empty())
         return QToolTip::hideText();
     const QRect area = outwards(rect);
-    QToolTip::showText(widget_->mapToGlobal(area.bottomLeft()), toQString(text), widget_, area);
+    QToolTip::showText(widget_->mapToGlobal(area.bottomLeft()), ToQString(text), widget_, area);
 }
 
 }

@@ -1,6 +1,7 @@
 // Tree input: a click selects alone, Ctrl toggles, Shift ranges (with multiple selection), a click on a triangle
-// opens or closes its row, a right click asks for the row's menu; the arrow keys move, open and close. Alt with a
-// triangle or an arrow acts on every row below, when allowed.
+// opens or closes its row, a right click asks for the row's menu; the arrow keys move, open and close, Home, End,
+// PageUp and PageDown move too, and Shift with a moving key extends the range. Alt with a triangle or an arrow acts
+// on every row below, when allowed.
 #include "toolkit/qelui/tree/UI_MultiColumnTree.h"
 
 #include "toolkit/qelui/tree/TreeContentView.h"
@@ -119,19 +120,47 @@ bool UI_MultiColumnTree::UI_DoKeyboardEvent(ui::UI_Node* target, const ui::Keybo
     return DoKey(event);
 }
 
+int64_t UI_MultiColumnTree::KeyTarget(const ui::KeyboardEvent& event, int64_t current) const
+{
+    const int64_t last = static_cast<int64_t>(displayed_.Count()) - 1;
+    // A page is a view's rows but one, so that one row stays in sight.
+    const double perPage = static_cast<double>(scroll_->GetViewedContentRectF().height) / rowHeight_;
+    const int64_t page = perPage >= 2 ? static_cast<int64_t>(std::min(perPage, 1e9)) - 1 : 1;
+    int64_t target = 0;
+    if (event.IsKey(ui::kKey_End))
+        target = last;
+    else if (event.IsKey(ui::kKey_Home) || current < 0)
+        target = 0;
+    else if (event.IsKey(ui::kKey_Up) || event.IsKey(ui::kKey_Down))
+        target = current + (event.IsKey(ui::kKey_Up) ? -1 : 1);
+    else
+        target = current + (event.IsKey(ui::kKey_PageUp) ? -page : page);
+    return std::clamp<int64_t>(target, 0, last);
+}
+
 bool UI_MultiColumnTree::DoKey(const ui::KeyboardEvent& event)
 {
-    const bool up = event.IsKey(ui::kKey_Up);
-    const bool down = event.IsKey(ui::kKey_Down);
     const bool left = event.IsKey(ui::kKey_Left);
     const bool right = event.IsKey(ui::kKey_Right);
-    if (!up && !down && !left && !right)
+    const bool moving = event.IsKey(ui::kKey_Up) || event.IsKey(ui::kKey_Down) || event.IsKey(ui::kKey_PageUp) ||
+                        event.IsKey(ui::kKey_PageDown) || event.IsKey(ui::kKey_Home) || event.IsKey(ui::kKey_End);
+    if (!moving && !left && !right)
         return false;
     const HoldWhileCalling held(this);
     EnsureLayout();
     if (displayed_.Count() == 0)
         return true;
-    const int64_t current = anchor_ ? displayed_.IndexOf(anchor_) : -1;
+    Row* from = cursor_ ? cursor_ : anchor_;
+    const int64_t current = from ? displayed_.IndexOf(from) : -1;
+    if (moving) {
+        const RowP next = displayed_.At(static_cast<size_t>(KeyTarget(event, current)));
+        if ((event.GetModKey() & ui::kModKey_Shift) && current >= 0)
+            ExtendSelectionTo(next);
+        else
+            MoveSelectionTo(next);
+        ScrollRowIntoView(next, false);
+        return true;
+    }
     if (current < 0) {
         MoveSelectionTo(displayed_.At(0));
         ScrollRowIntoView(displayed_.At(0), false);
@@ -140,18 +169,14 @@ bool UI_MultiColumnTree::DoKey(const ui::KeyboardEvent& event)
     const RowP row = displayed_.At(static_cast<size_t>(current));
     const bool all = openAllViaAlt_ && (event.GetModKey() & ui::kModKey_Alt);
     RowP next;
-    if (up || down) {
-        const int64_t last = static_cast<int64_t>(displayed_.Count()) - 1;
-        next = displayed_.At(static_cast<size_t>(std::clamp<int64_t>(current + (up ? -1 : 1), 0, last)));
-    } else if (right && ShowsTriangle(row.get()) && (!row->IsOpenFlag() || all)) {
+    if (right && ShowsTriangle(row.get()) && (!row->IsOpenFlag() || all))
         SetOpen(row, true, all, true);
-    } else if (right) {
+    else if (right)
         next = row->IsOpenFlag() ? row->GetChildRow(0) : nullptr;
-    } else if (ShowsTriangle(row.get()) && row->IsOpenFlag()) {
+    else if (ShowsTriangle(row.get()) && row->IsOpenFlag())
         SetOpen(row, false, all, true);
-    } else {
+    else
         next = row->GetParentRow();
-    }
     if (next) {
         MoveSelectionTo(next);
         ScrollRowIntoView(next, false);

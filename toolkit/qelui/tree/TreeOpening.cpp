@@ -1,5 +1,5 @@
 // Opening and closing tree rows: each only marks the displayed rows for listing again, and a deferring scope holds
-// back the redraws until its end.
+// back the redraws, and the news of rows coming into view, until its end.
 #include "toolkit/qelui/tree/UI_MultiColumnTree.h"
 
 namespace qelui::controls {
@@ -17,6 +17,7 @@ UI_MultiColumnTree::ScDeferLayoutForOpenAndCloseRow::~ScDeferLayoutForOpenAndClo
         return;
     tree_->EnsureLayout();
     tree_->Redraw();
+    tree_->TellRowsComingIntoView();
 }
 
 bool UI_MultiColumnTree::IsRowOpen(const RowP& row) const { return row && row->IsOpenFlag(); }
@@ -72,6 +73,7 @@ void UI_MultiColumnTree::SetOpen(const RowP& row, bool open, bool allBelow, bool
         CallTreeFunction(disclosureChanged_, row.get(), open);
     for (const RowP& each : changed)
         CallTreeFunction(openStateChanged_, each.get(), open);
+    TellRowsComingIntoView();
 }
 
 }

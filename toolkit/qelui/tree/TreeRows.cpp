@@ -112,6 +112,8 @@ bool UI_MultiColumnTree::ReleaseSubtree(Row* row)
         }
         if (next == anchor_)
             anchor_ = nullptr;
+        if (next == cursor_)
+            cursor_ = nullptr;
         if (next == pressed_.get())
             pressed_ = nullptr;
         if (next == dragOver_.get())

@@ -47,7 +47,7 @@ void UI_MultiColumnTree::SelectRows(const RowList& rows, bool replace, bool noti
     std::vector<Row*> wanted = replace ? std::vector<Row*>() : selection_;
     wanted.insert(wanted.end(), given.begin(), given.end());
     if (!given.empty())
-        anchor_ = given.back();
+        anchor_ = cursor_ = given.back();
     ApplySelection(wanted, notify, redraw);
 }
 
@@ -118,17 +118,8 @@ bool UI_MultiColumnTree::NotifyOfRowContextMenu(const RowP&, const PointF&, ui::
 
 void UI_MultiColumnTree::ClickSelect(const RowP& row, uint8_t modifiers)
 {
-    if (multiple_ && (modifiers & ui::kModKey_Shift) && anchor_) {
-        EnsureLayout();
-        const int64_t from = displayed_.IndexOf(anchor_);
-        const int64_t to = displayed_.IndexOf(row.get());
-        if (from >= 0 && to >= 0) {
-            std::vector<Row*> range;
-            for (int64_t i = std::min(from, to); i <= std::max(from, to); ++i)
-                range.push_back(displayed_.At(static_cast<size_t>(i)));
-            return ApplySelection(range, true, true);
-        }
-    }
+    if (multiple_ && (modifiers & ui::kModKey_Shift) && anchor_)
+        return ExtendSelectionTo(row);
     if (multiple_ && (modifiers & ui::kModKey_Command)) {
         std::vector<Row*> wanted = selection_;
         const auto found = std::find(wanted.begin(), wanted.end(), row.get());
@@ -136,7 +127,7 @@ void UI_MultiColumnTree::ClickSelect(const RowP& row, uint8_t modifiers)
             wanted.push_back(row.get());
         else
             wanted.erase(found);
-        anchor_ = row.get();
+        anchor_ = cursor_ = row.get();
         return ApplySelection(wanted, true, true);
     }
     MoveSelectionTo(row);
@@ -144,8 +135,22 @@ void UI_MultiColumnTree::ClickSelect(const RowP& row, uint8_t modifiers)
 
 void UI_MultiColumnTree::MoveSelectionTo(const RowP& row)
 {
-    anchor_ = row.get();
+    anchor_ = cursor_ = row.get();
     ApplySelection({row.get()}, true, true);
+}
+
+void UI_MultiColumnTree::ExtendSelectionTo(const RowP& row)
+{
+    EnsureLayout();
+    const int64_t from = anchor_ ? displayed_.IndexOf(anchor_) : -1;
+    const int64_t to = displayed_.IndexOf(row.get());
+    if (!multiple_ || from < 0 || to < 0)
+        return MoveSelectionTo(row);
+    std::vector<Row*> range;
+    for (int64_t i = std::min(from, to); i <= std::max(from, to); ++i)
+        range.push_back(displayed_.At(static_cast<size_t>(i)));
+    cursor_ = row.get();
+    ApplySelection(range, true, true);
 }
 
 }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <utility>
 
 namespace qelui::controls {
 
@@ -38,8 +40,10 @@ void UI_MultiColumnTree::MakeScrollView(uint32_t flags)
     scroll_ = new UI_ScrollView(flags, content_);
     // The header follows the horizontal scroll.
     scroll_->NotifyWhenChanged([life = std::weak_ptr<char>(life_), this](const MessageT&) {
-        if (!life.expired())
-            RedrawHeader();
+        if (life.expired())
+            return;
+        RedrawHeader();
+        TellRowsComingIntoView();
     });
     ChildPushBack(scroll_);
     Place();
@@ -250,15 +254,29 @@ void UI_MultiColumnTree::ScrollRowIntoView(const RowP& row, bool toTop, int32_t)
     if (index < 0)
         return;
     const HoldWhileCalling held(this);
-    const RowP heldRow = row;
     const RectF viewed = scroll_->GetViewedContentRectF();
     const float top = static_cast<float>(displayed_.Top(static_cast<size_t>(index)));
     if (toTop)
         scroll_->ScrollTo(PointF(viewed.left, top));
     else
         scroll_->ScrollIntoView(RectF(viewed.left, top, 0, rowHeight_));
-    if (scroll_->GetViewedContentRectF() != viewed)
-        CallTreeFunction(visibilityChanged_, heldRow.get());
+    TellRowsComingIntoView();
+}
+
+void UI_MultiColumnTree::TellRowsComingIntoView()
+{
+    if (!visibilityChanged_ || deferDepth_ > 0)
+        return;
+    const HoldWhileCalling held(this);
+    const RowList before = std::exchange(toldVisible_, GetVisibleRows());
+    std::unordered_set<const Row*> seen;
+    for (const RowP& row : before)
+        seen.insert(row.get());
+    const RowList now = toldVisible_;
+    for (const RowP& row : now) {
+        if (!seen.count(row.get()) && row->tree_ == this)
+            CallTreeFunction(visibilityChanged_, row.get());
+    }
 }
 
 float UI_MultiColumnTree::GetOpenedRowsFirstColumnMinWidth() const
@@ -387,6 +405,8 @@ void UI_MultiColumnTree::SetDrawCellOfRowCallback(const std::shared_ptr<DrawCell
 void UI_MultiColumnTree::SetRowVisibilityChangedCallback(const std::shared_ptr<RowVisibilityChangedFunction>& function)
 {
     visibilityChanged_ = function;
+    // Rows in view now are not news: the function hears of those that come into view from here on.
+    toldVisible_ = function ? GetVisibleRows() : RowList();
 }
 
 void UI_MultiColumnTree::SetRowDisclosureChangedCallback(const std::shared_ptr<RowDisclosureChangedFunction>& function)

@@ -248,12 +248,18 @@ private:
     void ApplySelection(const std::vector<Row*>& wanted, bool notify, bool redraw);
     void ClickSelect(const RowP& row, uint8_t modifiers);
     void MoveSelectionTo(const RowP& row);
+    // Selects the displayed rows from the anchor to the row, which becomes the cursor.
+    void ExtendSelectionTo(const RowP& row);
+    // Tells the visibility function of each row that came into view since the last time.
+    void TellRowsComingIntoView();
 
     // Input.
     bool DoMouseDown(const ui::MouseEvent& event);
     // Whether the point of the tree is on the displayed row's triangle.
     bool OnTriangle(const Row* row, const PointF& point) const;
     bool DoKey(const ui::KeyboardEvent& event);
+    // The index of the displayed row a moving key takes the cursor to from the index (-1 for none).
+    int64_t KeyTarget(const ui::KeyboardEvent& event, int64_t current) const;
     void StartRowDrag(const ui::MouseEvent& event);
     int32_t DoDrop(int32_t phase, const datatransfer::OSReceiveData* data, const PointF& point, int32_t allowed);
 
@@ -284,8 +290,11 @@ private:
     float indent_ = kDefaultIndent;
 
     std::vector<Row*> selection_;
-    // Where ranges start and keys move from.
+    // Where ranges start, and the end of a range that Shift with a key moves (the anchor when none).
     Row* anchor_ = nullptr;
+    Row* cursor_ = nullptr;
+    // The rows in view when they were last told, held so that a new row cannot pass for one of them.
+    RowList toldVisible_;
     RowP pressed_;
     PointF pressPoint_;
     int32_t pressColumn_ = -1;

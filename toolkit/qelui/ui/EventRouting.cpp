@@ -87,6 +87,8 @@ bool UI_NodeManager::RouteMouseEvent(UI_Node* root, MouseEvent& event)
     for (UI_Node* filter : filters) {
         if (std::find(filterNodes_.begin(), filterNodes_.end(), filter) == filterNodes_.end())
             continue;
+        if (!filter->UI_IsVisible() || !filter->UI_IsEnabledInTree())
+            continue;
         const UI_NodeP held = filter;
         localise(event, filter);
         if (filter->UI_FilterMouseEvent(target.get(), event))
@@ -110,6 +112,9 @@ bool UI_NodeManager::RouteMouseEvent(UI_Node* root, MouseEvent& event)
             return true;
         }
     }
+    // A press that no node handles grabs the node pressed all the same: its moves and release go there.
+    if (pressing && !capture_)
+        grab_ = target.get();
     return false;
 }
 

@@ -1,4 +1,5 @@
-// Drawing nodes: each child in its own coordinates and clip, custom draw functions first, errors kept to the node.
+// Drawing nodes: each child in its own coordinates and clip, custom draw functions first, errors kept to the node,
+// and no deeper than a level that the stack holds.
 #include "toolkit/qelui/ui/UI_Node.h"
 
 #include "toolkit/qelui/ui/NodeExtras.h"
@@ -10,6 +11,19 @@
 namespace qelui::ui {
 
 namespace {
+
+// Painting nests a few calls for each level of nodes: a deeper tree is painted down to this level, so that no tree
+// overflows the stack. Painting happens on the user interface thread only.
+constexpr int32_t kDeepestPaintedLevel = 1000;
+int32_t paintedLevel = 0;
+
+class LevelGuard {
+public:
+    LevelGuard() { ++paintedLevel; }
+    ~LevelGuard() { --paintedLevel; }
+    LevelGuard(const LevelGuard&) = delete;
+    LevelGuard& operator=(const LevelGuard&) = delete;
+};
 
 // Pushes a state, and restores the surface's state stack to its depth before that, whatever happened in between.
 class StateGuard {
@@ -53,8 +67,9 @@ void UI_Node::DrawSelf(vellam::Vellam& context)
 void UI_Node::UI_DispatchDrawToChild(UI_Node* child, vellam::Vellam& context)
 {
     vellam::SurfaceInterface* surface = context.GetSurface();
-    if (!child || !surface || !child->bits_.shown || child->bits_.osWindow)
+    if (!child || !surface || !child->bits_.shown || child->bits_.osWindow || paintedLevel >= kDeepestPaintedLevel)
         return;
+    const LevelGuard level;
     const UI_NodeP held = child;
     const RectF frame = child->UI_GetLocalRectF(true);
     StateGuard guard(*surface);

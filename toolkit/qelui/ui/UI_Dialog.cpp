@@ -64,8 +64,8 @@ void UI_Dialog::SetOkButton(controls::UI_Button* button)
 {
     okButton_ = button;
     if (button)
-        button->NotifyWhenChanged([this, button](const controls::MessageT&) {
-            if (okButton_.get() == button)
+        button->NotifyWhenChanged([this, button, life = life_.Watched()](const controls::MessageT&) {
+            if (!life.expired() && okButton_.get() == button)
                 DefaultCloseOk();
         });
 }
@@ -74,8 +74,8 @@ void UI_Dialog::SetCancelButton(controls::UI_Button* button)
 {
     cancelButton_ = button;
     if (button)
-        button->NotifyWhenChanged([this, button](const controls::MessageT&) {
-            if (cancelButton_.get() == button)
+        button->NotifyWhenChanged([this, button, life = life_.Watched()](const controls::MessageT&) {
+            if (!life.expired() && cancelButton_.get() == button)
                 DefaultCloseCancel();
         });
 }

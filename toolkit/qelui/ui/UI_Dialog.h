@@ -1,6 +1,7 @@
 // A dialog window: a content container, OK and Cancel buttons, a response and a modal run.
 #pragma once
 
+#include "toolkit/qelcore/utility/Lifetime.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 
 #include <functional>
@@ -56,6 +57,8 @@ private:
     bool running_ = false;
     // Ends the running modal loop.
     std::function<void()> endModal_;
+    // The buttons' listeners outlive the dialog when the buttons do.
+    qelcore::utility::Lifetime life_;
 };
 
 }

@@ -165,9 +165,7 @@ RectF UI_Node::UI_GetLocalRectF(bool inParent) const
 
 Rect32 UI_Node::UI_GetLocalRect(bool inParent) const
 {
-    const RectF rect = UI_GetLocalRectF(inParent);
-    return {static_cast<int32_t>(std::lround(rect.left)), static_cast<int32_t>(std::lround(rect.top)),
-            static_cast<int32_t>(std::lround(rect.width)), static_cast<int32_t>(std::lround(rect.height))};
+    return qelcore::geom::RoundToNearest(UI_GetLocalRectF(inParent));
 }
 
 void UI_Node::UI_SetLocalRectF(const RectF& frame)
@@ -299,7 +297,12 @@ void UI_Node::UI_DisplayToolTip(bool show)
 UI_Node* UI_Node::UI_FindNodeAt(const PointF& point)
 {
     UI_EnsureLayout();
-    // The children's frames are read below: the layout this node owes comes first.
+    return FindNodeBelow(point);
+}
+
+UI_Node* UI_Node::FindNodeBelow(const PointF& point)
+{
+    // The children's frames are read below: the layout this node owes comes first (its ancestors' came before).
     if (bits_.layoutPending)
         LayoutNow();
     if (!bits_.shown)
@@ -310,7 +313,7 @@ UI_Node* UI_Node::UI_FindNodeAt(const PointF& point)
     for (auto child = ChildEnd(); child != ChildBegin();) {
         --child;
         const RectF& frame = (*child)->frame_;
-        if (UI_Node* hit = (*child)->UI_FindNodeAt(PointF(point.x - frame.left, point.y - frame.top)))
+        if (UI_Node* hit = (*child)->FindNodeBelow(PointF(point.x - frame.left, point.y - frame.top)))
             return hit;
     }
     return inside && !(stateFlags_ & kNodeState_MouseTransparent) ? this : nullptr;

@@ -178,6 +178,8 @@ private:
     NodeExtras& Extras() const;
     void LayoutNow();
     void NotifySizeChanged();
+    // The hit below this node, whose ancestors owe no layout.
+    UI_Node* FindNodeBelow(const PointF& point);
 
     struct Bits {
         bool shown : 1;

@@ -1,6 +1,7 @@
 // User actions on the tabs go to the model, which answers with a refresh.
 #include "toolkit/qelworkspace/qt/FrameView.h"
 
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/OSMenu.h"
@@ -13,9 +14,9 @@
 
 namespace qelworkspace::qt {
 
-namespace {
+using qelcore::utility::ToQString;
 
-QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
+namespace {
 
 // Takes the page out of the tab widget without deleting it: its host owns it.
 void takeOut(QTabWidget& tabs, int index)
@@ -67,9 +68,9 @@ void FrameView::Sync(workspace::WorkspaceFrameBase* frame)
         if (widget(i) != page) {
             if (const int at = indexOf(page); at >= 0)
                 removeTab(at);
-            insertTab(i, page, toQ(panel->GetName()));
+            insertTab(i, page, ToQString(panel->GetName()));
         }
-        setTabText(i, toQ(panel->GetName()));
+        setTabText(i, ToQString(panel->GetName()));
     }
     while (count() > static_cast<int>(tabs.size()))
         takeOut(*this, count() - 1);

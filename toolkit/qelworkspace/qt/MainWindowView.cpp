@@ -2,18 +2,21 @@
 // geometry of the last layout. Widgets of nodes that went are retired through the event loop.
 #include "toolkit/qelworkspace/qt/MainWindowView.h"
 
+#include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
 #include <QEvent>
 
+#include <set>
+
 namespace qelworkspace::qt {
+
+using qelcore::utility::ToQString;
 
 using workspace::LayoutNode;
 
 namespace {
-
-QString toQ(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
 
 QRect toQ(const qelcore::geom::Rect32& rect) { return QRect(rect.left, rect.top, rect.width, rect.height); }
 
@@ -51,7 +54,8 @@ MainWindowView::MainWindowView(workspace::TopLevelWindow& window)
 MainWindowView::~MainWindowView()
 {
     ClientArea()->removeEventFilter(clientWatcher_.get());
-    for (const auto& [node, widget] : widgets_) {
+    const std::vector<QWidget*> taken = TakeTreeApart();
+    for (QWidget* widget : taken) {
         if (auto* frame = dynamic_cast<FrameView*>(widget))
             frame->Release();
     }
@@ -59,6 +63,32 @@ MainWindowView::~MainWindowView()
         host->Widget()->setParent(nullptr);
     // The client area belongs to the window node.
     takeCentralWidget()->setParent(nullptr);
+    for (QWidget* widget : taken)
+        delete widget;
+}
+
+std::vector<QWidget*> MainWindowView::TakeTreeApart()
+{
+    // A widget taken out of a window walks the window's whole focus chain: the tree's widgets leave from the root
+    // down, so that each walks only the part of the tree it takes with it.
+    std::set<QWidget*> ours;
+    for (const auto& [node, widget] : widgets_)
+        ours.insert(widget);
+    std::vector<QWidget*> taken;
+    std::vector<QWidget*> pending{ClientArea()};
+    while (!pending.empty()) {
+        QWidget* widget = pending.back();
+        pending.pop_back();
+        for (QObject* child : widget->children()) {
+            if (auto* part = qobject_cast<QWidget*>(child); part && ours.count(part))
+                pending.push_back(part);
+        }
+        if (widget != ClientArea()) {
+            widget->setParent(nullptr);
+            taken.push_back(widget);
+        }
+    }
+    return taken;
 }
 
 QWidget* MainWindowView::ClientArea() const { return static_cast<QWidget*>(window_.GetWindowNode()->GetPlatformWindow()); }
@@ -116,8 +146,8 @@ void MainWindowView::Refresh()
 
 void MainWindowView::Sync()
 {
-    setWindowTitle(toQ(window_.UI_GetTitle()));
-    setWindowFilePath(toQ(window_.UI_GetRepresentedFilename()));
+    setWindowTitle(ToQString(window_.UI_GetTitle()));
+    setWindowFilePath(ToQString(window_.UI_GetRepresentedFilename()));
     if (window_.IsFullScreenMode() != isFullScreen())
         window_.IsFullScreenMode() ? showFullScreen() : showNormal();
     const qelcore::geom::Rect32& bounds = window_.GetBounds();

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace qelworkspace::qt {
 
@@ -40,6 +41,8 @@ private:
     void PlaceTree();
     void ApplySplitterSizes();
     void Retire(QWidget* widget);
+    // Takes the tree's widgets out of the window, parents first; they are then the caller's.
+    std::vector<QWidget*> TakeTreeApart();
     PanelHost* HostOf(workspace::TabPanel* panel);
     void BoundsChangedByUser();
 

@@ -23,6 +23,11 @@ public:
     // Moves the handle by the delta as a drag of the user does.
     void DragHandle(int delta);
 
+    // The model gives every length, so the splitter asks no room of its own: QSplitter would ask each part in turn,
+    // and nested splitters would ask the whole chain below them at every level.
+    QSize sizeHint() const override { return QSize(0, 0); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
 private:
     void HandleMoved();
 

@@ -1,6 +1,7 @@
 // The row is laid out from the left; the popup keeps the right end; the options view takes what it is given.
 #include "toolkit/qelworkspace/sharedui/ToolsTab.h"
 
+#include "toolkit/qelcore/geom/Geometry.h"
 #include "toolkit/qelworkspace/workspace/Manager.h"
 
 #include <cmath>
@@ -127,7 +128,8 @@ void ToolsTab::UI_Show(bool show)
 
 void ToolsTab::DoGetSnapSizes(std::vector<workspace::Point32>& sizes)
 {
-    sizes.emplace_back(static_cast<int32_t>(std::ceil(RowWidth())), static_cast<int32_t>(std::ceil(toolHeight_ + 2 * kMargin)));
+    sizes.emplace_back(qelcore::geom::ClampToPixels(std::ceil(RowWidth())),
+                       qelcore::geom::ClampToPixels(std::ceil(toolHeight_ + 2 * kMargin)));
 }
 
 float ToolsTab::RowWidth() const

@@ -27,6 +27,9 @@ constexpr size_t kMostFrames = 1024;
 constexpr size_t kMostTabs = 4096;
 // Saved coordinates are kept within this distance of the origin, so that no edge of a window overflows.
 constexpr int32_t kFarthest = 1 << 20;
+// A restored window is no smaller than this, unless the work area is.
+constexpr int32_t kLeastWindowWidth = 200;
+constexpr int32_t kLeastWindowHeight = 150;
 
 struct EdgeKeys {
     const char* has;
@@ -250,19 +253,20 @@ private:
     }
 };
 
-// A window saved where no monitor is now comes to the primary one, no larger than it.
-Rect32 onAMonitor(const Rect32& bounds)
+// A restored window keeps to the work area of the monitor it overlaps most, at least at the least size; one saved
+// where no monitor is now comes to the primary one's top left.
+Rect32 fitToWorkArea(const Rect32& bounds)
 {
-    const qelui::utility::OS_MonitorInfo monitors;
-    Rect32 primary;
-    for (int32_t index = 0; index < monitors.GetMonitorCount(); ++index) {
-        Rect32 monitor;
-        if (monitors.GetMonitorRect(index, monitor) && !monitor.Intersect(bounds).IsEmpty())
-            return bounds;
-    }
-    if (!monitors.GetMonitorRect(0, primary))
+    const qelui::utility::OS_MonitorInfo areas(true);
+    Rect32 area;
+    if (!areas.GetMonitorRectFromRect(bounds, area) || area.IsEmpty())
         return bounds;
-    return Rect32(primary.left, primary.top, std::min(bounds.width, primary.width), std::min(bounds.height, primary.height));
+    const int32_t width = std::clamp(bounds.width, std::min(kLeastWindowWidth, area.width), area.width);
+    const int32_t height = std::clamp(bounds.height, std::min(kLeastWindowHeight, area.height), area.height);
+    if (area.Intersect(bounds).IsEmpty())
+        return Rect32(area.left, area.top, width, height);
+    return Rect32(std::clamp(bounds.left, area.left, area.Right() - width),
+                  std::clamp(bounds.top, area.top, area.Bottom() - height), width, height);
 }
 
 void makePanels(Workspace& workspace, PendingFrame& pending)
@@ -339,7 +343,7 @@ bool LoadWorkspaceState(Workspace& workspace, const PropList& state, std::string
     workspace.SetInstanceData(instance ? *instance : PropList());
     Rect32 bounds;
     if (getRect(*record, "SzPos", bounds))
-        window.SetBounds(onAMonitor(bounds));
+        window.SetBounds(fitToWorkArea(bounds));
     window.Layout();
     return true;
 }

@@ -1,10 +1,13 @@
-// toolkit-services as a program: styles of the Vuld lexer, refused addresses, exit statuses, and under Xvfb the
-// clipboard (against xclip) and the monitors.
+// toolkit-services as a program: styles of the Vuld lexer (of empty files and NUL bytes too), refused addresses,
+// exit statuses, and under Xvfb the clipboard (against xclip) and the monitors, each run ending well.
 #include "tools/tests/support/DumpProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/process.hpp>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -33,6 +36,19 @@ TEST(ToolkitServices, StylesGiveEachVuldClassOnASample)
               "4 4 4 0 6 6 3 0 5 5 3 5 5 5 3 8 10 10 3 3 0 7 7 7 3 8 8 8 2\n"
               // "foo 12": words of no list.
               "2 2 2 0 2 2\n");
+}
+
+TEST(ToolkitServices, StylesTakeEmptyFilesAndNulBytesWhole)
+{
+    const std::string folder = std::getenv("TMPDIR");
+    std::ofstream(folder + "/empty.vuld", std::ios::binary).flush();
+    const DumpOutcome empty = runServices({"styles", "106", folder + "/empty.vuld"});
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.out, "");
+    std::ofstream(folder + "/nul.vuld", std::ios::binary) << std::string("mov\0x\nfoo", 9);
+    const DumpOutcome nul = runServices({"styles", "106", folder + "/nul.vuld"});
+    ASSERT_EQ(nul.status, 0) << nul.err;
+    EXPECT_EQ(nul.out, "2 2 2 3 2\n2 2 2\n");
 }
 
 TEST(ToolkitServices, ExitStatusesSayWhatWentWrong)
@@ -68,24 +84,26 @@ TEST(ToolkitServices, ClipboardAndMonitorsUnderXvfb)
         "$P" clipboard-put text 'hello from the toolkit' --hold 30 &
         for i in $(seq 300); do xclip -o -selection clipboard >/dev/null 2>&1 && break; sleep 0.1; done
         echo "xclip: $(xclip -o -selection clipboard -t UTF8_STRING)"
-        echo "self: $("$P" clipboard-get text)"
-        kill $!; wait $! 2>/dev/null
+        self=$("$P" clipboard-get text); echo "self: $self ($?)"
+        kill $!; wait $!; echo "holder: $?"
         "$P" clipboard-put vintar-rows 'rows 1 2' --hold 30 &
         for i in $(seq 300); do xclip -o -selection clipboard -t application/x-vintar-rows >/dev/null 2>&1 && break; sleep 0.1; done
         echo "custom: $(xclip -o -selection clipboard -t application/x-vintar-rows)"
-        kill $!; wait $! 2>/dev/null
+        kill $!; wait $!; echo "holder: $?"
         printf 'from xclip' | xclip -i -selection clipboard -t application/x-vintar-cells
-        echo "in: $("$P" clipboard-get vintar-cells)"
+        in=$("$P" clipboard-get vintar-cells); echo "in: $in ($?)"
         "$P" clipboard-get vintar-rows; echo "absent: $?"
-        "$P" monitors
-        "$P" monitor-for 10 10 5 5
+        "$P" monitors; echo "monitors: $?"
+        "$P" monitor-for 10 10 5 5; echo "monitor-for: $?"
     )SH";
     DumpOutcome outcome;
     if (!runUnderXvfb(script, outcome))
         GTEST_SKIP() << "no X server can be started here";
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "xclip: hello from the toolkit\nself: hello from the toolkit\ncustom: rows 1 2\n"
-                           "in: from xclip\nabsent: 3\n1\n0 0 1024 768\n0 0 1024 768\n")
+    // Every run ends well, also the holders told to end (the sanitizers' findings would make it 1).
+    EXPECT_EQ(outcome.out, "xclip: hello from the toolkit\nself: hello from the toolkit (0)\nholder: 0\n"
+                           "custom: rows 1 2\nholder: 0\nin: from xclip (0)\nabsent: 3\n"
+                           "1\n0 0 1024 768\nmonitors: 0\n0 0 1024 768\nmonitor-for: 0\n")
         << outcome.err;
 }
 
