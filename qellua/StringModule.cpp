@@ -3,7 +3,6 @@
 
 #include "qellua/ByteRegex.h"
 #include "qellua/Qellua.h"
-#include "qellua/UnicodeCase.h"
 
 #include "toolkit/qelcore/config/Localizer.h"
 #include "toolkit/qelcore/utility/Strings.h"
@@ -18,6 +17,8 @@ namespace qellua {
 
 namespace {
 
+using qelcore::utility::ToLowerCase;
+using qelcore::utility::ToUpperCase;
 using qelcore::utility::UTF16to8;
 using qelcore::utility::UTF8to16;
 
@@ -271,8 +272,8 @@ const luaL_Reg functions[] = {
     {"Replace", Nothing},
     {"ReplaceB", ReplaceB},
     {"Compare", Compare},
-    {"ToUpper", MapCase<FullUpperCase>},
-    {"ToLower", MapCase<FullLowerCase>},
+    {"ToUpper", MapCase<ToUpperCase>},
+    {"ToLower", MapCase<ToLowerCase>},
     {"UTF8to16", ToUTF16Bytes},
     {"UTF16to8", FromUTF16Bytes},
     {nullptr, nullptr},

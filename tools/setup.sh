@@ -11,7 +11,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libyajl-dev libwebsocketpp-dev libavahi-compat-libdnssd-dev libcivetweb-dev
   lua5.1  # the stock interpreter and compiler, an oracle for the kernel's tests only
-  libicu-dev  # full Unicode case mapping of the bindings
   icu-devtools  # uconv, an oracle for the bindings' tests only
   qt6-base-dev fonts-dejavu-core
   libqscintilla2-qt6-dev  # the editing component (GPL-3)

@@ -2,46 +2,13 @@
 #include "toolkit/qelcore/utility/Strings.h"
 
 #include "platform/unicode/Utf16.h"
+#include "toolkit/qelcore/utility/QtText.h"
 
 #include <charconv>
-#include <locale>
 
 namespace qelcore::utility {
 
 namespace {
-
-const std::ctype<wchar_t>& unicodeCase()
-{
-    static const std::locale locale = [] {
-        try {
-            return std::locale("C.UTF-8");
-        } catch (const std::runtime_error&) {
-            return std::locale::classic();
-        }
-    }();
-    return std::use_facet<std::ctype<wchar_t>>(locale);
-}
-
-template <typename Map>
-UTF16String mapCodePoints(std::u16string_view text, Map map)
-{
-    UTF16String result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        const bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
-        if (pair)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        const auto mapped = static_cast<char32_t>(map(static_cast<wchar_t>(c)));
-        if (mapped >= 0x10000) {
-            result.push_back(static_cast<char16_t>(0xD800 + ((mapped - 0x10000) >> 10)));
-            result.push_back(static_cast<char16_t>(0xDC00 + ((mapped - 0x10000) & 0x3FF)));
-        } else {
-            result.push_back(static_cast<char16_t>(mapped));
-        }
-    }
-    return result;
-}
 
 void appendAscii(UTF16String& out, std::string_view text)
 {
@@ -64,12 +31,12 @@ UTF16String AsciiToUTF16(std::string_view text)
 
 UTF16String ToUpperCase(std::u16string_view text)
 {
-    return mapCodePoints(text, [](wchar_t c) { return unicodeCase().toupper(c); });
+    return FromQString(ToQString(text).toUpper());
 }
 
 UTF16String ToLowerCase(std::u16string_view text)
 {
-    return mapCodePoints(text, [](wchar_t c) { return unicodeCase().tolower(c); });
+    return FromQString(ToQString(text).toLower());
 }
 
 UTF16String ReplaceInString(std::u16string_view text, const std::vector<UTF16String>& replacements)
