@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libyajl-dev libwebsocketpp-dev libavahi-compat-libdnssd-dev libcivetweb-dev
   lua5.1  # the stock interpreter and compiler, an oracle for the kernel's tests only
+  libicu-dev  # full Unicode case mapping of the toolkit's strings
   icu-devtools  # uconv, an oracle for the bindings' tests only
   qt6-base-dev fonts-dejavu-core
   libqscintilla2-qt6-dev  # the editing component (GPL-3)

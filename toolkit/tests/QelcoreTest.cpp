@@ -18,6 +18,7 @@ TEST(Qelcore, ConversionsAndCaseChanges)
     EXPECT_EQ(UTF16to8(u"Grüße"), "Grüße");
     EXPECT_EQ(AsciiToUTF16("\xE9t\xE9"), u"\u00E9t\u00E9");
     EXPECT_EQ(ToUpperCase(u"straße ǆ élan"), u"STRASSE Ǆ ÉLAN");
+    EXPECT_EQ(ToLowerCase(u"ΌΣΟΣ ΣΑ"), u"όσος σα");
     EXPECT_EQ(ToLowerCase(u"ÀÉÎ \U00010400"), u"àéî \U00010428");
 }
 

@@ -2,13 +2,36 @@
 #include "toolkit/qelcore/utility/Strings.h"
 
 #include "platform/unicode/Utf16.h"
-#include "toolkit/qelcore/utility/QtText.h"
+
+#include <unicode/ustring.h>
 
 #include <charconv>
 
 namespace qelcore::utility {
 
 namespace {
+
+using CaseMapping = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+// Full case mapping in the root locale: one code point may become several (ß upper-cases to SS) and a
+// final sigma lower-cases to ς.
+UTF16String mapCase(std::u16string_view text, CaseMapping mapping)
+{
+    // Case mapping grows a text at most threefold; a second pass takes the exact size should that not hold.
+    UTF16String result(text.size() * 3, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = mapping(result.data(), static_cast<int32_t>(result.size()), text.data(),
+                             static_cast<int32_t>(text.size()), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        result.resize(static_cast<size_t>(length));
+        status = U_ZERO_ERROR;
+        length = mapping(result.data(), length, text.data(), static_cast<int32_t>(text.size()), "", &status);
+    }
+    if (U_FAILURE(status))
+        return UTF16String(text);
+    result.resize(static_cast<size_t>(length));
+    return result;
+}
 
 void appendAscii(UTF16String& out, std::string_view text)
 {
@@ -31,12 +54,12 @@ UTF16String AsciiToUTF16(std::string_view text)
 
 UTF16String ToUpperCase(std::u16string_view text)
 {
-    return FromQString(ToQString(text).toUpper());
+    return mapCase(text, u_strToUpper);
 }
 
 UTF16String ToLowerCase(std::u16string_view text)
 {
-    return FromQString(ToQString(text).toLower());
+    return mapCase(text, u_strToLower);
 }
 
 UTF16String ReplaceInString(std::u16string_view text, const std::vector<UTF16String>& replacements)
