@@ -1,14 +1,13 @@
 // Load speed of a large trace file: the trace loader beside a bare JSON parse of the same bytes.
+#include "bench/support/SilentLoadHost.h"
 #include "telemetry/capture/CaptureLimits.h"
-#include "telemetry/database/RunList.h"
-#include "telemetry/capture/TelemetryFileLoadHost.h"
 #include "telemetry/capture/browser/BrowserFileOpen.h"
-
-#include "panels/NullProgressMonitorImpl.h"
+#include "telemetry/database/RunList.h"
 
 #include <benchmark/benchmark.h>
 #include <yajl/yajl_parse.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -114,17 +113,6 @@ std::string fileBytes()
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class SilentHost final : public TelemetryFileLoadHost {
-public:
-    std::u16string localize(std::string_view) override { return u"Opening"; }
-    std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string&,
-                                                                    const std::u16string&) override
-    {
-        return std::make_unique<panels::NullProgressMonitorImpl>();
-    }
-    void notifyScriptNewRun(int32_t, panels::IProgressMonitor&) override {}
-};
-
 // The bytes through yajl with no callbacks, in the loader's pieces and with its options.
 double bareParseSeconds(const std::string& bytes)
 {
@@ -142,7 +130,7 @@ double bareParseSeconds(const std::string& bytes)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double loadSeconds(SilentHost& host)
+double loadSeconds(bench::SilentLoadHost& host)
 {
     const std::string path = benchFile().string();
     const auto start = std::chrono::steady_clock::now();
@@ -161,7 +149,7 @@ void BM_TraceLoadBesideBareParse(benchmark::State& state)
 {
     setMemoryLimit(UINT64_MAX);
     const std::string bytes = fileBytes();
-    SilentHost host;
+    bench::SilentLoadHost host;
     double bare = 1e9;
     double load = 1e9;
     for (auto _ : state) {
