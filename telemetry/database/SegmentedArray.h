@@ -32,7 +32,9 @@ public:
         blocks.reserve(other.blocks.size());
         for (size_t i = 0; i < other.blocks.size(); ++i) {
             Element* block = allocateBlock();
-            std::memcpy(static_cast<void*>(block), other.blocks[i], sizeof(Element) * fill[i]);
+            // Every block but the last counts whole, the slots a reserve left behind included.
+            const uint32_t used = i + 1 == other.blocks.size() ? fill[i] : blockSize;
+            std::memcpy(static_cast<void*>(block), other.blocks[i], sizeof(Element) * used);
             blocks.push_back(block);
         }
     }
@@ -107,8 +109,13 @@ public:
         if (n > blockSize)
             throw UnparsableTelemetryData("an entry of " + std::to_string(n)
                                           + " elements exceeds a block of " + std::to_string(blockSize));
-        if (blocks.empty() || fill.back() + n > blockSize)
+        if (blocks.empty() || fill.back() + n > blockSize) {
+            // The slots left behind still count as elements: zeroed like every other.
+            if (!blocks.empty())
+                std::memset(static_cast<void*>(blocks.back() + fill.back()), 0,
+                            sizeof(Element) * (blockSize - fill.back()));
             addBlock();
+        }
         const uint32_t index = lastBlockBase() + fill.back();
         std::memset(static_cast<void*>(blocks.back() + fill.back()), 0, sizeof(Element) * n);
         fill.back() += n;
