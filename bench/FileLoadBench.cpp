@@ -2,14 +2,13 @@
 // telemetry-dump's decoding and the telemetry-dump program.
 #include "bench/support/FullPathFeed.h"
 #include "bench/support/RandomMetrics.h"
+#include "bench/support/SilentLoadHost.h"
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/TelemetryFileLoader.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
-
-#include "panels/NullProgressMonitorImpl.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,17 +57,6 @@ const fs::path& benchFile()
     return file;
 }
 
-class SilentHost final : public TelemetryFileLoadHost {
-public:
-    std::u16string localize(std::string_view) override { return u"Opening"; }
-    std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string&,
-                                                                    const std::u16string&) override
-    {
-        return std::make_unique<panels::NullProgressMonitorImpl>();
-    }
-    void notifyScriptNewRun(int32_t, panels::IProgressMonitor&) override {}
-};
-
 void report(benchmark::State& state)
 {
     const double bytes = double(fs::file_size(benchFile()));
@@ -81,7 +69,7 @@ void BM_LoadTelemetryFile(benchmark::State& state)
     setMemoryLimit(UINT64_MAX);
     const std::string path = benchFile().string();
     const std::u16string widePath(path.begin(), path.end());
-    SilentHost host;
+    bench::SilentLoadHost host;
     for (auto _ : state) {
         SimpleValueMap metadata;
         const int32_t run = loadTelemetryFile(widePath, metadata, host);

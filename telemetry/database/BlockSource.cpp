@@ -56,7 +56,7 @@ void* BlockSource::allocate()
 void* BlockSource::allocateFromHeap()
 {
     heapBlocks_.reserve(heapBlocks_.size() + 1);
-    void* block = std::calloc(1, blockBytes_);
+    void* block = std::malloc(blockBytes_);
     if (!block)
         throw std::bad_alloc();
     heapBlocks_.push_back(block);

@@ -1,4 +1,4 @@
-// Zeroed blocks of one size for a growing store: from the heap while it is small, then from large-page regions.
+// Blocks of one size for a growing store: from the heap while it is small, then from large-page regions.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,8 @@ public:
     BlockSource(BlockSource&& other) noexcept;
     BlockSource& operator=(BlockSource&& other) noexcept;
 
-    // A zeroed block of blockBytes that stays put until releaseAll; throws std::bad_alloc.
+    // A block of blockBytes that stays put until releaseAll, its bytes not set: its user zeroes what it
+    // takes into use, so untouched pages cost nothing. Throws std::bad_alloc.
     void* allocate();
     // Frees every block handed out so far.
     void releaseAll() noexcept;

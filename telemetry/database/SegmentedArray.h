@@ -15,7 +15,7 @@ namespace telemetry {
 
 template <typename Element, unsigned BlockBits>
 class SegmentedArray {
-    static_assert(std::is_trivially_copyable_v<Element>, "blocks are copied and zeroed bytewise");
+    static_assert(std::is_trivially_copyable_v<Element>, "elements are copied and zeroed bytewise");
     static_assert(BlockBits >= 1 && BlockBits < 32, "indices are 32-bit");
 
 public:
@@ -26,13 +26,15 @@ public:
 
     SegmentedArray() = default;
 
-    // Deep copy: the copy owns blocks of its own.
+    // Deep copy of the elements in use: the copy owns blocks of its own.
     SegmentedArray(const SegmentedArray& other) : fill(other.fill)
     {
         blocks.reserve(other.blocks.size());
-        for (const Element* from : other.blocks) {
+        for (size_t i = 0; i < other.blocks.size(); ++i) {
             Element* block = allocateBlock();
-            std::memcpy(static_cast<void*>(block), from, sizeof(Element) * blockSize);
+            // Every block but the last counts whole, the slots a reserve left behind included.
+            const uint32_t used = i + 1 == other.blocks.size() ? fill[i] : blockSize;
+            std::memcpy(static_cast<void*>(block), other.blocks[i], sizeof(Element) * used);
             blocks.push_back(block);
         }
     }
@@ -91,22 +93,31 @@ public:
         fill.push_back(0);
     }
 
+    // A zeroed element.
     Element& append()
     {
         if (blocks.empty() || fill.back() == blockSize)
             addBlock();
-        return blocks.back()[fill.back()++];
+        Element& element = blocks.back()[fill.back()++];
+        std::memset(static_cast<void*>(&element), 0, sizeof(Element));
+        return element;
     }
 
-    // Index of n consecutive new elements inside one block.
+    // Index of n consecutive new zeroed elements inside one block.
     uint32_t reserve(uint32_t n)
     {
         if (n > blockSize)
             throw UnparsableTelemetryData("an entry of " + std::to_string(n)
                                           + " elements exceeds a block of " + std::to_string(blockSize));
-        if (blocks.empty() || fill.back() + n > blockSize)
+        if (blocks.empty() || fill.back() + n > blockSize) {
+            // The slots left behind still count as elements: zeroed like every other.
+            if (!blocks.empty())
+                std::memset(static_cast<void*>(blocks.back() + fill.back()), 0,
+                            sizeof(Element) * (blockSize - fill.back()));
             addBlock();
+        }
         const uint32_t index = lastBlockBase() + fill.back();
+        std::memset(static_cast<void*>(blocks.back() + fill.back()), 0, sizeof(Element) * n);
         fill.back() += n;
         return index;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/capture/browser/TraceEvent.h"
+#include "telemetry/capture/browser/TraceNames.h"
 #include "telemetry/database/StringPool.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct TraceThreadRun {
     std::unique_ptr<TelemetryDataBaseBuilder> builder;
     bool hasTimeBase = false;
     double timeBase = 0;  // microseconds, the "ts" of the thread's first event that is not metadata
+    std::unique_ptr<TraceNames> names;
 
     TraceThreadRun();
     TraceThreadRun(TraceThreadRun&&) noexcept;

@@ -3,71 +3,104 @@
 
 namespace telemetry {
 
+namespace {
+
+uint32_t slotOf(std::string_view key, uint32_t mask)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : key)
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    return (hash ^ hash >> 16) & mask;
+}
+
+}
+
+uint32_t JsonKeys::add(StringPool& pool, std::string_view key)
+{
+    const uint32_t interned = internString(pool, key);
+    uint32_t slot = slotOf(key, tableMask);
+    while (table_[slot].id != 0 && table_[slot].id != interned)
+        slot = (slot + 1) & tableMask;
+    table_[slot] = {pool.getString(interned), interned};
+    return interned;
+}
+
+uint32_t JsonKeys::find(std::string_view key) const
+{
+    for (uint32_t slot = slotOf(key, tableMask);; slot = (slot + 1) & tableMask) {
+        const Slot& entry = table_[slot];
+        if (entry.id == 0)
+            return 0;
+        if (entry.text == key)
+            return entry.id;
+    }
+}
+
 JsonKeys::JsonKeys(StringPool& pool)
-    : bottomUpHead(internString(pool, "bottomUpHead")),
-      children(internString(pool, "children")),
-      code(internString(pool, "code")),
-      columnNumber(internString(pool, "columnNumber")),
-      counters(internString(pool, "counters")),
-      data(internString(pool, "data")),
-      endLine(internString(pool, "endLine")),
-      endTime(internString(pool, "endTime")),
-      error(internString(pool, "error")),
-      frameId(internString(pool, "frameId")),
-      functionName(internString(pool, "functionName")),
-      head(internString(pool, "head")),
-      header(internString(pool, "header")),
-      height(internString(pool, "height")),
-      id(internString(pool, "id")),
-      idleTime(internString(pool, "idleTime")),
-      length(internString(pool, "length")),
-      lineNumber(internString(pool, "lineNumber")),
-      method(internString(pool, "method")),
-      params(internString(pool, "params")),
-      profile(internString(pool, "profile")),
-      addProfileHeader(internString(pool, "Profiler.addProfileHeader")),
-      record(internString(pool, "record")),
-      requestId(internString(pool, "requestId")),
-      result(internString(pool, "result")),
-      scriptLine(internString(pool, "scriptLine")),
-      scriptName(internString(pool, "scriptName")),
-      selfTime(internString(pool, "selfTime")),
-      singleShot(internString(pool, "singleShot")),
-      stackTrace(internString(pool, "stackTrace")),
-      startLine(internString(pool, "startLine")),
-      startTime(internString(pool, "startTime")),
-      timeout(internString(pool, "timeout")),
-      timerId(internString(pool, "timerId")),
-      eventRecorded(internString(pool, "Timeline.eventRecorded")),
-      title(internString(pool, "title")),
-      type(internString(pool, "type")),
-      uid(internString(pool, "uid")),
-      url(internString(pool, "url")),
-      usedHeapSize(internString(pool, "usedHeapSize")),
-      usedHeapSizeDelta(internString(pool, "usedHeapSizeDelta")),
-      width(internString(pool, "width")),
-      x(internString(pool, "x")),
-      idle(internString(pool, "(idle)")),
-      program(internString(pool, "(program)")),
-      y(internString(pool, "y")),
-      idleFunction(internString(pool, "JS*,,0,,(idle)")),
-      programFunction(internString(pool, "JS*,,0,,(program)")),
-      memTotal(internString(pool, ".mem.total")),
-      memUsed(internString(pool, ".mem.used")),
-      args(internString(pool, "args")),
-      cat(internString(pool, "cat")),
-      className(internString(pool, "class")),
-      name(internString(pool, "name")),
-      ph(internString(pool, "ph")),
-      pid(internString(pool, "pid")),
-      srcFile(internString(pool, "src_file")),
-      srcFunc(internString(pool, "src_func")),
-      tid(internString(pool, "tid")),
-      ts(internString(pool, "ts")),
-      traceEvents(internString(pool, "traceEvents")),
-      id2(internString(pool, "id2")),
-      local(internString(pool, "local")),
-      global(internString(pool, "global")),
+    : bottomUpHead(add(pool, "bottomUpHead")),
+      children(add(pool, "children")),
+      code(add(pool, "code")),
+      columnNumber(add(pool, "columnNumber")),
+      counters(add(pool, "counters")),
+      data(add(pool, "data")),
+      endLine(add(pool, "endLine")),
+      endTime(add(pool, "endTime")),
+      error(add(pool, "error")),
+      frameId(add(pool, "frameId")),
+      functionName(add(pool, "functionName")),
+      head(add(pool, "head")),
+      header(add(pool, "header")),
+      height(add(pool, "height")),
+      id(add(pool, "id")),
+      idleTime(add(pool, "idleTime")),
+      length(add(pool, "length")),
+      lineNumber(add(pool, "lineNumber")),
+      method(add(pool, "method")),
+      params(add(pool, "params")),
+      profile(add(pool, "profile")),
+      addProfileHeader(add(pool, "Profiler.addProfileHeader")),
+      record(add(pool, "record")),
+      requestId(add(pool, "requestId")),
+      result(add(pool, "result")),
+      scriptLine(add(pool, "scriptLine")),
+      scriptName(add(pool, "scriptName")),
+      selfTime(add(pool, "selfTime")),
+      singleShot(add(pool, "singleShot")),
+      stackTrace(add(pool, "stackTrace")),
+      startLine(add(pool, "startLine")),
+      startTime(add(pool, "startTime")),
+      timeout(add(pool, "timeout")),
+      timerId(add(pool, "timerId")),
+      eventRecorded(add(pool, "Timeline.eventRecorded")),
+      title(add(pool, "title")),
+      type(add(pool, "type")),
+      uid(add(pool, "uid")),
+      url(add(pool, "url")),
+      usedHeapSize(add(pool, "usedHeapSize")),
+      usedHeapSizeDelta(add(pool, "usedHeapSizeDelta")),
+      width(add(pool, "width")),
+      x(add(pool, "x")),
+      idle(add(pool, "(idle)")),
+      program(add(pool, "(program)")),
+      y(add(pool, "y")),
+      idleFunction(add(pool, "JS*,,0,,(idle)")),
+      programFunction(add(pool, "JS*,,0,,(program)")),
+      memTotal(add(pool, ".mem.total")),
+      memUsed(add(pool, ".mem.used")),
+      args(add(pool, "args")),
+      cat(add(pool, "cat")),
+      className(add(pool, "class")),
+      name(add(pool, "name")),
+      ph(add(pool, "ph")),
+      pid(add(pool, "pid")),
+      srcFile(add(pool, "src_file")),
+      srcFunc(add(pool, "src_func")),
+      tid(add(pool, "tid")),
+      ts(add(pool, "ts")),
+      traceEvents(add(pool, "traceEvents")),
+      id2(add(pool, "id2")),
+      local(add(pool, "local")),
+      global(add(pool, "global")),
       dataInts{lineNumber, scriptLine, timerId, x, y, width, height, timeout, singleShot, requestId,
                usedHeapSize, usedHeapSizeDelta, length, startLine, endLine}
 {

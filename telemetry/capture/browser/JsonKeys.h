@@ -5,12 +5,30 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace telemetry {
 
 // Declared in the order of interning.
 struct JsonKeys {
     explicit JsonKeys(StringPool& pool);
+
+    // The id of a key of this set, found without touching the pool; 0 for any other text.
+    uint32_t find(std::string_view key) const;
+
+private:
+    static constexpr uint32_t tableMask = 255;
+    struct Slot {
+        std::string_view text;  // in the pool, whose strings never move
+        uint32_t id = 0;
+    };
+
+    uint32_t add(StringPool& pool, std::string_view key);
+
+    // Before the ids, which fill it as they are interned.
+    std::array<Slot, tableMask + 1> table_{};
+
+public:
 
     uint32_t bottomUpHead;
     uint32_t children;

@@ -3,26 +3,36 @@
 
 namespace telemetry {
 
-JsonParserContext::~JsonParserContext() = default;
+JsonParserContext::~JsonParserContext()
+{
+    for (const Entry& entry : stack_)
+        if (entry.owned)
+            delete entry.target;
+}
 
 void JsonParserContext::restart()
 {
     // Popped one by one, innermost first, as a parse would have ended them.
     while (!stack_.empty())
-        stack_.pop_back();
+        popTarget();
     nesting_ = 0;
     failure = nullptr;
 }
 
 void JsonParserContext::pushTarget(std::unique_ptr<IJsonParserTarget> target)
 {
-    stack_.push_back(std::move(target));
+    stack_.reserve(stack_.size() + 1);
+    stack_.push_back({target.release(), true});
 }
 
 void JsonParserContext::popTarget()
 {
-    if (!stack_.empty())
-        stack_.pop_back();
+    if (stack_.empty())
+        return;
+    const Entry top = stack_.back();
+    stack_.pop_back();
+    if (top.owned)
+        delete top.target;
 }
 
 }

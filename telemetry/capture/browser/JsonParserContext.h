@@ -27,9 +27,11 @@ public:
     // Drops the targets of a text whose parse failed, so the next text starts afresh.
     virtual void restart();
 
-    IJsonParserTarget* currentTarget() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+    IJsonParserTarget* currentTarget() const { return stack_.empty() ? nullptr : stack_.back().target; }
     void pushTarget(std::unique_ptr<IJsonParserTarget> target);
-    // Deletes the current target.
+    // Pushes a target that outlives its turn on the stack, so objects met often need no allocation.
+    void pushSharedTarget(IJsonParserTarget& target) { stack_.push_back({&target, false}); }
+    // Takes the current target off the stack and deletes it unless it is shared.
     void popTarget();
 
     // False when the new object or array is nested too deep.
@@ -45,7 +47,12 @@ public:
     std::exception_ptr failure;
 
 private:
-    std::vector<std::unique_ptr<IJsonParserTarget>> stack_;
+    struct Entry {
+        IJsonParserTarget* target;
+        bool owned;
+    };
+
+    std::vector<Entry> stack_;
     uint32_t nesting_ = 0;
 };
 

@@ -3,23 +3,39 @@
 
 #include "telemetry/capture/browser/MyContext.h"
 
-#include <memory>
 
 namespace telemetry {
 
 void MapParserTarget::mapKey(std::string_view key)
 {
-    lastKey_ = context_.intern(key);
+    lastKey_ = context_.keyId(key);
 }
 
 void MapParserTarget::startMap()
 {
-    context_.pushTarget(std::make_unique<MapParserTarget>(context_));
+    context_.unreadObject().enter();
 }
 
 void MapParserTarget::endMap()
 {
     context_.popTarget();
+}
+
+void UnreadObjectTarget::enter()
+{
+    depth_ = 1;
+    context_.pushSharedTarget(*this);
+}
+
+void UnreadObjectTarget::mapKey(std::string_view key)
+{
+    context_.keyId(key);
+}
+
+void UnreadObjectTarget::endMap()
+{
+    if (--depth_ == 0)
+        context_.popTarget();
 }
 
 }

@@ -11,10 +11,26 @@ public:
     using IJsonParserTarget::IJsonParserTarget;
 
     void mapKey(std::string_view key) override;
-    // Pushes a plain MapParserTarget for the nested object.
+    // Hands the nested object, which this target does not read, to the context's UnreadObjectTarget.
     void startMap() override;
     // Pops and deletes this target: nothing of it may be used afterwards.
     void endMap() override;
+};
+
+// The target of objects that no target reads, with everything nested in them; one per context serves
+// them all, so walking them allocates nothing.
+class UnreadObjectTarget final : public IJsonParserTarget {
+public:
+    using IJsonParserTarget::IJsonParserTarget;
+
+    // Pushes this target for one object.
+    void enter();
+    void mapKey(std::string_view key) override;
+    void startMap() override { ++depth_; }
+    void endMap() override;
+
+private:
+    uint32_t depth_ = 0;
 };
 
 // A map target that also follows the arrays opened inside its own object.

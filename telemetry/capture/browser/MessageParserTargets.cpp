@@ -5,7 +5,6 @@
 #include "telemetry/capture/browser/MyContext.h"
 #include "telemetry/capture/browser/ProfilerParserTargets.h"
 #include "telemetry/capture/browser/TimelineParserTargets.h"
-#include "telemetry/capture/browser/TraceEventParserTargets.h"
 
 #include <memory>
 
@@ -31,24 +30,21 @@ void MessageParserTarget::number(std::string_view text)
 void MessageParserTarget::startMap()
 {
     const JsonKeys& keys = context_.keys();
-    std::unique_ptr<IJsonParserTarget> target;
-    if (arrays_.directlyIn(keys.traceEvents)) {
-        target = std::make_unique<TraceEventParserTarget>(context_);
-    } else if (arrays_.inArray()) {
-        target = std::make_unique<MapParserTarget>(context_);
-    } else if (lastKey_ == keys.params && method_ == keys.addProfileHeader) {
-        target = std::make_unique<Profiler_addProfileHeaderParamsParserTarget>(context_);
-    } else if (lastKey_ == keys.params && method_ == keys.eventRecorded) {
-        target = std::make_unique<Timeline_eventRecordedParamsParserTarget>(context_);
-    } else if (lastKey_ == keys.result) {
-        target = std::make_unique<ResultParserTarget>(context_);
-    } else if (lastKey_ == keys.error) {
+    if (arrays_.directlyIn(keys.traceEvents))
+        traceEvent_.enter();
+    else if (arrays_.inArray())
+        MapParserTarget::startMap();
+    else if (lastKey_ == keys.params && method_ == keys.addProfileHeader)
+        context_.pushTarget(std::make_unique<Profiler_addProfileHeaderParamsParserTarget>(context_));
+    else if (lastKey_ == keys.params && method_ == keys.eventRecorded)
+        context_.pushTarget(std::make_unique<Timeline_eventRecordedParamsParserTarget>(context_));
+    else if (lastKey_ == keys.result)
+        context_.pushTarget(std::make_unique<ResultParserTarget>(context_));
+    else if (lastKey_ == keys.error) {
         context_.beginError();
-        target = std::make_unique<ErrorResultParserTarget>(context_);
-    } else {
-        target = std::make_unique<MapParserTarget>(context_);
-    }
-    context_.pushTarget(std::move(target));
+        context_.pushTarget(std::make_unique<ErrorResultParserTarget>(context_));
+    } else
+        MapParserTarget::startMap();
 }
 
 }

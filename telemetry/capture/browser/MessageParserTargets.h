@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/capture/browser/MapParserTarget.h"
+#include "telemetry/capture/browser/TraceEventParserTargets.h"
 
 namespace telemetry {
 
@@ -16,13 +17,17 @@ public:
 // request; the objects of its "traceEvents" array are trace events.
 class MessageParserTarget final : public ArrayTrackingMapParserTarget {
 public:
-    using ArrayTrackingMapParserTarget::ArrayTrackingMapParserTarget;
+    explicit MessageParserTarget(MyContext& context)
+        : ArrayTrackingMapParserTarget(context), traceEvent_(context)
+    {
+    }
     void string(std::string_view text) override;
     void number(std::string_view text) override;
     void startMap() override;
 
 private:
     uint32_t method_ = 0;
+    TraceEventParserTarget traceEvent_;
 };
 
 }

@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/browser/JsonKeys.h"
 #include "telemetry/capture/browser/JsonParserContext.h"
+#include "telemetry/capture/browser/MapParserTarget.h"
 #include "telemetry/capture/browser/TimelineRecord.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
@@ -44,6 +45,10 @@ public:
     void restart() override;
 
     uint32_t intern(std::string_view text);
+    // The id a map key is compared by: a browser run's parser interns every key in the run's pool; a
+    // trace file's parser only looks its keys up among the known ones, 0 for any other.
+    uint32_t keyId(std::string_view key) { return database_ ? intern(key) : keys_.find(key); }
+    UnreadObjectTarget& unreadObject() { return unreadObject_; }
     std::string_view text(uint32_t id) const;
     const JsonKeys& keys() const { return keys_; }
     IRunProvider* runProvider() const { return provider_; }
@@ -82,6 +87,7 @@ private:
     WebkitClientHandler* handler_;
     StringPool& strings_;
     JsonKeys keys_;
+    UnreadObjectTarget unreadObject_{*this};
     uint32_t movieNameId_ = 0;         // ".qvx.name" in the run's pool
     uint32_t movieDisplayNameId_ = 0;  // ".qvx.displayname"
 

@@ -30,6 +30,18 @@ RunProvider::~RunProvider()
 
 TraceThreadRun& RunProvider::builderForThread(double pid, double tid)
 {
+    // Compared as the maps compare keys, so a pid or tid that is not a number never matches.
+    if (lastThread_ && !(pid < lastPid_) && !(lastPid_ < pid) && !(tid < lastTid_) && !(lastTid_ < tid))
+        return *lastThread_;
+    TraceThreadRun& thread = findOrAddThread(pid, tid);
+    lastThread_ = &thread;
+    lastPid_ = pid;
+    lastTid_ = tid;
+    return thread;
+}
+
+TraceThreadRun& RunProvider::findOrAddThread(double pid, double tid)
+{
     std::map<double, TraceThreadRun>& threads = threads_[pid];
     const auto found = threads.find(tid);
     if (found != threads.end())
@@ -42,6 +54,7 @@ TraceThreadRun& RunProvider::builderForThread(double pid, double tid)
     thread.runIndex = created.index;
     thread.database = created.database;
     thread.builder = std::move(created.builder);
+    thread.names = std::make_unique<TraceNames>(strings, thread.database->strings);
     return threads.emplace(tid, std::move(thread)).first->second;
 }
 
@@ -70,7 +83,7 @@ void RunProvider::processTraceEvent(TraceThreadRun& thread, const TraceEvent& ev
     }
     const uint64_t time = traceTime(event.ts, thread.timeBase);
     if (ph == "B") {
-        forest.openSpan(time, internBrowserText(database.strings, text(event.name)), false);
+        forest.openSpan(time, thread.names->spanName(event), false);
         database.synthesizeMissingFrames = true;
     } else if (ph == "E") {
         // An end whose begin came before the trace started has no span to close.
@@ -80,12 +93,7 @@ void RunProvider::processTraceEvent(TraceThreadRun& thread, const TraceEvent& ev
         if (text(event.name) == "thread_name")
             writeThreadName(thread, event);
     } else {
-        std::string name(text(event.cat));
-        for (const uint32_t part : {event.ph, event.name, event.id, event.args.name}) {
-            name += '.';
-            name += text(part);
-        }
-        forest.addMarker(internBrowserText(database.strings, name), time);
+        forest.addMarker(thread.names->markerName(event), time);
     }
 }
 

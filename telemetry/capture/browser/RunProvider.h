@@ -31,10 +31,15 @@ public:
     std::vector<int32_t> runIndices() const;
 
 private:
+    TraceThreadRun& findOrAddThread(double pid, double tid);
     void writeThreadName(TraceThreadRun& thread, const TraceEvent& event);
     std::string_view text(uint32_t id) const;
 
     std::map<double, std::map<double, TraceThreadRun>> threads_;
+    // The thread of the last event: events come in runs of one thread, so most need no map lookup.
+    TraceThreadRun* lastThread_ = nullptr;
+    double lastPid_ = 0;
+    double lastTid_ = 0;
 };
 
 }

@@ -5,9 +5,20 @@
 #include "telemetry/capture/browser/JsonNumbers.h"
 #include "telemetry/capture/browser/MyContext.h"
 
-#include <memory>
-
 namespace telemetry {
+
+TraceEventParserTarget::TraceEventParserTarget(MyContext& context)
+    : ArrayTrackingMapParserTarget(context), argsTarget_(context, event_.args), idTarget_(context, event_.id)
+{
+}
+
+void TraceEventParserTarget::enter()
+{
+    event_ = TraceEvent();
+    arrays_ = ArrayNesting();
+    lastKey_ = 0;
+    context_.pushSharedTarget(*this);
+}
 
 void TraceEventParserTarget::string(std::string_view text)
 {
@@ -43,9 +54,9 @@ void TraceEventParserTarget::startMap()
 {
     const JsonKeys& keys = context_.keys();
     if (!arrays_.inArray() && lastKey_ == keys.args)
-        context_.pushTarget(std::make_unique<TraceEventArgsParserTarget>(context_, event_.args));
+        context_.pushSharedTarget(argsTarget_);
     else if (!arrays_.inArray() && lastKey_ == keys.id2)
-        context_.pushTarget(std::make_unique<TraceEventIdParserTarget>(context_, event_.id));
+        context_.pushSharedTarget(idTarget_);
     else
         MapParserTarget::startMap();
 }

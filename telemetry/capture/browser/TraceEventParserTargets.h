@@ -6,19 +6,6 @@
 
 namespace telemetry {
 
-// An object of "traceEvents"; its end hands the event to the run provider.
-class TraceEventParserTarget final : public ArrayTrackingMapParserTarget {
-public:
-    using ArrayTrackingMapParserTarget::ArrayTrackingMapParserTarget;
-    void string(std::string_view text) override;
-    void number(std::string_view text) override;
-    void startMap() override;
-    void endMap() override;
-
-private:
-    TraceEvent event_;
-};
-
 // The "args" of a trace event.
 class TraceEventArgsParserTarget final : public MapParserTarget {
 public:
@@ -39,6 +26,23 @@ public:
 
 private:
     uint32_t& id_;
+};
+
+// An object of "traceEvents"; its end hands the event to the run provider.
+class TraceEventParserTarget final : public ArrayTrackingMapParserTarget {
+public:
+    explicit TraceEventParserTarget(MyContext& context);
+    // Pushes this target for the next event object; one target serves every event of a parse.
+    void enter();
+    void string(std::string_view text) override;
+    void number(std::string_view text) override;
+    void startMap() override;
+    void endMap() override;
+
+private:
+    TraceEvent event_;
+    TraceEventArgsParserTarget argsTarget_;
+    TraceEventIdParserTarget idTarget_;
 };
 
 }

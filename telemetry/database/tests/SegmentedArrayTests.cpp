@@ -42,6 +42,10 @@ TEST(SegmentedArray, ReserveKeepsAnEntryInsideOneBlock)
     EXPECT_EQ(array.reserve(5), 8u);
     EXPECT_EQ(array.size(), 13u);
     EXPECT_EQ(array.at(5), 0u);
+    array.at(7) = 70;
+    const SmallArray copy(array);
+    EXPECT_EQ(copy.at(6), 0u) << "a copy keeps the slots a reserve left behind";
+    EXPECT_EQ(copy.at(7), 70u);
     EXPECT_EQ(array.reserve(3), 13u);
     EXPECT_EQ(array.reserve(SmallArray::blockSize), 16u);
     EXPECT_EQ(array.size(), 24u);
