@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace bench {
+namespace telemetry::bench {
 
-class SilentLoadHost final : public telemetry::TelemetryFileLoadHost {
+class SilentLoadHost final : public TelemetryFileLoadHost {
 public:
     std::u16string localize(std::string_view) override { return u"Opening"; }
     std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string&,
