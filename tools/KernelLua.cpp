@@ -13,13 +13,13 @@
 #include "tools/kernel_lua/ChunkFile.h"
 #include "tools/kernel_lua/CoverageReport.h"
 #include "tools/kernel_lua/Listing.h"
+#include "tools/kernel_lua/ScriptArguments.h"
 #include "tools/kernel_lua/Worker.h"
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -33,9 +33,7 @@ struct Invocation {
     bool kernelTable = false;
     const char* workerFile = nullptr;
     const char* debuggerPort = nullptr;
-    const char* chunk = nullptr;       // -e
-    const char* file = nullptr;        // FILE or "-"
-    std::vector<const char*> arguments;
+    kernel_lua::ScriptArguments script;
 };
 
 bool traceHooks = false;
@@ -84,45 +82,8 @@ bool parse(int argc, char** argv, Invocation& invocation)
     while (next < argc && std::strncmp(argv[next], "--", 2) == 0)
         if (!parseOption(argc, argv, next, invocation))
             return false;
-    if (next >= argc || (invocation.list && invocation.workerFile))
-        return false;
-    if (std::strcmp(argv[next], "-e") == 0) {
-        invocation.chunk = next + 1 < argc ? argv[next + 1] : nullptr;
-        return next + 2 == argc;
-    }
-    if (argv[next][0] == '-' && argv[next][1] != '\0')
-        return false;
-    invocation.file = argv[next];
-    invocation.arguments.assign(argv + next + 1, argv + argc);
-    return true;
-}
-
-// The global arg (arg[0] the file) and the chunk's varargs; -e runs without either.
-int pushArguments(lua_State* L, const Invocation& invocation)
-{
-    if (!invocation.file)
-        return 0;
-    const int count = static_cast<int>(invocation.arguments.size());
-    lua_createtable(L, count, 1);
-    lua_pushstring(L, invocation.file);
-    lua_rawseti(L, -2, 0);
-    for (int i = 0; i < count; ++i) {
-        lua_pushstring(L, invocation.arguments[i]);
-        lua_rawseti(L, -2, i + 1);
-    }
-    lua_setglobal(L, "arg");
-    luaL_checkstack(L, count, "too many arguments");
-    for (const char* argument : invocation.arguments)
-        lua_pushstring(L, argument);
-    return count;
-}
-
-// Loads with the default environment; the chunk or the message on top.
-int load(lua_State* L, const Invocation& invocation)
-{
-    if (invocation.chunk)
-        return kernel_lua::loadChunk(L, {invocation.chunk, "=(command line)"});
-    return kernel_lua::loadChunkFile(L, invocation.file);
+    return !(invocation.list && invocation.workerFile) &&
+           kernel_lua::parseScriptArguments(argc, argv, next, invocation.script);
 }
 
 // Protected: "kernel" in the states that get it, and one queue as "transitQueue" in both states.
@@ -156,7 +117,7 @@ int fail(lua_State* L)
 // The worker, when there is one, starts once the script loaded and is waited for after it.
 int run(lua_State* L, const Invocation& invocation, kernel_lua::Worker* worker)
 {
-    if (load(L, invocation) != 0)
+    if (kernel_lua::loadScript(L, invocation.script) != 0)
         return fail(L);
     if (invocation.list) {
         kernel_lua::listChunk(L);
@@ -169,7 +130,7 @@ int run(lua_State* L, const Invocation& invocation, kernel_lua::Worker* worker)
         return fail(L);
     if (worker)
         worker->start(invocation.workerFile);
-    const int count = pushArguments(L, invocation);
+    const int count = kernel_lua::pushScriptArguments(L, invocation.script);
     int status = lua_pcall(L, count, 0, 0) != 0 ? fail(L) : 0;
     if (worker && !worker->finish())
         status = 1;

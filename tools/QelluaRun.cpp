@@ -5,7 +5,7 @@
 // Driver pumps and runs the event loop (see tools/qellua_run/DriverTable.h).
 // Exit status: 0; 1 on a load or run error; 2 on bad usage; 3 when start-up failed (the step is named); 5 when the
 // run has not ended within S seconds (default 60); os.exit(n) gives n.
-#include "tools/kernel_lua/ChunkFile.h"
+#include "tools/kernel_lua/ScriptArguments.h"
 #include "tools/qellua_run/Desktop.h"
 #include "tools/qellua_run/ScriptState.h"
 #include "tools/qellua_run/Watchdog.h"
@@ -16,7 +16,6 @@
 #include <exception>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -28,9 +27,7 @@ enum Status { ended = 0, failed = 1, badUsage = 2, notStarted = 3 };
 struct Invocation {
     qellua_run::DesktopOptions desktop;
     double timeout = 60;
-    const char* chunk = nullptr;  // -e
-    const char* file = nullptr;   // SCRIPT or "-"
-    std::vector<const char*> arguments;
+    kernel_lua::ScriptArguments script;
 };
 
 bool parseNumber(const char* text, double low, double high, double& value)
@@ -67,17 +64,7 @@ bool parse(int argc, char** argv, Invocation& invocation)
     while (next < argc && std::strncmp(argv[next], "--", 2) == 0)
         if (!parseOption(argc, argv, next, invocation))
             return false;
-    if (next >= argc)
-        return false;
-    if (std::strcmp(argv[next], "-e") == 0) {
-        invocation.chunk = next + 1 < argc ? argv[next + 1] : nullptr;
-        return next + 2 == argc;
-    }
-    if (argv[next][0] == '-' && argv[next][1] != '\0')
-        return false;
-    invocation.file = argv[next];
-    invocation.arguments.assign(argv + next + 1, argv + argc);
-    return true;
+    return kernel_lua::parseScriptArguments(argc, argv, next, invocation.script);
 }
 
 int complain(const std::string& message, int status)
@@ -92,33 +79,11 @@ int complainAbout(lua_State* L)
     return complain(message ? message : "(error object is not a string)", failed);
 }
 
-// The global arg (arg[0] the script) and the chunk's varargs; -e runs without either.
-int pushArguments(lua_State* L, const Invocation& invocation)
-{
-    if (!invocation.file)
-        return 0;
-    const int count = static_cast<int>(invocation.arguments.size());
-    luaL_checkstack(L, count + 2, "too many arguments");
-    lua_createtable(L, count, 1);
-    lua_pushstring(L, invocation.file);
-    lua_rawseti(L, -2, 0);
-    for (int i = 0; i < count; ++i) {
-        lua_pushstring(L, invocation.arguments[static_cast<size_t>(i)]);
-        lua_rawseti(L, -2, i + 1);
-    }
-    lua_setglobal(L, "arg");
-    for (const char* argument : invocation.arguments)
-        lua_pushstring(L, argument);
-    return count;
-}
-
 int runScript(lua_State* L, const Invocation& invocation)
 {
-    const int loaded = invocation.chunk ? kernel_lua::loadChunk(L, {invocation.chunk, "=(command line)"})
-                                        : kernel_lua::loadChunkFile(L, invocation.file);
-    if (loaded != 0)
+    if (kernel_lua::loadScript(L, invocation.script) != 0)
         return complainAbout(L);
-    const int count = pushArguments(L, invocation);
+    const int count = kernel_lua::pushScriptArguments(L, invocation.script);
     if (lua_pcall(L, count, 0, 0) != 0)
         return complainAbout(L);
     return ended;
