@@ -1,4 +1,5 @@
-// The toolkit tests' process: offscreen Qt, one QApplication for every test, numbers read in the C locale.
+// A test process with Qt (the toolkit's and the bindings' tests): offscreen, one QApplication for every test,
+// numbers read in the C locale.
 #include "toolkit/qelui/qt/Application.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ public:
         // documents stay inside them too.
         qunsetenv("XDG_DOCUMENTS_DIR");
         static int argc = 1;
-        static char name[] = "toolkit_tests";
+        static char name[] = "profiler_tests";
         static char* argv[] = {name, nullptr};
         application_ = qelui::qt::MakeApplication(argc, argv, qelui::qt::PlatformChoice::Offscreen);
     }
