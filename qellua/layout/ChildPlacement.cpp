@@ -63,7 +63,7 @@ LayoutNode* PlaceTrailingRun(LayoutNode& container, int slice, SpareSpace& spare
 {
     const LayoutView& view = container.view;
     const Guides& entries = view.guideLists[slice].trailing;
-    std::int32_t edge = view.placement[slice].length - Trail(view, slice);
+    std::int32_t edge = Minus(view.placement[slice].length, Trail(view, slice));
     std::size_t index = 0;
     LayoutNode* runStart = nullptr;
     for (LayoutNode* node = LayoutTree::LastChild(container); node; node = LayoutTree::PreviousSibling(*node)) {
@@ -77,13 +77,13 @@ LayoutNode* PlaceTrailingRun(LayoutNode& container, int slice, SpareSpace& spare
         if (!SkipsGuides(child, slice) && !guides.empty()) {
             // The entry is the guide's distance from the container's trailing edge.
             if (IsItem(child) && index < entries.size())
-                edge = view.placement[slice].length - entries[index] + guides[0];
+                edge = Plus(Minus(view.placement[slice].length, entries[index]), guides[0]);
             index += guides.size();
         }
         if (alignment == Alignment::TrailingFill)
-            placement.length = child.measuredLength[slice] + spare.Take();
-        placement.position = edge - placement.length;
-        edge -= placement.length + child.spacingBefore;
+            placement.length = Plus(child.measuredLength[slice], spare.Take());
+        placement.position = Minus(edge, placement.length);
+        edge = Minus(placement.position, child.spacingBefore);
         runStart = node;
     }
     return runStart;
@@ -94,8 +94,8 @@ void PlaceSequential(LayoutNode& container, int slice)
     const LayoutView& view = container.view;
     const std::int32_t length = view.placement[slice].length;
     const std::int32_t lead = Lead(view, slice);
-    const std::int32_t contentLength = length - lead - Trail(view, slice);
-    SpareSpace spare(length - view.requiredLength[slice], CountSharers(container, slice));
+    const std::int32_t contentLength = Minus(Minus(length, lead), Trail(view, slice));
+    SpareSpace spare(Minus(length, view.requiredLength[slice]), CountSharers(container, slice));
 
     LayoutNode* const runStart = PlaceTrailingRun(container, slice, spare);
     const Guides& entries = view.guideLists[slice].leading;
@@ -106,7 +106,7 @@ void PlaceSequential(LayoutNode& container, int slice)
         LayoutView& child = node->view;
         SlicePlacement& placement = child.placement[slice];
         const Alignment alignment = AlignmentOf(child, slice);
-        current += child.spacingBefore;
+        current = Plus(current, child.spacingBefore);
         if (alignment != Alignment::LeadingFill)
             placement.length = child.measuredLength[slice];
         const std::int32_t share = SharesSpace(alignment) && !IsTrailing(alignment) ? spare.Take() : 0;
@@ -116,11 +116,11 @@ void PlaceSequential(LayoutNode& container, int slice)
             const Guides& guides = child.guideLists[slice].leading;
             if (!SkipsGuides(child, slice) && !guides.empty()) {
                 if (IsItem(child) && index < entries.size())
-                    current = entries[index] - guides[0];
+                    current = Minus(entries[index], guides[0]);
                 index += guides.size();
             }
             if (alignment == Alignment::LeadingFill)
-                placement.length = child.measuredLength[slice] + share;
+                placement.length = Plus(child.measuredLength[slice], share);
             placement.position = current;
             break;
         }
@@ -128,18 +128,18 @@ void PlaceSequential(LayoutNode& container, int slice)
         case Alignment::TrailingFill:
             throw std::logic_error("Right align item before other item.");
         case Alignment::Center:
-            placement.position = current + share / 2;
-            current += share;
+            placement.position = Plus(current, share / 2);
+            current = Plus(current, share);
             break;
         case Alignment::Proportional:
-            placement.position =
-                current + ProportionalOffset(current - lead, contentLength - child.measuredLength[slice] - share, share);
-            current += share;
+            placement.position = Plus(current, ProportionalOffset(Minus(current, lead),
+                Minus(Minus(contentLength, child.measuredLength[slice]), share), share));
+            current = Plus(current, share);
             break;
         case Alignment::Inherit:
             break;
         }
-        current += placement.length;
+        current = Plus(current, placement.length);
     }
 }
 
@@ -157,28 +157,28 @@ void PlaceParallel(LayoutNode& container, int slice)
         const bool aligned = IsItem(child) && !SkipsGuides(child, slice);
         if (alignment != Alignment::LeadingFill)
             placement.length = child.measuredLength[slice];
-        std::int32_t start = Lead(view, slice) + (IsLeading(alignment) ? indent : 0);
-        std::int32_t end = length - Trail(view, slice) - (IsTrailing(alignment) ? indent : 0);
+        std::int32_t start = Plus(Lead(view, slice), IsLeading(alignment) ? indent : 0);
+        std::int32_t end = Minus(Minus(length, Trail(view, slice)), IsTrailing(alignment) ? indent : 0);
         switch (alignment) {
         case Alignment::Leading:
         case Alignment::LeadingFill:
             if (aligned && !guides.leading.empty() && !entries.leading.empty())
-                start = entries.leading[0] - guides.leading[0];
+                start = Minus(entries.leading[0], guides.leading[0]);
             if (alignment == Alignment::LeadingFill)
-                placement.length = end - start;
+                placement.length = Minus(end, start);
             placement.position = start;
             break;
         case Alignment::Trailing:
         case Alignment::TrailingFill:
             if (aligned && !guides.trailing.empty() && !entries.trailing.empty())
-                end = length - entries.trailing[0] + guides.trailing[0];
+                end = Plus(Minus(length, entries.trailing[0]), guides.trailing[0]);
             if (alignment == Alignment::TrailingFill)
-                placement.length = end - start;
-            placement.position = end - placement.length;
+                placement.length = Minus(end, start);
+            placement.position = Minus(end, placement.length);
             break;
         case Alignment::Center:
         case Alignment::Proportional:
-            placement.position = (start + end - child.measuredLength[slice]) / 2;
+            placement.position = Minus(Plus(start, end), child.measuredLength[slice]) / 2;
             break;
         case Alignment::Inherit:
             break;
@@ -208,9 +208,9 @@ void ComputeOverhang(LayoutNode& container, int slice)
     if (IsSequential(view, slice)) {
         const SlicePlacement& head = first->view.placement[slice];
         const SlicePlacement& tail = LayoutTree::LastChild(container)->view.placement[slice];
-        own.overhang.first = std::max(own.overhang.first, head.overhang.first - head.position);
+        own.overhang.first = std::max(own.overhang.first, Minus(head.overhang.first, head.position));
         own.overhang.second =
-            std::max(own.overhang.second, tail.position + tail.length + tail.overhang.second - own.length);
+            std::max(own.overhang.second, Minus(Plus(Plus(tail.position, tail.length), tail.overhang.second), own.length));
         return;
     }
     const LengthPair& frame = view.attributes.extents.slices[slice].frame;
@@ -218,11 +218,11 @@ void ComputeOverhang(LayoutNode& container, int slice)
     std::int32_t after = frame.second;
     for (const LayoutNode* node = first; node; node = LayoutTree::NextSibling(*node)) {
         const SlicePlacement& child = node->view.placement[slice];
-        before = std::min(before, child.position - child.overhang.first);
-        after = std::min(after, own.length - child.overhang.second - child.length - child.position);
+        before = std::min(before, Minus(child.position, child.overhang.first));
+        after = std::min(after, Minus(Minus(Minus(own.length, child.overhang.second), child.length), child.position));
     }
-    own.overhang.first = std::max(own.overhang.first, -before);
-    own.overhang.second = std::max(own.overhang.second, -after);
+    own.overhang.first = std::max(own.overhang.first, Minus(0, before));
+    own.overhang.second = std::max(own.overhang.second, Minus(0, after));
 }
 
 void FinishPositions(LayoutNode& node, std::int32_t rootCoordinates, int slice)
@@ -237,7 +237,7 @@ void FinishPositions(LayoutNode& node, std::int32_t rootCoordinates, int slice)
     if (rootCoordinates == 0 && view.attributes.ownCoordinates)
         return;
     for (LayoutNode* child = LayoutTree::FirstChild(node); child; child = LayoutTree::NextSibling(*child))
-        child->view.placement[slice].position += placement.position;
+        child->view.placement[slice].position = Plus(child->view.placement[slice].position, placement.position);
 }
 
 } // namespace morvane

@@ -47,7 +47,7 @@ void RaiseEntries(Guides& entries, std::size_t& index, std::int32_t offset, cons
     for (const std::int32_t guide : guides) {
         if (index >= entries.size())
             return;
-        entries[index] = std::max(entries[index], offset + guide);
+        entries[index] = std::max(entries[index], Plus(offset, guide));
         ++index;
     }
 }
@@ -58,12 +58,12 @@ bool RewriteGuides(Guides& guides, const Guides& entries, std::size_t& index, st
 {
     std::size_t i = 0;
     if (item && !guides.empty() && index < entries.size()) {
-        offset = entries[index] - guides[0];
+        offset = Minus(entries[index], guides[0]);
         ++index, ++i;
     }
     bool changed = false;
     for (; i < guides.size() && index < entries.size(); ++i, ++index) {
-        const std::int32_t value = entries[index] - offset;
+        const std::int32_t value = Minus(entries[index], offset);
         if (guides[i] != value) {
             guides[i] = value;
             changed = true;
@@ -75,23 +75,23 @@ bool RewriteGuides(Guides& guides, const Guides& entries, std::size_t& index, st
 // Where an aligned child sits from the container's edges in a parallel slice.
 std::int32_t ParallelLeadingOffset(const LayoutView& container, const LayoutView& child, int slice)
 {
-    return Lead(container, slice) + (IsLeading(AlignmentOf(child, slice)) ? container.attributes.indent : 0);
+    return Plus(Lead(container, slice), IsLeading(AlignmentOf(child, slice)) ? container.attributes.indent : 0);
 }
 
 std::int32_t ParallelTrailingOffset(const LayoutView& container, const LayoutView& child, int slice)
 {
-    return Trail(container, slice) + (IsTrailing(AlignmentOf(child, slice)) ? container.attributes.indent : 0);
+    return Plus(Trail(container, slice), IsTrailing(AlignmentOf(child, slice)) ? container.attributes.indent : 0);
 }
 
 void Balance(Guides& entries)
 {
     if (entries.size() < 3)
         return;
-    std::int32_t widest = entries[1] - entries[0];
+    std::int32_t widest = Minus(entries[1], entries[0]);
     for (std::size_t i = 2; i < entries.size(); ++i)
-        widest = std::max(widest, entries[i] - entries[i - 1]);
+        widest = std::max(widest, Minus(entries[i], entries[i - 1]));
     for (std::size_t i = 1; i < entries.size(); ++i)
-        entries[i] = entries[0] + static_cast<std::int32_t>(i) * widest;
+        entries[i] = Plus(entries[0], Times(static_cast<std::int32_t>(i), widest));
 }
 
 void Require(LayoutView& container, int slice, std::int32_t required)
@@ -114,12 +114,12 @@ void MergeSequential(LayoutNode& container, int slice)
             const std::size_t first = index;
             RaiseEntries(lists.trailing, index, offset, guides);
             if (IsItem(child) && !guides.empty() && first < lists.trailing.size()) {
-                const std::int32_t moved = lists.trailing[first] - guides[0];
-                extra += moved - offset;
+                const std::int32_t moved = Minus(lists.trailing[first], guides[0]);
+                extra = Plus(extra, Minus(moved, offset));
                 offset = moved;
             }
         }
-        offset += child.measuredLength[slice] + child.spacingBefore;
+        offset = Plus(offset, Plus(child.measuredLength[slice], child.spacingBefore));
     }
 
     std::int32_t current = Lead(view, slice);
@@ -127,18 +127,18 @@ void MergeSequential(LayoutNode& container, int slice)
     for (LayoutNode* node = LayoutTree::FirstChild(container); node; node = LayoutTree::NextSibling(*node)) {
         const LayoutView& child = node->view;
         const Guides& guides = child.guideLists[slice].leading;
-        current += child.spacingBefore;
+        current = Plus(current, child.spacingBefore);
         if (UsesLeadingGuides(AlignmentOf(child, slice)) && !SkipsGuides(child, slice)) {
             const std::size_t first = index;
             RaiseEntries(lists.leading, index, current, guides);
             if (IsItem(child) && !guides.empty() && first < lists.leading.size())
-                current = lists.leading[first] - guides[0];
+                current = Minus(lists.leading[first], guides[0]);
         }
-        current += child.measuredLength[slice];
+        current = Plus(current, child.measuredLength[slice]);
     }
     if (view.attributes.slices[slice].balance)
         Balance(lists.leading);
-    Require(view, slice, current + extra);
+    Require(view, slice, Plus(current, extra));
 }
 
 void MergeParallel(LayoutNode& container, int slice)
@@ -160,7 +160,7 @@ void MergeParallel(LayoutNode& container, int slice)
                          child.guideLists[slice].trailing);
     }
 
-    std::int32_t required = Lead(view, slice) + Trail(view, slice);
+    std::int32_t required = Plus(Lead(view, slice), Trail(view, slice));
     for (LayoutNode* node = LayoutTree::FirstChild(container); node; node = LayoutTree::NextSibling(*node)) {
         const LayoutView& child = node->view;
         const Alignment alignment = AlignmentOf(child, slice);
@@ -169,11 +169,11 @@ void MergeParallel(LayoutNode& container, int slice)
         std::int32_t trailing = ParallelTrailingOffset(view, child, slice);
         if (IsItem(child) && !SkipsGuides(child, slice)) {
             if (UsesLeadingGuides(alignment) && !guides.leading.empty() && !lists.leading.empty())
-                leading = lists.leading[0] - guides.leading[0];
+                leading = Minus(lists.leading[0], guides.leading[0]);
             if (UsesTrailingGuides(alignment) && !guides.trailing.empty() && !lists.trailing.empty())
-                trailing = lists.trailing[0] - guides.trailing[0];
+                trailing = Minus(lists.trailing[0], guides.trailing[0]);
         }
-        required = std::max(required, leading + child.measuredLength[slice] + trailing);
+        required = std::max(required, Plus(Plus(leading, child.measuredLength[slice]), trailing));
     }
     Require(view, slice, required);
 }
@@ -188,18 +188,18 @@ bool PushSequential(LayoutNode& container, int slice)
         if (UsesTrailingGuides(AlignmentOf(child, slice)) && !SkipsGuides(child, slice) &&
             RewriteGuides(child.guideLists[slice].trailing, lists.trailing, index, offset, IsItem(child)))
             return true;
-        offset += child.measuredLength[slice] + child.spacingBefore;
+        offset = Plus(offset, Plus(child.measuredLength[slice], child.spacingBefore));
     }
 
     std::int32_t current = Lead(container.view, slice);
     index = 0;
     for (LayoutNode* node = LayoutTree::FirstChild(container); node; node = LayoutTree::NextSibling(*node)) {
         LayoutView& child = node->view;
-        current += child.spacingBefore;
+        current = Plus(current, child.spacingBefore);
         if (UsesLeadingGuides(AlignmentOf(child, slice)) && !SkipsGuides(child, slice) &&
             RewriteGuides(child.guideLists[slice].leading, lists.leading, index, current, IsItem(child)))
             return true;
-        current += child.measuredLength[slice];
+        current = Plus(current, child.measuredLength[slice]);
     }
     return false;
 }

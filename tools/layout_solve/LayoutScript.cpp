@@ -37,6 +37,8 @@ private:
     View& Find(const std::string& id);
 
     std::ostream& out_;
+    // What the placeables print during a solve, given out after the size it returns.
+    std::ostringstream applied_;
     std::unordered_map<std::string, View> views_;
     morvane::LayoutSolver solver_;
 };
@@ -96,9 +98,9 @@ void LayoutScript::AddView(const Tokens& line)
     view.parent = parent;
     const morvane::Extents& extents = options.attributes.extents;
     if (options.wrappedArea)
-        view.placeable = std::make_unique<WrappingPlaceable>(id, extents, *options.wrappedArea, out_);
+        view.placeable = std::make_unique<WrappingPlaceable>(id, extents, *options.wrappedArea, applied_);
     else
-        view.placeable = std::make_unique<ScriptedPlaceable>(id, extents, out_);
+        view.placeable = std::make_unique<ScriptedPlaceable>(id, extents, applied_);
     view.position =
         solver_.AddView(parentPosition, options.attributes, options.container, view.placeable.get(), options.first);
     if (options.hidden)
@@ -131,9 +133,10 @@ void LayoutScript::Solve(const Tokens& line, bool measure)
     const std::int32_t rootCoordinates = ParseNumber(line[1]);
     const std::int32_t width = ParseNumber(line[2]);
     const std::int32_t height = ParseNumber(line[3]);
+    applied_.str("");
     const morvane::LayoutSolver::Size size = measure ? solver_.Solve(rootCoordinates, width, height)
                                                      : solver_.Resolve(rootCoordinates, width, height);
-    out_ << "size " << size.first << ' ' << size.second << '\n';
+    out_ << "size " << size.first << ' ' << size.second << '\n' << applied_.str();
 }
 
 Tokens Tokenize(const std::string& text)
