@@ -47,6 +47,16 @@ void TakeExtents(LayoutView& view, int slice)
     view.measuredLength[slice] = extents.length;
 }
 
+// Zeroes what a view reported before it reports again; the guides keep their storage.
+void ResetExtents(Extents& extents)
+{
+    for (SliceExtents& slice : extents.slices) {
+        slice.length = 0;
+        slice.overhang = slice.frame = slice.inset = {0, 0};
+        slice.guides.clear();
+    }
+}
+
 } // namespace
 
 LayoutSolver::Size LayoutSolver::Impl::Solve(std::int32_t rootCoordinates, std::int32_t width, std::int32_t height,
@@ -70,7 +80,7 @@ void LayoutSolver::Impl::MeasureAll()
 {
     tree.ForEachPostorder([](LayoutNode& node) {
         LayoutView& view = node.view;
-        view.attributes.extents = Extents{};
+        ResetExtents(view.attributes.extents);
         if (view.placeable != nullptr)
             view.placeable->MeasureExtents(view.attributes.extents);
         TakeExtents(view, kHorizontal);
@@ -126,12 +136,13 @@ LayoutPosition LayoutSolver::AddView(LayoutPosition parent, const LayoutAttribut
 
 void LayoutSolver::Show(LayoutPosition view, bool visible)
 {
-    view.node->view.visible = visible;
+    if (!view.empty())
+        view.node->view.visible = visible;
 }
 
 LayoutPosition LayoutSolver::Remove(LayoutPosition view)
 {
-    return impl_->tree.Remove(view.node);
+    return view.empty() ? LayoutPosition{} : impl_->tree.Remove(view.node);
 }
 
 void LayoutSolver::Clear()
