@@ -72,8 +72,8 @@ void SolveGeneratedDialog(benchmark::State& state)
     state.counters["views"] = views;
     state.counters["time_per_view"] =
         benchmark::Counter(views, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["guide_rounds_h"] = double(dialog.solver.GuideRounds(kHorizontal));
-    state.counters["guide_rounds_v"] = double(dialog.solver.GuideRounds(kVertical));
+    state.counters["guide_iterations_h"] = double(dialog.solver.GuideIterations(kHorizontal));
+    state.counters["guide_iterations_v"] = double(dialog.solver.GuideIterations(kVertical));
     state.SetComplexityN(state.range(0));
 }
 

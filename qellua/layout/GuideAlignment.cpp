@@ -282,10 +282,8 @@ bool PushGuidesDown(LayoutNode& container, int slice)
                                                       : PushParallel(container, slice);
 }
 
-std::size_t AlignGuides(const LayoutTree& tree, int slice, std::size_t limit)
+std::size_t SettleGuides(const LayoutTree& tree, int slice, std::size_t limit)
 {
-    const auto mergeAll = [&] { ForEachContainerPostorder(tree, [&](LayoutNode& n) { MergeGuidesUp(n, slice); }); };
-    mergeAll();
     std::size_t rounds = 0;
     bool changed = true;
     while (changed && rounds < limit) {
@@ -294,7 +292,7 @@ std::size_t AlignGuides(const LayoutTree& tree, int slice, std::size_t limit)
             if (!rules::IsItem(node.view))
                 changed |= PushGuidesDown(node, slice);
         });
-        mergeAll();
+        ForEachContainerPostorder(tree, [&](LayoutNode& node) { MergeGuidesUp(node, slice); });
         ++rounds;
     }
     return rounds;

@@ -13,8 +13,8 @@ void PrepareContainerGuides(LayoutNode& container, int slice);
 void MergeGuidesUp(LayoutNode& container, int slice);
 // Rewrites children's guides to agree with the container's; true when one changed.
 bool PushGuidesDown(LayoutNode& container, int slice);
-// Merges every container's guides up, then pushes down and merges up again until nothing changes or limit
-// rounds have run; returns the rounds run.
-std::size_t AlignGuides(const LayoutTree& tree, int slice, std::size_t limit);
+// Once every container's guides were merged up: pushes them down and merges them up again until nothing changes
+// or limit rounds have run; returns the rounds run.
+std::size_t SettleGuides(const LayoutTree& tree, int slice, std::size_t limit);
 
 } // namespace morvane

@@ -10,14 +10,13 @@ namespace morvane {
 class LayoutSolver::Impl {
 public:
     LayoutTree tree;
-    std::size_t guideRounds[2] = {0, 0};
+    std::size_t guideIterations[2] = {0, 0};
 
     Size Solve(std::int32_t rootCoordinates, std::int32_t width, std::int32_t height, bool measure);
 
 private:
-    void MeasureAll();
-    void MeasureVerticalAll();
-    void SolveSlice(int slice, std::int32_t rootCoordinates, std::int32_t length);
+    template <class Measure>
+    void SolveSlice(int slice, std::int32_t rootCoordinates, std::int32_t length, Measure&& measure);
     void ApplyAll();
 
     template <class Operation>
@@ -57,6 +56,25 @@ void ResetExtents(Extents& extents)
     }
 }
 
+void MeasureView(LayoutView& view)
+{
+    ResetExtents(view.attributes.extents);
+    if (view.placeable != nullptr)
+        view.placeable->MeasureExtents(view.attributes.extents);
+    TakeExtents(view, kHorizontal);
+}
+
+// A two-pass placeable measures its vertical slice again with the width it was given.
+void MeasureVertically(LayoutView& view)
+{
+    if (auto* twoPass = dynamic_cast<poly_placeable_twopass_interface*>(view.placeable)) {
+        Extents measured = view.attributes.extents;
+        twoPass->MeasureVertical(measured, view.placement[kHorizontal]);
+        view.attributes.extents.slices[kVertical] = std::move(measured.slices[kVertical]);
+    }
+    TakeExtents(view, kVertical);
+}
+
 } // namespace
 
 LayoutSolver::Size LayoutSolver::Impl::Solve(std::int32_t rootCoordinates, std::int32_t width, std::int32_t height,
@@ -66,44 +84,26 @@ LayoutSolver::Size LayoutSolver::Impl::Solve(std::int32_t rootCoordinates, std::
     if (root == nullptr)
         return {0, 0};
     if (measure)
-        MeasureAll();
+        SolveSlice(kHorizontal, rootCoordinates, width, MeasureView);
     else
-        tree.ForEachPostorder([](LayoutNode& node) { TakeExtents(node.view, kHorizontal); });
-    SolveSlice(kHorizontal, rootCoordinates, width);
-    MeasureVerticalAll();
-    SolveSlice(kVertical, rootCoordinates, height);
+        SolveSlice(kHorizontal, rootCoordinates, width, [](LayoutView& view) { TakeExtents(view, kHorizontal); });
+    SolveSlice(kVertical, rootCoordinates, height, MeasureVertically);
     ApplyAll();
     return {root->view.placement[kHorizontal].length, root->view.placement[kVertical].length};
 }
 
-void LayoutSolver::Impl::MeasureAll()
+// One post-order walk measures each view and then, its children being done, prepares its guides and merges them up.
+template <class Measure>
+void LayoutSolver::Impl::SolveSlice(int slice, std::int32_t rootCoordinates, std::int32_t length, Measure&& measure)
 {
-    tree.ForEachPostorder([](LayoutNode& node) {
-        LayoutView& view = node.view;
-        ResetExtents(view.attributes.extents);
-        if (view.placeable != nullptr)
-            view.placeable->MeasureExtents(view.attributes.extents);
-        TakeExtents(view, kHorizontal);
-    });
-}
-
-void LayoutSolver::Impl::MeasureVerticalAll()
-{
-    tree.ForEachPostorder([](LayoutNode& node) {
-        LayoutView& view = node.view;
-        if (auto* twoPass = dynamic_cast<poly_placeable_twopass_interface*>(view.placeable)) {
-            Extents measured = view.attributes.extents;
-            twoPass->MeasureVertical(measured, view.placement[kHorizontal]);
-            view.attributes.extents.slices[kVertical] = std::move(measured.slices[kVertical]);
+    tree.ForEachPostorder([&](LayoutNode& node) {
+        measure(node.view);
+        if (!rules::IsItem(node.view)) {
+            PrepareContainerGuides(node, slice);
+            MergeGuidesUp(node, slice);
         }
-        TakeExtents(view, kVertical);
     });
-}
-
-void LayoutSolver::Impl::SolveSlice(int slice, std::int32_t rootCoordinates, std::int32_t length)
-{
-    ForEachContainer(false, [slice](LayoutNode& node) { PrepareContainerGuides(node, slice); });
-    guideRounds[slice] = AlignGuides(tree, slice, tree.Count() + 1);
+    guideIterations[slice] = SettleGuides(tree, slice, tree.Count() + 1);
     LayoutView& root = tree.Root()->view;
     root.placement[slice].length = length != 0 ? length : root.measuredLength[slice];
     ForEachContainer(true, [slice](LayoutNode& node) { PlaceChildren(node, slice); });
@@ -165,9 +165,9 @@ LayoutSolver::Size LayoutSolver::Resolve(std::int32_t rootCoordinates, std::int3
     return impl_->Solve(rootCoordinates, width, height, false);
 }
 
-std::size_t LayoutSolver::GuideRounds(int slice) const
+std::size_t LayoutSolver::GuideIterations(int slice) const
 {
-    return impl_->guideRounds[slice];
+    return impl_->guideIterations[slice];
 }
 
 } // namespace morvane

@@ -40,7 +40,7 @@ public:
     Size Resolve(std::int32_t rootCoordinates, std::int32_t width, std::int32_t height);
 
     // Rounds of guide alignment the last solve ran, per slice.
-    std::size_t GuideRounds(int slice) const;
+    std::size_t GuideIterations(int slice) const;
 
 private:
     class Impl;
