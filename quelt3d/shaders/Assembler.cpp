@@ -309,7 +309,9 @@ int trialLegalisation(const std::uint8_t* bytes, std::size_t length, std::uint8_
         programType == fragmentProgram ? legalise::trialFragmentFlags : legalise::trialVertexFlags;
     std::vector<std::uint8_t> rewritten;
     try {
-        return LegaliseProgram(bytes, length, flags, rewritten, true) ? 0 : translationFailed;
+        LegaliseOptions options;
+        options.raiseValidation = true;
+        return LegaliseProgram(bytes, length, flags, rewritten, options) ? 0 : translationFailed;
     } catch (int code) {
         return code;
     }

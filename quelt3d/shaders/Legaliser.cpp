@@ -583,7 +583,7 @@ void Pass::expandSaturate(const Instruction& instruction)
 }
 
 bool legaliseAt(const std::uint8_t* bytes, std::size_t length, std::uint64_t flags, int depth,
-    std::vector<std::uint8_t>& output, bool raiseValidation)
+    std::vector<std::uint8_t>& output, bool raiseValidation, int& passes)
 {
     if (depth >= depthLimit || !bytes || length < headerSize)
         return false;
@@ -595,6 +595,7 @@ bool legaliseAt(const std::uint8_t* bytes, std::size_t length, std::uint64_t fla
     }
     if (!rewritten)
         return true;
+    ++passes;
     ValidationRecord record;
     try {
         ValidateProgram(rewritten->data(), rewritten->size(), true, 2, record);
@@ -604,7 +605,7 @@ bool legaliseAt(const std::uint8_t* bytes, std::size_t length, std::uint64_t fla
         return false;
     }
     std::vector<std::uint8_t> further;
-    if (!legaliseAt(rewritten->data(), rewritten->size(), flags, depth + 1, further, raiseValidation))
+    if (!legaliseAt(rewritten->data(), rewritten->size(), flags, depth + 1, further, raiseValidation, passes))
         return false;
     output = further.empty() ? std::move(*rewritten) : std::move(further);
     return true;
@@ -613,10 +614,14 @@ bool legaliseAt(const std::uint8_t* bytes, std::size_t length, std::uint64_t fla
 }
 
 bool LegaliseProgram(const std::uint8_t* bytes, std::size_t length, std::uint64_t flags,
-    std::vector<std::uint8_t>& output, bool raiseValidation)
+    std::vector<std::uint8_t>& output, const LegaliseOptions& options)
 {
     output.clear();
-    return legaliseAt(bytes, length, flags, 0, output, raiseValidation);
+    int changes = 0;
+    const bool legalised = legaliseAt(bytes, length, flags, options.depth, output, options.raiseValidation, changes);
+    if (options.passes)
+        *options.passes = changes;
+    return legalised;
 }
 
 }

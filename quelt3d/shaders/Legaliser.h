@@ -29,11 +29,16 @@ constexpr std::uint64_t trialFragmentFlags = 0x31DD321B;
 constexpr int depthLimit = 8;
 }
 
-// Legalises `bytes` by the rules of `flags`. True with `output` empty when nothing had to change,
-// true with the rewritten program in `output`, false when the rewrite cannot be done (the program
-// needs more passes than the depth limit, or a rewritten program fails validation). With
-// `raiseValidation` a failed validation of a rewritten program throws its code (int) instead.
-bool LegaliseProgram(const std::uint8_t* bytes, std::size_t length, std::uint64_t flags,
-    std::vector<std::uint8_t>& output, bool raiseValidation = false);
+struct LegaliseOptions {
+    int depth = 0;                 // passes already made on the way to this program
+    bool raiseValidation = false;  // a rewritten program failing validation throws its code (int)
+    int* passes = nullptr;         // receives the number of passes that changed the program
+};
 
+// Legalises `bytes` by the rules of `flags`. True with `output` empty when nothing had to change,
+// true with the rewritten program in `output`, false when the rewrite cannot be done: a pass at
+// depth 8 or more would be needed, a row index leaves its range, or a rewritten program fails
+// validation (unless `raiseValidation`).
+bool LegaliseProgram(const std::uint8_t* bytes, std::size_t length, std::uint64_t flags,
+    std::vector<std::uint8_t>& output, const LegaliseOptions& options = {});
 }
