@@ -20,9 +20,6 @@ struct ValidationRecord {
     std::int32_t instruction = 0;
 };
 
-// The message the application shows for a code; an empty string for an unknown code.
-const char* VuldErrorText(std::int32_t code);
-
 namespace vuldErrors {
 constexpr int internalError = 1, invalidOpcode = 2, lineTooShort = 3, missingToken = 4, unmatchedBracket = 5,
               extraToken = 6, invalidRegister = 7, unexpectedMask = 9, unexpectedSwizzle = 10,
