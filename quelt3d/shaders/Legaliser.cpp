@@ -72,6 +72,8 @@ private:
     bool rewriteByOpcode(Instruction& instruction, const VuldOpcodeInfo& info);
     bool rewriteTexture(Instruction& instruction, const VuldOpcodeInfo& info);
     void emit(const Instruction& instruction);
+    void emit(std::uint32_t opcode, const DestinationOperand& destination, const SourceOperand& first,
+        const SourceOperand& second = {});
     void forgetAddressWrittenBy(const Instruction& instruction);
 
     // Operands of the pass's scratch temporaries and internal constants.
@@ -135,13 +137,20 @@ void Pass::emit(const Instruction& instruction)
     encodeInstruction(instruction, out_.data() + at);
 }
 
+void Pass::emit(std::uint32_t opcode, const DestinationOperand& destination, const SourceOperand& first,
+    const SourceOperand& second)
+{
+    Instruction instruction;
+    instruction.opcode = opcode;
+    instruction.destination = destination;
+    instruction.source[0] = first;
+    instruction.source[1] = second;
+    emit(instruction);
+}
+
 void Pass::mov(const DestinationOperand& destination, const SourceOperand& source)
 {
-    Instruction move;
-    move.opcode = opMov;
-    move.destination = destination;
-    move.source[0] = source;
-    emit(move);
+    emit(opMov, destination, source);
 }
 
 void Pass::forgetAddressWrittenBy(const Instruction& instruction)
@@ -208,30 +217,18 @@ bool Pass::rewriteByOpcode(Instruction& instruction, const VuldOpcodeInfo& info)
     case opDiv:
         if (!on(divide))
             return false;
-        {
-            Instruction reciprocal;
-            reciprocal.opcode = opRcp;
-            reciprocal.destination = scratch(fullMask);
-            reciprocal.source[0] = source[1];
-            emit(reciprocal);
-            instruction.opcode = opMul;
-            instruction.source[1] = scratchSource();
-            emit(instruction);
-        }
+        emit(opRcp, scratch(fullMask), source[1]);
+        instruction.opcode = opMul;
+        instruction.source[1] = scratchSource();
+        emit(instruction);
         return true;
     case opSqt:
         if (!on(squareRoot))
             return false;
-        {
-            Instruction reciprocal;
-            reciprocal.opcode = opRcp;
-            reciprocal.destination = scratch(destination.mask);
-            reciprocal.source[0] = source[0];
-            emit(reciprocal);
-            instruction.opcode = opRsq;
-            instruction.source[0] = scratchSource();
-            emit(instruction);
-        }
+        emit(opRcp, scratch(destination.mask), source[0]);
+        instruction.opcode = opRsq;
+        instruction.source[0] = scratchSource();
+        emit(instruction);
         return true;
     case opPow:
         if ((on(powerOrCrossToOutput) && !isTemporary(destination.type))
@@ -480,12 +477,7 @@ void Pass::expandCompareEqual(const Instruction& instruction)
     std::swap(compare.source[0], compare.source[1]);
     compare.destination = scratch(fullMask, 1);
     emit(compare);
-    Instruction combine;
-    combine.opcode = equal ? opMin : opMax;
-    combine.destination = instruction.destination;
-    combine.source[0] = scratchSource();
-    combine.source[1] = scratchSource(identitySwizzle, 1);
-    emit(combine);
+    emit(equal ? opMin : opMax, instruction.destination, scratchSource(), scratchSource(identitySwizzle, 1));
 }
 
 void Pass::replicateSources(const Instruction& instruction, const VuldOpcodeInfo& info)
@@ -546,40 +538,16 @@ void Pass::splitMatrix(const Instruction& instruction)
 
 void Pass::expandNormalise(const Instruction& instruction)
 {
-    Instruction length;
-    length.opcode = opDp3;
-    length.destination = scratch(0x1);
-    length.source[0] = instruction.source[0];
-    length.source[1] = instruction.source[0];
-    emit(length);
-    Instruction inverse;
-    inverse.opcode = opRsq;
-    inverse.destination = scratch(0x1);
-    inverse.source[0] = scratchSource(replicate(0));
-    emit(inverse);
-    Instruction scale;
-    scale.opcode = opMul;
-    scale.destination = instruction.destination;
-    scale.source[0] = scratchSource(replicate(0));
-    scale.source[1] = instruction.source[0];
-    emit(scale);
+    emit(opDp3, scratch(0x1), instruction.source[0], instruction.source[0]);
+    emit(opRsq, scratch(0x1), scratchSource(replicate(0)));
+    emit(opMul, instruction.destination, scratchSource(replicate(0)), instruction.source[0]);
 }
 
 void Pass::expandSaturate(const Instruction& instruction)
 {
     mov(scratch(fullMask), constantZeroOne(replicate(1)));
-    Instruction lower;
-    lower.opcode = opMin;
-    lower.destination = scratch(fullMask);
-    lower.source[0] = instruction.source[0];
-    lower.source[1] = scratchSource();
-    emit(lower);
-    Instruction upper;
-    upper.opcode = opMax;
-    upper.destination = instruction.destination;
-    upper.source[0] = scratchSource();
-    upper.source[1] = constantZeroOne(replicate(0));
-    emit(upper);
+    emit(opMin, scratch(fullMask), instruction.source[0], scratchSource());
+    emit(opMax, instruction.destination, scratchSource(), constantZeroOne(replicate(0)));
 }
 
 bool legaliseAt(const std::uint8_t* bytes, std::size_t length, std::uint64_t flags, int depth,

@@ -17,11 +17,14 @@ ShaderText::~ShaderText()
 
 void ShaderText::reserveFor(std::size_t extra)
 {
-    if (length_ + extra + 1 <= capacity_)
+    const std::size_t needed = length_ + extra + 1;
+    if (needed <= capacity_)
         return;
-    std::size_t capacity = capacity_;
-    while (length_ + extra + 1 > capacity)
-        capacity += capacity < 1024 ? 257 : capacity / 2 + 1;
+    std::size_t capacity;
+    if (extra == 1)
+        capacity = capacity_ + (capacity_ < 1024 ? 257 : capacity_ / 2 + 1);
+    else
+        capacity = needed + (capacity_ < 1024 ? 256 : capacity_ / 2);
     char* grown = new char[capacity];
     std::memcpy(grown, data_, length_ + 1);
     if (data_ != empty_)

@@ -322,11 +322,17 @@ TEST(ShaderText, FormatsAndGrows)
     text.append(' ');
     text.appendInteger(-5, 10);
     EXPECT_EQ(std::string(text.c_str()).substr(36), "z 0 -5");
-    EXPECT_EQ(text.capacity(), 257u);
+    EXPECT_EQ(text.capacity(), 3u + 1u + 256u);  // a string grows the buffer by what it needs and 256
     const std::string big(2000, 'x');
     text.append(big.c_str());
     EXPECT_EQ(text.length(), 42u + 2000u);
     EXPECT_GE(text.capacity(), text.length() + 1);
+    ShaderText characters;
+    characters.append('a');
+    EXPECT_EQ(characters.capacity(), 257u);  // a character by 257 bytes, then by half once above 1024
+    for (int i = 1; i < 1100; ++i)
+        characters.append('a');
+    EXPECT_EQ(characters.capacity(), 1028u + 515u);
     const std::unique_ptr<char[]> released(text.release());
     EXPECT_EQ(std::string(released.get()).size(), 2042u);
     EXPECT_STREQ(text.c_str(), "");
