@@ -59,7 +59,7 @@ struct AddressValue {
 class Pass {
 public:
     Pass(const std::uint8_t* bytes, std::size_t length, std::uint64_t flags, int depth)
-        : bytes_(bytes), length_(length), flags_(flags), depth_(depth), programType_(bytes[6])
+        : bytes_(bytes), length_(length), flags_(flags), depth_(depth)
     {
     }
 
@@ -74,7 +74,7 @@ private:
     void emit(const Instruction& instruction);
     void emit(std::uint32_t opcode, const DestinationOperand& destination, const SourceOperand& first,
         const SourceOperand& second = {});
-    void forgetAddressWrittenBy(const Instruction& instruction);
+    void forgetAddressWrittenBy(const DestinationOperand& destination);
 
     // Operands of the pass's scratch temporaries and internal constants.
     DestinationOperand scratch(std::uint8_t mask, int offset = 0) const
@@ -105,7 +105,6 @@ private:
     std::size_t length_;
     std::uint64_t flags_;
     int depth_;
-    std::uint8_t programType_;
     std::vector<std::uint8_t> out_;
     bool changed_ = false;
     std::optional<AddressValue> address_;
@@ -118,12 +117,13 @@ std::optional<std::vector<std::uint8_t>> Pass::run()
     out_.reserve(headerSize + count * tokenSize * 2);
     for (std::size_t k = 0; k < count; ++k) {
         Instruction instruction = decodeInstruction(tokenAt(bytes_, k));
+        const DestinationOperand written = instruction.destination;
         const VuldOpcodeInfo* info = opcodeInfo(instruction.opcode);
         if (info && rewrite(instruction, *info))
             changed_ = true;
         else
             emit(instruction);
-        forgetAddressWrittenBy(instruction);
+        forgetAddressWrittenBy(written);
     }
     if (!changed_)
         return std::nullopt;
@@ -153,11 +153,10 @@ void Pass::mov(const DestinationOperand& destination, const SourceOperand& sourc
     emit(opMov, destination, source);
 }
 
-void Pass::forgetAddressWrittenBy(const Instruction& instruction)
+void Pass::forgetAddressWrittenBy(const DestinationOperand& destination)
 {
-    if (address_ && instruction.destination.type == address_->type
-        && instruction.destination.number == address_->number
-        && (instruction.destination.mask & (1u << address_->component)))
+    if (address_ && destination.type == address_->type && destination.number == address_->number
+        && (destination.mask & (1u << address_->component)))
         address_.reset();
 }
 
