@@ -67,4 +67,20 @@ TEST_F(ControlsTest, TheNodeHeldForAMethodIsFreedWhenItsArgumentsRaise)
     EXPECT_EQ(node->GetRefCount(), 1);
 }
 
+// Policy names are compared exactly: any other text, another letter case too, is the default.
+TEST_F(ControlsTest, DrawCachePoliciesByName)
+{
+    const UI_NodeP node(new qelui::ui::UI_SubView());
+    qellua::ui::LuaControlWrapperFactory(node, L);
+    lua_setglobal(L, "view");
+    const std::pair<const char*, int> policies[] = {
+        {"never", 1}, {"always", 2}, {"always_as_bitmap", 3}, {"NEVER", 0}, {"", 0}, {"always ", 0}};
+    for (const auto& [name, policy] : policies) {
+        SCOPED_TRACE(name);
+        node->UI_SetDrawCachePolicy(9);
+        Run(std::string("view:UI_SetDrawCachePolicy('") + name + "')");
+        EXPECT_EQ(node->UI_GetDrawCachePolicy(), policy);
+    }
+}
+
 }
