@@ -9,28 +9,44 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace qellua::ui {
 
-// A script number as a 32-bit integer: truncated toward zero, NaN 0, values outside the range saturated.
-inline int32_t ToInteger32(lua_Number number)
+// A script number as an integer of the type: truncated toward zero, NaN 0, values outside the type's range
+// saturated.
+template <typename Integer>
+Integer ToInteger(lua_Number number)
 {
+    using Limits = std::numeric_limits<Integer>;
     if (std::isnan(number))
         return 0;
-    if (number <= static_cast<lua_Number>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    if (number >= static_cast<lua_Number>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(number);
+    if (number <= static_cast<lua_Number>(Limits::min()))
+        return Limits::min();
+    if (number >= static_cast<lua_Number>(Limits::max()))
+        return Limits::max();
+    return static_cast<Integer>(number);
 }
 
-inline int32_t CheckInteger32(lua_State* L, int index) { return ToInteger32(luaL_checknumber(L, index)); }
+inline int32_t ToInteger32(lua_Number number) { return ToInteger<int32_t>(number); }
 
-inline int32_t OptInteger32(lua_State* L, int index, int32_t fallback)
+template <typename Integer = int32_t>
+Integer CheckInteger(lua_State* L, int index)
 {
-    return lua_isnoneornil(L, index) ? fallback : CheckInteger32(L, index);
+    return ToInteger<Integer>(luaL_checknumber(L, index));
 }
+
+inline int32_t CheckInteger32(lua_State* L, int index) { return CheckInteger<int32_t>(L, index); }
+
+// The fallback for none or nil.
+template <typename Integer = int32_t>
+Integer OptInteger(lua_State* L, int index, Integer fallback)
+{
+    return lua_isnoneornil(L, index) ? fallback : CheckInteger<Integer>(L, index);
+}
+
+inline int32_t OptInteger32(lua_State* L, int index, int32_t fallback) { return OptInteger<int32_t>(L, index, fallback); }
 
 // A truth argument: the script truth rule when the argument is there, the fallback when the call has fewer
 // arguments.
@@ -63,7 +79,8 @@ int WrapperMethod(lua_State* L, Body&& body)
     return RaiseErrorKeys(L, [&] { return body(*wrapper); });
 }
 
-// A method of the node as a control class: body(control) runs with the node held for the call.
+// A method of the node as a control class: body(control), or body(control, wrapper), runs with the node held for
+// the call.
 template <typename Control, typename Body>
 int ControlMethod(lua_State* L, Body&& body)
 {
@@ -73,7 +90,13 @@ int ControlMethod(lua_State* L, Body&& body)
     const qelui::ui::UI_NodeP node = wrapper->GetNode();
     if (!node)
         return 0;
-    return RaiseErrorKeys(L, [&] { return body(*CheckedNodeCast<Control>(node.get())); });
+    return RaiseErrorKeys(L, [&] {
+        Control& control = *CheckedNodeCast<Control>(node.get());
+        if constexpr (std::is_invocable_v<Body, Control&, LuaControlWrapperBase&>)
+            return body(control, *wrapper);
+        else
+            return body(control);
+    });
 }
 
 // A method of the plain node.
