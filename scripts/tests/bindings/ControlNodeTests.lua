@@ -194,4 +194,54 @@ tests[#tests + 1] = {
   end,
 }
 
+tests[#tests + 1] = {
+  name = "a mouse event handed to a node reaches its mouse function",
+  run = function()
+    local MouseEvent = require "qelui.MouseEvent"
+    local view = qc.NewSubView()
+    local seen = {}
+    view:BindQelOperation("uiMouseEvent", function(event)
+      seen[#seen + 1] = event.action .. " " .. event.position.x .. " " .. event.position.y
+      return true
+    end)
+    view:UI_DoMouseEvent(view, MouseEvent.new{action = MouseEvent.kMouseAction_Up, position = {x = 3, y = 4},
+      button = MouseEvent.kMouseButton_Left, clickCount = 1})
+    view:UI_DoMouseEvent(view, nil)
+    Check.equal(select("#", view:UI_DoMouseEvent(view, MouseEvent.new{})), 0)
+    Check.same(seen, {"1 3 4", "0 0 0"})
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "the drawing supplier is borrowed by a supplier userdata",
+  run = function()
+    local supplier = qc.NewSubView():UI_GetDrawSupplier()
+    Check.equal(getmetatable(supplier), debug.getregistry()["qellua.vellam.qelSupplierInterface"])
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a sub view draws a child into a script's drawing context, and nothing into a dead one",
+  run = function()
+    local root = Driver.newWindow(100, 80)
+    local parent, child = qc.NewSubView(), qc.NewSubView()
+    root:ChildPushBack(parent)
+    parent:UI_SetLocalRectF{left = 0, top = 0, width = 100, height = 80}
+    child:UI_SetLocalRectF{left = 0, top = 0, width = 10, height = 10}
+    local drawn, kept = 0, nil
+    child:BindQelOperation("uiDraw", function() drawn = drawn + 1 end)
+    parent:BindQelOperation("uiDraw", function(context)
+      kept = context
+      parent:UI_DispatchDrawToChild(child, context)
+    end)
+    parent:UI_Invalidate()
+    Driver.pump(0.05)
+    Check.isTrue(drawn > 0, "drawn through the parent")
+    local before = drawn
+    parent:UI_DispatchDrawToChild(child, kept)
+    Check.equal(drawn, before)
+    Check.fails(function() parent:UI_DispatchDrawToChild(child, {}) end, "bad argument #2 to 'UI_DispatchDrawToChild'")
+  end,
+}
+
 return tests
