@@ -17,8 +17,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qellua::bench::Application;
-using qellua::bench::BindingsState;
+using bench::BindingsState;
+
 
 constexpr int kModules = 200;
 constexpr int kStrings = 100000;
@@ -56,7 +56,7 @@ const fs::path& ModuleFolder(BindingsState& state)
     static const fs::path folder = [&] {
         const fs::path made = fs::temp_directory_path() / "bench_bindings_modules";
         fs::create_directories(made);
-        qelui::utility::ResourceManager& resources = *Application().GetAppResourceManager();
+        qelui::utility::ResourceManager& resources = *bench::StartBindingsApplication().GetAppResourceManager();
         for (int i = 0; i < kModules; ++i) {
             const std::string name = "benchmod" + std::to_string(i);
             const std::string text = ModuleText(i);

@@ -50,7 +50,7 @@ struct Scene {
         state.SetItemsProcessed(state.iterations() * kEvents);
     }
 
-    qellua::bench::BindingsState script;
+    bench::BindingsState script;
     boost::intrusive_ptr<qelui::ui::OS_Window> window;
     boost::intrusive_ptr<UI_Node> child;
 };

@@ -10,6 +10,7 @@
 #include "platform/modulepath/ModulePath.h"
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/qelui/qt/Application.h"
+#include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 
 #include <QApplication>
@@ -17,10 +18,10 @@
 #include <stdexcept>
 #include <string>
 
-namespace qellua::bench {
+namespace bench {
 
-// Made once: Qt must not be torn down among the program's static destructors.
-inline kirn::app::App& Application()
+// Made once and never torn down: Qt must not go among the program's static destructors.
+inline kirn::app::App& StartBindingsApplication()
 {
     static kirn::app::App* app = [] {
         static int argc = 1;
@@ -38,7 +39,7 @@ class BindingsState {
 public:
     BindingsState()
     {
-        Application();
+        StartBindingsApplication();
         static const bool kernelStarted = (KrInit(), true);
         (void)kernelStarted;
         universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
@@ -54,8 +55,11 @@ public:
     }
     ~BindingsState()
     {
+        qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(false);
+        lua_settop(L, 0);
         ZtLuaState_close(L);
         ZtLuaUniverse_close(universe_);
+        qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(true);
     }
     BindingsState(const BindingsState&) = delete;
     BindingsState& operator=(const BindingsState&) = delete;

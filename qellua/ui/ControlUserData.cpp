@@ -47,7 +47,9 @@ bool IsControlUserData(lua_State* L, int index)
         if (marked)
             return true;
     }
-    luaL_error(L, "Bad user data");
+    // Without the position luaL_error would add.
+    lua_pushliteral(L, "Bad user data");
+    lua_error(L);
     return false;
 }
 

@@ -4,7 +4,9 @@
 
 #include "qellua/ValueConverters.h"
 #include "qellua/ui/MethodFrame.h"
+#include "qellua/ui/EventValues.h"
 #include "qellua/ui/ScriptFunctions.h"
+#include "qellua/ui/SupplierProxy.h"
 #include "qellua/ui/WrapperFactory.h"
 
 #include "toolkit/qelcore/utility/Strings.h"
@@ -12,6 +14,7 @@
 #include "toolkit/qelui/vellam/Vellam.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -322,6 +325,15 @@ int IsEnabled(lua_State* L)
     });
 }
 
+// Borrows the supplier: the userdata does not own it.
+int GetDrawSupplier(lua_State* L)
+{
+    return NodeMethod(L, [L](UI_Node& node) {
+        qelui::vellam::SupplierInterface* supplier = node.UI_GetDrawSupplier();
+        return supplier ? vellam::PushSupplierProxy(L, supplier) : 0;
+    });
+}
+
 int GainKeyboardFocus(lua_State* L)
 {
     return NodeMethod(L, [L](UI_Node& node) {
@@ -368,6 +380,18 @@ int RemoveTimer(lua_State* L)
 {
     return NodeMethod(L, [L](UI_Node&, LuaControlWrapperBase& wrapper) {
         wrapper.RemoveTimer(CheckInteger32(L, 2));
+        return 0;
+    });
+}
+
+// The toolkit's answer is not returned.
+int DoMouseEvent(lua_State* L)
+{
+    return NodeMethod(L, [L](UI_Node& node) {
+        const UI_NodeP target = NodeArgument(L, 2);
+        std::unique_ptr<qelui::ui::MouseEvent> event;
+        if (GetMouseEventFromLua(L, 3, event))
+            node.UI_DoMouseEvent(target.get(), *event);
         return 0;
     });
 }
@@ -461,11 +485,13 @@ const luaL_Reg nodeMethods[] = {
     {"UI_Invalidate", Invalidate},
     {"UI_SetEnabled", SetEnabled},
     {"UI_IsEnabled", IsEnabled},
+    {"UI_GetDrawSupplier", GetDrawSupplier},
     {"UI_GainKeyboardFocus", GainKeyboardFocus},
     {"UI_HasKeyboardFocus", HasKeyboardFocus},
     {"UI_UpdateNow", UpdateNow},
     {"UI_InstallTimer", InstallTimer},
     {"UI_RemoveTimer", RemoveTimer},
+    {"UI_DoMouseEvent", DoMouseEvent},
     {"UI_GetRecommendedSize", GetRecommendedSize},
     {"UI_IsMouseOver", IsMouseOver},
     {"SetThemeName", SetThemeName},

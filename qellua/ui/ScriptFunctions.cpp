@@ -17,10 +17,9 @@ bool CallScriptTimer(lua_State* main, int32_t reference)
 {
     if (!ScriptCallsAllowed() || !lua_checkstack(main, 2))
         return false;
-    const int top = lua_gettop(main);
+    const StackTopGuard guard(main);
     lua_rawgeti(main, LUA_REGISTRYINDEX, reference);
     lua_pcall(main, 0, 0, 0);
-    lua_settop(main, top);
     return true;
 }
 

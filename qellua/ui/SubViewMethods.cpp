@@ -2,6 +2,7 @@
 #include "qellua/ui/MethodTables.h"
 
 #include "qellua/ui/MethodFrame.h"
+#include "qellua/ui/VellamProxy.h"
 
 #include "toolkit/qelui/ui/UI_SubView.h"
 
@@ -44,6 +45,19 @@ int SetLayoutBinding(lua_State* L)
     });
 }
 
+// Draws the child into the script's drawing context; the method's own node takes no part.
+int DispatchDrawToChild(lua_State* L)
+{
+    return ControlMethod<UI_SubView>(L, [L](UI_SubView&) {
+        LuaControlWrapperBase* child = GetControlUserData(L, 2);
+        const qelui::ui::UI_NodeP childNode = child ? child->GetNode() : qelui::ui::UI_NodeP();
+        const vellam::VellamProxy* proxy = vellam::CheckVellamProxy(L, 3);
+        if (childNode && proxy->context)
+            qelui::ui::UI_Node::UI_DispatchDrawToChild(childNode.get(), *proxy->context);
+        return 0;
+    });
+}
+
 }
 
 const luaL_Reg subViewMethods[] = {
@@ -51,6 +65,7 @@ const luaL_Reg subViewMethods[] = {
     {"SetLayoutsChildren", SetLayoutsChildren},
     {"GetLayoutBinding", GetLayoutBinding},
     {"SetLayoutBinding", SetLayoutBinding},
+    {"UI_DispatchDrawToChild", DispatchDrawToChild},
     {nullptr, nullptr},
 };
 
