@@ -1,7 +1,9 @@
-// For the bindings' benchmarks: the offscreen application, made once, and a script state started as the program
-// starts it (logging, the library entry, the embedded-code loader with the library's folder on package.cpath).
+// For the bindings' benchmarks: the offscreen application with the embedded script modules, made once, and a script
+// state started as the program starts it (logging, the library entry, the embedded-code loader with the library's
+// folder on package.cpath).
 #pragma once
 
+#include "qellua/EmbeddedScripts.h"
 #include "qellua/LoggingModule.h"
 #include "qellua/Qellua.h"
 
@@ -9,6 +11,9 @@
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/qelui/qt/Application.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
+#include "toolkit/qelui/utility/ResourceManager.h"
+
+#include <QApplication>
 
 #include <stdexcept>
 #include <string>
@@ -16,16 +21,18 @@
 namespace bench {
 
 // Made once and never torn down: Qt must not go among the program's static destructors.
-inline void StartBindingsApplication()
+inline kirn::app::App& StartBindingsApplication()
 {
     static kirn::app::App* app = [] {
         static int argc = 1;
         static char name[] = "bench_bindings";
         static char* argv[] = {name, nullptr};
         qelui::qt::MakeApplication(argc, argv, qelui::qt::PlatformChoice::Offscreen).release();
-        return new kirn::app::App(u"bench_bindings");
+        auto* made = new kirn::app::App(u"bench_bindings");
+        qellua::AddEmbeddedScripts(*made->GetAppResourceManager());
+        return made;
     }();
-    (void)app;
+    return *app;
 }
 
 class BindingsState {

@@ -1,7 +1,7 @@
 // The bindery's map of registry references.
 #include "qellua/ui/LuaBindery.h"
 
-#include "qellua/ScriptCalls.h"
+#include "qellua/ui/ScriptFunctions.h"
 
 namespace qellua::utility {
 
@@ -9,10 +9,8 @@ LuaBindery::LuaBindery(lua_State* L) : mainState_(lua_getmainstate(L)) {}
 
 LuaBindery::~LuaBindery()
 {
-    if (!ScriptCallsAllowed())
-        return;
     for (const auto& [name, reference] : operations_)
-        luaL_unref(mainState_, LUA_REGISTRYINDEX, reference);
+        qellua::ui::ReleaseReference(mainState_, reference);
 }
 
 void LuaBindery::BindOperation(lua_State* L)
@@ -21,10 +19,10 @@ void LuaBindery::BindOperation(lua_State* L)
     const char* name = luaL_checklstring(L, 2, &length);
     luaL_checktype(L, 3, LUA_TFUNCTION);
     std::string key(name, length);
-    const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    const int32_t reference = qellua::ui::ReferenceTop(L);
     auto [entry, added] = operations_.emplace(std::move(key), reference);
     if (!added) {
-        luaL_unref(mainState_, LUA_REGISTRYINDEX, entry->second);
+        qellua::ui::ReleaseReference(mainState_, entry->second);
         entry->second = reference;
     }
 }

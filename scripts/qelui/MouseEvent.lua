@@ -52,20 +52,21 @@ function MouseEvent:__tostring()
     self.position.x, self.position.y, self.modKey)
 end
 
+-- Native code gives every value as a number: the object is built without the checks of new.
 function qellua_CreateNewQELUIMouseEvent(values)
-  return MouseEvent.new({
+  return setmetatable({
     action = values.action,
     button = values.button,
     clickCount = values.click_count,
     modKey = values.modkey,
     mouseWheelDelta = values.mouse_wheel_delta,
     mouseWheelAxis = values.wheel_axis,
-    position = {x = values.positionX, y = values.positionY},
+    position = setmetatable({x = values.positionX, y = values.positionY}, PointF32),
     rotationDegrees = values.rotation_degrees,
     magnificationAmount = values.magnification_amount,
     swipeDirection = values.swipe_direction,
     mouseWheelDeltaX = values.mouse_wheel_deltaX,
-  })
+  }, MouseEvent)
 end
 
 return MouseEvent
