@@ -1,17 +1,11 @@
 // The bindings library: require of 200 modules from the application's resources (compiled chunks, as embedded)
 // beside the same modules as files on package.path; the string module's Trim and ReplaceB on 100,000 short strings
 // beside string.gsub.
-#include "qellua/LoggingModule.h"
-#include "qellua/Qellua.h"
+#include "bench/support/BindingsState.h"
 
-#include "platform/modulepath/ModulePath.h"
-#include "toolkit/kirn/app/App.h"
-#include "toolkit/qelui/qt/Application.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <filesystem>
 #include <fstream>
@@ -23,22 +17,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::BindingsState;
+
 
 constexpr int kModules = 200;
 constexpr int kStrings = 100000;
-
-// Made once: Qt must not be torn down among the program's static destructors.
-kirn::app::App& Application()
-{
-    static kirn::app::App* app = [] {
-        static int argc = 1;
-        static char name[] = "bench_bindings";
-        static char* argv[] = {name, nullptr};
-        qelui::qt::MakeApplication(argc, argv, qelui::qt::PlatformChoice::Offscreen).release();
-        return new kirn::app::App(u"bench_bindings");
-    }();
-    return *app;
-}
 
 // A module of a size like the scripts' own: a class with a few methods.
 std::string ModuleText(int index)
@@ -56,63 +39,29 @@ int WriteBytes(lua_State*, const void* bytes, size_t size, void* output)
     return 0;
 }
 
-// A state started as the program starts it.
-class State {
-public:
-    State()
-    {
-        static const bool kernelStarted = (KrInit(), true);
-        (void)kernelStarted;
-        universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
-        L = universe_ ? ZtLuaState_open(universe_) : nullptr;
-        if (!L)
-            throw std::runtime_error("the kernel did not start");
-        qellua::LoggingUtils::InitLua(L);
-        qellua::InitLua(L);
-        lua_settop(L, 0);
-        const fs::path library = platform::modulePathOf(reinterpret_cast<const void*>(&qellua::InitLua));
-        Run("package.cpath = '" + library.parent_path().string() + "/?.so'");
-        qellua::InitEmbeddedCodeLoader(L);
-    }
-    ~State()
-    {
-        ZtLuaState_close(L);
-        ZtLuaUniverse_close(universe_);
-    }
-    void Run(const std::string& chunk)
-    {
-        if (luaL_dostring(L, chunk.c_str()) != 0)
-            throw std::runtime_error(lua_tostring(L, -1));
-    }
-    // Compiled as the build compiles the embedded modules.
-    std::string Compile(const std::string& text, const std::string& name)
-    {
-        std::string bytes;
-        if (luaL_loadbuffer(L, text.data(), text.size(), ("@" + name).c_str()) != 0)
-            throw std::runtime_error(lua_tostring(L, -1));
-        lua_dump(L, WriteBytes, &bytes);
-        lua_pop(L, 1);
-        return bytes;
-    }
-
-    lua_State* L = nullptr;
-
-private:
-    ZtLuaUniverse* universe_ = nullptr;
-};
+// Compiled as the build compiles the embedded modules.
+std::string Compile(lua_State* L, const std::string& text, const std::string& name)
+{
+    std::string bytes;
+    if (luaL_loadbuffer(L, text.data(), text.size(), ("@" + name).c_str()) != 0)
+        throw std::runtime_error(lua_tostring(L, -1));
+    lua_dump(L, WriteBytes, &bytes);
+    lua_pop(L, 1);
+    return bytes;
+}
 
 // The 200 modules as resources and as files of a folder of their own.
-const fs::path& ModuleFolder(State& state)
+const fs::path& ModuleFolder(BindingsState& state)
 {
     static const fs::path folder = [&] {
         const fs::path made = fs::temp_directory_path() / "bench_bindings_modules";
         fs::create_directories(made);
-        qelui::utility::ResourceManager& resources = *Application().GetAppResourceManager();
+        qelui::utility::ResourceManager& resources = *bench::StartBindingsApplication().GetAppResourceManager();
         for (int i = 0; i < kModules; ++i) {
             const std::string name = "benchmod" + std::to_string(i);
             const std::string text = ModuleText(i);
             std::ofstream(made / (name + ".lua")) << text;
-            const std::string chunk = state.Compile(text, name + ".lua");
+            const std::string chunk = Compile(state.L, text, name + ".lua");
             resources.AddResource(u"BENCH_EMBEDDED_" + std::u16string(name.begin(), name.end()), "lua",
                                   std::vector<uint8_t>(chunk.begin(), chunk.end()));
         }
@@ -128,8 +77,7 @@ const char* const requireAll = R"(
 
 void RequireModules(benchmark::State& state, const char* prefix)
 {
-    Application();
-    State script;
+    BindingsState script;
     const fs::path& folder = ModuleFolder(script);
     script.Run("package.path = '" + folder.string() + "/?.lua'");
     if (luaL_loadstring(script.L, requireAll) != 0)
@@ -167,8 +115,7 @@ const char* const makeStrings = R"(
 
 void RunOverStrings(benchmark::State& state, const char* loop)
 {
-    Application();
-    State script;
+    BindingsState script;
     script.Run(makeStrings);
     if (luaL_loadstring(script.L, loop) != 0)
         throw std::runtime_error(lua_tostring(script.L, -1));

@@ -1,14 +1,18 @@
 // qellua-run: runs a script with the bindings library started as the program starts it, in an application with
 // its workspace, main window and console panel.
-//   qellua-run [--resources DIR] [--window W H] [--timeout S] (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)
+//   qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)
 // Script modules come from the library's own resources and, with --resources, DIR's "NAME.EXT" files; the global
-// Driver pumps and runs the event loop (see tools/qellua_run/DriverTable.h).
-// Exit status: 0; 1 on a load or run error; 2 on bad usage; 3 when start-up failed (the step is named); 5 when the
-// run has not ended within S seconds (default 60); os.exit(n) gives n.
+// Driver pumps and runs the event loop and gives test input (see tools/qellua_run/DriverTable.h); --png writes a
+// picture of the front window after the script.
+// Exit status: 0; 1 on a load or run error; 2 on bad usage; 3 when start-up failed (the step is named); 4 when
+// there was no window to grab or its picture was not written; 5 when the run has not ended within S seconds
+// (default 60); os.exit(n) gives n.
 #include "tools/kernel_lua/ScriptArguments.h"
 #include "tools/qellua_run/Desktop.h"
 #include "tools/qellua_run/ScriptState.h"
 #include "tools/qellua_run/Watchdog.h"
+
+#include "qellua/testing/TestWindows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,13 +24,15 @@
 namespace {
 
 const char* const usage =
-    "usage: qellua-run [--resources DIR] [--window W H] [--timeout S] (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)";
+    "usage: qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] (SCRIPT [ARG]... | - [ARG]... | "
+    "-e CHUNK)";
 
-enum Status { ended = 0, failed = 1, badUsage = 2, notStarted = 3 };
+enum Status { ended = 0, failed = 1, badUsage = 2, notStarted = 3, notGrabbed = 4 };
 
 struct Invocation {
     qellua_run::DesktopOptions desktop;
     double timeout = 60;
+    std::optional<std::string> png;
     kernel_lua::ScriptArguments script;
 };
 
@@ -51,6 +57,8 @@ bool parseOption(int argc, char** argv, int& next, Invocation& invocation)
     } else if (std::strcmp(option, "--timeout") == 0 && next + 1 < argc &&
                parseNumber(argv[next + 1], 0.001, 1e6, invocation.timeout)) {
         ++next;
+    } else if (std::strcmp(option, "--png") == 0 && next + 1 < argc && !invocation.png) {
+        invocation.png = argv[++next];
     } else {
         return false;
     }
@@ -98,7 +106,15 @@ int run(int argc, char** argv, const Invocation& invocation)
     qellua_run::ScriptState script;
     if (!script.Open(*desktop, reason))
         return complain(reason, notStarted);
-    return runScript(script.State(), invocation);
+    const int status = runScript(script.State(), invocation);
+    if (status != ended || !invocation.png)
+        return status;
+    QWidget* front = script.Windows().Front();
+    if (!front)
+        return complain("no window to grab", notGrabbed);
+    if (!qellua::testing::GrabWindow(*front, *invocation.png))
+        return complain("cannot write " + *invocation.png, notGrabbed);
+    return ended;
 }
 
 }

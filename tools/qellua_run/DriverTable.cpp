@@ -4,6 +4,7 @@
 #include "tools/qellua_run/Desktop.h"
 
 #include "qellua/ConsoleCommand.h"
+#include "qellua/testing/DriverInput.h"
 
 #include "toolkit/qelcore/console/Command.h"
 #include "toolkit/qelcore/utility/Strings.h"
@@ -82,9 +83,10 @@ const luaL_Reg functions[] = {
 
 }
 
-void OpenDriverTable(lua_State* L, Desktop& desktop)
+void OpenDriverTable(lua_State* L, Desktop& desktop, qellua::testing::TestWindows& windows)
 {
     lua_newtable(L);
+    qellua::testing::AddTestInput(L, -1, windows);
     for (const luaL_Reg* entry = functions; entry->name; ++entry) {
         lua_pushlightuserdata(L, &desktop);
         lua_pushcclosure(L, entry->func, 1);

@@ -7,6 +7,7 @@
 #include "qellua/ConsoleCommand.h"
 #include "qellua/LoggingModule.h"
 #include "qellua/Qellua.h"
+#include "qellua/ui/TestingSupportModule.h"
 
 #include "platform/modulepath/ModulePath.h"
 #include "toolkit/qelcore/console/Command.h"
@@ -29,7 +30,8 @@ void ThrowHook(lua_State*, const char*)
 }
 
 const char* const valueModules[] = {"vellam.PointF32", "vellam.RectF32", "vellam.ColorRGBA", "vellam.MatrixF32",
-                                    "numeric.TransformMatrix"};
+                                    "numeric.TransformMatrix", "qelui.MouseEvent", "qelui.KeyboardEvent",
+                                    "qelui.Keyboard"};
 
 // Modules come from the library's folder and the application's resources only: neither the current folder nor
 // LUA_PATH or LUA_CPATH.
@@ -105,12 +107,15 @@ bool ScriptState::Open(Desktop& desktop, std::string& error)
         error = "value modules: " + Message(L);
         return false;
     }
-    OpenDriverTable(L, desktop);
+    qellua::ui::LuaTestingSupport::InitLua(L);
+    lua_settop(L, top);
+    OpenDriverTable(L, desktop, windows_);
     return true;
 }
 
 ScriptState::~ScriptState()
 {
+    windows_.CloseAll();
     Desktop::DeliverPendingEvents();
     qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(false);
     qelcore::console::CommandRegistry::Get().UnregisterCommand(qellua::console::ExecLuaConsoleCmd::kName);

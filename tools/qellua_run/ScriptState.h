@@ -2,6 +2,8 @@
 // program's order, and the state closed as the program closes it.
 #pragma once
 
+#include "qellua/testing/TestWindows.h"
+
 #include "kernel/Tessivar.h"
 
 #include <string>
@@ -21,8 +23,11 @@ public:
     // False with the failed step and its message in error.
     bool Open(Desktop& desktop, std::string& error);
     lua_State* State() const { return state_; }
+    qellua::testing::TestWindows& Windows() { return windows_; }
 
 private:
+    // Closed before the state, while its scripts may still be told.
+    qellua::testing::TestWindows windows_;
     ZtLuaUniverse* universe_ = nullptr;
     lua_State* state_ = nullptr;
 };

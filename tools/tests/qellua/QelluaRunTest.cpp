@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -134,6 +136,61 @@ TEST(QelluaRun, TheDriverTable)
               "false\ttrue\ntrue\n"
               "42\t[string \"QELConsole\"]:1: from the console|ERROR: Lua Syntax Error\n"
               "PointF32(1, 2)\ttrue\ttrue\n");
+}
+
+namespace {
+
+// The width and height in a PNG file's header.
+std::pair<uint32_t, uint32_t> pngSize(const fs::path& file)
+{
+    const std::string bytes = readText(file);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
+        return {0, 0};
+    auto word = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+        return value;
+    };
+    return {word(16), word(20)};
+}
+
+}
+
+TEST(QelluaRun, PicturesOfWindows)
+{
+    const fs::path front = temporaryFolder() / "front.png", grabbed = temporaryFolder() / "grabbed.png";
+    fs::remove(front);
+    const std::string script = "local small = Driver.newWindow(48, 24) Driver.newWindow(64, 32) "
+                               "print(Driver.grab('" + grabbed.string() + "', small), Driver.grab('/nonexistent/x.png'))";
+    const Outcome outcome = qelluaRun({"--png", front.string(), "-e", script});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "true\tfalse\n");
+    EXPECT_EQ(pngSize(front), std::make_pair(64u, 32u)) << "the newest window is in front";
+    EXPECT_EQ(pngSize(grabbed), std::make_pair(48u, 24u));
+
+    const Outcome unwritten = qelluaRun({"--png", "/nonexistent/x.png", "-e", "Driver.newWindow(10, 10)"});
+    EXPECT_EQ(unwritten.status, 4);
+    EXPECT_EQ(unwritten.err, "qellua-run: cannot write /nonexistent/x.png\n");
+    EXPECT_EQ(qelluaRun({"--png", front.string(), "-e", "error('stop')"}).status, 1);
+}
+
+// Handlers, change notifications, timers, a kept drawing context and windows still live at the end: the run ends
+// cleanly (the sanitizers would fail it otherwise).
+TEST(QelluaRun, EndsWithLiveHandlersTimersAndWindows)
+{
+    const Outcome outcome = qelluaRun({"-e",
+        "local qc = require 'qellua.qelcontrols' "
+        "local root = Driver.newWindow(100, 60) local box = qc.NewCheckbox() root:ChildPushBack(box) "
+        "box:UI_SetLocalRectF({left = 5, top = 5, width = 40, height = 20}) "
+        "for _, name in ipairs{'uiMouseEvent', 'uiPreMouseEvent', 'uiKeyboardEvent', 'uiDraw', 'uiSizeChanged'} do "
+        "  box:BindQelOperation(name, function(a) kept = a return true end) end "
+        "box:NotifyWhenChanged(function() end) box:NotifyWhenChangedInteractively(function(m) kept = m end) "
+        "box:UI_InstallTimer(0.01, function() ticks = (ticks or 0) + 1 end) "
+        "Driver.click(box, 3, 3) Driver.pump(0.05) print(ticks > 0, kept ~= nil)"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "true\ttrue\n");
+    EXPECT_EQ(outcome.err.find("Sanitizer"), std::string::npos) << outcome.err;
 }
 
 // Numbers keep their point under a German locale, in scripts and in the toolkit's drivers.

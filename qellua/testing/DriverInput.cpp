@@ -1,0 +1,147 @@
+// Script functions over the test windows and window input.
+#include "qellua/testing/DriverInput.h"
+
+#include "qellua/testing/TestWindows.h"
+#include "qellua/testing/WindowInput.h"
+#include "qellua/ui/ControlUserData.h"
+#include "qellua/ui/MethodFrame.h"
+#include "qellua/ui/WrapperFactory.h"
+
+#include <QWidget>
+
+#include <cstring>
+#include <string>
+
+namespace qellua::testing {
+
+namespace {
+
+using qelui::ui::PointF;
+using qelui::ui::UI_NodeP;
+
+TestWindows& WindowsOf(lua_State* L)
+{
+    return *static_cast<TestWindows*>(lua_touserdata(L, lua_upvalueindex(1)));
+}
+
+UI_NodeP NodeOf(lua_State* L, int index)
+{
+    qellua::ui::LuaControlWrapperBase* wrapper = qellua::ui::GetControlUserData(L, index);
+    return wrapper ? wrapper->GetNode() : nullptr;
+}
+
+PointF PointOf(lua_State* L)
+{
+    return PointF(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
+}
+
+uint8_t ModifiersOf(lua_State* L, int index)
+{
+    return static_cast<uint8_t>(qellua::ui::OptInteger32(L, index, 0) & 0xFF);
+}
+
+int32_t ButtonOf(lua_State* L, int index)
+{
+    static const char* const names[] = {"left", "right", "middle", nullptr};
+    static const int32_t buttons[] = {qelui::ui::kMouseButton_Left, qelui::ui::kMouseButton_Right,
+                                      qelui::ui::kMouseButton_Middle};
+    return buttons[luaL_checkoption(L, index, "left", names)];
+}
+
+int PushBoolean(lua_State* L, bool value)
+{
+    lua_pushboolean(L, value ? 1 : 0);
+    return 1;
+}
+
+template <MouseGesture gesture>
+int Mouse(lua_State* L)
+{
+    const UI_NodeP node = NodeOf(L, 1);
+    const PointF at = PointOf(L);
+    const uint8_t modifiers = ModifiersOf(L, 4);
+    const int32_t button = ButtonOf(L, 5);
+    return PushBoolean(L, node && SendMouse(*node, at, gesture, modifiers, button));
+}
+
+int Wheel(lua_State* L)
+{
+    const UI_NodeP node = NodeOf(L, 1);
+    const PointF at = PointOf(L);
+    const int32_t delta = qellua::ui::CheckInteger32(L, 4);
+    return PushBoolean(L, node && SendWheel(*node, at, delta, 0));
+}
+
+int Key(lua_State* L)
+{
+    const std::string name = luaL_checkstring(L, 1);
+    const uint8_t modifiers = ModifiersOf(L, 2);
+    QWidget* widget = WindowsOf(L).Focused();
+    if (!widget)
+        return PushBoolean(L, false);
+    if (!SendKey(*widget, name, modifiers))
+        return luaL_argerror(L, 1, ("unknown key " + name).c_str());
+    return PushBoolean(L, true);
+}
+
+int Type(lua_State* L)
+{
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    QWidget* widget = WindowsOf(L).Focused();
+    if (widget)
+        SendText(*widget, std::string(text, length));
+    return PushBoolean(L, widget != nullptr);
+}
+
+int NewWindow(lua_State* L)
+{
+    const auto width = static_cast<float>(luaL_checknumber(L, 1));
+    const auto height = static_cast<float>(luaL_checknumber(L, 2));
+    luaL_argcheck(L, width >= 1 && width <= 10000, 1, "a width from 1 to 10000");
+    luaL_argcheck(L, height >= 1 && height <= 10000, 2, "a height from 1 to 10000");
+    qellua::ui::LuaControlWrapperFactory(WindowsOf(L).NewWindow(width, height), L);
+    return 1;
+}
+
+int Grab(lua_State* L)
+{
+    const std::string file = luaL_checkstring(L, 1);
+    QWidget* widget = nullptr;
+    if (lua_isnoneornil(L, 2)) {
+        widget = WindowsOf(L).Front();
+    } else if (const UI_NodeP node = NodeOf(L, 2)) {
+        qelui::ui::OS_Window* window = node->UI_GetWindow();
+        widget = window ? static_cast<QWidget*>(window->GetPlatformWindow(true)) : nullptr;
+    }
+    return PushBoolean(L, widget && GrabWindow(*widget, file));
+}
+
+const luaL_Reg functions[] = {
+    {"newWindow", NewWindow},
+    {"press", Mouse<MouseGesture::Press>},
+    {"release", Mouse<MouseGesture::Release>},
+    {"move", Mouse<MouseGesture::Move>},
+    {"click", Mouse<MouseGesture::Click>},
+    {"dclick", Mouse<MouseGesture::DoubleClick>},
+    {"wheel", Wheel},
+    {"key", Key},
+    {"type", Type},
+    {"grab", Grab},
+    {nullptr, nullptr},
+};
+
+}
+
+void AddTestInput(lua_State* L, int index, TestWindows& windows)
+{
+    if (index < 0 && index > LUA_REGISTRYINDEX)
+        index = lua_gettop(L) + index + 1;
+    for (const luaL_Reg* entry = functions; entry->name; ++entry) {
+        lua_pushlightuserdata(L, &windows);
+        lua_pushcclosure(L, entry->func, 1);
+        lua_setfield(L, index, entry->name);
+    }
+}
+
+}

@@ -1,0 +1,190 @@
+// One row per wrapper class: a node of the toolkit class pushes through the factory with its class's metatable,
+// which holds exactly the methods of its chain.
+#include "qellua/tests/BindingsFixture.h"
+
+#include "qellua/ui/ControlUserData.h"
+#include "qellua/ui/MethodTables.h"
+#include "qellua/ui/WrapperFactory.h"
+
+#include "toolkit/qelui/controls/UI_Button.h"
+#include "toolkit/qelui/controls/UI_ButtonBar.h"
+#include "toolkit/qelui/controls/UI_Checkbox.h"
+#include "toolkit/qelui/controls/UI_HotText.h"
+#include "toolkit/qelui/controls/UI_HotTextNumber.h"
+#include "toolkit/qelui/controls/UI_Knob.h"
+#include "toolkit/qelui/controls/UI_ListBox.h"
+#include "toolkit/qelui/controls/UI_PictureButton.h"
+#include "toolkit/qelui/controls/UI_Popup.h"
+#include "toolkit/qelui/controls/UI_ProgressBar.h"
+#include "toolkit/qelui/controls/UI_ScrollBar.h"
+#include "toolkit/qelui/controls/UI_ScrollView.h"
+#include "toolkit/qelui/controls/UI_SectionView.h"
+#include "toolkit/qelui/controls/UI_Slider.h"
+#include "toolkit/qelui/controls/UI_SplitterView.h"
+#include "toolkit/qelui/controls/UI_StaticImage.h"
+#include "toolkit/qelui/controls/UI_StaticText.h"
+#include "toolkit/qelui/controls/UI_TextEdit.h"
+#include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
+#include "toolkit/qelui/ui/OS_Window.h"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qellua_tests {
+
+namespace {
+
+namespace controls = qelui::controls;
+using qelui::ui::UI_NodeP;
+
+// The links of a chain beyond the node methods, which every chain starts with.
+enum Links : unsigned {
+    kSubView = 1,
+    kControlView = 2,
+    kInteractive = 4,
+    kText = 8,
+    kTextEdit = 16,
+};
+constexpr unsigned kControl = kSubView | kControlView;
+constexpr unsigned kInteractiveControl = kControl | kInteractive;
+
+struct ClassCase {
+    const char* name;
+    std::function<UI_NodeP()> make;
+    const char* metatable;
+    unsigned links;
+};
+
+template <typename Node>
+std::function<UI_NodeP()> Make()
+{
+    return [] { return UI_NodeP(new Node()); };
+}
+
+const std::vector<ClassCase>& Cases()
+{
+    static const std::vector<ClassCase> cases = {
+        {"plain node", Make<qelui::ui::UI_Node>(), "qelUINode", 0},
+        {"sub view", Make<qelui::ui::UI_SubView>(), "qelSubView", kSubView},
+        {"arrangement view", Make<qelui::ui::UI_ArrangementView>(), "qelArrangementView", kSubView},
+        {"section view", Make<controls::UI_SectionView>(), "qelSectionView", kSubView},
+        {"splitter view", Make<controls::UI_SplitterView>(), "qelSplitterView", kSubView},
+        {"control view", Make<controls::UI_ControlView>(), "qelControlView", kControl},
+        {"interactive control", Make<controls::UI_InteractiveControlView>(), "qelInteractiveControlView",
+         kInteractiveControl},
+        {"button", Make<controls::UI_Button>(), "qelButton", kInteractiveControl},
+        {"picture button", Make<controls::UI_PictureButton>(), "qelUI_PictureButton", kInteractiveControl},
+        {"text button", Make<controls::UI_TextButton>(), "qelUI_TextButton", kInteractiveControl | kText},
+        {"disclosure triangle", Make<controls::UI_DisclosureTriangleButton>(), "qelUI_DisclosureTriangleButton",
+         kInteractiveControl | kText},
+        {"checkbox", Make<controls::UI_Checkbox>(), "qelCheckbox", kInteractiveControl | kText},
+        {"radio button", Make<controls::UI_RadioButton>(), "qelRadioButton", kInteractiveControl | kText},
+        {"popup", Make<controls::UI_Popup>(), "qelUI_Popup", kInteractiveControl | kText},
+        {"radio group", Make<controls::UI_RadioGroup>(), "qelRadioGroup", kControl},
+        {"static image", Make<controls::UI_StaticImage>(), "qelUI_StaticImage", kControl},
+        {"progress bar", Make<controls::UI_ProgressBar>(), "qelProgressBar", kControl},
+        {"divider", Make<controls::UI_Divider>(), "qelDivider", kControl},
+        {"button bar", Make<controls::UI_ButtonBar>(), "qelButtonBar", kControl},
+        {"static text", Make<controls::UI_StaticText>(), "qelStaticText", kControl | kText},
+        {"text edit", Make<controls::UI_TextEdit>(), "qelEditText", kInteractiveControl | kText | kTextEdit},
+        {"search box", Make<controls::UI_SearchBox>(), "qelSearchBox", kInteractiveControl | kText | kTextEdit},
+        {"number edit", Make<controls::UI_NumberEdit>(), "qelNumberEdit", kInteractiveControl | kText | kTextEdit},
+        {"hot text number", Make<controls::UI_HotTextNumber>(), "qelHotTextNumber", kInteractiveControl | kText},
+        {"hot text button", Make<controls::UI_HotTextButton>(), "qelHotTextButton", kInteractiveControl | kText},
+        {"knob", Make<controls::UI_Knob>(), "qelKnob", kInteractiveControl},
+        {"slider", Make<controls::UI_Slider>(), "qelUI_Slider", kInteractiveControl},
+        {"scroll bar", Make<controls::UI_ScrollBar>(), "qelUI_ScrollBar", kInteractiveControl},
+        {"scroll view", Make<controls::UI_ScrollView>(), "qelScrollView", kInteractiveControl},
+        {"list box", Make<controls::UI_ListBox>(), "qelListBox", kInteractiveControl},
+        {"list box item", Make<controls::UI_ListBoxItem>(), "qelUI_ListBoxItem", kInteractiveControl},
+        {"tree header row", [] { return UI_NodeP(new controls::UI_MultiColumnTreeHeaderRow(nullptr)); },
+         "qelMultiColumnTreeHeaderRow", kInteractiveControl | kText},
+        {"window", Make<qelui::ui::OS_Window>(), "qelOS_Window", 0},
+        {"popup view container", Make<qelui::ui::OS_PopupViewContainer>(), "qelOS_Window", 0},
+    };
+    return cases;
+}
+
+void AddNames(std::set<std::string>& names, const luaL_Reg* methods)
+{
+    for (; methods->name; ++methods)
+        names.insert(methods->name);
+}
+
+std::set<std::string> ChainNames(unsigned links)
+{
+    using namespace qellua::ui;
+    std::set<std::string> names{"__index"};
+    AddNames(names, nodeMethods);
+    AddNames(names, nodeBindingMethods);
+    if (links & kSubView)
+        AddNames(names, subViewMethods);
+    if (links & kControlView) {
+        AddNames(names, controlViewMethods);
+        AddNames(names, controlViewNotificationMethods);
+    }
+    if (links & kInteractive)
+        AddNames(names, interactiveControlViewMethods);
+    if (links & kText)
+        AddNames(names, textControlBaseMethods);
+    if (links & kTextEdit)
+        AddNames(names, textEditMethods);
+    return names;
+}
+
+std::set<std::string> KeysOfTableOnTop(lua_State* L)
+{
+    std::set<std::string> keys;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pop(L, 1);
+        keys.insert(lua_tostring(L, -1));
+    }
+    return keys;
+}
+
+}
+
+// Pushed before anything required the controls module: each push makes its class's metatable.
+TEST_F(BindingsTest, EachClassPushesWithItsMetatableHoldingJustItsChain)
+{
+    for (const ClassCase& test : Cases()) {
+        SCOPED_TRACE(test.name);
+        const UI_NodeP node = test.make();
+        const int top = lua_gettop(L);
+        ASSERT_NE(qellua::ui::LuaControlWrapperFactory(node, L), nullptr);
+        ASSERT_EQ(lua_gettop(L), top + 1);
+        ASSERT_TRUE(lua_getmetatable(L, -1));
+        luaL_getmetatable(L, test.metatable);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2));
+        lua_pop(L, 1);
+        EXPECT_EQ(KeysOfTableOnTop(L), ChainNames(test.links));
+        EXPECT_EQ(qellua::ui::WrapperClassOf(*node), qellua::ui::MatchWrapperClass(*node));
+        lua_settop(L, top);
+    }
+}
+
+TEST_F(BindingsTest, AnEmptyNodePushesNothing)
+{
+    const int top = lua_gettop(L);
+    EXPECT_EQ(qellua::ui::LuaControlWrapperFactory(UI_NodeP(), L), nullptr);
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(BindingsTest, TwoPushesOfOneNodeAreTwoUserdataOnTheNode)
+{
+    const UI_NodeP node(new qelui::ui::UI_SubView());
+    qellua::ui::LuaControlWrapperBase* first = qellua::ui::LuaControlWrapperFactory(node, L);
+    lua_setglobal(L, "a");
+    qellua::ui::LuaControlWrapperBase* second = qellua::ui::LuaControlWrapperFactory(node, L);
+    lua_setglobal(L, "b");
+    EXPECT_NE(first, second);
+    EXPECT_EQ(node->GetRefCount(), 3);
+    Run("assert(a ~= b) a:UI_SetNodeID('shared') assert(b:UI_GetNodeID() == 'shared') a = nil collectgarbage()");
+    EXPECT_EQ(node->GetRefCount(), 2);
+    EXPECT_EQ(Eval("b:UI_GetNodeID()"), "shared");
+}
+
+}

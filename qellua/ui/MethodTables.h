@@ -1,0 +1,21 @@
+// The method tables of the wrapper classes' chains, each closed by an empty entry.
+#pragma once
+
+#include "kernel/Tessivar.h"
+
+namespace qellua::ui {
+
+// Node methods: the tree, geometry, visibility, tool tips, focus, timers, redraw and the identity mark.
+extern const luaL_Reg nodeMethods[];
+// Node methods that bind script functions to the node's events.
+extern const luaL_Reg nodeBindingMethods[];
+extern const luaL_Reg subViewMethods[];
+extern const luaL_Reg controlViewMethods[];
+// Plain change notifications of control views.
+extern const luaL_Reg controlViewNotificationMethods[];
+// Interactive change notifications.
+extern const luaL_Reg interactiveControlViewMethods[];
+extern const luaL_Reg textEditMethods[];
+extern const luaL_Reg textControlBaseMethods[];
+
+}

@@ -1,0 +1,104 @@
+-- Script timers of control userdata under the event loop; ends with timers and a window still live, which the
+-- program's exit must take down cleanly.
+local Check = require "tests.Check"
+local qc = require "qellua.qelcontrols"
+
+-- Runs the event loop until the condition holds or two seconds pass.
+local function pumpUntil(condition)
+  local deadline = Driver.now() + 2
+  while not condition() and Driver.now() < deadline do
+    Driver.pump(0.02)
+  end
+  return condition()
+end
+
+-- A counting timer on the view; the count and a check that the timer fired at least n times.
+local function countingTimer(view)
+  local timer = {count = 0}
+  timer.id = view:UI_InstallTimer(0.01, function() timer.count = timer.count + 1 end)
+  function timer.fires(n)
+    Check.isTrue(pumpUntil(function() return timer.count >= n end), "fired " .. n .. " times")
+  end
+  -- After a removal, the count stays where it is.
+  function timer.stopped()
+    local count = timer.count
+    Driver.pump(0.1)
+    Check.equal(timer.count, count)
+  end
+  return timer
+end
+
+local tests = {}
+
+tests[#tests + 1] = {
+  name = "a timer fires again and again until removed",
+  run = function()
+    local view = qc.NewSubView()
+    local timer = countingTimer(view)
+    Check.equal(type(timer.id), "number")
+    timer.fires(3)
+    view:UI_RemoveTimer(timer.id)
+    timer.stopped()
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a raising timer keeps firing",
+  run = function()
+    local view = qc.NewSubView()
+    local count = 0
+    local id = view:UI_InstallTimer(0.01, function()
+      count = count + 1
+      error("timer failure " .. count)
+    end)
+    Check.isTrue(pumpUntil(function() return count >= 3 end), "fired three times")
+    view:UI_RemoveTimer(id)
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "another userdata of the node removes the timer",
+  run = function()
+    local parent = qc.NewSubView()
+    parent:ChildPushBack(qc.NewSubView())
+    local installer = parent:ChildGet(1)
+    local timer = countingTimer(installer)
+    timer.fires(1)
+    parent:ChildGet(1):UI_RemoveTimer(timer.id)
+    timer.stopped()
+    Check.equal(type(installer), "userdata", "the installer is still there")
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a collected installer stops its timer",
+  run = function()
+    local parent = qc.NewSubView()
+    parent:ChildPushBack(qc.NewSubView())
+    local timer = countingTimer(parent:ChildGet(1))
+    collectgarbage()
+    collectgarbage()
+    timer.stopped()
+    Check.equal(timer.count, 0)
+    Check.equal(parent:ChildSize(), 1)
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a released control installs nothing",
+  run = function()
+    local view = qc.NewSubView()
+    view:Release()
+    Check.equal(select("#", view:UI_InstallTimer(0.01, function() error("never") end)), 0)
+    Driver.pump(0.05)
+  end,
+}
+
+-- Left live on purpose: a timer on a kept view and a shown window.
+keptView = qc.NewSubView()
+keptView:UI_InstallTimer(0.01, function() end)
+keptWindow = qc.NewPopupViewContainer()
+keptWindow:UI_SetLocalRectF{left = 0, top = 0, width = 100, height = 100}
+keptWindow:UI_Show(true)
+
+return tests
