@@ -72,6 +72,9 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override;
     HRESULT SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
     HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
+    // Triangle lists only.
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexIndex, UINT MinVertexIndex, UINT NumVertices,
+                                 UINT startIndex, UINT primCount) override;
     HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) override;
     HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) override;
 
