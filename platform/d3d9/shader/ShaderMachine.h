@@ -78,6 +78,7 @@ struct ShaderProgram {
     std::vector<DeclaredSampler> samplers;
     WrittenOutputs outputs;
     std::vector<DefinedConstant> definedConstants;
+    std::vector<std::int16_t> constantSlots;  // per constant register: its entry in definedConstants, or -1
     std::uint32_t constantCount = 0;   // size of the float constant file of the model
     std::uint32_t temporaryCount = 0;  // r# registers used: the highest index plus one
     std::vector<std::uint32_t> tokens;  // the function as given, up to and including `end`

@@ -1,12 +1,365 @@
 // Running a decoded program over four lanes.
+#include "platform/d3d9/shader/ShaderArithmetic.h"
 #include "platform/d3d9/shader/ShaderMachine.h"
 
+#include <cstring>
+
 namespace d3d9sw {
+
+namespace {
+
+using namespace arithmetic;
+
+constexpr std::uint32_t kMaxTemporaries = 32;
+
+// One run of a program: its temporaries, address and predicate registers, and the files it reads and writes.
+class Machine {
+public:
+    Machine(const ShaderProgram& program, const ShaderInputs& inputs, const ShaderConstants& constants,
+            ShaderSampler* sampler, ShaderOutputs& outputs)
+        : program_(program), inputs_(inputs), constants_(constants), sampler_(sampler), outputs_(outputs)
+    {
+        std::memset(temporaries_, 0, sizeof(LaneRegister) * program.temporaryCount);
+    }
+
+    std::uint32_t run()
+    {
+        for (const Instruction& instruction : program_.code)
+            execute(instruction);
+        return killed_;
+    }
+
+private:
+    void execute(const Instruction& instruction);
+    template <class Operation>
+    void componentwise(const Instruction& instruction, Operation operation);
+    template <class Operation>
+    void scalar(const Instruction& instruction, Operation operation);
+    void dot(const Instruction& instruction, unsigned components);
+    void matrix(const Instruction& instruction, unsigned components, unsigned rows);
+    void normalise(const Instruction& instruction);
+    void cross(const Instruction& instruction);
+    void sineCosine(const Instruction& instruction);
+    void loadAddress(const Instruction& instruction);
+    void setPredicate(const Instruction& instruction);
+    void sample(const Instruction& instruction);
+    void kill(const Instruction& instruction);
+
+    void fetch(const Source& source, LaneRegister& out, unsigned row = 0) const;
+    const float* constant(std::int64_t index) const;
+    std::uint32_t lanesFor(const Instruction& instruction, unsigned component) const;
+    LaneRegister& destination(const Destination& destination);
+    void write(const Instruction& instruction, const LaneRegister& result);
+
+    const ShaderProgram& program_;
+    const ShaderInputs& inputs_;
+    const ShaderConstants& constants_;
+    ShaderSampler* sampler_;
+    ShaderOutputs& outputs_;
+    LaneRegister temporaries_[kMaxTemporaries];
+    std::int32_t address_[4][kShaderLanes] = {};
+    std::uint32_t predicate_[4] = {};  // per component, the lanes where p0 is true
+    std::uint32_t killed_ = 0;
+};
+
+const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+// The constant register the program reads at `index`: its own definition, the device's, or zeros outside the file.
+const float* Machine::constant(std::int64_t index) const
+{
+    if (index < 0 || index >= std::int64_t(program_.constantCount))
+        return kZero;
+    const std::int16_t slot = program_.constantSlots[std::size_t(index)];
+    if (slot >= 0)
+        return program_.definedConstants[std::size_t(slot)].value.data();
+    return index < std::int64_t(constants_.count) ? constants_.values + index * 4 : kZero;
+}
+
+void Machine::fetch(const Source& source, LaneRegister& out, unsigned row) const
+{
+    const LaneRegister* lanes = nullptr;
+    switch (source.file) {
+    case OperandFile::Temporary: lanes = &temporaries_[source.index + row]; break;
+    case OperandFile::Input: lanes = &inputs_.v[source.index + row]; break;
+    case OperandFile::Texture: lanes = &inputs_.t[source.index + row]; break;
+    default: break;
+    }
+    if (lanes) {
+        for (unsigned k = 0; k < 4; ++k)
+            std::memcpy(out.value[k], lanes->value[source.swizzle[k]], sizeof out.value[k]);
+    } else if (!source.relative) {
+        const float* value = constant(std::int64_t(source.index) + row);
+        for (unsigned k = 0; k < 4; ++k)
+            for (unsigned l = 0; l < kShaderLanes; ++l)
+                out.value[k][l] = value[source.swizzle[k]];
+    } else {
+        for (unsigned l = 0; l < kShaderLanes; ++l) {
+            const float* value =
+                constant(std::int64_t(address_[source.relativeComponent][l]) + source.index + row);
+            for (unsigned k = 0; k < 4; ++k)
+                out.value[k][l] = value[source.swizzle[k]];
+        }
+    }
+    if (source.modifier == SourceModifier::Negate)
+        for (auto& component : out.value)
+            for (float& value : component)
+                value = -value;
+}
+
+std::uint32_t Machine::lanesFor(const Instruction& instruction, unsigned component) const
+{
+    if (instruction.predication == Predication::None)
+        return kAllLanes;
+    const std::uint32_t lanes = predicate_[instruction.predicateSwizzle[component]];
+    return instruction.predication == Predication::P0 ? lanes : ~lanes & kAllLanes;
+}
+
+LaneRegister& Machine::destination(const Destination& destination)
+{
+    switch (destination.file) {
+    case OperandFile::Position: return outputs_.position;
+    case OperandFile::Fog: return outputs_.fog;
+    case OperandFile::PointSize: return outputs_.pointSize;
+    case OperandFile::Colour: return outputs_.colours[destination.index];
+    case OperandFile::TexCoord: return outputs_.texCoords[destination.index];
+    case OperandFile::Target: return outputs_.targets[destination.index];
+    case OperandFile::Depth: return outputs_.depth;
+    default: return temporaries_[destination.index];
+    }
+}
+
+void Machine::write(const Instruction& instruction, const LaneRegister& result)
+{
+    const Destination& target = instruction.destination;
+    LaneRegister& lanes = destination(target);
+    for (unsigned k = 0; k < 4; ++k) {
+        if (!(target.mask >> k & 1))
+            continue;
+        const std::uint32_t enabled = lanesFor(instruction, k);
+        for (unsigned l = 0; l < kShaderLanes; ++l)
+            if (enabled >> l & 1)
+                lanes.value[k][l] = target.saturate ? saturate(result.value[k][l]) : result.value[k][l];
+    }
+}
+
+template <class Operation>
+void Machine::componentwise(const Instruction& instruction, Operation operation)
+{
+    LaneRegister a, b{}, c{}, result;
+    fetch(instruction.sources[0], a);
+    if (instruction.sourceCount > 1)
+        fetch(instruction.sources[1], b);
+    if (instruction.sourceCount > 2)
+        fetch(instruction.sources[2], c);
+    for (unsigned k = 0; k < 4; ++k)
+        for (unsigned l = 0; l < kShaderLanes; ++l)
+            result.value[k][l] = operation(a.value[k][l], b.value[k][l], c.value[k][l]);
+    write(instruction, result);
+}
+
+// Scalar instructions read the last component of the swizzled source: the replicated one, or w unswizzled.
+template <class Operation>
+void Machine::scalar(const Instruction& instruction, Operation operation)
+{
+    LaneRegister a, b{}, result;
+    fetch(instruction.sources[0], a);
+    if (instruction.sourceCount > 1)
+        fetch(instruction.sources[1], b);
+    for (unsigned l = 0; l < kShaderLanes; ++l) {
+        const float value = operation(a.value[3][l], b.value[3][l]);
+        for (auto& component : result.value)
+            component[l] = value;
+    }
+    write(instruction, result);
+}
+
+float dotOf(const LaneRegister& a, const LaneRegister& b, unsigned lane, unsigned components)
+{
+    float sum = a.value[0][lane] * b.value[0][lane];
+    for (unsigned k = 1; k < components; ++k)
+        sum = sum + a.value[k][lane] * b.value[k][lane];
+    return sum;
+}
+
+void Machine::dot(const Instruction& instruction, unsigned components)
+{
+    LaneRegister a, b, result;
+    fetch(instruction.sources[0], a);
+    fetch(instruction.sources[1], b);
+    for (unsigned l = 0; l < kShaderLanes; ++l) {
+        const float value = dotOf(a, b, l, components);
+        for (auto& component : result.value)
+            component[l] = value;
+    }
+    write(instruction, result);
+}
+
+// m3x3, m4x4, m3x4: component n is the dot product with the register `n` after the second source.
+void Machine::matrix(const Instruction& instruction, unsigned components, unsigned rows)
+{
+    LaneRegister vector, row, result{};
+    fetch(instruction.sources[0], vector);
+    for (unsigned n = 0; n < rows; ++n) {
+        fetch(instruction.sources[1], row, n);
+        for (unsigned l = 0; l < kShaderLanes; ++l)
+            result.value[n][l] = dotOf(vector, row, l, components);
+    }
+    write(instruction, result);
+}
+
+void Machine::normalise(const Instruction& instruction)
+{
+    LaneRegister a, result;
+    fetch(instruction.sources[0], a);
+    for (unsigned l = 0; l < kShaderLanes; ++l) {
+        const float scale = 1.0f / std::sqrt(dotOf(a, a, l, 3));
+        for (unsigned k = 0; k < 4; ++k)
+            result.value[k][l] = a.value[k][l] * scale;
+    }
+    write(instruction, result);
+}
+
+void Machine::cross(const Instruction& instruction)
+{
+    LaneRegister a, b, result{};
+    fetch(instruction.sources[0], a);
+    fetch(instruction.sources[1], b);
+    for (unsigned l = 0; l < kShaderLanes; ++l)
+        for (unsigned k = 0; k < 3; ++k) {
+            const unsigned next = (k + 1) % 3, last = (k + 2) % 3;
+            result.value[k][l] = a.value[next][l] * b.value[last][l] - a.value[last][l] * b.value[next][l];
+        }
+    write(instruction, result);
+}
+
+// sincos (the 2_x form): x the cosine and y the sine of the replicated component; the constant operands are not
+// needed at full precision.
+void Machine::sineCosine(const Instruction& instruction)
+{
+    LaneRegister a, result{};
+    fetch(instruction.sources[0], a);
+    for (unsigned l = 0; l < kShaderLanes; ++l) {
+        result.value[0][l] = std::cos(a.value[3][l]);
+        result.value[1][l] = std::sin(a.value[3][l]);
+    }
+    write(instruction, result);
+}
+
+void Machine::loadAddress(const Instruction& instruction)
+{
+    LaneRegister a;
+    fetch(instruction.sources[0], a);
+    for (unsigned k = 0; k < 4; ++k) {
+        if (!(instruction.destination.mask >> k & 1))
+            continue;
+        const std::uint32_t enabled = lanesFor(instruction, k);
+        for (unsigned l = 0; l < kShaderLanes; ++l)
+            if (enabled >> l & 1)
+                address_[k][l] = addressOf(a.value[k][l]);
+    }
+}
+
+bool compare(Comparison comparison, float a, float b)
+{
+    switch (comparison) {
+    case Comparison::Gt: return a > b;
+    case Comparison::Eq: return a == b;
+    case Comparison::Ge: return a >= b;
+    case Comparison::Lt: return a < b;
+    case Comparison::Ne: return a != b;
+    case Comparison::Le: return a <= b;
+    }
+    return false;
+}
+
+void Machine::setPredicate(const Instruction& instruction)
+{
+    LaneRegister a, b;
+    fetch(instruction.sources[0], a);
+    fetch(instruction.sources[1], b);
+    const auto comparison = Comparison(instruction.control);
+    for (unsigned k = 0; k < 4; ++k) {
+        if (!(instruction.destination.mask >> k & 1))
+            continue;
+        const std::uint32_t enabled = lanesFor(instruction, k);
+        std::uint32_t lanes = predicate_[k] & ~enabled;
+        for (unsigned l = 0; l < kShaderLanes; ++l)
+            if (enabled >> l & 1 && compare(comparison, a.value[k][l], b.value[k][l]))
+                lanes |= 1U << l;
+        predicate_[k] = lanes;
+    }
+}
+
+// texld: with no sampler a texture reads as an unbound one, (0, 0, 0, 1).
+void Machine::sample(const Instruction& instruction)
+{
+    LaneRegister coordinates, result;
+    fetch(instruction.sources[0], coordinates);
+    if (sampler_) {
+        sampler_->sample(instruction.sources[1].index, TexldVariant(instruction.control), coordinates, result);
+    } else {
+        for (unsigned k = 0; k < 4; ++k)
+            for (float& value : result.value[k])
+                value = k == 3 ? 1.0f : 0.0f;
+    }
+    write(instruction, result);
+}
+
+// texkill: a lane dies when any of the components named by the operand's mask is below zero.
+void Machine::kill(const Instruction& instruction)
+{
+    LaneRegister a;
+    fetch(instruction.sources[0], a);
+    for (unsigned k = 0; k < 4; ++k) {
+        if (!(instruction.destination.mask >> k & 1))
+            continue;
+        const std::uint32_t enabled = lanesFor(instruction, k);
+        for (unsigned l = 0; l < kShaderLanes; ++l)
+            if (enabled >> l & 1 && a.value[k][l] < 0.0f)
+                killed_ |= 1U << l;
+    }
+}
+
+void Machine::execute(const Instruction& instruction)
+{
+    switch (instruction.opcode) {
+    case Opcode::Mov: return componentwise(instruction, [](float a, float, float) { return a; });
+    case Opcode::Add: return componentwise(instruction, [](float a, float b, float) { return a + b; });
+    case Opcode::Mul: return componentwise(instruction, [](float a, float b, float) { return a * b; });
+    case Opcode::Mad: return componentwise(instruction, [](float a, float b, float c) { return a * b + c; });
+    case Opcode::Min: return componentwise(instruction, [](float a, float b, float) { return minimum(a, b); });
+    case Opcode::Max: return componentwise(instruction, [](float a, float b, float) { return maximum(a, b); });
+    case Opcode::Frc: return componentwise(instruction, [](float a, float, float) { return fraction(a); });
+    case Opcode::Abs: return componentwise(instruction, [](float a, float, float) { return std::fabs(a); });
+    case Opcode::Sge: return componentwise(instruction, [](float a, float b, float) { return a >= b ? 1.0f : 0.0f; });
+    case Opcode::Slt: return componentwise(instruction, [](float a, float b, float) { return a < b ? 1.0f : 0.0f; });
+    case Opcode::Cmp: return componentwise(instruction, [](float a, float b, float c) { return a >= 0.0f ? b : c; });
+    case Opcode::Rcp: return scalar(instruction, [](float a, float) { return reciprocal(a); });
+    case Opcode::Rsq: return scalar(instruction, [](float a, float) { return reciprocalSquareRoot(a); });
+    case Opcode::Log: return scalar(instruction, [](float a, float) { return logarithm(a); });
+    case Opcode::Exp: return scalar(instruction, [](float a, float) { return exponential(a); });
+    case Opcode::Pow: return scalar(instruction, [](float a, float b) { return power(a, b); });
+    case Opcode::Dp3: return dot(instruction, 3);
+    case Opcode::Dp4: return dot(instruction, 4);
+    case Opcode::M3x3: return matrix(instruction, 3, 3);
+    case Opcode::M4x4: return matrix(instruction, 4, 4);
+    case Opcode::M3x4: return matrix(instruction, 3, 4);
+    case Opcode::Nrm: return normalise(instruction);
+    case Opcode::Crs: return cross(instruction);
+    case Opcode::Sincos: return sineCosine(instruction);
+    case Opcode::Mova: return loadAddress(instruction);
+    case Opcode::Setp: return setPredicate(instruction);
+    case Opcode::Texld: return sample(instruction);
+    case Opcode::Texkill: return kill(instruction);
+    }
+}
+
+}
 
 std::uint32_t runShader(const ShaderProgram& program, const ShaderInputs& inputs, const ShaderConstants& constants,
                         ShaderSampler* sampler, ShaderOutputs& outputs, std::uint32_t activeMask)
 {
-    return 0;
+    return Machine(program, inputs, constants, sampler, outputs).run() & activeMask;
 }
 
 }
