@@ -521,8 +521,9 @@ void GlRunner::applyStates()
     }
     const DWORD mask = rs[D3DRS_COLORWRITEENABLE];
     glColorMask(mask & 1, mask >> 1 & 1, mask >> 2 & 1, mask >> 3 & 1);
-    // With y down, Direct3D's clockwise triangles are OpenGL's counter-clockwise ones.
-    glFrontFace(GL_CCW);
+    // Clockwise triangles on the screen are the front faces (the upper-left origin already turns OpenGL's winding
+    // the screen's way).
+    glFrontFace(GL_CW);
     if (rs[D3DRS_CULLMODE] == D3DCULL_CW || rs[D3DRS_CULLMODE] == D3DCULL_CCW) {
         glEnable(GL_CULL_FACE);
         glCullFace(rs[D3DRS_CULLMODE] == D3DCULL_CW ? GL_FRONT : GL_BACK);
