@@ -48,12 +48,6 @@ bool compare(DWORD function, std::uint32_t value, std::uint32_t reference)
     }
 }
 
-std::uint32_t quantiseDepth(float depth)
-{
-    const float clamped = std::isnan(depth) ? 0.0f : std::clamp(depth, 0.0f, 1.0f);
-    return std::uint32_t(std::nearbyint(clamped * 16777215.0f));
-}
-
 OutputMerger::OutputMerger(const OutputState& state, Image& colour, Image* depthStencil)
     : state_(state),
       colour_(colour),

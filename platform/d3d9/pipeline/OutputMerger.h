@@ -61,7 +61,4 @@ private:
 // Whether a D3DCMPFUNC comparison of `value` against `reference` holds.
 bool compare(DWORD function, std::uint32_t value, std::uint32_t reference);
 
-// The depth as the D24 buffer stores it: clamped to [0, 1], rounded to the nearest of 2^24 - 1 steps.
-std::uint32_t quantiseDepth(float depth);
-
 }

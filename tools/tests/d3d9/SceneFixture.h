@@ -48,12 +48,20 @@ inline void writeShader(const std::string& name, const std::string& assembly, co
 }
 
 // Vertices of a position and one four-component attribute; triangles added by index.
+//
+// OpenGL breaks ties of horizontal edges through pixel centres the other way round once its origin is at the top,
+// so positions are moved down by a quarter of a pixel of a viewport `height` pixels high: no edge of the scenes then
+// meets a centre in y, and the oracle sees what the device sees.
 struct Mesh {
+    explicit Mesh(float height) : nudge(0.5f / height) {}
+
+    float nudge;
     std::vector<float> vertices;  // x y z w, then a b c d
     std::vector<std::uint16_t> indices;
 
-    std::uint16_t vertex(const std::array<float, 4>& position, const std::array<float, 4>& attribute)
+    std::uint16_t vertex(std::array<float, 4> position, const std::array<float, 4>& attribute)
     {
+        position[1] -= nudge * position[3];
         vertices.insert(vertices.end(), position.begin(), position.end());
         vertices.insert(vertices.end(), attribute.begin(), attribute.end());
         return std::uint16_t(vertices.size() / 8 - 1);
