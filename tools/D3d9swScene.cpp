@@ -101,6 +101,8 @@ private:
                     "DrawIndexedPrimitive");
     }
     bool upload(IDirect3DBaseTexture9* texture, const scene::TextureData& t, const std::vector<std::uint8_t>& bytes);
+    bool uploadLevel(IDirect3DBaseTexture9* texture, const scene::TextureData& t, UINT face, UINT level,
+                     const std::uint8_t* from);
 
     const scene::Script& script_;
     Failure failure_{0, {}};
@@ -209,38 +211,64 @@ bool SceneRunner::perform(const scene::Indices& i)
            call(device_.object->SetIndices(indices_.object), "SetIndices");
 }
 
+// Writes `rows` rows of `row` bytes into a locked rectangle.
+void copyRows(const D3DLOCKED_RECT& locked, const std::uint8_t* from, std::uint64_t row, std::uint64_t rows)
+{
+    for (std::uint64_t y = 0; y < rows; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * std::uint64_t(locked.Pitch), from + y * row, row);
+}
+
+// Writes one level of one face: locked in place, or, for a render target (which cannot be locked), through a
+// system-memory surface and UpdateSurface.
+bool SceneRunner::uploadLevel(IDirect3DBaseTexture9* texture, const scene::TextureData& t, UINT face, UINT level,
+                              const std::uint8_t* from)
+{
+    const UINT width = std::max(1U, t.width >> level);
+    const UINT height = std::max(1U, (t.cube ? t.width : t.height) >> level);
+    const std::uint64_t row = d3d9sw::blocksAcross(t.format, width) * d3d9sw::formatInfo(t.format).blockBytes;
+    const std::uint64_t rows = d3d9sw::blocksDown(t.format, height);
+    Ref<IDirect3DSurface9> surface;
+    const HRESULT got = t.cube ? static_cast<IDirect3DCubeTexture9*>(texture)->GetCubeMapSurface(
+                                     D3DCUBEMAP_FACES(face), level, &surface.object)
+                               : static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(level, &surface.object);
+    if (!call(got, "GetSurfaceLevel"))
+        return false;
+    Ref<IDirect3DSurface9> staging;
+    if (t.renderTarget && !call(device_.object->CreateOffscreenPlainSurface(width, height, t.format, D3DPOOL_SYSTEMMEM,
+                                                                            &staging.object, nullptr),
+                                "CreateOffscreenPlainSurface"))
+        return false;
+    IDirect3DSurface9* written = t.renderTarget ? staging.object : surface.object;
+    D3DLOCKED_RECT locked{};
+    if (!call(written->LockRect(&locked, nullptr, 0), "LockRect"))
+        return false;
+    copyRows(locked, from, row, rows);
+    if (!call(written->UnlockRect(), "UnlockRect"))
+        return false;
+    return !t.renderTarget ||
+           call(device_.object->UpdateSurface(staging.object, nullptr, surface.object, nullptr), "UpdateSurface");
+}
+
 // Writes the file's levels into the texture: faces, then levels, rows at their natural pitch.
 bool SceneRunner::upload(IDirect3DBaseTexture9* texture, const scene::TextureData& t,
                          const std::vector<std::uint8_t>& bytes)
 {
     const UINT levels = texture->GetLevelCount();
-    const UINT faces = t.cube ? 6 : 1;
     std::size_t at = 0;
-    for (UINT face = 0; face < faces; ++face) {
+    for (UINT face = 0; face < (t.cube ? 6U : 1U); ++face) {
         for (UINT level = 0; level < levels; ++level) {
             const UINT width = std::max(1U, t.width >> level);
             const UINT height = std::max(1U, (t.cube ? t.width : t.height) >> level);
-            const std::uint64_t row = d3d9sw::blocksAcross(t.format, width) * d3d9sw::formatInfo(t.format).blockBytes;
-            const std::uint64_t rows = d3d9sw::blocksDown(t.format, height);
-            if (at + row * rows > bytes.size()) {
+            const std::uint64_t size = d3d9sw::blocksAcross(t.format, width) *
+                                       d3d9sw::formatInfo(t.format).blockBytes *
+                                       d3d9sw::blocksDown(t.format, height);
+            if (at + size > bytes.size()) {
                 failure_ = {kUnreadable, "cannot read " + t.file + ": too short"};
                 return false;
             }
-            D3DLOCKED_RECT locked{};
-            const HRESULT result =
-                t.cube ? static_cast<IDirect3DCubeTexture9*>(texture)->LockRect(D3DCUBEMAP_FACES(face), level,
-                                                                                 &locked, nullptr, 0)
-                       : static_cast<IDirect3DTexture9*>(texture)->LockRect(level, &locked, nullptr, 0);
-            if (!call(result, "LockRect"))
+            if (!uploadLevel(texture, t, face, level, bytes.data() + at))
                 return false;
-            for (std::uint64_t y = 0; y < rows; ++y, at += row)
-                std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * std::uint64_t(locked.Pitch),
-                            bytes.data() + at, row);
-            const HRESULT unlocked = t.cube ? static_cast<IDirect3DCubeTexture9*>(texture)->UnlockRect(
-                                                  D3DCUBEMAP_FACES(face), level)
-                                            : static_cast<IDirect3DTexture9*>(texture)->UnlockRect(level);
-            if (!call(unlocked, "UnlockRect"))
-                return false;
+            at += size;
         }
     }
     return true;

@@ -49,19 +49,21 @@ inline void writeShader(const std::string& name, const std::string& assembly, co
 
 // Vertices of a position and one four-component attribute; triangles added by index.
 //
-// OpenGL breaks ties of horizontal edges through pixel centres the other way round once its origin is at the top,
-// so positions are moved down by a quarter of a pixel of a viewport `height` pixels high: no edge of the scenes then
-// meets a centre in y, and the oracle sees what the device sees.
+// OpenGL breaks ties of edges through pixel centres its own way once its origin is at the top, so positions are
+// moved right and down by a quarter of a pixel of a `width` x `height` viewport: no edge of the scenes then meets a
+// centre, and the oracle sees what the device sees.
 struct Mesh {
-    explicit Mesh(float height) : nudge(0.5f / height) {}
+    Mesh(float width, float height) : nudgeX(0.5f / width), nudgeY(0.5f / height) {}
 
-    float nudge;
+    float nudgeX;
+    float nudgeY;
     std::vector<float> vertices;  // x y z w, then a b c d
     std::vector<std::uint16_t> indices;
 
     std::uint16_t vertex(std::array<float, 4> position, const std::array<float, 4>& attribute)
     {
-        position[1] -= nudge * position[3];
+        position[0] += nudgeX * position[3];
+        position[1] -= nudgeY * position[3];
         vertices.insert(vertices.end(), position.begin(), position.end());
         vertices.insert(vertices.end(), attribute.begin(), attribute.end());
         return std::uint16_t(vertices.size() / 8 - 1);
@@ -169,8 +171,18 @@ inline Picture readPicture(const std::filesystem::path& path, D3DFORMAT format, 
     return picture;
 }
 
+// The step of each channel of a format: 1/255 for float and 8-bit channels, the channel's own step for narrower ones.
+inline Float4 channelSteps(D3DFORMAT format)
+{
+    if (format == D3DFMT_R5G6B5)
+        return {31, 63, 31, 255};
+    if (format == D3DFMT_A4R4G4B4)
+        return {15, 15, 15, 15};
+    return {255, 255, 255, 255};
+}
+
 // Runs a scene through both drivers; the targets pass when at most 0.1 % of the pixels differ by more than 2 steps
-// of 1/255 in a channel.
+// in a channel.
 inline void expectLikeTheOracle(const std::string& name, const std::string& scene, D3DFORMAT format, UINT width,
                                 UINT height)
 {
@@ -178,17 +190,22 @@ inline void expectLikeTheOracle(const std::string& name, const std::string& scen
     std::ofstream(folder() / (name + ".gl.scene")) << sceneFor(scene, ".glsl");
     const std::filesystem::path ours = folder() / (name + ".d3d9.out"), theirs = folder() / (name + ".gl.out");
     const DumpOutcome device = runProgram(D3D9SW_SCENE, {(folder() / (name + ".d3d9.scene")).string(), ours.string()});
-    ASSERT_EQ(device.status, 0) << device.err;
     const DumpOutcome oracle = runProgram(GL_SCENE, {(folder() / (name + ".gl.scene")).string(), theirs.string()});
+    // A developer may keep the scenes and both pictures to look at.
+    if (const char* keep = std::getenv("SCENE_TEST_KEEP"))
+        std::filesystem::copy(folder(), keep,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(device.status, 0) << device.err;
     ASSERT_EQ(oracle.status, 0) << oracle.err;
     const Picture a = readPicture(ours, format, width, height), b = readPicture(theirs, format, width, height);
     ASSERT_EQ(a.texels.size(), std::size_t(width) * height);
     ASSERT_EQ(b.texels.size(), a.texels.size());
+    const Float4 steps = channelSteps(format);
     std::size_t differing = 0;
     std::string first;
     for (std::size_t i = 0; i < a.texels.size(); ++i)
         for (int c = 0; c < 4; ++c)
-            if (!(std::fabs(a.texels[i][c] - b.texels[i][c]) * 255.0f <= 2.0f)) {
+            if (!(std::fabs(a.texels[i][c] - b.texels[i][c]) * steps[c] <= 2.0f)) {
                 if (differing++ == 0)
                     first = "first at " + std::to_string(i % width) + "," + std::to_string(i / width) + " channel " +
                             std::to_string(c) + ": " + std::to_string(a.texels[i][c]) + " vs " +
@@ -196,10 +213,6 @@ inline void expectLikeTheOracle(const std::string& name, const std::string& scen
                 break;
             }
     EXPECT_LE(differing * 1000, a.texels.size()) << name << ": " << differing << " pixels differ, " << first;
-    // A developer may keep the scenes and both pictures to look at.
-    if (const char* keep = std::getenv("SCENE_TEST_KEEP"))
-        std::filesystem::copy(folder(), keep,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 }

@@ -11,7 +11,7 @@ protected:
 
 TEST_F(SceneOracleTest, ViewportScissorAndCullModes)
 {
-    Mesh mesh(44);
+    Mesh mesh(56, 44);
     // Each row: a clockwise and a counter-clockwise triangle, culled by none, CW and CCW.
     std::string draws;
     const char* culls[] = {"NONE", "CW", "CCW"};
@@ -35,7 +35,7 @@ TEST_F(SceneOracleTest, ViewportScissorAndCullModes)
 
 TEST_F(SceneOracleTest, DepthFunctionsAgainstAClearedAndAWrittenDepth)
 {
-    Mesh mesh(40);
+    Mesh mesh(64, 40);
     std::string draws;
     const char* functions[] = {"NEVER", "LESS", "EQUAL", "LESSEQUAL", "GREATER", "NOTEQUAL", "GREATEREQUAL", "ALWAYS"};
     for (int column = 0; column < 8; ++column) {
@@ -54,7 +54,7 @@ TEST_F(SceneOracleTest, DepthFunctionsAgainstAClearedAndAWrittenDepth)
 
 TEST_F(SceneOracleTest, TwoSidedStencilOperationsAndMasks)
 {
-    Mesh mesh(64);
+    Mesh mesh(64, 64);
     const auto clockwise = [&](float x0, float y0, float x1, float y1) { return mesh.rectangle(x0, y0, x1, y1, 0.5f, {1, 1, 1, 1}); };
     const auto counterClockwise = [&](float x0, float y0, float x1, float y1) {
         const std::array<float, 4> white{1, 1, 1, 1};
@@ -89,7 +89,7 @@ TEST_F(SceneOracleTest, TwoSidedStencilOperationsAndMasks)
 
 TEST_F(SceneOracleTest, EveryBlendFactorPairAndColourMask)
 {
-    Mesh mesh(96);
+    Mesh mesh(96, 96);
     const char* factors[] = {"ZERO", "ONE", "SRCCOLOR", "INVSRCCOLOR", "SRCALPHA", "INVSRCALPHA", "DESTALPHA",
                              "INVDESTALPHA", "DESTCOLOR", "INVDESTCOLOR"};
     std::string draws = "rs ALPHABLENDENABLE TRUE\n";
