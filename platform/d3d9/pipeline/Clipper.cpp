@@ -61,6 +61,7 @@ void Clipper::clip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c
     in->vertices[0] = a;
     in->vertices[1] = b;
     in->vertices[2] = c;
+    in->ownEdges = {true, true, true};
     in->count = 3;
     const unsigned codes = outcode(a.position) | outcode(b.position) | outcode(c.position);
     for (int plane = 0; plane < kPlanes; ++plane) {
@@ -73,10 +74,15 @@ void Clipper::clip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c
             const float dFrom = distance(plane, from.position);
             const float dTo = distance(plane, to.position);
             const bool fromInside = dFrom >= 0.0f;
-            if (fromInside)
+            const bool own = in->ownEdges[i];
+            if (fromInside) {
+                result->ownEdges[result->count] = own;
                 result->vertices[result->count++] = from;
+            }
             if (fromInside != (dTo >= 0.0f)) {
-                // Always interpolate from the inside vertex so both triangles of an edge get the same point.
+                // Leaving, the new edge runs along the plane; entering, it continues the edge it cuts. The point is
+                // always interpolated from the inside vertex so both triangles of an edge get the same one.
+                result->ownEdges[result->count] = !fromInside && own;
                 if (fromInside)
                     interpolate(from, to, dFrom / (dFrom - dTo), result->vertices[result->count++]);
                 else

@@ -10,6 +10,8 @@ constexpr int kMaxClippedVertices = 3 + 7;
 
 struct ClippedPolygon {
     std::array<ClipVertex, kMaxClippedVertices> vertices;
+    // Whether the edge from vertex i to the next is part of the triangle's own edges (not made by a plane).
+    std::array<bool, kMaxClippedVertices> ownEdges{};
     int count = 0;
 };
 

@@ -99,14 +99,15 @@ public:
             return;
         if ((codeA | codeB | codeC) == 0) {
             const ClipVertex* polygon[3] = {&a, &b, &c};
-            drawPolygon(polygon, 3);
+            const bool own[3] = {true, true, true};
+            drawPolygon(polygon, own, 3);
             return;
         }
         clipper_.clip(a, b, c, clipped_);
         const ClipVertex* polygon[kMaxClippedVertices];
         for (int i = 0; i < clipped_.count; ++i)
             polygon[i] = &clipped_.vertices[i];
-        drawPolygon(polygon, clipped_.count);
+        drawPolygon(polygon, clipped_.ownEdges.data(), clipped_.count);
     }
 
 private:
@@ -128,7 +129,8 @@ private:
         return area == 0 || (cull_ == D3DCULL_CW && area > 0) || (cull_ == D3DCULL_CCW && area < 0);
     }
 
-    void drawPolygon(const ClipVertex* const* polygon, int count)
+    // `ownEdges[i]`: whether the edge from vertex i on is one of the triangle's (wireframe draws only those).
+    void drawPolygon(const ClipVertex* const* polygon, const bool* ownEdges, int count)
     {
         ScreenVertex screen[kMaxClippedVertices];
         for (int i = 0; i < count; ++i)
@@ -141,7 +143,8 @@ private:
         const bool clockwise = area > 0;
         if (wireframe_) {
             for (int i = 0; i < count; ++i)
-                pixels_.drawLine(screen[i], screen[(i + 1) % count], clockwise, clip_);
+                if (ownEdges[i])
+                    pixels_.drawLine(screen[i], screen[(i + 1) % count], clockwise, clip_);
             return;
         }
         for (int i = 1; i + 1 < count; ++i) {

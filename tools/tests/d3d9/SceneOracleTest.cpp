@@ -111,5 +111,24 @@ TEST_F(SceneOracleTest, EveryBlendFactorPairAndColourMask)
     expectLikeTheOracle("blend", scene, D3DFMT_A8R8G8B8, 96, 96);
 }
 
+TEST_F(SceneOracleTest, WireframeEdgesAsAliasedLinesAfterCulling)
+{
+    Mesh mesh(128, 128);
+    // A clockwise and a counter-clockwise triangle of slanted edges, and a clockwise one that the near plane cuts.
+    const std::size_t first = mesh.indices.size();
+    mesh.indices.insert(mesh.indices.end(), {mesh.vertex({-0.83f, 0.71f, 0.5f, 1}, {1, 1, 0, 1}),
+                                             mesh.vertex({0.37f, 0.52f, 0.5f, 1}, {0, 1, 1, 1}),
+                                             mesh.vertex({-0.41f, -0.66f, 0.5f, 1}, {1, 0, 1, 1})});
+    mesh.indices.insert(mesh.indices.end(), {mesh.vertex({0.12f, -0.13f, 0.5f, 1}, {1, 0, 0, 1}),
+                                             mesh.vertex({0.63f, -0.87f, 0.5f, 1}, {0, 1, 0, 1}),
+                                             mesh.vertex({0.91f, 0.28f, 0.5f, 1}, {0, 0, 1, 1})});
+    mesh.indices.insert(mesh.indices.end(), {mesh.vertex({-0.9f, -0.2f, -0.5f, 1}, {1, 1, 1, 1}),
+                                             mesh.vertex({-0.1f, -0.35f, 0.5f, 1}, {1, 1, 1, 1}),
+                                             mesh.vertex({-0.7f, -0.93f, 0.5f, 1}, {1, 1, 1, 1})});
+    const std::string scene = "target 128 128 A8R8G8B8\nclear TARGET 0xFF000000 1 0\nvs through\nps colour\n" +
+                              mesh.lines("wire") + "rs FILLMODE WIREFRAME\nrs CULLMODE CCW\n" + mesh.draw(first, 3);
+    expectLikeTheOracle("wire", scene, D3DFMT_A8R8G8B8, 128, 128);
+}
+
 }
 }
