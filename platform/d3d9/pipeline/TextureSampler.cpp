@@ -36,6 +36,44 @@ float decodeSrgb(float c)
     return srgbToLinear(c);
 }
 
+// The 256 eight-bit values as fetchTexel reads them.
+const std::array<float, 256>& unormTable()
+{
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> values{};
+        for (int i = 0; i < 256; ++i)
+            values[i] = float(i) / 255.0f;
+        return values;
+    }();
+    return table;
+}
+
+// A8R8G8B8 texels read directly: the common case on the sampling path.
+template <bool srgb>
+Float4 readBgra8(const Image& image, std::uint32_t x, std::uint32_t y)
+{
+    const std::uint8_t* t = image.bits() + std::uint64_t(y) * image.pitch() + std::uint64_t(x) * 4;
+    const std::array<float, 256>& colour = srgb ? srgbTable() : unormTable();
+    return {colour[t[2]], colour[t[1]], colour[t[0]], unormTable()[t[3]]};
+}
+
+template <bool srgb>
+Float4 readAny(const Image& image, std::uint32_t x, std::uint32_t y)
+{
+    Float4 value = image.fetch(x, y);
+    if (srgb)
+        for (int c = 0; c < 3; ++c)
+            value[c] = decodeSrgb(value[c]);
+    return value;
+}
+
+TexelRead texelRead(D3DFORMAT format, bool srgb)
+{
+    if (format == D3DFMT_A8R8G8B8)
+        return srgb ? readBgra8<true> : readBgra8<false>;
+    return srgb ? readAny<true> : readAny<false>;
+}
+
 // Integer texel coordinate `i` on an axis of `size` texels; -1 when it falls on the border.
 int addressTexel(int i, int size, DWORD mode)
 {
@@ -120,15 +158,16 @@ public:
 
     Float4 texel(const Image& image, int x, int y) const
     {
-        const int tx = addressTexel(x, int(image.width()), unit_.address[0]);
-        const int ty = addressTexel(y, int(image.height()), unit_.address[1]);
+        return read(image, addressTexel(x, int(image.width()), unit_.address[0]),
+                    addressTexel(y, int(image.height()), unit_.address[1]));
+    }
+
+    // The texel at addressed coordinates, or the border colour for -1.
+    Float4 read(const Image& image, int tx, int ty) const
+    {
         if (tx < 0 || ty < 0)
             return unit_.border;
-        Float4 value = image.fetch(std::uint32_t(tx), std::uint32_t(ty));
-        if (unit_.srgb)
-            for (int c = 0; c < 3; ++c)
-                value[c] = decodeSrgb(value[c]);
-        return value;
+        return unit_.read(image, std::uint32_t(tx), std::uint32_t(ty));
     }
 
     Float4 filtered(const Image& image, float u, float v, DWORD filter) const
@@ -143,10 +182,13 @@ public:
         const int y0 = floorToInt(fy);
         const float ax = fx - std::floor(fx);
         const float ay = fy - std::floor(fy);
-        const Float4 t00 = texel(image, x0, y0);
-        const Float4 t10 = texel(image, x0 + 1, y0);
-        const Float4 t01 = texel(image, x0, y0 + 1);
-        const Float4 t11 = texel(image, x0 + 1, y0 + 1);
+        const int width = int(image.width()), height = int(image.height());
+        const int tx0 = addressTexel(x0, width, unit_.address[0]), tx1 = addressTexel(x0 + 1, width, unit_.address[0]);
+        const int ty0 = addressTexel(y0, height, unit_.address[1]), ty1 = addressTexel(y0 + 1, height, unit_.address[1]);
+        const Float4 t00 = read(image, tx0, ty0);
+        const Float4 t10 = read(image, tx1, ty0);
+        const Float4 t01 = read(image, tx0, ty1);
+        const Float4 t11 = read(image, tx1, ty1);
         Float4 result;
         for (int c = 0; c < 4; ++c) {
             const float top = t00[c] + (t10[c] - t00[c]) * ax;
@@ -228,6 +270,7 @@ void TextureSampler::bind(UINT sampler, const TextureResource* texture, const st
     std::memcpy(&unit.lodBias, &states[D3DSAMP_MIPMAPLODBIAS], sizeof unit.lodBias);
     unit.mostDetailedLevel = states[D3DSAMP_MAXMIPLEVEL];
     unit.srgb = states[D3DSAMP_SRGBTEXTURE] != 0;
+    unit.read = texelRead(unit.images.front()->format(), unit.srgb);
     const DWORD border = states[D3DSAMP_BORDERCOLOR];
     unit.border = {float(border >> 16 & 0xFF) / 255.0f, float(border >> 8 & 0xFF) / 255.0f,
                    float(border & 0xFF) / 255.0f, float(border >> 24) / 255.0f};

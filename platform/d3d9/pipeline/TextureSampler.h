@@ -12,8 +12,12 @@
 
 namespace d3d9sw {
 
+// Reads texel (x, y) of an image, decoded (and for sRGB textures linearised) into float channels.
+using TexelRead = Float4 (*)(const Image& image, std::uint32_t x, std::uint32_t y);
+
 // One sampler: its texture's images and the sampler states, read once per draw.
 struct SamplerUnit {
+    TexelRead read = nullptr;
     bool cube = false;
     UINT faces = 0;
     UINT levels = 0;
