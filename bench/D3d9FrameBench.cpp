@@ -1,6 +1,6 @@
 // The seeded heavy 1920x1080 frame on the software Direct3D 9 device beside llvmpipe (one thread and its default):
-// frames per second of each and the device's ratios to both. A frame's time is the time of a run of two frames
-// less that of a run of one, so that start-up and set-up drop out.
+// frames per second of each and the device's ratios to both. Frames are timed as the difference between a run of
+// many frames and a run of one, so that start-up, set-up and the PNG drop out.
 #include "bench/support/HeavyFrame.h"
 
 #include <algorithm>
@@ -23,17 +23,17 @@ double secondsOf(const std::string& command)
     return best;
 }
 
-// Frames per second of `program` on the scene pair, with `environment` before the command.
-double framesPerSecond(const std::string& environment, const std::string& program,
-                       const std::filesystem::path& one, const std::filesystem::path& two,
-                       const std::filesystem::path& out)
+// Frames per second of `program`, with `environment` before the command, from a scene of one frame and one of
+// 1 + `extra` frames.
+double framesPerSecond(const std::string& environment, const std::string& program, const std::filesystem::path& one,
+                       const std::filesystem::path& many, int extra, const std::filesystem::path& out)
 {
     const std::string prefix = environment + " '" + program + "' ";
     const double single = secondsOf(prefix + "'" + one.string() + "' '" + out.string() + "'");
-    const double twice = secondsOf(prefix + "'" + two.string() + "' '" + out.string() + "'");
-    if (single < 0 || twice < 0 || twice <= single)
+    const double repeated = secondsOf(prefix + "'" + many.string() + "' '" + out.string() + "'");
+    if (single < 0 || repeated < 0 || repeated <= single)
         return 0.0;
-    return 1.0 / (twice - single);
+    return double(extra) / (repeated - single);
 }
 
 }
@@ -41,16 +41,19 @@ double framesPerSecond(const std::string& environment, const std::string& progra
 int main()
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_d3d9_frame";
+    constexpr int kDeviceExtra = 2;
+    constexpr int kOracleExtra = 20;
     const threed::bench::HeavyFrameScenes one = threed::bench::writeHeavyFrame(folder, 20261213, 1);
-    const threed::bench::HeavyFrameScenes two = threed::bench::writeHeavyFrame(folder, 20261213, 2);
-    if (one.device.empty() || two.device.empty()) {
+    const threed::bench::HeavyFrameScenes device3 = threed::bench::writeHeavyFrame(folder, 20261213, 1 + kDeviceExtra);
+    const threed::bench::HeavyFrameScenes oracle21 = threed::bench::writeHeavyFrame(folder, 20261213, 1 + kOracleExtra);
+    if (one.device.empty()) {
         std::fprintf(stderr, "bench_d3d9_frame: the shaders did not assemble\n");
         return 1;
     }
     const std::filesystem::path out = folder / "frame.png";
-    const double device = framesPerSecond("", D3D9SW_SCENE, one.device, two.device, out);
-    const double single = framesPerSecond("LP_NUM_THREADS=1", GL_SCENE, one.oracle, two.oracle, out);
-    const double threaded = framesPerSecond("", GL_SCENE, one.oracle, two.oracle, out);
+    const double device = framesPerSecond("", D3D9SW_SCENE, one.device, device3.device, kDeviceExtra, out);
+    const double single = framesPerSecond("LP_NUM_THREADS=1", GL_SCENE, one.oracle, oracle21.oracle, kOracleExtra, out);
+    const double threaded = framesPerSecond("", GL_SCENE, one.oracle, oracle21.oracle, kOracleExtra, out);
     std::printf("heavy 1920x1080 frame (200 draws, overdraw 4, depth, 15-instruction pixel shader, 2 mip-mapped "
                 "fetches, a quarter blended)\n");
     std::printf("  d3d9sw:                     %8.3f frames/s\n", device);
