@@ -13,10 +13,9 @@ namespace {
 
 constexpr const char* kUsage = "usage: d3d9sw-scene SCENE OUT\n";
 
-// Exit statuses.
-constexpr int kUnreadable = 1;
-constexpr int kSyntax = 2;
-constexpr int kRefused = 3;
+using scene::kRefused;
+using scene::kSyntax;
+using scene::kUnreadable;
 
 struct Failure {
     int status;
@@ -351,12 +350,6 @@ bool SceneRunner::readTarget(std::vector<std::uint8_t>& rows)
     return SUCCEEDED(target_.object->UnlockRect());
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 }
 
 int main(int argc, char** argv)
@@ -365,16 +358,11 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return kSyntax;
     }
-    std::vector<std::uint8_t> text;
-    if (!scene::readFile(argv[1], text)) {
-        std::cerr << "d3d9sw-scene: cannot read " << argv[1] << "\n";
-        return kUnreadable;
-    }
     scene::Script script;
     std::string error;
-    if (!scene::parseScript(std::string(text.begin(), text.end()), folderOf(argv[1]), script, error)) {
+    if (const int status = scene::loadScript(argv[1], "d3d9sw-scene", script, error); status != 0) {
         std::cerr << error << "\n";
-        return kSyntax;
+        return status;
     }
     SceneRunner runner(script);
     Failure failure;

@@ -26,9 +26,9 @@
 namespace {
 
 constexpr const char* kUsage = "usage: gl-scene SCENE OUT\n";
-constexpr int kUnreadable = 1;
-constexpr int kSyntax = 2;
-constexpr int kRefused = 3;
+using scene::kRefused;
+using scene::kSyntax;
+using scene::kUnreadable;
 constexpr UINT kStages = 16;
 
 // How a Direct3D 9 format lives in OpenGL.
@@ -662,12 +662,6 @@ bool GlRunner::readTarget(std::vector<std::uint8_t>& rows)
     return glGetError() == GL_NO_ERROR;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 }
 
 int main(int argc, char** argv)
@@ -676,16 +670,11 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return kSyntax;
     }
-    std::vector<std::uint8_t> text;
-    if (!scene::readFile(argv[1], text)) {
-        std::cerr << "gl-scene: cannot read " << argv[1] << "\n";
-        return kUnreadable;
-    }
     scene::Script script;
     std::string error;
-    if (!scene::parseScript(std::string(text.begin(), text.end()), folderOf(argv[1]), script, error)) {
+    if (const int status = scene::loadScript(argv[1], "gl-scene", script, error); status != 0) {
         std::cerr << error << "\n";
-        return kSyntax;
+        return status;
     }
     glscene::GlContext context;
     if (!context.open(error)) {

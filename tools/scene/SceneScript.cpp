@@ -2,6 +2,7 @@
 #include "tools/scene/SceneScript.h"
 
 #include "tools/scene/SceneNames.h"
+#include "tools/scene/SceneOutput.h"
 
 #include <sstream>
 
@@ -255,6 +256,18 @@ bool parseScript(const std::string& text, const std::string& folder, Script& out
         return false;
     }
     return true;
+}
+
+int loadScript(const std::string& path, const std::string& program, Script& out, std::string& error)
+{
+    std::vector<std::uint8_t> text;
+    if (!readFile(path, text)) {
+        error = program + ": cannot read " + path;
+        return kUnreadable;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+    return parseScript(std::string(text.begin(), text.end()), folder, out, error) ? 0 : kSyntax;
 }
 
 }

@@ -87,4 +87,13 @@ struct Script {
 // Parses `text`; on failure, false with "line N: reason" in `error`.
 bool parseScript(const std::string& text, const std::string& folder, Script& out, std::string& error);
 
+// Exit statuses of the scene drivers.
+constexpr int kUnreadable = 1;  // a file cannot be read, or OUT not written
+constexpr int kSyntax = 2;      // bad usage or a bad line
+constexpr int kRefused = 3;     // a call failed
+
+// Reads and parses the script file at `path` (its files relative to its folder): 0, or kUnreadable or kSyntax with
+// the message for standard error in `error`.
+int loadScript(const std::string& path, const std::string& program, Script& out, std::string& error);
+
 }
