@@ -5,8 +5,12 @@
 #include "platform/d3d9/pipeline/PixelStage.h"
 #include "platform/d3d9/pipeline/VertexStage.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace d3d9sw {
 
@@ -14,6 +18,39 @@ namespace {
 
 // How far beyond the viewport's centre, in pixels, triangles rasterise without being clipped.
 constexpr float kGuardBandPixels = 16384.0f;
+
+// Threads draw interleaved bands of this many rows (even, so that no quad is split); every pixel belongs to one
+// thread, which draws the triangles in order, so the picture does not depend on the number of threads.
+constexpr int kBandRows = 16;
+// Draws whose vertices span fewer pixels than this run on the calling thread alone.
+constexpr std::int64_t kThreadedArea = 128 * 128;
+
+// The threads a draw uses: D3D9SW_THREADS (1 to 64) when set, else one per processor up to 8.
+unsigned drawThreads()
+{
+    static const unsigned threads = [] {
+        if (const char* text = std::getenv("D3D9SW_THREADS")) {
+            const long wanted = std::strtol(text, nullptr, 10);
+            if (wanted >= 1 && wanted <= 64)
+                return unsigned(wanted);
+        }
+        return std::max(1U, std::min(8U, std::thread::hardware_concurrency()));
+    }();
+    return threads;
+}
+
+// The bands of `rect` that thread `index` of `threads` draws.
+std::vector<PixelRect> bandsOf(const PixelRect& rect, unsigned index, unsigned threads)
+{
+    std::vector<PixelRect> bands;
+    const int first = rect.top & ~1;
+    for (int top = first + int(index) * kBandRows; top < rect.bottom; top += int(threads) * kBandRows) {
+        const PixelRect band = intersect(rect, {rect.left, top, rect.right, top + kBandRows});
+        if (!band.empty())
+            bands.push_back(band);
+    }
+    return bands;
+}
 
 // The indices of the draw made relative to minIndex; false when one lies outside the vertex range.
 bool readIndices(const IndexBuffer& buffer, const IndexedDraw& draw, std::vector<std::uint32_t>& out)
@@ -33,6 +70,31 @@ bool readIndices(const IndexBuffer& buffer, const IndexedDraw& draw, std::vector
         out[i] = index - draw.minIndex;
     }
     return true;
+}
+
+// The stream positions of the vertices the indices use, ascending, from stream position `base` for index 0; the
+// indices become places in that list. A dense range is taken whole, a sparse one vertex by vertex, so that the
+// vertices shaded never outnumber twice the indices.
+std::vector<std::uint64_t> usedVertices(std::vector<std::uint32_t>& indices, std::uint64_t base)
+{
+    const auto [low, high] = std::minmax_element(indices.begin(), indices.end());
+    const std::uint32_t lowest = *low, highest = *high;
+    std::vector<std::uint64_t> positions;
+    if (std::uint64_t(highest) - lowest < 2 * std::uint64_t(indices.size())) {
+        for (std::uint64_t index = lowest; index <= highest; ++index)
+            positions.push_back(base + index);
+        for (std::uint32_t& index : indices)
+            index -= lowest;
+        return positions;
+    }
+    std::vector<std::uint32_t> unique(indices);
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    for (const std::uint32_t index : unique)
+        positions.push_back(base + index);
+    for (std::uint32_t& index : indices)
+        index = std::uint32_t(std::lower_bound(unique.begin(), unique.end(), index) - unique.begin());
+    return positions;
 }
 
 StencilFace stencilFace(const DeviceState& state, D3DRENDERSTATETYPE function, D3DRENDERSTATETYPE fail,
@@ -77,11 +139,31 @@ PixelRect drawableRect(const DeviceState& state, const Surface& target)
     return rect;
 }
 
+// The pixels of `clip` within the screen box of the vertices; all of `clip` when one lies behind the eye.
+std::int64_t spannedArea(const std::vector<ClipVertex>& vertices, const D3DVIEWPORT9& viewport, const PixelRect& clip)
+{
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (const ClipVertex& vertex : vertices) {
+        const Float4& p = vertex.position;
+        if (!(p[3] > 0.0f))
+            return std::int64_t(clip.right - clip.left) * (clip.bottom - clip.top);
+        const float x = float(viewport.X) + (1.0f + p[0] / p[3]) * (0.5f * float(viewport.Width));
+        const float y = float(viewport.Y) + (1.0f - p[1] / p[3]) * (0.5f * float(viewport.Height));
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    const float width = std::min(right, float(clip.right)) - std::max(left, float(clip.left));
+    const float height = std::min(bottom, float(clip.bottom)) - std::max(top, float(clip.top));
+    return width > 0.0f && height > 0.0f ? std::int64_t(width) * std::int64_t(height) : 0;
+}
+
 class TriangleAssembly {
 public:
-    TriangleAssembly(const DeviceState& state, PixelStage& pixels, const PixelRect& clip)
+    TriangleAssembly(const DeviceState& state, PixelStage& pixels, std::vector<PixelRect> clips)
         : pixels_(pixels),
-          clip_(clip),
+          clips_(std::move(clips)),
           viewport_(state.viewport),
           clipper_(kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport_.Width, 1))),
                    kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport_.Height, 1))), pixels.varyings()),
@@ -144,7 +226,7 @@ private:
         if (wireframe_) {
             for (int i = 0; i < count; ++i)
                 if (ownEdges[i])
-                    pixels_.drawLine(screen[i], screen[(i + 1) % count], clockwise, clip_);
+                    pixels_.drawLine(screen[i], screen[(i + 1) % count], clockwise, clips_);
             return;
         }
         for (int i = 1; i + 1 < count; ++i) {
@@ -154,12 +236,12 @@ private:
                 continue;
             if (!clockwise)
                 std::swap(triangle[1], triangle[2]);
-            pixels_.drawTriangle(triangle, clockwise, clip_);
+            pixels_.drawTriangle(triangle, clockwise, clips_);
         }
     }
 
     PixelStage& pixels_;
-    PixelRect clip_;
+    std::vector<PixelRect> clips_;
     D3DVIEWPORT9 viewport_;
     Clipper clipper_;
     DWORD cull_;
@@ -193,21 +275,20 @@ HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw)
     std::vector<std::uint32_t> indices;
     if (!readIndices(*indexBuffer, draw, indices))
         return D3DERR_INVALIDCALL;
-    const std::int64_t first = std::int64_t(draw.baseVertex) + draw.minIndex;
-    VertexFetch fetch;
-    if (first < 0 || (draw.vertexCount > 0 &&
-                      !fetch.bind(state, vertexShader->program(), std::uint64_t(first),
-                                  std::uint64_t(first) + draw.vertexCount - 1)))
-        return D3DERR_INVALIDCALL;
     Image* depth = nullptr;
-    if (!depthSurface(state, *target, depth))
+    const std::int64_t first = std::int64_t(draw.baseVertex) + draw.minIndex;
+    if (first < 0 || !depthSurface(state, *target, depth))
         return D3DERR_INVALIDCALL;
     if (indices.empty())
         return D3D_OK;
+    const std::vector<std::uint64_t> positions = usedVertices(indices, std::uint64_t(first));
+    VertexFetch fetch;
+    if (!fetch.bind(state, vertexShader->program(), positions.front(), positions.back()))
+        return D3DERR_INVALIDCALL;
 
     std::vector<ClipVertex> vertices;
-    shadeVertices(vertexShader->program(), {state.vertexConstants.data(), kVertexConstants}, fetch,
-                  std::uint64_t(first), draw.vertexCount, vertices);
+    shadeVertices(vertexShader->program(), {state.vertexConstants.data(), kVertexConstants}, fetch, positions,
+                  vertices);
 
     OutputMerger merger(outputState(state), target->image(), depth);
     if (merger.writesNothing())
@@ -218,13 +299,33 @@ HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw)
     const ShaderProgram& pixelProgram = pixelShader->program();
     const ShaderConstants pixelConstants{state.pixelConstants.data(),
                                          std::min<std::uint32_t>(pixelProgram.constantCount, kPixelConstants)};
-    PixelStage pixels(pixelProgram, pixelConstants, sampler, merger);
     const PixelRect clip = drawableRect(state, *target);
     if (clip.empty())
         return D3D_OK;
-    TriangleAssembly assembly(state, pixels, clip);
-    for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
-        assembly.draw(vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]);
+    // Each thread runs the whole assembly over its own bands; the sampler and the merger hold no state a pixel
+    // changes, so they are shared.
+    const auto drawBands = [&](std::vector<PixelRect> bands) {
+        PixelStage pixels(pixelProgram, pixelConstants, sampler, merger);
+        TriangleAssembly assembly(state, pixels, std::move(bands));
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+            assembly.draw(vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]);
+    };
+    const unsigned threads = spannedArea(vertices, state.viewport, clip) >= kThreadedArea ? drawThreads() : 1;
+    if (threads == 1) {
+        drawBands({clip});
+        return D3D_OK;
+    }
+    std::vector<std::thread> workers;
+    for (unsigned index = 1; index < threads; ++index) {
+        try {
+            workers.emplace_back(drawBands, bandsOf(clip, index, threads));
+        } catch (const std::system_error&) {
+            drawBands(bandsOf(clip, index, threads));  // no thread to be had: the bands are drawn here
+        }
+    }
+    drawBands(bandsOf(clip, 0, threads));
+    for (std::thread& worker : workers)
+        worker.join();
     return D3D_OK;
 }
 

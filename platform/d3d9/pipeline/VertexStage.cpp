@@ -17,8 +17,9 @@ void copyLane(const LaneRegister& reg, std::uint32_t lane, Float4& out)
 }
 
 void shadeVertices(const ShaderProgram& program, const ShaderConstants& constants, const VertexFetch& fetch,
-                   std::uint64_t first, std::uint32_t count, std::vector<ClipVertex>& out)
+                   const std::vector<std::uint64_t>& positions, std::vector<ClipVertex>& out)
 {
+    const auto count = std::uint32_t(positions.size());
     out.resize(count);
     auto inputs = std::make_unique<ShaderInputs>();
     auto outputs = std::make_unique<ShaderOutputs>();
@@ -27,7 +28,7 @@ void shadeVertices(const ShaderProgram& program, const ShaderConstants& constant
     for (std::uint32_t base = 0; base < count; base += kShaderLanes) {
         const std::uint32_t lanes = std::min(kShaderLanes, count - base);
         for (std::uint32_t lane = 0; lane < kShaderLanes; ++lane)
-            fetch.fetch(first + base + std::min(lane, lanes - 1), *inputs, lane);
+            fetch.fetch(positions[base + std::min(lane, lanes - 1)], *inputs, lane);
         runShader(program, *inputs, constants, nullptr, *outputs, (1U << lanes) - 1);
         for (std::uint32_t lane = 0; lane < lanes; ++lane) {
             ClipVertex& vertex = out[base + lane];

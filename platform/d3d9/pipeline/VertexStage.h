@@ -8,8 +8,8 @@
 
 namespace d3d9sw {
 
-// Shades `count` vertices from stream position `first` into `out` (one ClipVertex each).
+// Shades the vertices at the stream positions `positions` into `out` (one ClipVertex each, in the same order).
 void shadeVertices(const ShaderProgram& program, const ShaderConstants& constants, const VertexFetch& fetch,
-                   std::uint64_t first, std::uint32_t count, std::vector<ClipVertex>& out);
+                   const std::vector<std::uint64_t>& positions, std::vector<ClipVertex>& out);
 
 }

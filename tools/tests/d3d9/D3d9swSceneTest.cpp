@@ -2,6 +2,7 @@
 #include "tools/tests/d3d9/SceneFixture.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace d3d9sw::scenetest {
 namespace {
@@ -70,13 +71,13 @@ TEST_F(D3d9swSceneTest, AHalfPixelCorrectedQuadOverTheTargetCoversEveryPixelOnce
     EXPECT_EQ(std::count(red.begin(), red.end(), 51), 48 * 40);
 }
 
-TEST_F(D3d9swSceneTest, ThreeRunsOfASceneGiveTheSameBytes)
+TEST_F(D3d9swSceneTest, RunsGiveTheSameBytesOnAnyNumberOfThreads)
 {
     std::vector<std::uint8_t> texels;
     for (int i = 0; i < 16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1; ++i)
         texels.insert(texels.end(), {std::uint8_t(i * 7), std::uint8_t(i * 13), std::uint8_t(i * 29), 200});
     writeVector("noise.tex", texels);
-    Mesh mesh(64, 64);
+    Mesh mesh(160, 160);  // large enough for the draws to be shared among threads
     std::string draws;
     for (int i = 0; i < 12; ++i) {
         const float a = float(i) * 0.5f, z = 0.1f + 0.07f * float(i), w = 1.0f + 0.3f * float(i % 3);
@@ -85,19 +86,23 @@ TEST_F(D3d9swSceneTest, ThreeRunsOfASceneGiveTheSameBytes)
                                      {2.5f, 0.3f, 0, 1}, {0.2f, 1.7f, 0, 1}, {1.9f, 2.2f, 0, 1}),
                            2);
     }
-    const std::string scene = "target 64 64 A8R8G8B8 depth\nclear TARGET|ZBUFFER 0xFF203040 1 0\nvs through\n"
+    const std::string scene = "target 160 160 A8R8G8B8 depth\nclear TARGET|ZBUFFER 0xFF203040 1 0\nvs through\n"
                               "ps texture\ntexture 0 2d A8R8G8B8 16 16 5 noise.tex\nss 0 MINFILTER LINEAR\n"
                               "ss 0 MAGFILTER LINEAR\nss 0 MIPFILTER LINEAR\nrs CULLMODE NONE\n"
                               "rs ALPHABLENDENABLE TRUE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n" +
                               mesh.lines("runs") + draws;
+    // Three runs as they come, then one on a single thread and one on four.
     std::vector<std::uint8_t> first;
-    for (int run = 0; run < 3; ++run) {
+    for (const char* threads : {"", "", "", "1", "4"}) {
+        if (*threads)
+            setenv("D3D9SW_THREADS", threads, 1);
         const DumpOutcome outcome = this->run("runs", scene);
+        unsetenv("D3D9SW_THREADS");
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         const std::vector<std::uint8_t> bytes = readAll(folder() / "runs.out");
-        if (run == 0)
+        if (first.empty())
             first = bytes;
-        EXPECT_EQ(bytes, first) << "run " << run;
+        EXPECT_EQ(bytes, first) << "threads " << threads;
     }
 }
 
