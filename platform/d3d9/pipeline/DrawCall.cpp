@@ -2,15 +2,13 @@
 #include "platform/d3d9/pipeline/DrawCall.h"
 
 #include "platform/d3d9/pipeline/Clipper.h"
+#include "platform/d3d9/pipeline/DrawThreads.h"
 #include "platform/d3d9/pipeline/PixelStage.h"
 #include "platform/d3d9/pipeline/VertexStage.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace d3d9sw {
 
@@ -24,20 +22,6 @@ constexpr float kGuardBandPixels = 16384.0f;
 constexpr int kBandRows = 16;
 // Draws whose vertices span fewer pixels than this run on the calling thread alone.
 constexpr std::int64_t kThreadedArea = 128 * 128;
-
-// The threads a draw uses: D3D9SW_THREADS (1 to 64) when set, else one per processor up to 8.
-unsigned drawThreads()
-{
-    static const unsigned threads = [] {
-        if (const char* text = std::getenv("D3D9SW_THREADS")) {
-            const long wanted = std::strtol(text, nullptr, 10);
-            if (wanted >= 1 && wanted <= 64)
-                return unsigned(wanted);
-        }
-        return std::max(1U, std::min(8U, std::thread::hardware_concurrency()));
-    }();
-    return threads;
-}
 
 // The bands of `rect` that thread `index` of `threads` draws.
 std::vector<PixelRect> bandsOf(const PixelRect& rect, unsigned index, unsigned threads)
@@ -310,22 +294,12 @@ HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw)
         for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
             assembly.draw(vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]);
     };
-    const unsigned threads = spannedArea(vertices, state.viewport, clip) >= kThreadedArea ? drawThreads() : 1;
-    if (threads == 1) {
+    DrawThreads& threads = DrawThreads::instance();
+    if (threads.count() == 1 || spannedArea(vertices, state.viewport, clip) < kThreadedArea) {
         drawBands({clip});
         return D3D_OK;
     }
-    std::vector<std::thread> workers;
-    for (unsigned index = 1; index < threads; ++index) {
-        try {
-            workers.emplace_back(drawBands, bandsOf(clip, index, threads));
-        } catch (const std::system_error&) {
-            drawBands(bandsOf(clip, index, threads));  // no thread to be had: the bands are drawn here
-        }
-    }
-    drawBands(bandsOf(clip, 0, threads));
-    for (std::thread& worker : workers)
-        worker.join();
+    threads.run([&](unsigned index) { drawBands(bandsOf(clip, index, threads.count())); });
     return D3D_OK;
 }
 
