@@ -45,7 +45,8 @@ private:
     void sample(const Instruction& instruction);
     void kill(const Instruction& instruction);
 
-    void fetch(const Source& source, LaneRegister& out, unsigned row = 0) const;
+    // The source's value: the register itself when read as it stands, else `scratch` filled with it.
+    const LaneRegister& operand(const Source& source, LaneRegister& scratch, unsigned row = 0) const;
     const float* constant(std::int64_t index) const;
     std::uint32_t lanesFor(const Instruction& instruction, unsigned component) const;
     LaneRegister& destination(const Destination& destination);
@@ -75,7 +76,13 @@ const float* Machine::constant(std::int64_t index) const
     return index < std::int64_t(constants_.count) ? constants_.values + index * 4 : kZero;
 }
 
-void Machine::fetch(const Source& source, LaneRegister& out, unsigned row) const
+bool plain(const Source& source)
+{
+    return source.modifier == SourceModifier::None && source.swizzle[0] == 0 && source.swizzle[1] == 1 &&
+           source.swizzle[2] == 2 && source.swizzle[3] == 3;
+}
+
+const LaneRegister& Machine::operand(const Source& source, LaneRegister& scratch, unsigned row) const
 {
     const LaneRegister* lanes = nullptr;
     switch (source.file) {
@@ -85,25 +92,30 @@ void Machine::fetch(const Source& source, LaneRegister& out, unsigned row) const
     default: break;
     }
     if (lanes) {
+        if (plain(source))
+            return *lanes;
         for (unsigned k = 0; k < 4; ++k)
-            std::memcpy(out.value[k], lanes->value[source.swizzle[k]], sizeof out.value[k]);
+            std::memcpy(scratch.value[k], lanes->value[source.swizzle[k]], sizeof scratch.value[k]);
     } else if (!source.relative) {
         const float* value = constant(std::int64_t(source.index) + row);
-        for (unsigned k = 0; k < 4; ++k)
-            for (unsigned l = 0; l < kShaderLanes; ++l)
-                out.value[k][l] = value[source.swizzle[k]];
+        for (unsigned k = 0; k < 4; ++k) {
+            const float component = value[source.swizzle[k]];
+            for (float& lane : scratch.value[k])
+                lane = component;
+        }
     } else {
         for (unsigned l = 0; l < kShaderLanes; ++l) {
             const float* value =
                 constant(std::int64_t(address_[source.relativeComponent][l]) + source.index + row);
             for (unsigned k = 0; k < 4; ++k)
-                out.value[k][l] = value[source.swizzle[k]];
+                scratch.value[k][l] = value[source.swizzle[k]];
         }
     }
     if (source.modifier == SourceModifier::Negate)
-        for (auto& component : out.value)
+        for (auto& component : scratch.value)
             for (float& value : component)
                 value = -value;
+    return scratch;
 }
 
 std::uint32_t Machine::lanesFor(const Instruction& instruction, unsigned component) const
@@ -132,25 +144,30 @@ void Machine::write(const Instruction& instruction, const LaneRegister& result)
 {
     const Destination& target = instruction.destination;
     LaneRegister& lanes = destination(target);
+    if (!target.saturate && instruction.predication == Predication::None) {
+        for (unsigned k = 0; k < 4; ++k)
+            if (target.mask >> k & 1)
+                std::memcpy(lanes.value[k], result.value[k], sizeof lanes.value[k]);
+        return;
+    }
     for (unsigned k = 0; k < 4; ++k) {
         if (!(target.mask >> k & 1))
             continue;
         const std::uint32_t enabled = lanesFor(instruction, k);
-        for (unsigned l = 0; l < kShaderLanes; ++l)
-            if (enabled >> l & 1)
-                lanes.value[k][l] = target.saturate ? saturate(result.value[k][l]) : result.value[k][l];
+        for (unsigned l = 0; l < kShaderLanes; ++l) {
+            const float value = target.saturate ? saturate(result.value[k][l]) : result.value[k][l];
+            lanes.value[k][l] = enabled >> l & 1 ? value : lanes.value[k][l];
+        }
     }
 }
 
 template <class Operation>
 void Machine::componentwise(const Instruction& instruction, Operation operation)
 {
-    LaneRegister a, b{}, c{}, result;
-    fetch(instruction.sources[0], a);
-    if (instruction.sourceCount > 1)
-        fetch(instruction.sources[1], b);
-    if (instruction.sourceCount > 2)
-        fetch(instruction.sources[2], c);
+    LaneRegister scratch[3], result;
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = instruction.sourceCount > 1 ? operand(instruction.sources[1], scratch[1]) : a;
+    const LaneRegister& c = instruction.sourceCount > 2 ? operand(instruction.sources[2], scratch[2]) : a;
     for (unsigned k = 0; k < 4; ++k)
         for (unsigned l = 0; l < kShaderLanes; ++l)
             result.value[k][l] = operation(a.value[k][l], b.value[k][l], c.value[k][l]);
@@ -161,10 +178,9 @@ void Machine::componentwise(const Instruction& instruction, Operation operation)
 template <class Operation>
 void Machine::scalar(const Instruction& instruction, Operation operation)
 {
-    LaneRegister a, b{}, result;
-    fetch(instruction.sources[0], a);
-    if (instruction.sourceCount > 1)
-        fetch(instruction.sources[1], b);
+    LaneRegister scratch[2], result;
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = instruction.sourceCount > 1 ? operand(instruction.sources[1], scratch[1]) : a;
     for (unsigned l = 0; l < kShaderLanes; ++l) {
         const float value = operation(a.value[3][l], b.value[3][l]);
         for (auto& component : result.value)
@@ -183,9 +199,9 @@ float dotOf(const LaneRegister& a, const LaneRegister& b, unsigned lane, unsigne
 
 void Machine::dot(const Instruction& instruction, unsigned components)
 {
-    LaneRegister a, b, result;
-    fetch(instruction.sources[0], a);
-    fetch(instruction.sources[1], b);
+    LaneRegister scratch[2], result;
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = operand(instruction.sources[1], scratch[1]);
     for (unsigned l = 0; l < kShaderLanes; ++l) {
         const float value = dotOf(a, b, l, components);
         for (auto& component : result.value)
@@ -197,10 +213,10 @@ void Machine::dot(const Instruction& instruction, unsigned components)
 // m3x3, m4x4, m3x4: component n is the dot product with the register `n` after the second source.
 void Machine::matrix(const Instruction& instruction, unsigned components, unsigned rows)
 {
-    LaneRegister vector, row, result{};
-    fetch(instruction.sources[0], vector);
+    LaneRegister scratch[2], result{};
+    const LaneRegister& vector = operand(instruction.sources[0], scratch[0]);
     for (unsigned n = 0; n < rows; ++n) {
-        fetch(instruction.sources[1], row, n);
+        const LaneRegister& row = operand(instruction.sources[1], scratch[1], n);
         for (unsigned l = 0; l < kShaderLanes; ++l)
             result.value[n][l] = dotOf(vector, row, l, components);
     }
@@ -209,8 +225,8 @@ void Machine::matrix(const Instruction& instruction, unsigned components, unsign
 
 void Machine::normalise(const Instruction& instruction)
 {
-    LaneRegister a, result;
-    fetch(instruction.sources[0], a);
+    LaneRegister scratch, result;
+    const LaneRegister& a = operand(instruction.sources[0], scratch);
     for (unsigned l = 0; l < kShaderLanes; ++l) {
         const float scale = 1.0f / std::sqrt(dotOf(a, a, l, 3));
         for (unsigned k = 0; k < 4; ++k)
@@ -221,9 +237,9 @@ void Machine::normalise(const Instruction& instruction)
 
 void Machine::cross(const Instruction& instruction)
 {
-    LaneRegister a, b, result{};
-    fetch(instruction.sources[0], a);
-    fetch(instruction.sources[1], b);
+    LaneRegister scratch[2], result{};
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = operand(instruction.sources[1], scratch[1]);
     for (unsigned l = 0; l < kShaderLanes; ++l)
         for (unsigned k = 0; k < 3; ++k) {
             const unsigned next = (k + 1) % 3, last = (k + 2) % 3;
@@ -236,8 +252,8 @@ void Machine::cross(const Instruction& instruction)
 // needed at full precision.
 void Machine::sineCosine(const Instruction& instruction)
 {
-    LaneRegister a, result{};
-    fetch(instruction.sources[0], a);
+    LaneRegister scratch, result{};
+    const LaneRegister& a = operand(instruction.sources[0], scratch);
     for (unsigned l = 0; l < kShaderLanes; ++l) {
         result.value[0][l] = std::cos(a.value[3][l]);
         result.value[1][l] = std::sin(a.value[3][l]);
@@ -247,8 +263,8 @@ void Machine::sineCosine(const Instruction& instruction)
 
 void Machine::loadAddress(const Instruction& instruction)
 {
-    LaneRegister a;
-    fetch(instruction.sources[0], a);
+    LaneRegister scratch;
+    const LaneRegister& a = operand(instruction.sources[0], scratch);
     for (unsigned k = 0; k < 4; ++k) {
         if (!(instruction.destination.mask >> k & 1))
             continue;
@@ -274,9 +290,9 @@ bool compare(Comparison comparison, float a, float b)
 
 void Machine::setPredicate(const Instruction& instruction)
 {
-    LaneRegister a, b;
-    fetch(instruction.sources[0], a);
-    fetch(instruction.sources[1], b);
+    LaneRegister scratch[2];
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = operand(instruction.sources[1], scratch[1]);
     const auto comparison = Comparison(instruction.control);
     for (unsigned k = 0; k < 4; ++k) {
         if (!(instruction.destination.mask >> k & 1))
@@ -293,8 +309,8 @@ void Machine::setPredicate(const Instruction& instruction)
 // texld: with no sampler a texture reads as an unbound one, (0, 0, 0, 1).
 void Machine::sample(const Instruction& instruction)
 {
-    LaneRegister coordinates, result;
-    fetch(instruction.sources[0], coordinates);
+    LaneRegister scratch, result;
+    const LaneRegister& coordinates = operand(instruction.sources[0], scratch);
     if (sampler_) {
         sampler_->sample(instruction.sources[1].index, TexldVariant(instruction.control), coordinates, result);
     } else {
@@ -308,8 +324,8 @@ void Machine::sample(const Instruction& instruction)
 // texkill: a lane dies when any of the components named by the operand's mask is below zero.
 void Machine::kill(const Instruction& instruction)
 {
-    LaneRegister a;
-    fetch(instruction.sources[0], a);
+    LaneRegister scratch;
+    const LaneRegister& a = operand(instruction.sources[0], scratch);
     for (unsigned k = 0; k < 4; ++k) {
         if (!(instruction.destination.mask >> k & 1))
             continue;
