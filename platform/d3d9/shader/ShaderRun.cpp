@@ -49,6 +49,9 @@ private:
     const LaneRegister& operand(const Source& source, LaneRegister& scratch, unsigned row = 0) const;
     const float* constant(std::int64_t index) const;
     std::uint32_t lanesFor(const Instruction& instruction, unsigned component) const;
+    // Calls action(component, lane) for each component of the destination's mask in each lane the predicate enables.
+    template <class Action>
+    void forEachWritten(const Instruction& instruction, Action action) const;
     LaneRegister& destination(const Destination& destination);
     void write(const Instruction& instruction, const LaneRegister& result);
 
@@ -261,18 +264,24 @@ void Machine::sineCosine(const Instruction& instruction)
     write(instruction, result);
 }
 
-void Machine::loadAddress(const Instruction& instruction)
+template <class Action>
+void Machine::forEachWritten(const Instruction& instruction, Action action) const
 {
-    LaneRegister scratch;
-    const LaneRegister& a = operand(instruction.sources[0], scratch);
     for (unsigned k = 0; k < 4; ++k) {
         if (!(instruction.destination.mask >> k & 1))
             continue;
         const std::uint32_t enabled = lanesFor(instruction, k);
         for (unsigned l = 0; l < kShaderLanes; ++l)
             if (enabled >> l & 1)
-                address_[k][l] = addressOf(a.value[k][l]);
+                action(k, l);
     }
+}
+
+void Machine::loadAddress(const Instruction& instruction)
+{
+    LaneRegister scratch;
+    const LaneRegister& a = operand(instruction.sources[0], scratch);
+    forEachWritten(instruction, [&](unsigned k, unsigned l) { address_[k][l] = addressOf(a.value[k][l]); });
 }
 
 bool compare(Comparison comparison, float a, float b)
@@ -288,22 +297,20 @@ bool compare(Comparison comparison, float a, float b)
     return false;
 }
 
+// setp: a predicated setp reads p0 as it was before the instruction.
 void Machine::setPredicate(const Instruction& instruction)
 {
     LaneRegister scratch[2];
     const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
     const LaneRegister& b = operand(instruction.sources[1], scratch[1]);
     const auto comparison = Comparison(instruction.control);
-    for (unsigned k = 0; k < 4; ++k) {
-        if (!(instruction.destination.mask >> k & 1))
-            continue;
-        const std::uint32_t enabled = lanesFor(instruction, k);
-        std::uint32_t lanes = predicate_[k] & ~enabled;
-        for (unsigned l = 0; l < kShaderLanes; ++l)
-            if (enabled >> l & 1 && compare(comparison, a.value[k][l], b.value[k][l]))
-                lanes |= 1U << l;
-        predicate_[k] = lanes;
-    }
+    std::uint32_t next[4];
+    std::memcpy(next, predicate_, sizeof next);
+    forEachWritten(instruction, [&](unsigned k, unsigned l) {
+        const std::uint32_t lane = 1U << l;
+        next[k] = compare(comparison, a.value[k][l], b.value[k][l]) ? next[k] | lane : next[k] & ~lane;
+    });
+    std::memcpy(predicate_, next, sizeof next);
 }
 
 // texld: with no sampler a texture reads as an unbound one, (0, 0, 0, 1).
@@ -326,14 +333,10 @@ void Machine::kill(const Instruction& instruction)
 {
     LaneRegister scratch;
     const LaneRegister& a = operand(instruction.sources[0], scratch);
-    for (unsigned k = 0; k < 4; ++k) {
-        if (!(instruction.destination.mask >> k & 1))
-            continue;
-        const std::uint32_t enabled = lanesFor(instruction, k);
-        for (unsigned l = 0; l < kShaderLanes; ++l)
-            if (enabled >> l & 1 && a.value[k][l] < 0.0f)
-                killed_ |= 1U << l;
-    }
+    forEachWritten(instruction, [&](unsigned k, unsigned l) {
+        if (a.value[k][l] < 0.0f)
+            killed_ |= 1U << l;
+    });
 }
 
 void Machine::execute(const Instruction& instruction)

@@ -239,6 +239,24 @@ TEST_F(ShaderRun, PredicationChoosesLanesAndComponents)
     EXPECT_TRUE(same(lane(outputs_.position, 0), {-7, -7, -7, -7}));  // never written, never touched
 }
 
+// setp_gt p0, v0, c0; (p0.x) setp_lt p0.xy, v0, c0; (p0.y) mov oT0, v0: the second setp reads p0.x as it was.
+TEST_F(ShaderRun, PredicatedSetpReadsThePredicateBeforeIt)
+{
+    using namespace tokens;
+    const ShaderProgram shader = program(Tokens{
+        vertexVersion(1),
+        instruction(kDcl, 2), inputUsage(5, 0), destination(kInput, 0),
+        instruction(kSetp, 3, 1), destination(kPredicate, 0), source(kInput, 0), source(kConst, 0),
+        instruction(kSetp, 4, 4, true), destination(kPredicate, 0, 0x3), source(kInput, 0), source(kConst, 0),
+        source(kPredicate, 0, 0x00),
+        instruction(kMov, 3, 0, true), destination(kTexCrdOut, 0), source(kInput, 0), source(kPredicate, 0, 0x55),
+        kEndToken,
+    });
+    setLanes(inputs_.v[0], {1, -1, 0, 0});
+    run(shader);
+    EXPECT_TRUE(same(lane(outputs_.texCoords[0], 0), {1, -1, 0, 0}));
+}
+
 TEST_F(ShaderRun, TexkillKillsLanesWithANegativeComponent)
 {
     const ShaderProgram shader = program("ps_2_0\ndcl t0\ntexkill t0\nmov oC0, t0\n");
