@@ -17,7 +17,14 @@ class Machine {
 public:
     Machine(const ShaderProgram& program, const ShaderInputs& inputs, const ShaderConstants& constants,
             ShaderSampler* sampler, ShaderOutputs& outputs)
-        : program_(program), inputs_(inputs), constants_(constants), sampler_(sampler), outputs_(outputs)
+        : program_(program),
+          constants_(constants),
+          sampler_(sampler),
+          readable_{temporaries_, inputs.v.data(), inputs.t.data()},
+          writable_{temporaries_,        nullptr,           nullptr,           nullptr,
+                    nullptr,             nullptr,           &outputs.position, &outputs.fog,
+                    &outputs.pointSize,  outputs.colours.data(), outputs.texCoords.data(), outputs.targets.data(),
+                    &outputs.depth}
     {
         std::memset(temporaries_, 0, sizeof(LaneRegister) * program.temporaryCount);
     }
@@ -56,11 +63,12 @@ private:
     void write(const Instruction& instruction, const LaneRegister& result);
 
     const ShaderProgram& program_;
-    const ShaderInputs& inputs_;
     const ShaderConstants& constants_;
     ShaderSampler* sampler_;
-    ShaderOutputs& outputs_;
     LaneRegister temporaries_[kMaxTemporaries];
+    // The registers of each file, by OperandFile: those read as lanes, and those written as lanes.
+    const LaneRegister* readable_[3];
+    LaneRegister* writable_[13];
     std::int32_t address_[4][kShaderLanes] = {};
     std::uint32_t predicate_[4] = {};  // per component, the lanes where p0 is true
     std::uint32_t killed_ = 0;
@@ -69,7 +77,7 @@ private:
 const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 // The constant register the program reads at `index`: its own definition, the device's, or zeros outside the file.
-const float* Machine::constant(std::int64_t index) const
+[[gnu::always_inline]] inline const float* Machine::constant(std::int64_t index) const
 {
     if (index < 0 || index >= std::int64_t(program_.constantCount))
         return kZero;
@@ -85,16 +93,11 @@ bool plain(const Source& source)
            source.swizzle[2] == 2 && source.swizzle[3] == 3;
 }
 
-const LaneRegister& Machine::operand(const Source& source, LaneRegister& scratch, unsigned row) const
+[[gnu::always_inline]] inline const LaneRegister& Machine::operand(const Source& source, LaneRegister& scratch,
+                                                                  unsigned row) const
 {
-    const LaneRegister* lanes = nullptr;
-    switch (source.file) {
-    case OperandFile::Temporary: lanes = &temporaries_[source.index + row]; break;
-    case OperandFile::Input: lanes = &inputs_.v[source.index + row]; break;
-    case OperandFile::Texture: lanes = &inputs_.t[source.index + row]; break;
-    default: break;
-    }
-    if (lanes) {
+    if (source.file <= OperandFile::Texture) {
+        const LaneRegister* lanes = readable_[unsigned(source.file)] + source.index + row;
         if (plain(source))
             return *lanes;
         for (unsigned k = 0; k < 4; ++k)
@@ -129,21 +132,12 @@ std::uint32_t Machine::lanesFor(const Instruction& instruction, unsigned compone
     return instruction.predication == Predication::P0 ? lanes : ~lanes & kAllLanes;
 }
 
-LaneRegister& Machine::destination(const Destination& destination)
+[[gnu::always_inline]] inline LaneRegister& Machine::destination(const Destination& destination)
 {
-    switch (destination.file) {
-    case OperandFile::Position: return outputs_.position;
-    case OperandFile::Fog: return outputs_.fog;
-    case OperandFile::PointSize: return outputs_.pointSize;
-    case OperandFile::Colour: return outputs_.colours[destination.index];
-    case OperandFile::TexCoord: return outputs_.texCoords[destination.index];
-    case OperandFile::Target: return outputs_.targets[destination.index];
-    case OperandFile::Depth: return outputs_.depth;
-    default: return temporaries_[destination.index];
-    }
+    return writable_[unsigned(destination.file)][destination.index];
 }
 
-void Machine::write(const Instruction& instruction, const LaneRegister& result)
+[[gnu::always_inline]] inline void Machine::write(const Instruction& instruction, const LaneRegister& result)
 {
     const Destination& target = instruction.destination;
     LaneRegister& lanes = destination(target);
