@@ -17,16 +17,20 @@ class Machine {
 public:
     Machine(const ShaderProgram& program, const ShaderInputs& inputs, const ShaderConstants& constants,
             ShaderSampler* sampler, ShaderOutputs& outputs)
-        : program_(program),
-          constants_(constants),
-          sampler_(sampler),
-          readable_{temporaries_, inputs.v.data(), inputs.t.data()},
-          writable_{temporaries_,        nullptr,           nullptr,           nullptr,
-                    nullptr,             nullptr,           &outputs.position, &outputs.fog,
-                    &outputs.pointSize,  outputs.colours.data(), outputs.texCoords.data(), outputs.targets.data(),
-                    &outputs.depth}
+        : program_(program), constants_(constants), sampler_(sampler)
     {
         std::memset(temporaries_, 0, sizeof(LaneRegister) * program.temporaryCount);
+        readable_[unsigned(OperandFile::Temporary)] = temporaries_;
+        readable_[unsigned(OperandFile::Input)] = inputs.v.data();
+        readable_[unsigned(OperandFile::Texture)] = inputs.t.data();
+        writable_[unsigned(OperandFile::Temporary)] = temporaries_;
+        writable_[unsigned(OperandFile::Position)] = &outputs.position;
+        writable_[unsigned(OperandFile::Fog)] = &outputs.fog;
+        writable_[unsigned(OperandFile::PointSize)] = &outputs.pointSize;
+        writable_[unsigned(OperandFile::Colour)] = outputs.colours.data();
+        writable_[unsigned(OperandFile::TexCoord)] = outputs.texCoords.data();
+        writable_[unsigned(OperandFile::Target)] = outputs.targets.data();
+        writable_[unsigned(OperandFile::Depth)] = &outputs.depth;
     }
 
     std::uint32_t run()
@@ -66,9 +70,10 @@ private:
     const ShaderConstants& constants_;
     ShaderSampler* sampler_;
     LaneRegister temporaries_[kMaxTemporaries];
-    // The registers of each file, by OperandFile: those read as lanes, and those written as lanes.
-    const LaneRegister* readable_[3];
-    LaneRegister* writable_[13];
+    // The registers of each file, by OperandFile: those read as lanes (the files up to Texture), and those written
+    // as lanes (a0 and p0 are not).
+    const LaneRegister* readable_[unsigned(OperandFile::Texture) + 1];
+    LaneRegister* writable_[kOperandFiles] = {};
     std::int32_t address_[4][kShaderLanes] = {};
     std::uint32_t predicate_[4] = {};  // per component, the lanes where p0 is true
     std::uint32_t killed_ = 0;
