@@ -230,6 +230,7 @@ TEST_F(ShaderReader, RefusesStreamsOutsideTheModel)
         {"constant c224 in ps_2_x", ps(1, {mov, r0, source(kConst, 224)})},
         {"constant c256 in a vertex shader", vs(0, {mov, r0, source(kConst, 256)})},
         {"matrix rows past the constant file", vs(0, {instruction(kM4x4, 3), r0, v0, source(kConst, 253)})},
+        {"an unknown input usage", vs(0, {instruction(kDcl, 2), inputUsage(14), destination(kInput, 1)})},
         {"input v16", vs(0, {instruction(kDcl, 2), inputUsage(0), destination(kInput, 16)})},
         {"pixel input v2", ps(0, {instruction(kDcl, 2), 0x80000000U, destination(kInput, 2)})},
         {"output oT8", vs(0, {mov, destination(kTexCrdOut, 8), v0})},
