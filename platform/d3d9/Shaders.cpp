@@ -31,6 +31,10 @@ HRESULT Shader<Interface>::GetFunction(void* pData, UINT* pSizeOfData)
 template class Shader<IDirect3DVertexShader9>;
 template class Shader<IDirect3DPixelShader9>;
 
+const ShaderProgram& programOf(IDirect3DVertexShader9& shader) { return static_cast<VertexShader&>(shader).program(); }
+
+const ShaderProgram& programOf(IDirect3DPixelShader9& shader) { return static_cast<PixelShader&>(shader).program(); }
+
 HRESULT Device::CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader)
 {
     return createShader<VertexShader>("CreateVertexShader", ShaderKind::Vertex, pFunction, ppShader);

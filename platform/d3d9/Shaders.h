@@ -26,4 +26,17 @@ using PixelShader = Shader<IDirect3DPixelShader9>;
 extern template class Shader<IDirect3DVertexShader9>;
 extern template class Shader<IDirect3DPixelShader9>;
 
+// The program of a shader the device created.
+const ShaderProgram& programOf(IDirect3DVertexShader9& shader);
+const ShaderProgram& programOf(IDirect3DPixelShader9& shader);
+
+// Runs one created shader outside a draw on four lanes of inputs, with texld sampling through `sampler` (null: every
+// texture reads as unbound); fills the outputs it writes and returns the lanes texkill killed.
+template <class Interface>
+std::uint32_t runCreatedShader(Interface& shader, const ShaderInputs& inputs, const ShaderConstants& constants,
+                               ShaderSampler* sampler, ShaderOutputs& outputs)
+{
+    return runShader(programOf(shader), inputs, constants, sampler, outputs, kAllLanes);
+}
+
 }

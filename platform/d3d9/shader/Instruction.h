@@ -10,7 +10,7 @@ enum class Opcode : std::uint8_t {
     M3x3, M4x4, M3x4, Sge, Slt, Sincos, Texld, Texkill, Setp, Cmp,
 };
 
-// Where an operand lives while the program runs.
+// Where an operand lives while the program runs; the files read as lanes come first.
 enum class OperandFile : std::uint8_t {
     Temporary,   // r#
     Input,       // v#
@@ -26,6 +26,7 @@ enum class OperandFile : std::uint8_t {
     Target,      // oC# (ps)
     Depth,       // oDepth (ps)
 };
+constexpr unsigned kOperandFiles = unsigned(OperandFile::Depth) + 1;
 
 enum class SourceModifier : std::uint8_t { None, Negate, Abs, AbsNegate };
 

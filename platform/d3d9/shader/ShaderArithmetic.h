@@ -12,8 +12,13 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // _sat: clamped to [0, 1]; NaN gives 0.
 inline float saturate(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
 
-// rcp: exactly 1 for 1, +infinity for +0 and -infinity for -0.
-inline float reciprocal(float x) { return x == 1.0f ? 1.0f : 1.0f / x; }
+// rcp: exactly 1 for 1, +infinity for either zero.
+inline float reciprocal(float x)
+{
+    if (x == 1.0f)
+        return 1.0f;
+    return x == 0.0f ? kInfinity : 1.0f / x;
+}
 
 // rsq of |x|: exactly 1 for 1, +infinity for 0.
 inline float reciprocalSquareRoot(float x)
@@ -37,12 +42,8 @@ inline float exponential(float x) { return std::exp2(x); }
 // pow: |x|^y in full precision.
 inline float power(float x, float y) { return std::pow(std::fabs(x), y); }
 
-// frc: x - floor(x), kept below 1 where rounding would reach it (tiny negative x).
-inline float fraction(float x)
-{
-    const float f = x - std::floor(x);
-    return f < 1.0f ? f : std::nextafter(1.0f, 0.0f);
-}
+// frc: x - floor(x) in float, so a tiny negative x rounds to 1.
+inline float fraction(float x) { return x - std::floor(x); }
 
 // min and max as the SDK writes them, so a NaN in the first operand gives the second.
 inline float minimum(float a, float b) { return a < b ? a : b; }

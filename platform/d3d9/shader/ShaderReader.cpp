@@ -225,6 +225,8 @@ bool ProgramReader::readDeclaration(Operands& operands)
     input.index = std::uint8_t(index);
     input.mask = std::uint8_t(writeMask(target));
     if (vertex()) {
+        if (declUsage(usage) > kLastUsage)
+            return fail("unknown input usage");
         input.usage = std::uint8_t(declUsage(usage));
         input.usageIndex = std::uint8_t(declUsageIndex(usage));
     } else {

@@ -17,9 +17,20 @@ class Machine {
 public:
     Machine(const ShaderProgram& program, const ShaderInputs& inputs, const ShaderConstants& constants,
             ShaderSampler* sampler, ShaderOutputs& outputs)
-        : program_(program), inputs_(inputs), constants_(constants), sampler_(sampler), outputs_(outputs)
+        : program_(program), constants_(constants), sampler_(sampler)
     {
         std::memset(temporaries_, 0, sizeof(LaneRegister) * program.temporaryCount);
+        readable_[unsigned(OperandFile::Temporary)] = temporaries_;
+        readable_[unsigned(OperandFile::Input)] = inputs.v.data();
+        readable_[unsigned(OperandFile::Texture)] = inputs.t.data();
+        writable_[unsigned(OperandFile::Temporary)] = temporaries_;
+        writable_[unsigned(OperandFile::Position)] = &outputs.position;
+        writable_[unsigned(OperandFile::Fog)] = &outputs.fog;
+        writable_[unsigned(OperandFile::PointSize)] = &outputs.pointSize;
+        writable_[unsigned(OperandFile::Colour)] = outputs.colours.data();
+        writable_[unsigned(OperandFile::TexCoord)] = outputs.texCoords.data();
+        writable_[unsigned(OperandFile::Target)] = outputs.targets.data();
+        writable_[unsigned(OperandFile::Depth)] = &outputs.depth;
     }
 
     std::uint32_t run()
@@ -45,18 +56,24 @@ private:
     void sample(const Instruction& instruction);
     void kill(const Instruction& instruction);
 
-    void fetch(const Source& source, LaneRegister& out, unsigned row = 0) const;
+    // The source's value: the register itself when read as it stands, else `scratch` filled with it.
+    const LaneRegister& operand(const Source& source, LaneRegister& scratch, unsigned row = 0) const;
     const float* constant(std::int64_t index) const;
     std::uint32_t lanesFor(const Instruction& instruction, unsigned component) const;
+    // Calls action(component, lane) for each component of the destination's mask in each lane the predicate enables.
+    template <class Action>
+    void forEachWritten(const Instruction& instruction, Action action) const;
     LaneRegister& destination(const Destination& destination);
     void write(const Instruction& instruction, const LaneRegister& result);
 
     const ShaderProgram& program_;
-    const ShaderInputs& inputs_;
     const ShaderConstants& constants_;
     ShaderSampler* sampler_;
-    ShaderOutputs& outputs_;
     LaneRegister temporaries_[kMaxTemporaries];
+    // The registers of each file, by OperandFile: those read as lanes (the files up to Texture), and those written
+    // as lanes (a0 and p0 are not).
+    const LaneRegister* readable_[unsigned(OperandFile::Texture) + 1];
+    LaneRegister* writable_[kOperandFiles] = {};
     std::int32_t address_[4][kShaderLanes] = {};
     std::uint32_t predicate_[4] = {};  // per component, the lanes where p0 is true
     std::uint32_t killed_ = 0;
@@ -65,7 +82,7 @@ private:
 const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 // The constant register the program reads at `index`: its own definition, the device's, or zeros outside the file.
-const float* Machine::constant(std::int64_t index) const
+[[gnu::always_inline]] inline const float* Machine::constant(std::int64_t index) const
 {
     if (index < 0 || index >= std::int64_t(program_.constantCount))
         return kZero;
@@ -75,35 +92,41 @@ const float* Machine::constant(std::int64_t index) const
     return index < std::int64_t(constants_.count) ? constants_.values + index * 4 : kZero;
 }
 
-void Machine::fetch(const Source& source, LaneRegister& out, unsigned row) const
+bool plain(const Source& source)
 {
-    const LaneRegister* lanes = nullptr;
-    switch (source.file) {
-    case OperandFile::Temporary: lanes = &temporaries_[source.index + row]; break;
-    case OperandFile::Input: lanes = &inputs_.v[source.index + row]; break;
-    case OperandFile::Texture: lanes = &inputs_.t[source.index + row]; break;
-    default: break;
-    }
-    if (lanes) {
+    return source.modifier == SourceModifier::None && source.swizzle[0] == 0 && source.swizzle[1] == 1 &&
+           source.swizzle[2] == 2 && source.swizzle[3] == 3;
+}
+
+[[gnu::always_inline]] inline const LaneRegister& Machine::operand(const Source& source, LaneRegister& scratch,
+                                                                  unsigned row) const
+{
+    if (source.file <= OperandFile::Texture) {
+        const LaneRegister* lanes = readable_[unsigned(source.file)] + source.index + row;
+        if (plain(source))
+            return *lanes;
         for (unsigned k = 0; k < 4; ++k)
-            std::memcpy(out.value[k], lanes->value[source.swizzle[k]], sizeof out.value[k]);
+            std::memcpy(scratch.value[k], lanes->value[source.swizzle[k]], sizeof scratch.value[k]);
     } else if (!source.relative) {
         const float* value = constant(std::int64_t(source.index) + row);
-        for (unsigned k = 0; k < 4; ++k)
-            for (unsigned l = 0; l < kShaderLanes; ++l)
-                out.value[k][l] = value[source.swizzle[k]];
+        for (unsigned k = 0; k < 4; ++k) {
+            const float component = value[source.swizzle[k]];
+            for (float& lane : scratch.value[k])
+                lane = component;
+        }
     } else {
         for (unsigned l = 0; l < kShaderLanes; ++l) {
             const float* value =
                 constant(std::int64_t(address_[source.relativeComponent][l]) + source.index + row);
             for (unsigned k = 0; k < 4; ++k)
-                out.value[k][l] = value[source.swizzle[k]];
+                scratch.value[k][l] = value[source.swizzle[k]];
         }
     }
     if (source.modifier == SourceModifier::Negate)
-        for (auto& component : out.value)
+        for (auto& component : scratch.value)
             for (float& value : component)
                 value = -value;
+    return scratch;
 }
 
 std::uint32_t Machine::lanesFor(const Instruction& instruction, unsigned component) const
@@ -114,43 +137,39 @@ std::uint32_t Machine::lanesFor(const Instruction& instruction, unsigned compone
     return instruction.predication == Predication::P0 ? lanes : ~lanes & kAllLanes;
 }
 
-LaneRegister& Machine::destination(const Destination& destination)
+[[gnu::always_inline]] inline LaneRegister& Machine::destination(const Destination& destination)
 {
-    switch (destination.file) {
-    case OperandFile::Position: return outputs_.position;
-    case OperandFile::Fog: return outputs_.fog;
-    case OperandFile::PointSize: return outputs_.pointSize;
-    case OperandFile::Colour: return outputs_.colours[destination.index];
-    case OperandFile::TexCoord: return outputs_.texCoords[destination.index];
-    case OperandFile::Target: return outputs_.targets[destination.index];
-    case OperandFile::Depth: return outputs_.depth;
-    default: return temporaries_[destination.index];
-    }
+    return writable_[unsigned(destination.file)][destination.index];
 }
 
-void Machine::write(const Instruction& instruction, const LaneRegister& result)
+[[gnu::always_inline]] inline void Machine::write(const Instruction& instruction, const LaneRegister& result)
 {
     const Destination& target = instruction.destination;
     LaneRegister& lanes = destination(target);
+    if (!target.saturate && instruction.predication == Predication::None) {
+        for (unsigned k = 0; k < 4; ++k)
+            if (target.mask >> k & 1)
+                std::memcpy(lanes.value[k], result.value[k], sizeof lanes.value[k]);
+        return;
+    }
     for (unsigned k = 0; k < 4; ++k) {
         if (!(target.mask >> k & 1))
             continue;
         const std::uint32_t enabled = lanesFor(instruction, k);
-        for (unsigned l = 0; l < kShaderLanes; ++l)
-            if (enabled >> l & 1)
-                lanes.value[k][l] = target.saturate ? saturate(result.value[k][l]) : result.value[k][l];
+        for (unsigned l = 0; l < kShaderLanes; ++l) {
+            const float value = target.saturate ? saturate(result.value[k][l]) : result.value[k][l];
+            lanes.value[k][l] = enabled >> l & 1 ? value : lanes.value[k][l];
+        }
     }
 }
 
 template <class Operation>
 void Machine::componentwise(const Instruction& instruction, Operation operation)
 {
-    LaneRegister a, b{}, c{}, result;
-    fetch(instruction.sources[0], a);
-    if (instruction.sourceCount > 1)
-        fetch(instruction.sources[1], b);
-    if (instruction.sourceCount > 2)
-        fetch(instruction.sources[2], c);
+    LaneRegister scratch[3], result;
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = instruction.sourceCount > 1 ? operand(instruction.sources[1], scratch[1]) : a;
+    const LaneRegister& c = instruction.sourceCount > 2 ? operand(instruction.sources[2], scratch[2]) : a;
     for (unsigned k = 0; k < 4; ++k)
         for (unsigned l = 0; l < kShaderLanes; ++l)
             result.value[k][l] = operation(a.value[k][l], b.value[k][l], c.value[k][l]);
@@ -161,10 +180,9 @@ void Machine::componentwise(const Instruction& instruction, Operation operation)
 template <class Operation>
 void Machine::scalar(const Instruction& instruction, Operation operation)
 {
-    LaneRegister a, b{}, result;
-    fetch(instruction.sources[0], a);
-    if (instruction.sourceCount > 1)
-        fetch(instruction.sources[1], b);
+    LaneRegister scratch[2], result;
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = instruction.sourceCount > 1 ? operand(instruction.sources[1], scratch[1]) : a;
     for (unsigned l = 0; l < kShaderLanes; ++l) {
         const float value = operation(a.value[3][l], b.value[3][l]);
         for (auto& component : result.value)
@@ -183,9 +201,9 @@ float dotOf(const LaneRegister& a, const LaneRegister& b, unsigned lane, unsigne
 
 void Machine::dot(const Instruction& instruction, unsigned components)
 {
-    LaneRegister a, b, result;
-    fetch(instruction.sources[0], a);
-    fetch(instruction.sources[1], b);
+    LaneRegister scratch[2], result;
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = operand(instruction.sources[1], scratch[1]);
     for (unsigned l = 0; l < kShaderLanes; ++l) {
         const float value = dotOf(a, b, l, components);
         for (auto& component : result.value)
@@ -197,10 +215,10 @@ void Machine::dot(const Instruction& instruction, unsigned components)
 // m3x3, m4x4, m3x4: component n is the dot product with the register `n` after the second source.
 void Machine::matrix(const Instruction& instruction, unsigned components, unsigned rows)
 {
-    LaneRegister vector, row, result{};
-    fetch(instruction.sources[0], vector);
+    LaneRegister scratch[2], result{};
+    const LaneRegister& vector = operand(instruction.sources[0], scratch[0]);
     for (unsigned n = 0; n < rows; ++n) {
-        fetch(instruction.sources[1], row, n);
+        const LaneRegister& row = operand(instruction.sources[1], scratch[1], n);
         for (unsigned l = 0; l < kShaderLanes; ++l)
             result.value[n][l] = dotOf(vector, row, l, components);
     }
@@ -209,8 +227,8 @@ void Machine::matrix(const Instruction& instruction, unsigned components, unsign
 
 void Machine::normalise(const Instruction& instruction)
 {
-    LaneRegister a, result;
-    fetch(instruction.sources[0], a);
+    LaneRegister scratch, result;
+    const LaneRegister& a = operand(instruction.sources[0], scratch);
     for (unsigned l = 0; l < kShaderLanes; ++l) {
         const float scale = 1.0f / std::sqrt(dotOf(a, a, l, 3));
         for (unsigned k = 0; k < 4; ++k)
@@ -221,9 +239,9 @@ void Machine::normalise(const Instruction& instruction)
 
 void Machine::cross(const Instruction& instruction)
 {
-    LaneRegister a, b, result{};
-    fetch(instruction.sources[0], a);
-    fetch(instruction.sources[1], b);
+    LaneRegister scratch[2], result{};
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = operand(instruction.sources[1], scratch[1]);
     for (unsigned l = 0; l < kShaderLanes; ++l)
         for (unsigned k = 0; k < 3; ++k) {
             const unsigned next = (k + 1) % 3, last = (k + 2) % 3;
@@ -236,8 +254,8 @@ void Machine::cross(const Instruction& instruction)
 // needed at full precision.
 void Machine::sineCosine(const Instruction& instruction)
 {
-    LaneRegister a, result{};
-    fetch(instruction.sources[0], a);
+    LaneRegister scratch, result{};
+    const LaneRegister& a = operand(instruction.sources[0], scratch);
     for (unsigned l = 0; l < kShaderLanes; ++l) {
         result.value[0][l] = std::cos(a.value[3][l]);
         result.value[1][l] = std::sin(a.value[3][l]);
@@ -245,18 +263,24 @@ void Machine::sineCosine(const Instruction& instruction)
     write(instruction, result);
 }
 
-void Machine::loadAddress(const Instruction& instruction)
+template <class Action>
+void Machine::forEachWritten(const Instruction& instruction, Action action) const
 {
-    LaneRegister a;
-    fetch(instruction.sources[0], a);
     for (unsigned k = 0; k < 4; ++k) {
         if (!(instruction.destination.mask >> k & 1))
             continue;
         const std::uint32_t enabled = lanesFor(instruction, k);
         for (unsigned l = 0; l < kShaderLanes; ++l)
             if (enabled >> l & 1)
-                address_[k][l] = addressOf(a.value[k][l]);
+                action(k, l);
     }
+}
+
+void Machine::loadAddress(const Instruction& instruction)
+{
+    LaneRegister scratch;
+    const LaneRegister& a = operand(instruction.sources[0], scratch);
+    forEachWritten(instruction, [&](unsigned k, unsigned l) { address_[k][l] = addressOf(a.value[k][l]); });
 }
 
 bool compare(Comparison comparison, float a, float b)
@@ -272,29 +296,27 @@ bool compare(Comparison comparison, float a, float b)
     return false;
 }
 
+// setp: a predicated setp reads p0 as it was before the instruction.
 void Machine::setPredicate(const Instruction& instruction)
 {
-    LaneRegister a, b;
-    fetch(instruction.sources[0], a);
-    fetch(instruction.sources[1], b);
+    LaneRegister scratch[2];
+    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
+    const LaneRegister& b = operand(instruction.sources[1], scratch[1]);
     const auto comparison = Comparison(instruction.control);
-    for (unsigned k = 0; k < 4; ++k) {
-        if (!(instruction.destination.mask >> k & 1))
-            continue;
-        const std::uint32_t enabled = lanesFor(instruction, k);
-        std::uint32_t lanes = predicate_[k] & ~enabled;
-        for (unsigned l = 0; l < kShaderLanes; ++l)
-            if (enabled >> l & 1 && compare(comparison, a.value[k][l], b.value[k][l]))
-                lanes |= 1U << l;
-        predicate_[k] = lanes;
-    }
+    std::uint32_t next[4];
+    std::memcpy(next, predicate_, sizeof next);
+    forEachWritten(instruction, [&](unsigned k, unsigned l) {
+        const std::uint32_t lane = 1U << l;
+        next[k] = compare(comparison, a.value[k][l], b.value[k][l]) ? next[k] | lane : next[k] & ~lane;
+    });
+    std::memcpy(predicate_, next, sizeof next);
 }
 
 // texld: with no sampler a texture reads as an unbound one, (0, 0, 0, 1).
 void Machine::sample(const Instruction& instruction)
 {
-    LaneRegister coordinates, result;
-    fetch(instruction.sources[0], coordinates);
+    LaneRegister scratch, result;
+    const LaneRegister& coordinates = operand(instruction.sources[0], scratch);
     if (sampler_) {
         sampler_->sample(instruction.sources[1].index, TexldVariant(instruction.control), coordinates, result);
     } else {
@@ -308,16 +330,12 @@ void Machine::sample(const Instruction& instruction)
 // texkill: a lane dies when any of the components named by the operand's mask is below zero.
 void Machine::kill(const Instruction& instruction)
 {
-    LaneRegister a;
-    fetch(instruction.sources[0], a);
-    for (unsigned k = 0; k < 4; ++k) {
-        if (!(instruction.destination.mask >> k & 1))
-            continue;
-        const std::uint32_t enabled = lanesFor(instruction, k);
-        for (unsigned l = 0; l < kShaderLanes; ++l)
-            if (enabled >> l & 1 && a.value[k][l] < 0.0f)
-                killed_ |= 1U << l;
-    }
+    LaneRegister scratch;
+    const LaneRegister& a = operand(instruction.sources[0], scratch);
+    forEachWritten(instruction, [&](unsigned k, unsigned l) {
+        if (a.value[k][l] < 0.0f)
+            killed_ |= 1U << l;
+    });
 }
 
 void Machine::execute(const Instruction& instruction)

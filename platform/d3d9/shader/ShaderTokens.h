@@ -51,5 +51,6 @@ inline std::uint32_t sourceModifier(std::uint32_t token) { return (token >> 24) 
 inline std::uint32_t declUsage(std::uint32_t token) { return token & 0x1F; }
 inline std::uint32_t declUsageIndex(std::uint32_t token) { return (token >> 16) & 0xF; }
 inline std::uint32_t declTextureType(std::uint32_t token) { return (token >> 27) & 0xF; }
+constexpr std::uint32_t kLastUsage = 13;  // D3DDECLUSAGE_SAMPLE
 
 }

@@ -80,6 +80,23 @@ TEST_F(ShaderObjects, SetShadersAreHeldUntilReplaced)
     // The pixel shader goes with the device (LeakSanitizer checks).
 }
 
+TEST_F(ShaderObjects, RunsACreatedShaderOutsideADraw)
+{
+    Held<IDirect3DVertexShader9> vertex;
+    Held<IDirect3DPixelShader9> pixel;
+    ASSERT_EQ(device_->CreateVertexShader(kVertexShader.data(), vertex.out()), D3D_OK);
+    ASSERT_EQ(device_->CreatePixelShader(kPixelShader.data(), pixel.out()), D3D_OK);
+    ShaderInputs inputs{};
+    inputs.v[0].value[2][1] = 5.0f;
+    std::vector<float> constants(4 * 4, 0.0f);
+    constants[3 * 4 + 3] = 0.5f;
+    ShaderOutputs outputs{};
+    EXPECT_EQ(runCreatedShader(*vertex.get(), inputs, {constants.data(), 4}, nullptr, outputs), 0u);
+    EXPECT_EQ(outputs.position.value[2][1], 5.0f);
+    runCreatedShader(*pixel.get(), inputs, {constants.data(), 4}, nullptr, outputs);
+    EXPECT_EQ(outputs.targets[0].value[3][2], 0.5f);
+}
+
 TEST_F(ShaderObjects, RefusesAnotherDevicesShader)
 {
     IDirect3DDevice9* other = nullptr;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace d3d9sw::testing {
 namespace {
 
@@ -228,6 +230,7 @@ TEST_F(ShaderReader, RefusesStreamsOutsideTheModel)
         {"constant c224 in ps_2_x", ps(1, {mov, r0, source(kConst, 224)})},
         {"constant c256 in a vertex shader", vs(0, {mov, r0, source(kConst, 256)})},
         {"matrix rows past the constant file", vs(0, {instruction(kM4x4, 3), r0, v0, source(kConst, 253)})},
+        {"an unknown input usage", vs(0, {instruction(kDcl, 2), inputUsage(14), destination(kInput, 1)})},
         {"input v16", vs(0, {instruction(kDcl, 2), inputUsage(0), destination(kInput, 16)})},
         {"pixel input v2", ps(0, {instruction(kDcl, 2), 0x80000000U, destination(kInput, 2)})},
         {"output oT8", vs(0, {mov, destination(kTexCrdOut, 8), v0})},
@@ -294,6 +297,33 @@ TEST_F(ShaderReader, RefusesStreamsOutsideTheModel)
             << refused.what;
         EXPECT_FALSE(error.empty()) << refused.what;
     }
+}
+
+// Streams damaged at random are refused or read into programs that run within their registers (ASan checks).
+TEST_F(ShaderReader, DamagedStreamsAreRefusedOrRunSafely)
+{
+    std::mt19937 random(51);
+    std::vector<float> constants(kVertexShaderConstants * 4, 1.0f);
+    const ShaderInputs inputs{};
+    std::size_t accepted = 0;
+    for (const char* source : kWholeSubset) {
+        const Tokens original = assemble(source);
+        for (int round = 0; round < 500; ++round) {
+            Tokens tokens = original;
+            for (int damage = 1 + int(random() % 3); damage > 0; --damage) {
+                std::uint32_t& token = tokens[random() % tokens.size()];
+                token = random() % 2 ? token ^ (1U << (random() % 32)) : std::uint32_t(random());
+            }
+            ShaderProgram program;
+            std::string error;
+            if (!readShader(tokens.data(), tokens.size(), program, error))
+                continue;
+            ++accepted;
+            ShaderOutputs outputs;
+            runShader(program, inputs, {constants.data(), kVertexShaderConstants}, nullptr, outputs, kAllLanes);
+        }
+    }
+    EXPECT_GT(accepted, 0u);
 }
 
 }

@@ -120,14 +120,14 @@ const InstructionCase kInstructionCases[] = {
     {"mad r0, v0, v1, v2", {kOneUp, 2, 0, 1}, {kOneUp, 3, kInf, 1}, {-1, 1, 1, -1}, {0x1p-22f, 7, kNan, 0}},
     {"rcp r0, v0.x", {1, 0, -0.0f, 4}, {}, {}, {1, 1, 1, 1}},
     {"rcp r0, v0.y", {1, 0, -0.0f, 4}, {}, {}, {kInf, kInf, kInf, kInf}},
-    {"rcp r0, v0.z", {1, 0, -0.0f, 4}, {}, {}, {-kInf, -kInf, -kInf, -kInf}},
+    {"rcp r0, v0.z", {1, 0, -0.0f, 4}, {}, {}, {kInf, kInf, kInf, kInf}},
     {"rcp r0.x, v0.x", {kInf, 0, 0, 0}, {}, {}, {0, 0, 0, 0}},
     {"rsq r0.x, v0.x\nrsq r0.y, v0.y\nrsq r0.z, v0.z\nrsq r0.w, v0.w", {1, 0, -4, 16}, {}, {}, {1, kInf, 0.5f, 0.25f}},
     {"log r0.x, v0.x\nlog r0.y, v0.y\nlog r0.z, v0.z\nlog r0.w, v0.w", {8, 0, -0.25f, kInf}, {}, {}, {3, -kInf, -2, kInf}},
     {"exp r0.x, v0.x\nexp r0.y, v0.y\nexp r0.z, v0.z\nexp r0.w, v0.w", {3, -kInf, kInf, -1}, {}, {}, {8, 0, kInf, 0.5f}},
     {"pow r0.x, v0.x, v1.x\npow r0.y, v0.y, v1.y\npow r0.z, v0.z, v1.z\npow r0.w, v0.w, v1.w", {2, -2, 0, 0},
      {10, 2, -1, 0.5f}, {}, {1024, 4, kInf, 0}},
-    {"frc r0, v0", {1.25f, -1.25f, -1e-9f, 3}, {}, {}, {0.25f, 0.75f, std::nextafter(1.0f, 0.0f), 0}},
+    {"frc r0, v0", {1.25f, -1.25f, -1e-9f, 3}, {}, {}, {0.25f, 0.75f, 1, 0}},
     {"min r0, v0, v1", {1, -0.0f, kNan, 5}, {2, 0, 1, kNan}, {}, {1, 0, 1, kNan}},
     {"max r0, v0, v1", {1, -0.0f, kNan, 5}, {2, 0, 1, kNan}, {}, {2, -0.0f, 1, kNan}},
     {"abs r0, v0", {-1, -0.0f, -kInf, 2}, {}, {}, {1, 0, kInf, 2}},
@@ -237,6 +237,24 @@ TEST_F(ShaderRun, PredicationChoosesLanesAndComponents)
     EXPECT_TRUE(same(lane(outputs_.texCoords[1], 2), {5, 6, 7, 8}));
     EXPECT_TRUE(same(lane(outputs_.texCoords[1], 3), {-7, -7, -7, -7}));
     EXPECT_TRUE(same(lane(outputs_.position, 0), {-7, -7, -7, -7}));  // never written, never touched
+}
+
+// setp_gt p0, v0, c0; (p0.x) setp_lt p0.xy, v0, c0; (p0.y) mov oT0, v0: the second setp reads p0.x as it was.
+TEST_F(ShaderRun, PredicatedSetpReadsThePredicateBeforeIt)
+{
+    using namespace tokens;
+    const ShaderProgram shader = program(Tokens{
+        vertexVersion(1),
+        instruction(kDcl, 2), inputUsage(5, 0), destination(kInput, 0),
+        instruction(kSetp, 3, 1), destination(kPredicate, 0), source(kInput, 0), source(kConst, 0),
+        instruction(kSetp, 4, 4, true), destination(kPredicate, 0, 0x3), source(kInput, 0), source(kConst, 0),
+        source(kPredicate, 0, 0x00),
+        instruction(kMov, 3, 0, true), destination(kTexCrdOut, 0), source(kInput, 0), source(kPredicate, 0, 0x55),
+        kEndToken,
+    });
+    setLanes(inputs_.v[0], {1, -1, 0, 0});
+    run(shader);
+    EXPECT_TRUE(same(lane(outputs_.texCoords[0], 0), {1, -1, 0, 0}));
 }
 
 TEST_F(ShaderRun, TexkillKillsLanesWithANegativeComponent)
