@@ -152,6 +152,8 @@ FaceCoordinates onFace(UINT face, float x, float y, float z)
     return {face, sc * inverse + 0.5f, tc * inverse + 0.5f};
 }
 
+// Filtering and mip selection for one sampler, its texel reads resolved at compile time.
+template <TexelRead Read>
 class UnitSampler {
 public:
     explicit UnitSampler(const SamplerUnit& unit) : unit_(unit) {}
@@ -167,7 +169,7 @@ public:
     {
         if (tx < 0 || ty < 0)
             return unit_.border;
-        return unit_.read(image, std::uint32_t(tx), std::uint32_t(ty));
+        return Read(image, std::uint32_t(tx), std::uint32_t(ty));
     }
 
     Float4 filtered(const Image& image, float u, float v, DWORD filter) const
@@ -225,23 +227,36 @@ public:
         return result;
     }
 
-    // log2 of the longer of the quad's screen derivatives of (u, v), in level-0 texels.
-    float quadLod(const float (&u)[kQuadLanes], const float (&v)[kQuadLanes]) const
-    {
-        const Image& top = unit_.image(0, 0);
-        const float width = float(top.width());
-        const float height = float(top.height());
-        const float dudx = (u[1] - u[0]) * width;
-        const float dvdx = (v[1] - v[0]) * height;
-        const float dudy = (u[2] - u[0]) * width;
-        const float dvdy = (v[2] - v[0]) * height;
-        const float longer = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-        return 0.5f * std::log2(longer);
-    }
-
 private:
     const SamplerUnit& unit_;
 };
+
+// log2 of the longer of the quad's screen derivatives of (u, v), in level-0 texels.
+float quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes])
+{
+    const Image& top = unit.image(0, 0);
+    const float width = float(top.width());
+    const float height = float(top.height());
+    const float dudx = (u[1] - u[0]) * width;
+    const float dvdx = (v[1] - v[0]) * height;
+    const float dudy = (u[2] - u[0]) * width;
+    const float dvdy = (v[2] - v[0]) * height;
+    const float longer = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    return 0.5f * std::log2(longer);
+}
+
+// Samples the four lanes at their faces, coordinates and levels of detail.
+template <TexelRead Read>
+void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const float (&u)[kQuadLanes],
+                 const float (&v)[kQuadLanes], const float (&lods)[kQuadLanes], float (&out)[4][kShaderLanes])
+{
+    const UnitSampler<Read> sampling(unit);
+    for (int lane = 0; lane < kQuadLanes; ++lane) {
+        const Float4 value = sampling.atLod(faces[lane], u[lane], v[lane], lods[lane]);
+        for (int i = 0; i < 4; ++i)
+            out[i][lane] = value[i];
+    }
+}
 
 }
 
@@ -294,7 +309,6 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
         for (int i = 0; i < 3; ++i)
             c[i][lane] = coordinates[i][lane] * scale;
     }
-    const UnitSampler sampling(*unit);
     float u[kQuadLanes], v[kQuadLanes];
     UINT faces[kQuadLanes] = {0, 0, 0, 0};
     float lod;
@@ -306,7 +320,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
             u[lane] = projected.u;
             v[lane] = projected.v;
         }
-        lod = sampling.quadLod(u, v);
+        lod = quadLod(*unit, u, v);
         for (int lane = 0; lane < kQuadLanes; ++lane) {
             const FaceCoordinates own = cubeFace(c[0][lane], c[1][lane], c[2][lane]);
             faces[lane] = own.face;
@@ -318,15 +332,20 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
             u[lane] = c[0][lane];
             v[lane] = c[1][lane];
         }
-        lod = sampling.quadLod(u, v);
+        lod = quadLod(*unit, u, v);
     }
     lod += unit->lodBias;
-    for (int lane = 0; lane < kQuadLanes; ++lane) {
-        const float laneLod = variant == TexldVariant::Biased ? lod + coordinates[3][lane] : lod;
-        const Float4 value = sampling.atLod(faces[lane], u[lane], v[lane], laneLod);
-        for (int i = 0; i < 4; ++i)
-            out[i][lane] = value[i];
-    }
+    float lods[kQuadLanes];
+    for (int lane = 0; lane < kQuadLanes; ++lane)
+        lods[lane] = variant == TexldVariant::Biased ? lod + coordinates[3][lane] : lod;
+    if (unit->read == readBgra8<false>)
+        sampleLanes<readBgra8<false>>(*unit, faces, u, v, lods, out);
+    else if (unit->read == readBgra8<true>)
+        sampleLanes<readBgra8<true>>(*unit, faces, u, v, lods, out);
+    else if (unit->read == readAny<true>)
+        sampleLanes<readAny<true>>(*unit, faces, u, v, lods, out);
+    else
+        sampleLanes<readAny<false>>(*unit, faces, u, v, lods, out);
 }
 
 }
