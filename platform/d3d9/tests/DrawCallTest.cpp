@@ -35,7 +35,9 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        ASSERT_NE(renderTarget(kSize, kSize, D3DFMT_A8R8G8B8, target_), nullptr);
+        ASSERT_EQ(device_->CreateRenderTarget(kSize, kSize, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, target_.out(),
+                                              nullptr),
+                  D3D_OK);
         ASSERT_EQ(device_->SetRenderTarget(0, target_.get()), D3D_OK);
         ASSERT_EQ(device_->CreateVertexShader(kVertexShader.data(), vertexShader_.out()), D3D_OK);
         ASSERT_EQ(device_->CreatePixelShader(kPixelShader.data(), pixelShader_.out()), D3D_OK);
