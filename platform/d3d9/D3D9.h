@@ -92,6 +92,24 @@ protected:
     ~IDirect3DVertexDeclaration9() = default;
 };
 
+class IDirect3DVertexShader9 : public IUnknown {
+public:
+    // With pData null, *pSizeOfData receives the function's size in bytes.
+    virtual HRESULT GetFunction(void* pData, UINT* pSizeOfData) = 0;
+
+protected:
+    ~IDirect3DVertexShader9() = default;
+};
+
+class IDirect3DPixelShader9 : public IUnknown {
+public:
+    // With pData null, *pSizeOfData receives the function's size in bytes.
+    virtual HRESULT GetFunction(void* pData, UINT* pSizeOfData) = 0;
+
+protected:
+    ~IDirect3DPixelShader9() = default;
+};
+
 class IDirect3DDevice9 : public IUnknown {
 public:
     virtual HRESULT GetDeviceCaps(D3DCAPS9* pCaps) = 0;
@@ -115,6 +133,8 @@ public:
                                                 IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) = 0;
     virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
                                             IDirect3DVertexDeclaration9** ppDecl) = 0;
+    virtual HRESULT CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) = 0;
+    virtual HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) = 0;
 
     virtual HRESULT UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
                                   IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint) = 0;
@@ -143,6 +163,10 @@ public:
     virtual HRESULT SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData,
                                              UINT Vector4fCount) = 0;
     virtual HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) = 0;
+    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexIndex, UINT MinVertexIndex,
+                                         UINT NumVertices, UINT startIndex, UINT primCount) = 0;
+    virtual HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) = 0;
+    virtual HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) = 0;
 
 protected:
     ~IDirect3DDevice9() = default;

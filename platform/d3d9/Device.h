@@ -4,6 +4,7 @@
 #include "platform/d3d9/Buffers.h"
 #include "platform/d3d9/CallLog.h"
 #include "platform/d3d9/DeviceState.h"
+#include "platform/d3d9/Shaders.h"
 #include "platform/d3d9/Surface.h"
 #include "platform/d3d9/Textures.h"
 
@@ -43,6 +44,9 @@ public:
                                         IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* pVertexElements,
                                     IDirect3DVertexDeclaration9** ppDecl) override;
+    // Like Direct3D these read up to the end token: tokens from a file are bounded first with readShader.
+    HRESULT CreateVertexShader(const DWORD* pFunction, IDirect3DVertexShader9** ppShader) override;
+    HRESULT CreatePixelShader(const DWORD* pFunction, IDirect3DPixelShader9** ppShader) override;
 
     HRESULT UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
                           IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint) override;
@@ -69,6 +73,11 @@ public:
     HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override;
     HRESULT SetVertexShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
     HRESULT SetPixelShaderConstantF(UINT StartRegister, const float* pConstantData, UINT Vector4fCount) override;
+    // Triangle lists only.
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexIndex, UINT MinVertexIndex, UINT NumVertices,
+                                 UINT startIndex, UINT primCount) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) override;
+    HRESULT SetPixelShader(IDirect3DPixelShader9* pShader) override;
 
     // What a draw reads: every state set, the bound resources and the constants.
     const DeviceState& state() const { return state_; }
@@ -90,6 +99,8 @@ private:
     // Allocates a new object's memory and hands it out, or releases it and passes the failure on.
     template <class Object, class Interface>
     HRESULT finishCreation(Object* object, Interface** out);
+    template <class Object, class Interface>
+    HRESULT createShader(const char* call, ShaderKind kind, const DWORD* function, Interface** out);
     template <class Object, class Interface>
     HRESULT createTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           Interface** out, HANDLE* shared);

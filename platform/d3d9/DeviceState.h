@@ -3,6 +3,7 @@
 
 #include "platform/d3d9/Buffers.h"
 #include "platform/d3d9/DeviceCaps.h"
+#include "platform/d3d9/Shaders.h"
 #include "platform/d3d9/Surface.h"
 #include "platform/d3d9/Textures.h"
 
@@ -31,6 +32,8 @@ struct DeviceState {
     std::array<StreamSource, kMaxStreams> streams;
     Bound<IndexBuffer> indices;
     Bound<VertexDeclaration> declaration;
+    Bound<VertexShader> vertexShader;
+    Bound<PixelShader> pixelShader;
     Bound<Surface> renderTarget;
     Bound<Surface> depthStencil;
     D3DVIEWPORT9 viewport{};

@@ -160,6 +160,12 @@ void storeTexel(D3DFORMAT format, std::uint8_t* t, const Float4& c)
     }
 }
 
+std::uint32_t quantiseDepth(float depth)
+{
+    const float clamped = std::isnan(depth) ? 0.0f : std::clamp(depth, 0.0f, 1.0f);
+    return std::uint32_t(std::nearbyint(clamped * 16777215.0f));
+}
+
 float halfToFloat(std::uint16_t half)
 {
     const std::uint32_t sign = std::uint32_t(half >> 15) << 31;

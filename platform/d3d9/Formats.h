@@ -37,6 +37,9 @@ Float4 fetchTexel(D3DFORMAT format, const std::uint8_t* bits, std::uint64_t pitc
 // Writes one texel of an uncompressed colour format, rounding to the nearest representable value.
 void storeTexel(D3DFORMAT format, std::uint8_t* texel, const Float4& value);
 
+// The depth as the D24 buffer stores it: clamped to [0, 1], rounded to the nearest of 2^24 - 1 steps.
+std::uint32_t quantiseDepth(float depth);
+
 float halfToFloat(std::uint16_t half);
 std::uint16_t floatToHalf(float value);
 

@@ -122,7 +122,7 @@ void fillColour(Image& image, D3DCOLOR colour)
 
 void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil)
 {
-    const std::uint32_t depth = std::uint32_t(std::clamp(std::isnan(z) ? 0.0f : z, 0.0f, 1.0f) * 16777215.0f + 0.5f);
+    const std::uint32_t depth = quantiseDepth(z);
     std::uint32_t keep = 0xFFFFFFFF;
     std::uint32_t set = 0;
     if (flags & D3DCLEAR_ZBUFFER) {

@@ -1,0 +1,187 @@
+// HeavyFrame.cpp: a seeded heavy 1920x1080 frame as scene scripts for d3d9sw-scene and gl-scene.
+#include "bench/support/HeavyFrame.h"
+
+#include <mojoshader.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <vector>
+
+namespace threed::bench {
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kDraws = 200;
+constexpr int kOverdraw = 4;
+constexpr int kTextureSize = 256;
+
+constexpr const char* kVertexAssembly = R"(vs_2_0
+dcl_texcoord0 v0
+dcl_texcoord1 v1
+mov oPos, v0
+mov oT0, v1
+mul oT1, v1.yxzw, c0
+)";
+
+// Fifteen instructions, two of them fetches from mip-mapped textures.
+constexpr const char* kPixelAssembly = R"(ps_2_0
+def c0, 0.5, 0.25, 2.0, 1.0
+dcl t0
+dcl t1
+dcl_2d s0
+dcl_2d s1
+texld r0, t0, s0
+texld r1, t1, s1
+mul r2, r0, r1
+mad r2, r2, c0.z, -c0.y
+add r3, r0, r1
+mul r3, r3, c0.x
+max r2, r2, r3
+min r2, r2, c0.w
+dp3 r4.x, r2, c1
+mul r4, r4.x, c2
+add r2, r2, r4
+mad r2, r2, c0.x, c0.y
+mul r2, r2, c3
+mov r2.w, t0.z
+mov oC0, r2
+)";
+
+constexpr const char* kVertexGlsl = R"(#version 450 core
+layout(location = 0) in vec4 a0;
+layout(location = 1) in vec4 a1;
+uniform vec4 vc[1];
+out vec4 t0;
+out vec4 t1;
+void main() { gl_Position = a0; t0 = a1; t1 = a1.yxzw * vc[0]; }
+)";
+
+constexpr const char* kPixelGlsl = R"(#version 450 core
+in vec4 t0;
+in vec4 t1;
+uniform vec4 pc[4];
+layout(binding = 0) uniform sampler2D s0;
+layout(binding = 1) uniform sampler2D s1;
+layout(location = 0) out vec4 oC0;
+void main()
+{
+    const vec4 k = vec4(0.5, 0.25, 2.0, 1.0);
+    vec4 r0 = texture(s0, t0.xy);
+    vec4 r1 = texture(s1, t1.xy);
+    vec4 r2 = r0 * r1;
+    r2 = r2 * k.z - k.y;
+    vec4 r3 = (r0 + r1) * k.x;
+    r2 = min(max(r2, r3), k.w);
+    vec4 r4 = vec4(dot(r2.xyz, pc[1].xyz)) * pc[2];
+    r2 = ((r2 + r4) * k.x + k.y) * pc[3];
+    r2.w = t0.z;
+    oC0 = r2;
+}
+)";
+
+bool writeTokens(const std::filesystem::path& path, const char* source)
+{
+    const MOJOSHADER_parseData* data = MOJOSHADER_assemble("bench", source, unsigned(std::strlen(source)), nullptr, 0,
+                                                           nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
+                                                           nullptr, nullptr);
+    const bool ok = data->error_count == 0 && data->output;
+    if (ok)
+        std::ofstream(path, std::ios::binary).write(data->output, data->output_len);
+    MOJOSHADER_freeParseData(data);
+    return ok;
+}
+
+template <class T>
+void writeVector(const std::filesystem::path& path, const std::vector<T>& values)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(values.data()), std::streamsize(values.size() * sizeof(T)));
+}
+
+// A full mip chain of smooth colour waves, A8R8G8B8.
+std::vector<std::uint8_t> waveTexture(std::mt19937& random)
+{
+    std::uniform_real_distribution<float> frequency(0.02f, 0.2f);
+    const float fx = frequency(random), fy = frequency(random);
+    std::vector<std::uint8_t> bytes;
+    for (int size = kTextureSize; size >= 1; size /= 2) {
+        const float scale = float(kTextureSize / size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const float u = float(x) * scale, v = float(y) * scale;
+                const auto channel = [](float value) { return std::uint8_t(127.5f + 127.0f * std::sin(value)); };
+                bytes.insert(bytes.end(), {channel(u * fx), channel(v * fy), channel((u + v) * fx), 255});
+            }
+    }
+    return bytes;
+}
+
+}
+
+HeavyFrameScenes writeHeavyFrame(const std::filesystem::path& folder, std::uint32_t seed, int frames)
+{
+    std::filesystem::create_directories(folder);
+    if (!writeTokens(folder / "heavy.vs.tok", kVertexAssembly) || !writeTokens(folder / "heavy.ps.tok", kPixelAssembly))
+        return {};
+    std::ofstream(folder / "heavy.vs.glsl") << kVertexGlsl;
+    std::ofstream(folder / "heavy.ps.glsl") << kPixelGlsl;
+    std::mt19937 random(seed);
+    writeVector(folder / "heavy0.tex", waveTexture(random));
+    writeVector(folder / "heavy1.tex", waveTexture(random));
+
+    // Quads of equal area whose sum covers the target kOverdraw times, at random places and depths.
+    const float side = std::sqrt(float(kWidth) * float(kHeight) * kOverdraw / kDraws);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<float> vertices;
+    std::vector<std::uint16_t> indices;
+    for (int draw = 0; draw < kDraws; ++draw) {
+        const float x0 = unit(random) * (float(kWidth) - side), y0 = unit(random) * (float(kHeight) - side);
+        const float z = 0.05f + 0.9f * unit(random), alpha = 0.3f + 0.6f * unit(random);
+        const float tiles = 1.0f + 3.0f * unit(random), u0 = unit(random), v0 = unit(random);
+        const auto ndcX = [](float x) { return x / float(kWidth) * 2.0f - 1.0f; };
+        const auto ndcY = [](float y) { return 1.0f - y / float(kHeight) * 2.0f; };
+        const auto base = std::uint16_t(vertices.size() / 8);
+        for (int corner = 0; corner < 4; ++corner) {
+            const float cx = float(corner & 1), cy = float(corner >> 1);
+            vertices.insert(vertices.end(), {ndcX(x0 + cx * side), ndcY(y0 + cy * side), z, 1.0f,
+                                             u0 + cx * tiles, v0 + cy * tiles, alpha, 1.0f});
+        }
+        indices.insert(indices.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2), std::uint16_t(base + 2),
+                                       std::uint16_t(base + 1), std::uint16_t(base + 3)});
+    }
+    writeVector(folder / "heavy.vb", vertices);
+    writeVector(folder / "heavy.ib", indices);
+
+    std::string setup = "target 1920 1080 A8R8G8B8 depth\n"
+                        "decl 0 0 FLOAT4 0 0 16 FLOAT4 1\nstream 0 32 heavy.vb\nindices 16 heavy.ib\n"
+                        "texture 0 2d A8R8G8B8 256 256 0 heavy0.tex\ntexture 1 2d A8R8G8B8 256 256 0 heavy1.tex\n"
+                        "vsc 0 1.5 1.25 1 1\npsc 1 0.3 0.59 0.11 0\npsc 2 0.2 0.1 0.05 0\npsc 3 1 0.95 0.9 1\n"
+                        "rs CULLMODE NONE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n";
+    for (int stage = 0; stage < 2; ++stage)
+        for (const char* state : {"MINFILTER", "MAGFILTER", "MIPFILTER"})
+            setup += "ss " + std::to_string(stage) + " " + state + " LINEAR\n";
+    std::string frame = "clear TARGET|ZBUFFER 0xFF000000 1 0\n";
+    for (int draw = 0; draw < kDraws; ++draw) {
+        if (draw % 4 == 0)
+            frame += "rs ALPHABLENDENABLE TRUE\n";
+        frame += "draw " + std::to_string(draw * 6) + " 2 " + std::to_string(kDraws * 4) + "\n";
+        if (draw % 4 == 0)
+            frame += "rs ALPHABLENDENABLE FALSE\n";
+    }
+    HeavyFrameScenes scenes{folder / ("heavy-" + std::to_string(frames) + ".d3d9.scene"),
+                            folder / ("heavy-" + std::to_string(frames) + ".gl.scene")};
+    for (const auto& [path, extension] : {std::pair{scenes.device, ".tok"}, std::pair{scenes.oracle, ".glsl"}}) {
+        std::ofstream out(path);
+        out << setup << "vs heavy.vs" << extension << "\nps heavy.ps" << extension << "\n";
+        for (int i = 0; i < frames; ++i)
+            out << frame;
+    }
+    return scenes;
+}
+
+}

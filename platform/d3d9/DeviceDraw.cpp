@@ -1,0 +1,17 @@
+// The software device's draw call: indexed triangle lists through the pipeline.
+#include "platform/d3d9/Device.h"
+
+#include "platform/d3d9/pipeline/DrawCall.h"
+
+namespace d3d9sw {
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexIndex, UINT MinVertexIndex,
+                                     UINT NumVertices, UINT startIndex, UINT primCount)
+{
+    logCall("DrawIndexedPrimitive", Type, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount);
+    if (Type != D3DPT_TRIANGLELIST)
+        return D3DERR_INVALIDCALL;
+    return drawIndexedTriangles(state_, {BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount});
+}
+
+}

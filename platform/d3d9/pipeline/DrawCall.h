@@ -1,0 +1,19 @@
+// An indexed triangle-list draw against the device's state: from the streams to the render target.
+#pragma once
+
+#include "platform/d3d9/DeviceState.h"
+
+namespace d3d9sw {
+
+struct IndexedDraw {
+    INT baseVertex = 0;
+    UINT minIndex = 0;
+    UINT vertexCount = 0;
+    UINT startIndex = 0;
+    UINT triangleCount = 0;
+};
+
+// D3D_OK, or D3DERR_INVALIDCALL (nothing drawn) when the state or the draw's ranges do not allow it.
+HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw);
+
+}

@@ -1,0 +1,84 @@
+// Planes over the screen for depth (linear in screen space) and for varyings (perspective-correct).
+#include "platform/d3d9/pipeline/Interpolation.h"
+
+namespace d3d9sw {
+
+float toPixels(std::int64_t fixed) { return float(fixed) / float(kSubpixels); }
+
+// gradient(f0, f1, f2) gives the plane through the first vertex's value f0 and the others'.
+template <class Gradient>
+void PrimitivePlanes::setupPlanes(const ScreenVertex& first, Gradient&& gradient)
+{
+    x0_ = toPixels(first.position.x);
+    y0_ = toPixels(first.position.y);
+    depth_ = gradient([](const ScreenVertex& v) { return v.depth; });
+    invW_ = gradient([](const ScreenVertex& v) { return v.invW; });
+    for (int varying = 0; varying < kVaryings; ++varying) {
+        if (!(varyings_ >> varying & 1))
+            continue;
+        for (int i = 0; i < 4; ++i)
+            planes_[varying][i] = gradient(
+                [varying, i](const ScreenVertex& v) { return v.source->varyings[varying][i] * v.invW; });
+    }
+}
+
+void PrimitivePlanes::setupTriangle(const ScreenVertex (&v)[3], VaryingMask varyings)
+{
+    varyings_ = varyings;
+    const float dx1 = toPixels(v[1].position.x - v[0].position.x);
+    const float dy1 = toPixels(v[1].position.y - v[0].position.y);
+    const float dx2 = toPixels(v[2].position.x - v[0].position.x);
+    const float dy2 = toPixels(v[2].position.y - v[0].position.y);
+    const float area = float(signedArea(v[0].position, v[1].position, v[2].position)) /
+                       float(kSubpixels * kSubpixels);
+    const float inverse = 1.0f / area;
+    setupPlanes(v[0], [&](auto value) {
+        const float f0 = value(v[0]);
+        const float d1 = value(v[1]) - f0;
+        const float d2 = value(v[2]) - f0;
+        return Plane{(d1 * dy2 - d2 * dy1) * inverse, (d2 * dx1 - d1 * dx2) * inverse, f0};
+    });
+}
+
+void PrimitivePlanes::setupLine(const ScreenVertex& from, const ScreenVertex& to, VaryingMask varyings)
+{
+    varyings_ = varyings;
+    const float dx = toPixels(to.position.x - from.position.x);
+    const float dy = toPixels(to.position.y - from.position.y);
+    const float lengthSquared = dx * dx + dy * dy;
+    const float inverse = lengthSquared > 0.0f ? 1.0f / lengthSquared : 0.0f;
+    setupPlanes(from, [&](auto value) {
+        const float f0 = value(from);
+        const float d = (value(to) - f0) * inverse;
+        return Plane{d * dx, d * dy, f0};
+    });
+}
+
+void PrimitivePlanes::depths(int x, int y, float (&out)[kQuadLanes]) const
+{
+    for (int lane = 0; lane < kQuadLanes; ++lane)
+        out[lane] = at(depth_, float(x + (lane & 1)), float(y + (lane >> 1)));
+}
+
+void PrimitivePlanes::quadVaryings(int x, int y, QuadVaryings& out) const
+{
+    float px[kQuadLanes];
+    float py[kQuadLanes];
+    float w[kQuadLanes];
+    for (int lane = 0; lane < kQuadLanes; ++lane) {
+        px[lane] = float(x + (lane & 1)) - x0_;
+        py[lane] = float(y + (lane >> 1)) - y0_;
+        w[lane] = 1.0f / (invW_.c + invW_.a * px[lane] + invW_.b * py[lane]);
+    }
+    for (int varying = 0; varying < kVaryings; ++varying) {
+        if (!(varyings_ >> varying & 1))
+            continue;
+        for (int i = 0; i < 4; ++i) {
+            const Plane& plane = planes_[varying][i];
+            for (int lane = 0; lane < kQuadLanes; ++lane)
+                out.values[varying][i][lane] = (plane.c + plane.a * px[lane] + plane.b * py[lane]) * w[lane];
+        }
+    }
+}
+
+}

@@ -1,0 +1,41 @@
+// Shades a primitive's pixels in 2x2 quads and hands the lanes that survive to the output merger.
+#pragma once
+
+#include "platform/d3d9/pipeline/Interpolation.h"
+#include "platform/d3d9/pipeline/OutputMerger.h"
+#include "platform/d3d9/pipeline/TextureSampler.h"
+
+#include <memory>
+#include <vector>
+
+namespace d3d9sw {
+
+class PixelStage {
+public:
+    PixelStage(const ShaderProgram& program, const ShaderConstants& constants, TextureSampler& sampler,
+               OutputMerger& merger);
+
+    // The varyings the pixel shader reads.
+    VaryingMask varyings() const { return varyings_; }
+
+    // Draws within each of `clips`. v must run clockwise on the screen; `clockwise` tells the face the application
+    // drew.
+    void drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const std::vector<PixelRect>& clips);
+    void drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const std::vector<PixelRect>& clips);
+
+private:
+    void shadeQuad(int x, int y, unsigned mask, bool clockwise);
+
+    const ShaderProgram& program_;
+    ShaderConstants constants_;
+    TextureSampler& sampler_;
+    OutputMerger& merger_;
+    VaryingMask varyings_ = 0;
+    bool earlyDepth_ = true;
+    bool writesDepth_ = false;
+    PrimitivePlanes planes_;
+    std::unique_ptr<ShaderInputs> inputs_;
+    std::unique_ptr<ShaderOutputs> outputs_;
+};
+
+}

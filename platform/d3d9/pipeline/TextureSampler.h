@@ -1,0 +1,50 @@
+// Sampling of 2D and cube textures for a quad: derivatives from the quad, mip selection, filtering, addressing.
+#pragma once
+
+#include "platform/d3d9/DeviceCaps.h"
+#include "platform/d3d9/Image.h"
+#include "platform/d3d9/Textures.h"
+#include "platform/d3d9/pipeline/PipelineTypes.h"
+#include "platform/d3d9/shader/ShaderMachine.h"
+
+#include <array>
+#include <vector>
+
+namespace d3d9sw {
+
+// Reads texel (x, y) of an image, decoded (and for sRGB textures linearised) into float channels.
+using TexelRead = Float4 (*)(const Image& image, std::uint32_t x, std::uint32_t y);
+
+// One sampler: its texture's images and the sampler states, read once per draw.
+struct SamplerUnit {
+    TexelRead read = nullptr;
+    bool cube = false;
+    UINT faces = 0;
+    UINT levels = 0;
+    std::vector<const Image*> images;  // [face * levels + level]
+    DWORD address[3] = {D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP};
+    DWORD magFilter = D3DTEXF_POINT;
+    DWORD minFilter = D3DTEXF_POINT;
+    DWORD mipFilter = D3DTEXF_NONE;
+    float lodBias = 0.0f;
+    UINT mostDetailedLevel = 0;
+    bool srgb = false;
+    Float4 border{0.0f, 0.0f, 0.0f, 0.0f};
+
+    const Image& image(UINT face, UINT level) const { return *images[face * levels + level]; }
+};
+
+class TextureSampler final : public ShaderSampler {
+public:
+    // Reads the textures and sampler states of every sampler of a draw.
+    void bind(UINT sampler, const TextureResource* texture, const std::array<DWORD, 14>& states);
+
+    // Samples sampler `stage` at the four lanes' coordinates; an unbound sampler reads (0, 0, 0, 1).
+    void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates,
+                LaneRegister& result) override;
+
+private:
+    std::array<SamplerUnit, kSamplers> units_;
+};
+
+}

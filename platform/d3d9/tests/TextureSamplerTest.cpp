@@ -1,0 +1,172 @@
+// Sampling for a quad: texel centres, addressing, filters, mip selection, cube faces, sRGB and missing channels.
+#include "platform/d3d9/pipeline/TextureSampler.h"
+#include "platform/d3d9/tests/DeviceFixture.h"
+
+#include <cmath>
+
+namespace d3d9sw::testing {
+namespace {
+
+class TextureSamplerTest : public DeviceTest {
+protected:
+    // A managed R32F texture whose level n holds the values value(n, x, y).
+    template <class Value>
+    IDirect3DTexture9* floatTexture(UINT width, UINT height, UINT levels, Value value)
+    {
+        EXPECT_EQ(device_->CreateTexture(width, height, levels, 0, D3DFMT_R32F, D3DPOOL_MANAGED, texture_.out(),
+                                         nullptr),
+                  D3D_OK);
+        for (UINT level = 0; level < texture_->GetLevelCount(); ++level) {
+            D3DLOCKED_RECT locked{};
+            EXPECT_EQ(texture_->LockRect(level, &locked, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < std::max(1U, height >> level); ++y)
+                for (UINT x = 0; x < std::max(1U, width >> level); ++x) {
+                    const float v = value(level, x, y);
+                    std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * UINT(locked.Pitch) + x * 4, &v, 4);
+                }
+            texture_->UnlockRect(level);
+        }
+        return texture_.get();
+    }
+
+    static std::array<DWORD, 14> states(DWORD address, DWORD filter, DWORD mip = D3DTEXF_NONE)
+    {
+        std::array<DWORD, 14> s{};
+        s[D3DSAMP_ADDRESSU] = s[D3DSAMP_ADDRESSV] = s[D3DSAMP_ADDRESSW] = address;
+        s[D3DSAMP_MAGFILTER] = s[D3DSAMP_MINFILTER] = filter;
+        s[D3DSAMP_MIPFILTER] = mip;
+        s[D3DSAMP_BORDERCOLOR] = 0x40000000;  // alpha 0x40, red 0
+        return s;
+    }
+
+    // Samples the bound texture with one coordinate for all four lanes.
+    Float4 sampleAt(IDirect3DBaseTexture9* texture, const std::array<DWORD, 14>& s, float u, float v,
+                    float w = 0.0f)
+    {
+        TextureSampler sampler;
+        sampler.bind(0, dynamic_cast<TextureResource*>(texture), s);
+        LaneRegister coordinates{}, result{};
+        for (int lane = 0; lane < 4; ++lane) {
+            coordinates.value[0][lane] = u;
+            coordinates.value[1][lane] = v;
+            coordinates.value[2][lane] = w;
+        }
+        sampler.sample(0, TexldVariant::Plain, coordinates, result);
+        return {result.value[0][0], result.value[1][0], result.value[2][0], result.value[3][0]};
+    }
+
+    // The red channel sampled by a quad whose lanes step `texels` level-0 texels apart in x.
+    float sampleQuad(const std::array<DWORD, 14>& s, float texels, TexldVariant variant = TexldVariant::Plain,
+                     float bias = 0.0f)
+    {
+        TextureSampler sampler;
+        sampler.bind(0, dynamic_cast<TextureResource*>(texture_.get()), s);
+        LaneRegister coordinates{}, result{};
+        for (int lane = 0; lane < 4; ++lane) {
+            coordinates.value[0][lane] = 0.5f + float(lane & 1) * texels / 8.0f;
+            coordinates.value[1][lane] = 0.5f;
+            coordinates.value[3][lane] = bias;
+        }
+        sampler.sample(0, variant, coordinates, result);
+        return result.value[0][0];
+    }
+
+    Held<IDirect3DTexture9> texture_;
+};
+
+TEST_F(TextureSamplerTest, PointSamplesHitTexelCentresAtHalfIntegersThroughEveryAddressMode)
+{
+    IDirect3DTexture9* texture = floatTexture(4, 1, 1, [](UINT, UINT x, UINT) { return float(x); });
+    struct Case {
+        DWORD address;
+        float u;
+        float expected;
+    };
+    const Case cases[] = {
+        {D3DTADDRESS_WRAP, 0.125f, 0},  {D3DTADDRESS_WRAP, 0.874f, 3},  {D3DTADDRESS_WRAP, 1.125f, 0},
+        {D3DTADDRESS_WRAP, -0.125f, 3}, {D3DTADDRESS_MIRROR, 1.125f, 3}, {D3DTADDRESS_MIRROR, -0.125f, 0},
+        {D3DTADDRESS_CLAMP, 7.0f, 3},   {D3DTADDRESS_CLAMP, -7.0f, 0},   {D3DTADDRESS_BORDER, 1.125f, 0},
+        {5, -0.375f, 1},                {5, 2.0f, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sampleAt(texture, states(c.address, D3DTEXF_POINT), c.u, 0.5f)[0], c.expected)
+            << "address " << c.address << " u " << c.u;
+    EXPECT_EQ(sampleAt(texture, states(D3DTADDRESS_BORDER, D3DTEXF_POINT), 1.125f, 0.5f)[3], 64.0f / 255.0f);
+    // Missing channels of R32F read as 1.
+    EXPECT_EQ(sampleAt(texture, states(D3DTADDRESS_WRAP, D3DTEXF_POINT), 0.125f, 0.5f), (Float4{0, 1, 1, 1}));
+}
+
+TEST_F(TextureSamplerTest, LinearFilteringWeighsTheFourTexelsAroundTheSample)
+{
+    IDirect3DTexture9* texture = floatTexture(4, 2, 1, [](UINT, UINT x, UINT y) { return float(x + 10 * y); });
+    // Half way between the centres of texels 0 and 1, and of rows 0 and 1.
+    EXPECT_EQ(sampleAt(texture, states(D3DTADDRESS_CLAMP, D3DTEXF_LINEAR), 0.25f, 0.5f)[0], 5.5f);
+    // On a centre exactly.
+    EXPECT_EQ(sampleAt(texture, states(D3DTADDRESS_CLAMP, D3DTEXF_LINEAR), 0.375f, 0.25f)[0], 1.0f);
+    // Wrapping blends the last texel with the first.
+    EXPECT_EQ(sampleAt(texture, states(D3DTADDRESS_WRAP, D3DTEXF_LINEAR), 1.0f, 0.25f)[0], 1.5f);
+}
+
+TEST_F(TextureSamplerTest, TheLevelFollowsTheQuadsDerivativesTheBiasAndTheMostDetailedLevel)
+{
+    floatTexture(8, 8, 0, [](UINT level, UINT, UINT) { return float(level); });
+    std::array<DWORD, 14> s = states(D3DTADDRESS_CLAMP, D3DTEXF_POINT, D3DTEXF_POINT);
+    EXPECT_EQ(sampleQuad(s, 0.5f), 0.0f);  // magnified
+    EXPECT_EQ(sampleQuad(s, 2.0f), 1.0f);  // two texels a pixel
+    EXPECT_EQ(sampleQuad(s, 4.0f), 2.0f);
+    EXPECT_EQ(sampleQuad(s, 64.0f), 3.0f);  // past the last level
+    EXPECT_EQ(sampleQuad(s, 2.0f, TexldVariant::Biased, 1.0f), 2.0f);
+    const float bias = 1.0f;
+    std::memcpy(&s[D3DSAMP_MIPMAPLODBIAS], &bias, 4);
+    EXPECT_EQ(sampleQuad(s, 2.0f), 2.0f);
+    s[D3DSAMP_MIPMAPLODBIAS] = 0;
+    s[D3DSAMP_MAXMIPLEVEL] = 2;
+    EXPECT_EQ(sampleQuad(s, 2.0f), 2.0f);
+    s[D3DSAMP_MAXMIPLEVEL] = 0;
+    s[D3DSAMP_MIPFILTER] = D3DTEXF_LINEAR;
+    EXPECT_FLOAT_EQ(sampleQuad(s, 2.0f * std::sqrt(2.0f)), 1.5f);
+    s[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+    EXPECT_EQ(sampleQuad(s, 4.0f), 0.0f);
+}
+
+TEST_F(TextureSamplerTest, CubeDirectionsPickTheFaceOfTheirMajorAxis)
+{
+    Held<IDirect3DCubeTexture9> cube;
+    ASSERT_EQ(device_->CreateCubeTexture(1, 1, 0, D3DFMT_R32F, D3DPOOL_MANAGED, cube.out(), nullptr), D3D_OK);
+    for (UINT face = 0; face < 6; ++face) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &locked, nullptr, 0), D3D_OK);
+        const float v = float(face);
+        std::memcpy(locked.pBits, &v, 4);
+        cube->UnlockRect(D3DCUBEMAP_FACES(face), 0);
+    }
+    const float directions[6][3] = {{1, 0.2f, -0.3f}, {-1, 0.5f, 0.1f}, {0.3f, 1, 0.2f},
+                                    {0.1f, -1, 0.4f}, {0.2f, 0.3f, 1}, {-0.4f, 0.1f, -1}};
+    for (UINT face = 0; face < 6; ++face)
+        EXPECT_EQ(sampleAt(cube.get(), states(D3DTADDRESS_WRAP, D3DTEXF_POINT), directions[face][0],
+                           directions[face][1], directions[face][2])[0],
+                  float(face));
+}
+
+TEST_F(TextureSamplerTest, SrgbTexelsAreDecodedBeforeTheyAreFiltered)
+{
+    ASSERT_EQ(device_->CreateTexture(2, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture_.out(), nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture_->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    const std::uint8_t texels[8] = {0, 0, 0, 0, 255, 255, 255, 255};  // black and white, B G R A
+    std::memcpy(locked.pBits, texels, 8);
+    texture_->UnlockRect(0);
+    std::array<DWORD, 14> s = states(D3DTADDRESS_CLAMP, D3DTEXF_LINEAR);
+    s[D3DSAMP_SRGBTEXTURE] = 1;
+    // Half way: the mean of the decoded values (0 and 1), not the decoding of the mean (about 0.214).
+    const Float4 mid = sampleAt(texture_.get(), s, 0.5f, 0.5f);
+    EXPECT_EQ(mid[0], 0.5f);
+    EXPECT_EQ(mid[3], 0.5f);
+    ASSERT_EQ(texture_->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    static_cast<std::uint8_t*>(locked.pBits)[2] = 128;
+    texture_->UnlockRect(0);
+    EXPECT_NEAR(sampleAt(texture_.get(), s, 0.25f, 0.5f)[0], 0.2158605f, 1e-6f);
+}
+
+}
+}
