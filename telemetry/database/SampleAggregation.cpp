@@ -106,7 +106,7 @@ void addMetricChainFrom(AggregationContext& context, SamplePathBuilder& path, ui
 }
 
 // Enters the frames that name ordinary functions, outermost first, each followed by the custom
-// metrics recorded at its depth; `entered` gets the nodes entered for frames when there are none.
+// metrics recorded at its depth; `entered` gets the nodes the frames were entered as.
 void enterFramesOneByOne(SamplePathBuilder& path, TelemetryDataBase& database, const Sample& sample,
                          const StoredStack& stack, std::vector<uint32_t>& entered)
 {
