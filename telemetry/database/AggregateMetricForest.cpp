@@ -5,6 +5,8 @@
 #include "telemetry/database/MetricForestDump.h"
 #include "telemetry/database/SpanInsertion.h"
 
+#include <algorithm>
+
 namespace telemetry {
 
 template class GenericMetricForest<AggregateMetric, 10>;
@@ -44,6 +46,10 @@ namespace {
 // Children a parent can have before they are looked up through the index.
 constexpr uint32_t wideParentChildren = 16;
 
+// The found-children slots: from 1024, four times as many at a time, up to 2^18 (3 MB).
+constexpr unsigned minFoundChildBits = 10;
+constexpr unsigned maxFoundChildBits = 18;
+
 }
 
 // Markers and values are never matched, so they are never merged.
@@ -61,10 +67,34 @@ uint32_t AggregateMetricForest::addChild(uint32_t parentIndex, AggregateMetric& 
     created.parentId = parentIndex;
     created.count = 1;
     noteChild(parentIndex, index, created);
+    foundChildSlot(parentIndex, name) = {parentIndex, name, index};
     return index;
 }
 
+AggregateMetricForest::FoundChild& AggregateMetricForest::foundChildSlot(uint32_t parentIndex, uint32_t name)
+{
+    if (nodes.size() >= foundChildren_.size() / 2 && foundChildBits_ < maxFoundChildBits) {
+        foundChildBits_ = std::max(foundChildBits_ + 2, minFoundChildBits);
+        foundChildren_.assign(size_t(1) << foundChildBits_, FoundChild{});
+    }
+    const uint64_t hash = spanChildKey(parentIndex, name) * 0x9E3779B97F4A7C15ull;
+    return foundChildren_[hash >> (64 - foundChildBits_)];
+}
+
+// A child found once stays the first span child of its name: children are only ever appended
+// until they are relinked, which forgets what was found.
 uint32_t AggregateMetricForest::findSpanChild(uint32_t parentIndex, uint32_t name)
+{
+    FoundChild& slot = foundChildSlot(parentIndex, name);
+    if (slot.child != 0 && slot.parent == parentIndex && slot.name == name)
+        return slot.child;
+    const uint32_t found = findIndexedSpanChild(parentIndex, name);
+    if (found != 0)
+        slot = {parentIndex, name, found};
+    return found;
+}
+
+uint32_t AggregateMetricForest::findIndexedSpanChild(uint32_t parentIndex, uint32_t name)
 {
     if (wideParents_.count(parentIndex) != 0) {
         const auto found = wideChildren_.find(spanChildKey(parentIndex, name));
@@ -97,6 +127,7 @@ void AggregateMetricForest::childrenRelinked()
 {
     wideChildren_.clear();
     wideParents_.clear();
+    foundChildren_.assign(foundChildren_.size(), FoundChild{});
 }
 
 uint64_t AggregateMetricForest::memoryUse() const

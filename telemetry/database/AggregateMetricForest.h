@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace telemetry {
 
@@ -26,6 +27,16 @@ public:
 
     // Enters name under the innermost open node (found or created by name), or as a new top-level node.
     uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override;
+    // Enters again index, a span child that openSpan found or made under the innermost open node
+    // and that name would find there now, as openSpan would.
+    void reenterSpan(uint64_t time, uint32_t index)
+    {
+        AggregateMetric& entered = node(index);
+        if (++entered.count == 0)
+            entered.count = 1;
+        entered.timeStamp = time;
+        openSpans.push_back(index);
+    }
     // Adds the time since the innermost open node's entry to its cumulative time and leaves it.
     void closeSpan(uint64_t time) override;
     // The parent's span child named name, its count raised by one, or a new child counted once.
@@ -58,6 +69,7 @@ public:
 private:
     static uint64_t spanChildKey(uint32_t parent, uint32_t name) { return uint64_t(parent) << 32 | name; }
     uint32_t findSpanChild(uint32_t parentIndex, uint32_t name);
+    uint32_t findIndexedSpanChild(uint32_t parentIndex, uint32_t name);
     void indexSpanChildren(uint32_t parentIndex);
     void noteChild(uint32_t parentIndex, uint32_t childIndex, const AggregateMetric& child);
 
@@ -66,6 +78,17 @@ private:
     // found wide, and a copy starts without the index.
     std::unordered_map<uint64_t, uint32_t> wideChildren_;
     std::unordered_set<uint32_t> wideParents_;
+    // The span children found or made lately, by a hash of parent and name: a path entered again
+    // finds its nodes with one probe each instead of a walk along their siblings. The slots grow
+    // with the forest, forgetting what they held, so that they stay about as compact as its nodes.
+    struct FoundChild {
+        uint32_t parent;
+        uint32_t name;
+        uint32_t child;
+    };
+    FoundChild& foundChildSlot(uint32_t parentIndex, uint32_t name);
+    std::vector<FoundChild> foundChildren_;
+    unsigned foundChildBits_ = 0;
 };
 
 }

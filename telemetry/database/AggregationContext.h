@@ -2,10 +2,12 @@
 #pragma once
 
 #include "telemetry/database/AggregateMetricForest.h"
+#include "telemetry/database/FramePathMemo.h"
 #include "telemetry/database/FunctionStatisticsTable.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace telemetry {
 
@@ -62,6 +64,9 @@ struct AggregationContext {
     bool collectBothRecordKinds = false;
     // Hangs ".sampler.notInsideMetric" above samples taken outside every metric.
     bool flagSamplesNotInsideMetric;
+    // The nodes of the stacks met so far in `forest`, and the nodes of the stack being entered.
+    FramePathMemo framePaths;
+    std::vector<uint32_t> enteredFrames;
 };
 
 }

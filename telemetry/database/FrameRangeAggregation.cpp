@@ -69,6 +69,7 @@ public:
         context_.statistics = &context_.ownStatistics;
         context_.collectBothRecordKinds = false;
         context_.forest = nullptr;
+        context_.framePaths.forget();
         context_.ownedForest.reset();
         if (walksFrames() && run_.findTopLevelIndexForFrame(request_.firstFrame) == MetricForest::none)
             return false;
@@ -105,6 +106,7 @@ private:
     template <typename Aggregate>
     void aggregateInto(std::unique_ptr<AggregateMetricForest> forest, Aggregate aggregate)
     {
+        context_.framePaths.forget();
         context_.ownedForest = std::move(forest);
         context_.forest = context_.ownedForest.get();
         aggregate();
@@ -332,6 +334,7 @@ std::unique_ptr<AggregateMetricForest> aggregateSamplesForFrames(AggregationCont
         return nullptr;
     std::unique_ptr<AggregateMetricForest> forest = std::move(context.ownedForest);
     context.forest = nullptr;
+    context.framePaths.forget();
     sumSubtreeTotals(*forest, inverted && memoryMode && !invertedObjects);
     forest->node(rootOf(*forest)).ownTime = forest->totalOmbrelTime;
     roundForestTimesToMilliseconds(*forest);

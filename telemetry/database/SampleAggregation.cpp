@@ -50,8 +50,20 @@ public:
         return true;
     }
 
+    // Enters nodes that the same frames were entered as before under the same open node.
+    void reenter(const FramePathMemo::Path& path)
+    {
+        for (uint32_t k = 0; k < path.length; ++k) {
+            lastEntered_ = path.nodes[k];
+            forest_.reenterSpan(entryTime_, lastEntered_);
+            ++opened_;
+            markFunction(true);
+        }
+    }
+
     void markFunction(bool isFunction) { forest_.node(lastEntered_).isZQFunction = isFunction; }
     uint32_t opened() const { return opened_; }
+    uint32_t lastEntered() const { return lastEntered_; }
 
 private:
     AggregateMetricForest& forest_;
@@ -94,21 +106,44 @@ void addMetricChainFrom(AggregationContext& context, SamplePathBuilder& path, ui
 }
 
 // Enters the frames that name ordinary functions, outermost first, each followed by the custom
-// metrics recorded at its depth.
-void enterFrames(SamplePathBuilder& path, TelemetryDataBase& database, const Sample& sample, const StoredStack& stack)
+// metrics recorded at its depth; `entered` gets the nodes the frames were entered as.
+void enterFramesOneByOne(SamplePathBuilder& path, TelemetryDataBase& database, const Sample& sample,
+                         const StoredStack& stack, std::vector<uint32_t>& entered)
 {
     for (uint32_t k = 0; k < stack.length; ++k) {
         const uint32_t frame = stack.entries[k];
         if (!isKnownName(database, frame) || !database.isOrdinaryName(frame, true))
             continue;
-        if (path.enter(frame))
+        if (path.enter(frame)) {
             path.markFunction(true);
+            entered.push_back(path.lastEntered());
+        }
         if (!sample.customMetrics)
             continue;
         for (const CustomMetric& extra : *sample.customMetrics)
             if (extra.callDepth == k && isKnownName(database, extra.nameId) && path.enter(extra.nameId))
                 path.markFunction(false);
     }
+}
+
+// A stack without custom metrics met again under the same node is entered as the nodes it met before.
+void enterFrames(AggregationContext& context, SamplePathBuilder& path, const Sample& sample, const StoredStack& stack)
+{
+    TelemetryDataBase& database = *context.database;
+    const uint32_t parent = context.forest->getOpenSpan();
+    const bool memoised = !sample.customMetrics && parent != AggregateMetricForest::none;
+    FramePathMemo& memo = context.framePaths;
+    if (memoised) {
+        memo.use(context.forest);
+        if (const std::optional<FramePathMemo::Path> known = memo.find(parent, stack)) {
+            path.reenter(*known);
+            return;
+        }
+    }
+    context.enteredFrames.clear();
+    enterFramesOneByOne(path, database, sample, stack, context.enteredFrames);
+    if (memoised)
+        memo.add(parent, stack, context.enteredFrames);
 }
 
 void addSample(AggregationContext& context, uint32_t index)
@@ -130,7 +165,7 @@ void addSample(AggregationContext& context, uint32_t index)
     if (context.flagSamplesNotInsideMetric && notInside)
         path.enter(database.notInsideMetricNameId);
     if (!empty)
-        enterFrames(path, database, sample, stack);
+        enterFrames(context, path, sample, stack);
     if (path.opened() == 0)
         return;
     const char* metricName = metric != 0 ? database.strings.getString(nameIdOf(database.forest.node(metric))) : nullptr;

@@ -5,6 +5,7 @@
 #include "telemetry/database/DeallocationIndex.h"
 #include "telemetry/database/GrowableArray.h"
 #include "telemetry/database/MetricForest.h"
+#include "telemetry/database/NameIdTable.h"
 #include "telemetry/database/QueryCaches.h"
 #include "telemetry/database/RectangleRecord.h"
 #include "telemetry/database/SegmentedArray.h"
@@ -162,7 +163,7 @@ public:
     GrowableArray<uint32_t> friendlyNameValues{0, 2000};
     std::deque<uint32_t> pendingFriendlyNames;
     mutable std::shared_mutex friendlyNameLock;
-    GrowableArray<uint8_t> ordinaryNameCache{0, 2000};
+    NameIdTable<uint8_t> ordinaryNameCache{0};
     GrowableArray<uint16_t> packageIndexByName{0, 2000};
     std::vector<uint32_t> packages{0};
     std::vector<uint32_t> parentPackages{0};
@@ -244,7 +245,6 @@ private:
     void destroyThreeDCommands();
 
     // Fills of the caches that readers write under the shared run lock.
-    mutable std::shared_mutex ordinaryNameLock_;
     std::mutex commandTextLock_;
     std::mutex readerInternLock_;
 };

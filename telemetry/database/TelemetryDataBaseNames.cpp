@@ -119,17 +119,12 @@ bool TelemetryDataBase::isOrdinaryName(uint32_t nameId, bool functionMode)
         const std::optional<MetricRuleResult> rule = treeFilterStore.lookup(nameId);
         return !rule || rule->value == -1;
     }
-    {
-        std::shared_lock<std::shared_mutex> lock(ordinaryNameLock_);
-        const uint8_t cached = readOrZero(ordinaryNameCache, nameId);
-        if (cached != notCached)
-            return cached == cachedOrdinary;
-    }
+    const uint8_t cached = ordinaryNameCache.get(nameId);
+    if (cached != notCached)
+        return cached == cachedOrdinary;
     const bool ordinary = !isExcludedFunctionName(nameId);
-    if (!readerString(nameId))
-        return ordinary;
-    std::unique_lock<std::shared_mutex> lock(ordinaryNameLock_);
-    ordinaryNameCache[nameId] = ordinary ? cachedOrdinary : cachedNotOrdinary;
+    if (readerString(nameId))
+        ordinaryNameCache.set(nameId, ordinary ? cachedOrdinary : cachedNotOrdinary);
     return ordinary;
 }
 

@@ -16,24 +16,17 @@ constexpr int16_t notComputed = -1;
 }
 
 MetricRuleTable::MetricRuleTable(StringPool& strings)
-    : strings_(strings), cache_(unknownFill, growthStep), parents_(unknownFill, growthStep)
+    : strings_(strings), cache_(notComputed), parents_(unknownFill, growthStep)
 {
 }
 
 std::optional<MetricRuleResult> MetricRuleTable::lookup(uint32_t nameId)
 {
-    int16_t entry = notComputed;
-    {
-        std::shared_lock<std::shared_mutex> lock(mutex_);
-        if (nameId < cache_.size())
-            entry = cache_[nameId];
-        if (entry != notComputed)
-            return entry == noRule ? std::nullopt : std::optional(rules_[entry - 1].result);
+    int16_t entry = cache_.get(nameId);
+    if (entry == notComputed) {
+        entry = classify(nameId);
+        cache_.set(nameId, entry);
     }
-    std::unique_lock<std::shared_mutex> lock(mutex_);
-    entry = cache_[nameId];
-    if (entry == notComputed)
-        entry = cache_[nameId] = classify(nameId);
     return entry == noRule ? std::nullopt : std::optional(rules_[entry - 1].result);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/database/GrowableArray.h"
+#include "telemetry/database/NameIdTable.h"
 #include "telemetry/database/StringPool.h"
 
 #include <cstdint>
@@ -30,7 +31,8 @@ public:
     MetricRuleTable& operator=(const MetricRuleTable&) = delete;
 
     // The triple of the first rule that matches the name, none when no rule does or that rule
-    // ignores the name. Safe for concurrent readers.
+    // ignores the name. Safe for concurrent readers; a known name takes no lock. The rules change
+    // only under the writer's lock, which readers exclude.
     std::optional<MetricRuleResult> lookup(uint32_t nameId);
     // The parentValue given with `value`, -1 for a negative value or when none was given.
     int32_t parentValue(int32_t value);
@@ -59,7 +61,7 @@ private:
 
     StringPool& strings_;
     std::vector<Rule> rules_;
-    GrowableArray<int16_t> cache_;
+    NameIdTable<int16_t> cache_;
     GrowableArray<int32_t> parents_;
     int32_t smallestValue_ = -1;
     int32_t largestValue_ = -1;

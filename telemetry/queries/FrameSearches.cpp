@@ -4,7 +4,9 @@
 #include "telemetry/database/ForestChildren.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/queries/CallTreeCopy.h"
+#include "telemetry/queries/FrameStatistics.h"
 #include "telemetry/queries/FrameStatisticsQuery.h"
+#include "telemetry/queries/NameRules.h"
 #include "telemetry/queries/PreorderWalk.h"
 #include "telemetry/queries/RangeNodes.h"
 
@@ -49,13 +51,11 @@ int64_t samplesOutsideSpans(const TelemetryDataBase& database, uint64_t start, u
     return count;
 }
 
-int64_t scriptMilliseconds(TelemetryDataBase& database, int32_t frame)
+int64_t scriptMilliseconds(TelemetryDataBase& database, int32_t frame, FrameStatistics& scratch, NameRules& rules)
 {
-    const FrameStatisticsRecord record =
-        computeFrameStatistics(database, frame, frame, ValueSummary::current, ValueSummary::current, true);
-    if (!record || record->time.size() < scriptTimeCategory)
+    if (!computeFrameTimes(scratch, database, frame, rules) || scratch.time.size() < scriptTimeCategory)
         return 0;
-    return int64_t(record->time.begin()[scriptTimeCategory - 1] / 1000);
+    return int64_t(scratch.time.begin()[scriptTimeCategory - 1] / 1000);
 }
 
 // The own time of ".zq.doactions" in the frame's inverted call tree, in whole milliseconds.
@@ -96,11 +96,13 @@ int32_t findFrameContainingMetric(TelemetryDataBase& database, int32_t frame, ui
 
 int32_t findFrameWithMissingSamples(TelemetryDataBase& database, int32_t frame)
 {
+    FrameStatistics scratch(database, 0);
+    NameRules rules(database);
     for (int32_t i = frame; i < std::numeric_limits<int32_t>::max(); ++i) {
         const uint64_t start = database.getFrameStartTime(i);
         if (start == std::numeric_limits<uint64_t>::max() || database.findSampleAtTime(start) == 0)
             return -1;
-        const int64_t script = scriptMilliseconds(database, i);
+        const int64_t script = scriptMilliseconds(database, i, scratch, rules);
         if (script <= minimumScriptMilliseconds)
             continue;
         const uint64_t next = database.getFrameStartTime(i + 1);

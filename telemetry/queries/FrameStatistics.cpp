@@ -222,6 +222,11 @@ void FrameStatistics::reportProblem(MemoryProblem problem, int32_t category)
 void FrameStatistics::finalise(ValueSummary memorySummary, ValueSummary gpuSummary, NameRules& rules)
 {
     finaliseValues(memorySummary, gpuSummary, rules);
+    makeTimesInclusive();
+}
+
+void FrameStatistics::makeTimesInclusive()
+{
     MetricRuleTable& categories = database->categoryStore;
     const uint32_t count = categories.valueCount();
     inclusiveTime.clear();

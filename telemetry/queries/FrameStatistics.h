@@ -38,6 +38,8 @@ public:
     void finaliseValues(ValueSummary memory, ValueSummary gpu, NameRules& rules);
     // finaliseValues, then category times become inclusive of their sub-categories.
     void finalise(ValueSummary memory, ValueSummary gpu, NameRules& rules);
+    // The second half of finalise: each category's time becomes inclusive of its sub-categories'.
+    void makeTimesInclusive();
 
     void writeText(std::ostream& out, bool withMemoryStatistics) const;
 

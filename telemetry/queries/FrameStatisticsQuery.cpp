@@ -19,9 +19,9 @@ namespace {
 class StatisticsWalk {
 public:
     StatisticsWalk(FrameStatistics& record, TelemetryDataBase& database, NameRules& rules, bool countEvents,
-                   const TimeWindow* window)
+                   const TimeWindow* window, bool timesOnly = false)
         : record_(record), database_(database), forest_(database.forest), rules_(rules), countEvents_(countEvents),
-          window_(window)
+          timesOnly_(timesOnly), window_(window)
     {
     }
 
@@ -58,6 +58,8 @@ private:
         ++statisticsWalkCounts().statisticsNodes;
         const Metric& node = forest_.node(index);
         if (!isSpanKind(kindOf(node))) {
+            if (timesOnly_)
+                return;
             accumulatePoint(index, node);
             countEvent(nameIdOf(node), node);
             return;
@@ -133,6 +135,7 @@ private:
     MetricForest& forest_;
     NameRules& rules_;
     bool countEvents_;
+    bool timesOnly_;  // spans' times alone: points, and so values and events, are passed over
     const TimeWindow* window_;
     std::vector<OpenSpan> open_;
 };
@@ -204,6 +207,23 @@ FrameStatistics& runningRecordThrough(TelemetryDataBase& database, NameRules& ru
     return *running;
 }
 
+}
+
+bool computeFrameTimes(FrameStatistics& record, TelemetryDataBase& database, int32_t frame, NameRules& rules)
+{
+    if (database.forest.findTopLevelIndexForFrame(frame) == MetricForest::none)
+        return false;
+    record.database = &database;
+    record.time.clear();
+    if (const std::optional<FrameRangeWalk> walk = findFrameRange(database, frame, frame)) {
+        StatisticsWalk clipped(record, database, rules, false, &walk->range, true);
+        StatisticsWalk whole(record, database, rules, false, nullptr, true);
+        forEachTopLevelPosition(database.forest, *walk, [&](uint32_t index, const FrameTimeRange* clip) {
+            (clip ? clipped : whole).accumulate(index, -1, true);
+        });
+    }
+    record.makeTimesInclusive();
+    return true;
 }
 
 void accumulateNode(FrameStatistics& record, uint32_t node, TelemetryDataBase& database, NameRules& rules,

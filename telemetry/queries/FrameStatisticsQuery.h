@@ -24,6 +24,11 @@ FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_
                                              bool noPeakTracking, NameRules& rules,
                                              IFriendlyNameTranslator* translator);
 
+// Sets the record's category times to those computeFrameStatistics gives one frame, without its
+// values, events and packages (the record's other fields stay as they are); false, with the
+// record untouched, when the frame has no top-level node.
+bool computeFrameTimes(FrameStatistics& record, TelemetryDataBase& database, int32_t frame, NameRules& rules);
+
 // Adds a node and its subtree to the record: span time to time categories (exclusive of
 // categorised children), values to the record's value clock and, when counting, events.
 void accumulateNode(FrameStatistics& record, uint32_t node, TelemetryDataBase& database, NameRules& rules,

@@ -43,13 +43,14 @@ void MergedTreeCopy::visit(uint32_t index, const RangeNodes& source)
     const size_t owner = levels_[parent].owner;
     uint32_t name = nameIdOf(node);
     if (hide_) {
-        if (rules_.hasTimeAuxiliary(name)) {
+        const NameRules::HiddenTreeClass hidden = rules_.hiddenTreeClass(name);
+        if (hidden.timeAuxiliary) {
             levels_[owner].leftOut += ownTime(index, source);
             return pushLevel(index, target, owner);
         }
-        if (target != root_ && rules_.isTreeFiltered(name))
+        if (target != root_ && hidden.treeFiltered)
             return pushLevel(index, target, owner);
-        name = rules_.summaryName(name);
+        name = hidden.summaryName;
     }
     const uint64_t start = source.start(index);
     const bool hasValue = kindOf(node) == MetricKind::SpanWithValue;

@@ -145,6 +145,18 @@ bool NameRules::isTreeFiltered(uint32_t nameId)
     return found.flags & filtered;
 }
 
+// The three questions only read or add the name's own entry, which therefore stays where it is.
+NameRules::HiddenTreeClass NameRules::hiddenTreeClass(uint32_t nameId)
+{
+    Entry& found = entry(nameId);
+    if ((found.known & (time | treeFilter | summary)) != (time | treeFilter | summary)) {
+        withTimeRule(nameId);
+        isTreeFiltered(nameId);
+        withSummaryRule(nameId);
+    }
+    return {bool(found.flags & hasTimeAux), bool(found.flags & filtered), found.summaryName};
+}
+
 NameRules::Entry& NameRules::withStoredRule(uint32_t nameId, Known question, Flag answer, MetricRuleTable& store,
                                             MetricRuleResult Entry::*rule)
 {

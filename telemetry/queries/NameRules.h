@@ -36,6 +36,13 @@ public:
     bool hasTimeAuxiliary(uint32_t nameId);
     // Whether a tree-filter rule with a value leaves the name out of call trees that hide detailed metrics.
     bool isTreeFiltered(uint32_t nameId);
+    // The three answers a call tree that hides detailed metrics asks of each span, with one probe once known.
+    struct HiddenTreeClass {
+        bool timeAuxiliary;
+        bool treeFiltered;
+        uint32_t summaryName;
+    };
+    HiddenTreeClass hiddenTreeClass(uint32_t nameId);
     // The chosen memory total metric or a name with a memory rule.
     bool isMemoryMetric(uint32_t nameId);
     bool isGPUMetric(uint32_t nameId);

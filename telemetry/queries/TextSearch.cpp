@@ -59,15 +59,24 @@ public:
     {
     }
 
-    std::optional<Hit> run(int32_t frame, bool backwards)
+    // The frame the search starts at: frame, or the frame in progress when frame is not below it or
+    // negative; none when no frame has begun.
+    std::optional<int32_t> startFrame(int32_t frame) const
     {
         const int32_t inProgress = database_.getFrameCount() - 2;
         if (inProgress < 0)
             return std::nullopt;
-        if (frame < 0 || frame > inProgress)
-            frame = inProgress;
+        return frame < 0 || frame > inProgress ? inProgress : frame;
+    }
+
+    std::optional<Hit> run(int32_t frame, bool backwards)
+    {
+        const std::optional<int32_t> from = startFrame(frame);
+        if (!from)
+            return std::nullopt;
+        const int32_t inProgress = database_.getFrameCount() - 2;
         backwards_ = backwards;
-        start_ = database_.getFrameStartTime(frame);
+        start_ = database_.getFrameStartTime(*from);
         best_.reset();
         // Forwards, hits from the frame in progress on are never taken: the scans stop before it.
         bound_ = backwards ? 0 : database_.getFrameStartTime(inProgress);
@@ -277,8 +286,10 @@ std::optional<SearchHit> findFrameContainingText(TelemetryDataBase& database, Fi
 {
     TextSearch search(database, matcher, verbose, translator);
     std::optional<Hit> hit = search.run(frame, backwards);
-    if (!hit)
-        hit = search.run(backwards ? -1 : 0, backwards);
+    // Nothing from the frame on: once more from the run's far end, unless the search began there.
+    const int32_t wrapFrame = backwards ? -1 : 0;
+    if (!hit && search.startFrame(frame) != search.startFrame(wrapFrame))
+        hit = search.run(wrapFrame, backwards);
     if (!hit)
         return std::nullopt;
     return SearchHit{database.getFrameAtTime(hit->time), hit->panel};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -310,6 +311,42 @@ TEST(SampleAggregation, DeepStacksUnknownNamesAndNodesAreCutOrSkipped)
     EXPECT_EQ(forest->totalOmbrelTime, 1000u);
     EXPECT_TRUE(aggregateSamplesForFrames(context, run.db, request, true, true, false, false,
                                           AllocationMode::allocations));
+}
+
+// A stack stored again after another one is entered as the nodes it met the first time: cut at the
+// same depth, counted and stamped again, and kept apart from the paths it shares a prefix with.
+TEST(SampleAggregation, AStackMetAgainCountsAgainAlongItsWholePath)
+{
+    AggregationRun run;
+    run.forest.openSpan(10, run.name("frame"), false);
+    run.forest.closeSpan(20);
+    const uint32_t recurse = run.name("recurse");
+    const std::vector<uint32_t> frames(AggregateMetricForest::maxSpanDepth + 5, recurse);
+    NoltUintArray deep = telemetry::testing::stackOf(frames);
+    run.db.addSample(100, deep);
+    run.sample(200, {"recurse", "other"});
+    run.db.addSample(300, deep);
+    AggregationContext context(run.db);
+    std::unique_ptr<AggregateMetricForest> forest = aggregateSamplesForFrames(
+        context, run.db, AggregationRequest{}, false, false, false, false, AllocationMode::allocations);
+    ASSERT_TRUE(forest);
+
+    std::vector<uint32_t> counts;
+    uint32_t leaf = 0;
+    for (uint32_t node = forest->getTopLevelNode(0); node != 0; node = forest->findChildNamed(node, recurse)) {
+        counts.push_back(forest->node(node).count);
+        leaf = node;
+    }
+    ASSERT_EQ(counts.size(), AggregateMetricForest::maxSpanDepth);
+    EXPECT_EQ(counts[0], 3u);
+    EXPECT_EQ(counts[1], 3u);
+    EXPECT_EQ(std::count(counts.begin() + 2, counts.end(), 2u), ptrdiff_t(counts.size() - 2));
+    const uint32_t first = forest->findChildNamed(forest->getTopLevelNode(0), recurse);
+    EXPECT_EQ(forest->node(leaf).timeStamp, forest->node(first).timeStamp);
+    EXPECT_TRUE(forest->node(leaf).isZQFunction);
+    const uint32_t other = forest->findChildNamed(first, run.name("other"));
+    ASSERT_NE(other, 0u);
+    EXPECT_EQ(forest->node(other).count, 1u);
 }
 
 // The last slot of the store's first block holds an empty stack, or a length that reaches into

@@ -1,0 +1,65 @@
+// The memo of sampled stacks' aggregated nodes: keyed by a hash of parent and frames, checked word by word.
+#include "telemetry/database/FramePathMemo.h"
+
+#include <algorithm>
+
+namespace telemetry {
+
+namespace {
+
+// Stacks and their nodes beyond this many words are entered frame by frame.
+constexpr size_t maxWords = size_t(1) << 22;
+
+}
+
+void FramePathMemo::use(const AggregateMetricForest* forest)
+{
+    if (forest == forest_)
+        return;
+    forget();
+    forest_ = forest;
+}
+
+void FramePathMemo::forget()
+{
+    forest_ = nullptr;
+    entries_.clear();
+    words_.clear();
+}
+
+uint64_t FramePathMemo::keyOf(uint32_t parent, const StoredStack& stack)
+{
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ parent;
+    for (const uint32_t frame : stack)
+        hash = (hash ^ frame) * 0x100000001B3ull ^ (hash >> 29);
+    return hash ^ stack.length;
+}
+
+bool FramePathMemo::holds(const Entry& entry, uint32_t parent, const StoredStack& stack) const
+{
+    return entry.parent == parent && entry.stackLength == stack.length
+        && std::equal(stack.begin(), stack.end(), words_.begin() + entry.stackAt);
+}
+
+std::optional<FramePathMemo::Path> FramePathMemo::find(uint32_t parent, const StoredStack& stack) const
+{
+    const auto found = entries_.find(keyOf(parent, stack));
+    if (found == entries_.end() || !holds(found->second, parent, stack))
+        return std::nullopt;
+    const Entry& entry = found->second;
+    return Path{words_.data() + entry.stackAt + entry.stackLength, entry.nodeCount};
+}
+
+void FramePathMemo::add(uint32_t parent, const StoredStack& stack, const std::vector<uint32_t>& nodes)
+{
+    if (words_.size() + stack.length + nodes.size() > maxWords)
+        return;
+    const auto [place, added] = entries_.try_emplace(keyOf(parent, stack));
+    if (!added)
+        return;
+    place->second = {parent, uint32_t(words_.size()), stack.length, uint32_t(nodes.size())};
+    words_.insert(words_.end(), stack.begin(), stack.end());
+    words_.insert(words_.end(), nodes.begin(), nodes.end());
+}
+
+}
