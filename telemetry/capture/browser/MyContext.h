@@ -48,6 +48,12 @@ public:
     // The id a map key is compared by: a browser run's parser interns every key in the run's pool; a
     // trace file's parser only looks its keys up among the known ones, 0 for any other.
     uint32_t keyId(std::string_view key) { return database_ ? intern(key) : keys_.find(key); }
+    // A key no target reads: only a browser run's pool takes it in.
+    void skipKey(std::string_view key)
+    {
+        if (database_)
+            intern(key);
+    }
     UnreadObjectTarget& unreadObject() { return unreadObject_; }
     std::string_view text(uint32_t id) const;
     const JsonKeys& keys() const { return keys_; }

@@ -1,42 +1,33 @@
-// The names a trace thread's run gives its spans and markers, each built and interned once per thread.
+// The names a trace thread's run gives its spans and markers, each interned once per thread.
 #include "telemetry/capture/browser/TraceNames.h"
 
 #include "telemetry/capture/browser/BrowserText.h"
 
-#include <string>
-
 namespace telemetry {
 
-size_t TraceNames::MarkerKeyHash::operator()(const MarkerKey& key) const
+uint32_t TraceNames::runName(std::vector<uint32_t>& cache, uint32_t index, std::string_view text)
 {
-    uint64_t hash = 0;
-    for (const uint32_t id : key)
-        hash = (hash ^ id) * 0x9E3779B97F4A7C15u;
-    return size_t(hash ^ hash >> 29);
+    if (index >= cache.size())
+        cache.resize(size_t(index) + 1, 0);
+    uint32_t& name = cache[index];
+    if (name == 0)
+        name = internBrowserText(run_, text);
+    return name;
 }
 
 uint32_t TraceNames::spanName(const TraceEvent& event)
 {
-    if (event.name >= spanNames_.size())
-        spanNames_.resize(event.name + 1, 0);
-    uint32_t& name = spanNames_[event.name];
-    if (name == 0)
-        name = internBrowserText(run_, events_.getStringOrEmpty(event.name));
-    return name;
+    if (event.name < spanNames_.size() && spanNames_[event.name] != 0)
+        return spanNames_[event.name];
+    return runName(spanNames_, event.name, events_.getStringOrEmpty(event.name));
 }
 
 uint32_t TraceNames::markerName(const TraceEvent& event)
 {
-    const auto [entry, added] = markerNames_.try_emplace({event.cat, event.ph, event.name, event.id, event.args.name}, 0);
-    if (added) {
-        std::string name(events_.getStringOrEmpty(event.cat));
-        for (const uint32_t part : {event.ph, event.name, event.id, event.args.name}) {
-            name += '.';
-            name += events_.getStringOrEmpty(part);
-        }
-        entry->second = internBrowserText(run_, name);
-    }
-    return entry->second;
+    const uint32_t index = markers_.indexOf(event);
+    if (index < markerNames_.size() && markerNames_[index] != 0)
+        return markerNames_[index];
+    return runName(markerNames_, index, markers_.text(index));
 }
 
 }
