@@ -4,6 +4,7 @@
 #include "telemetry/capture/browser/JsonKeys.h"
 #include "telemetry/capture/browser/JsonParserContext.h"
 #include "telemetry/capture/browser/MapParserTarget.h"
+#include "telemetry/capture/browser/RecentTexts.h"
 #include "telemetry/capture/browser/TimelineRecord.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
@@ -92,6 +93,7 @@ private:
     IRunProvider* provider_;
     WebkitClientHandler* handler_;
     StringPool& strings_;
+    RecentTexts recentTexts_;  // of strings_
     JsonKeys keys_;
     UnreadObjectTarget unreadObject_{*this};
     uint32_t movieNameId_ = 0;         // ".qvx.name" in the run's pool
