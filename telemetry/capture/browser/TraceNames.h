@@ -1,12 +1,13 @@
 // The names a trace thread's run gives its spans and markers, each interned once per thread.
 #pragma once
 
+#include "telemetry/capture/browser/IdMap.h"
 #include "telemetry/capture/browser/TraceEvent.h"
 #include "telemetry/capture/browser/TraceMarkerTexts.h"
 #include "telemetry/database/StringPool.h"
 
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 namespace telemetry {
 
@@ -24,14 +25,14 @@ public:
     uint32_t markerName(const TraceEvent& event);
 
 private:
-    // The run's id of `text` kept in `cache` at `index`, interned on first use.
-    uint32_t runName(std::vector<uint32_t>& cache, uint32_t index, std::string_view text);
+    // Interns `text` in the run and keeps its id in `names` under `key`.
+    uint32_t addName(IdMap& names, uint32_t key, std::string_view text);
 
     const StringPool& events_;
     TraceMarkerTexts& markers_;
     StringPool& run_;
-    std::vector<uint32_t> spanNames_;    // by event text id; 0 until first used
-    std::vector<uint32_t> markerNames_;  // by marker text index; 0 until first used
+    IdMap spanNames_;    // by event text id
+    IdMap markerNames_;  // by marker text index
 };
 
 }
