@@ -1,5 +1,5 @@
 // Load speed of a large telemetry file: the file loader beside the live full path over the same bytes,
-// telemetry-dump's decoding and the telemetry-dump program.
+// telemetry-dump's decoding and the telemetry-dump program with its peak memory.
 #include "bench/support/FullPathFeed.h"
 #include "bench/support/RandomMetrics.h"
 #include "bench/support/SilentLoadHost.h"
@@ -11,9 +11,13 @@
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -93,7 +97,7 @@ void BM_FullPathOfFileBytes(benchmark::State& state)
     report(state);
 }
 
-// What telemetry-dump does before it prints: the whole file through the same decoder.
+// What telemetry-dump does before it prints: the file through the same decoder, in the blocks it reads.
 void BM_TelemetryDumpDecoding(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -102,7 +106,7 @@ void BM_TelemetryDumpDecoding(benchmark::State& state)
             TelemetryDataBaseBuilder builder(*database, false);
             TelemetryStreamDecoder decoder(database->strings, builder);
             std::ifstream in(benchFile(), std::ios::binary);
-            benchmark::DoNotOptimize(decodeTelemetryStream(in, decoder, PiecePlan::whole()));
+            benchmark::DoNotOptimize(decodeTelemetryStream(in, decoder, PiecePlan::asRead()));
         }
         state.PauseTiming();
         database.reset();
@@ -112,14 +116,37 @@ void BM_TelemetryDumpDecoding(benchmark::State& state)
 }
 
 #ifdef TELEMETRY_DUMP
-// The program, its printing of the dump to a discarded output included.
+// Runs telemetry-dump on the file with its output discarded; its peak resident set in bytes, 0 when it failed.
+double dumpPeakBytes()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        const std::string file = benchFile().string();
+        execl(TELEMETRY_DUMP, TELEMETRY_DUMP, file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 0;
+    return double(usage.ru_maxrss) * 1024;
+}
+
+// The program, its printing of the dump to a discarded output included, with its peak beside the file's size.
 void BM_TelemetryDumpProgram(benchmark::State& state)
 {
-    const std::string command = "\"" TELEMETRY_DUMP "\" \"" + benchFile().string() + "\" > /dev/null";
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
+    double peak = 0;
+    for (auto _ : state) {
+        const double bytes = dumpPeakBytes();
+        if (bytes == 0)
             state.SkipWithError("telemetry-dump failed");
+        peak = std::max(peak, bytes);
+    }
     report(state);
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["peak_x_file"] = peak / double(fs::file_size(benchFile()));
 }
 BENCHMARK(BM_TelemetryDumpProgram)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 #endif

@@ -119,7 +119,7 @@ double bareParseSeconds(const std::string& bytes)
     const auto start = std::chrono::steady_clock::now();
     yajl_handle parser = yajl_alloc(nullptr, nullptr, nullptr);
     yajl_config(parser, yajl_allow_multiple_values, 1);
-    constexpr size_t piece = 1000000;
+    constexpr size_t piece = 65536;
     for (size_t at = 0; at < bytes.size(); at += piece)
         if (yajl_parse(parser, reinterpret_cast<const unsigned char*>(bytes.data()) + at,
                        std::min(piece, bytes.size() - at))

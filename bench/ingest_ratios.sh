@@ -32,6 +32,7 @@ awk -F, '
     print "== ingest figures and ratios"
     scan = "BM_BareScanRealisticMix"; reader = "BM_ReaderRealisticMix"; full = "BM_FullPathRealisticMix"
     load = "BM_LoadTelemetryFile/iterations:5"; fileFull = "BM_FullPathOfFileBytes/iterations:5"; capture = "BM_CaptureOverLoopback/1/real_time"
+    dump = "BM_TelemetryDumpDecoding/iterations:5"
     if (rate("bare scan", scan)) printf "\n"
     if (rate("reader", reader)) ratio(reader, scan, "the bare scan", 60)
     if (rate("full path", full)) ratio(full, scan, "the bare scan", 35)
@@ -41,6 +42,7 @@ awk -F, '
       if (fileFull in bytes) { printf "%-24s %14s", "", ""; ratio(load, fileFull, "the full path over its bytes", 90) }
     }
     if (rate("live capture, 1 link", capture)) ratio(capture, load, "the file load", 80)
+    if (rate("telemetry-dump decoding", dump)) ratio(dump, load, "the file load", 80)
     for (n = 1000000; n <= 5000000; n += 4000000) {
       intern = "BM_InternExisting/" n; map = "BM_HashMapExisting/" n
       if ((intern in time) && (map in time) && time[map] > 0)

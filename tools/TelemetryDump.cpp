@@ -27,7 +27,7 @@ constexpr const char* kUsage =
     "                       --memory allocations|live|deallocations FIRST LAST | --3d-commands [--verbose]] FILE\n";
 
 struct Options {
-    telemetry::PiecePlan plan = telemetry::PiecePlan::whole();
+    telemetry::PiecePlan plan = telemetry::PiecePlan::asRead();
     std::optional<telemetry::DumpQuery> query;
     bool threeDCommands = false;
     bool verbose = false;

@@ -128,8 +128,10 @@ local function swapIn(rule, field, i, j)
   end
 end
 
--- Renumbers the values so that the i-th descriptor of the list has number i, in the rules too.
+-- Renumbers the values so that the i-th descriptor of the list has number i, in the rules too; the
+-- revision tells those who keep what they read of the values.
 function PrefixTable:orderValues(list)
+  self.revision = (self.revision or 0) + 1
   for i, descriptor in ipairs(list) do
     local j = self:lookupValueIndex(descriptor)
     if j ~= i then

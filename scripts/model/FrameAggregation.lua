@@ -1,4 +1,6 @@
 -- The aggregation pyramid of a run's frames: pairwise aggregates level by level, their cleaning, and the re-basing after a load at a level.
+local CategoryLayout = require "model.CategoryLayout"
+
 local FrameAggregation = {}
 
 local function levelOf(runData, k)
@@ -11,8 +13,8 @@ local function levelOf(runData, k)
 end
 
 -- Climbs the pyramid from frame f: for each level k at which position j is even, combine(previous,
--- current, entry) fills entry j / 2 of level k + 1.
-local function climb(runData, f, combine)
+-- current, entry, a, b) fills entry j / 2 of level k + 1.
+local function climb(runData, f, combine, a, b)
   local j, k = f, 1
   while j % 2 == 0 do
     local level = runData.aggregatedFrames[k]
@@ -26,7 +28,7 @@ local function climb(runData, f, combine)
       entry = {}
       upper[j / 2] = entry
     end
-    combine(first, second, entry)
+    combine(first, second, entry, a, b)
     j, k = j / 2, k + 1
   end
 end
@@ -39,17 +41,21 @@ local function sumOf(part, count)
   return sum
 end
 
--- Per dynamic index, {duration, count} summed over the two lists (a missing entry counts as 0, 0).
+-- Adds a list's {duration, count} per dynamic index into sums (a missing entry counts as 0, 0).
+local function addDynamic(sums, list)
+  for index, item in pairs(list) do
+    local sum = sums[index] or {duration = 0, count = 0}
+    sum.duration = sum.duration + (item.duration or 0)
+    sum.count = sum.count + (item.count or 0)
+    sums[index] = sum
+  end
+end
+
+-- Per dynamic index, {duration, count} summed over the two lists.
 local function sumDynamic(first, second)
   local sums = {}
-  for _, list in ipairs({first or {}, second or {}}) do
-    for index, item in pairs(list) do
-      local sum = sums[index] or {duration = 0, count = 0}
-      sum.duration = sum.duration + (item.duration or 0)
-      sum.count = sum.count + (item.count or 0)
-      sums[index] = sum
-    end
-  end
+  addDynamic(sums, first or {})
+  addDynamic(sums, second or {})
   return sums
 end
 
@@ -57,22 +63,21 @@ end
 -- sums; total is the mean of the totals.
 local function combineParts(first, second, categories)
   first, second = first or {}, second or {}
-  local count = categories:numValues()
+  local layout = CategoryLayout.of(categories)
+  local count, topLevel, dynamicData = layout.count, layout.topLevel, layout.dynamic
   local part = {}
   local s1, s2 = 0, 0
   for i = 1, count do
     local a, b = first[i] or 0, second[i] or 0
     part[i] = a + b
-    local category = categories:getValue(i)
-    if type(category) ~= "table" or not category.parent then
+    if topLevel[i] then
       s1, s2 = s1 + a, s2 + b
     end
   end
   local scale = (s1 + s2 ~= 0) and math.max(s1, s2) / (s1 + s2) or 0
   for i = 1, count do
     part[i] = part[i] * scale
-    local category = categories:getValue(i)
-    local dynamic = type(category) == "table" and category.dynamicData
+    local dynamic = dynamicData[i]
     if dynamic then
       part[dynamic] = sumDynamic(first[dynamic], second[dynamic])
     end
@@ -82,6 +87,10 @@ local function combineParts(first, second, categories)
   return part
 end
 
+local function combineFrameStats(first, second, entry, dataType, categories)
+  entry[dataType] = combineParts(first[dataType], second[dataType], categories)
+end
+
 function FrameAggregation.aggregateFrameStats(runData, f, dataType)
   local categories = runData.run.categories[dataType]
   local own = rawget(runData.frames, f)
@@ -89,19 +98,19 @@ function FrameAggregation.aggregateFrameStats(runData, f, dataType)
   if type(part) == "table" then
     runData.maxInVintarTime = math.max(runData.maxInVintarTime, sumOf(part, categories:numValues()))
   end
-  climb(runData, f, function(first, second, entry)
-    entry[dataType] = combineParts(first[dataType], second[dataType], categories)
-  end)
+  climb(runData, f, combineFrameStats, dataType, categories)
 end
 
 local function average(stats)
   return stats.cpu and stats.cpu.average or 0
 end
 
+local function combineCPUStats(first, second, entry)
+  entry.cpu = {average = math.max(average(first), average(second))}
+end
+
 function FrameAggregation.aggregateCPUStats(runData, f)
-  climb(runData, f, function(first, second, entry)
-    entry.cpu = {average = math.max(average(first), average(second))}
-  end)
+  climb(runData, f, combineCPUStats)
 end
 
 -- The frame's event counts summed per event track, numbered as the run manager's tracks are.
@@ -109,26 +118,36 @@ function FrameAggregation.countTrackEvents(stats, run)
   local counts = {}
   local events = run.categories and run.categories.events
   local tracks = PeliscaApp.runManager:getEventTracks()
-  for _, event in ipairs(type(stats.events) == "table" and stats.events or {}) do
-    local category = events and type(event.info) == "number" and events:getValue(event.info)
-    local track = type(category) == "table" and tracks[category.track]
-    if track then
-      counts[track] = (counts[track] or 0) + (event.count or 0)
+  local list = stats.events
+  if type(list) == "table" then
+    for _, event in ipairs(list) do
+      local category = events and type(event.info) == "number" and events:getValue(event.info)
+      local track = type(category) == "table" and tracks[category.track]
+      if track then
+        counts[track] = (counts[track] or 0) + (event.count or 0)
+      end
     end
   end
   stats.trackEvents = counts
 end
 
-function FrameAggregation.aggregateEventStats(runData, f)
-  climb(runData, f, function(first, second, entry)
-    local mean = {}
-    for _, counts in ipairs({first.trackEvents or {}, second.trackEvents or {}}) do
-      for track, count in pairs(counts) do
-        mean[track] = (mean[track] or 0) + count / 2
-      end
+local function addHalves(mean, counts)
+  if counts then
+    for track, count in pairs(counts) do
+      mean[track] = (mean[track] or 0) + count / 2
     end
-    entry.trackEvents = mean
-  end)
+  end
+end
+
+local function combineEventStats(first, second, entry)
+  local mean = {}
+  addHalves(mean, first.trackEvents)
+  addHalves(mean, second.trackEvents)
+  entry.trackEvents = mean
+end
+
+function FrameAggregation.aggregateEventStats(runData, f)
+  climb(runData, f, combineEventStats)
 end
 
 -- A level above the first that has passed inMemoryBlockSize entries keeps only its two newest.

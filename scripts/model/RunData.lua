@@ -298,13 +298,18 @@ function RunData:updateCategoryUsed(dataType, part)
   local added = false
   for i = 1, categories:numValues() do
     if not marked[i] then
-      local category = categories:getValue(i)
-      local has = type(part[i]) == "number" and part[i] > 0
-      local sources = type(category) == "table" and category.displayDataSource
-      for _, source in ipairs(not has and sources or {}) do
-        if type(part[source]) == "number" and part[source] > 0 then
-          has = true
-          break
+      local value = part[i]
+      local has = value ~= nil and type(value) == "number" and value > 0
+      if not has then
+        local category = categories:getValue(i)
+        local sources = type(category) == "table" and category.displayDataSource
+        if sources then
+          for _, source in ipairs(sources) do
+            if type(part[source]) == "number" and part[source] > 0 then
+              has = true
+              break
+            end
+          end
         end
       end
       if has then

@@ -1,4 +1,5 @@
 -- The categories of a run as charts and legends see them: which are shown, their colours, and the "other" values of a frame.
+local CategoryLayout = require "model.CategoryLayout"
 local UIColors = require "ui.UIColors"
 
 local CategoryUtils = {}
@@ -106,30 +107,29 @@ function CategoryUtils.fixOtherData(data, dataType)
   if type(data) ~= "table" then
     return
   end
-  local categories = CategoryUtils.getCategories(dataType)
-  local count = categories:numValues()
+  local layout = CategoryLayout.of(CategoryUtils.getCategories(dataType))
+  local count, otherIndex, parentOtherIndex = layout.count, layout.otherIndex, layout.parentOtherIndex
   local given = data.other
   for i = 1, count do
-    local category = categories:getValue(i)
-    local other = type(category) == "table" and category.childOtherValue
+    local other = otherIndex[i]
     if given then
       if other then
-        data[other.index] = given[i]
+        data[other] = given[i]
       end
     else
       if other then
-        data[other.index] = (data[other.index] or 0) + (data[i] or 0)
+        data[other] = (data[other] or 0) + (data[i] or 0)
       end
-      local parentOther = type(category) == "table" and not category.isOther and category.parent
-        and category.parent.childOtherValue
+      local parentOther = parentOtherIndex[i]
       if parentOther then
-        data[parentOther.index] = (data[parentOther.index] or 0) - (data[i] or 0)
+        data[parentOther] = (data[parentOther] or 0) - (data[i] or 0)
       end
     end
   end
   data.other = nil
   for i = 1, count do
-    if type(data[i]) == "number" and data[i] < 0 then
+    local value = data[i]
+    if value ~= nil and type(value) == "number" and value < 0 then
       data[i] = 0
     end
   end

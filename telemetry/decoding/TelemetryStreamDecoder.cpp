@@ -37,6 +37,23 @@ size_t readBlock(std::istream& in, std::vector<uint8_t>& block)
     return static_cast<size_t>(in.gcount());
 }
 
+DecodedLength decodeBlocksAsRead(std::istream& in, TelemetryStreamDecoder& decoder)
+{
+    std::vector<uint8_t> block(kReadBlockSize);
+    DecodedLength length;
+    for (bool atEnd = false, first = true; !atEnd; first = false) {
+        const size_t count = readBlock(in, block);
+        atEnd = count < block.size();
+        if (first)
+            checkSignature(block.data(), count);
+        length.read += count;
+        if (count > 0)
+            length.consumed = decoder.feed(block.data(), count);
+    }
+    length.consumed = decoder.finish();
+    return length;
+}
+
 }
 
 TelemetryStreamDecoder::TelemetryStreamDecoder(StringPool& strings, TelemetryDataBaseBuilder& builder)
@@ -70,6 +87,8 @@ size_t PiecePlan::nextPieceSize()
 
 DecodedLength decodeTelemetryStream(std::istream& in, TelemetryStreamDecoder& decoder, PiecePlan plan)
 {
+    if (plan.feedsBlocksAsRead())
+        return decodeBlocksAsRead(in, decoder);
     ByteQueue queue;
     std::vector<uint8_t> block(kReadBlockSize);
     std::unique_ptr<uint8_t[]> piece;  // grown without zeroing: every byte is copied in before use

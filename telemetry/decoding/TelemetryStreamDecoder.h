@@ -46,12 +46,15 @@ private:
 class PiecePlan {
 public:
     static PiecePlan whole() { return PiecePlan(std::numeric_limits<size_t>::max(), false, 0); }
+    // The blocks as they are read, each fed straight from the read: the stream is never held whole.
+    static PiecePlan asRead() { return PiecePlan(0, false, 0); }
     // Pieces of `size` bytes (at least 1).
     static PiecePlan fixed(size_t size) { return PiecePlan(size == 0 ? 1 : size, false, 0); }
     // Pieces from 1 byte up to 64 KiB, mostly small, in an order the seed fixes.
     static PiecePlan random(uint32_t seed) { return PiecePlan(0, true, seed); }
 
     size_t nextPieceSize();
+    bool feedsBlocksAsRead() const { return size_ == 0 && !random_; }
 
 private:
     PiecePlan(size_t size, bool random, uint32_t seed) : size_(size), random_(random), generator_(seed) {}
@@ -72,7 +75,8 @@ struct DecodedLength {
     uint64_t consumed = 0;  // bytes of its complete values; fewer when it ends inside a value
 };
 
-// Reads `in` to its end through a byte queue, feeds the decoder the plan's pieces and finishes it.
+// Reads `in` to its end, through a byte queue unless the plan takes the blocks as read, feeds the
+// decoder the plan's pieces and finishes it.
 // A stream without the signature, or a malformed one, raises UnparsableTelemetryData; what was
 // decoded before stays in the database.
 DecodedLength decodeTelemetryStream(std::istream& in, TelemetryStreamDecoder& decoder, PiecePlan plan);

@@ -1,16 +1,15 @@
 // The keys and names the browser message targets compare with, interned in the parser's string pool.
 #include "telemetry/capture/browser/JsonKeys.h"
 
+#include "telemetry/capture/browser/ShortTextHash.h"
+
 namespace telemetry {
 
 namespace {
 
 uint32_t slotOf(std::string_view key, uint32_t mask)
 {
-    uint32_t hash = 2166136261u;
-    for (const char c : key)
-        hash = (hash ^ uint8_t(c)) * 16777619u;
-    return (hash ^ hash >> 16) & mask;
+    return uint32_t(shortTextHash(key) >> 40) & mask;
 }
 
 }

@@ -3,7 +3,6 @@
 
 #include "telemetry/capture/browser/MyContext.h"
 
-
 namespace telemetry {
 
 void MapParserTarget::mapKey(std::string_view key)
@@ -29,7 +28,7 @@ void UnreadObjectTarget::enter()
 
 void UnreadObjectTarget::mapKey(std::string_view key)
 {
-    context_.keyId(key);
+    context_.skipKey(key);
 }
 
 void UnreadObjectTarget::endMap()

@@ -50,7 +50,7 @@ void MyContext::restart()
 
 uint32_t MyContext::intern(std::string_view text)
 {
-    return internBrowserText(strings_, text);
+    return recentTexts_.intern(strings_, text);
 }
 
 std::string_view MyContext::text(uint32_t id) const

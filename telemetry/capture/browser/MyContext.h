@@ -4,6 +4,7 @@
 #include "telemetry/capture/browser/JsonKeys.h"
 #include "telemetry/capture/browser/JsonParserContext.h"
 #include "telemetry/capture/browser/MapParserTarget.h"
+#include "telemetry/capture/browser/RecentTexts.h"
 #include "telemetry/capture/browser/TimelineRecord.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
@@ -48,6 +49,12 @@ public:
     // The id a map key is compared by: a browser run's parser interns every key in the run's pool; a
     // trace file's parser only looks its keys up among the known ones, 0 for any other.
     uint32_t keyId(std::string_view key) { return database_ ? intern(key) : keys_.find(key); }
+    // A key no target reads: only a browser run's pool takes it in.
+    void skipKey(std::string_view key)
+    {
+        if (database_)
+            intern(key);
+    }
     UnreadObjectTarget& unreadObject() { return unreadObject_; }
     std::string_view text(uint32_t id) const;
     const JsonKeys& keys() const { return keys_; }
@@ -86,6 +93,7 @@ private:
     IRunProvider* provider_;
     WebkitClientHandler* handler_;
     StringPool& strings_;
+    RecentTexts recentTexts_;  // of strings_
     JsonKeys keys_;
     UnreadObjectTarget unreadObject_{*this};
     uint32_t movieNameId_ = 0;         // ".qvx.name" in the run's pool

@@ -54,7 +54,7 @@ TraceThreadRun& RunProvider::findOrAddThread(double pid, double tid)
     thread.runIndex = created.index;
     thread.database = created.database;
     thread.builder = std::move(created.builder);
-    thread.names = std::make_unique<TraceNames>(strings, thread.database->strings);
+    thread.names = std::make_unique<TraceNames>(strings, markerTexts_, thread.database->strings);
     return threads.emplace(tid, std::move(thread)).first->second;
 }
 

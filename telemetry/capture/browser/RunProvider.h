@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/capture/browser/IRunProvider.h"
+#include "telemetry/capture/browser/TraceMarkerTexts.h"
 
 #include <cstdint>
 #include <map>
@@ -35,6 +36,7 @@ private:
     void writeThreadName(TraceThreadRun& thread, const TraceEvent& event);
     std::string_view text(uint32_t id) const;
 
+    TraceMarkerTexts markerTexts_{strings};
     std::map<double, std::map<double, TraceThreadRun>> threads_;
     // The thread of the last event: events come in runs of one thread, so most need no map lookup.
     TraceThreadRun* lastThread_ = nullptr;

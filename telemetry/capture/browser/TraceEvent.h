@@ -17,8 +17,6 @@ struct TraceEvent {
     double ts = 0;  // microseconds
     struct Args {
         int32_t className = std::numeric_limits<int32_t>::min();
-        uint32_t srcFile = 0;
-        uint32_t srcFunc = 0;
         uint32_t name = 0;
     } args;
 };

@@ -76,12 +76,7 @@ TraceEventArgsParserTarget::TraceEventArgsParserTarget(MyContext& context, Trace
 
 void TraceEventArgsParserTarget::string(std::string_view text)
 {
-    const JsonKeys& keys = context_.keys();
-    if (lastKey_ == keys.srcFile)
-        args_.srcFile = context_.intern(text);
-    else if (lastKey_ == keys.srcFunc)
-        args_.srcFunc = context_.intern(text);
-    else if (lastKey_ == keys.name)
+    if (lastKey_ == context_.keys().name)
         args_.name = context_.intern(text);
 }
 

@@ -1,20 +1,23 @@
-// The names a trace thread's run gives its spans and markers, each built and interned once per thread.
+// The names a trace thread's run gives its spans and markers, each interned once per thread.
 #pragma once
 
+#include "telemetry/capture/browser/IdMap.h"
 #include "telemetry/capture/browser/TraceEvent.h"
+#include "telemetry/capture/browser/TraceMarkerTexts.h"
 #include "telemetry/database/StringPool.h"
 
-#include <array>
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
+#include <string_view>
 
 namespace telemetry {
 
 class TraceNames {
 public:
-    // `events` holds the events' texts, `run` the names of the run.
-    TraceNames(const StringPool& events, StringPool& run) : events_(events), run_(run) {}
+    // `events` holds the events' texts, `markers` the file's marker texts, `run` the names of the run.
+    TraceNames(const StringPool& events, TraceMarkerTexts& markers, StringPool& run)
+        : events_(events), markers_(markers), run_(run)
+    {
+    }
 
     // The span name of an event: its "name".
     uint32_t spanName(const TraceEvent& event);
@@ -22,15 +25,14 @@ public:
     uint32_t markerName(const TraceEvent& event);
 
 private:
-    using MarkerKey = std::array<uint32_t, 5>;
-    struct MarkerKeyHash {
-        size_t operator()(const MarkerKey& key) const;
-    };
+    // Interns `text` in the run and keeps its id in `names` under `key`.
+    uint32_t addName(IdMap& names, uint32_t key, std::string_view text);
 
     const StringPool& events_;
+    TraceMarkerTexts& markers_;
     StringPool& run_;
-    std::vector<uint32_t> spanNames_;  // by event text id; 0 until first used
-    std::unordered_map<MarkerKey, uint32_t, MarkerKeyHash> markerNames_;
+    IdMap spanNames_;    // by event text id
+    IdMap markerNames_;  // by marker text index
 };
 
 }

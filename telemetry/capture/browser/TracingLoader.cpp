@@ -18,12 +18,15 @@ namespace telemetry {
 
 namespace {
 
-constexpr std::size_t pieceSize = 1000000;
+// Pieces small enough to stay in the cache; progress and the memory limit are looked at every million bytes.
+constexpr std::size_t pieceSize = 65536;
+constexpr uint64_t checkInterval = 1000000;
 
 void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMonitor& monitor, uint64_t size)
 {
     std::string piece;
     uint64_t total = 0;
+    uint64_t nextCheck = checkInterval;
     while (total < size && !monitor.isCanceled()) {
         piece.resize(static_cast<std::size_t>(std::min<uint64_t>(pieceSize, size - total)));
         in.read(piece.data(), std::streamsize(piece.size()));
@@ -33,6 +36,9 @@ void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMoni
         total += piece.size();
         if (!handler.feedJson(piece.data(), piece.size()))
             return;
+        if (total < nextCheck && total < size)
+            continue;
+        nextCheck = total + checkInterval;
         monitor.reportProgress(double(total) / double(size));
         if (isOverMemoryLimit())
             throw TraceMemoryLimitReached();

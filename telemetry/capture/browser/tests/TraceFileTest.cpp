@@ -91,6 +91,33 @@ TEST_F(TraceFile, TraceCutShortKeepsTheEventsBeforeTheError)
     EXPECT_THAT(dumpOf(runs[0]), HasSubstr("{n=\"Kept\",t=0,ty=\"SP\",dur=1}"));
 }
 
+// Marker texts are built once per file but named in each thread's own run; the file spans many read pieces.
+TEST_F(TraceFile, ThreadsSharingMarkerTextsEachNameThemInTheirOwnRunAcrossManyPieces)
+{
+    std::string events;
+    size_t markersPerThread = 0;
+    for (int thread = 1; thread <= 2; ++thread)
+        events += "{\"pid\":1,\"tid\":" + std::to_string(thread) + ",\"ts\":0,\"ph\":\"B\",\"name\":\"Span\"},";
+    for (int event = 0; events.size() < 200000; ++event, ++markersPerThread)
+        for (int thread = 1; thread <= 2; ++thread)
+            events += "{\"pid\":1,\"tid\":" + std::to_string(thread) + ",\"ts\":" + std::to_string(event + 1)
+                      + ",\"ph\":\"n\",\"cat\":\"c" + std::to_string(event % 3) + "\",\"name\":\"Marker"
+                      + std::to_string(event % 50) + "\",\"id\":\"0x" + std::to_string(event % 7)
+                      + "\",\"args\":{\"name\":\"step\",\"src_file\":\"a.cc\"}},";
+    events.pop_back();
+    const std::vector<int32_t> runs = load(events);
+    ASSERT_EQ(runs.size(), 2u);
+    for (const int32_t run : runs) {
+        const std::string text = dumpOf(run);
+        size_t markers = 0;
+        for (size_t at = text.find("ty=\"N\""); at != std::string::npos; at = text.find("ty=\"N\"", at + 1))
+            ++markers;
+        EXPECT_EQ(markers, markersPerThread);
+        EXPECT_THAT(text, HasSubstr("{n=\"c0.n.Marker0.0x0.step\",t=1,ty=\"N\"}"));
+        EXPECT_THAT(text, HasSubstr("{n=\"c2.n.Marker4.0x6.step\",t=105,ty=\"N\"}"));
+    }
+}
+
 // What bounds the threads of a trace is the memory limit, not a count: real traces name hundreds.
 TEST_F(TraceFile, OverTheMemoryLimitNoFurtherThreadIsMadeAndTheProviderLetsItsBuildersGo)
 {

@@ -1,0 +1,30 @@
+// The ids of short texts a parser interns again and again, found without a lookup in the pool.
+#include "telemetry/capture/browser/RecentTexts.h"
+
+#include "telemetry/capture/browser/BrowserText.h"
+#include "telemetry/capture/browser/ShortTextHash.h"
+
+#include <cstring>
+
+namespace telemetry {
+
+size_t RecentTexts::slotOf(std::string_view text)
+{
+    return size_t(shortTextHash(text) >> 56) % entryCount;
+}
+
+uint32_t RecentTexts::intern(StringPool& pool, std::string_view text)
+{
+    if (text.size() > maxLength)
+        return internBrowserText(pool, text);
+    Entry& entry = entries_[slotOf(text)];
+    if (entry.id != 0 && entry.length == text.size() && std::memcmp(entry.text, text.data(), text.size()) == 0)
+        return entry.id;
+    const uint32_t id = internBrowserText(pool, text);
+    std::memcpy(entry.text, text.data(), text.size());
+    entry.length = uint32_t(text.size());
+    entry.id = id;
+    return id;
+}
+
+}

@@ -1,0 +1,71 @@
+// The marker texts of a trace file's events, each built once per file and shared by the runs of all its threads.
+#include "telemetry/capture/browser/TraceMarkerTexts.h"
+
+namespace telemetry {
+
+namespace {
+
+constexpr size_t initialSlots = 1024;
+
+}
+
+TraceMarkerTexts::TraceMarkerTexts(const StringPool& events) : events_(events), slots_(initialSlots) {}
+
+TraceMarkerTexts::Key TraceMarkerTexts::keyOf(const TraceEvent& event)
+{
+    return {event.cat, event.ph, event.name, event.id, event.args.name};
+}
+
+uint64_t TraceMarkerTexts::hashOf(const Key& key)
+{
+    uint64_t hash = (uint64_t(key[0]) << 32 | key[1]) * 0x9E3779B97F4A7C15u;
+    hash ^= (uint64_t(key[2]) << 32 | key[3]) * 0xC2B2AE3D27D4EB4Fu;
+    hash ^= uint64_t(key[4]) * 0x165667B19E3779F9u;
+    return hash ^ hash >> 31;
+}
+
+uint32_t TraceMarkerTexts::indexOf(const TraceEvent& event)
+{
+    const Key key = keyOf(event);
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+        const Slot& entry = slots_[slot];
+        if (entry.indexPlusOne == 0)
+            return add(key, slot);
+        if (entry.key == key)
+            return entry.indexPlusOne - 1;
+    }
+}
+
+uint32_t TraceMarkerTexts::add(const Key& key, size_t slot)
+{
+    std::string text(events_.getStringOrEmpty(key[0]));
+    for (size_t part = 1; part < key.size(); ++part) {
+        text += '.';
+        text += events_.getStringOrEmpty(key[part]);
+    }
+    const auto index = uint32_t(texts_.size());
+    texts_.push_back(std::move(text));
+    slots_[slot] = {key, index + 1};
+    // At most half full, so a probe meets a free slot soon.
+    if (texts_.size() * 2 > slots_.size())
+        grow();
+    return index;
+}
+
+void TraceMarkerTexts::grow()
+{
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& entry : old) {
+        if (entry.indexPlusOne == 0)
+            continue;
+        size_t slot = hashOf(entry.key) & mask;
+        while (slots_[slot].indexPlusOne != 0)
+            slot = (slot + 1) & mask;
+        slots_[slot] = entry;
+    }
+}
+
+}
