@@ -2,6 +2,7 @@
 #include "qellua/ui/ScriptFunctions.h"
 
 #include "qellua/ScriptCalls.h"
+#include "qellua/ui/BoundFunction.h"
 
 namespace qellua::ui {
 
@@ -13,14 +14,9 @@ void ReleaseReference(lua_State* main, int32_t reference)
         luaL_unref(main, LUA_REGISTRYINDEX, reference);
 }
 
-bool CallScriptTimer(lua_State* main, int32_t reference)
+void CallScriptTimer(lua_State* main, int32_t reference)
 {
-    if (!ScriptCallsAllowed() || !lua_checkstack(main, 2))
-        return false;
-    const StackTopGuard guard(main);
-    lua_rawgeti(main, LUA_REGISTRYINDEX, reference);
-    lua_pcall(main, 0, 0, 0);
-    return true;
+    CallBoundFunction({main, reference}, false, 0, [](lua_State*) { return 0; });
 }
 
 }

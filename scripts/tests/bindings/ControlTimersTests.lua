@@ -12,20 +12,33 @@ local function pumpUntil(condition)
   return condition()
 end
 
+-- A counting timer on the view; the count and a check that the timer fired at least n times.
+local function countingTimer(view)
+  local timer = {count = 0}
+  timer.id = view:UI_InstallTimer(0.01, function() timer.count = timer.count + 1 end)
+  function timer.fires(n)
+    Check.isTrue(pumpUntil(function() return timer.count >= n end), "fired " .. n .. " times")
+  end
+  -- After a removal, the count stays where it is.
+  function timer.stopped()
+    local count = timer.count
+    Driver.pump(0.1)
+    Check.equal(timer.count, count)
+  end
+  return timer
+end
+
 local tests = {}
 
 tests[#tests + 1] = {
   name = "a timer fires again and again until removed",
   run = function()
     local view = qc.NewSubView()
-    local count = 0
-    local id = view:UI_InstallTimer(0.01, function() count = count + 1 end)
-    Check.equal(type(id), "number")
-    Check.isTrue(pumpUntil(function() return count >= 3 end), "fired three times")
-    view:UI_RemoveTimer(id)
-    local stopped = count
-    Driver.pump(0.1)
-    Check.equal(count, stopped)
+    local timer = countingTimer(view)
+    Check.equal(type(timer.id), "number")
+    timer.fires(3)
+    view:UI_RemoveTimer(timer.id)
+    timer.stopped()
   end,
 }
 
@@ -48,14 +61,12 @@ tests[#tests + 1] = {
   run = function()
     local parent = qc.NewSubView()
     parent:ChildPushBack(qc.NewSubView())
-    local installer, other = parent:ChildGet(1), parent:ChildGet(1)
-    local count = 0
-    local id = installer:UI_InstallTimer(0.01, function() count = count + 1 end)
-    Check.isTrue(pumpUntil(function() return count >= 1 end), "fired")
-    other:UI_RemoveTimer(id)
-    local stopped = count
-    Driver.pump(0.1)
-    Check.equal(count, stopped)
+    local installer = parent:ChildGet(1)
+    local timer = countingTimer(installer)
+    timer.fires(1)
+    parent:ChildGet(1):UI_RemoveTimer(timer.id)
+    timer.stopped()
+    Check.equal(type(installer), "userdata", "the installer is still there")
   end,
 }
 
@@ -64,12 +75,11 @@ tests[#tests + 1] = {
   run = function()
     local parent = qc.NewSubView()
     parent:ChildPushBack(qc.NewSubView())
-    local count = 0
-    parent:ChildGet(1):UI_InstallTimer(0.01, function() count = count + 1 end)
+    local timer = countingTimer(parent:ChildGet(1))
     collectgarbage()
     collectgarbage()
-    Driver.pump(0.1)
-    Check.equal(count, 0)
+    timer.stopped()
+    Check.equal(timer.count, 0)
     Check.equal(parent:ChildSize(), 1)
   end,
 }
