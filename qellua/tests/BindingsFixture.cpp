@@ -79,4 +79,21 @@ void BindingsTest::AddModule(const std::u16string& name, const std::string& byte
     app_->GetAppResourceManager()->AddResource(name, "lua", std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+std::string BindingsTest::CallWith(const std::string& expression, const std::function<void(lua_State*)>& function)
+{
+    const int top = lua_gettop(L);
+    lua_pushlightuserdata(L, const_cast<std::function<void(lua_State*)>*>(&function));
+    lua_pushcclosure(L, [](lua_State* state) {
+        (*static_cast<std::function<void(lua_State*)>*>(lua_touserdata(state, lua_upvalueindex(1))))(state);
+        return 0;
+    }, 1);
+    const std::string chunk = "return " + expression;
+    std::string error;
+    if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") != 0 || lua_pcall(L, 0, 1, 0) != 0 ||
+        lua_pcall(L, 1, 0, 0) != 0)
+        error = lua_tostring(L, -1);
+    lua_settop(L, top);
+    return error;
+}
+
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,9 @@ protected:
     // The chunk's one result as text (tostring).
     std::string Eval(const std::string& expression);
     void AddModule(const std::u16string& name, const std::string& bytes);
+    // Calls the function in a protected call with the value of the expression as argument 1; "" or the error
+    // message.
+    std::string CallWith(const std::string& expression, const std::function<void(lua_State*)>& function);
 
     lua_State* L = nullptr;
     std::unique_ptr<kirn::app::App> app_;

@@ -33,25 +33,7 @@ protected:
     // Reads the value of the expression; "" or the error message.
     std::string Read(const std::string& expression, std::unique_ptr<MouseEvent>& out, bool& read)
     {
-        lua_settop(L, 0);
-        struct Call {
-            std::unique_ptr<MouseEvent>* out;
-            bool* read;
-        } call{&out, &read};
-        lua_pushlightuserdata(L, &call);
-        lua_pushcclosure(L, [](lua_State* state) {
-            auto* c = static_cast<Call*>(lua_touserdata(state, lua_upvalueindex(1)));
-            *c->read = GetMouseEventFromLua(state, 1, *c->out);
-            return 0;
-        }, 1);
-        const std::string chunk = "return " + expression;
-        EXPECT_EQ(luaL_loadstring(L, chunk.c_str()), 0);
-        EXPECT_EQ(lua_pcall(L, 0, 1, 0), 0);
-        std::string error;
-        if (lua_pcall(L, 1, 0, 0) != 0)
-            error = lua_tostring(L, -1);
-        lua_settop(L, 0);
-        return error;
+        return CallWith(expression, [&](lua_State* state) { read = GetMouseEventFromLua(state, 1, out); });
     }
 };
 

@@ -41,25 +41,6 @@ std::string Address(const void* pointer)
 
 class ProxiesTest : public BindingsTest {
 protected:
-    // Calls the function with the value of the expression as argument 1; "" or the error message.
-    std::string Call(const std::string& expression, const std::function<void(lua_State*)>& function)
-    {
-        lua_settop(L, 0);
-        lua_pushlightuserdata(L, const_cast<std::function<void(lua_State*)>*>(&function));
-        lua_pushcclosure(L, [](lua_State* state) {
-            (*static_cast<std::function<void(lua_State*)>*>(lua_touserdata(state, lua_upvalueindex(1))))(state);
-            return 0;
-        }, 1);
-        const std::string chunk = "return " + expression;
-        EXPECT_EQ(luaL_loadstring(L, chunk.c_str()), 0);
-        EXPECT_EQ(lua_pcall(L, 0, 1, 0), 0);
-        std::string error;
-        if (lua_pcall(L, 1, 0, 0) != 0)
-            error = lua_tostring(L, -1);
-        lua_settop(L, 0);
-        return error;
-    }
-
     void Collect() { lua_gc(L, LUA_GCCOLLECT, 0); }
 };
 
@@ -72,7 +53,7 @@ TEST_F(ProxiesTest, ATemporaryContextProxyIsDeadOnceInvalidated)
     EXPECT_EQ(proxy->owned, 0);
     qellua::vellam::InvalidateVellamProxy(proxy);
     EXPECT_EQ(Eval("kept"), "qelVellam(" + Address(nullptr) + ")");
-    EXPECT_EQ(Call("kept", [](lua_State* state) { EXPECT_EQ(qellua::vellam::CheckVellamProxy(state, 1)->context, nullptr); }), "");
+    EXPECT_EQ(CallWith("kept", [](lua_State* state) { EXPECT_EQ(qellua::vellam::CheckVellamProxy(state, 1)->context, nullptr); }), "");
 }
 
 TEST_F(ProxiesTest, ChecksRefuseEveryOtherValue)
@@ -85,10 +66,10 @@ TEST_F(ProxiesTest, ChecksRefuseEveryOtherValue)
         [](lua_State* state) { qellua::datatransfer::CheckReceiveDataProxy(state, 1); },
     };
     for (const auto& check : checks) {
-        EXPECT_NE(Call("supplier", check).find("bad argument #1"), std::string::npos);
-        EXPECT_NE(Call("{}", check).find("bad argument #1"), std::string::npos);
+        EXPECT_NE(CallWith("supplier", check).find("bad argument #1"), std::string::npos);
+        EXPECT_NE(CallWith("{}", check).find("bad argument #1"), std::string::npos);
     }
-    EXPECT_NE(Call("io.stdout", [](lua_State* state) { qellua::vellam::CheckSupplierProxy(state, 1); }).find("bad argument #1"),
+    EXPECT_NE(CallWith("io.stdout", [](lua_State* state) { qellua::vellam::CheckSupplierProxy(state, 1); }).find("bad argument #1"),
               std::string::npos);
 }
 
@@ -99,7 +80,7 @@ TEST_F(ProxiesTest, ASupplierProxyBorrowsItsSupplier)
     const void* block = lua_touserdata(L, -1);
     lua_setglobal(L, "supplier");
     EXPECT_EQ(Eval("supplier"), "qelSupplierInterface(" + Address(block) + ")");
-    EXPECT_EQ(Call("supplier", [&](lua_State* state) { EXPECT_EQ(*qellua::vellam::CheckSupplierProxy(state, 1), supplier); }), "");
+    EXPECT_EQ(CallWith("supplier", [&](lua_State* state) { EXPECT_EQ(*qellua::vellam::CheckSupplierProxy(state, 1), supplier); }), "");
     Run("supplier = nil");
     Collect();
 }
@@ -121,7 +102,7 @@ TEST_F(ProxiesTest, AReceiveDataProxyOwnsItsDataUntilCleared)
     lua_setglobal(L, "kept");
     qellua::datatransfer::ClearProxyPointer(proxy);
     EXPECT_EQ(Eval("kept"), "OSReceiveData(" + Address(nullptr) + ")");
-    EXPECT_EQ(Call("kept", [](lua_State* state) { EXPECT_EQ(qellua::datatransfer::CheckReceiveDataProxy(state, 1)->data, nullptr); }), "");
+    EXPECT_EQ(CallWith("kept", [](lua_State* state) { EXPECT_EQ(qellua::datatransfer::CheckReceiveDataProxy(state, 1)->data, nullptr); }), "");
     Run("kept = nil");
     Collect();
     EXPECT_EQ(deleted, 1);
@@ -145,7 +126,7 @@ protected:
 
     std::string Bind(const std::string& arguments)
     {
-        return Call("{" + arguments + "}", [this](lua_State* state) {
+        return CallWith("{" + arguments + "}", [this](lua_State* state) {
             lua_getfield(state, 1, "n");
             const int count = static_cast<int>(lua_tointeger(state, -1));
             lua_settop(state, 1);

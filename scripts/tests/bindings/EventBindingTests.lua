@@ -23,6 +23,14 @@ local function recorder()
   return log, function(entry) log[#log + 1] = entry end
 end
 
+-- A button (which takes the keyboard focus) at the top left of the parent.
+local function buttonIn(parent)
+  local button = qc.NewTextButton()
+  parent:ChildPushBack(button)
+  button:UI_SetLocalRectF(RectF32.new(0, 0, 40, 20))
+  return button
+end
+
 local tests = {}
 
 tests[#tests + 1] = {
@@ -92,9 +100,7 @@ tests[#tests + 1] = {
   },
   run = function(case)
     local _, outer = scene()
-    local button = qc.NewTextButton()
-    outer:ChildPushBack(button)
-    button:UI_SetLocalRectF(RectF32.new(0, 0, 40, 20))
+    local button = buttonIn(outer)
     Check.equal(button:UI_GainKeyboardFocus(0), true)
     local log = {}
     button:BindQelOperation("uiKeyboardEvent", function(control, event)
@@ -151,9 +157,7 @@ tests[#tests + 1] = {
   name = "cursor queries and focus changes pass their values",
   run = function()
     local _, outer = scene()
-    local button = qc.NewTextButton()
-    outer:ChildPushBack(button)
-    button:UI_SetLocalRectF(RectF32.new(0, 0, 40, 20))
+    local button = buttonIn(outer)
     local cursor, reasons = nil, {}
     button:BindQelOperation("uiDoCursor", function(point, modifiers) cursor = {point.x, point.y, modifiers} return true end)
     button:BindQelOperation("uiFocusChange", function(reason) reasons[#reasons + 1] = reason end)
