@@ -17,5 +17,7 @@ extern const luaL_Reg controlViewNotificationMethods[];
 extern const luaL_Reg interactiveControlViewMethods[];
 extern const luaL_Reg textEditMethods[];
 extern const luaL_Reg textControlBaseMethods[];
+extern const luaL_Reg buttonMethods[];
+extern const luaL_Reg popupMethods[];
 
 }
