@@ -1,8 +1,6 @@
 // Script methods of buttons and pop-up menus, read back through the toolkit and through the scripts' getters.
 #include "qellua/tests/ControlsFixture.h"
 
-#include "qellua/ui/ControlUserData.h"
-
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/controls/UI_Popup.h"
 
@@ -14,17 +12,7 @@ namespace {
 
 namespace controls = qelui::controls;
 
-class ButtonMethodsTest : public ControlsTest {
-protected:
-    template <typename Control>
-    Control& ControlOf(const char* global)
-    {
-        lua_getglobal(L, global);
-        qellua::ui::LuaControlWrapperBase* wrapper = qellua::ui::GetControlUserData(L, -1);
-        lua_pop(L, 1);
-        return dynamic_cast<Control&>(*wrapper->GetNode());
-    }
-};
+using ButtonMethodsTest = ControlsTest;
 
 struct FlagCase {
     const char* setter;
@@ -51,7 +39,7 @@ TEST_F(ButtonMethodsTest, FlagSettersAndGetters)
         {"SetNotificationOnMouseDown", "GetNotificationOnMouseDown", &controls::UI_Button::GetNotificationOnMouseDown},
     };
     Run("b = qc.NewTextButton()");
-    const controls::UI_Button& button = ControlOf<controls::UI_Button>("b");
+    const controls::UI_Button& button = *ControlOf<controls::UI_Button>("b");
     for (const FlagCase& flag : cases) {
         SCOPED_TRACE(flag.setter);
         const std::string set = std::string("b:") + flag.setter;
@@ -71,7 +59,7 @@ TEST_F(ButtonMethodsTest, FlagSettersAndGetters)
 TEST_F(ButtonMethodsTest, ValueReadsTrueOnlyForOne)
 {
     Run("b = qc.NewTextButton() b:SetValue()");
-    auto& button = ControlOf<controls::UI_Button>("b");
+    auto& button = *ControlOf<controls::UI_Button>("b");
     EXPECT_EQ(button.GetValue(), 1);
     EXPECT_EQ(Eval("b:GetValue()"), "true");
     Run("b:SetValue(false)");
@@ -87,7 +75,7 @@ TEST_F(ButtonMethodsTest, GeometryOfTheButton)
         "b:SetStrokeSizes(1.5, 3) "
         "assert(b:GetCornerRadius() == 4.25) "
         "local first, second = b:GetStrokeSizes() assert(first == 1.5 and second == 3)");
-    const auto& button = ControlOf<controls::UI_Button>("b");
+    const auto& button = *ControlOf<controls::UI_Button>("b");
     EXPECT_FLOAT_EQ(button.GetContentOffset().x, 2.5f);
     EXPECT_FLOAT_EQ(button.GetContentOffset().y, -1.0f);
 }
@@ -108,7 +96,7 @@ TEST_F(ButtonMethodsTest, BadArgumentsAreScriptErrors)
 TEST_F(ButtonMethodsTest, PopupItemsAndCurrentText)
 {
     Run("p = qc.NewPopup() p:AddItem('één') p:AddItem('Two') p:AddItem('two')");
-    auto& popup = ControlOf<controls::UI_Popup>("p");
+    auto& popup = *ControlOf<controls::UI_Popup>("p");
     EXPECT_EQ(popup.CountItems(), 3);
     EXPECT_EQ(Eval("p:GetValueString()"), "één");
     Run("p:SetValueString('two')");
