@@ -48,6 +48,7 @@ enum Links : unsigned {
     kTextEdit = 16,
     kButton = 32,
     kPopup = 64,
+    kSearchBox = 128,
 };
 constexpr unsigned kControl = kSubView | kControlView;
 constexpr unsigned kInteractiveControl = kControl | kInteractive;
@@ -92,7 +93,7 @@ const std::vector<ClassCase>& Cases()
         {"button bar", Make<controls::UI_ButtonBar>(), "qelButtonBar", kControl},
         {"static text", Make<controls::UI_StaticText>(), "qelStaticText", kControl | kText},
         {"text edit", Make<controls::UI_TextEdit>(), "qelEditText", kInteractiveControl | kText | kTextEdit},
-        {"search box", Make<controls::UI_SearchBox>(), "qelSearchBox", kInteractiveControl | kText | kTextEdit},
+        {"search box", Make<controls::UI_SearchBox>(), "qelSearchBox", kInteractiveControl | kText | kTextEdit | kSearchBox},
         {"number edit", Make<controls::UI_NumberEdit>(), "qelNumberEdit", kInteractiveControl | kText | kTextEdit},
         {"hot text number", Make<controls::UI_HotTextNumber>(), "qelHotTextNumber", kInteractiveControl | kText},
         {"hot text button", Make<controls::UI_HotTextButton>(), "qelHotTextButton", kInteractiveControl | kText},
@@ -138,6 +139,8 @@ std::set<std::string> ChainNames(unsigned links)
         AddNames(names, buttonMethods);
     if (links & kPopup)
         AddNames(names, popupMethods);
+    if (links & kSearchBox)
+        AddNames(names, searchBoxMethods);
     return names;
 }
 

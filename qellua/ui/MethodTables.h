@@ -19,5 +19,6 @@ extern const luaL_Reg textEditMethods[];
 extern const luaL_Reg textControlBaseMethods[];
 extern const luaL_Reg buttonMethods[];
 extern const luaL_Reg popupMethods[];
+extern const luaL_Reg searchBoxMethods[];
 
 }

@@ -2,25 +2,15 @@
 #include "qellua/ui/MethodTables.h"
 
 #include "qellua/ui/FlagMethods.h"
+#include "qellua/ui/TextArguments.h"
 
-#include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/controls/UI_Popup.h"
-
-#include <string>
-#include <string_view>
 
 namespace qellua::ui {
 
 namespace {
 
 using qelui::controls::UI_Popup;
-
-std::u16string CheckText(lua_State* L, int index)
-{
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, index, &length);
-    return qelcore::utility::UTF8to16(std::string_view(text, length));
-}
 
 int AddItem(lua_State* L)
 {
@@ -41,8 +31,7 @@ int DeleteAllItems(lua_State* L)
 int GetValueString(lua_State* L)
 {
     return ControlMethod<UI_Popup>(L, [L](UI_Popup& popup) {
-        const std::string text = qelcore::utility::UTF16to8(popup.GetValueString());
-        lua_pushlstring(L, text.data(), text.size());
+        PushText(L, popup.GetValueString());
         return 1;
     });
 }

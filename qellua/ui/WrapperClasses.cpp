@@ -25,7 +25,7 @@ constexpr WrapperClassRow rows[] = {
     {C::PictureButton, "qelUI_PictureButton", {C::Button, _}, {}},
     {C::Popup, "qelUI_Popup", {C::Button, C::InteractiveControlView, C::TextControlBase, _}, {popupMethods}},
     {C::TextEdit, "qelEditText", {C::InteractiveControlView, C::TextControlBase, _}, {textEditMethods}},
-    {C::SearchBox, "qelSearchBox", {C::TextEdit, _}, {}},
+    {C::SearchBox, "qelSearchBox", {C::TextEdit, _}, {searchBoxMethods}},
     {C::NumberEdit, "qelNumberEdit", {C::InteractiveControlView, C::TextControlBase, C::TextEdit, _}, {}},
     {C::HotTextNumber, "qelHotTextNumber", {C::InteractiveControlView, C::TextControlBase, _}, {}},
     {C::HotTextButton, "qelHotTextButton", {C::InteractiveControlView, C::TextControlBase, _}, {}},

@@ -1,8 +1,9 @@
-// Script methods of buttons and pop-up menus, read back through the toolkit and through the scripts' getters.
+// Script methods of buttons, pop-up menus and search boxes, read back through the toolkit and the scripts' getters.
 #include "qellua/tests/ControlsFixture.h"
 
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/controls/UI_Popup.h"
+#include "toolkit/qelui/controls/UI_TextEdit.h"
 
 #include <string>
 
@@ -12,7 +13,7 @@ namespace {
 
 namespace controls = qelui::controls;
 
-using ButtonMethodsTest = ControlsTest;
+using ControlMethodsTest = ControlsTest;
 
 struct FlagCase {
     const char* setter;
@@ -23,7 +24,7 @@ struct FlagCase {
 }
 
 // Each flag setter defaults to true, takes the truth rule, and its getter reads what the toolkit holds.
-TEST_F(ButtonMethodsTest, FlagSettersAndGetters)
+TEST_F(ControlMethodsTest, FlagSettersAndGetters)
 {
     const FlagCase cases[] = {
         {"SetDisplayContainerNever", "ShouldDisplayContainerNever", &controls::UI_Button::ShouldDisplayContainerNever},
@@ -56,7 +57,7 @@ TEST_F(ButtonMethodsTest, FlagSettersAndGetters)
     Run("assert(b.ShouldSpringLoaded == nil and b.GetSpringLoaded == nil) b:SetSpringLoaded()");
 }
 
-TEST_F(ButtonMethodsTest, ValueReadsTrueOnlyForOne)
+TEST_F(ControlMethodsTest, ValueReadsTrueOnlyForOne)
 {
     Run("b = qc.NewTextButton() b:SetValue()");
     auto& button = *ControlOf<controls::UI_Button>("b");
@@ -69,7 +70,7 @@ TEST_F(ButtonMethodsTest, ValueReadsTrueOnlyForOne)
     EXPECT_EQ(Eval("b:GetValue()"), "false");
 }
 
-TEST_F(ButtonMethodsTest, GeometryOfTheButton)
+TEST_F(ControlMethodsTest, GeometryOfTheButton)
 {
     Run("b = qc.NewTextButton() b:SetContentOffset{x = 2.5, y = -1} b:SetCornerRadius(4.25) "
         "b:SetStrokeSizes(1.5, 3) "
@@ -80,7 +81,7 @@ TEST_F(ButtonMethodsTest, GeometryOfTheButton)
     EXPECT_FLOAT_EQ(button.GetContentOffset().y, -1.0f);
 }
 
-TEST_F(ButtonMethodsTest, BadArgumentsAreScriptErrors)
+TEST_F(ControlMethodsTest, BadArgumentsAreScriptErrors)
 {
     Run("b = qc.NewTextButton() p = qc.NewPopup()");
     EXPECT_NE(Error("b:SetContentOffset(3)"), "");
@@ -93,7 +94,7 @@ TEST_F(ButtonMethodsTest, BadArgumentsAreScriptErrors)
     EXPECT_NE(Error("b.SetValue(s)").find("InvalidTypeConversion"), std::string::npos);
 }
 
-TEST_F(ButtonMethodsTest, PopupItemsAndCurrentText)
+TEST_F(ControlMethodsTest, PopupItemsAndCurrentText)
 {
     Run("p = qc.NewPopup() p:AddItem('één') p:AddItem('Two') p:AddItem('two')");
     auto& popup = *ControlOf<controls::UI_Popup>("p");
@@ -108,6 +109,16 @@ TEST_F(ButtonMethodsTest, PopupItemsAndCurrentText)
     Run("p:SetLabelText('menu') p:SetDisplayBorderNever() assert(p:ShouldDisplayBorderNever())");
     Run("p:DeleteAllItems()");
     EXPECT_EQ(popup.CountItems(), 0);
+}
+
+TEST_F(ControlMethodsTest, SearchBoxTextAndLimits)
+{
+    Run("s = qc.NewSearchBox() s:SetStringValue('needle') s:SetGhostText('Search') "
+        "s:SetSearchHistoryMaxSize(12.9) s:SetSavedSearchMaxSize(-3.5) s:SetSearchHistoryDisplayMaxSize(4) "
+        "assert(s:GetStringValue() == 'needle') assert(s:GetSearchHistoryMaxSize() == 12) "
+        "assert(s:GetSavedSearchMaxSize() == -3) assert(s:GetSearchHistoryDisplayMaxSize() == 4)");
+    EXPECT_TRUE(ControlOf<controls::UI_SearchBox>("s")->GetValue() == u"needle");
+    EXPECT_NE(Error("s:SetSavedSearchMaxSize('many')"), "");
 }
 
 }
