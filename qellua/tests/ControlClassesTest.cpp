@@ -49,6 +49,7 @@ enum Links : unsigned {
     kButton = 32,
     kPopup = 64,
     kSearchBox = 128,
+    kSlider = 256,
 };
 constexpr unsigned kControl = kSubView | kControlView;
 constexpr unsigned kInteractiveControl = kControl | kInteractive;
@@ -98,7 +99,7 @@ const std::vector<ClassCase>& Cases()
         {"hot text number", Make<controls::UI_HotTextNumber>(), "qelHotTextNumber", kInteractiveControl | kText},
         {"hot text button", Make<controls::UI_HotTextButton>(), "qelHotTextButton", kInteractiveControl | kText},
         {"knob", Make<controls::UI_Knob>(), "qelKnob", kInteractiveControl},
-        {"slider", Make<controls::UI_Slider>(), "qelUI_Slider", kInteractiveControl},
+        {"slider", Make<controls::UI_Slider>(), "qelUI_Slider", kInteractiveControl | kSlider},
         {"scroll bar", Make<controls::UI_ScrollBar>(), "qelUI_ScrollBar", kInteractiveControl},
         {"scroll view", Make<controls::UI_ScrollView>(), "qelScrollView", kInteractiveControl},
         {"list box", Make<controls::UI_ListBox>(), "qelListBox", kInteractiveControl},
@@ -141,6 +142,8 @@ std::set<std::string> ChainNames(unsigned links)
         AddNames(names, popupMethods);
     if (links & kSearchBox)
         AddNames(names, searchBoxMethods);
+    if (links & kSlider)
+        AddNames(names, sliderMethods);
     return names;
 }
 

@@ -1,8 +1,9 @@
-// Script methods of buttons, pop-up menus and search boxes, read back through the toolkit and the scripts' getters.
+// Script methods of buttons, pop-up menus, search boxes and sliders, read back through the toolkit and the getters.
 #include "qellua/tests/ControlsFixture.h"
 
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/controls/UI_Popup.h"
+#include "toolkit/qelui/controls/UI_Slider.h"
 #include "toolkit/qelui/controls/UI_TextEdit.h"
 
 #include <string>
@@ -119,6 +120,14 @@ TEST_F(ControlMethodsTest, SearchBoxTextAndLimits)
         "assert(s:GetSavedSearchMaxSize() == -3) assert(s:GetSearchHistoryDisplayMaxSize() == 4)");
     EXPECT_TRUE(ControlOf<controls::UI_SearchBox>("s")->GetValue() == u"needle");
     EXPECT_NE(Error("s:SetSavedSearchMaxSize('many')"), "");
+}
+
+TEST_F(ControlMethodsTest, SliderValueAndExtent)
+{
+    Run("s = qc.NewSlider() s:SetExtent(-2.5, 10) s:SetNumericValue(4.75) "
+        "local low, high = s:GetExtent() assert(low == -2.5 and high == 10) assert(s:GetNumericValue() == 4.75)");
+    EXPECT_DOUBLE_EQ(ControlOf<controls::UI_Slider>("s")->GetValue(), 4.75);
+    EXPECT_NE(Error("s:SetExtent(1)"), "");
 }
 
 }

@@ -20,5 +20,6 @@ extern const luaL_Reg textControlBaseMethods[];
 extern const luaL_Reg buttonMethods[];
 extern const luaL_Reg popupMethods[];
 extern const luaL_Reg searchBoxMethods[];
+extern const luaL_Reg sliderMethods[];
 
 }

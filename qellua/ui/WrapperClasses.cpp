@@ -30,7 +30,7 @@ constexpr WrapperClassRow rows[] = {
     {C::HotTextNumber, "qelHotTextNumber", {C::InteractiveControlView, C::TextControlBase, _}, {}},
     {C::HotTextButton, "qelHotTextButton", {C::InteractiveControlView, C::TextControlBase, _}, {}},
     {C::Knob, "qelKnob", {C::InteractiveControlView, _}, {}},
-    {C::Slider, "qelUI_Slider", {C::InteractiveControlView, _}, {}},
+    {C::Slider, "qelUI_Slider", {C::InteractiveControlView, _}, {sliderMethods}},
     {C::ScrollBar, "qelUI_ScrollBar", {C::InteractiveControlView, _}, {}},
     {C::ScrollView, "qelScrollView", {C::InteractiveControlView, _}, {}},
     {C::ListBox, "qelListBox", {C::InteractiveControlView, _}, {}},
