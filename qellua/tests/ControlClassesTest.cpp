@@ -46,9 +46,14 @@ enum Links : unsigned {
     kInteractive = 4,
     kText = 8,
     kTextEdit = 16,
+    kButton = 32,
+    kPopup = 64,
+    kSearchBox = 128,
+    kSlider = 256,
 };
 constexpr unsigned kControl = kSubView | kControlView;
 constexpr unsigned kInteractiveControl = kControl | kInteractive;
+constexpr unsigned kButtonControl = kInteractiveControl | kButton;
 
 struct ClassCase {
     const char* name;
@@ -74,14 +79,14 @@ const std::vector<ClassCase>& Cases()
         {"control view", Make<controls::UI_ControlView>(), "qelControlView", kControl},
         {"interactive control", Make<controls::UI_InteractiveControlView>(), "qelInteractiveControlView",
          kInteractiveControl},
-        {"button", Make<controls::UI_Button>(), "qelButton", kInteractiveControl},
-        {"picture button", Make<controls::UI_PictureButton>(), "qelUI_PictureButton", kInteractiveControl},
-        {"text button", Make<controls::UI_TextButton>(), "qelUI_TextButton", kInteractiveControl | kText},
+        {"button", Make<controls::UI_Button>(), "qelButton", kButtonControl},
+        {"picture button", Make<controls::UI_PictureButton>(), "qelUI_PictureButton", kButtonControl},
+        {"text button", Make<controls::UI_TextButton>(), "qelUI_TextButton", kButtonControl | kText},
         {"disclosure triangle", Make<controls::UI_DisclosureTriangleButton>(), "qelUI_DisclosureTriangleButton",
-         kInteractiveControl | kText},
-        {"checkbox", Make<controls::UI_Checkbox>(), "qelCheckbox", kInteractiveControl | kText},
+         kButtonControl | kText},
+        {"checkbox", Make<controls::UI_Checkbox>(), "qelCheckbox", kButtonControl | kText},
         {"radio button", Make<controls::UI_RadioButton>(), "qelRadioButton", kInteractiveControl | kText},
-        {"popup", Make<controls::UI_Popup>(), "qelUI_Popup", kInteractiveControl | kText},
+        {"popup", Make<controls::UI_Popup>(), "qelUI_Popup", kButtonControl | kText | kPopup},
         {"radio group", Make<controls::UI_RadioGroup>(), "qelRadioGroup", kControl},
         {"static image", Make<controls::UI_StaticImage>(), "qelUI_StaticImage", kControl},
         {"progress bar", Make<controls::UI_ProgressBar>(), "qelProgressBar", kControl},
@@ -89,12 +94,12 @@ const std::vector<ClassCase>& Cases()
         {"button bar", Make<controls::UI_ButtonBar>(), "qelButtonBar", kControl},
         {"static text", Make<controls::UI_StaticText>(), "qelStaticText", kControl | kText},
         {"text edit", Make<controls::UI_TextEdit>(), "qelEditText", kInteractiveControl | kText | kTextEdit},
-        {"search box", Make<controls::UI_SearchBox>(), "qelSearchBox", kInteractiveControl | kText | kTextEdit},
+        {"search box", Make<controls::UI_SearchBox>(), "qelSearchBox", kInteractiveControl | kText | kTextEdit | kSearchBox},
         {"number edit", Make<controls::UI_NumberEdit>(), "qelNumberEdit", kInteractiveControl | kText | kTextEdit},
         {"hot text number", Make<controls::UI_HotTextNumber>(), "qelHotTextNumber", kInteractiveControl | kText},
         {"hot text button", Make<controls::UI_HotTextButton>(), "qelHotTextButton", kInteractiveControl | kText},
         {"knob", Make<controls::UI_Knob>(), "qelKnob", kInteractiveControl},
-        {"slider", Make<controls::UI_Slider>(), "qelUI_Slider", kInteractiveControl},
+        {"slider", Make<controls::UI_Slider>(), "qelUI_Slider", kInteractiveControl | kSlider},
         {"scroll bar", Make<controls::UI_ScrollBar>(), "qelUI_ScrollBar", kInteractiveControl},
         {"scroll view", Make<controls::UI_ScrollView>(), "qelScrollView", kInteractiveControl},
         {"list box", Make<controls::UI_ListBox>(), "qelListBox", kInteractiveControl},
@@ -131,6 +136,14 @@ std::set<std::string> ChainNames(unsigned links)
         AddNames(names, textControlBaseMethods);
     if (links & kTextEdit)
         AddNames(names, textEditMethods);
+    if (links & kButton)
+        AddNames(names, buttonMethods);
+    if (links & kPopup)
+        AddNames(names, popupMethods);
+    if (links & kSearchBox)
+        AddNames(names, searchBoxMethods);
+    if (links & kSlider)
+        AddNames(names, sliderMethods);
     return names;
 }
 

@@ -16,18 +16,7 @@ namespace qellua_tests {
 
 namespace controls = qelui::controls;
 
-class ControlModuleTest : public ControlsTest {
-protected:
-    // The toolkit control behind the script's global.
-    template <typename Control>
-    Control* ControlOf(const std::string& global)
-    {
-        lua_getglobal(L, global.c_str());
-        qellua::ui::LuaControlWrapperBase* wrapper = qellua::ui::GetControlUserData(L, -1);
-        lua_pop(L, 1);
-        return wrapper ? dynamic_cast<Control*>(wrapper->GetNode().get()) : nullptr;
-    }
-};
+using ControlModuleTest = ControlsTest;
 
 TEST_F(ControlModuleTest, OpeningAgainLeavesTheModuleTableAndRegistersNothing)
 {

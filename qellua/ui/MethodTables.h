@@ -17,5 +17,9 @@ extern const luaL_Reg controlViewNotificationMethods[];
 extern const luaL_Reg interactiveControlViewMethods[];
 extern const luaL_Reg textEditMethods[];
 extern const luaL_Reg textControlBaseMethods[];
+extern const luaL_Reg buttonMethods[];
+extern const luaL_Reg popupMethods[];
+extern const luaL_Reg searchBoxMethods[];
+extern const luaL_Reg sliderMethods[];
 
 }
