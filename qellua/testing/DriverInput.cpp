@@ -5,7 +5,10 @@
 #include "qellua/testing/WindowInput.h"
 #include "qellua/ui/ControlUserData.h"
 #include "qellua/ui/MethodFrame.h"
+#include "qellua/ui/SupplierProxy.h"
 #include "qellua/ui/WrapperFactory.h"
+
+#include "toolkit/qelui/ui/UI_NodeManager.h"
 
 #include <QWidget>
 
@@ -117,6 +120,11 @@ int Grab(lua_State* L)
     return PushBoolean(L, widget && GrabWindow(*widget, file));
 }
 
+int Supplier(lua_State* L)
+{
+    return qellua::vellam::PushSupplierProxy(L, qelui::ui::UI_NodeManager::Get()->GetOSDrawSupplier());
+}
+
 const luaL_Reg functions[] = {
     {"newWindow", NewWindow},
     {"press", Mouse<MouseGesture::Press>},
@@ -128,6 +136,7 @@ const luaL_Reg functions[] = {
     {"key", Key},
     {"type", Type},
     {"grab", Grab},
+    {"supplier", Supplier},
     {nullptr, nullptr},
 };
 

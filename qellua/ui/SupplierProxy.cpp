@@ -2,6 +2,7 @@
 #include "qellua/ui/SupplierProxy.h"
 
 #include "qellua/ui/ProxyMetatable.h"
+#include "qellua/ui/VellamMethods.h"
 
 namespace qellua::vellam {
 
@@ -21,7 +22,12 @@ int Collect(lua_State*)
     return 0;
 }
 
-const luaL_Reg methods[] = {{"__gc", Collect}, {"__tostring", ToString}, {nullptr, nullptr}};
+const luaL_Reg methods[] = {
+    {"__gc", Collect},
+    {"__tostring", ToString},
+    {"CreateOffscreenSurface", CreateSupplierOffscreenSurface},
+    {nullptr, nullptr},
+};
 
 }
 

@@ -2,6 +2,8 @@
 #include "qellua/ui/VellamProxy.h"
 
 #include "qellua/ui/ProxyMetatable.h"
+#include "qellua/ui/SurfaceRegistry.h"
+#include "qellua/ui/VellamMethods.h"
 
 namespace qellua::vellam {
 
@@ -14,7 +16,15 @@ int ToString(lua_State* L)
     return qellua::ui::PushAddressText(L, "qelVellam", CheckVellamProxy(L, 1)->context);
 }
 
-const luaL_Reg methods[] = {{"__tostring", ToString}, {nullptr, nullptr}};
+const luaL_Reg methods[] = {
+    {"__tostring", ToString},
+    {"__gc", ReleaseVellamProxy},
+    {"Release", ReleaseVellamProxy},
+    {"GetSurface", GetVellamSurface},
+    {"GetSupplier", GetVellamSupplier},
+    {"CreateOffscreenSurface", CreateVellamOffscreenSurface},
+    {nullptr, nullptr},
+};
 
 }
 
@@ -34,8 +44,10 @@ VellamProxy* PushTemporaryVellamProxy(lua_State* L, qelui::vellam::Vellam& conte
 
 void InvalidateVellamProxy(VellamProxy* proxy)
 {
-    if (proxy)
-        proxy->context = nullptr;
+    if (!proxy || !proxy->context)
+        return;
+    EndContext(proxy->context);
+    proxy->context = nullptr;
 }
 
 VellamProxy* CheckVellamProxy(lua_State* L, int index)
