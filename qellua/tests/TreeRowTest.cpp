@@ -25,6 +25,9 @@ protected:
     }
 
     void Collect() { lua_gc(L, LUA_GCCOLLECT, 0); }
+
+    // How many results the call gives.
+    std::string Results(const std::string& call) { return Eval("select('#', " + call + ")"); }
 };
 
 }
@@ -109,21 +112,20 @@ TEST_F(TreeRowTest, ChildrenParentsAndIndexes)
     EXPECT_EQ(Eval("parent:HasChild()"), "true");
     EXPECT_EQ(Eval("parent:GetChildRow(1):GetNumericID()"), "2");
     EXPECT_EQ(Eval("parent:GetChildRow(1):GetParentRow():GetID()"), "parent");
-    EXPECT_EQ(Eval("select('#', parent:GetParentRow())"), "0");
-    EXPECT_EQ(Eval("select('#', parent:GetChildRow(3))"), "0");
-    EXPECT_EQ(Eval("select('#', parent:GetChildRow(4))"), "0");
-    EXPECT_EQ(Eval("select('#', parent:GetChildRow(-1))"), "0");
     EXPECT_EQ(Eval("parent:GetChildRowIndex(parent:GetChildRow(2))"), "2");
     EXPECT_EQ(Eval("parent:GetChildRowIndex(parent)"), "-1");
 
     Run("list = parent:GetChildRowsInDisplayedOrder()");
     EXPECT_EQ(Eval("#list"), "4");
     EXPECT_EQ(Eval("list[1]:GetNumericID() .. list[3]:GetNumericID()"), "13");
-    // The foreign row's userdata answers every method with nothing.
-    EXPECT_EQ(Eval("select('#', list[4]:GetID())"), "0");
-    EXPECT_EQ(Eval("select('#', list[4]:GetChildRowsInDisplayedOrder())"), "0");
-    EXPECT_EQ(Eval("select('#', parent:GetChildRowIndex(list[4]))"), "0");
-    EXPECT_EQ(Eval("select('#', list[4]:GetChildRowIndex(parent))"), "0");
+    // No top-level parent, no row outside the list, and the foreign row's userdata answers every method with
+    // nothing.
+    for (const char* call : {"parent:GetParentRow()", "parent:GetChildRow(3)", "parent:GetChildRow(4)",
+                             "parent:GetChildRow(-1)", "list[4]:GetID()", "list[4]:GetChildRowsInDisplayedOrder()",
+                             "parent:GetChildRowIndex(list[4])", "list[4]:GetChildRowIndex(parent)"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(Results(call), "0");
+    }
     // A childless row gives an empty table, not nothing.
     EXPECT_EQ(Eval("#list[1]:GetChildRowsInDisplayedOrder()"), "0");
     EXPECT_EQ(Eval("list[1]:HasChild()"), "false");
@@ -137,10 +139,10 @@ TEST_F(TreeRowTest, CellViewsCustomChildrenAndColours)
     SetGlobal("row", row);
     for (const char* column : {"-1", "0", "1", "2", "3"}) {
         SCOPED_TRACE(column);
-        EXPECT_EQ(Eval(std::string("select('#', row:GetCellView(") + column + "))"), "0");
+        EXPECT_EQ(Results(std::string("row:GetCellView(") + column + ")"), "0");
     }
     EXPECT_EQ(Eval("row:HasCustomChild()"), "false");
-    EXPECT_EQ(Eval("select('#', row:GetCustomChild())"), "0");
+    EXPECT_EQ(Results("row:GetCustomChild()"), "0");
     tree.SetRowHasCustomChild(row, true, 20);
     EXPECT_EQ(Eval("row:HasCustomChild()"), "true");
     EXPECT_EQ(Eval("row:GetCustomChild() ~= nil"), "true");
@@ -171,7 +173,7 @@ TEST_F(TreeRowTest, ACollectedRowUserdataHoldsNoRow)
     SetGlobal("row", row);
     Run("getmetatable(row).__gc(row) getmetatable(row).__gc(row)");
     EXPECT_EQ(row->GetRefCount(), 1);
-    EXPECT_EQ(Eval("select('#', row:GetNumericID())"), "0");
+    EXPECT_EQ(Results("row:GetNumericID()"), "0");
     EXPECT_EQ(Error("row:SetID()"), "");
 }
 
