@@ -2,6 +2,7 @@
 #include "qellua/ui/ControlsModule.h"
 
 #include "qellua/ui/ControlUserData.h"
+#include "qellua/ui/LuaMultiColumnTreeRowWrapper.h"
 
 namespace qellua::ui {
 
@@ -83,6 +84,8 @@ int OpenControlsModule(lua_State* L)
             lua_pop(L, 1);
         }
     }
+    EnsureRowMetatable(L);
+    lua_pop(L, 1);
     PushInteractiveChangeMessageTable(L);
     lua_pop(L, 1);
     if (PushOpenedModule(L))
