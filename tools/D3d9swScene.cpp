@@ -1,6 +1,7 @@
 // d3d9sw-scene SCENE OUT: runs a scene script against the software Direct3D 9 device and writes the target.
 #include "platform/d3d9/D3D9.h"
 #include "platform/d3d9/Formats.h"
+#include "platform/d3d9/shader/ShaderMachine.h"
 #include "tools/scene/SceneOutput.h"
 #include "tools/scene/SceneScript.h"
 
@@ -156,9 +157,15 @@ bool SceneRunner::perform(const scene::ShaderFile& s)
     std::vector<std::uint8_t> bytes;
     if (!read(s.file, bytes))
         return false;
-    // The tokens, with an end token after them so that a stream without one is refused, not overrun.
-    std::vector<DWORD> tokens(bytes.size() / 4 + 1, 0x0000FFFF);
-    std::memcpy(tokens.data(), bytes.data(), bytes.size() / 4 * 4);
+    std::vector<DWORD> tokens(bytes.size() / 4);
+    std::memcpy(tokens.data(), bytes.data(), tokens.size() * 4);
+    // The device reads a stream up to its end token, as Direct3D does: a file's stream is checked within its own
+    // length first, so that a cut or lying one is refused instead of read past.
+    const char* create = s.pixel ? "CreatePixelShader" : "CreateVertexShader";
+    d3d9sw::shader::ShaderProgram program;
+    std::string reason;
+    if (!d3d9sw::shader::readShader(tokens.data(), tokens.size(), program, reason))
+        return call(D3DERR_INVALIDCALL, create);
     if (s.pixel) {
         pixelShader_.reset();
         return call(device_.object->CreatePixelShader(tokens.data(), &pixelShader_.object), "CreatePixelShader") &&

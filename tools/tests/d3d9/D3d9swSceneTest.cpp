@@ -124,6 +124,8 @@ TEST_F(D3d9swSceneTest, ExitStatusesAndMessages)
     mesh.rectangle(-1, 1, 1, -1, 0.5f, {1, 1, 1, 1});
     const std::string streams = mesh.lines("statuses");
     writeBytes("bad.tok", "\x00\x02\xFE\xFF\x99\x00\x00\x00", 8);
+    // A ps_2_0 stream whose one instruction says 14 more tokens follow, and then ends.
+    writeBytes("cut.tok", "\x00\x02\xFF\xFF\x01\x00\x00\x0E", 8);
     struct Case {
         std::string scene;
         int status;
@@ -141,6 +143,7 @@ TEST_F(D3d9swSceneTest, ExitStatusesAndMessages)
         {"target 8 8 BOGUS\n", 2, "line 1: bad target line"},
         {"target 8 8 A8R8G8B8\nvs missing\n", 1, "line 2: cannot read"},
         {"target 8 8 A8R8G8B8\nvs bad\n", 3, "line 2: CreateVertexShader failed"},
+        {"target 8 8 A8R8G8B8\nps cut\n", 3, "line 2: CreatePixelShader failed"},
         {"target 8 8 A8R8G8B8\n" + streams + "draw 0 1 3\n", 3, "line 5: DrawIndexedPrimitive failed"},
         {"target 8 8 DXT1\n", 3, "line 1: CreateRenderTarget failed"},
         {"target 8 8 A8R8G8B8\nclear ZBUFFER 0 1 0\n", 3, "line 2: Clear failed"},
