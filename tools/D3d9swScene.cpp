@@ -162,9 +162,9 @@ bool SceneRunner::perform(const scene::ShaderFile& s)
     // The device reads a stream up to its end token, as Direct3D does: a file's stream is checked within its own
     // length first, so that a cut or lying one is refused instead of read past.
     const char* create = s.pixel ? "CreatePixelShader" : "CreateVertexShader";
-    d3d9sw::shader::ShaderProgram program;
+    d3d9sw::ShaderProgram program;
     std::string reason;
-    if (!d3d9sw::shader::readShader(tokens.data(), tokens.size(), program, reason))
+    if (!d3d9sw::readShader(tokens.data(), tokens.size(), program, reason))
         return call(D3DERR_INVALIDCALL, create);
     if (s.pixel) {
         pixelShader_.reset();
