@@ -1,5 +1,6 @@
 // The methods that register script functions for a control's change notifications, and the text edit's.
 #include "qellua/ui/MethodTables.h"
+#include "qellua/ui/TextArguments.h"
 
 #include "qellua/ui/ChangeBinders.h"
 #include "qellua/ui/MethodFrame.h"
@@ -61,9 +62,7 @@ int SelectAll(lua_State* L)
 int SetStringValue(lua_State* L)
 {
     return TextEditMethod(L, [L](UI_TextEdit& edit) {
-        size_t length = 0;
-        const char* text = luaL_checklstring(L, 2, &length);
-        edit.SetValue(qelcore::utility::UTF8to16({text, length}));
+        edit.SetValue(CheckText(L, 2));
         return 0;
     });
 }
@@ -71,8 +70,7 @@ int SetStringValue(lua_State* L)
 int GetStringValue(lua_State* L)
 {
     return TextEditMethod(L, [L](UI_TextEdit& edit) {
-        const std::string text = qelcore::utility::UTF16to8(edit.GetValue());
-        lua_pushlstring(L, text.data(), text.size());
+        PushText(L, edit.GetValue());
         return 1;
     });
 }

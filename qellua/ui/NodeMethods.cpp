@@ -1,6 +1,7 @@
 // The node methods that start every wrapper class's chain: the node tree, geometry, visibility, tool tips,
 // focus, timers, redraw and the identity mark of control userdata.
 #include "qellua/ui/MethodTables.h"
+#include "qellua/ui/TextArguments.h"
 
 #include "qellua/ValueConverters.h"
 #include "qellua/ui/MethodFrame.h"
@@ -215,8 +216,7 @@ int SetLocalRectF(lua_State* L)
 int GetToolTip(lua_State* L)
 {
     return NodeMethod(L, [L](UI_Node& node) {
-        const std::string text = qelcore::utility::UTF16to8(node.UI_GetToolTip());
-        lua_pushlstring(L, text.data(), text.size());
+        PushText(L, node.UI_GetToolTip());
         return 1;
     });
 }

@@ -1,5 +1,6 @@
 // The methods of the text part of controls: label text, font size and alignment.
 #include "qellua/ui/MethodTables.h"
+#include "qellua/ui/TextArguments.h"
 
 #include "qellua/ValueConverters.h"
 #include "qellua/ui/MethodFrame.h"
@@ -18,9 +19,7 @@ using qelui::controls::UI_TextControlBase;
 int SetLabelText(lua_State* L)
 {
     return ControlMethod<UI_TextControlBase>(L, [L](UI_TextControlBase& control) {
-        size_t length = 0;
-        const char* text = luaL_checklstring(L, 2, &length);
-        control.SetLabelText(qelcore::utility::UTF8to16(std::string_view(text, length)));
+        control.SetLabelText(CheckText(L, 2));
         return 0;
     });
 }
@@ -28,8 +27,7 @@ int SetLabelText(lua_State* L)
 int GetLabelText(lua_State* L)
 {
     return ControlMethod<UI_TextControlBase>(L, [L](UI_TextControlBase& control) {
-        const std::string text = qelcore::utility::UTF16to8(control.GetLabelText());
-        lua_pushlstring(L, text.data(), text.size());
+        PushText(L, control.GetLabelText());
         return 1;
     });
 }
