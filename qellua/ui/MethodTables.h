@@ -21,5 +21,12 @@ extern const luaL_Reg buttonMethods[];
 extern const luaL_Reg popupMethods[];
 extern const luaL_Reg searchBoxMethods[];
 extern const luaL_Reg sliderMethods[];
+// Multi-column trees: their rows, their look, and their operations with dragging and dropping.
+extern const luaL_Reg treeRowMethods[];
+extern const luaL_Reg treeViewMethods[];
+extern const luaL_Reg treeOperationMethods[];
+// Sets the tree's operation names and drop actions in the table on top of the stack.
+void RegisterTreeConstants(lua_State* L);
+extern const luaL_Reg headerRowMethods[];
 
 }

@@ -35,7 +35,9 @@ constexpr WrapperClassRow rows[] = {
     {C::ScrollView, "qelScrollView", {C::InteractiveControlView, _}, {}},
     {C::ListBox, "qelListBox", {C::InteractiveControlView, _}, {}},
     {C::ListBoxItem, "qelUI_ListBoxItem", {C::InteractiveControlView, _}, {}},
-    {C::MultiColumnTreeHeaderRow, "qelMultiColumnTreeHeaderRow", {C::InteractiveControlView, C::TextControlBase, _}, {}},
+    {C::MultiColumnTreeHeaderRow, "qelMultiColumnTreeHeaderRow", {C::InteractiveControlView, C::TextControlBase, _},
+     {headerRowMethods}},
+    {C::MultiColumnTree, "Qel.MultiColumnTree", {C::SubView, _}, {treeRowMethods, treeViewMethods, treeOperationMethods}},
     {C::StaticText, "qelStaticText", {C::ControlView, C::TextControlBase, _}, {}},
     {C::StaticImage, "qelUI_StaticImage", {C::ControlView, _}, {}},
     {C::ProgressBar, "qelProgressBar", {C::ControlView, _}, {}},
@@ -75,6 +77,8 @@ void RegisterMethods(lua_State* L, WrapperClass id)
             break;
         luaL_register(L, nullptr, methods);
     }
+    if (id == WrapperClass::MultiColumnTree)
+        RegisterTreeConstants(L);
 }
 
 }
