@@ -6,6 +6,7 @@
 #include "bench/support/QtScenes.h"
 
 #include "qellua/ui/LuaMultiColumnTree.h"
+#include "qellua/ui/LuaMultiColumnTreeRow.h"
 #include "qellua/ui/WrapperFactory.h"
 
 #include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
@@ -13,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -83,42 +86,41 @@ struct TreeScene {
     QWidget& widget() const { return *static_cast<QWidget*>(window->GetPlatformWindow()); }
 };
 
-void BM_TreeRowsFromScript(benchmark::State& state)
+// Times the filling of a fresh tree, made and freed off the clock.
+template <typename Fill>
+void TimeFill(benchmark::State& state, Fill&& fill)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto scene = std::make_unique<TreeScene>();
         state.ResumeTiming();
-        scene->FillFromScript();
+        fill(*scene);
         state.PauseTiming();
         scene.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_TreeRowsFromScript(benchmark::State& state)
+{
+    TimeFill(state, [](TreeScene& scene) { scene.FillFromScript(); });
 }
 BENCHMARK(BM_TreeRowsFromScript)->Unit(benchmark::kMillisecond);
 
 void BM_TreeRowsInCpp(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto scene = std::make_unique<TreeScene>();
-        state.ResumeTiming();
-        scene->FillInCpp();
-        state.PauseTiming();
-        scene.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    TimeFill(state, [](TreeScene& scene) { scene.FillInCpp(); });
 }
 BENCHMARK(BM_TreeRowsInCpp)->Unit(benchmark::kMillisecond);
 
 // Each sort flips the header's direction, so that every one reorders every list of siblings.
-void SortRows(benchmark::State& state, const char* setup)
+template <typename Setup>
+void SortRows(benchmark::State& state, Setup&& setup)
 {
     TreeScene scene;
     scene.FillInCpp();
-    scene.script.Run(setup);
+    setup(scene);
     bool ascending = true;
     for (auto _ : state) {
         ascending = !ascending;
@@ -130,32 +132,30 @@ void SortRows(benchmark::State& state, const char* setup)
 
 void BM_TreeSortScriptComparator(benchmark::State& state)
 {
-    SortRows(state, "tree:BindQelOperation(tree.mctRowSortingFunction, function(a, b) return a:GetID() < b:GetID() end)");
+    SortRows(state, [](TreeScene& scene) {
+        scene.script.Run(
+            "tree:BindQelOperation(tree.mctRowSortingFunction, function(a, b) return a:GetID() < b:GetID() end)");
+    });
 }
 BENCHMARK(BM_TreeSortScriptComparator)->Unit(benchmark::kMillisecond);
 
 void BM_TreeSortScriptCellData(benchmark::State& state)
 {
-    SortRows(state, "tree:BindQelOperation(tree.mctCellSortDataFunction, function(row) return row:GetID() end)");
+    SortRows(state, [](TreeScene& scene) {
+        scene.script.Run("tree:BindQelOperation(tree.mctCellSortDataFunction, function(row) return row:GetID() end)");
+    });
 }
 BENCHMARK(BM_TreeSortScriptCellData)->Unit(benchmark::kMillisecond);
 
 void BM_TreeSortToolkitText(benchmark::State& state)
 {
-    TreeScene scene;
-    scene.FillInCpp();
-    scene.tree->SetCellSortDataFunction(std::make_shared<qelui::controls::CellSortDataFunction>(
-        [](qelui::controls::UI_MultiColumnTreeRow* row, int32_t) {
-            const std::string id = static_cast<LuaMultiColumnTreeRow*>(row)->GetID();
-            return std::u16string(id.begin(), id.end());
-        }));
-    bool ascending = true;
-    for (auto _ : state) {
-        ascending = !ascending;
-        scene.header->SetSortDirection(ascending);
-        scene.tree->SortTree();
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    SortRows(state, [](TreeScene& scene) {
+        scene.tree->SetCellSortDataFunction(std::make_shared<qelui::controls::CellSortDataFunction>(
+            [](qelui::controls::UI_MultiColumnTreeRow* row, int32_t) {
+                const std::string id = static_cast<LuaMultiColumnTreeRow*>(row)->GetID();
+                return std::u16string(id.begin(), id.end());
+            }));
+    });
 }
 BENCHMARK(BM_TreeSortToolkitText)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 
 #include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
 
+#include <new>
 #include <string>
 #include <utility>
 
@@ -42,7 +43,12 @@ TEST_F(TreeTest, NativeRowsAreFoundByIdInPreOrder)
     const qelui::controls::UI_MultiColumnTreeRowP foreign(new qelui::controls::UI_MultiColumnTreeRow(true));
     ASSERT_GE(tree->AppendRow(foreign, nullptr), 0);
     append(9, foreign);
-    SetGlobal("pushed", grandchild);
+    // Pushed as the panels push their rows: the wrapper made in a userdata of its size, with the row metatable.
+    void* block = lua_newuserdata(L, sizeof(qellua::ui::LuaMultiColumnTreeRowWrapper));
+    new (block) qellua::ui::LuaMultiColumnTreeRowWrapper(grandchild);
+    luaL_getmetatable(L, qellua::ui::LuaMultiColumnTreeRowWrapper::GetMetatableName());
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "pushed");
 
     const Expectation cases[] = {
         {"tree:GetRowByNumericId(7):GetParentRow():GetNumericID()", "2"},
