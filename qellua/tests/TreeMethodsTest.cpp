@@ -4,6 +4,10 @@
 
 #include "qellua/ui/LuaBindingTable.h"
 
+#include "toolkit/qelui/qt/QtDrawing.h"
+#include "toolkit/qelui/ui/UI_NodeManager.h"
+#include "toolkit/qelui/vellam/Vellam.h"
+
 #include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
 
 #include <new>
@@ -262,6 +266,26 @@ TEST_F(TreeTest, SelfWithoutATreeOrOfAnotherClass)
     EXPECT_EQ(Error("methods.CountRows(qc.NewSubView(), true)"),
               "$$$/qelcore/utility/Error/InvalidTypeConversion=Invalid type conversion.");
     EXPECT_EQ(Error("methods.CountRows(42)"), "Bad user data");
+}
+
+// The tree's background, drawn on a 16 x 16 offscreen surface: the custom colour while one is set, else the toolkit's.
+TEST_F(TreeTest, BackgroundIsTheCustomColourWhileOneIsSet)
+{
+    qelui::vellam::SupplierInterface* supplier = qelui::ui::UI_NodeManager::Get()->GetOSDrawSupplier();
+    const auto corner = [this, supplier] {
+        const qelui::vellam::SurfaceP surface = supplier->CreateOffscreenSurface(16, 16, false);
+        qelui::vellam::Vellam context(supplier, surface.get());
+        tree->DrawBackground(context);
+        const qelui::vellam::ImageP image = surface->GetImage();
+        const auto* qtImage = dynamic_cast<const qelui::qt::QtImage*>(image.get());
+        return qtImage ? qtImage->GetQImage().pixel(4, 4) : QRgb{0};
+    };
+    const QRgb plain = corner();
+    Run("tree:SetCustomBackgroundColor({red = 1, green = 0, blue = 0, alpha = 1})");
+    EXPECT_EQ(corner(), qRgba(255, 0, 0, 255));
+    Run("tree:ClearCustomBackgroundColor()");
+    EXPECT_EQ(corner(), plain);
+    EXPECT_NE(plain, qRgba(255, 0, 0, 255));
 }
 
 }
