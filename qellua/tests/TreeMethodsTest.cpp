@@ -4,12 +4,16 @@
 
 #include "qellua/ui/LuaBindingTable.h"
 
+#include "qellua/ui/VellamProxy.h"
+
 #include "toolkit/qelui/qt/QtDrawing.h"
+#include "toolkit/qelui/ui/Theme.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/vellam/Vellam.h"
 
 #include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
 
+#include <functional>
 #include <new>
 #include <string>
 #include <utility>
@@ -286,6 +290,53 @@ TEST_F(TreeTest, BackgroundIsTheCustomColourWhileOneIsSet)
     Run("tree:ClearCustomBackgroundColor()");
     EXPECT_EQ(corner(), plain);
     EXPECT_NE(plain, qRgba(255, 0, 0, 255));
+}
+
+// Cell text drawn by the script method beside the toolkit's own call with the arguments in the same order.
+TEST_F(TreeTest, CellStringsDrawAsTheToolkitDrawsThem)
+{
+    using qelui::controls::UI_MultiColumnTree;
+    qelui::vellam::SupplierInterface* supplier = qelui::ui::UI_NodeManager::Get()->GetOSDrawSupplier();
+    const qelcore::geom::RectF cell(2, 2, 150, 24);
+    const qelui::vellam::ColorRGBA blue{0, 0, 1, 1};
+    const auto picture = [supplier](const std::function<void(qelui::vellam::Vellam&)>& draw) {
+        const qelui::vellam::SurfaceP surface = supplier->CreateOffscreenSurface(160, 30, false);
+        qelui::vellam::Vellam context(supplier, surface.get());
+        draw(context);
+        const qelui::vellam::ImageP image = surface->GetImage();
+        const auto* qtImage = dynamic_cast<const qelui::qt::QtImage*>(image.get());
+        return qtImage ? qtImage->GetQImage() : QImage();
+    };
+    struct CellCase {
+        const char* arguments;
+        float size;
+        float inset;
+        std::u16string second;
+        int32_t alignment;
+    };
+    const CellCase cases[] = {
+        {"20, 30, nil, 'Side', 2", 20, 30, u"Side", 2},
+        {"nil, nil, 42", UI_MultiColumnTree::GetCellTextFontSize(), UI_MultiColumnTree::GetCellTextLeftInset(), u"", 0},
+        {"9, 0, 'no such font', nil, 1", 9, 0, u"", 1},
+    };
+    for (const CellCase& test : cases) {
+        SCOPED_TRACE(test.arguments);
+        const QImage scripted = picture([&](qelui::vellam::Vellam& context) {
+            qellua::vellam::VellamProxy* proxy = qellua::vellam::PushTemporaryVellamProxy(L, context);
+            lua_setglobal(L, "ctx");
+            Run(std::string("tree:DrawCellString(ctx, {left = 2, top = 2, width = 150, height = 24}, 'Cell text', "
+                            "{red = 0, green = 0, blue = 1, alpha = 1}, ") +
+                test.arguments + ")");
+            qellua::vellam::InvalidateVellamProxy(proxy);
+        });
+        const QImage native = picture([&](qelui::vellam::Vellam& context) {
+            UI_MultiColumnTree::DrawCellString(context, cell, u"Cell text", blue, test.size, test.inset,
+                                               qelui::ui::GetFontName(0), test.second, test.alignment, 2);
+        });
+        ASSERT_NE(native, picture([](qelui::vellam::Vellam&) {}));
+        EXPECT_EQ(scripted, native);
+    }
+    Run("ctx = nil");
 }
 
 }
