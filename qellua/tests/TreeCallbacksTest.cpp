@@ -5,6 +5,7 @@
 #include "toolkit/qelui/datatransfer/DataTransfer.h"
 
 #include <string>
+#include <utility>
 
 namespace qellua_tests {
 
@@ -197,6 +198,23 @@ TEST_F(TreeCallbacksTest, DropSupport)
     EXPECT_EQ(Eval("seen"), "3 20 170 none 5 true ");
     Run("kept = nil");
     Collect();
+}
+
+// True skips the toolkit's own menu; a failing function counts as handled; nothing leaves the menu to the toolkit.
+TEST_F(TreeCallbacksTest, TheContextMenuFunctionAnswersForTheToolkit)
+{
+    const qelui::controls::UI_MultiColumnTreeRowP row = tree->GetRow(1);
+    EXPECT_FALSE(tree->NotifyOfRowContextMenu(row, qelcore::geom::PointF(5, 20), tree, 0));
+    const std::pair<const char*, bool> cases[] = {
+        {"return true", true}, {"return 0", true}, {"", false}, {"return false", false}, {"error('no menu')", true}};
+    for (const auto& [body, handled] : cases) {
+        SCOPED_TRACE(body);
+        Run(std::string("tree:BindQelOperation('mctRowContextMenu', function(row, point, node, column) "
+                        "  asked = table.concat({row:GetID(), point.x, point.y, tostring(node == nil), column}, ' ') ") +
+            body + " end)");
+        EXPECT_EQ(tree->NotifyOfRowContextMenu(row, qelcore::geom::PointF(5, 20), tree, 1), handled);
+        EXPECT_EQ(Eval("asked"), "C 5 20 false 2");
+    }
 }
 
 }
