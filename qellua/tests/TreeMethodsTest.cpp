@@ -30,6 +30,18 @@ struct Expectation {
     const char* value;
 };
 
+// What the function draws on a new offscreen surface of the size, with the operating system's supplier.
+QImage Picture(int width, int height, const std::function<void(qelui::vellam::Vellam&)>& draw)
+{
+    qelui::vellam::SupplierInterface* supplier = qelui::ui::UI_NodeManager::Get()->GetOSDrawSupplier();
+    const qelui::vellam::SurfaceP surface = supplier->CreateOffscreenSurface(width, height, false);
+    qelui::vellam::Vellam context(supplier, surface.get());
+    draw(context);
+    const qelui::vellam::ImageP image = surface->GetImage();
+    const auto* qtImage = dynamic_cast<const qelui::qt::QtImage*>(image.get());
+    return qtImage ? qtImage->GetQImage() : QImage();
+}
+
 }
 
 // As the panels do: rows made natively with numeric ids, found by scripts in pre-order, with a row of another class
@@ -275,14 +287,8 @@ TEST_F(TreeTest, SelfWithoutATreeOrOfAnotherClass)
 // The tree's background, drawn on a 16 x 16 offscreen surface: the custom colour while one is set, else the toolkit's.
 TEST_F(TreeTest, BackgroundIsTheCustomColourWhileOneIsSet)
 {
-    qelui::vellam::SupplierInterface* supplier = qelui::ui::UI_NodeManager::Get()->GetOSDrawSupplier();
-    const auto corner = [this, supplier] {
-        const qelui::vellam::SurfaceP surface = supplier->CreateOffscreenSurface(16, 16, false);
-        qelui::vellam::Vellam context(supplier, surface.get());
-        tree->DrawBackground(context);
-        const qelui::vellam::ImageP image = surface->GetImage();
-        const auto* qtImage = dynamic_cast<const qelui::qt::QtImage*>(image.get());
-        return qtImage ? qtImage->GetQImage().pixel(4, 4) : QRgb{0};
+    const auto corner = [this] {
+        return Picture(16, 16, [this](qelui::vellam::Vellam& context) { tree->DrawBackground(context); }).pixel(4, 4);
     };
     const QRgb plain = corner();
     Run("tree:SetCustomBackgroundColor({red = 1, green = 0, blue = 0, alpha = 1})");
@@ -296,17 +302,9 @@ TEST_F(TreeTest, BackgroundIsTheCustomColourWhileOneIsSet)
 TEST_F(TreeTest, CellStringsDrawAsTheToolkitDrawsThem)
 {
     using qelui::controls::UI_MultiColumnTree;
-    qelui::vellam::SupplierInterface* supplier = qelui::ui::UI_NodeManager::Get()->GetOSDrawSupplier();
     const qelcore::geom::RectF cell(2, 2, 150, 24);
     const qelui::vellam::ColorRGBA blue{0, 0, 1, 1};
-    const auto picture = [supplier](const std::function<void(qelui::vellam::Vellam&)>& draw) {
-        const qelui::vellam::SurfaceP surface = supplier->CreateOffscreenSurface(160, 30, false);
-        qelui::vellam::Vellam context(supplier, surface.get());
-        draw(context);
-        const qelui::vellam::ImageP image = surface->GetImage();
-        const auto* qtImage = dynamic_cast<const qelui::qt::QtImage*>(image.get());
-        return qtImage ? qtImage->GetQImage() : QImage();
-    };
+    const auto picture = [](const std::function<void(qelui::vellam::Vellam&)>& draw) { return Picture(160, 30, draw); };
     struct CellCase {
         const char* arguments;
         float size;
