@@ -3,6 +3,7 @@
 #include "qellua/tests/BindingsFixture.h"
 
 #include "qellua/ui/ControlUserData.h"
+#include "qellua/ui/LuaOverlaySubView.h"
 #include "qellua/ui/MethodTables.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -50,6 +51,12 @@ enum Links : unsigned {
     kPopup = 64,
     kSearchBox = 128,
     kSlider = 256,
+    kListBox = 512,
+    kListBoxItem = 1024,
+    kSectionView = 2048,
+    kSplitterView = 4096,
+    kArrangementView = 8192,
+    kOverlaySubView = 16384,
 };
 constexpr unsigned kControl = kSubView | kControlView;
 constexpr unsigned kInteractiveControl = kControl | kInteractive;
@@ -73,9 +80,10 @@ const std::vector<ClassCase>& Cases()
     static const std::vector<ClassCase> cases = {
         {"plain node", Make<qelui::ui::UI_Node>(), "qelUINode", 0},
         {"sub view", Make<qelui::ui::UI_SubView>(), "qelSubView", kSubView},
-        {"arrangement view", Make<qelui::ui::UI_ArrangementView>(), "qelArrangementView", kSubView},
-        {"section view", Make<controls::UI_SectionView>(), "qelSectionView", kSubView},
-        {"splitter view", Make<controls::UI_SplitterView>(), "qelSplitterView", kSubView},
+        {"overlay sub view", Make<qellua::ui::LuaOverlaySubView>(), "qelOverlaySubView", kSubView | kOverlaySubView},
+        {"arrangement view", Make<qelui::ui::UI_ArrangementView>(), "qelArrangementView", kSubView | kArrangementView},
+        {"section view", Make<controls::UI_SectionView>(), "qelSectionView", kSubView | kSectionView},
+        {"splitter view", Make<controls::UI_SplitterView>(), "qelSplitterView", kSubView | kSplitterView},
         {"control view", Make<controls::UI_ControlView>(), "qelControlView", kControl},
         {"interactive control", Make<controls::UI_InteractiveControlView>(), "qelInteractiveControlView",
          kInteractiveControl},
@@ -102,8 +110,8 @@ const std::vector<ClassCase>& Cases()
         {"slider", Make<controls::UI_Slider>(), "qelUI_Slider", kInteractiveControl | kSlider},
         {"scroll bar", Make<controls::UI_ScrollBar>(), "qelUI_ScrollBar", kInteractiveControl},
         {"scroll view", Make<controls::UI_ScrollView>(), "qelScrollView", kInteractiveControl},
-        {"list box", Make<controls::UI_ListBox>(), "qelListBox", kInteractiveControl},
-        {"list box item", Make<controls::UI_ListBoxItem>(), "qelUI_ListBoxItem", kInteractiveControl},
+        {"list box", Make<controls::UI_ListBox>(), "qelListBox", kInteractiveControl | kListBox},
+        {"list box item", Make<controls::UI_ListBoxItem>(), "qelUI_ListBoxItem", kInteractiveControl | kListBoxItem},
         {"tree header row", [] { return UI_NodeP(new controls::UI_MultiColumnTreeHeaderRow(nullptr)); },
          "qelMultiColumnTreeHeaderRow", kInteractiveControl | kText},
         {"window", Make<qelui::ui::OS_Window>(), "qelOS_Window", 0},
@@ -144,6 +152,18 @@ std::set<std::string> ChainNames(unsigned links)
         AddNames(names, searchBoxMethods);
     if (links & kSlider)
         AddNames(names, sliderMethods);
+    if (links & kListBox)
+        AddNames(names, listBoxMethods);
+    if (links & kListBoxItem)
+        AddNames(names, listBoxItemMethods);
+    if (links & kSectionView)
+        AddNames(names, sectionViewMethods);
+    if (links & kSplitterView)
+        AddNames(names, splitterViewMethods);
+    if (links & kArrangementView)
+        AddNames(names, arrangementViewMethods);
+    if (links & kOverlaySubView)
+        AddNames(names, overlaySubViewMethods);
     return names;
 }
 
