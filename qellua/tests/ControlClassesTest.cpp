@@ -3,6 +3,7 @@
 #include "qellua/tests/BindingsFixture.h"
 
 #include "qellua/ui/ControlUserData.h"
+#include "qellua/ui/LuaMultiColumnTree.h"
 #include "qellua/ui/LuaOverlaySubView.h"
 #include "qellua/ui/MethodTables.h"
 #include "qellua/ui/WrapperFactory.h"
@@ -51,12 +52,14 @@ enum Links : unsigned {
     kPopup = 64,
     kSearchBox = 128,
     kSlider = 256,
-    kListBox = 512,
-    kListBoxItem = 1024,
-    kSectionView = 2048,
-    kSplitterView = 4096,
-    kArrangementView = 8192,
-    kOverlaySubView = 16384,
+    kHeaderRow = 512,
+    kTree = 1024,
+    kListBox = 2048,
+    kListBoxItem = 4096,
+    kSectionView = 8192,
+    kSplitterView = 16384,
+    kArrangementView = 32768,
+    kOverlaySubView = 65536,
 };
 constexpr unsigned kControl = kSubView | kControlView;
 constexpr unsigned kInteractiveControl = kControl | kInteractive;
@@ -113,7 +116,8 @@ const std::vector<ClassCase>& Cases()
         {"list box", Make<controls::UI_ListBox>(), "qelListBox", kInteractiveControl | kListBox},
         {"list box item", Make<controls::UI_ListBoxItem>(), "qelUI_ListBoxItem", kInteractiveControl | kListBoxItem},
         {"tree header row", [] { return UI_NodeP(new controls::UI_MultiColumnTreeHeaderRow(nullptr)); },
-         "qelMultiColumnTreeHeaderRow", kInteractiveControl | kText},
+         "qelMultiColumnTreeHeaderRow", kInteractiveControl | kText | kHeaderRow},
+        {"multi-column tree", Make<qellua::ui::LuaMultiColumnTree>(), "Qel.MultiColumnTree", kSubView | kTree},
         {"window", Make<qelui::ui::OS_Window>(), "qelOS_Window", 0},
         {"popup view container", Make<qelui::ui::OS_PopupViewContainer>(), "qelOS_Window", 0},
     };
@@ -164,6 +168,20 @@ std::set<std::string> ChainNames(unsigned links)
         AddNames(names, arrangementViewMethods);
     if (links & kOverlaySubView)
         AddNames(names, overlaySubViewMethods);
+    if (links & kHeaderRow)
+        AddNames(names, headerRowMethods);
+    if (links & kTree) {
+        AddNames(names, treeRowMethods);
+        AddNames(names, treeViewMethods);
+        AddNames(names, treeOperationMethods);
+        for (const char* constant :
+             {"mctDrawCell", "mctRowVisibilityChanged", "mctRowDisclosureChanged", "mctRowOpenStateChanged",
+              "mctSelectionChanged", "mctSelectedRowsBeingDragged", "mctRowSortingFunction", "mctCellSortDataFunction",
+              "mctColumnResized", "mctDropSupport", "mctRowSingleClickDown", "mctRowSingleClickUp",
+              "mctRowDoubleClick", "kDropAction_DragEnter", "kDropAction_DragOver", "kDropAction_DragLeave",
+              "kDropAction_Drop"})
+            names.insert(constant);
+    }
     return names;
 }
 

@@ -1,6 +1,7 @@
 // The functions of the table "qelcontrols": each creates one toolkit control and pushes it through the wrapper
 // factory; argument errors are raised before anything is created.
 #include "qellua/ui/ControlsModule.h"
+#include "qellua/ui/LuaMultiColumnTree.h"
 
 #include "qellua/ui/LuaOverlaySubView.h"
 #include "qellua/ui/MethodFrame.h"
@@ -151,6 +152,7 @@ const luaL_Reg controlsModuleFunctions[] = {
     {"NewListBox", NewListBox},
     {"NewProgressBar", NewPlain<controls::UI_ProgressBar>},
     {"NewMultiColumnTreeHeaderRow", NewMultiColumnTreeHeaderRow},
+    {"NewMultiColumnTree", NewPlain<LuaMultiColumnTree>},
     {"NewStaticText", NewPlain<controls::UI_StaticText>},
     {"NewTextButton", NewPlain<controls::UI_TextButton>},
     {"NewDisclosureTriangleButton", NewPlain<controls::UI_DisclosureTriangleButton>},

@@ -6,6 +6,7 @@
 #include "qellua/ui/TextArguments.h"
 #include "qellua/ui/WrapperFactory.h"
 
+#include "toolkit/qelui/controls/HoldWhileCalling.h"
 #include "toolkit/qelui/controls/UI_ListBox.h"
 
 #include <memory>

@@ -27,5 +27,12 @@ extern const luaL_Reg sectionViewMethods[];
 extern const luaL_Reg splitterViewMethods[];
 extern const luaL_Reg arrangementViewMethods[];
 extern const luaL_Reg overlaySubViewMethods[];
+// Multi-column trees: their rows, their look, and their operations with dragging and dropping.
+extern const luaL_Reg treeRowMethods[];
+extern const luaL_Reg treeViewMethods[];
+extern const luaL_Reg treeOperationMethods[];
+// Sets the tree's operation names and drop actions in the table on top of the stack.
+void RegisterTreeConstants(lua_State* L);
+extern const luaL_Reg headerRowMethods[];
 
 }

@@ -2,6 +2,7 @@
 #include "qellua/ui/QelBinder.h"
 
 #include "qellua/ValueConverters.h"
+#include "qellua/ui/DrawScope.h"
 #include "qellua/ui/EventValues.h"
 #include "qellua/ui/ScriptFunctions.h"
 #include "qellua/ui/VellamProxy.h"
@@ -23,29 +24,6 @@ int PushControl(lua_State* L, UI_Node* node)
 {
     return LuaControlWrapperFactory(qelui::ui::UI_NodeP(node), L) ? 1 : 0;
 }
-
-// A draw callback's surface state and context proxy: the surface's state pushed with anti-aliasing on, and on the
-// way out the proxy ended (a script that kept it can no longer draw) and the state popped.
-class DrawScope {
-public:
-    explicit DrawScope(qelui::vellam::SurfaceInterface& surface) : surface_(surface)
-    {
-        surface_.PushStateStack();
-        surface_.SetAntiAliasPolicy(qelui::vellam::kAntiAliasPolicy_Med);
-    }
-    ~DrawScope()
-    {
-        vellam::InvalidateVellamProxy(proxy);
-        surface_.PopStateStack();
-    }
-    DrawScope(const DrawScope&) = delete;
-    DrawScope& operator=(const DrawScope&) = delete;
-
-    vellam::VellamProxy* proxy = nullptr;
-
-private:
-    qelui::vellam::SurfaceInterface& surface_;
-};
 
 }
 

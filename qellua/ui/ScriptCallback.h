@@ -5,6 +5,7 @@
 #include "qellua/ui/BoundFunction.h"
 
 #include <memory>
+#include <utility>
 
 namespace qellua::ui {
 
@@ -21,23 +22,19 @@ public:
     template <typename Push, typename Read>
     void Call(int results, Push&& push, Read&& read) const
     {
-        const BoundFunction& function = reference_->function;
-        if (!CanCall(function, kStackRoom))
-            return;
-        lua_State* main = function.main;
-        const StackKeeper keeper(main);
-        lua_rawgeti(main, LUA_REGISTRYINDEX, function.reference);
-        const int arguments = push(main);
-        if (lua_pcall(main, arguments, results, 0) == 0)
-            read(main);
+        CallBoundFunctionFor(reference_->function, kStackRoom, results, std::forward<Push>(push),
+                             [&read](lua_State* main, bool succeeded) {
+                                 if (succeeded)
+                                     read(main);
+                             });
     }
 
     // A call without arguments or results.
     void Call() const;
 
 private:
-    // The function, the arguments, and what pushing a control takes.
-    static constexpr int kStackRoom = 6;
+    // The arguments, and what pushing a control takes.
+    static constexpr int kStackRoom = 5;
 
     // The one owner of the registry reference.
     struct Reference {

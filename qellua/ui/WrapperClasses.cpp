@@ -36,7 +36,9 @@ constexpr WrapperClassRow rows[] = {
     {C::ScrollView, "qelScrollView", {C::InteractiveControlView, _}, {}},
     {C::ListBox, "qelListBox", {C::InteractiveControlView, _}, {listBoxMethods}},
     {C::ListBoxItem, "qelUI_ListBoxItem", {C::InteractiveControlView, _}, {listBoxItemMethods}},
-    {C::MultiColumnTreeHeaderRow, "qelMultiColumnTreeHeaderRow", {C::InteractiveControlView, C::TextControlBase, _}, {}},
+    {C::MultiColumnTreeHeaderRow, "qelMultiColumnTreeHeaderRow", {C::InteractiveControlView, C::TextControlBase, _},
+     {headerRowMethods}},
+    {C::MultiColumnTree, "Qel.MultiColumnTree", {C::SubView, _}, {treeRowMethods, treeViewMethods, treeOperationMethods}},
     {C::StaticText, "qelStaticText", {C::ControlView, C::TextControlBase, _}, {}},
     {C::StaticImage, "qelUI_StaticImage", {C::ControlView, _}, {}},
     {C::ProgressBar, "qelProgressBar", {C::ControlView, _}, {}},
@@ -76,6 +78,8 @@ void RegisterMethods(lua_State* L, WrapperClass id)
             break;
         luaL_register(L, nullptr, methods);
     }
+    if (id == WrapperClass::MultiColumnTree)
+        RegisterTreeConstants(L);
 }
 
 }

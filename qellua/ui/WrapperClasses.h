@@ -38,6 +38,7 @@ enum class WrapperClass : uint8_t {
     ListBox,
     ListBoxItem,
     MultiColumnTreeHeaderRow,
+    MultiColumnTree,
     StaticText,
     StaticImage,
     ProgressBar,
@@ -103,6 +104,7 @@ using LuaUI_ScrollViewWrapper = LuaWrapper<WrapperClass::ScrollView>;
 using LuaUI_ListBoxWrapper = LuaWrapper<WrapperClass::ListBox>;
 using LuaUI_ListBoxItemWrapper = LuaWrapper<WrapperClass::ListBoxItem>;
 using LuaMultiColumnTreeHeaderRowWrapper = LuaWrapper<WrapperClass::MultiColumnTreeHeaderRow>;
+using LuaMultiColumnTreeWrapper = LuaWrapper<WrapperClass::MultiColumnTree>;
 using LuaStaticTextWrapper = LuaWrapper<WrapperClass::StaticText>;
 using LuaUI_StaticImageWrapper = LuaWrapper<WrapperClass::StaticImage>;
 using LuaProgressBarWrapper = LuaWrapper<WrapperClass::ProgressBar>;

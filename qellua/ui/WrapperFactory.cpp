@@ -2,6 +2,7 @@
 #include "qellua/ui/WrapperFactory.h"
 
 #include "qellua/ui/ControlUserData.h"
+#include "qellua/ui/LuaMultiColumnTree.h"
 #include "qellua/ui/LuaOverlaySubView.h"
 
 #include "toolkit/qelui/controls/UI_Button.h"
@@ -54,6 +55,7 @@ const Cast casts[] = {
     {IsA<controls::UI_ButtonBar>, C::ButtonBar},
     {IsA<controls::UI_ProgressBar>, C::ProgressBar},
     {IsA<controls::UI_MultiColumnTreeHeaderRow>, C::MultiColumnTreeHeaderRow},
+    {IsA<LuaMultiColumnTree>, C::MultiColumnTree},
     {IsA<controls::UI_NumberEdit>, C::NumberEdit},
     {IsA<controls::UI_Divider>, C::Divider},
     {IsA<controls::UI_HotTextNumber>, C::HotTextNumber},
