@@ -27,6 +27,7 @@ constexpr std::array<WrapperCreator, sizeof...(Index)> MakeCreators(std::index_s
 constexpr std::array<WrapperCreator, kWrapperClassCount> creators =
     MakeCreators(std::make_index_sequence<kWrapperClassCount>());
 
+// Whether the value is a userdata whose metatable holds a function under the identifier field.
 bool HasWrapperIdentifier(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
