@@ -4,6 +4,7 @@
 
 #include "qellua/ui/ControlUserData.h"
 #include "qellua/ui/LuaMultiColumnTree.h"
+#include "qellua/ui/LuaOverlaySubView.h"
 #include "qellua/ui/MethodTables.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -53,6 +54,12 @@ enum Links : unsigned {
     kSlider = 256,
     kHeaderRow = 512,
     kTree = 1024,
+    kListBox = 2048,
+    kListBoxItem = 4096,
+    kSectionView = 8192,
+    kSplitterView = 16384,
+    kArrangementView = 32768,
+    kOverlaySubView = 65536,
 };
 constexpr unsigned kControl = kSubView | kControlView;
 constexpr unsigned kInteractiveControl = kControl | kInteractive;
@@ -76,9 +83,10 @@ const std::vector<ClassCase>& Cases()
     static const std::vector<ClassCase> cases = {
         {"plain node", Make<qelui::ui::UI_Node>(), "qelUINode", 0},
         {"sub view", Make<qelui::ui::UI_SubView>(), "qelSubView", kSubView},
-        {"arrangement view", Make<qelui::ui::UI_ArrangementView>(), "qelArrangementView", kSubView},
-        {"section view", Make<controls::UI_SectionView>(), "qelSectionView", kSubView},
-        {"splitter view", Make<controls::UI_SplitterView>(), "qelSplitterView", kSubView},
+        {"overlay sub view", Make<qellua::ui::LuaOverlaySubView>(), "qelOverlaySubView", kSubView | kOverlaySubView},
+        {"arrangement view", Make<qelui::ui::UI_ArrangementView>(), "qelArrangementView", kSubView | kArrangementView},
+        {"section view", Make<controls::UI_SectionView>(), "qelSectionView", kSubView | kSectionView},
+        {"splitter view", Make<controls::UI_SplitterView>(), "qelSplitterView", kSubView | kSplitterView},
         {"control view", Make<controls::UI_ControlView>(), "qelControlView", kControl},
         {"interactive control", Make<controls::UI_InteractiveControlView>(), "qelInteractiveControlView",
          kInteractiveControl},
@@ -105,8 +113,8 @@ const std::vector<ClassCase>& Cases()
         {"slider", Make<controls::UI_Slider>(), "qelUI_Slider", kInteractiveControl | kSlider},
         {"scroll bar", Make<controls::UI_ScrollBar>(), "qelUI_ScrollBar", kInteractiveControl},
         {"scroll view", Make<controls::UI_ScrollView>(), "qelScrollView", kInteractiveControl},
-        {"list box", Make<controls::UI_ListBox>(), "qelListBox", kInteractiveControl},
-        {"list box item", Make<controls::UI_ListBoxItem>(), "qelUI_ListBoxItem", kInteractiveControl},
+        {"list box", Make<controls::UI_ListBox>(), "qelListBox", kInteractiveControl | kListBox},
+        {"list box item", Make<controls::UI_ListBoxItem>(), "qelUI_ListBoxItem", kInteractiveControl | kListBoxItem},
         {"tree header row", [] { return UI_NodeP(new controls::UI_MultiColumnTreeHeaderRow(nullptr)); },
          "qelMultiColumnTreeHeaderRow", kInteractiveControl | kText | kHeaderRow},
         {"multi-column tree", Make<qellua::ui::LuaMultiColumnTree>(), "Qel.MultiColumnTree", kSubView | kTree},
@@ -148,6 +156,18 @@ std::set<std::string> ChainNames(unsigned links)
         AddNames(names, searchBoxMethods);
     if (links & kSlider)
         AddNames(names, sliderMethods);
+    if (links & kListBox)
+        AddNames(names, listBoxMethods);
+    if (links & kListBoxItem)
+        AddNames(names, listBoxItemMethods);
+    if (links & kSectionView)
+        AddNames(names, sectionViewMethods);
+    if (links & kSplitterView)
+        AddNames(names, splitterViewMethods);
+    if (links & kArrangementView)
+        AddNames(names, arrangementViewMethods);
+    if (links & kOverlaySubView)
+        AddNames(names, overlaySubViewMethods);
     if (links & kHeaderRow)
         AddNames(names, headerRowMethods);
     if (links & kTree) {

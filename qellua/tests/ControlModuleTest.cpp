@@ -97,6 +97,7 @@ TEST_F(ControlModuleTest, EveryConstructorGivesAControlOfItsClass)
         "  NewListBox = 'qelListBox', NewProgressBar = 'qelProgressBar', NewStaticText = 'qelStaticText', "
         "  NewTextButton = 'qelUI_TextButton', NewDisclosureTriangleButton = 'qelUI_DisclosureTriangleButton', "
         "  NewSubView = 'qelSubView', NewPopupViewContainer = 'qelOS_Window', NewScrollView = 'qelScrollView', "
+        "  NewOverlaySubView = 'qelOverlaySubView', "
         "  NewPopup = 'qelUI_Popup', NewSplitterView = 'qelSplitterView', NewArrangementView = 'qelArrangementView', "
         "  NewSectionView = 'qelSectionView', NewStaticImage = 'qelUI_StaticImage', NewTextEdit = 'qelEditText', "
         "  NewDivider = 'qelDivider', NewScrollBar = 'qelUI_ScrollBar', NewSlider = 'qelUI_Slider', "

@@ -3,6 +3,7 @@
 #include "qellua/ui/ControlsModule.h"
 #include "qellua/ui/LuaMultiColumnTree.h"
 
+#include "qellua/ui/LuaOverlaySubView.h"
 #include "qellua/ui/MethodFrame.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -156,6 +157,7 @@ const luaL_Reg controlsModuleFunctions[] = {
     {"NewTextButton", NewPlain<controls::UI_TextButton>},
     {"NewDisclosureTriangleButton", NewPlain<controls::UI_DisclosureTriangleButton>},
     {"NewSubView", NewPlain<qelui::ui::UI_SubView>},
+    {"NewOverlaySubView", NewPlain<LuaOverlaySubView>},
     {"NewPopupViewContainer", NewPlain<qelui::ui::OS_PopupViewContainer>},
     {"NewScrollView", NewScrollView},
     {"NewPopup", NewPopup},

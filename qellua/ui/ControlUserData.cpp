@@ -27,6 +27,17 @@ constexpr std::array<WrapperCreator, sizeof...(Index)> MakeCreators(std::index_s
 constexpr std::array<WrapperCreator, kWrapperClassCount> creators =
     MakeCreators(std::make_index_sequence<kWrapperClassCount>());
 
+// Whether the value is a userdata whose metatable holds a function under the identifier field.
+bool HasWrapperIdentifier(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return false;
+    lua_getfield(L, -1, identifierField);
+    const bool marked = lua_isfunction(L, -1);
+    lua_pop(L, 2);
+    return marked;
+}
+
 // Pushes a new metatable of the name with "__index" set to itself.
 void NewSelfIndexedMetatable(lua_State* L, const char* name)
 {
@@ -40,13 +51,8 @@ void NewSelfIndexedMetatable(lua_State* L, const char* name)
 
 bool IsControlUserData(lua_State* L, int index)
 {
-    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
-        lua_getfield(L, -1, identifierField);
-        const bool marked = lua_isfunction(L, -1);
-        lua_pop(L, 2);
-        if (marked)
-            return true;
-    }
+    if (HasWrapperIdentifier(L, index))
+        return true;
     // Without the position luaL_error would add.
     lua_pushliteral(L, "Bad user data");
     lua_error(L);
@@ -57,6 +63,11 @@ LuaControlWrapperBase* GetControlUserData(lua_State* L, int index)
 {
     IsControlUserData(L, index);
     return *static_cast<LuaControlWrapperBase**>(lua_touserdata(L, index));
+}
+
+LuaControlWrapperBase* FindControlUserData(lua_State* L, int index)
+{
+    return HasWrapperIdentifier(L, index) ? *static_cast<LuaControlWrapperBase**>(lua_touserdata(L, index)) : nullptr;
 }
 
 void EnsureWrapperMetatable(lua_State* L, WrapperClass id)

@@ -12,6 +12,9 @@ bool IsControlUserData(lua_State* L, int index);
 // value is none.
 LuaControlWrapperBase* GetControlUserData(lua_State* L, int index);
 
+// The wrapper of the control userdata at index; null for any other value, or once the userdata holds none.
+LuaControlWrapperBase* FindControlUserData(lua_State* L, int index);
+
 // Pushes the class's registry metatable, creating it with its methods when this universe has none yet, so that
 // native code may push controls before any script required the controls module.
 void EnsureWrapperMetatable(lua_State* L, WrapperClass id);

@@ -21,6 +21,12 @@ extern const luaL_Reg buttonMethods[];
 extern const luaL_Reg popupMethods[];
 extern const luaL_Reg searchBoxMethods[];
 extern const luaL_Reg sliderMethods[];
+extern const luaL_Reg listBoxMethods[];
+extern const luaL_Reg listBoxItemMethods[];
+extern const luaL_Reg sectionViewMethods[];
+extern const luaL_Reg splitterViewMethods[];
+extern const luaL_Reg arrangementViewMethods[];
+extern const luaL_Reg overlaySubViewMethods[];
 // Multi-column trees: their rows, their look, and their operations with dragging and dropping.
 extern const luaL_Reg treeRowMethods[];
 extern const luaL_Reg treeViewMethods[];

@@ -13,6 +13,7 @@ constexpr C _ = C::None;
 constexpr WrapperClassRow rows[] = {
     {C::Node, "qelUINode", {_}, {nodeMethods, nodeBindingMethods}},
     {C::SubView, "qelSubView", {C::Node, _}, {subViewMethods}},
+    {C::OverlaySubView, "qelOverlaySubView", {C::SubView, _}, {overlaySubViewMethods}},
     {C::ControlView, "qelControlView", {C::SubView, _}, {controlViewMethods, controlViewNotificationMethods}},
     {C::InteractiveControlView, "qelInteractiveControlView", {C::ControlView, _}, {interactiveControlViewMethods}},
     {C::TextControlBase, nullptr, {_}, {textControlBaseMethods}},
@@ -33,8 +34,8 @@ constexpr WrapperClassRow rows[] = {
     {C::Slider, "qelUI_Slider", {C::InteractiveControlView, _}, {sliderMethods}},
     {C::ScrollBar, "qelUI_ScrollBar", {C::InteractiveControlView, _}, {}},
     {C::ScrollView, "qelScrollView", {C::InteractiveControlView, _}, {}},
-    {C::ListBox, "qelListBox", {C::InteractiveControlView, _}, {}},
-    {C::ListBoxItem, "qelUI_ListBoxItem", {C::InteractiveControlView, _}, {}},
+    {C::ListBox, "qelListBox", {C::InteractiveControlView, _}, {listBoxMethods}},
+    {C::ListBoxItem, "qelUI_ListBoxItem", {C::InteractiveControlView, _}, {listBoxItemMethods}},
     {C::MultiColumnTreeHeaderRow, "qelMultiColumnTreeHeaderRow", {C::InteractiveControlView, C::TextControlBase, _},
      {headerRowMethods}},
     {C::MultiColumnTree, "Qel.MultiColumnTree", {C::SubView, _}, {treeRowMethods, treeViewMethods, treeOperationMethods}},
@@ -43,9 +44,9 @@ constexpr WrapperClassRow rows[] = {
     {C::ProgressBar, "qelProgressBar", {C::ControlView, _}, {}},
     {C::Divider, "qelDivider", {C::ControlView, _}, {}},
     {C::ButtonBar, "qelButtonBar", {C::ControlView, _}, {}},
-    {C::SectionView, "qelSectionView", {C::SubView, _}, {}},
-    {C::SplitterView, "qelSplitterView", {C::SubView, _}, {}},
-    {C::ArrangementView, "qelArrangementView", {C::SubView, _}, {}},
+    {C::SectionView, "qelSectionView", {C::SubView, _}, {sectionViewMethods}},
+    {C::SplitterView, "qelSplitterView", {C::SubView, _}, {splitterViewMethods}},
+    {C::ArrangementView, "qelArrangementView", {C::SubView, _}, {arrangementViewMethods}},
     {C::OS_Window, "qelOS_Window", {C::Node, _}, {}},
 };
 

@@ -13,6 +13,7 @@ namespace qellua::ui {
 enum class WrapperClass : uint8_t {
     Node,
     SubView,
+    OverlaySubView,
     ControlView,
     InteractiveControlView,
     // The text part of controls that have one: a link of chains, with no metatable of its own.
@@ -80,6 +81,7 @@ public:
 
 using LuaUI_NodeWrapper = LuaWrapper<WrapperClass::Node>;
 using LuaUI_SubViewWrapper = LuaWrapper<WrapperClass::SubView>;
+using LuaOverlaySubViewWrapper = LuaWrapper<WrapperClass::OverlaySubView>;
 using LuaControlViewWrapper = LuaWrapper<WrapperClass::ControlView>;
 using LuaInteractiveControlViewWrapper = LuaWrapper<WrapperClass::InteractiveControlView>;
 using LuaUI_ButtonWrapper = LuaWrapper<WrapperClass::Button>;

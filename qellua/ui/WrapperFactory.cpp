@@ -3,6 +3,7 @@
 
 #include "qellua/ui/ControlUserData.h"
 #include "qellua/ui/LuaMultiColumnTree.h"
+#include "qellua/ui/LuaOverlaySubView.h"
 
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/controls/UI_ButtonBar.h"
@@ -81,6 +82,7 @@ const Cast casts[] = {
     {IsA<controls::UI_Button>, C::Button},
     {IsA<controls::UI_InteractiveControlView>, C::InteractiveControlView},
     {IsA<controls::UI_ControlView>, C::ControlView},
+    {IsA<LuaOverlaySubView>, C::OverlaySubView},
     {IsA<qelui::ui::UI_SubView>, C::SubView},
 };
 
