@@ -2,6 +2,7 @@
 // factory; argument errors are raised before anything is created.
 #include "qellua/ui/ControlsModule.h"
 
+#include "qellua/ui/LuaUI_TabWell.h"
 #include "qellua/ui/MethodFrame.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -134,6 +135,8 @@ int NewSlider(lua_State* L)
     return PushControl(L, UI_NodeP(new controls::UI_Slider(direction, flag)));
 }
 
+int NewTabWell(lua_State* L) { return PushControl(L, UI_NodeP(new LuaUI_TabWell(OptBoolean(L, 1, false)))); }
+
 int NewNumberEdit(lua_State* L) { return PushControl(L, UI_NodeP(new controls::UI_NumberEdit(0))); }
 
 }
@@ -163,6 +166,7 @@ const luaL_Reg controlsModuleFunctions[] = {
     {"NewStaticImage", NewStaticImage},
     {"NewTextEdit", NewTextEdit},
     {"NewDivider", NewPlain<controls::UI_Divider>},
+    {"NewTabWell", NewTabWell},
     {"NewScrollBar", NewScrollBar},
     {"NewSlider", NewSlider},
     {"NewNumberEdit", NewNumberEdit},

@@ -17,34 +17,35 @@ constexpr WrapperClassRow rows[] = {
     {C::InteractiveControlView, "qelInteractiveControlView", {C::ControlView, _}, {interactiveControlViewMethods}},
     {C::TextControlBase, nullptr, {_}, {textControlBaseMethods}},
     {C::Button, "qelButton", {C::InteractiveControlView, _}, {buttonMethods}},
-    {C::TextButton, "qelUI_TextButton", {C::Button, C::TextControlBase, _}, {}},
-    {C::DisclosureButton, "qelUI_DisclosureTriangleButton", {C::TextButton, _}, {}},
-    {C::Checkbox, "qelCheckbox", {C::Button, C::TextControlBase, _}, {}},
-    {C::RadioButton, "qelRadioButton", {C::InteractiveControlView, C::TextControlBase, _}, {}},
-    {C::RadioGroup, "qelRadioGroup", {C::ControlView, _}, {}},
-    {C::PictureButton, "qelUI_PictureButton", {C::Button, _}, {}},
+    {C::TextButton, "qelUI_TextButton", {C::Button, C::TextControlBase, _}, {textButtonMethods}},
+    {C::DisclosureButton, "qelUI_DisclosureTriangleButton", {C::TextButton, _}, {disclosureButtonMethods}},
+    {C::Checkbox, "qelCheckbox", {C::Button, C::TextControlBase, _}, {checkboxMethods}},
+    {C::RadioButton, "qelRadioButton", {C::InteractiveControlView, C::TextControlBase, _}, {radioButtonMethods}},
+    {C::RadioGroup, "qelRadioGroup", {C::ControlView, _}, {radioGroupMethods}},
+    {C::PictureButton, "qelUI_PictureButton", {C::Button, _}, {pictureButtonMethods}},
     {C::Popup, "qelUI_Popup", {C::Button, C::InteractiveControlView, C::TextControlBase, _}, {popupMethods}},
     {C::TextEdit, "qelEditText", {C::InteractiveControlView, C::TextControlBase, _}, {textEditMethods}},
     {C::SearchBox, "qelSearchBox", {C::TextEdit, _}, {searchBoxMethods}},
-    {C::NumberEdit, "qelNumberEdit", {C::InteractiveControlView, C::TextControlBase, C::TextEdit, _}, {}},
-    {C::HotTextNumber, "qelHotTextNumber", {C::InteractiveControlView, C::TextControlBase, _}, {}},
-    {C::HotTextButton, "qelHotTextButton", {C::InteractiveControlView, C::TextControlBase, _}, {}},
-    {C::Knob, "qelKnob", {C::InteractiveControlView, _}, {}},
+    {C::NumberEdit, "qelNumberEdit", {C::InteractiveControlView, C::TextControlBase, C::TextEdit, _}, {numberEditMethods}},
+    {C::HotTextNumber, "qelHotTextNumber", {C::InteractiveControlView, C::TextControlBase, _}, {hotTextNumberMethods}},
+    {C::HotTextButton, "qelHotTextButton", {C::InteractiveControlView, C::TextControlBase, _}, {hotTextButtonMethods}},
+    {C::Knob, "qelKnob", {C::InteractiveControlView, _}, {knobMethods}},
     {C::Slider, "qelUI_Slider", {C::InteractiveControlView, _}, {sliderMethods}},
-    {C::ScrollBar, "qelUI_ScrollBar", {C::InteractiveControlView, _}, {}},
-    {C::ScrollView, "qelScrollView", {C::InteractiveControlView, _}, {}},
+    {C::ScrollBar, "qelUI_ScrollBar", {C::InteractiveControlView, _}, {scrollBarMethods}},
+    {C::ScrollView, "qelScrollView", {C::InteractiveControlView, _}, {scrollViewMethods}},
     {C::ListBox, "qelListBox", {C::InteractiveControlView, _}, {}},
     {C::ListBoxItem, "qelUI_ListBoxItem", {C::InteractiveControlView, _}, {}},
     {C::MultiColumnTreeHeaderRow, "qelMultiColumnTreeHeaderRow", {C::InteractiveControlView, C::TextControlBase, _}, {}},
-    {C::StaticText, "qelStaticText", {C::ControlView, C::TextControlBase, _}, {}},
-    {C::StaticImage, "qelUI_StaticImage", {C::ControlView, _}, {}},
-    {C::ProgressBar, "qelProgressBar", {C::ControlView, _}, {}},
+    {C::StaticText, "qelStaticText", {C::ControlView, C::TextControlBase, _}, {staticTextMethods}},
+    {C::StaticImage, "qelUI_StaticImage", {C::ControlView, _}, {staticImageMethods}},
+    {C::ProgressBar, "qelProgressBar", {C::ControlView, _}, {progressBarMethods}},
     {C::Divider, "qelDivider", {C::ControlView, _}, {}},
-    {C::ButtonBar, "qelButtonBar", {C::ControlView, _}, {}},
+    {C::ButtonBar, "qelButtonBar", {C::ControlView, _}, {buttonBarMethods}},
     {C::SectionView, "qelSectionView", {C::SubView, _}, {}},
     {C::SplitterView, "qelSplitterView", {C::SubView, _}, {}},
     {C::ArrangementView, "qelArrangementView", {C::SubView, _}, {}},
-    {C::OS_Window, "qelOS_Window", {C::Node, _}, {}},
+    {C::OS_Window, "qelOS_Window", {C::Node, _}, {windowMethods}},
+    {C::TabWell, "qelTabWell", {C::SubView, _}, {tabWellMethods}, RegisterTabItemActions},
 };
 
 constexpr bool RowsInClassOrder()
@@ -75,6 +76,8 @@ void RegisterMethods(lua_State* L, WrapperClass id)
             break;
         luaL_register(L, nullptr, methods);
     }
+    if (row.constants)
+        row.constants(L);
 }
 
 }

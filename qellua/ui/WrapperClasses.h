@@ -46,6 +46,7 @@ enum class WrapperClass : uint8_t {
     SplitterView,
     ArrangementView,
     OS_Window,
+    TabWell,
     Count,
     None = Count,
 };
@@ -60,6 +61,8 @@ struct WrapperClassRow {
     std::array<WrapperClass, 4> inherits;
     // The class's own method tables in registration order, ended by null.
     std::array<const luaL_Reg*, 3> own;
+    // Sets the class's constants into the table after its methods; null when it has none.
+    void (*constants)(lua_State* L) = nullptr;
 };
 
 const WrapperClassRow& RowOf(WrapperClass id);
@@ -110,6 +113,7 @@ using LuaUI_SectionViewWrapper = LuaWrapper<WrapperClass::SectionView>;
 using LuaUI_SplitterViewWrapper = LuaWrapper<WrapperClass::SplitterView>;
 using LuaUI_ArrangementViewWrapper = LuaWrapper<WrapperClass::ArrangementView>;
 using LuaOS_WindowWrapper = LuaWrapper<WrapperClass::OS_Window>;
+using LuaUI_TabWellWrapper = LuaWrapper<WrapperClass::TabWell>;
 
 // The text part's chain link, registered by the chains of text-bearing controls.
 struct LuaTextControlBaseWrapper {

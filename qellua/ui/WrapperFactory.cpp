@@ -20,6 +20,7 @@
 #include "toolkit/qelui/controls/UI_SplitterView.h"
 #include "toolkit/qelui/controls/UI_StaticImage.h"
 #include "toolkit/qelui/controls/UI_StaticText.h"
+#include "toolkit/qelui/controls/UI_TabWell.h"
 #include "toolkit/qelui/controls/UI_TextEdit.h"
 #include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
 #include "toolkit/qelui/ui/OS_Window.h"
@@ -72,6 +73,7 @@ const Cast casts[] = {
     {IsA<controls::UI_PictureButton>, C::PictureButton},
     {IsA<controls::UI_DisclosureTriangleButton>, C::DisclosureButton},
     {IsA<controls::UI_ScrollView>, C::ScrollView},
+    {IsA<controls::UI_TabWell>, C::TabWell},
     {IsA<controls::UI_SplitterView>, C::SplitterView},
     {IsA<qelui::ui::UI_ArrangementView>, C::ArrangementView},
     {IsA<controls::UI_SectionView>, C::SectionView},
