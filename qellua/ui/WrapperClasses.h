@@ -61,7 +61,7 @@ struct WrapperClassRow {
     std::array<WrapperClass, 4> inherits;
     // The class's own method tables in registration order, ended by null.
     std::array<const luaL_Reg*, 3> own;
-    // Sets the class's constants into the table after its methods; null when it has none.
+    // Sets the class's constant fields into the table on top of the stack after its methods; null for none.
     void (*constants)(lua_State* L) = nullptr;
 };
 
