@@ -5,6 +5,7 @@
 #include "qellua/ui/ControlUserData.h"
 #include "qellua/ui/LuaMultiColumnTree.h"
 #include "qellua/ui/LuaOverlaySubView.h"
+#include "qellua/ui/LuaUI_TabWell.h"
 #include "qellua/ui/MethodTables.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -25,6 +26,7 @@
 #include "toolkit/qelui/controls/UI_SplitterView.h"
 #include "toolkit/qelui/controls/UI_StaticImage.h"
 #include "toolkit/qelui/controls/UI_StaticText.h"
+#include "toolkit/qelui/controls/UI_TabWell.h"
 #include "toolkit/qelui/controls/UI_TextEdit.h"
 #include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
 #include "toolkit/qelui/ui/OS_Window.h"
@@ -39,6 +41,7 @@ namespace qellua_tests {
 namespace {
 
 namespace controls = qelui::controls;
+namespace ui = qellua::ui;
 using qelui::ui::UI_NodeP;
 
 // The links of a chain beyond the node methods, which every chain starts with.
@@ -70,6 +73,9 @@ struct ClassCase {
     std::function<UI_NodeP()> make;
     const char* metatable;
     unsigned links;
+    // The class's own tables, and the names of the constants it sets beside its methods.
+    std::vector<const luaL_Reg*> own = {};
+    std::vector<const char*> constants = {};
 };
 
 template <typename Node>
@@ -80,6 +86,11 @@ std::function<UI_NodeP()> Make()
 
 const std::vector<ClassCase>& Cases()
 {
+    const std::vector<const char*> tabActions = {
+        "kTabItemAction_Click", "kTabItemFrameDrag_Click", "kTabItemAction_Close", "kTabItemAction_MultipanedPopup",
+        "kTabItemAction_FlyoutMenu", "kTabItemAction_FrameDrag", "kTabItemAction_BecomeFrontmost",
+        "kTabItemAction_BecomeNonFrontmost", "kTabItemAction_ToggleLock", "kTabItemAction_ContextMenu",
+        "kTabItemAction_WheelScroll"};
     static const std::vector<ClassCase> cases = {
         {"plain node", Make<qelui::ui::UI_Node>(), "qelUINode", 0},
         {"sub view", Make<qelui::ui::UI_SubView>(), "qelSubView", kSubView},
@@ -91,35 +102,45 @@ const std::vector<ClassCase>& Cases()
         {"interactive control", Make<controls::UI_InteractiveControlView>(), "qelInteractiveControlView",
          kInteractiveControl},
         {"button", Make<controls::UI_Button>(), "qelButton", kButtonControl},
-        {"picture button", Make<controls::UI_PictureButton>(), "qelUI_PictureButton", kButtonControl},
-        {"text button", Make<controls::UI_TextButton>(), "qelUI_TextButton", kButtonControl | kText},
+        {"picture button", Make<controls::UI_PictureButton>(), "qelUI_PictureButton", kButtonControl,
+         {ui::pictureButtonMethods}},
+        {"text button", Make<controls::UI_TextButton>(), "qelUI_TextButton", kButtonControl | kText,
+         {ui::textButtonMethods}},
         {"disclosure triangle", Make<controls::UI_DisclosureTriangleButton>(), "qelUI_DisclosureTriangleButton",
-         kButtonControl | kText},
-        {"checkbox", Make<controls::UI_Checkbox>(), "qelCheckbox", kButtonControl | kText},
-        {"radio button", Make<controls::UI_RadioButton>(), "qelRadioButton", kInteractiveControl | kText},
+         kButtonControl | kText, {ui::textButtonMethods, ui::disclosureButtonMethods}},
+        {"checkbox", Make<controls::UI_Checkbox>(), "qelCheckbox", kButtonControl | kText, {ui::checkboxMethods}},
+        {"radio button", Make<controls::UI_RadioButton>(), "qelRadioButton", kInteractiveControl | kText,
+         {ui::radioButtonMethods}},
         {"popup", Make<controls::UI_Popup>(), "qelUI_Popup", kButtonControl | kText | kPopup},
-        {"radio group", Make<controls::UI_RadioGroup>(), "qelRadioGroup", kControl},
-        {"static image", Make<controls::UI_StaticImage>(), "qelUI_StaticImage", kControl},
-        {"progress bar", Make<controls::UI_ProgressBar>(), "qelProgressBar", kControl},
+        {"radio group", Make<controls::UI_RadioGroup>(), "qelRadioGroup", kControl, {ui::radioGroupMethods}},
+        {"static image", Make<controls::UI_StaticImage>(), "qelUI_StaticImage", kControl, {ui::staticImageMethods}},
+        {"progress bar", Make<controls::UI_ProgressBar>(), "qelProgressBar", kControl, {ui::progressBarMethods}},
         {"divider", Make<controls::UI_Divider>(), "qelDivider", kControl},
-        {"button bar", Make<controls::UI_ButtonBar>(), "qelButtonBar", kControl},
-        {"static text", Make<controls::UI_StaticText>(), "qelStaticText", kControl | kText},
+        {"button bar", Make<controls::UI_ButtonBar>(), "qelButtonBar", kControl, {ui::buttonBarMethods}},
+        {"static text", Make<controls::UI_StaticText>(), "qelStaticText", kControl | kText, {ui::staticTextMethods}},
         {"text edit", Make<controls::UI_TextEdit>(), "qelEditText", kInteractiveControl | kText | kTextEdit},
         {"search box", Make<controls::UI_SearchBox>(), "qelSearchBox", kInteractiveControl | kText | kTextEdit | kSearchBox},
-        {"number edit", Make<controls::UI_NumberEdit>(), "qelNumberEdit", kInteractiveControl | kText | kTextEdit},
-        {"hot text number", Make<controls::UI_HotTextNumber>(), "qelHotTextNumber", kInteractiveControl | kText},
-        {"hot text button", Make<controls::UI_HotTextButton>(), "qelHotTextButton", kInteractiveControl | kText},
-        {"knob", Make<controls::UI_Knob>(), "qelKnob", kInteractiveControl},
+        {"number edit", Make<controls::UI_NumberEdit>(), "qelNumberEdit", kInteractiveControl | kText | kTextEdit,
+         {ui::numberEditMethods}},
+        {"hot text number", Make<controls::UI_HotTextNumber>(), "qelHotTextNumber", kInteractiveControl | kText,
+         {ui::hotTextNumberMethods}},
+        {"hot text button", Make<controls::UI_HotTextButton>(), "qelHotTextButton", kInteractiveControl | kText,
+         {ui::hotTextButtonMethods}},
+        {"knob", Make<controls::UI_Knob>(), "qelKnob", kInteractiveControl, {ui::knobMethods}},
         {"slider", Make<controls::UI_Slider>(), "qelUI_Slider", kInteractiveControl | kSlider},
-        {"scroll bar", Make<controls::UI_ScrollBar>(), "qelUI_ScrollBar", kInteractiveControl},
-        {"scroll view", Make<controls::UI_ScrollView>(), "qelScrollView", kInteractiveControl},
+        {"scroll bar", Make<controls::UI_ScrollBar>(), "qelUI_ScrollBar", kInteractiveControl, {ui::scrollBarMethods}},
+        {"scroll view", Make<controls::UI_ScrollView>(), "qelScrollView", kInteractiveControl, {ui::scrollViewMethods}},
         {"list box", Make<controls::UI_ListBox>(), "qelListBox", kInteractiveControl | kListBox},
         {"list box item", Make<controls::UI_ListBoxItem>(), "qelUI_ListBoxItem", kInteractiveControl | kListBoxItem},
         {"tree header row", [] { return UI_NodeP(new controls::UI_MultiColumnTreeHeaderRow(nullptr)); },
          "qelMultiColumnTreeHeaderRow", kInteractiveControl | kText | kHeaderRow},
         {"multi-column tree", Make<qellua::ui::LuaMultiColumnTree>(), "Qel.MultiColumnTree", kSubView | kTree},
-        {"window", Make<qelui::ui::OS_Window>(), "qelOS_Window", 0},
-        {"popup view container", Make<qelui::ui::OS_PopupViewContainer>(), "qelOS_Window", 0},
+        {"window", Make<qelui::ui::OS_Window>(), "qelOS_Window", 0, {ui::windowMethods}},
+        {"popup view container", Make<qelui::ui::OS_PopupViewContainer>(), "qelOS_Window", 0, {ui::windowMethods}},
+        {"tab well", [] { return UI_NodeP(new ui::LuaUI_TabWell()); }, "qelTabWell", kSubView, {ui::tabWellMethods},
+         tabActions},
+        {"toolkit tab well", [] { return UI_NodeP(new controls::UI_TabWell(nullptr)); }, "qelTabWell", kSubView,
+         {ui::tabWellMethods}, tabActions},
     };
     return cases;
 }
@@ -211,7 +232,11 @@ TEST_F(BindingsTest, EachClassPushesWithItsMetatableHoldingJustItsChain)
         luaL_getmetatable(L, test.metatable);
         EXPECT_TRUE(lua_rawequal(L, -1, -2));
         lua_pop(L, 1);
-        EXPECT_EQ(KeysOfTableOnTop(L), ChainNames(test.links));
+        std::set<std::string> names = ChainNames(test.links);
+        for (const luaL_Reg* own : test.own)
+            AddNames(names, own);
+        names.insert(test.constants.begin(), test.constants.end());
+        EXPECT_EQ(KeysOfTableOnTop(L), names);
         EXPECT_EQ(qellua::ui::WrapperClassOf(*node), qellua::ui::MatchWrapperClass(*node));
         lua_settop(L, top);
     }

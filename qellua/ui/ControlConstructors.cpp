@@ -4,6 +4,7 @@
 #include "qellua/ui/LuaMultiColumnTree.h"
 
 #include "qellua/ui/LuaOverlaySubView.h"
+#include "qellua/ui/LuaUI_TabWell.h"
 #include "qellua/ui/MethodFrame.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -136,6 +137,8 @@ int NewSlider(lua_State* L)
     return PushControl(L, UI_NodeP(new controls::UI_Slider(direction, flag)));
 }
 
+int NewTabWell(lua_State* L) { return PushControl(L, UI_NodeP(new LuaUI_TabWell(OptBoolean(L, 1, false)))); }
+
 int NewNumberEdit(lua_State* L) { return PushControl(L, UI_NodeP(new controls::UI_NumberEdit(0))); }
 
 }
@@ -167,6 +170,7 @@ const luaL_Reg controlsModuleFunctions[] = {
     {"NewStaticImage", NewStaticImage},
     {"NewTextEdit", NewTextEdit},
     {"NewDivider", NewPlain<controls::UI_Divider>},
+    {"NewTabWell", NewTabWell},
     {"NewScrollBar", NewScrollBar},
     {"NewSlider", NewSlider},
     {"NewNumberEdit", NewNumberEdit},

@@ -34,5 +34,25 @@ extern const luaL_Reg treeOperationMethods[];
 // Sets the tree's operation names and drop actions in the table on top of the stack.
 void RegisterTreeConstants(lua_State* L);
 extern const luaL_Reg headerRowMethods[];
+extern const luaL_Reg tabWellMethods[];
+// Sets the tab-action constants as fields of the table on top of the stack.
+void RegisterTabItemActions(lua_State* L);
+extern const luaL_Reg scrollViewMethods[];
+extern const luaL_Reg windowMethods[];
+extern const luaL_Reg staticTextMethods[];
+extern const luaL_Reg textButtonMethods[];
+extern const luaL_Reg hotTextButtonMethods[];
+extern const luaL_Reg disclosureButtonMethods[];
+extern const luaL_Reg checkboxMethods[];
+extern const luaL_Reg radioButtonMethods[];
+extern const luaL_Reg radioGroupMethods[];
+extern const luaL_Reg pictureButtonMethods[];
+extern const luaL_Reg buttonBarMethods[];
+extern const luaL_Reg staticImageMethods[];
+extern const luaL_Reg knobMethods[];
+extern const luaL_Reg numberEditMethods[];
+extern const luaL_Reg hotTextNumberMethods[];
+extern const luaL_Reg progressBarMethods[];
+extern const luaL_Reg scrollBarMethods[];
 
 }

@@ -18,6 +18,14 @@ inline std::u16string CheckText(lua_State* L, int index)
     return qelcore::utility::UTF8to16(std::string_view(text, length));
 }
 
+// The string argument at the index as the bytes it holds.
+inline std::string CheckBytes(lua_State* L, int index)
+{
+    size_t length = 0;
+    const char* bytes = luaL_checklstring(L, index, &length);
+    return std::string(bytes, length);
+}
+
 inline void PushText(lua_State* L, const std::u16string& text)
 {
     const std::string bytes = qelcore::utility::UTF16to8(text);

@@ -18,36 +18,38 @@ constexpr WrapperClassRow rows[] = {
     {C::InteractiveControlView, "qelInteractiveControlView", {C::ControlView, _}, {interactiveControlViewMethods}},
     {C::TextControlBase, nullptr, {_}, {textControlBaseMethods}},
     {C::Button, "qelButton", {C::InteractiveControlView, _}, {buttonMethods}},
-    {C::TextButton, "qelUI_TextButton", {C::Button, C::TextControlBase, _}, {}},
-    {C::DisclosureButton, "qelUI_DisclosureTriangleButton", {C::TextButton, _}, {}},
-    {C::Checkbox, "qelCheckbox", {C::Button, C::TextControlBase, _}, {}},
-    {C::RadioButton, "qelRadioButton", {C::InteractiveControlView, C::TextControlBase, _}, {}},
-    {C::RadioGroup, "qelRadioGroup", {C::ControlView, _}, {}},
-    {C::PictureButton, "qelUI_PictureButton", {C::Button, _}, {}},
+    {C::TextButton, "qelUI_TextButton", {C::Button, C::TextControlBase, _}, {textButtonMethods}},
+    {C::DisclosureButton, "qelUI_DisclosureTriangleButton", {C::TextButton, _}, {disclosureButtonMethods}},
+    {C::Checkbox, "qelCheckbox", {C::Button, C::TextControlBase, _}, {checkboxMethods}},
+    {C::RadioButton, "qelRadioButton", {C::InteractiveControlView, C::TextControlBase, _}, {radioButtonMethods}},
+    {C::RadioGroup, "qelRadioGroup", {C::ControlView, _}, {radioGroupMethods}},
+    {C::PictureButton, "qelUI_PictureButton", {C::Button, _}, {pictureButtonMethods}},
     {C::Popup, "qelUI_Popup", {C::Button, C::InteractiveControlView, C::TextControlBase, _}, {popupMethods}},
     {C::TextEdit, "qelEditText", {C::InteractiveControlView, C::TextControlBase, _}, {textEditMethods}},
     {C::SearchBox, "qelSearchBox", {C::TextEdit, _}, {searchBoxMethods}},
-    {C::NumberEdit, "qelNumberEdit", {C::InteractiveControlView, C::TextControlBase, C::TextEdit, _}, {}},
-    {C::HotTextNumber, "qelHotTextNumber", {C::InteractiveControlView, C::TextControlBase, _}, {}},
-    {C::HotTextButton, "qelHotTextButton", {C::InteractiveControlView, C::TextControlBase, _}, {}},
-    {C::Knob, "qelKnob", {C::InteractiveControlView, _}, {}},
+    {C::NumberEdit, "qelNumberEdit", {C::InteractiveControlView, C::TextControlBase, C::TextEdit, _}, {numberEditMethods}},
+    {C::HotTextNumber, "qelHotTextNumber", {C::InteractiveControlView, C::TextControlBase, _}, {hotTextNumberMethods}},
+    {C::HotTextButton, "qelHotTextButton", {C::InteractiveControlView, C::TextControlBase, _}, {hotTextButtonMethods}},
+    {C::Knob, "qelKnob", {C::InteractiveControlView, _}, {knobMethods}},
     {C::Slider, "qelUI_Slider", {C::InteractiveControlView, _}, {sliderMethods}},
-    {C::ScrollBar, "qelUI_ScrollBar", {C::InteractiveControlView, _}, {}},
-    {C::ScrollView, "qelScrollView", {C::InteractiveControlView, _}, {}},
+    {C::ScrollBar, "qelUI_ScrollBar", {C::InteractiveControlView, _}, {scrollBarMethods}},
+    {C::ScrollView, "qelScrollView", {C::InteractiveControlView, _}, {scrollViewMethods}},
     {C::ListBox, "qelListBox", {C::InteractiveControlView, _}, {listBoxMethods}},
     {C::ListBoxItem, "qelUI_ListBoxItem", {C::InteractiveControlView, _}, {listBoxItemMethods}},
     {C::MultiColumnTreeHeaderRow, "qelMultiColumnTreeHeaderRow", {C::InteractiveControlView, C::TextControlBase, _},
      {headerRowMethods}},
-    {C::MultiColumnTree, "Qel.MultiColumnTree", {C::SubView, _}, {treeRowMethods, treeViewMethods, treeOperationMethods}},
-    {C::StaticText, "qelStaticText", {C::ControlView, C::TextControlBase, _}, {}},
-    {C::StaticImage, "qelUI_StaticImage", {C::ControlView, _}, {}},
-    {C::ProgressBar, "qelProgressBar", {C::ControlView, _}, {}},
+    {C::MultiColumnTree, "Qel.MultiColumnTree", {C::SubView, _}, {treeRowMethods, treeViewMethods, treeOperationMethods},
+     RegisterTreeConstants},
+    {C::StaticText, "qelStaticText", {C::ControlView, C::TextControlBase, _}, {staticTextMethods}},
+    {C::StaticImage, "qelUI_StaticImage", {C::ControlView, _}, {staticImageMethods}},
+    {C::ProgressBar, "qelProgressBar", {C::ControlView, _}, {progressBarMethods}},
     {C::Divider, "qelDivider", {C::ControlView, _}, {}},
-    {C::ButtonBar, "qelButtonBar", {C::ControlView, _}, {}},
+    {C::ButtonBar, "qelButtonBar", {C::ControlView, _}, {buttonBarMethods}},
     {C::SectionView, "qelSectionView", {C::SubView, _}, {sectionViewMethods}},
     {C::SplitterView, "qelSplitterView", {C::SubView, _}, {splitterViewMethods}},
     {C::ArrangementView, "qelArrangementView", {C::SubView, _}, {arrangementViewMethods}},
-    {C::OS_Window, "qelOS_Window", {C::Node, _}, {}},
+    {C::OS_Window, "qelOS_Window", {C::Node, _}, {windowMethods}},
+    {C::TabWell, "qelTabWell", {C::SubView, _}, {tabWellMethods}, RegisterTabItemActions},
 };
 
 constexpr bool RowsInClassOrder()
@@ -78,8 +80,8 @@ void RegisterMethods(lua_State* L, WrapperClass id)
             break;
         luaL_register(L, nullptr, methods);
     }
-    if (id == WrapperClass::MultiColumnTree)
-        RegisterTreeConstants(L);
+    if (row.constants)
+        row.constants(L);
 }
 
 }

@@ -22,6 +22,7 @@
 #include "toolkit/qelui/controls/UI_SplitterView.h"
 #include "toolkit/qelui/controls/UI_StaticImage.h"
 #include "toolkit/qelui/controls/UI_StaticText.h"
+#include "toolkit/qelui/controls/UI_TabWell.h"
 #include "toolkit/qelui/controls/UI_TextEdit.h"
 #include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
 #include "toolkit/qelui/ui/OS_Window.h"
@@ -78,6 +79,7 @@ const Cast casts[] = {
     {IsA<controls::UI_SplitterView>, C::SplitterView},
     {IsA<qelui::ui::UI_ArrangementView>, C::ArrangementView},
     {IsA<controls::UI_SectionView>, C::SectionView},
+    {IsA<controls::UI_TabWell>, C::TabWell},
     {IsA<controls::UI_TextButton>, C::TextButton},
     {IsA<controls::UI_Button>, C::Button},
     {IsA<controls::UI_InteractiveControlView>, C::InteractiveControlView},
