@@ -33,11 +33,20 @@ public:
     RecordingTracker(TrackView& view, Log& log) : Tracker(view, true, true), log_(log) {}
     ~RecordingTracker() override { log_.push_back("deleted"); }
     void BeginTracking(uint8_t modifiers, const PointF& point) override { Add("begin", modifiers, point); }
-    void ContinueTracking(uint8_t modifiers, const PointF& point) override { Add("continue", modifiers, point); }
+    void ContinueTracking(uint8_t modifiers, const PointF& point) override
+    {
+        Add("continue", modifiers, point);
+        if (!endsCaptureWhenContinued)
+            return;
+        qelui::ui::UI_NodeManager::Get()->EndInputCapture(true);
+        log_.push_back("still here");
+    }
     void EndTracking(uint8_t modifiers, const PointF& point, bool completed) override
     {
         Add(completed ? "end" : "cancel", modifiers, point);
     }
+
+    bool endsCaptureWhenContinued = false;
 
 private:
     void Add(const char* step, uint8_t modifiers, const PointF& point)
@@ -71,11 +80,16 @@ public:
             log_.push_back("data " + (data ? std::string(data->DataAvailable(u"x-test") ? "x-test" : "other") : "none"));
             dragDrop->SetDropEffect(qelui::datatransfer::kDropEffect_Copy);
         }
-        return gives ? std::make_unique<RecordingTracker>(*view, log_) : nullptr;
+        if (!gives)
+            return nullptr;
+        auto tracker = std::make_unique<RecordingTracker>(*view, log_);
+        tracker->endsCaptureWhenContinued = endsCapture;
+        return tracker;
     }
     bool DoWantsDragDropEvents() const override { return wantsDrops; }
 
     bool gives = false;
+    bool endsCapture = false;
     bool wantsDrops = false;
     TrackView* view = nullptr;
 
@@ -174,6 +188,17 @@ TEST_F(TrackViewTest, ACancelledCaptureEndsItsTrackerOnceAsCancelled)
     qelui::ui::UI_NodeManager::Get()->EndInputCapture(true);
     qelui::ui::UI_NodeManager::Get()->EndInputCapture(true);
     EXPECT_EQ(log_, (Log{"acquire layer 10,20", "begin 0 10,20", "cancel 0 10,20", "deleted"}));
+}
+
+TEST_F(TrackViewTest, ATrackerThatEndsItsCaptureMidStepIsDeletedOnlyAfterTheStep)
+{
+    RecordingOverlay& layer = Add("layer");
+    layer.gives = layer.endsCapture = true;
+    QTest::mousePress(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 30));
+    QTest::mouseMove(Widget(), QPoint(25, 35));
+    QTest::mouseRelease(Widget(), Qt::LeftButton, Qt::NoModifier, QPoint(25, 35));
+    EXPECT_EQ(log_, (Log{"acquire layer 10,20", "begin 0 10,20", "continue 0 15,25", "cancel 0 15,25", "still here",
+                     "deleted"}));
 }
 
 TEST_F(TrackViewTest, APressNoLayerTakesStartsNoCapture)
