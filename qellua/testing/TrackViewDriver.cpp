@@ -44,8 +44,13 @@ int TrackView(lua_State* L)
 {
     qellua::ui::LuaControlWrapperBase* control = qellua::ui::GetControlUserData(L, 1);
     luaL_argcheck(L, control && control->GetNode(), 1, "a live control");
-    const qelcore::geom::RectF area(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)),
-                                    static_cast<float>(luaL_checknumber(L, 4)), static_cast<float>(luaL_checknumber(L, 5)));
+    float numbers[4];
+    for (int index = 0; index < 4; ++index) {
+        const lua_Number number = luaL_checknumber(L, 2 + index);
+        luaL_argcheck(L, number >= -1e9 && number <= 1e9, 2 + index, "a number within 1e9 of 0");
+        numbers[index] = static_cast<float>(number);
+    }
+    const qelcore::geom::RectF area(numbers[0], numbers[1], numbers[2], numbers[3]);
     OpenTrackViewTypes(L);
     ForgetWhenDestroyed();
     boost::intrusive_ptr<QELPlatformView> view(new QELPlatformView(area));
@@ -59,8 +64,8 @@ int TrackView(lua_State* L)
 int NewOverlay(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
-    const auto layer = static_cast<Overlay::LayerType>(luaL_optinteger(L, 2, Overlay::Overlay_Floating));
-    const auto state = static_cast<Overlay::State>(luaL_optinteger(L, 3, Overlay::Overlay_Enabled));
+    const auto layer = static_cast<Overlay::LayerType>(static_cast<int32_t>(luaL_optinteger(L, 2, 0)));
+    const auto state = static_cast<Overlay::State>(static_cast<int32_t>(luaL_optinteger(L, 3, 0)));
     if (!lastView)
         return luaL_error(L, "no track view");
     OpenTrackViewTypes(L);

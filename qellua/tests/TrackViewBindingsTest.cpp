@@ -102,7 +102,8 @@ TEST_F(TrackViewBindingsTest, ATrackerIsHandedOverOnceAndItsProxyDiesWithIt)
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(overlay_->DoAcquireTracker(PointF(1, 2), false, nullptr), nullptr) << "the framework has it already";
 
-    Run("log = {} tracker:BindQelOperation('BeginTracking', function(flags, p) log[#log + 1] = flags .. ' ' .. p.x end)");
+    Run("log = {}\n"
+        "tracker:BindQelOperation('BeginTracking', function(flags, p) log[#log + 1] = flags .. ' ' .. p.x end)");
     taken->BeginTracking(4, PointF(7, 8));
     EXPECT_EQ(Eval("log[1]"), "4 7");
     Collect();  // the proxy is still the script's: the tracker stays

@@ -31,7 +31,8 @@ public:
     bool DoDoubleClick(uint8_t modifiers, const qelcore::geom::PointF& point) override;
     bool DoContextMenu(const qelcore::geom::PointF& point, qelui::ui::UI_Node* node) override;
     std::unique_ptr<kirn::trackview::Tracker> DoAcquireTracker(
-        const qelcore::geom::PointF& point, bool dragging, kirn::trackview::TrackerDragAndDropInterface* dragDrop) override;
+        const qelcore::geom::PointF& point, bool dragging,
+        kirn::trackview::TrackerDragAndDropInterface* dragDrop) override;
     bool DoWantsDragDropEvents() const override { return wantsDragDrop_; }
 
     // With a view, a new track view proxy (the one before dies) handed to the object's "setTrackView"; without,

@@ -36,7 +36,7 @@ int ToString(lua_State* L)
 int SetState(lua_State* L)
 {
     LuaBackedOverlay* overlay = CheckProxyBlock(L, 1)->overlay;
-    const auto state = static_cast<Overlay::State>(luaL_checkinteger(L, 2));
+    const auto state = static_cast<Overlay::State>(static_cast<int32_t>(luaL_checkinteger(L, 2)));
     if (overlay)
         overlay->SetState(state);
     return 0;

@@ -67,9 +67,10 @@ tests[#tests + 1] = {
 tests[#tests + 1] = {
   name = "the track view maps its data area onto the view",
   run = function()
-    local _, object = scene()
+    local host, object = scene()
     local view = object.view
     Check.equal(type(view), "userdata")
+    Check.fails(function() Driver.trackView(host, 1e300, 0, 1, 1) end, "within 1e9")
     local area = view:DataArea()
     Check.same({area.left, area.top, area.width, area.height}, {0, 0, 200, 100})
     Check.equal(point(view:DataPointToLocal(PointF32.new(100, 50))), "50,25")

@@ -6,7 +6,8 @@ namespace kirn::trackview {
 using qelui::ui::MouseEvent;
 using qelui::ui::PointF;
 
-TrackerCapture::TrackerCapture(const qelui::ui::UI_NodeP& node, const MouseEvent& start, std::unique_ptr<Tracker> tracker)
+TrackerCapture::TrackerCapture(const qelui::ui::UI_NodeP& node, const MouseEvent& start,
+                               std::unique_ptr<Tracker> tracker)
     : InputCapture(node, start), tracker_(std::move(tracker)), last_(start.GetPosition()),
       lastModifiers_(start.GetModKey())
 {

@@ -12,7 +12,8 @@ namespace kirn::trackview {
 class TrackerCapture : public qelui::ui::InputCapture {
 public:
     // The start event's position is in the node's coordinates.
-    TrackerCapture(const qelui::ui::UI_NodeP& node, const qelui::ui::MouseEvent& start, std::unique_ptr<Tracker> tracker);
+    TrackerCapture(const qelui::ui::UI_NodeP& node, const qelui::ui::MouseEvent& start,
+                   std::unique_ptr<Tracker> tracker);
     ~TrackerCapture() override;
 
     void UI_CaptureBegin() override;

@@ -77,7 +77,8 @@ public:
         log_.push_back("acquire " + name_ + " " + At(point) + (dragging ? " dragging" : ""));
         if (dragDrop) {
             const auto* data = dragDrop->GetReceiveData();
-            log_.push_back("data " + (data ? std::string(data->DataAvailable(u"x-test") ? "x-test" : "other") : "none"));
+            const char* kind = !data ? "none" : data->DataAvailable(u"x-test") ? "x-test" : "other";
+            log_.push_back(std::string("data ") + kind);
             dragDrop->SetDropEffect(qelui::datatransfer::kDropEffect_Copy);
         }
         if (!gives)
