@@ -34,11 +34,12 @@ LuaBackedOverlay::LuaBackedOverlay(lua_State* L, int32_t object, LayerType layer
 
 LuaBackedOverlay::~LuaBackedOverlay()
 {
+    // Scripts reach a going overlay no more, not even from its last notification.
+    for (OverlayProxy* proxy : proxies_)
+        proxy->overlay = nullptr;
     qellua::ui::CallObjectMethod(GetMainState(), object_, "setTrackView", 0, NoArguments);
     qellua::ui::ReleaseReference(GetMainState(), object_);
     holder_.reset();
-    for (OverlayProxy* proxy : proxies_)
-        proxy->overlay = nullptr;
 }
 
 void LuaBackedOverlay::SetTrackView(kirn::trackview::TrackView* view)
