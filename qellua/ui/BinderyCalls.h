@@ -1,0 +1,62 @@
+// Calling the script functions of a bindery, and the script object of a script-backed native object.
+#pragma once
+
+#include "qellua/ScriptCalls.h"
+#include "qellua/ui/BoundFunction.h"
+#include "qellua/ui/LuaBindery.h"
+
+#include <utility>
+
+namespace qellua::ui {
+
+// Whether the main state may be called now with room for the values.
+inline bool CanCallMainState(lua_State* main, int values)
+{
+    return ScriptCallsAllowed() && lua_checkstack(main, values) != 0;
+}
+
+// Calls the function bound under the name with the arguments push(main) pushes (returning how many), in protected
+// mode. The truth of its first result when one is asked for; false when nothing is bound, the call was refused or
+// it failed. The main state's stack is left as it was found.
+template <typename Push>
+bool CallBoundOperation(const utility::LuaBindery& bindery, const char* name, bool wantResult, int values, Push&& push)
+{
+    lua_State* main = bindery.GetMainState();
+    if (!CanCallMainState(main, values + 2))
+        return false;
+    const StackKeeper keeper(main);
+    if (!bindery.FindOperation(name))
+        return false;
+    const int arguments = std::forward<Push>(push)(main);
+    return lua_pcall(main, arguments, wantResult ? 1 : 0, 0) == 0 && wantResult && lua_toboolean(main, -1) != 0;
+}
+
+// The protected half of CallObjectMethod: (name, object, arguments...) calls object[name](object, arguments...).
+int CallNamedMethod(lua_State* L);
+
+// Calls the method of the name of the object the reference holds, with the object and the arguments push(main)
+// pushes, in protected mode (the lookup too), without results. A failed call ends there; the stack is left as it
+// was found.
+template <typename Push>
+void CallObjectMethod(lua_State* main, int32_t object, const char* name, int values, Push&& push)
+{
+    if (!CanCallMainState(main, values + 4))
+        return;
+    const StackKeeper keeper(main);
+    lua_pushcfunction(main, CallNamedMethod);
+    lua_pushstring(main, name);
+    lua_rawgeti(main, LUA_REGISTRYINDEX, object);
+    const int arguments = std::forward<Push>(push)(main);
+    lua_pcall(main, 2 + arguments, 0, 0);
+}
+
+// Sets each name as a string field of the table on top of the stack, its value the name itself.
+inline void SetNameConstants(lua_State* L, const char* const* names)
+{
+    for (; *names; ++names) {
+        lua_pushstring(L, *names);
+        lua_setfield(L, -2, *names);
+    }
+}
+
+}
