@@ -23,8 +23,9 @@ using qelui::vellam::RectF;
 
 constexpr int kSide = 1024;
 
-// A script state with the drawing modules, the surface "s" (context "ctx") and the four-segment path "path" with
-// the pen "pen"; the same surface, path and pen for the native calls.
+// A script state with the drawing modules, the surface "s" (context "ctx") and the four-segment path "path" (a
+// quadrilateral of about 60 units, the size of a panel's marks) with the pen "pen"; the same surface, path and pen
+// for the native calls.
 struct DrawingScene {
     DrawingScene()
     {
@@ -35,14 +36,14 @@ struct DrawingScene {
         lua_setglobal(script.L, "supplier");
         script.Run("ctx, s = supplier:CreateOffscreenSurface(" + std::to_string(kSide) + ", " + std::to_string(kSide) +
                    ", false) colour = {red = 0.2, green = 0.4, blue = 0.6, alpha = 1} "
-                   "path = Path.newPath(ctx) path:MoveTo(10, 10) path:LineTo(900, 40) path:LineTo(960, 900) "
-                   "path:LineTo(40, 980) path:LineTo(10, 10) pen = Pen.newPen(ctx, colour, 2)");
+                   "path = Path.newPath(ctx) path:MoveTo(10, 10) path:LineTo(70, 14) path:LineTo(74, 70) "
+                   "path:LineTo(14, 74) path:LineTo(10, 10) pen = Pen.newPen(ctx, colour, 2)");
         surface = supplier->CreateOffscreenSurface(kSide, kSide, false);
         path = supplier->NewPath();
         path->MoveTo({10, 10});
-        path->LineTo({900, 40});
-        path->LineTo({960, 900});
-        path->LineTo({40, 980});
+        path->LineTo({70, 14});
+        path->LineTo({74, 70});
+        path->LineTo({14, 74});
         path->LineTo({10, 10});
         pen = supplier->NewPen(colour, 2);
     }
@@ -63,11 +64,15 @@ struct DrawingScene {
     const ColorRGBA colour{0.2f, 0.4f, 0.6f, 1};
 };
 
-// Runs the script loop and the native loop of `calls` calls each iteration; the benchmark's time is both together.
+// Runs the script loop and the native loop of `calls` calls each iteration, after one untimed round of each; the
+// benchmark's time is both together.
 void Compare(benchmark::State& state, int calls, const char* scriptLoop, const std::function<void()>& nativeLoop,
              DrawingScene& scene)
 {
     const int chunk = scene.script.Compile(scriptLoop);
+    // Untimed rounds first, so that neither side pays for the caches (glyphs, stroker) the other filled.
+    scene.script.Call(chunk);
+    nativeLoop();
     double scriptTotal = 0, nativeTotal = 0;
     for (auto _ : state) {
         scriptTotal += DrawingScene::Seconds([&] { scene.script.Call(chunk); });
@@ -165,7 +170,8 @@ void BM_RectPlainTableRead(benchmark::State& state)
 }
 
 BENCHMARK(BM_PaintRect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StrokePath)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawString)->Unit(benchmark::kMillisecond);
+// One round each: a round of strokes or strings takes seconds.
+BENCHMARK(BM_StrokePath)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DrawString)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RectReadAndPush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RectPlainTableRead)->Unit(benchmark::kMillisecond);

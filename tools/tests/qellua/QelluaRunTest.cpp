@@ -213,6 +213,25 @@ TEST(QelluaRun, EndsWithLiveHandlersTimersAndWindows)
     EXPECT_EQ(outcome.err.find("Sanitizer"), std::string::npos) << outcome.err;
 }
 
+// An input capture still running, its functions bound, when the run ends: the run ends cleanly.
+TEST(QelluaRun, EndsWithAnInputCaptureRunning)
+{
+    const Outcome outcome = qelluaRun({"-e",
+        "local qc, IC, NM = require 'qellua.qelcontrols', require 'qellua.InputCapture', require 'qellua.UINodeManager' "
+        "local root = Driver.newWindow(100, 60) local view = qc.NewSubView() root:ChildPushBack(view) "
+        "view:UI_SetLocalRectF({left = 5, top = 5, width = 40, height = 20}) "
+        "view:BindQelOperation('uiMouseEvent', function(event) "
+        "  local capture = IC.newInputCapture(view, event) "
+        "  capture:BindQelOperation('timerNotify', function() ticks = (ticks or 0) + 1 end) "
+        "  capture:BindQelOperation('doCursor', function(point) x = point.x end) "
+        "  NM.BeginInputCapture(capture) return true end) "
+        "Driver.press(view, 3, 3) Driver.move(view, 10, 4) Driver.pump(0.2) collectgarbage() "
+        "print(NM.HasInputCapture(), ticks > 0, x)"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "true\ttrue\t10\n");
+    EXPECT_EQ(outcome.err.find("Sanitizer"), std::string::npos) << outcome.err;
+}
+
 // Numbers keep their point under a German locale, in scripts and in the toolkit's drivers.
 TEST(QelluaRun, NumbersUnderAGermanLocale)
 {
