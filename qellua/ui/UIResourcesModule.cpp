@@ -81,8 +81,11 @@ int DisplayCursor(lua_State* L)
 }
 
 const luaL_Reg methods[] = {
-    {"__gc", Collect},       {"__tostring", ToString},        {"getImage", GetImage},
-    {"DisplayCursor", DisplayCursor}, {nullptr, nullptr},
+    {"__gc", Collect},
+    {"__tostring", ToString},
+    {"getImage", GetImage},
+    {"DisplayCursor", DisplayCursor},
+    {nullptr, nullptr},
 };
 
 enum class Lookup { Found, NoApplication, Unknown };
