@@ -117,14 +117,9 @@ void RunOverStrings(benchmark::State& state, const char* loop)
 {
     BindingsState script;
     script.Run(makeStrings);
-    if (luaL_loadstring(script.L, loop) != 0)
-        throw std::runtime_error(lua_tostring(script.L, -1));
-    const int chunk = luaL_ref(script.L, LUA_REGISTRYINDEX);
-    for (auto _ : state) {
-        lua_rawgeti(script.L, LUA_REGISTRYINDEX, chunk);
-        if (lua_pcall(script.L, 0, 0, 0) != 0)
-            throw std::runtime_error(lua_tostring(script.L, -1));
-    }
+    const int chunk = script.Compile(loop);
+    for (auto _ : state)
+        script.Call(chunk);
     state.counters["ns_per_string"] = benchmark::Counter(double(kStrings) * 1e-9,
                                                          benchmark::Counter::kIsIterationInvariantRate |
                                                              benchmark::Counter::kInvert);

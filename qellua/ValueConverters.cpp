@@ -1,7 +1,10 @@
 // Geometry and colour values between native code and scripts.
 #include "qellua/ValueConverters.h"
 
+#include "toolkit/qelcore/utility/ConsoleLog.h"
+
 #include <initializer_list>
+#include <string>
 
 namespace qellua::vellam {
 
@@ -13,7 +16,11 @@ int CallConstructor(lua_State* L, const char* global, std::initializer_list<lua_
     lua_getfield(L, LUA_GLOBALSINDEX, global);
     for (lua_Number value : values)
         lua_pushnumber(L, value);
-    lua_pcall(L, static_cast<int>(values.size()), 1, 0);
+    // A failed call leaves its message as the value; the log keeps it too.
+    if (lua_pcall(L, static_cast<int>(values.size()), 1, 0) != 0) {
+        const char* message = lua_tostring(L, -1);
+        qelcore::utility::WriteConsoleLogLine(std::string(global) + " failed: " + (message ? message : "(no message)"));
+    }
     return 1;
 }
 

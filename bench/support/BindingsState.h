@@ -70,6 +70,20 @@ public:
             throw std::runtime_error(lua_tostring(L, -1));
     }
 
+    // Compiles the chunk once, for Call to run it as often as wanted; returns its registry reference.
+    int Compile(const char* chunk)
+    {
+        if (luaL_loadstring(L, chunk) != 0)
+            throw std::runtime_error(lua_tostring(L, -1));
+        return luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    void Call(int chunk)
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, chunk);
+        if (lua_pcall(L, 0, 0, 0) != 0)
+            throw std::runtime_error(lua_tostring(L, -1));
+    }
+
     lua_State* L = nullptr;
 
 private:

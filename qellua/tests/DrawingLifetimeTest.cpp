@@ -100,6 +100,7 @@ TEST_F(ImageProxyTest, AnImageProxyPushedBeforeAnyRequireOutlivesItsOwner)
     }
     EXPECT_EQ(Eval("image:GetWidth() .. 'x' .. image:GetHeight()"), "5x7");
     EXPECT_EQ(Eval("image:SaveAsPNG('a\\0b')"), "false");
+    EXPECT_EQ(Eval("image:SaveAsPNG('/nonexistent/folder/image.png')"), "false");
     EXPECT_EQ(Eval("tostring(image):sub(1, 15)"), "ImageInterface(");
     qellua::vellam::newProxyFromImage(L, nullptr);
     lua_setglobal(L, "empty");

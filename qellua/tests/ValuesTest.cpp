@@ -3,7 +3,13 @@
 
 #include "qellua/ValueConverters.h"
 
+#include "toolkit/qelcore/utility/ConsoleLog.h"
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 
 namespace qellua_tests {
@@ -167,9 +173,15 @@ TEST_F(ValuesTest, AFailingConstructorLeavesItsMessage)
     EXPECT_EQ(PushColorRGBAToLua(L, ColorRGBA{0, std::nanf(""), 0, 1}), 1);
     EXPECT_NE(std::string(lua_tostring(L, -1)).find("from 0 to 1"), std::string::npos);
     Run("qellua_CreateNewPointF32 = nil");
+    const std::filesystem::path log = std::filesystem::path(std::getenv("TMPDIR")) / "pushers.log";
+    qelcore::utility::SetConsoleLogFile(log);
     EXPECT_EQ(PushPointF32ToLua(L, PointF(1, 2)), 1);
+    qelcore::utility::SetConsoleLogFile({});
     EXPECT_NE(std::string(lua_tostring(L, -1)).find("attempt to call"), std::string::npos);
     EXPECT_EQ(lua_gettop(L), 3);
+    std::ifstream in(log);
+    const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(logged.find("qellua_CreateNewPointF32 failed: "), std::string::npos) << logged;
     lua_settop(L, 0);
 }
 

@@ -121,6 +121,26 @@ TEST(QelluaRun, ModulesComeOnlyFromTheLibraryAndTheResources)
     EXPECT_NE(outcome.out.find("\nfrom the resource folder\ntrue\t\ttrue\n"), std::string::npos) << outcome.out;
 }
 
+// The application's images are the PNG files of the resource folder, found by name without regard to case.
+TEST(QelluaRun, ImagesOfTheResourceFolder)
+{
+    const fs::path folder = temporaryFolder() / "images";
+    fs::create_directories(folder / "resources");
+    const Outcome outcome = runIn(folder, QELLUA_RUN, {"--resources", "resources", "-e",
+        "local R = require 'qellua.qelUIResources' local supplier = Driver.supplier() "
+        "local ctx, s = supplier:CreateOffscreenSurface(6, 4, false) "
+        "s:GetSurfaceImage():SaveAsPNG('resources/Tool_Icon.png') s:Release() ctx:Release() "
+        "print(R.app_resources, R.kirn_resources, R.qelui_resources) "
+        "local app = R.getResources('app_resources') local icon = app:getImage(supplier, 'tool_icon') "
+        "print(icon:GetWidth(), icon:GetHeight()) "
+        "print(pcall(R.getResources, 'APP_RESOURCES')) "
+        "print(pcall(function() return app:getImage(supplier, 'missing') end))"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "app_resources\tkirn_resources\tqelui_resources\n6\t4\n"
+                           "false\tresource accessor 'APP_RESOURCES' not found\n"
+                           "false\t(command line):1: image 'missing' not found\n");
+}
+
 TEST(QelluaRun, TheDriverTable)
 {
     const Outcome outcome = qelluaRun({"-e",
@@ -190,6 +210,25 @@ TEST(QelluaRun, EndsWithLiveHandlersTimersAndWindows)
         "Driver.click(box, 3, 3) Driver.pump(0.05) print(ticks > 0, kept ~= nil)"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "true\ttrue\n");
+    EXPECT_EQ(outcome.err.find("Sanitizer"), std::string::npos) << outcome.err;
+}
+
+// An input capture still running, its functions bound, when the run ends: the run ends cleanly.
+TEST(QelluaRun, EndsWithAnInputCaptureRunning)
+{
+    const Outcome outcome = qelluaRun({"-e",
+        "local qc, IC, NM = require 'qellua.qelcontrols', require 'qellua.InputCapture', require 'qellua.UINodeManager' "
+        "local root = Driver.newWindow(100, 60) local view = qc.NewSubView() root:ChildPushBack(view) "
+        "view:UI_SetLocalRectF({left = 5, top = 5, width = 40, height = 20}) "
+        "view:BindQelOperation('uiMouseEvent', function(event) "
+        "  local capture = IC.newInputCapture(view, event) "
+        "  capture:BindQelOperation('timerNotify', function() ticks = (ticks or 0) + 1 end) "
+        "  capture:BindQelOperation('doCursor', function(point) x = point.x end) "
+        "  NM.BeginInputCapture(capture) return true end) "
+        "Driver.press(view, 3, 3) Driver.move(view, 10, 4) Driver.pump(0.2) collectgarbage() "
+        "print(NM.HasInputCapture(), ticks > 0, x)"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "true\ttrue\t10\n");
     EXPECT_EQ(outcome.err.find("Sanitizer"), std::string::npos) << outcome.err;
 }
 
