@@ -20,6 +20,7 @@ struct VuldMachine {
     Vec4 address = {};
     bool killed = false;
     bool sawNaN = false;  // some instruction wrote a NaN
+    double largest = 0;   // the largest magnitude an instruction wrote
 };
 
 // The texel a sampler operand reads at a coordinate, as the program sees it: raw texels unless the
