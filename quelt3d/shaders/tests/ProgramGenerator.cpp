@@ -260,16 +260,9 @@ std::vector<std::uint8_t> ProgramGenerator::program(std::uint8_t programType, in
 void ProgramGenerator::inputs(VuldMachine& machine)
 {
     std::uniform_real_distribution<double> value(-4, 4);
-    auto fill = [&](Vec4& v) {
-        for (double& c : v)
-            c = random_() % 8 ? value(random_) : double(int(random_() % 5) - 2);  // some whole numbers, for equalities
-    };
-    for (Vec4& v : machine.attributes)
-        fill(v);
-    for (Vec4& v : machine.constants)
-        fill(v);
-    for (Vec4& v : machine.varyings)
-        fill(v);
+    ForEachInput(machine, [&](double& c) {
+        c = random_() % 8 ? value(random_) : double(int(random_() % 5) - 2);  // some whole numbers, for equalities
+    });
     for (double& c : machine.attributes[7])
         c = double(random_() % 21);
     for (double& c : machine.constants[127])

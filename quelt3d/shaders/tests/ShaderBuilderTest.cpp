@@ -3,9 +3,9 @@
 #include "platform/d3d9/Shaders.h"
 #include "quelt3d/context3d/RenderStage.h"
 #include "quelt3d/shaders/ShaderBuilderD3D9.h"
-#include "quelt3d/shaders/SoftwareDeviceD3D9.h"
 #include "quelt3d/shaders/VuldFormat.h"
 #include "quelt3d/shaders/tests/ProgramGenerator.h"
+#include "quelt3d/shaders/tests/SoftwareDeviceTest.h"
 #include "quelt3d/shaders/tests/TestPrograms.h"
 
 #include <gtest/gtest.h>
@@ -51,15 +51,8 @@ private:
     IDirect3DDevice9* device_;
 };
 
-class ShaderBuilder : public ::testing::Test {
+class ShaderBuilder : public SoftwareDeviceTest {
 protected:
-    void SetUp() override
-    {
-        device_ = CreateSoftwareDevice();
-        ASSERT_NE(device_, nullptr);
-    }
-    void TearDown() override { device_->Release(); }
-
     // The device's reference count, unchanged.
     ULONG references()
     {
@@ -74,7 +67,6 @@ protected:
         return builder.translate(program.size() > 6 ? program[6] : 0, program.data(), program.size(), usage);
     }
 
-    IDirect3DDevice9* device_ = nullptr;
 };
 
 TEST_F(ShaderBuilder, ServesDirect3D9StagesOnly)

@@ -1,7 +1,7 @@
 // Measuring translated streams and checking them against the limits of shader model 2.0 and 2.x.
 #include "quelt3d/shaders/ShaderBuilderD3D9.h"
-#include "quelt3d/shaders/SoftwareDeviceD3D9.h"
 #include "quelt3d/shaders/VuldFormat.h"
+#include "quelt3d/shaders/tests/SoftwareDeviceTest.h"
 #include "quelt3d/shaders/tests/TestPrograms.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +13,8 @@ namespace {
 using namespace quelt3d::shaders;
 using namespace quelt3d::shaders::testing;
 
-class ShaderLimits : public ::testing::Test {
+class ShaderLimits : public SoftwareDeviceTest {
 protected:
-    void SetUp() override
-    {
-        device_ = CreateSoftwareDevice();
-        ASSERT_NE(device_, nullptr);
-    }
-    void TearDown() override { device_->Release(); }
-
     // Translates `text`; the limit code (0 within the limits), -1 when the translation fails.
     int check(const std::string& text, std::uint8_t type, bool strict, ShaderMeasure* measure = nullptr)
     {
@@ -44,7 +37,6 @@ protected:
         return error.code;
     }
 
-    IDirect3DDevice9* device_ = nullptr;
 };
 
 std::string repeated(const std::string& first, const std::string& line, int times, const std::string& last)

@@ -9,10 +9,10 @@
 #include "platform/d3d9/Shaders.h"
 #include "quelt3d/shaders/Disassembler.h"
 #include "quelt3d/shaders/ShaderBuilderD3D9.h"
-#include "quelt3d/shaders/SoftwareDeviceD3D9.h"
 #include "quelt3d/shaders/VuldFormat.h"
 #include "quelt3d/shaders/tests/MojoShaderOracle.h"
 #include "quelt3d/shaders/tests/ProgramGenerator.h"
+#include "quelt3d/shaders/tests/SoftwareDeviceTest.h"
 
 #include <gtest/gtest.h>
 
@@ -91,31 +91,15 @@ std::vector<double> written(const d3d9sw::ShaderOutputs& outputs, int lane, cons
 
 void roundToFloat(VuldMachine& machine)
 {
-    auto round = [](Vec4& v) {
-        for (double& c : v)
-            c = double(float(c));
-    };
-    for (Vec4& v : machine.attributes)
-        round(v);
-    for (Vec4& v : machine.constants)
-        round(v);
-    for (Vec4& v : machine.varyings)
-        round(v);
+    ForEachInput(machine, [](double& c) { c = double(float(c)); });
 }
 
 void perturb(VuldMachine& machine, std::mt19937& random)
 {
-    auto move = [&](Vec4& v) {
-        for (double& c : v)
-            if (c != std::nearbyint(c))
-                c *= random() % 2 ? 1 + 1e-6 : 1 - 1e-6;
-    };
-    for (Vec4& v : machine.attributes)
-        move(v);
-    for (Vec4& v : machine.constants)
-        move(v);
-    for (Vec4& v : machine.varyings)
-        move(v);
+    ForEachInput(machine, [&](double& c) {
+        if (c != std::nearbyint(c))
+            c *= random() % 2 ? 1 + 1e-6 : 1 - 1e-6;
+    });
 }
 
 // Whether the reference run is one the bounds hold for.
@@ -142,19 +126,11 @@ struct Mode {
     int temporaries;  // the generated programs' (the 2.0 target leaves seven to programs)
 };
 
-class TranslationSemantics : public ::testing::Test {
+class TranslationSemantics : public SoftwareDeviceTest {
 protected:
-    void SetUp() override
-    {
-        device_ = CreateSoftwareDevice();
-        ASSERT_NE(device_, nullptr);
-    }
-    void TearDown() override { device_->Release(); }
-
     // Runs one translated program over four lanes of inputs; counts compared lanes.
     void compare(const std::vector<std::uint8_t>& program, const Mode& mode);
 
-    IDirect3DDevice9* device_ = nullptr;
     ProgramGenerator generator_{20261214};
     std::mt19937 random_{7};
     int translated_ = 0;
