@@ -139,8 +139,12 @@ std::uint32_t scratchRead(const Instruction& in, const VuldOpcodeInfo& info)
         const SourceOperand& operand = in.source[s];
         if (info.source[s] == 0 || info.source[s] & sourceFlags::sampler)
             continue;
-        bits |= operand.isIndirect() ? scratchBit(operand.indexType, operand.number)
-                                     : scratchBit(operand.type, operand.number);
+        if (operand.isIndirect()) {
+            bits |= scratchBit(operand.indexType, operand.number);
+            continue;
+        }
+        for (int row = 0; row < VuldOpcodeInfo::rows(info.source[s]); ++row)
+            bits |= scratchBit(operand.type, operand.number + std::uint32_t(row));
     }
     return bits;
 }

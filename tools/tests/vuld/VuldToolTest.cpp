@@ -195,6 +195,7 @@ TEST(VuldTool, FileAndUsageStatuses)
         {{"d3d9", "pixel", good, "out.bin"}, 2},
         {{"d3d9", "--strict", "vertex", good}, 2},
         {{"d3d9", "vertex", missing, "out.bin"}, 1},
+        {{"d3d9", "vertex", good, (fs::temp_directory_path() / "no/such/dir.d3d").string()}, 1},
         {{"asm", "pixel", good, "out.bin"}, 2},
         {{"asm", "vertex", good}, 2},
         {{"disasm", "--hex", good}, 2},
