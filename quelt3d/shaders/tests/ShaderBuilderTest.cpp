@@ -106,6 +106,26 @@ TEST_F(ShaderBuilder, TakesBothStagesAndHoldsTheDevice)
     EXPECT_EQ(references(), before);
 }
 
+TEST_F(ShaderBuilder, HandsBackTheUsageOfALegalisedProgram)
+{
+    ShaderBuilderD3D9 builder(false, false);
+    builder.setDevice(*device_);
+    const std::vector<std::uint8_t> rewritten = assembled("div vt0, va0, vc0\nmov op, vt0", vertexProgram);
+    ProgramUsage usage{};
+    AnalyzeProgram(rewritten.data(), rewritten.size(), usage);
+    ASSERT_TRUE(builder.translate(vertexProgram, rewritten.data(), rewritten.size(), usage));
+    // One rcp per component into a scratch temporary, the mul and the mov.
+    EXPECT_EQ(usage.scratchTemporariesUsed[0], fullMask);
+    EXPECT_EQ(usage.instructionCount, 6u);
+
+    const std::vector<std::uint8_t> unchanged = assembled("mov op, va0", vertexProgram);
+    usage = ProgramUsage{};
+    usage.instructionCount = 77;
+    usage.attributesRead[0] = fullMask;
+    ASSERT_TRUE(builder.translate(vertexProgram, unchanged.data(), unchanged.size(), usage));
+    EXPECT_EQ(usage.instructionCount, 77u);
+}
+
 TEST_F(ShaderBuilder, TakesNothingWhenTheDeviceRefuses)
 {
     ShaderBuilderD3D9 builder(false, false);
