@@ -1,7 +1,9 @@
-// Vuld program upload, device-free part: validation alone beside pair validation with legalisation,
-// per program over a generated corpus.
+// Vuld program upload: validation alone beside legalisation and the whole upload path down to the device's
+// shader objects, per program over a generated corpus.
 #include "quelt3d/shaders/Legaliser.h"
 #include "quelt3d/shaders/ProgramUsage.h"
+#include "quelt3d/shaders/ShaderBuilderD3D9.h"
+#include "quelt3d/shaders/SoftwareDeviceD3D9.h"
 #include "quelt3d/shaders/Validator.h"
 #include "quelt3d/shaders/VuldFormat.h"
 #include "quelt3d/shaders/VuldOpcodes.h"
@@ -76,30 +78,35 @@ void BM_Legalise(benchmark::State& state)
 }
 BENCHMARK(BM_Legalise)->Arg(0)->Arg(1);
 
-// The upload path as far as it goes without a device: pair validation with analysis and linkage,
-// then legalisation of both programs and analysis of what changed. Translation, measuring and the
-// device's shader creation join here once the device runs shaders.
+// The program upload of the Direct3D 9 render stage: pair validation with analysis and linkage, then per
+// program legalisation, translation, measuring and the limit check, and the device's creation of both shaders.
 void BM_ProgramUploadPath(benchmark::State& state)
 {
+    const bool strict = state.range(0) != 0;
+    IDirect3DDevice9* device = CreateSoftwareDevice();
     ProgramUsage vertexUsage;
     ProgramUsage fragmentUsage;
     ValidationRecord record;
-    std::vector<std::uint8_t> output;
+    VuldError error;
+    std::int64_t created = 0;
     for (auto _ : state) {
         for (const ProgramPair& pair : corpus()) {
             ValidateProgramPair(vertexUsage, fragmentUsage, pair.fragment.data(), pair.fragment.size(),
                 pair.vertex.data(), pair.vertex.size(), 1, record);
-            if (LegaliseProgram(pair.vertex.data(), pair.vertex.size(), legalise::vertexFlags, output) && !output.empty())
-                AnalyzeProgram(output.data(), output.size(), vertexUsage);
-            if (LegaliseProgram(pair.fragment.data(), pair.fragment.size(), legalise::fragmentFlags, output)
-                && !output.empty())
-                AnalyzeProgram(output.data(), output.size(), fragmentUsage);
-            benchmark::DoNotOptimize(vertexUsage);
-            benchmark::DoNotOptimize(fragmentUsage);
+            ShaderBuilderD3D9 builder(strict, false);
+            builder.setDevice(*device);
+            const bool translated = builder.translate(vertexProgram, pair.vertex.data(), pair.vertex.size(), vertexUsage)
+                && builder.checkLimits(error, true)
+                && builder.translate(fragmentProgram, pair.fragment.data(), pair.fragment.size(), fragmentUsage)
+                && builder.checkLimits(error, false);
+            if (translated && builder.takeShader())
+                ++created;
         }
     }
+    device->Release();
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(corpus().size()) * 2);
+    state.counters["created"] = benchmark::Counter(double(created) / double(state.iterations()));
 }
-BENCHMARK(BM_ProgramUploadPath);
+BENCHMARK(BM_ProgramUploadPath)->Arg(0)->Arg(1);
 
 }

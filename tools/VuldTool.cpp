@@ -1,8 +1,10 @@
-// vuld-tool: assembles, disassembles, validates, links and legalises Vuld programs from files.
+// vuld-tool: assembles, disassembles, validates, links, legalises and translates Vuld programs from files.
 #include "quelt3d/shaders/Assembler.h"
 #include "quelt3d/shaders/Disassembler.h"
 #include "quelt3d/shaders/Legaliser.h"
 #include "quelt3d/shaders/ProgramUsage.h"
+#include "quelt3d/shaders/ShaderBuilderD3D9.h"
+#include "quelt3d/shaders/SoftwareDeviceD3D9.h"
 #include "quelt3d/shaders/Validator.h"
 #include "quelt3d/shaders/VuldFormat.h"
 
@@ -33,7 +35,8 @@ int usage()
                  "       vuld-tool disasm [--rgba] IN.bin\n"
                  "       vuld-tool validate [--internal] [--highest N] IN.bin\n"
                  "       vuld-tool link VERTEX.bin FRAGMENT.bin\n"
-                 "       vuld-tool legalise FLAGS IN.bin OUT.bin\n";
+                 "       vuld-tool legalise FLAGS IN.bin OUT.bin\n"
+                 "       vuld-tool d3d9 [--strict] vertex|fragment IN.bin OUT.bin\n";
     return statusUsage;
 }
 
@@ -164,6 +167,51 @@ int legaliseProgram(const std::vector<std::string>& args)
     return result("ok", statusOk);
 }
 
+int errorResult(int code) { return result("error " + std::to_string(code), statusVuldError); }
+
+// Validates, translates, checks the limits and creates the shader on a software device.
+int translateForDirect3D9(const std::vector<std::string>& args)
+{
+    const bool strict = !args.empty() && args[0] == "--strict";
+    const std::size_t first = strict ? 1 : 0;
+    const std::optional<std::uint8_t> type =
+        args.size() == first + 3 ? programTypeNamed(args[first]) : std::nullopt;
+    if (!type)
+        return usage();
+    const std::string program = readFile(args[first + 1]);
+    ValidationRecord record;
+    try {
+        ValidateProgram(bytesOf(program), program.size(), false, 2, record);
+    } catch (int code) {
+        return errorResult(code);
+    }
+    IDirect3DDevice9* device = CreateSoftwareDevice();
+    if (!device)
+        return errorResult(vuldErrors::translationFailed);
+    ShaderBuilderD3D9 builder(strict, false);
+    builder.setDevice(*device);
+    device->Release();
+    ProgramUsage usage{};
+    AnalyzeProgram(bytesOf(program), program.size(), usage);
+    if (!builder.translate(*type, bytesOf(program), program.size(), usage))
+        return errorResult(vuldErrors::translationFailed);
+    const std::vector<std::uint32_t>& tokens = builder.shader()->tokenStream(*type);
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t token : tokens)
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes.push_back(std::uint8_t(token >> shift));
+    writeFile(args[first + 2], bytes.data(), bytes.size());
+    VuldError error;
+    if (!builder.checkLimits(error, *type == vertexProgram))
+        return errorResult(error.code);
+    const ShaderMeasure measure = builder.measure();
+    if (!builder.takeShader())
+        return errorResult(vuldErrors::translationFailed);
+    return result("ok " + std::to_string(measure.slots) + " " + std::to_string(measure.arithmetic) + " "
+            + std::to_string(measure.texture),
+        statusOk);
+}
+
 }
 
 int main(int argc, char** argv)
@@ -183,6 +231,8 @@ int main(int argc, char** argv)
             return link(args);
         if (command == "legalise")
             return legaliseProgram(args);
+        if (command == "d3d9")
+            return translateForDirect3D9(args);
     } catch (const FileFailure& failure) {
         std::cerr << "vuld-tool: " << failure.path << " " << failure.what << '\n';
         return statusUnreadable;

@@ -18,7 +18,7 @@ packages=(
   xvfb xauth xclip  # a display server and a clipboard client for the tests that need X
   libpng-dev  # the texture driver's PNG output
   libsquish-dev android-libetc1-dev  # oracles of the texture decoding tests and benchmarks
-  libmojoshader-dev  # the assembler of the shader machine's test programs
+  libmojoshader-dev  # the assembler of the shader machine's test programs, the oracle of the shader translation's tests
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri  # gl-scene, the llvmpipe oracle of the device's scene tests
 )
 # Wanted by optional tests only (they skip without it); tried once per machine.

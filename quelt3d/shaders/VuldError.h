@@ -25,6 +25,8 @@ constexpr int internalError = 1, invalidOpcode = 2, lineTooShort = 3, missingTok
               extraToken = 6, invalidRegister = 7, unexpectedMask = 9, unexpectedSwizzle = 10,
               unexpectedIndirect = 11, unknownTextureFlag = 12, biasOutOfRange = 13;
 constexpr int translationFailed = 3613;
+constexpr int instructionSlots = 3715, arithmeticSlots = 3716, textureSlots = 3717, constantRegisters = 3718,
+              temporaryRegisters = 3719, textureCoordinates = 3720, dependentReads = 3721;
 constexpr int programTooShort = 3615, wrongMagic = 3616, badVersion = 3617, badTypeMarker = 3618,
               badProgramType = 3619, opcodeOutOfRange = 3620, opcodeNotImplemented = 3621,
               fragmentOnlyOpcode = 3622, bothConstants = 3625, bothIndirect = 3626, destinationNotZero = 3627,

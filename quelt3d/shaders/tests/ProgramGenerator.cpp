@@ -17,7 +17,8 @@ constexpr std::uint32_t vertexOpcodes[] = {opMov, opAdd, opSub, opMul, opDiv, op
 
 class Builder {
 public:
-    Builder(std::mt19937& random, std::uint8_t programType) : random_(random), type_(programType)
+    Builder(std::mt19937& random, std::uint8_t programType, int temporaries)
+        : random_(random), type_(programType), temporaries_(temporaries)
     {
         for (SamplerOperand& sampler : samplers_)
             sampler = randomSampler();
@@ -40,7 +41,7 @@ private:
     bool rowsWritten(int first, int rows) const
     {
         for (int t = first; t < first + rows; ++t)
-            if (t >= 8 || temporariesWritten_[t] != fullMask)
+            if (t >= temporaries_ || temporariesWritten_[t] != fullMask)
                 return false;
         return true;
     }
@@ -48,6 +49,7 @@ private:
 
     std::mt19937& random_;
     std::uint8_t type_;
+    int temporaries_;
     std::uint8_t temporariesWritten_[8] = {};
     bool indexTemporary_[8] = {};  // holds the whole numbers of attribute 7
     SamplerOperand samplers_[8];
@@ -125,7 +127,7 @@ SourceOperand Builder::source(std::uint8_t flags, int rows, bool allowConstant, 
             break;
         }
         if (kind >= 2) {
-            const int t = below(8);
+            const int t = below(temporaries_);
             if (temporariesWritten_[t] == 0 || (rows > 1 && !rowsWritten(t, rows)))
                 continue;
             operand.type = temporaryRegister;
@@ -146,14 +148,14 @@ DestinationOperand Builder::destination(std::uint8_t mask)
         return {std::uint16_t(below(8)), fullMask, varyingRegister};
     if (vertex() && kind == 1)
         return {0, mask, outputRegister};
-    return {std::uint16_t(below(8)), mask, temporaryRegister};
+    return {std::uint16_t(below(temporaries_)), mask, temporaryRegister};
 }
 
 Instruction Builder::indexLoad()
 {
     Instruction index;
     index.opcode = opMov;
-    index.destination = {std::uint16_t(below(8)), fullMask, temporaryRegister};
+    index.destination = {std::uint16_t(below(temporaries_)), fullMask, temporaryRegister};
     index.source[0] = below(2) ? SourceOperand{7, 0, anySwizzle(), attributeRegister, 0, 0, 0}
                                : SourceOperand{127, 0, anySwizzle(), constantRegister, 0, 0, 0};
     return index;
@@ -189,7 +191,7 @@ Instruction Builder::next()
     const std::uint8_t mask = info.has(opcodeFlags::maskXyz) ? 0x7 : std::uint8_t(1 + below(15));
     in.destination = destination(mask);
     if (in.destination.type != temporaryRegister && info.has(opcodeFlags::maskXyz))
-        in.destination = {std::uint16_t(below(8)), 0x7, temporaryRegister};
+        in.destination = {std::uint16_t(below(temporaries_)), 0x7, temporaryRegister};
     return in;
 }
 
@@ -241,10 +243,10 @@ std::vector<std::uint8_t> Builder::build(int maxInstructions)
 
 }
 
-std::vector<std::uint8_t> ProgramGenerator::program(std::uint8_t programType, int maxInstructions)
+std::vector<std::uint8_t> ProgramGenerator::program(std::uint8_t programType, int maxInstructions, int temporaries)
 {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::vector<std::uint8_t> bytes = Builder(random_, programType).build(maxInstructions);
+        std::vector<std::uint8_t> bytes = Builder(random_, programType, temporaries).build(maxInstructions);
         ValidationRecord record;
         try {
             ValidateProgram(bytes.data(), bytes.size(), false, 2, record);
@@ -258,16 +260,9 @@ std::vector<std::uint8_t> ProgramGenerator::program(std::uint8_t programType, in
 void ProgramGenerator::inputs(VuldMachine& machine)
 {
     std::uniform_real_distribution<double> value(-4, 4);
-    auto fill = [&](Vec4& v) {
-        for (double& c : v)
-            c = random_() % 8 ? value(random_) : double(int(random_() % 5) - 2);  // some whole numbers, for equalities
-    };
-    for (Vec4& v : machine.attributes)
-        fill(v);
-    for (Vec4& v : machine.constants)
-        fill(v);
-    for (Vec4& v : machine.varyings)
-        fill(v);
+    ForEachInput(machine, [&](double& c) {
+        c = random_() % 8 ? value(random_) : double(int(random_() % 5) - 2);  // some whole numbers, for equalities
+    });
     for (double& c : machine.attributes[7])
         c = double(random_() % 21);
     for (double& c : machine.constants[127])

@@ -16,8 +16,9 @@ class ProgramGenerator {
 public:
     explicit ProgramGenerator(std::uint32_t seed) : random_(seed) {}
 
-    // A program of `programType` with up to `maxInstructions` instructions that passes validation.
-    std::vector<std::uint8_t> program(std::uint8_t programType, int maxInstructions);
+    // A program of `programType` with up to `maxInstructions` instructions, using temporaries below
+    // `temporaries` (at most 8), that passes validation.
+    std::vector<std::uint8_t> program(std::uint8_t programType, int maxInstructions, int temporaries = 8);
     void inputs(VuldMachine& machine);
 
 private:

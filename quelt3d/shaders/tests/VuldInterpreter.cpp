@@ -89,6 +89,7 @@ void Run::write(const DestinationOperand& destination, const Vec4& value)
         if (destination.mask & (1u << c)) {
             (*target)[c] = value[c];
             m_.sawNaN = m_.sawNaN || std::isnan(value[c]);
+            m_.largest = std::fmax(m_.largest, std::fabs(value[c]));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 namespace quelt3d::shaders::testing {
 
@@ -20,7 +21,20 @@ struct VuldMachine {
     Vec4 address = {};
     bool killed = false;
     bool sawNaN = false;  // some instruction wrote a NaN
+    double largest = 0;   // the largest magnitude an instruction wrote
 };
+
+// Calls `f` on each component of the input registers: attributes, constants and varyings.
+template <class F>
+void ForEachInput(VuldMachine& machine, F f)
+{
+    for (Vec4* file : {machine.attributes, machine.constants, machine.varyings}) {
+        const std::size_t count = file == machine.constants ? 128 : 8;
+        for (std::size_t r = 0; r < count; ++r)
+            for (double& c : file[r])
+                f(c);
+    }
+}
 
 // The texel a sampler operand reads at a coordinate, as the program sees it: raw texels unless the
 // sampler's format changes them (dxt1 alpha 1, one- and two-channel formats zero the missing

@@ -122,6 +122,67 @@ TEST(VuldTool, LinksAndLegalises)
     EXPECT_FALSE(fs::exists(out));
 }
 
+std::vector<std::uint32_t> tokensIn(const std::string& path)
+{
+    const std::string bytes = readText(path);
+    std::vector<std::uint32_t> tokens(bytes.size() / 4);
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        for (int b = 0; b < 4; ++b)
+            tokens[i] |= std::uint32_t(std::uint8_t(bytes[4 * i + std::size_t(b)])) << (8 * b);
+    return tokens;
+}
+
+TEST(VuldTool, TranslatesForDirect3D9)
+{
+    const std::string out = temporary("shader.d3d").string();
+    fs::remove(out);
+    const std::string vertex = program("tv", "vertex", "mov op, va0");
+    auto result = tool({"d3d9", "vertex", vertex, out});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "ok 2 2 0\n");  // mov and the position's mad
+    std::vector<std::uint32_t> tokens = tokensIn(out);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.front(), 0xFFFE0201u);
+    EXPECT_EQ(tokens.back(), 0xFFFFu);
+    EXPECT_EQ(tool({"d3d9", "--strict", "vertex", vertex, out}).out, "ok 2 2 0\n");
+    EXPECT_EQ(tokensIn(out).front(), 0xFFFE0200u);
+
+    const std::string texture = program("tt", "fragment", "tex ft0, v0, fs0 <2d>\nmov oc, ft0");
+    EXPECT_EQ(tool({"d3d9", "fragment", texture, out}).out, "ok 2 1 1\n");
+
+    std::string long97 = "mov ft0, v0\n";
+    for (int i = 0; i < 95; ++i)
+        long97 += "add ft0, ft0, v0\n";
+    const std::string slots = program("t97", "fragment", long97 + "mov oc, ft0");
+    fs::remove(out);
+    result = tool({"d3d9", "--strict", "fragment", slots, out});
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "error 3715\n");
+    EXPECT_TRUE(fs::exists(out));  // translated, then over the limits
+    EXPECT_EQ(tool({"d3d9", "fragment", slots, out}).out, "ok 97 97 0\n");
+
+    struct Refused {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* line;
+    };
+    const std::string invalid = temporary("invalid.bin").string();
+    tool({"asm", "vertex", writeText("invalid.txt", "mov op, vt0"), invalid});
+    const Refused refusals[] = {
+        {"invalid", {"d3d9", "vertex", invalid, out}, "error 3647\n"},
+        {"the other type", {"d3d9", "fragment", vertex, out}, "error 3613\n"},
+        {"no room for scratch temporaries", {"d3d9", "--strict", "vertex",
+             program("t7", "vertex", "mov vt7, va0\nmov op, vt7"), out}, "error 3613\n"},
+    };
+    for (const Refused& r : refusals) {
+        fs::remove(out);
+        result = tool(r.arguments);
+        EXPECT_EQ(result.status, 3) << r.name;
+        EXPECT_EQ(result.out, r.line) << r.name;
+        EXPECT_FALSE(fs::exists(out)) << r.name;
+    }
+}
+
 TEST(VuldTool, FileAndUsageStatuses)
 {
     const std::string missing = temporary("missing.bin").string();
@@ -131,7 +192,10 @@ TEST(VuldTool, FileAndUsageStatuses)
         int status;
     } cases[] = {
         {{}, 2},
-        {{"d3d9", "vertex", good, "out.bin"}, 2},
+        {{"d3d9", "pixel", good, "out.bin"}, 2},
+        {{"d3d9", "--strict", "vertex", good}, 2},
+        {{"d3d9", "vertex", missing, "out.bin"}, 1},
+        {{"d3d9", "vertex", good, (fs::temp_directory_path() / "no/such/dir.d3d").string()}, 1},
         {{"asm", "pixel", good, "out.bin"}, 2},
         {{"asm", "vertex", good}, 2},
         {{"disasm", "--hex", good}, 2},
