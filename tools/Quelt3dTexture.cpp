@@ -3,6 +3,7 @@
 #include "quelt3d/context3d/DxtCompressor.h"
 #include "quelt3d/context3d/Etc1Decoder.h"
 #include "quelt3d/context3d/Pvrtc4Decoder.h"
+#include "tools/texture/PngRgba.h"
 
 #include <png.h>
 
@@ -114,18 +115,6 @@ std::vector<std::uint8_t> decode(const Request& r, const std::vector<std::uint8_
     return pixels;
 }
 
-bool writePng(const std::string& path, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return written;
-}
-
 // Blue, green, red, alpha rows of a PNG whose sides lie within 1 to 8192; false with a message otherwise.
 bool readPng(const std::string& path, std::uint32_t& width, std::uint32_t& height, std::vector<std::uint8_t>& bgra)
 {
@@ -195,7 +184,7 @@ int main(int argc, char** argv)
         std::cerr << "quelt3d-texture: " << request->in << " is too short: need " << needed << " bytes\n";
         return 1;
     }
-    if (!writePng(request->out, request->width, request->height, decode(*request, data))) {
+    if (!texture::writeRgbaPng(request->out, request->width, request->height, decode(*request, data))) {
         std::cerr << "quelt3d-texture: cannot write " << request->out << "\n";
         return 1;
     }

@@ -4,6 +4,7 @@
 #include "quelt3d/context3d/Etc1Decoder.h"
 #include "quelt3d/context3d/Pvrtc4Decoder.h"
 #include "tools/tests/support/DumpProgram.h"
+#include "tools/texture/PngRgba.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -39,16 +40,6 @@ std::vector<std::uint8_t> readPng(const std::string& path, std::uint32_t& width,
     width = image.width;
     height = image.height;
     return pixels;
-}
-
-bool writePng(const std::string& path, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
 }
 
 std::vector<std::uint8_t> readFile(const std::string& path)
@@ -126,7 +117,7 @@ TEST(Quelt3dTexture, EncodesAPngIntoBlocksInRowOrder)
     std::vector<std::uint8_t> rgba = randomBytes(width * height * 4);
     const std::string in = (std::filesystem::temp_directory_path() / "encode.png").string();
     const std::string out = (std::filesystem::temp_directory_path() / "encode.bin").string();
-    ASSERT_TRUE(writePng(in, width, height, rgba));
+    ASSERT_TRUE(texture::writeRgbaPng(in, width, height, rgba));
     swapRedAndBlue(rgba);
     for (const auto& [name, format] : {std::pair{"dxt1", quelt3d::context3d::DxtFormat::dxt1},
                                        {"dxt5", quelt3d::context3d::DxtFormat::dxt5}}) {
@@ -144,8 +135,8 @@ TEST(Quelt3dTexture, EncodeExitStatuses)
     const std::string png = tmp + "/small.png";
     const std::string wide = tmp + "/wide.png";
     const std::string notPng = writeStream("not.png", randomBytes(64)).string();
-    ASSERT_TRUE(writePng(png, 2, 2, randomBytes(16)));
-    ASSERT_TRUE(writePng(wide, 8193, 1, randomBytes(8193 * 4)));
+    ASSERT_TRUE(texture::writeRgbaPng(png, 2, 2, randomBytes(16)));
+    ASSERT_TRUE(texture::writeRgbaPng(wide, 8193, 1, randomBytes(8193 * 4)));
     struct Case {
         std::vector<std::string> arguments;
         int status;
