@@ -1,7 +1,9 @@
-// quelt3d-texture: decodes ETC1, PVRTC 4-bit, DXT1 or DXT5 data into an 8-bit RGBA PNG.
+// quelt3d-texture: decodes ETC1, PVRTC 4-bit, DXT1 or DXT5 data into an 8-bit RGBA PNG, or compresses a PNG to DXT.
 #include "platform/d3d9/DxtDecoding.h"
+#include "quelt3d/context3d/DxtCompressor.h"
 #include "quelt3d/context3d/Etc1Decoder.h"
 #include "quelt3d/context3d/Pvrtc4Decoder.h"
+#include "tools/texture/PngRgba.h"
 
 #include <png.h>
 
@@ -17,7 +19,9 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: quelt3d-texture decode etc1|pvrtc4|dxt1|dxt5 W H IN OUT.png\n";
+constexpr const char* kUsage =
+    "usage: quelt3d-texture decode etc1|pvrtc4|dxt1|dxt5 W H IN OUT.png\n"
+    "       quelt3d-texture encode dxt1|dxt5 IN.png OUT\n";
 constexpr std::uint32_t kLargestSide = 8192;
 
 enum class Kind { etc1, pvrtc4, dxt1, dxt5 };
@@ -51,6 +55,23 @@ std::optional<Kind> kind(std::string_view name)
     if (name == "dxt5")
         return Kind::dxt5;
     return std::nullopt;
+}
+
+struct EncodeRequest {
+    quelt3d::context3d::DxtFormat format;
+    std::string in;
+    std::string out;
+};
+
+std::optional<EncodeRequest> parseEncode(int argc, char** argv)
+{
+    if (argc != 5 || std::string_view(argv[1]) != "encode")
+        return std::nullopt;
+    const std::string_view name = argv[2];
+    if (name != "dxt1" && name != "dxt5")
+        return std::nullopt;
+    return EncodeRequest{name == "dxt1" ? quelt3d::context3d::DxtFormat::dxt1 : quelt3d::context3d::DxtFormat::dxt5,
+                         argv[3], argv[4]};
 }
 
 std::optional<Request> parse(int argc, char** argv)
@@ -94,22 +115,58 @@ std::vector<std::uint8_t> decode(const Request& r, const std::vector<std::uint8_
     return pixels;
 }
 
-bool writePng(const std::string& path, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba)
+// Blue, green, red, alpha rows of a PNG whose sides lie within 1 to 8192; false with a message otherwise.
+bool readPng(const std::string& path, std::uint32_t& width, std::uint32_t& height, std::vector<std::uint8_t>& bgra)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    const bool written = png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return written;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        std::cerr << "quelt3d-texture: cannot read " << path << ": " << image.message << "\n";
+        return false;
+    }
+    width = image.width;
+    height = image.height;
+    if (width < 1 || width > kLargestSide || height < 1 || height > kLargestSide) {
+        png_image_free(&image);
+        std::cerr << "quelt3d-texture: " << path << " is " << width << " x " << height << ": sides run from 1 to "
+                  << kLargestSide << "\n";
+        return false;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    bgra.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bgra.data(), 0, nullptr)) {
+        std::cerr << "quelt3d-texture: cannot read " << path << ": " << image.message << "\n";
+        return false;
+    }
+    return true;
+}
+
+int encode(const EncodeRequest& request)
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+    if (!readPng(request.in, width, height, pixels))
+        return 1;
+    std::vector<std::uint8_t> blocks(quelt3d::context3d::DxtImageSize(request.format, width, height));
+    quelt3d::context3d::CompressDxtImage(request.format, pixels.data(), std::size_t(width) * 4, width, height,
+                                         blocks.data());
+    std::ofstream out(request.out, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(blocks.data()), std::streamsize(blocks.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "quelt3d-texture: cannot write " << request.out << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<EncodeRequest> encodeRequest = parseEncode(argc, argv))
+        return encode(*encodeRequest);
     const std::optional<Request> request = parse(argc, argv);
     if (!request) {
         std::cerr << kUsage;
@@ -127,7 +184,7 @@ int main(int argc, char** argv)
         std::cerr << "quelt3d-texture: " << request->in << " is too short: need " << needed << " bytes\n";
         return 1;
     }
-    if (!writePng(request->out, request->width, request->height, decode(*request, data))) {
+    if (!texture::writeRgbaPng(request->out, request->width, request->height, decode(*request, data))) {
         std::cerr << "quelt3d-texture: cannot write " << request->out << "\n";
         return 1;
     }

@@ -1,12 +1,15 @@
 // quelt3d-texture as a program: PNGs of each format as the decoders give them, and its exit statuses.
 #include "platform/d3d9/DxtDecoding.h"
+#include "quelt3d/context3d/DxtCompressor.h"
 #include "quelt3d/context3d/Etc1Decoder.h"
 #include "quelt3d/context3d/Pvrtc4Decoder.h"
 #include "tools/tests/support/DumpProgram.h"
+#include "tools/texture/PngRgba.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fstream>
 #include <random>
 
 namespace {
@@ -37,6 +40,12 @@ std::vector<std::uint8_t> readPng(const std::string& path, std::uint32_t& width,
     width = image.width;
     height = image.height;
     return pixels;
+}
+
+std::vector<std::uint8_t> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void swapRedAndBlue(std::vector<std::uint8_t>& pixels)
@@ -99,6 +108,53 @@ TEST(Quelt3dTexture, ExitStatusesSayWhatWentWrong)
     EXPECT_EQ(runProgram(QUELT3D_TEXTURE, {"decode", "dxt5", "8", "8", in + ".missing", out}).status, 1);
     EXPECT_EQ(runProgram(QUELT3D_TEXTURE, {"decode", "dxt5", "8", "8", in, "/no/such/folder/x.png"}).status, 1);
     EXPECT_EQ(runProgram(QUELT3D_TEXTURE, {"decode", "pvrtc4", "1", "1", in, out}).status, 0);  // a 2 x 2 grid: 32 bytes
+}
+
+TEST(Quelt3dTexture, EncodesAPngIntoBlocksInRowOrder)
+{
+    const std::uint32_t width = 10;
+    const std::uint32_t height = 7;
+    std::vector<std::uint8_t> rgba = randomBytes(width * height * 4);
+    const std::string in = (std::filesystem::temp_directory_path() / "encode.png").string();
+    const std::string out = (std::filesystem::temp_directory_path() / "encode.bin").string();
+    ASSERT_TRUE(texture::writeRgbaPng(in, width, height, rgba));
+    swapRedAndBlue(rgba);
+    for (const auto& [name, format] : {std::pair{"dxt1", quelt3d::context3d::DxtFormat::dxt1},
+                                       {"dxt5", quelt3d::context3d::DxtFormat::dxt5}}) {
+        const DumpOutcome outcome = runProgram(QUELT3D_TEXTURE, {"encode", name, in, out});
+        ASSERT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+        std::vector<std::uint8_t> expected(quelt3d::context3d::DxtImageSize(format, width, height));
+        quelt3d::context3d::CompressDxtImage(format, rgba.data(), width * 4, width, height, expected.data());
+        EXPECT_EQ(readFile(out), expected) << name;
+    }
+}
+
+TEST(Quelt3dTexture, EncodeExitStatuses)
+{
+    const std::string tmp = std::filesystem::temp_directory_path().string();
+    const std::string png = tmp + "/small.png";
+    const std::string wide = tmp + "/wide.png";
+    const std::string notPng = writeStream("not.png", randomBytes(64)).string();
+    ASSERT_TRUE(texture::writeRgbaPng(png, 2, 2, randomBytes(16)));
+    ASSERT_TRUE(texture::writeRgbaPng(wide, 8193, 1, randomBytes(8193 * 4)));
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+    };
+    const Case cases[] = {
+        {{"encode", "dxt5", png, tmp + "/ok.bin"}, 0},
+        {{"encode", "etc1", png, tmp + "/x.bin"}, 2},
+        {{"encode", "dxt1", png}, 2},
+        {{"encode", "dxt1", png, tmp + "/x.bin", "extra"}, 2},
+        {{"encode", "dxt1", png + ".missing", tmp + "/x.bin"}, 1},
+        {{"encode", "dxt1", notPng, tmp + "/x.bin"}, 1},
+        {{"encode", "dxt1", wide, tmp + "/x.bin"}, 1},
+        {{"encode", "dxt1", png, "/no/such/folder/x.bin"}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(runProgram(QUELT3D_TEXTURE, c.arguments).status, c.status) << c.arguments[1] << " " << c.arguments.size();
+    EXPECT_EQ(std::filesystem::file_size(tmp + "/ok.bin"), 16u);
+    EXPECT_FALSE(std::filesystem::exists(tmp + "/x.bin"));
 }
 
 }
