@@ -11,7 +11,9 @@ namespace telemetry {
 // Entries live in blocks reached through two levels of block pointers covering every 32-bit id;
 // levels and blocks are made on first fill, so an entry, once made, stays where it is. A reader
 // that finds an entry set reads it with one load per level; readers that fill the same entry store
-// the same answer. clear() must not meet a reader: callers clear under the writer's lock.
+// the same answer. An entry is stored with release and read with acquire, so what its filler wrote
+// before storing it (a string it names) is visible to the reader that finds it. clear() must not
+// meet a reader: callers clear under the writer's lock.
 template <typename Element>
 class NameIdTable {
     static_assert(std::is_integral_v<Element> && std::atomic<Element>::is_always_lock_free,
@@ -46,13 +48,13 @@ public:
         if (!middle)
             return fill_;
         const Block* block = middle->blocks[middleIndex(id)].load(std::memory_order_acquire);
-        return block ? block->entries[id & blockMask].load(std::memory_order_relaxed) : fill_;
+        return block ? block->entries[id & blockMask].load(std::memory_order_acquire) : fill_;
     }
 
     void set(uint32_t id, Element value)
     {
         Middle& middle = made(top_[id >> (blockBits + middleBits)]);
-        made(middle.blocks[middleIndex(id)], fill_).entries[id & blockMask].store(value, std::memory_order_relaxed);
+        made(middle.blocks[middleIndex(id)], fill_).entries[id & blockMask].store(value, std::memory_order_release);
     }
 
     // Every entry back to the fill.

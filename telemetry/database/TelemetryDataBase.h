@@ -164,6 +164,9 @@ public:
     std::deque<uint32_t> pendingFriendlyNames;
     mutable std::shared_mutex friendlyNameLock;
     NameIdTable<uint8_t> ordinaryNameCache{0};
+    // Translated names read without friendlyNameLock: display name id, package and parent package
+    // indices packed by packFriendlyName; 0 until translated.
+    NameIdTable<uint64_t> friendlyNameCache{0};
     GrowableArray<uint16_t> packageIndexByName{0, 2000};
     std::vector<uint32_t> packages{0};
     std::vector<uint32_t> parentPackages{0};
@@ -234,11 +237,11 @@ public:
 
 private:
     void internWellKnownNames();
-    FriendlyNameEntry friendlyNameEntry(uint32_t functionNameId, bool isScriptFunction,
-                                        IFriendlyNameTranslator* translator);
-    FriendlyNameEntry translateFriendlyName(uint32_t functionNameId, bool isScriptFunction,
-                                            IFriendlyNameTranslator& translator);
-    uint32_t packageIndex(uint32_t packageNameId);
+    // The display name id, package index << 32 and parent package index << 48; 0 when untranslated.
+    uint64_t friendlyName(uint32_t functionNameId, bool isScriptFunction, IFriendlyNameTranslator* translator);
+    uint64_t translateFriendlyName(uint32_t functionNameId, bool isScriptFunction,
+                                   IFriendlyNameTranslator& translator);
+    uint32_t packageIndex(uint32_t packageNameId) const;
     void registerPackage(uint32_t nameId, uint32_t parentNameId);
     bool isExcludedFunctionName(uint32_t nameId) const;
     const char* readerString(uint32_t id);

@@ -17,9 +17,9 @@ constexpr uint8_t cachedOrdinary = 1;
 constexpr uint8_t cachedNotOrdinary = 2;
 
 template <typename Element>
-Element readOrZero(GrowableArray<Element>& array, uint32_t i)
+Element readOrZero(const GrowableArray<Element>& array, uint32_t i)
 {
-    return i < array.size() ? array[i] : Element{};
+    return i < array.size() ? array.begin()[i] : Element{};
 }
 
 }
@@ -41,48 +41,43 @@ uint32_t TelemetryDataBase::getParentPackage(uint32_t i) const
 uint32_t TelemetryDataBase::getFriendlyNameId(uint32_t functionNameId, bool isScriptFunction,
                                               IFriendlyNameTranslator* translator)
 {
-    return friendlyNameEntry(functionNameId, isScriptFunction, translator).displayNameId;
+    return uint32_t(friendlyName(functionNameId, isScriptFunction, translator));
 }
 
 uint32_t TelemetryDataBase::getFriendlyPackageIndex(uint32_t functionNameId, bool isScriptFunction,
                                                     IFriendlyNameTranslator* translator)
 {
-    return packageIndex(friendlyNameEntry(functionNameId, isScriptFunction, translator).packageNameId);
+    return uint32_t(friendlyName(functionNameId, isScriptFunction, translator) >> 32) & 0xFFFF;
 }
 
 uint32_t TelemetryDataBase::getFriendlyParentPackageIndex(uint32_t functionNameId, bool isScriptFunction,
                                                           IFriendlyNameTranslator* translator)
 {
-    return packageIndex(friendlyNameEntry(functionNameId, isScriptFunction, translator).parentPackageNameId);
+    return uint32_t(friendlyName(functionNameId, isScriptFunction, translator) >> 48);
 }
 
-uint32_t TelemetryDataBase::packageIndex(uint32_t packageNameId)
+// Called with friendlyNameLock held.
+uint32_t TelemetryDataBase::packageIndex(uint32_t packageNameId) const
 {
-    if (packageNameId == 0)
-        return 0;
-    std::shared_lock<std::shared_mutex> lock(friendlyNameLock);
-    return readOrZero(packageIndexByName, packageNameId);
+    return packageNameId == 0 ? 0 : readOrZero(packageIndexByName, packageNameId);
 }
 
-FriendlyNameEntry TelemetryDataBase::friendlyNameEntry(uint32_t functionNameId, bool isScriptFunction,
-                                                       IFriendlyNameTranslator* translator)
+uint64_t TelemetryDataBase::friendlyName(uint32_t functionNameId, bool isScriptFunction,
+                                         IFriendlyNameTranslator* translator)
 {
-    {
-        std::shared_lock<std::shared_mutex> lock(friendlyNameLock);
-        const FriendlyNameEntry entry = readOrZero(friendlyNames, functionNameId);
-        if (entry.displayNameId != 0 || !translator)
-            return entry;
-    }
+    const uint64_t cached = friendlyNameCache.get(functionNameId);
+    if (cached != 0 || !translator)
+        return cached;
     return translateFriendlyName(functionNameId, isScriptFunction, *translator);
 }
 
 // A missing display name is stored as the empty text, so that the name is translated only once.
-FriendlyNameEntry TelemetryDataBase::translateFriendlyName(uint32_t functionNameId, bool isScriptFunction,
-                                                           IFriendlyNameTranslator& translator)
+uint64_t TelemetryDataBase::translateFriendlyName(uint32_t functionNameId, bool isScriptFunction,
+                                                  IFriendlyNameTranslator& translator)
 {
     const char* name = readerString(functionNameId);
     if (functionNameId == 0 || !name)
-        return {};
+        return 0;
     translator.translate(name, isScriptFunction);
     const char* display = translator.displayName();
     const char* package = translator.topLevelPackage();
@@ -90,14 +85,17 @@ FriendlyNameEntry TelemetryDataBase::translateFriendlyName(uint32_t functionName
 
     std::unique_lock<std::shared_mutex> lock(friendlyNameLock);
     FriendlyNameEntry& entry = friendlyNames[functionNameId];
-    if (entry.displayNameId != 0)
-        return entry;
-    const uint32_t parentId = parent ? internFromReader(parent) : 0;
-    const uint32_t packageId = package ? internFromReader(package) : 0;
-    registerPackage(parentId, 0);
-    registerPackage(packageId, parentId);
-    entry = {internFromReader(display ? display : ""), packageId, parentId};
-    return entry;
+    if (entry.displayNameId == 0) {
+        const uint32_t parentId = parent ? internFromReader(parent) : 0;
+        const uint32_t packageId = package ? internFromReader(package) : 0;
+        registerPackage(parentId, 0);
+        registerPackage(packageId, parentId);
+        entry = {internFromReader(display ? display : ""), packageId, parentId};
+    }
+    const uint64_t packed = entry.displayNameId | uint64_t(packageIndex(entry.packageNameId)) << 32
+                            | uint64_t(packageIndex(entry.parentPackageNameId)) << 48;
+    friendlyNameCache.set(functionNameId, packed);
+    return packed;
 }
 
 // Called with friendlyNameLock held exclusively. Beyond 65536 packages, new ones get index 0 (none).

@@ -51,6 +51,43 @@ TEST_F(Database, FailedTranslationIsCachedAsAnEmptyNameWithoutPackage)
     EXPECT_EQ(translator.translateCount, 1);
 }
 
+// Readers translate and read display names beside each other: every reader sees one answer per name,
+// whichever reader translated it.
+TEST_F(Database, ConcurrentReadersAgreeOnFriendlyNames)
+{
+    constexpr int names = 300;
+    constexpr int readerCount = 4;
+    std::vector<uint32_t> functions;
+    FakeFriendlyNameTranslator table;
+    for (int i = 0; i < names; ++i) {
+        const std::string function = "p" + std::to_string(i % 7) + "::C/f" + std::to_string(i);
+        table.translations[function] = {"C.f" + std::to_string(i), "p", "C", "f", "p" + std::to_string(i % 7),
+                                        std::string("p")};
+        functions.push_back(name(function.c_str()));
+    }
+    std::vector<std::vector<uint64_t>> seen(readerCount, std::vector<uint64_t>(names));
+    std::vector<std::thread> readers;
+    for (int r = 0; r < readerCount; ++r)
+        readers.emplace_back([&, r] {
+            FakeFriendlyNameTranslator translator = table;
+            for (int pass = 0; pass < 2; ++pass)
+                for (int i = 0; i < names; ++i) {
+                    const int n = (i * 7 + r * 31) % names;
+                    const uint32_t display = db.getFriendlyNameId(functions[n], true, &translator);
+                    const uint32_t package = db.getFriendlyPackageIndex(functions[n], true, &translator);
+                    seen[r][n] = uint64_t(display) << 16 | package;
+                }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    for (int n = 0; n < names; ++n) {
+        EXPECT_EQ(db.strings.getString(uint32_t(seen[0][n] >> 16)), "C.f" + std::to_string(n));
+        EXPECT_EQ(db.getPackage(uint32_t(seen[0][n] & 0xFFFF)), name(("p" + std::to_string(n % 7)).c_str()));
+        for (int r = 1; r < readerCount; ++r)
+            EXPECT_EQ(seen[r][n], seen[0][n]);
+    }
+}
+
 TEST_F(Database, OrdinaryNames)
 {
     for (uint32_t wrapper : {db.timerTickNameId, db.timerDispatchNameId, db.extensionCallNameId,
