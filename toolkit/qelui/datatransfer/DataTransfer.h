@@ -1,6 +1,7 @@
 // Data going to the clipboard or a drag, and data coming from the clipboard or a drop, by type name.
 // Type names are MIME types: files are "text/uri-list" (local files only), Unicode text "text/plain;charset=utf-8",
-// and a custom name without '/' stands for "application/x-" and the name.
+// "HTML Format" is "text/html", and another name without '/' stands for "application/x-" and the name, each byte
+// outside letters, digits, '.', '+' and '-' made '-'.
 #pragma once
 
 #include "toolkit/qelcore/filesupport/File.h"
