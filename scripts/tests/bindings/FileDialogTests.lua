@@ -46,8 +46,8 @@ tests[#tests + 1] = {
     Check.same({seen[1].folder, seen[2].folder, seen[3].folder, seen[4].folder, seen[5].folder, seen[6].folder},
                {documents, first, documents, second, first, second})
     Check.equal(seen[3].name, "trace.trace")
-    -- A remembered folder that is gone gives the documents folder again.
-    FileUtils.DeleteDir(first)
+    -- The last open remembered its folder; once that is gone, the documents folder is taken again.
+    FileUtils.DeleteDir(second)
     dialogs.doOpenFileDialog({})
     Check.equal(seen[7].folder, documents)
     Driver.respond(nil)
