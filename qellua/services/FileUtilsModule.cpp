@@ -27,6 +27,8 @@ using qelcore::filesupport::FileException;
 constexpr int64_t kNotADateTime = std::numeric_limits<int64_t>::max() - 1;
 constexpr int64_t kPositiveInfinity = std::numeric_limits<int64_t>::max();
 constexpr int64_t kNegativeInfinity = std::numeric_limits<int64_t>::min();
+// The system takes no longer path; walking the levels of a longer one would cost time for nothing.
+constexpr size_t kLongestPath = 4096;
 
 int64_t MicrosecondsSince1970(const boost::posix_time::ptime& time)
 {
@@ -112,15 +114,17 @@ bool IsTop(const Dir& folder, const Dir& parent)
     return parent.Path().empty() || parent.Path() == folder.Path();
 }
 
-// Creates the missing folders of the path, the outermost first.
+// Creates the missing folders of the path, the outermost first; a loop, since a path may have any number of levels.
 void CreateLevels(const Dir& folder)
 {
-    if (folder.Exists())
-        return;
-    const Dir parent = folder.Parent();
-    if (!IsTop(folder, parent))
-        CreateLevels(parent);
-    folder.Create();
+    std::vector<Dir> missing;
+    for (Dir level = folder; !level.Exists(); level = level.Parent()) {
+        missing.push_back(level);
+        if (IsTop(level, level.Parent()))
+            break;
+    }
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level)
+        level->Create();
 }
 
 int EnsureDirectory(lua_State* L)
@@ -129,6 +133,8 @@ int EnsureDirectory(lua_State* L)
     const bool allLevels = lua_toboolean(L, 2) != 0;
     if (!path || path->empty())
         return 0;
+    if (path->native().size() >= kLongestPath)
+        throw FileException("cannot create the folder: the path is too long");
     const Dir folder(*path);
     if (allLevels)
         CreateLevels(folder);

@@ -187,6 +187,12 @@ TEST_F(FileUtilsTest, CopiesDeletesAndMakesFolders)
     EXPECT_TRUE(fs::is_directory(folder_ / "a/b/c"));
     Run("F.EnsureDirectory(root .. '/a/b/d')");
     EXPECT_TRUE(fs::is_directory(folder_ / "a/b/d"));
+    // A path longer than the system takes fails at once and makes nothing.
+    std::string deep = "/deep";
+    for (int level = 0; level < 5000; ++level)
+        deep += "/d";
+    EXPECT_NE(Error("F.EnsureDirectory(root .. '" + deep + "', true)").find("too long"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_ / "deep"));
 
     // Only an empty folder goes; "" names nothing.
     Write("a/b/c/file", "x");

@@ -5,6 +5,7 @@ local FileUtils = require "qellua.filesupport.FileUtils"
 require "qellua.qelOSFileDialogToolkit"
 local Alert = require "qellua.uisupport.Alert"
 local OSMenu = require "qellua.OSMenu"
+local OSSendData = require "qellua.datatransfer.OSSendData"
 local qc = require "qellua.qelcontrols"
 
 local dialogs = qelOSFileDialogToolkit
@@ -88,12 +89,13 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
-  name = "alerts, the input box and popups reach the responder",
+  name = "alerts, the input box, popups and drags reach the responder",
   run = function()
     local seen = respondWith(function(d)
       if d.kind == "alert" then return Alert.ResponseRetry end
       if d.kind == "input" then return d.text .. " changed" end
       if d.kind == "popup" or d.kind == "context" then return d.items[3].id end
+      if d.kind == "drag" then return OSSendData.DropEffectMove end
     end)
     Check.equal(Alert.Show(Alert.TypeRetryCancel, Alert.IconCaution, "Title", "Message"), Alert.ResponseRetry)
     Check.same({Alert.SimpleInputBox("Name", "Enter a name", "old")}, {true, "old changed"})
@@ -115,9 +117,14 @@ tests[#tests + 1] = {
     })
     Check.equal(OSMenu.UI_DoContextMenu(menu, view, {x = 1, y = 1}), 33)
     Check.equal(seen[4].kind, "context")
+    local data = OSSendData.NewSendData()
+    data:PutText("dragged")
+    Check.equal(data:DoDragAndDrop(OSSendData.DropEffectCopy + OSSendData.DropEffectMove), OSSendData.DropEffectMove)
+    Check.same({seen[5].kind, seen[5].effects}, {"drag", 5})
     respondWith(function() return nil end)
     Check.equal(OSMenu.UI_DoPopupMenu(menu, view, {left = 0, top = 0, width = 20, height = 0}), 0)
     Check.same({Alert.SimpleInputBox("Name", "Enter a name", "old")}, {false})
+    Check.equal(data:DoDragAndDrop(OSSendData.DropEffectCopy), OSSendData.DropEffectNone)
     Driver.respond(nil)
   end,
 }
