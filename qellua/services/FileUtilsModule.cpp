@@ -67,7 +67,7 @@ int CopyFile(lua_State* L)
 int DirIsLocked(lua_State* L)
 {
     const auto folder = CheckPath(L, 1);
-    if (!folder)
+    if (!folder || folder->empty())
         return PushBoolean(L, true);
     try {
         const File probe = qelcore::filesupport::FileUtils::CreateUniqueFile(Dir(*folder), "qel");

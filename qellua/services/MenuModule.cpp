@@ -73,27 +73,6 @@ int AppendSeparator(lua_State* L)
     return 0;
 }
 
-int RemoveItem(lua_State* L)
-{
-    if (OSMenu* menu = Live(L))
-        menu->RemoveItem(CheckInt32(L, 2));
-    return 0;
-}
-
-int RemoveItemID(lua_State* L)
-{
-    if (OSMenu* menu = Live(L))
-        menu->RemoveItemID(CheckInt32(L, 2));
-    return 0;
-}
-
-int SetItemEnabled(lua_State* L)
-{
-    if (OSMenu* menu = Live(L))
-        menu->SetItemEnabled(CheckInt32(L, 2), FlagArgument(L));
-    return 0;
-}
-
 int SetItemID(lua_State* L)
 {
     if (OSMenu* menu = Live(L))
@@ -101,24 +80,21 @@ int SetItemID(lua_State* L)
     return 0;
 }
 
-int SetItemChecked(lua_State* L)
+// The methods that take an index or id alone.
+template <void (OSMenu::*Change)(int32_t)>
+int ChangeItem(lua_State* L)
 {
     if (OSMenu* menu = Live(L))
-        menu->SetItemChecked(CheckInt32(L, 2), FlagArgument(L));
+        (menu->*Change)(CheckInt32(L, 2));
     return 0;
 }
 
-int SetItemIDChecked(lua_State* L)
+// The methods that take an index or id and the optional flag.
+template <void (OSMenu::*Set)(int32_t, bool)>
+int SetItemFlag(lua_State* L)
 {
     if (OSMenu* menu = Live(L))
-        menu->SetItemIDChecked(CheckInt32(L, 2), FlagArgument(L));
-    return 0;
-}
-
-int SetItemRadioChecked(lua_State* L)
-{
-    if (OSMenu* menu = Live(L))
-        menu->SetItemRadioChecked(CheckInt32(L, 2), FlagArgument(L));
+        (menu->*Set)(CheckInt32(L, 2), FlagArgument(L));
     return 0;
 }
 
@@ -211,13 +187,13 @@ const luaL_Reg methods[] = {
     {"AppendItem", AppendItem},
     {"InsertItem", InsertItem},
     {"AppendSeparator", AppendSeparator},
-    {"RemoveItem", RemoveItem},
-    {"RemoveItemID", RemoveItemID},
-    {"SetItemEnabled", SetItemEnabled},
+    {"RemoveItem", ChangeItem<&OSMenu::RemoveItem>},
+    {"RemoveItemID", ChangeItem<&OSMenu::RemoveItemID>},
+    {"SetItemEnabled", SetItemFlag<&OSMenu::SetItemEnabled>},
     {"SetItemID", SetItemID},
-    {"SetItemChecked", SetItemChecked},
-    {"SetItemIDChecked", SetItemIDChecked},
-    {"SetItemRadioChecked", SetItemRadioChecked},
+    {"SetItemChecked", SetItemFlag<&OSMenu::SetItemChecked>},
+    {"SetItemIDChecked", SetItemFlag<&OSMenu::SetItemIDChecked>},
+    {"SetItemRadioChecked", SetItemFlag<&OSMenu::SetItemRadioChecked>},
     {"IsItemSeparator", IsItemSeparator},
     {"SetItemIDSubMenu", SetItemIDSubMenu},
     {"GetItemSubMenu", GetItemSubMenu},

@@ -122,6 +122,7 @@ TEST_F(FileUtilsTest, APathHoldingAZeroByteNamesNothing)
         {"select('#', F.DeleteFile(z))", "2"},
         {"F.DeleteFile(z)", "false"},
         {"F.DirIsLocked(zd)", "true"},
+        {"F.DirIsLocked('')", "true"},
         {"#F.GetFilesInDirectory(zd)", "0"},
         {"F.GetFilenameFromPath(z)", ""},
         {"(pcall(F.CopyFile, z, root .. '/copy'))", "false"},
