@@ -2,26 +2,40 @@
 // with xdotool keys, two monitors made with xrandr; and a folder's lock as a user who is not root.
 #include "tools/tests/support/DumpProgram.h"
 
-#include <boost/process.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 namespace {
 
-namespace bp = boost::process;
 namespace fs = std::filesystem;
 using telemetry::testing::DumpOutcome;
 
 const std::string kScripts = PROFILER_FIXTURES "/qellua";
+
+// The program's path on PATH, or empty. (Boost's search would make Boost.Filesystem load the locale that other
+// tests of this process set in the environment.)
+std::string findTool(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const fs::path candidate = fs::path(folder) / name;
+        std::error_code error;
+        if (!folder.empty() && fs::is_regular_file(candidate, error))
+            return candidate.string();
+    }
+    return {};
+}
 
 // The tools that are missing here, by name.
 std::string missingTools(std::initializer_list<const char*> tools)
 {
     std::string missing;
     for (const char* tool : tools) {
-        if (bp::search_path(tool).empty())
+        if (findTool(tool).empty())
             missing += std::string(missing.empty() ? "" : ", ") + tool;
     }
     return missing;
@@ -34,7 +48,7 @@ DumpOutcome runUnderXvfb(const std::string& script)
     const std::string body = "export QT_QPA_PLATFORM=xcb\n"
                              "xrandr --setmonitor left 1024/270x768/200+0+0 screen >/dev/null\n"
                              "xrandr --setmonitor right 1024/270x768/200+1024+0 none >/dev/null\n" + script;
-    return telemetry::testing::runProgram(bp::search_path("xvfb-run").string(),
+    return telemetry::testing::runProgram(findTool("xvfb-run"),
                                           {"-a", "-s", "-screen 0 2048x768x24 -noreset", "sh", "-c", body, "sh",
                                            QELLUA_RUN, kScripts});
 }
@@ -120,8 +134,8 @@ TEST(QelluaRunServices, AFolderIsLockedForAUserWhoMayNotWriteInIt)
     const std::string chunk = "local F = require 'qellua.filesupport.FileUtils' print(F.DirIsLocked('" + closed.string() +
                               "'), F.DirIsLocked('" + open.string() + "'))";
     const DumpOutcome outcome = telemetry::testing::runProgram(
-        bp::search_path("setpriv").string(),
-        {"--reuid=65534", "--regid=65534", "--clear-groups", "env", "HOME=" + open.string(), "TMPDIR=" + open.string(),
+        findTool("setpriv"),
+        {"--reuid=65534", "--regid=65534", "--clear-groups", "env", "-u", "QT_QPA_PLATFORM", "HOME=" + open.string(), "TMPDIR=" + open.string(),
          "XDG_RUNTIME_DIR=" + open.string(), QELLUA_RUN, "-e", chunk});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "true\tfalse\n");
