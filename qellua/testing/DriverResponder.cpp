@@ -160,10 +160,13 @@ qd::DialogAnswer Ask(const qd::DialogRequest& request)
 {
     const Responder responder = Current();
     lua_State* L = responder.L;
+    qd::DialogAnswer answer;
+    // The request table and its rows need a few slots beyond whatever the state holds now.
+    if (!lua_checkstack(L, 8))
+        return answer;
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, responder.function);
     PushRequest(L, request);
-    qd::DialogAnswer answer;
     if (lua_pcall(L, 1, 1, 0) != 0) {
         const char* message = lua_tostring(L, -1);
         std::fprintf(stderr, "Driver.respond: %s\n", message ? message : "(no message)");
