@@ -16,6 +16,7 @@ packages=(
   qt6-base-dev fonts-dejavu-core
   libqscintilla2-qt6-dev  # the editing component (GPL-3)
   xvfb xauth xclip  # a display server and a clipboard client for the tests that need X
+  xdotool x11-xserver-utils  # keys into popup menus, and a second monitor (xrandr) for the tests under Xvfb
   libpng-dev  # the texture driver's PNG output
   libsquish-dev android-libetc1-dev  # oracles of the texture decoding tests and benchmarks
   libmojoshader-dev  # the assembler of the shader machine's test programs, the oracle of the shader translation's tests

@@ -1,6 +1,7 @@
 // The receive-data proxy's metatable, push, check and clearing.
 #include "qellua/ui/ReceiveDataProxy.h"
 
+#include "qellua/services/ReceiveDataMethods.h"
 #include "qellua/ui/ProxyMetatable.h"
 
 namespace qellua::datatransfer {
@@ -23,7 +24,12 @@ int ToString(lua_State* L)
     return qellua::ui::PushAddressText(L, "OSReceiveData", CheckReceiveDataProxy(L, 1)->data);
 }
 
-const luaL_Reg methods[] = {{"__gc", Collect}, {"__tostring", ToString}, {nullptr, nullptr}};
+const luaL_Reg methods[] = {{"__gc", Collect}, {"__tostring", ToString},
+    {"DataAvailable", DataAvailable},
+    {"GetAsString", GetAsString},
+    {"GetAsText", GetAsText},
+    {"GetAsFiles", GetAsFiles},
+    {nullptr, nullptr}};
 
 }
 

@@ -6,6 +6,7 @@
 #include "qellua/ConsoleCommand.h"
 #include "qellua/testing/DriverInput.h"
 #include "qellua/testing/TrackViewDriver.h"
+#include "qellua/testing/DriverResponder.h"
 
 #include "toolkit/qelcore/console/Command.h"
 #include "toolkit/qelcore/utility/Strings.h"
@@ -89,6 +90,7 @@ void OpenDriverTable(lua_State* L, Desktop& desktop, qellua::testing::TestWindow
     lua_newtable(L);
     qellua::testing::AddTestInput(L, -1, windows);
     qellua::testing::AddTrackViewDriver(L, -1);
+    qellua::testing::AddResponder(L, -1);
     for (const luaL_Reg* entry = functions; entry->name; ++entry) {
         lua_pushlightuserdata(L, &desktop);
         lua_pushcclosure(L, entry->func, 1);

@@ -77,7 +77,7 @@ int32_t Alert::Show(int32_t type, int32_t icon, const std::u16string& title, con
     request.alertIcon = icon;
     qelui::dialogs::DialogAnswer answer;
     if (qelui::dialogs::AskDialogResponder(request, answer))
-        return answer.response;
+        return answer.accepted ? answer.response : buttons.back().second;
     QMessageBox box(iconOf(icon), ToQString(title), ToQString(message), QMessageBox::NoButton, mainWindow());
     for (const auto& button : buttons)
         box.addButton(button.first);

@@ -4,6 +4,7 @@
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
+#include <algorithm>
 #include <set>
 
 namespace qelui::datatransfer {
@@ -36,12 +37,23 @@ std::map<const ui::UI_Node*, DropFunction>& dropFunctions()
     return functions;
 }
 
+bool isTypeNameByte(char byte)
+{
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+           byte == '.' || byte == '+' || byte == '-';
+}
+
 }
 
 std::string MimeTypeOf(const std::u16string& typeName)
 {
-    const std::string name = qelcore::utility::UTF16to8(typeName);
-    return name.find('/') == std::string::npos ? "application/x-" + name : name;
+    std::string name = qelcore::utility::UTF16to8(typeName);
+    if (name.find('/') != std::string::npos)
+        return name;
+    if (name == "HTML Format")
+        return "text/html";
+    std::replace_if(name.begin(), name.end(), [](char byte) { return !isTypeNameByte(byte); }, '-');
+    return "application/x-" + name;
 }
 
 OSSendData::OSSendData(const ui::OS_Event* event) {}

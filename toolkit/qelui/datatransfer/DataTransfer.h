@@ -1,6 +1,7 @@
 // Data going to the clipboard or a drag, and data coming from the clipboard or a drop, by type name.
 // Type names are MIME types: files are "text/uri-list" (local files only), Unicode text "text/plain;charset=utf-8",
-// and a custom name without '/' stands for "application/x-" and the name.
+// "HTML Format" is "text/html", and another name without '/' stands for "application/x-" and the name, each byte
+// outside letters, digits, '.', '+' and '-' made '-'.
 #pragma once
 
 #include "toolkit/qelcore/filesupport/File.h"
@@ -46,7 +47,8 @@ public:
     void PutText(const std::u16string& text);
     void PutAsBytes(const std::u16string& type, const std::vector<uint8_t>& bytes);
     void SetDragImage(const vellam::ImageP& image, const qelcore::geom::PointF& offset);
-    // Runs a drag with the package; the effect the drop target chose, or kDropEffect_None.
+    // Runs a drag with the package; the effect the drop target chose, or kDropEffect_None. A dialog responder, when
+    // set, answers in place of the drop target, with one of the allowed effects or none.
     int32_t DoDragAndDrop(int32_t allowedEffects);
     void PutOnClipboard();
     const DataMap& GetData() const { return data_; }

@@ -1,14 +1,18 @@
-// A process-wide stand-in for the user of modal system dialogs (file dialogs, alerts, the input box), so that
-// automated runs answer them without showing them.
+// A process-wide stand-in for the user of modal system dialogs (file dialogs, alerts, the input box), popup and
+// context menus and drags, so that automated runs answer them without showing them.
 #pragma once
 
 #include "toolkit/qelui/dialogs/FileDialogs.h"
 
 #include <functional>
 
+namespace qelui::utility {
+class OSMenu;
+}
+
 namespace qelui::dialogs {
 
-enum class DialogKind { OpenFile, SaveFile, ChooseFolder, Alert, InputBox };
+enum class DialogKind { OpenFile, SaveFile, ChooseFolder, Alert, InputBox, PopupMenu, ContextMenu, Drag };
 
 struct DialogRequest {
     DialogKind kind = DialogKind::Alert;
@@ -23,13 +27,17 @@ struct DialogRequest {
     uint32_t flags = 0;
     int32_t alertType = 0;
     int32_t alertIcon = 0;
+    // The menu shown (never empty), for popup and context menus.
+    const utility::OSMenu* menu = nullptr;
+    // The drop effects a drag allows.
+    int32_t effects = 0;
 };
 
 struct DialogAnswer {
     bool accepted = false;
     // The chosen files or folder.
     std::vector<std::u16string> paths;
-    // The alert's response.
+    // The alert's response, the chosen menu item's command id, or the drop effect.
     int32_t response = 0;
     // The input box's text.
     std::u16string text;

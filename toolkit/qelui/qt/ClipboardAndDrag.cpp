@@ -2,6 +2,7 @@
 #include "toolkit/qelui/datatransfer/DataTransfer.h"
 
 #include "toolkit/qelcore/geom/Geometry.h"
+#include "toolkit/qelui/dialogs/DialogResponder.h"
 #include "toolkit/qelui/qt/MimeData.h"
 #include "toolkit/qelui/qt/QtDrawing.h"
 
@@ -11,6 +12,8 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+
+#include <optional>
 
 namespace qelui::datatransfer {
 
@@ -72,11 +75,31 @@ DataMap ReadMimeData(const QMimeData* mime)
 
 void OSSendData::PutOnClipboard() { QGuiApplication::clipboard()->setMimeData(toMime(data_)); }
 
+namespace {
+
+// The responder's answer, when one is set; its effect counts only when the drag allows it.
+std::optional<int32_t> askResponder(int32_t allowedEffects)
+{
+    dialogs::DialogRequest request;
+    request.kind = dialogs::DialogKind::Drag;
+    request.effects = allowedEffects;
+    dialogs::DialogAnswer answer;
+    if (!dialogs::AskDialogResponder(request, answer))
+        return std::nullopt;
+    const int32_t effect = answer.response;
+    const bool single = effect == kDropEffect_Copy || effect == kDropEffect_Move || effect == kDropEffect_Link;
+    return answer.accepted && single && (effect & allowedEffects) ? effect : kDropEffect_None;
+}
+
+}
+
 int32_t OSSendData::DoDragAndDrop(int32_t allowedEffects)
 {
     const Qt::DropActions actions = toActions(allowedEffects);
     if (!actions)
         return kDropEffect_None;
+    if (const std::optional<int32_t> answer = askResponder(allowedEffects))
+        return *answer;
     auto* source = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     if (!source)
         return kDropEffect_None;

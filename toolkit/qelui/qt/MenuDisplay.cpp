@@ -3,6 +3,7 @@
 
 #include "toolkit/qelcore/geom/Geometry.h"
 #include "toolkit/qelcore/utility/QtText.h"
+#include "toolkit/qelui/dialogs/DialogResponder.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 
 #include <QCursor>
@@ -52,11 +53,18 @@ QPoint screenPoint(ui::UI_Node* node, const qelcore::geom::PointF& point)
     return widget->mapToGlobal(QPoint(qelcore::geom::ClampToPixels(std::round(local.x)), qelcore::geom::ClampToPixels(std::round(local.y))));
 }
 
-int32_t run(const OSMenuP& menu, const QPoint& at)
+// The responder, when one is set, chooses in place of the user.
+int32_t run(const OSMenuP& menu, const QPoint& at, dialogs::DialogKind kind)
 {
     if (!menu || menu->Size() == 0)
         return 0;
     const OSMenuP held = menu;
+    dialogs::DialogRequest request;
+    request.kind = kind;
+    request.menu = held.get();
+    dialogs::DialogAnswer answer;
+    if (dialogs::AskDialogResponder(request, answer))
+        return answer.accepted ? answer.response : 0;
     QMenu shown;
     fill(shown, *held, 0);
     QAction* chosen = shown.exec(at);
@@ -68,12 +76,12 @@ int32_t run(const OSMenuP& menu, const QPoint& at)
 int32_t UI_DoPopupMenu(const OSMenuP& menu, ui::UI_Node* node, const qelcore::geom::RectF& rect, bool below)
 {
     const qelcore::geom::PointF corner(rect.left, below ? rect.Bottom() : rect.top);
-    return run(menu, screenPoint(node, corner));
+    return run(menu, screenPoint(node, corner), dialogs::DialogKind::PopupMenu);
 }
 
 int32_t UI_DoContextMenu(const OSMenuP& menu, ui::UI_Node* node, const qelcore::geom::PointF& point)
 {
-    return run(menu, screenPoint(node, point));
+    return run(menu, screenPoint(node, point), dialogs::DialogKind::ContextMenu);
 }
 
 }

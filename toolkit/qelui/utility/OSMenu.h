@@ -78,7 +78,8 @@ using PlatformMenu = OSMenu*;
 OSMenuP CreateOSMenuFromPlatformMenu(PlatformMenu menu);
 
 // Shows the menu below the rectangle (in the node's coordinates) and returns the chosen item's command id, 0 when
-// nothing was chosen. The menu runs its own event loop; the node may go away meanwhile.
+// nothing was chosen. The menu runs its own event loop; the node may go away meanwhile. A dialog responder
+// (qelui/dialogs/DialogResponder.h), when set, chooses in place of the user; an empty menu is never shown.
 int32_t UI_DoPopupMenu(const OSMenuP& menu, ui::UI_Node* node, const qelcore::geom::RectF& rect, bool below = true);
 // Shows the menu at the point (in the node's coordinates).
 int32_t UI_DoContextMenu(const OSMenuP& menu, ui::UI_Node* node, const qelcore::geom::PointF& point);

@@ -1,0 +1,205 @@
+// The file utilities module in temporary folders: existence, times, listings with names that are not UTF-8, paths
+// holding zero bytes, reading and writing whole files, a full device, copies and folders.
+#include "qellua/tests/BindingsFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace qellua_tests {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileUtilsTest : public BindingsTest {
+protected:
+    void SetUp() override
+    {
+        BindingsTest::SetUp();
+        folder_ = fs::temp_directory_path() / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        Run("F = require 'qellua.filesupport.FileUtils' root = '" + folder_.string() + "'");
+    }
+    void TearDown() override
+    {
+        BindingsTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path Write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        return folder_ / name;
+    }
+
+    static std::string Read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Each row: a script expression over the folder "root" and what it gives (tostring).
+    struct ExpressionCase {
+        const char* expression;
+        const char* result;
+    };
+    void ExpectAll(std::initializer_list<ExpressionCase> cases)
+    {
+        for (const ExpressionCase& row : cases)
+            EXPECT_EQ(Eval(row.expression), row.result) << row.expression;
+    }
+
+    fs::path folder_;
+};
+
+}
+
+TEST_F(FileUtilsTest, AnswersExistenceReadOnlyStateAndTimesToTheMicrosecond)
+{
+    Write("file", "x");
+    Write("readonly", "x");
+    fs::permissions(folder_ / "readonly", fs::perms::owner_read | fs::perms::group_read);
+    fs::create_directory(folder_ / "dir");
+    ASSERT_EQ(std::system(("touch -d '2021-03-04 05:06:07.123456789 UTC' " + (folder_ / "file").string() + " " +
+                           (folder_ / "dir").string()).c_str()), 0);
+    ExpectAll({
+        {"F.FileExists(root .. '/file')", "true"},
+        {"F.FileExists(root .. '/dir')", "false"},
+        {"F.FileExists(root .. '/missing')", "false"},
+        {"F.DirExists(root .. '/dir')", "true"},
+        {"F.DirExists(root .. '/file')", "false"},
+        // No write bit, even for a user who may write anyway.
+        {"F.FileIsReadOnly(root .. '/readonly')", "true"},
+        {"F.FileIsReadOnly(root .. '/file')", "false"},
+        {"F.FileIsReadOnly(root .. '/missing')", "false"},
+        {"F.FileModifiedTime(root .. '/file')", "1614834367123456"},
+        {"F:FileModifiedTime(root .. '/file')", "1614834367123456"},
+        {"F.DirModifiedTime(root .. '/dir')", "1614834367123456"},
+        {"F.FileModifiedTime(root .. '/missing')", "9223372036854775806"},
+        {"F.DirModifiedTime(root .. '/file')", "9223372036854775806"},
+        {"F.GetFilenameFromPath(root .. '/dir/name.txt')", "name.txt"},
+        {"F.GetTempDir() == os.getenv('TMPDIR') or F.GetTempDir()", "true"},
+    });
+}
+
+TEST_F(FileUtilsTest, ListsEveryEntrySortedBytewiseAndGivesNonUtf8NamesBack)
+{
+    for (const char* name : {"b", "a", "Z", "\xff\xfe"})
+        Write(name, "x");
+    fs::create_directory(folder_ / "sub");
+    fs::create_directory(folder_ / "Sub");
+    // A link to a folder is a folder; a link to nothing is still an entry.
+    fs::create_directory_symlink(folder_ / "sub", folder_ / "linked");
+    fs::create_symlink(folder_ / "nowhere", folder_ / "dangling");
+    Run("files = F.GetFilesInDirectory(root) dirs = F:GetDirectoriesInDirectory(root)");
+    const std::string root = folder_.string();
+    EXPECT_EQ(Eval("table.concat(files, '|')"),
+              root + "/Z|" + root + "/a|" + root + "/b|" + root + "/dangling|" + root + "/\xff\xfe");
+    EXPECT_EQ(Eval("table.concat(dirs, '|')"), root + "/Sub|" + root + "/linked|" + root + "/sub");
+    // The listed name, not UTF-8, names the file again.
+    EXPECT_EQ(Eval("F.DeleteFile(files[5])"), "true");
+    EXPECT_FALSE(fs::exists(folder_ / "\xff\xfe"));
+    EXPECT_EQ(Eval("#F.GetFilesInDirectory(root .. '/missing') .. type(F.GetDirectoriesInDirectory(root .. '/missing'))"),
+              "0table");
+}
+
+TEST_F(FileUtilsTest, APathHoldingAZeroByteNamesNothing)
+{
+    Write("a", "kept");
+    fs::create_directory(folder_ / "d");
+    Run("z = root .. '/a\\0b' zd = root .. '/d\\0x'");
+    ExpectAll({
+        {"F.FileExists(z)", "false"},
+        {"F.DirExists(zd)", "false"},
+        {"F.FileIsReadOnly(z)", "false"},
+        {"F.FileModifiedTime(z)", "9223372036854775806"},
+        {"F.ReadFile_String(z, 100)", "nil"},
+        {"F.WriteFile_String(z, 'lost')", "false"},
+        {"select('#', F.DeleteFile(z))", "2"},
+        {"F.DeleteFile(z)", "false"},
+        {"F.DirIsLocked(zd)", "true"},
+        {"F.DirIsLocked('')", "true"},
+        {"#F.GetFilesInDirectory(zd)", "0"},
+        {"F.GetFilenameFromPath(z)", ""},
+        {"(pcall(F.CopyFile, z, root .. '/copy'))", "false"},
+    });
+    Run("F.EnsureDirectory(root .. '/new\\0er', true) F.DeleteDir(zd)");
+    EXPECT_EQ(Read(folder_ / "a"), "kept");
+    EXPECT_FALSE(fs::exists(folder_ / "new"));
+    EXPECT_FALSE(fs::exists(folder_ / "copy"));
+    EXPECT_TRUE(fs::exists(folder_ / "d"));
+}
+
+TEST_F(FileUtilsTest, ReadsAtMostTheMaximumAndUpToTheFirstZeroByte)
+{
+    std::string big(20000, 'x');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + i % 26);
+    Write("big", big);
+    Write("zero", std::string("12345\0tail", 10));
+    fs::create_directory(folder_ / "dir");
+    EXPECT_EQ(Eval("F.ReadFile_String(root .. '/big', 10000)"), big.substr(0, 10000));
+    EXPECT_EQ(Eval("F.ReadFile_String(root .. '/big', 2^40)"), big);
+    ExpectAll({
+        {"F.ReadFile_String(root .. '/zero', 100)", "12345"},
+        {"F.ReadFile_String(root .. '/zero', 3)", "123"},
+        {"F.ReadFile_String(root .. '/big', -5)", ""},
+        {"F.ReadFile_String(root .. '/missing', 10)", "nil"},
+        {"F.ReadFile_String(root .. '/dir', 10)", "nil"},
+    });
+}
+
+TEST_F(FileUtilsTest, WritesInPlaceKeepingTheModeAndReportsAFullDevice)
+{
+    const fs::path secret = Write("secret", "a much longer old text");
+    fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Eval("F.WriteFile_String(root .. '/secret', 'new\\0dropped')"), "true");
+    EXPECT_EQ(Read(secret), "new");
+    EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(Eval("F.WriteFile_String(root .. '/missing/file', 'x')"), "false");
+    // A device that takes no byte: the system's full device, made here.
+    ASSERT_EQ(std::system(("mknod " + (folder_ / "full").string() + " c 1 7").c_str()), 0);
+    EXPECT_EQ(Eval("F.WriteFile_String(root .. '/full', 'some text')"), "false");
+}
+
+TEST_F(FileUtilsTest, CopiesDeletesAndMakesFolders)
+{
+    Write("source", "contents");
+    ExpectAll({
+        {"select('#', F.CopyFile(root .. '/source', root .. '/copy'))", "0"},
+        // A copy onto itself fails as other copies do and keeps the file whole.
+        {"select(2, pcall(F.CopyFile, root .. '/source', root .. '/source')):match('cannot copy') ~= nil", "true"},
+        {"(pcall(F.CopyFile, root .. '/missing', root .. '/other'))", "false"},
+        {"F.DeleteFile(root .. '/copy')", "true"},
+        {"select(2, F.DeleteFile(root .. '/copy')):match('no such file') ~= nil", "true"},
+        {"F.DirIsLocked(root)", "false"},
+    });
+    EXPECT_EQ(Read(folder_ / "source"), "contents");
+    // The probe of DirIsLocked is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 1);
+
+    Run("F.EnsureDirectory(root .. '/a/b/c')");
+    EXPECT_FALSE(fs::exists(folder_ / "a"));
+    Run("F.EnsureDirectory(root .. '/a/b/c', true)");
+    EXPECT_TRUE(fs::is_directory(folder_ / "a/b/c"));
+    Run("F.EnsureDirectory(root .. '/a/b/d')");
+    EXPECT_TRUE(fs::is_directory(folder_ / "a/b/d"));
+    // A path longer than the system takes fails at once and makes nothing.
+    std::string deep = "/deep";
+    for (int level = 0; level < 5000; ++level)
+        deep += "/d";
+    EXPECT_NE(Error("F.EnsureDirectory(root .. '" + deep + "', true)").find("too long"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder_ / "deep"));
+
+    // Only an empty folder goes; "" names nothing.
+    Write("a/b/c/file", "x");
+    Run("F.DeleteDir(root .. '/a/b/c') F.DeleteDir(root .. '/a/b/d') F.DeleteDir('')");
+    EXPECT_TRUE(fs::exists(folder_ / "a/b/c/file"));
+    EXPECT_FALSE(fs::exists(folder_ / "a/b/d"));
+}
+
+}
