@@ -10,8 +10,8 @@
 #include "toolkit/qelui/controls/UI_StaticText.h"
 #include "toolkit/qelui/ui/UI_SubView.h"
 
+#include <algorithm>
 #include <cmath>
-#include <sstream>
 
 namespace qelui::ui {
 
@@ -198,15 +198,21 @@ private:
         return true;
     }
 
-    bool ReadRect(const std::string& text, RectF& frame) const
+    // Four numbers separated by blanks.
+    bool ReadRect(std::string_view text, RectF& frame) const
     {
-        std::istringstream parts(text);
         double numbers[4];
-        std::string part;
-        for (double& number : numbers)
-            if (!(parts >> part) || !qelcore::xml::ReadNumber(part, limits_, number))
+        for (double& number : numbers) {
+            const size_t start = text.find_first_not_of(' ');
+            if (start == std::string_view::npos)
                 return false;
-        if (parts >> part || numbers[2] < 0 || numbers[3] < 0)
+            text.remove_prefix(start);
+            const size_t end = std::min(text.find(' '), text.size());
+            if (!qelcore::xml::ReadNumber(text.substr(0, end), limits_, number))
+                return false;
+            text.remove_prefix(end);
+        }
+        if (text.find_first_not_of(' ') != std::string_view::npos || numbers[2] < 0 || numbers[3] < 0)
             return false;
         frame = RectF(static_cast<float>(numbers[0]), static_cast<float>(numbers[1]), static_cast<float>(numbers[2]),
                       static_cast<float>(numbers[3]));
