@@ -116,6 +116,7 @@ TEST_F(TextEditorView, MethodsAnswerAsScriptsCountOnThem)
         {"v:UI_Show(false) local hidden = v:GetAsNode():UI_IsShown() v:UI_Show() "
          "return tostring(hidden) .. ' ' .. tostring(v:GetAsNode():UI_IsShown())", "false true"},
         {"v:SetLexer('not a number') return v:GetLexer()", "0"},
+        {"v:SetText('{\\n') v:GoToPosition(2) v:AutomaticCloseSymbol(10) return v:GetText()", "{\n\n}"},
         {"local a, b = v:CreateDocument(), v:CreateDocument() v:SetDocument(a) v:SetText('one') local id = v:GetDocumentId() "
          "v:SetDocument(b) v:SetText('two') v:SetDocument(a) v:ReleaseDocument(a) v:ReleaseDocument(b) "
          "return v:GetText() .. ' ' .. tostring(v:GetDocumentId() == id)", "one true"},
@@ -260,6 +261,10 @@ TEST_F(TextEditorView, AViewOutlivesTheWindowThatHeldItsHost)
     QApplication::processEvents();
     Run("collectgarbage() kept:SetText('after') kept:UI_SetLocalRectF(RectF32.new(0, 0, 50, 50)) kept:UI_Show(false)");
     EXPECT_EQ(Eval("kept:GetText() .. ' ' .. tostring(modified > 0)"), "after true");
+    // A function that drops the last view of an unplaced editor while the editor is at work.
+    Run("local v = te.newTextEditor() dropped = v "
+        "v:BindQelOperation('HandleModified', function() if dropped then dropped:__gc() dropped = nil collectgarbage() end end) "
+        "v:SetText('gone') v = nil collectgarbage()");
     // A view never placed, and the kept one, go with their userdata.
     Run("te.newTextEditor():SetText('never placed') kept = nil collectgarbage()");
 }

@@ -66,8 +66,9 @@ Arguments ReadArguments([[maybe_unused]] lua_State* L, std::index_sequence<I...>
     return Arguments{ReadArgument<std::tuple_element_t<I, Arguments>>(L, static_cast<int>(2 + I))...};
 }
 
-// The view's editor, or null when the view has dropped it.
-inline HookedTextEditor* EditorOf(lua_State* L) { return CheckTextEditorView(L, 1).editor.get(); }
+// The view's editor, held for the call (a script called back may drop the view), or null when the view has dropped
+// it.
+inline boost::intrusive_ptr<HookedTextEditor> EditorOf(lua_State* L) { return CheckTextEditorView(L, 1).editor; }
 
 enum class Absent { Nothing, Zero };
 
@@ -76,14 +77,14 @@ int EditorMethod(lua_State* L)
 {
     using Traits = OperationTraits<decltype(operation)>;
     using Arguments = typename Traits::Arguments;
-    HookedTextEditor* editor = EditorOf(L);
+    const boost::intrusive_ptr<HookedTextEditor> editor = EditorOf(L);
     if (!editor) {
         if constexpr (absent == Absent::Zero)
             return PushResult(L, 0);
         return 0;
     }
     Arguments arguments = ReadArguments<Arguments>(L, std::make_index_sequence<std::tuple_size_v<Arguments>>());
-    const auto call = [editor](auto&&... values) { return (editor->*operation)(values...); };
+    const auto call = [&editor](auto&&... values) { return (editor.get()->*operation)(values...); };
     if constexpr (std::is_void_v<typename Traits::ResultType>) {
         std::apply(call, arguments);
         return 0;

@@ -9,30 +9,34 @@ namespace {
 
 using E = UI_TextEditor;
 
-MyOSSubViewAdapter* HostOf(lua_State* L) { return CheckTextEditorView(L, 1).host.get(); }
+using EditorRef = boost::intrusive_ptr<HookedTextEditor>;
+using HostRef = boost::intrusive_ptr<MyOSSubViewAdapter>;
+
+// The view's host, held for the call.
+HostRef HostOf(lua_State* L) { return CheckTextEditorView(L, 1).host; }
 
 int GetAsNode(lua_State* L)
 {
-    MyOSSubViewAdapter* host = HostOf(L);
-    return host && LuaControlWrapperFactory(qelui::ui::UI_NodeP(host), L) ? 1 : 0;
+    const HostRef host = HostOf(L);
+    return host && LuaControlWrapperFactory(host, L) ? 1 : 0;
 }
 
 int SetLocalRect(lua_State* L)
 {
-    MyOSSubViewAdapter* host = HostOf(L);
+    const HostRef host = HostOf(L);
     if (!host)
         return 0;
     qelui::ui::RectF rect;
     vellam::GetRectF32FromLua(L, 2, rect);
     host->UI_SetLocalRectF(rect);
-    if (HookedTextEditor* editor = EditorOf(L))
+    if (const EditorRef editor = EditorOf(L))
         editor->UI_SetLocalRectF(qelui::ui::RectF(0, 0, rect.width, rect.height));
     return 0;
 }
 
 int Show(lua_State* L)
 {
-    if (MyOSSubViewAdapter* host = HostOf(L))
+    if (const HostRef host = HostOf(L))
         host->UI_Show(OptBoolean(L, 2, true));
     return 0;
 }
@@ -41,23 +45,23 @@ int Show(lua_State* L)
 template <int32_t (UI_TextEditor::*operation)(int32_t)>
 int LineOrNothing(lua_State* L)
 {
-    HookedTextEditor* editor = EditorOf(L);
+    const EditorRef editor = EditorOf(L);
     if (!editor)
         return 0;
-    const int32_t line = (editor->*operation)(ReadArgument<int32_t>(L, 2));
+    const int32_t line = (editor.get()->*operation)(ReadArgument<int32_t>(L, 2));
     return line < 0 ? 0 : PushResult(L, line);
 }
 
 int SetSelection(lua_State* L)
 {
-    if (HookedTextEditor* editor = EditorOf(L))
+    if (const EditorRef editor = EditorOf(L))
         editor->SetSelection({ReadArgument<int32_t>(L, 2), ReadArgument<int32_t>(L, 3)});
     return 0;
 }
 
 int GetSelection(lua_State* L)
 {
-    HookedTextEditor* editor = EditorOf(L);
+    const EditorRef editor = EditorOf(L);
     if (!editor || !editor->HasSelection())
         return 0;
     PushResult(L, editor->GetSelectionStart());
@@ -69,16 +73,16 @@ int GetSelection(lua_State* L)
 template <void* (UI_TextEditor::*operation)(), bool made>
 int PushDocument(lua_State* L)
 {
-    HookedTextEditor* editor = EditorOf(L);
+    const EditorRef editor = EditorOf(L);
     if (!editor)
         return 0;
-    PushTextEditorDocument(L, (editor->*operation)(), made);
+    PushTextEditorDocument(L, (editor.get()->*operation)(), made);
     return 1;
 }
 
 int GetDocumentId(lua_State* L)
 {
-    HookedTextEditor* editor = EditorOf(L);
+    const EditorRef editor = EditorOf(L);
     void* document = editor ? editor->GetDocument() : nullptr;
     if (!document)
         return 0;
@@ -89,15 +93,15 @@ int GetDocumentId(lua_State* L)
 template <void (UI_TextEditor::*operation)(void*)>
 int WithDocument(lua_State* L)
 {
-    HookedTextEditor* editor = EditorOf(L);
+    const EditorRef editor = EditorOf(L);
     if (editor)
-        (editor->*operation)(CheckTextEditorDocument(L, 2).document);
+        (editor.get()->*operation)(CheckTextEditorDocument(L, 2).document);
     return 0;
 }
 
 int BindQelOperation(lua_State* L)
 {
-    if (HookedTextEditor* editor = EditorOf(L))
+    if (const EditorRef editor = EditorOf(L))
         editor->BindOperation(L);
     return 0;
 }
@@ -105,7 +109,7 @@ int BindQelOperation(lua_State* L)
 // Modifiers are the editor's shortcut flags: 1 control, 2 shift, 16 alt.
 int ClearKeyboardShortcut(lua_State* L)
 {
-    HookedTextEditor* editor = EditorOf(L);
+    const EditorRef editor = EditorOf(L);
     if (editor)
         editor->ClearShortcut(static_cast<int16_t>(ReadArgument<int32_t>(L, 2)),
                               static_cast<uint8_t>(ReadArgument<int32_t>(L, 3)), OptBoolean(L, 4, false));
@@ -114,7 +118,7 @@ int ClearKeyboardShortcut(lua_State* L)
 
 int AutomaticCloseSymbol(lua_State* L)
 {
-    HookedTextEditor* editor = EditorOf(L);
+    const EditorRef editor = EditorOf(L);
     const lua_Integer code = luaL_checkinteger(L, 2);
     if (editor)
         editor->GetOwnIndentHandler().AutomaticCloseSymbol(static_cast<char>(code & 0xFF));
