@@ -2,6 +2,7 @@
 // factory; argument errors are raised before anything is created.
 #include "qellua/ui/ControlsModule.h"
 
+#include "qellua/controls/WindowConstructors.h"
 #include "qellua/ui/MethodFrame.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -160,6 +161,8 @@ const luaL_Reg controlsModuleFunctions[] = {
     {"NewSplitterView", NewSplitterView},
     {"NewArrangementView", NewPlain<qelui::ui::UI_ArrangementView>},
     {"NewSectionView", NewSectionView},
+    {"NewPopupWindow", NewPopupWindow},
+    {"NewDialog", NewDialog},
     {"NewStaticImage", NewStaticImage},
     {"NewTextEdit", NewTextEdit},
     {"NewDivider", NewPlain<controls::UI_Divider>},

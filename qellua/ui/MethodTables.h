@@ -21,5 +21,12 @@ extern const luaL_Reg buttonMethods[];
 extern const luaL_Reg popupMethods[];
 extern const luaL_Reg searchBoxMethods[];
 extern const luaL_Reg sliderMethods[];
+extern const luaL_Reg dialogMethods[];
+extern const luaL_Reg popupWindowMethods[];
+// The names and numbers scripts use with popup windows' bound operations.
+void SetPopupWindowConstants(lua_State* L);
+// The node's timer methods, which other classes offer under names of their own.
+int InstallTimerMethod(lua_State* L);
+int RemoveTimerMethod(lua_State* L);
 
 }

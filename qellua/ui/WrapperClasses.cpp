@@ -45,6 +45,8 @@ constexpr WrapperClassRow rows[] = {
     {C::SplitterView, "qelSplitterView", {C::SubView, _}, {}},
     {C::ArrangementView, "qelArrangementView", {C::SubView, _}, {}},
     {C::OS_Window, "qelOS_Window", {C::Node, _}, {}},
+    {C::Dialog, "qelLuaDialog", {C::OS_Window, _}, {dialogMethods}},
+    {C::PopupWindow, "qelLuaPopupWindow", {C::OS_Window, _}, {popupWindowMethods}, SetPopupWindowConstants},
 };
 
 constexpr bool RowsInClassOrder()
@@ -75,6 +77,8 @@ void RegisterMethods(lua_State* L, WrapperClass id)
             break;
         luaL_register(L, nullptr, methods);
     }
+    if (row.constants)
+        row.constants(L);
 }
 
 }

@@ -46,6 +46,8 @@ enum class WrapperClass : uint8_t {
     SplitterView,
     ArrangementView,
     OS_Window,
+    Dialog,
+    PopupWindow,
     Count,
     None = Count,
 };
@@ -60,6 +62,8 @@ struct WrapperClassRow {
     std::array<WrapperClass, 4> inherits;
     // The class's own method tables in registration order, ended by null.
     std::array<const luaL_Reg*, 3> own;
+    // Sets the class's constant fields into the table on top of the stack after its methods; null for none.
+    void (*constants)(lua_State* L) = nullptr;
 };
 
 const WrapperClassRow& RowOf(WrapperClass id);
@@ -110,6 +114,8 @@ using LuaUI_SectionViewWrapper = LuaWrapper<WrapperClass::SectionView>;
 using LuaUI_SplitterViewWrapper = LuaWrapper<WrapperClass::SplitterView>;
 using LuaUI_ArrangementViewWrapper = LuaWrapper<WrapperClass::ArrangementView>;
 using LuaOS_WindowWrapper = LuaWrapper<WrapperClass::OS_Window>;
+using LuaDialogWrapper = LuaWrapper<WrapperClass::Dialog>;
+using LuaPopupWindowWrapper = LuaWrapper<WrapperClass::PopupWindow>;
 
 // The text part's chain link, registered by the chains of text-bearing controls.
 struct LuaTextControlBaseWrapper {

@@ -3,6 +3,8 @@
 
 #include "qellua/ui/ControlUserData.h"
 
+#include "qellua/controls/LuaPopupWindow.h"
+
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/controls/UI_ButtonBar.h"
 #include "toolkit/qelui/controls/UI_Checkbox.h"
@@ -22,6 +24,7 @@
 #include "toolkit/qelui/controls/UI_StaticText.h"
 #include "toolkit/qelui/controls/UI_TextEdit.h"
 #include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
+#include "toolkit/qelui/ui/UI_Dialog.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 
 #include <typeindex>
@@ -49,6 +52,8 @@ bool IsA(const UI_Node& node)
 // Every class before its bases; the general views last.
 const Cast casts[] = {
     {IsA<controls::UI_StaticText>, C::StaticText},
+    {IsA<qelui::ui::UI_Dialog>, C::Dialog},
+    {IsA<LuaPopupWindow>, C::PopupWindow},
     {IsA<qelui::ui::OS_Window>, C::OS_Window},
     {IsA<controls::UI_ButtonBar>, C::ButtonBar},
     {IsA<controls::UI_ProgressBar>, C::ProgressBar},
