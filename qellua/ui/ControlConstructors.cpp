@@ -2,7 +2,7 @@
 // factory; argument errors are raised before anything is created.
 #include "qellua/ui/ControlsModule.h"
 
-#include "qellua/controls/WindowConstructors.h"
+#include "qellua/controls/OwnControlConstructors.h"
 #include "qellua/ui/MethodFrame.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -147,6 +147,7 @@ const luaL_Reg controlsModuleFunctions[] = {
     {"NewSearchBox", NewSearchBox},
     {"NewHotTextButton", NewPlain<controls::UI_HotTextButton>},
     {"NewHotTextNumber", NewPlain<controls::UI_HotTextNumber>},
+    {"NewHotTextTimecode", NewHotTextTimecode},
     {"NewKnob", NewPlain<controls::UI_Knob>},
     {"NewListBox", NewListBox},
     {"NewProgressBar", NewPlain<controls::UI_ProgressBar>},

@@ -25,6 +25,7 @@ extern const luaL_Reg dialogMethods[];
 extern const luaL_Reg popupWindowMethods[];
 // The names and numbers scripts use with popup windows' bound operations.
 void SetPopupWindowConstants(lua_State* L);
+extern const luaL_Reg hotTextTimecodeMethods[];
 // The node's timer methods, which other classes offer under names of their own.
 int InstallTimerMethod(lua_State* L);
 int RemoveTimerMethod(lua_State* L);

@@ -47,6 +47,7 @@ constexpr WrapperClassRow rows[] = {
     {C::OS_Window, "qelOS_Window", {C::Node, _}, {}},
     {C::Dialog, "qelLuaDialog", {C::OS_Window, _}, {dialogMethods}},
     {C::PopupWindow, "qelLuaPopupWindow", {C::OS_Window, _}, {popupWindowMethods}, SetPopupWindowConstants},
+    {C::HotTextTimecode, "qelHotTextTimecode", {C::HotTextNumber, _}, {hotTextTimecodeMethods}},
 };
 
 constexpr bool RowsInClassOrder()

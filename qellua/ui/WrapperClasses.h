@@ -48,6 +48,7 @@ enum class WrapperClass : uint8_t {
     OS_Window,
     Dialog,
     PopupWindow,
+    HotTextTimecode,
     Count,
     None = Count,
 };
@@ -116,6 +117,7 @@ using LuaUI_ArrangementViewWrapper = LuaWrapper<WrapperClass::ArrangementView>;
 using LuaOS_WindowWrapper = LuaWrapper<WrapperClass::OS_Window>;
 using LuaDialogWrapper = LuaWrapper<WrapperClass::Dialog>;
 using LuaPopupWindowWrapper = LuaWrapper<WrapperClass::PopupWindow>;
+using LuaUI_HotTextTimecodeWrapper = LuaWrapper<WrapperClass::HotTextTimecode>;
 
 // The text part's chain link, registered by the chains of text-bearing controls.
 struct LuaTextControlBaseWrapper {

@@ -4,6 +4,7 @@
 #include "qellua/ui/ControlUserData.h"
 
 #include "qellua/controls/LuaPopupWindow.h"
+#include "qellua/controls/UI_HotTextTimecode.h"
 
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/controls/UI_ButtonBar.h"
@@ -60,6 +61,7 @@ const Cast casts[] = {
     {IsA<controls::UI_MultiColumnTreeHeaderRow>, C::MultiColumnTreeHeaderRow},
     {IsA<controls::UI_NumberEdit>, C::NumberEdit},
     {IsA<controls::UI_Divider>, C::Divider},
+    {IsA<qellua::controls::UI_HotTextTimecode>, C::HotTextTimecode},
     {IsA<controls::UI_HotTextNumber>, C::HotTextNumber},
     {IsA<controls::UI_HotTextButton>, C::HotTextButton},
     {IsA<controls::UI_Knob>, C::Knob},

@@ -9,5 +9,7 @@ namespace qellua::ui {
 int NewDialog(lua_State* L);
 // (supplier [, flag]) -> popup window.
 int NewPopupWindow(lua_State* L);
+// () -> timecode hot text without conversion functions.
+int NewHotTextTimecode(lua_State* L);
 
 }

@@ -1,9 +1,10 @@
-// The constructors of script dialogs and popup windows.
-#include "qellua/controls/WindowConstructors.h"
+// The constructors of script dialogs, popup windows and timecode hot texts.
+#include "qellua/controls/OwnControlConstructors.h"
 
 #include "qellua/ValueConverters.h"
 #include "qellua/controls/LuaDialog.h"
 #include "qellua/controls/LuaPopupWindow.h"
+#include "qellua/controls/UI_HotTextTimecode.h"
 #include "qellua/ui/MethodFrame.h"
 #include "qellua/ui/SupplierProxy.h"
 #include "qellua/ui/TextArguments.h"
@@ -63,5 +64,7 @@ int NewPopupWindow(lua_State* L)
     window->UI_SetGlobalStructureRect(qelcore::geom::Rect32(0, 0, 100, 100));
     return PushControl(L, window);
 }
+
+int NewHotTextTimecode(lua_State* L) { return PushControl(L, UI_NodeP(new controls::UI_HotTextTimecode())); }
 
 }
