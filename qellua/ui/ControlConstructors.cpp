@@ -3,6 +3,7 @@
 #include "qellua/ui/ControlsModule.h"
 
 #include "qellua/controls/OwnControlConstructors.h"
+#include "qellua/utility/ImageProvider.h"
 #include "qellua/ui/MethodFrame.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -57,6 +58,7 @@ int NewPictureButton(lua_State* L)
     const std::string name = lua_gettop(L) >= 1 ? luaL_checkstring(L, 1) : "";
     const boost::intrusive_ptr<controls::UI_PictureButton> button(new controls::UI_PictureButton());
     button->SetImageBaseName(name);
+    button->SetImageSupplyFunction(uit::MakeImageSupplyFunction());
     return PushControl(L, button);
 }
 
@@ -65,6 +67,7 @@ int NewStaticImage(lua_State* L)
     const std::string name = lua_gettop(L) >= 1 ? luaL_checkstring(L, 1) : "";
     const boost::intrusive_ptr<controls::UI_StaticImage> image(new controls::UI_StaticImage());
     image->SetImageName(name);
+    image->SetImageSupplyFunction(uit::MakeImageSupplyFunction());
     return PushControl(L, image);
 }
 
