@@ -25,14 +25,8 @@ local function editor(timecode)
   return timecode:ChildGet(1)
 end
 
--- Runs the event loop until the condition holds or two seconds pass.
-local function pumpUntil(condition)
-  local deadline = Driver.now() + 2
-  while not condition() and Driver.now() < deadline do
-    Driver.pump(0.02)
-  end
-  return condition()
-end
+-- The editor lingers a second after the edit ends.
+local kLinger = 1.0
 
 local tests = {}
 
@@ -60,9 +54,10 @@ tests[#tests + 1] = {
     Check.equal(timecode:GetNumericValue(), 12000)
     Check.equal(timecode:GetLabelText(), "12000")
     Check.equal(timecode:ChildSize(), 1)
-    Driver.pump(0.5)
+    Driver.pump(kLinger / 2)
     Check.equal(timecode:ChildSize(), 1)
-    Check.isTrue(pumpUntil(function() return timecode:ChildSize() == 0 end), "editor removed")
+    Driver.pump(kLinger)
+    Check.equal(timecode:ChildSize(), 0)
   end,
 }
 
@@ -74,7 +69,8 @@ tests[#tests + 1] = {
     Driver.key("Escape")
     Check.isTrue(not timecode:IsEditingInPlace(), "editor hidden")
     Check.equal(timecode:GetNumericValue(), 0)
-    Check.isTrue(pumpUntil(function() return timecode:ChildSize() == 0 end), "editor removed")
+    Driver.pump(kLinger * 1.5)
+    Check.equal(timecode:ChildSize(), 0)
   end,
 }
 
@@ -157,7 +153,8 @@ tests[#tests + 1] = {
     local timecode = qc.NewHotTextTimecode()
     local count = 0
     local id = timecode:UI_InstallTimer(0.01, function() count = count + 1 end)
-    Check.isTrue(pumpUntil(function() return count >= 2 end), "fired")
+    Driver.pump(0.3)
+    Check.isTrue(count >= 2, "fired " .. count .. " times")
     timecode:UI_RemoveTimer(id)
   end,
 }
