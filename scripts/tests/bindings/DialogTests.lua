@@ -94,6 +94,27 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
+  name = "the initial focus goes to its control when the run begins",
+  run = function()
+    local dialog = newDialog(nil)
+    local edit = qc.NewTextEdit()
+    edit:UI_SetLocalRectF{left = 10, top = 10, width = 100, height = 24}
+    dialog:GetContainer():ChildPushBack(edit)
+    dialog:SetInitialFocus(edit)
+    local focused
+    local response, stuck = runSteps(dialog, {function(d)
+      focused = edit:UI_HasKeyboardFocus()
+      Driver.type("ab")
+      d:DefaultCloseOk()
+    end})
+    Check.isTrue(not stuck, "closed")
+    Check.equal(response, 1)
+    Check.isTrue(focused, "focused")
+    Check.equal(edit:GetStringValue(), "ab")
+  end,
+}
+
+tests[#tests + 1] = {
   name = "timers of other controls run inside the modal run",
   run = function()
     local view = qc.NewSubView()
