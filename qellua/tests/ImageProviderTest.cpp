@@ -2,6 +2,7 @@
 // pictures script-made picture buttons and static images draw.
 #include "qellua/tests/ControlsFixture.h"
 
+#include "qellua/testing/WindowInput.h"
 #include "qellua/utility/ImageProvider.h"
 
 #include "toolkit/qelcore/config/Error.h"
@@ -9,6 +10,7 @@
 #include "toolkit/qelui/controls/UI_PictureButton.h"
 #include "toolkit/qelui/controls/UI_StaticImage.h"
 #include "toolkit/qelui/ui/OS_Window.h"
+#include "toolkit/qelui/ui/Theme.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 
 #include <QBuffer>
@@ -44,8 +46,55 @@ std::vector<uint8_t> SolidPng(const QColor& colour)
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// A dark window background for the scope.
+class DarkTheme {
+public:
+    DarkTheme() : background_(qelui::ui::GetColor(qelui::ui::kColor_WindowBackground))
+    {
+        qelui::ui::Theme::Get()->SetColor(qelui::ui::kColor_WindowBackground, {0.1f, 0.1f, 0.1f, 1});
+    }
+    ~DarkTheme() { qelui::ui::Theme::Get()->SetColor(qelui::ui::kColor_WindowBackground, background_); }
+    DarkTheme(const DarkTheme&) = delete;
+    DarkTheme& operator=(const DarkTheme&) = delete;
+
+private:
+    qelui::vellam::ColorRGBA background_;
+};
+
 class ImageProviderTest : public ControlsTest {
 protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        window_ = new qelui::ui::OS_Window();
+        window_->UI_SetLocalRectF(qelcore::geom::RectF(0, 0, 200, 100));
+        window_->UI_Show(true);
+    }
+
+    void TearDown() override
+    {
+        window_->UI_Show(false);
+        window_.reset();
+        ControlsTest::TearDown();
+    }
+
+    // The toolkit control of the script's global, placed in the window at the rectangle.
+    template <typename Control>
+    Control* Placed(const std::string& global, const qelcore::geom::RectF& rect)
+    {
+        Control* control = ControlOf<Control>(global);
+        control->UI_SetLocalRectF(rect);
+        window_->ChildPushBack(control);
+        return control;
+    }
+
+    // The colour the window shows at the point.
+    QColor ColourAt(int x, int y)
+    {
+        QCoreApplication::processEvents();
+        return static_cast<QWidget*>(window_->GetPlatformWindow())->grab().toImage().pixelColor(x, y);
+    }
+
     // Adds the images of the base name whose suffixes the letters name ('N', 'P', 'R', 'D', 'B' for the base
     // name alone), each in its own colour.
     void AddImages(const std::string& base, const std::string& letters)
@@ -60,7 +109,7 @@ protected:
     }
 
     // The name of the image the provider sets for a picture button of the base name in the state, "" for none.
-    std::string Supplied(const std::string& base, uint8_t flags)
+    std::string Supplied(const std::string& base, uint8_t flags) const
     {
         const boost::intrusive_ptr<controls::UI_PictureButton> button(new controls::UI_PictureButton());
         button->SetImageBaseName(base);
@@ -74,14 +123,9 @@ protected:
         }
         return "(another image)";
     }
-};
 
-// The colour the window shows at the point.
-QColor ColourAt(qelui::ui::OS_Window& window, int x, int y)
-{
-    QCoreApplication::processEvents();
-    return static_cast<QWidget*>(window.GetPlatformWindow())->grab().toImage().pixelColor(x, y);
-}
+    boost::intrusive_ptr<qelui::ui::OS_Window> window_;
+};
 
 }
 
@@ -159,23 +203,30 @@ TEST_F(ImageProviderFixture, ScriptControlsDrawTheProvidersPictures)
 {
     AddImages("pic", "NPR");
     AddImages("still", "B");
-    const boost::intrusive_ptr<qelui::ui::OS_Window> window(new qelui::ui::OS_Window());
-    window->UI_SetLocalRectF(qelcore::geom::RectF(0, 0, 200, 100));
-    window->UI_Show(true);
-    Run("b = qc.NewPictureButton('pic') s = qc.NewStaticImage('still') n = qc.NewPictureButton()");
-    auto* button = ControlOf<controls::UI_PictureButton>("b");
-    auto* image = ControlOf<controls::UI_StaticImage>("s");
-    button->UI_SetLocalRectF(qelcore::geom::RectF(10, 10, 40, 40));
-    image->UI_SetLocalRectF(qelcore::geom::RectF(80, 10, 8, 8));
-    window->ChildPushBack(button);
-    window->ChildPushBack(image);
-    EXPECT_EQ(ColourAt(*window, 30, 30), QColor(Qt::red));
-    EXPECT_EQ(ColourAt(*window, 84, 14), QColor(Qt::magenta));
+    Run("b = qc.NewPictureButton('pic') s = qc.NewStaticImage('still')");
+    auto* button = Placed<controls::UI_PictureButton>("b", qelcore::geom::RectF(10, 10, 40, 40));
+    Placed<controls::UI_StaticImage>("s", qelcore::geom::RectF(80, 10, 8, 8));
+    EXPECT_EQ(ColourAt(30, 30), QColor(Qt::red));
+    EXPECT_EQ(ColourAt(84, 14), QColor(Qt::magenta));
+    ASSERT_TRUE(qellua::testing::SendMouse(*button, qelui::ui::PointF(20, 20), qellua::testing::MouseGesture::Move, 0, 0));
+    EXPECT_EQ(ColourAt(30, 30), QColor(Qt::blue));
     button->SetValue(1);
-    EXPECT_EQ(ColourAt(*window, 30, 30), QColor(Qt::green));
+    EXPECT_EQ(ColourAt(30, 30), QColor(Qt::green));
     button->UI_SetDisabled(true);
-    EXPECT_EQ(ColourAt(*window, 30, 30), QColor(Qt::red));
-    window->UI_Show(false);
+    EXPECT_EQ(ColourAt(30, 30), QColor(Qt::red));
+}
+
+// Dark themes have pictures of their own, and fall back to the others.
+TEST_F(ImageProviderFixture, DarkThemeTakesTheDarkPicture)
+{
+    AddImages("dark", "ND");
+    AddImages("plain", "N");
+    const DarkTheme dark;
+    Run("d = qc.NewPictureButton('dark') p = qc.NewPictureButton('plain')");
+    Placed<controls::UI_PictureButton>("d", qelcore::geom::RectF(10, 10, 40, 40));
+    Placed<controls::UI_PictureButton>("p", qelcore::geom::RectF(60, 10, 40, 40));
+    EXPECT_EQ(ColourAt(30, 30), QColor(Qt::yellow));
+    EXPECT_EQ(ColourAt(80, 30), QColor(Qt::red));
 }
 
 }
