@@ -150,7 +150,8 @@ TEST(ImageNames, CandidatesInOrderEachOnce)
         {4, true, true, {"b_N_D", "b_N", "b"}},
     };
     for (const auto& names : cases) {
-        SCOPED_TRACE(testing::Message() << int(names.flags) << " dark " << names.dark << " rollover " << names.rollover);
+        SCOPED_TRACE(testing::Message() << int(names.flags) << " dark " << names.dark << " rollover "
+                                        << names.rollover);
         EXPECT_EQ(CandidateImageNames("b", names.flags, names.dark, names.rollover), names.names);
     }
 }
@@ -208,7 +209,8 @@ TEST_F(ImageProviderFixture, ScriptControlsDrawTheProvidersPictures)
     Placed<controls::UI_StaticImage>("s", qelcore::geom::RectF(80, 10, 8, 8));
     EXPECT_EQ(ColourAt(30, 30), QColor(Qt::red));
     EXPECT_EQ(ColourAt(84, 14), QColor(Qt::magenta));
-    ASSERT_TRUE(qellua::testing::SendMouse(*button, qelui::ui::PointF(20, 20), qellua::testing::MouseGesture::Move, 0, 0));
+    ASSERT_TRUE(
+        qellua::testing::SendMouse(*button, qelui::ui::PointF(20, 20), qellua::testing::MouseGesture::Move, 0, 0));
     EXPECT_EQ(ColourAt(30, 30), QColor(Qt::blue));
     button->SetValue(1);
     EXPECT_EQ(ColourAt(30, 30), QColor(Qt::green));

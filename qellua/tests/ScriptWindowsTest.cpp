@@ -240,7 +240,8 @@ TEST_F(ScriptWindowsTest, OperationsMayDeleteTheirWindow)
         {"uiKeyboardEvent",
          [](LuaPopupWindow* window) {
              const ui::UI_NodeP held(window);
-             EXPECT_TRUE(window->UI_DoKeyboardEvent(window, ui::KeyboardEvent(ui::kKeyboardAction_Down, ui::KeyCode(), u'x')));
+             const ui::KeyboardEvent key(ui::kKeyboardAction_Down, ui::KeyCode(), u'x');
+             EXPECT_TRUE(window->UI_DoKeyboardEvent(window, key));
          }},
     };
     for (const auto& deleting : cases) {
