@@ -7,6 +7,8 @@
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
+#include <utility>
+
 namespace qellua::ui {
 
 namespace {
