@@ -15,6 +15,7 @@
 #include "telemetry/queries/StatisticsWalkCounts.h"
 #include "telemetry/queries/TextSearch.h"
 #include "telemetry/queries/TraceCollection.h"
+#include "telemetry/queries/WholeRunCatchUp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -298,6 +299,9 @@ void BM_LockHeldWhileFramesArrive(benchmark::State& state)
             for (const Query query : {Query::frameStatistics, Query::mergedTree, Query::mergedTreeHidden,
                                       Query::invertedTreeWithCallers, Query::invertedSamplerTreeWithCallers,
                                       Query::allocations, Query::traces}) {
+                // As the script query does: the whole-run sample tree first, a block of frames per lock.
+                if (query == Query::invertedSamplerTreeWithCallers)
+                    catchUpWholeRunSamples(list, id, RunGuard(id, false, list).run()->database->getFrameCount() - 3);
                 RunGuard guard(id, false, list);
                 const Clock::time_point start = Clock::now();
                 const int32_t last = guard.run()->database->getFrameCount() - 3;
