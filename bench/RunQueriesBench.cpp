@@ -15,6 +15,7 @@
 #include "telemetry/queries/StatisticsWalkCounts.h"
 #include "telemetry/queries/TextSearch.h"
 #include "telemetry/queries/TraceCollection.h"
+#include "telemetry/queries/WholeRunCatchUp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -260,6 +261,13 @@ void BM_WorstCaseSearches(benchmark::State& state)
 }
 BENCHMARK(BM_WorstCaseSearches)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The last frame a refresh asks for: the last complete one but one.
+int32_t lastQueriedFrame(RunList& list, uint32_t id)
+{
+    const RunGuard guard(id, false, list);
+    return guard.run()->database->getFrameCount() - 3;
+}
+
 // A writer appends a frame per millisecond, each under the exclusive lock, while the panels'
 // refresh runs its queries under the shared lock every quarter second: the longest any query holds
 // the lock, and the longest the writer waits for it.
@@ -298,6 +306,9 @@ void BM_LockHeldWhileFramesArrive(benchmark::State& state)
             for (const Query query : {Query::frameStatistics, Query::mergedTree, Query::mergedTreeHidden,
                                       Query::invertedTreeWithCallers, Query::invertedSamplerTreeWithCallers,
                                       Query::allocations, Query::traces}) {
+                // As the script query does: the whole-run sample tree first, a block of frames per lock.
+                if (query == Query::invertedSamplerTreeWithCallers)
+                    catchUpWholeRunSamples(list, id, lastQueriedFrame(list, id));
                 RunGuard guard(id, false, list);
                 const Clock::time_point start = Clock::now();
                 const int32_t last = guard.run()->database->getFrameCount() - 3;

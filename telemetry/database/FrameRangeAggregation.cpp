@@ -60,17 +60,7 @@ public:
 
     bool run()
     {
-        context_.exitNameId = database_.exitNameId;
-        context_.gcNameId = database_.gcNameId;
-        context_.intervals = IntervalState{};
-        context_.rangeEnd = 0;
-        context_.filter = request_.filterMetric;
-        context_.totals = RootTotals{};
-        context_.statistics = &context_.ownStatistics;
-        context_.collectBothRecordKinds = false;
-        context_.forest = nullptr;
-        context_.framePaths.forget();
-        context_.ownedForest.reset();
+        resetContext();
         if (walksFrames() && run_.findTopLevelIndexForFrame(request_.firstFrame) == MetricForest::none)
             return false;
         if (context_.memoryMode)
@@ -83,7 +73,35 @@ public:
         return true;
     }
 
+    // Adds at most `frames` complete frames of the request to the whole-run tree; true while complete
+    // frames of the request remain outside it.
+    bool extendCache(int32_t frames)
+    {
+        resetContext();
+        if (frames <= 0 || !fromFrameZero() || run_.findTopLevelIndexForFrame(0) == MetricForest::none)
+            return false;
+        const int32_t complete = lastCompleteFrame();
+        AggregateForestCache& cache = extendedCache(int32_t(std::min<int64_t>(complete, int64_t(cachedLastFrame()) + frames)));
+        context_.forest = nullptr;
+        return cache.lastFrame < complete;
+    }
+
 private:
+    void resetContext()
+    {
+        context_.exitNameId = database_.exitNameId;
+        context_.gcNameId = database_.gcNameId;
+        context_.intervals = IntervalState{};
+        context_.rangeEnd = 0;
+        context_.filter = request_.filterMetric;
+        context_.totals = RootTotals{};
+        context_.statistics = &context_.ownStatistics;
+        context_.collectBothRecordKinds = false;
+        context_.forest = nullptr;
+        context_.framePaths.forget();
+        context_.ownedForest.reset();
+    }
+
     bool walksFrames() const { return request_.useFrames && context_.filter != context_.exitNameId; }
     bool fromFrameZero() const { return request_.useFrames && context_.filter == 0 && request_.firstFrame == 0; }
     // The last frame of the request whose end is known and whose samples are named: a frame still
@@ -122,19 +140,32 @@ private:
             aggregateInto(newForest(), [&] { aggregateFrames(request_.firstFrame, request_.lastFrame); });
             return;
         }
+        cache = &extendedCache(lastCompleteFrame());
+        aggregateInto(std::make_unique<AggregateMetricForest>(*cache->forest),
+                      [&] { aggregateFrames(cache->lastFrame + 1, request_.lastFrame); });
+    }
+
+    int32_t cachedLastFrame() const
+    {
+        const AggregateForestCache* cache = database_.aggregateForestCache.get();
+        return cache ? cache->lastFrame : -1;
+    }
+
+    // The whole-run tree with the frames after its last one up to `last` added.
+    AggregateForestCache& extendedCache(int32_t last)
+    {
+        AggregateForestCache* cache = database_.aggregateForestCache.get();
         if (cache)
             restoreFrom(*cache);
         else
             cache = installForestCache(database_, newForest());
         AggregateMetricForest& cached = *cache->forest;
         context_.forest = &cached;
-        const int32_t complete = lastCompleteFrame();
-        aggregateFrames(cache->lastFrame + 1, complete);
-        cache->lastFrame = std::max(cache->lastFrame, complete);
+        aggregateFrames(cache->lastFrame + 1, last);
+        cache->lastFrame = std::max(cache->lastFrame, last);
         writeTotals(cached, context_.totals);
         saveTo(*cache);
-        aggregateInto(std::make_unique<AggregateMetricForest>(cached),
-                      [&] { aggregateFrames(cache->lastFrame + 1, request_.lastFrame); });
+        return *cache;
     }
 
     void restoreFrom(const AggregateForestCache& cache)
@@ -317,6 +348,16 @@ private:
 bool aggregateRange(AggregationContext& context, const AggregationRequest& request)
 {
     return RangeAggregation(context, request).run();
+}
+
+bool extendWholeRunSampleCache(TelemetryDataBase& database, int32_t lastFrame, int32_t frames)
+{
+    AggregationContext context(database);
+    context.database = &database;
+    context.memoryMode = false;
+    AggregationRequest request;
+    request.lastFrame = lastFrame;
+    return RangeAggregation(context, request).extendCache(frames);
 }
 
 std::unique_ptr<AggregateMetricForest> aggregateSamplesForFrames(AggregationContext& context,

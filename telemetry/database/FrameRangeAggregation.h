@@ -18,4 +18,9 @@ std::unique_ptr<AggregateMetricForest> aggregateSamplesForFrames(AggregationCont
 // Aggregates the request into context.ownedForest (its root closed); false for a null result.
 bool aggregateRange(AggregationContext& context, const AggregationRequest& request);
 
+// Adds at most `frames` complete frames up to lastFrame to the whole-run sample tree that queries from
+// frame 0 without a filter extend; true while such frames remain. A caller may release the run's lock
+// between calls, so that a first query over a long run lets the writer in between blocks of frames.
+bool extendWholeRunSampleCache(TelemetryDataBase& database, int32_t lastFrame, int32_t frames);
+
 }

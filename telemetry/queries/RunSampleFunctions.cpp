@@ -9,6 +9,7 @@
 #include "telemetry/queries/RunAccess.h"
 #include "telemetry/queries/ScriptValues.h"
 #include "telemetry/queries/TelemetryRunFunctions.h"
+#include "telemetry/queries/WholeRunCatchUp.h"
 
 #include "kernel/Tessivar.h"
 
@@ -51,6 +52,31 @@ std::unique_ptr<AggregateMetricForest> memoryTree(lua_State* L, TelemetryDataBas
     return aggregateSamplesForFrames(context, database, request, inverted, true, true, invertedObjects, mode);
 }
 
+// True when the filter table at `argument` names a metric or a time window, which the whole-run tree
+// does not serve.
+bool filtersSamples(lua_State* L, int argument)
+{
+    if (!lua_istable(L, argument))
+        return false;
+    lua_getfield(L, argument, "filterMetric");
+    lua_getfield(L, argument, "endTime");
+    const bool filters = lua_type(L, -2) == LUA_TSTRING || !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return filters;
+}
+
+// A sampler query from the first frame without a filter extends the run's whole-run tree: that is done
+// first, a block of frames per hold of the run's lock, so that a first query over a long run keeps the
+// writer waiting for one block only. Arguments that are not plain numbers are left to the query.
+void catchUpWholeRun(lua_State* L, int argument)
+{
+    if (lua_type(L, 1) != LUA_TNUMBER || lua_type(L, argument) != LUA_TNUMBER
+        || lua_type(L, argument + 1) != LUA_TNUMBER || checkFrameArg(L, argument) != 0 || filtersSamples(L, argument + 2))
+        return;
+    refuseNestedLock(L);
+    catchUpWholeRunSamples(processRunList(), checkRunId(L), checkFrameArg(L, argument + 1));
+}
+
 // The translator's results leave the script stack with it, before the query pushes its own.
 void exportWhenLogging(AggregateMetricForest& tree)
 {
@@ -74,6 +100,7 @@ void pushIntervals(lua_State* L, const IntervalState& intervals)
 
 int querySamplesForFrame(lua_State* L)
 {
+    catchUpWholeRun(L, 2);
     return withRun(L, shared, [L](Run& run) {
         AggregationContext context(*run.database);
         std::unique_ptr<AggregateMetricForest> tree = samplerTree(L, context, 2);
@@ -88,6 +115,7 @@ int querySamplesForFrame(lua_State* L)
 
 int captureSamplesForFrame(lua_State* L)
 {
+    catchUpWholeRun(L, 3);
     return withRun(L, shared, [L](Run& run) {
         std::ofstream out = openCaptureArg(L, 2);
         AggregationContext context(*run.database);

@@ -118,6 +118,35 @@ TEST(SampleAggregation, CachedExtensionGivesTheTreeOfAFreshAggregation)
     EXPECT_EQ(AggregationRun::dump(*again), AggregationRun::dump(*whole));
 }
 
+// Extending the whole-run tree a frame at a time, as a query does between holds of the run's lock, gives
+// the tree and intervals of one query; the query then adds nothing but its open frame.
+TEST(SampleAggregation, BlockByBlockExtensionGivesTheTreeOfOneQuery)
+{
+    SampledRun blocks;
+    EXPECT_FALSE(extendWholeRunSampleCache(blocks.db, 3, 0));
+    EXPECT_FALSE(blocks.db.aggregateForestCache);
+    int remaining = 0;
+    while (extendWholeRunSampleCache(blocks.db, 3, 1))
+        ++remaining;
+    EXPECT_EQ(remaining, 2);
+    EXPECT_EQ(blocks.db.aggregateForestCache.get()->lastFrame, 2);
+    EXPECT_FALSE(extendWholeRunSampleCache(blocks.db, 3, 1));
+    std::unique_ptr<AggregateMetricForest> extended = blocks.query(0, 3, true, true);
+
+    SampledRun fresh;
+    std::unique_ptr<AggregateMetricForest> whole = fresh.query(0, 3, true, true);
+    ASSERT_TRUE(extended && whole);
+    EXPECT_EQ(AggregationRun::dump(*extended), AggregationRun::dump(*whole));
+    EXPECT_EQ(blocks.context.intervals.integratedSum, fresh.context.intervals.integratedSum);
+    EXPECT_EQ(blocks.context.intervals.coveredTime, fresh.context.intervals.coveredTime);
+    EXPECT_EQ(blocks.context.intervals.largestInterval, fresh.context.intervals.largestInterval);
+
+    SampledRun shortRange;
+    while (extendWholeRunSampleCache(shortRange.db, 1, 1)) {
+    }
+    EXPECT_EQ(shortRange.db.aggregateForestCache.get()->lastFrame, 1) << "never past the asked frame";
+}
+
 TEST(SampleAggregation, SamplesOutsideEveryMetricAreFlaggedOnlyWhenAsked)
 {
     for (const bool flag : {false, true}) {
