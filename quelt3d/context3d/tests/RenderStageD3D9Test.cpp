@@ -1,0 +1,147 @@
+// The Direct3D 9 render stage over the software device: what reaches the device for clears and draws, and the
+// pictures that come back.
+#include "quelt3d/context3d/tests/support/StageD3D9Fixture.h"
+
+namespace quelt3d::Context3D::testing {
+namespace {
+
+using RenderStageD3D9Test = StageD3D9Fixture;
+
+constexpr std::uint8_t orange[4] = {255, 128, 0, 255};  // bytes 0 to 3 read as x to w: red 255, green 128
+
+TEST_F(RenderStageD3D9Test, DrawsATriangleWhoseFourByteColourReadsByteZeroAsRed)
+{
+    makeStage();
+    ASSERT_TRUE(initialized);
+    ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, false, 1.0f));
+    setUpTriangle(orange);
+    ASSERT_TRUE(stage->clear(0, 0, 1, 1, 1, 0, 7));
+    ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
+    const std::vector<std::uint8_t> pixels = readBack(64, 64);
+    for (const std::size_t at : {std::size_t(0), std::size_t(32 * 64 + 17), std::size_t(64 * 64 - 1)})
+        EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin() + at * 4, pixels.begin() + at * 4 + 4),
+            (std::vector<std::uint8_t>{0, 128, 255, 255})) << at;
+}
+
+TEST_F(RenderStageD3D9Test, ASecondDrawWithTheSameProgramSetsEveryStateButTheProgramAndIndicesAgain)
+{
+    makeStage();
+    ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, true, 1.0f));
+    setUpTriangle(orange);
+    ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 7));
+    d3d9sw::takeCallLog();
+    ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
+    ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
+    const std::vector<std::string> log = d3d9sw::takeCallLog();
+    const std::string halfPixel = "SetVertexShaderConstantF(" + std::to_string(
+        static_cast<ProgramD3D9*>(triangleProgram.get())->halfPixelRegister()) + ", [-0.015625 0.015625 0 0], 1)";
+    EXPECT_EQ(countCalls(log, halfPixel), 1u);
+    EXPECT_EQ(countCalls(log, "SetIndices("), 1u);
+    EXPECT_EQ(countCalls(log, "SetVertexShader("), 1u);
+    for (const char* state : {"SetRenderState(22, ", "SetRenderState(27, ", "SetRenderState(7, ", "SetRenderState(14, ",
+             "SetRenderState(52, ", "SetRenderState(168, ", "SetRenderState(174, ", "SetVertexShaderConstantF(0, ",
+             "SetPixelShaderConstantF(0, ", "BeginScene(", "DrawIndexedPrimitive(4, 0, 0, 3, 0, 1)"})
+        EXPECT_EQ(countCalls(log, state), 2u) << state;
+}
+
+TEST_F(RenderStageD3D9Test, DrawsThatChangeNothingNeverReachTheDevice)
+{
+    makeStage();
+    ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, false, 1.0f));
+    setUpTriangle(orange);
+    ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 1));
+    const std::uint8_t cleared = stage->clearedBackBuffer();
+    d3d9sw::takeCallLog();
+    stage->setCulling(3);
+    EXPECT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
+    stage->setCulling(0);
+    EXPECT_TRUE(stage->drawTriangles(indices.get(), 0, 0));
+    stage->setColorMask(false, false, false, false);
+    stage->setDepthTest(false, 0);
+    EXPECT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
+    EXPECT_TRUE(d3d9sw::takeCallLog().empty());
+    EXPECT_EQ(stage->clearedBackBuffer(), cleared);
+}
+
+TEST_F(RenderStageD3D9Test, ClearsOnlyWhatTheTargetHasWithItsColourClamped)
+{
+    struct Case {
+        bool depthAndStencil;
+        std::uint32_t mask;
+        const char* call;  // colour 0xFFFF007F; empty: no Clear reaches the device
+    };
+    const Case cases[] = {
+        {false, 7, "Clear(0, null, 1, 4294901887, 0.5, 3)"},
+        {true, 7, "Clear(0, null, 7, 4294901887, 0.5, 3)"},
+        {true, 2, "Clear(0, null, 2, 4294901887, 0.5, 3)"},
+        {false, 6, ""},
+        {false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        makeStage();
+        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, c.depthAndStencil, 1.0f));
+        d3d9sw::takeCallLog();
+        EXPECT_TRUE(stage->clear(2.0f, -1.0f, 0.5f, 7.0f, 0.5f, 3, c.mask)) << c.mask;
+        const std::vector<std::string> log = d3d9sw::takeCallLog();
+        EXPECT_EQ(countCalls(log, "Clear("), *c.call ? 1u : 0u) << c.mask;
+        if (*c.call) {
+            EXPECT_EQ(countCalls(log, c.call), 1u) << c.mask << " depth " << c.depthAndStencil;
+        }
+    }
+    EXPECT_EQ(readBack(1, 1), (std::vector<std::uint8_t>{0xAB, 0xAB, 0xAB, 0xAB}));  // nothing was drawn: canvas kept
+}
+
+TEST_F(RenderStageD3D9Test, ClearedPixelsComeBackOpaqueWithTheClampedColour)
+{
+    makeStage();
+    ASSERT_TRUE(stage->configureBackBuffer(40, 36, 0, false, 1.0f));
+    ASSERT_TRUE(stage->clear(2.0f, -1.0f, 0.5f, 0.0f, 1, 0, 1));
+    const std::vector<std::uint8_t> pixels = readBack(50, 30);  // wider and shorter: only the overlap is read
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<std::uint8_t>{127, 0, 255, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin() + 39 * 4, pixels.begin() + 40 * 4),
+        (std::vector<std::uint8_t>{127, 0, 255, 255}));
+    EXPECT_EQ(pixels[40 * 4], 0xAB);  // outside the target
+    EXPECT_EQ(pixels[40 * 4 + 3], 255);  // every canvas pixel is opaque
+}
+
+TEST_F(RenderStageD3D9Test, WithoutADeviceEveryBackBufferIsRefusedAndNothingIsRead)
+{
+    d3d9sw::TestHooks hooks;
+    hooks.failCreateDevice = true;
+    makeStage(hooks);
+    EXPECT_FALSE(initialized);
+    EXPECT_EQ(stage->maxBackBufferSize(), 0);
+    for (const std::int32_t side : {32, 64, 2048, 16384})
+        EXPECT_FALSE(stage->configureBackBuffer(side, side, 0, true, 1.0f)) << side;
+    EXPECT_EQ(readBack(2, 2), std::vector<std::uint8_t>(16, 0xAB));
+    EXPECT_FALSE(stage->setWireFrame(true));
+    std::string name;
+    stage->describe(name);
+    EXPECT_EQ(name, "DirectX9");
+}
+
+TEST_F(RenderStageD3D9Test, SrgbTexturesSampleWithSrgbConversion)
+{
+    for (const std::int32_t format : {1, 11}) {
+        makeStage();
+        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, false, 1.0f));
+        setUpTriangle(orange);
+        Owned<Program> textured = program("mov op, va0\nmov v0, va1", "tex ft0, v0, fs0 <2d, linear>\nmov oc, ft0");
+        Owned<Texture> texture(stage->createTexture(2, 2, format, false, 0));
+        const std::uint32_t texels[4] = {0xff0000ff, 0xff0000ff, 0xff0000ff, 0xff0000ff};
+        texture->setUploadTarget(0, 0);
+        ASSERT_TRUE(texture->upload(reinterpret_cast<const std::uint8_t*>(texels), 8, format, 2, 2, false));
+        stage->setProgram(textured.get());
+        stage->setTextureAt(0, texture.get(), OnError::raise);
+        ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 1));
+        d3d9sw::takeCallLog();
+        ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
+        const std::vector<std::string> log = d3d9sw::takeCallLog();
+        EXPECT_EQ(countCalls(log, "SetSamplerState(0, 11, " + std::to_string(format == 11) + ")"), 1u) << format;
+        EXPECT_EQ(countCalls(log, "SetSamplerState(0, 5, 2)"), 1u);  // linear filter
+        EXPECT_EQ(countCalls(log, "SetSamplerState(0, 1, 3)"), 1u);  // clamp
+    }
+}
+
+}
+}
