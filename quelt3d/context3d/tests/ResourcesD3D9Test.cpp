@@ -110,6 +110,33 @@ TEST_F(ResourcesD3D9Test, TextureUploadsNeedAnExistingLevelAndFaceAndAReachableF
     EXPECT_TRUE(texture->isComplete(false));
 }
 
+TEST_F(ResourcesD3D9Test, HostileSizesMakeNothingTheDeviceCannotHold)
+{
+    makeStage();
+    const std::vector<std::uint8_t> pixels(64, 0x40);
+    struct Case {
+        std::int32_t width;
+        std::int32_t height;
+    };
+    for (const Case& c : {Case{-5, 4}, Case{100000, 1}, Case{0, 5}, Case{8193, 8193}}) {
+        Owned<Texture> texture(stage->createTexture(c.width, c.height, 1, true, 0));
+        Owned<RectangleTexture> rectangle(stage->createRectangleTexture(c.width, c.height, 1, false));
+        Owned<CubeTexture> cube(stage->createCubeTexture(c.width, 1, false, 0));
+        for (BaseTexture* made : {static_cast<BaseTexture*>(texture.get()), static_cast<BaseTexture*>(rectangle.get()),
+                 static_cast<BaseTexture*>(cube.get())}) {
+            if (!made)
+                continue;
+            made->setUploadTarget(0, 0);
+            EXPECT_FALSE(made->upload(pixels.data(), 0, 1, 2, 2, false)) << c.width << " x " << c.height;
+            EXPECT_FALSE(stage->setRenderToTexture(made, false, 0, 0, 0) && stage->clear(0, 0, 0, 1, 1, 0, 1));
+            stage->setRenderToTexture(nullptr, false, 0, 0, 0);
+        }
+    }
+    for (const std::int32_t side : {31, 8193, -1})
+        EXPECT_FALSE(stage->configureBackBuffer(side, 64, 0, false, 1.0f)) << side;
+    EXPECT_TRUE(stage->configureBackBuffer(32, 64, 0, false, 1.0f));
+}
+
 TEST_F(ResourcesD3D9Test, ProgramUploadsReportTheirFirstFailure)
 {
     makeStage();
