@@ -126,17 +126,11 @@ TEST_F(RenderStageD3D9Test, SrgbTexturesSampleWithSrgbConversion)
         makeStage();
         ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, false, 1.0f));
         setUpTriangle(orange);
-        Owned<Program> textured = program("mov op, va0\nmov v0, va1", "tex ft0, v0, fs0 <2d, linear>\nmov oc, ft0");
         Owned<Texture> texture(stage->createTexture(2, 2, format, false, 0));
         const std::uint32_t texels[4] = {0xff0000ff, 0xff0000ff, 0xff0000ff, 0xff0000ff};
         texture->setUploadTarget(0, 0);
         ASSERT_TRUE(texture->upload(reinterpret_cast<const std::uint8_t*>(texels), 8, format, 2, 2, false));
-        stage->setProgram(textured.get());
-        stage->setTextureAt(0, texture.get(), OnError::raise);
-        ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 1));
-        d3d9sw::takeCallLog();
-        ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
-        const std::vector<std::string> log = d3d9sw::takeCallLog();
+        const std::vector<std::string> log = drawSampling(*texture, "2d, linear");
         EXPECT_EQ(countCalls(log, "SetSamplerState(0, 11, " + std::to_string(format == 11) + ")"), 1u) << format;
         EXPECT_EQ(countCalls(log, "SetSamplerState(0, 5, 2)"), 1u);  // linear filter
         EXPECT_EQ(countCalls(log, "SetSamplerState(0, 1, 3)"), 1u);  // clamp

@@ -47,14 +47,7 @@ TEST_F(RenderToTextureD3D9Test, TheRenderedTextureReadsBackAndIsMipMappedBeforeM
         EXPECT_EQ(firstPixel(*this, *texture, 0, 0), (std::vector<std::uint8_t>{0, 0, 255, 255}));
 
         setUpTriangle(white);
-        Owned<Program> textured =
-            program("mov op, va0\nmov v0, va1", "tex ft0, v0, fs0 <2d, linear, mipnearest>\nmov oc, ft0");
-        stage->setProgram(textured.get());
-        stage->setTextureAt(0, texture.get(), OnError::raise);
-        ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 1));
-        d3d9sw::takeCallLog();
-        ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
-        const std::vector<std::string> log = d3d9sw::takeCallLog();
+        const std::vector<std::string> log = drawSampling(*texture, "2d, linear, mipnearest");
         EXPECT_EQ(countCalls(log, "StretchRect("), adapter.softwareMips ? 0u : 2u) << adapter.device;
         EXPECT_EQ(firstPixel(*this, *texture, 0, 2), (std::vector<std::uint8_t>{0, 0, 255, 255})) << adapter.device;
         EXPECT_EQ(readBack(1, 1), (std::vector<std::uint8_t>{0, 0, 255, 255}));

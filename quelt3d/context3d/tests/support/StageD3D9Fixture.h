@@ -69,6 +69,19 @@ struct StageD3D9Fixture : ::testing::Test {
         stage->setVertexBufferAt(1, vertices.get(), 3, bytes4, OnError::raise);
     }
 
+    // After setUpTriangle: clears the back buffer and draws the triangle sampling `texture` on sampler 0 with
+    // `samplerFlags`; the calls the draw made.
+    std::vector<std::string> drawSampling(BaseTexture& texture, const std::string& samplerFlags)
+    {
+        sampling = program("mov op, va0\nmov v0, va1", "tex ft0, v0, fs0 <" + samplerFlags + ">\nmov oc, ft0");
+        stage->setProgram(sampling.get());
+        stage->setTextureAt(0, &texture, OnError::raise);
+        EXPECT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 1));
+        d3d9sw::takeCallLog();
+        EXPECT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
+        return d3d9sw::takeCallLog();
+    }
+
     // The back buffer's pixels, blue, green, red, alpha.
     std::vector<std::uint8_t> readBack(std::int32_t width, std::int32_t height, bool fromTexture = false)
     {
@@ -86,6 +99,7 @@ struct StageD3D9Fixture : ::testing::Test {
     std::unique_ptr<RenderStageD3D9> stage;
     bool initialized = false;
     Owned<Program> triangleProgram;
+    Owned<Program> sampling;
     Owned<VertexBuffer> vertices;
     Owned<IndexBuffer> indices;
 };
