@@ -44,6 +44,44 @@ TEST_F(RenderStageD3D9Test, ASecondDrawWithTheSameProgramSetsEveryStateButThePro
         EXPECT_EQ(countCalls(log, state), 2u) << state;
 }
 
+TEST_F(RenderStageD3D9Test, StencilSidesFollowTheRecordsAndTheCulledFace)
+{
+    struct Actions {
+        std::int32_t face, compare, depthFail, stencilFail, bothPass;
+    };
+    struct Case {
+        const char* name;
+        bool depthAndStencil;
+        std::int32_t culled;
+        std::vector<Actions> actions;
+        std::vector<const char*> calls;  // render states 185 two-sided, 52 enable, 56 function, 55 pass, 189 ccw function
+    };
+    const Case cases[] = {
+        {"both faces alike", true, 0, {{3, 4, 0, 0, 7}},
+            {"SetRenderState(185, 0)", "SetRenderState(56, 3)", "SetRenderState(55, 3)", "SetRenderState(52, 1)"}},
+        {"front only, back culled", true, 2, {{1, 6, 0, 0, 4}},
+            {"SetRenderState(185, 0)", "SetRenderState(56, 5)", "SetRenderState(55, 6)", "SetRenderState(52, 1)"}},
+        {"front only, front culled", true, 1, {{1, 6, 0, 0, 4}}, {"SetRenderState(52, 0)"}},
+        {"faces differ, nothing culled", true, 0, {{1, 6, 0, 0, 4}, {2, 1, 0, 0, 0}},
+            {"SetRenderState(185, 1)", "SetRenderState(56, 5)", "SetRenderState(189, 1)", "SetRenderState(52, 1)"}},
+        {"no stencil buffer", false, 0, {{3, 4, 0, 0, 7}}, {"SetRenderState(52, 0)"}},
+    };
+    for (const Case& c : cases) {
+        makeStage();
+        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, c.depthAndStencil, 1.0f));
+        setUpTriangle(orange);
+        ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 7));
+        for (const Actions& a : c.actions)
+            stage->setStencilActions(a.face, a.compare, a.depthFail, a.stencilFail, a.bothPass);
+        stage->setCulling(c.culled);
+        d3d9sw::takeCallLog();
+        ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1)) << c.name;
+        const std::vector<std::string> log = d3d9sw::takeCallLog();
+        for (const char* call : c.calls)
+            EXPECT_EQ(countCalls(log, call), 1u) << c.name << ": " << call;
+    }
+}
+
 TEST_F(RenderStageD3D9Test, DrawsThatChangeNothingNeverReachTheDevice)
 {
     makeStage();
