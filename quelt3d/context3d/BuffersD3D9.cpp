@@ -148,7 +148,8 @@ bool VertexBufferD3D9::write(std::int32_t startVertex, std::int32_t count, Write
 
 bool VertexBufferD3D9::upload(const std::uint8_t* data, std::int32_t startVertex, std::int32_t count)
 {
-    return data && write(startVertex, count, [&](std::uint8_t* to, std::size_t bytes) { std::memcpy(to, data, bytes); });
+    return data
+        && write(startVertex, count, [&](std::uint8_t* to, std::size_t bytes) { std::memcpy(to, data, bytes); });
 }
 
 bool VertexBufferD3D9::uploadDoubles(const double* data, std::int32_t startVertex, std::int32_t count)

@@ -128,8 +128,8 @@ bool RenderStageD3D9::bindTargets()
     const TargetShape shape = texture
         ? TargetShape{s.renderTexture.width, s.renderTexture.height, 0, s.renderTexture.depthAndStencil,
             deviceTextureFormat(texture->usedFormat())}
-        : TargetShape{s.backBuffer.width, s.backBuffer.height, s.backBuffer.antiAlias, s.backBuffer.depthAndStencil != 0,
-            D3DFMT_A8R8G8B8};
+        : TargetShape{s.backBuffer.width, s.backBuffer.height, s.backBuffer.antiAlias,
+            s.backBuffer.depthAndStencil != 0, D3DFMT_A8R8G8B8};
     const TargetBufferSetD3D9::Configured configured = set->configure(shape);
     if (configured == TargetBufferSetD3D9::Configured::failed)
         return false;

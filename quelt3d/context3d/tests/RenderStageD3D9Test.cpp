@@ -44,6 +44,29 @@ TEST_F(RenderStageD3D9Test, ASecondDrawWithTheSameProgramSetsEveryStateButThePro
         EXPECT_EQ(countCalls(log, state), 2u) << state;
 }
 
+TEST_F(RenderStageD3D9Test, TheScissorRectangleIsClippedToTheTarget)
+{
+    struct Case {
+        std::int32_t x, y, width, height;
+        std::size_t inside, outside;  // pixel indices of a 64 x 64 target
+    };
+    const std::size_t none = 64 * 64;
+    for (const Case& c : {Case{10, 20, 5, 6, 22 * 64 + 12, 19 * 64 + 12}, Case{-10, -10, 30, 1000, 63 * 64 + 19, 20},
+             Case{0, 0, 0, 5, 63 * 64 + 63, none}, Case{60, 60, 100, 100, 63 * 64 + 63, 59 * 64 + 63}}) {
+        makeStage();
+        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, false, 1.0f));
+        setUpTriangle(orange);
+        ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 1));
+        stage->setScissorRectangle(c.x, c.y, c.width, c.height);
+        ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
+        const std::vector<std::uint8_t> pixels = readBack(64, 64);
+        EXPECT_EQ(pixels[c.inside * 4 + 2], 255) << c.x << " " << c.y << " " << c.width << " " << c.height;
+        if (c.outside != none) {
+            EXPECT_EQ(pixels[c.outside * 4 + 2], 0) << c.x << " " << c.y << " " << c.width << " " << c.height;
+        }
+    }
+}
+
 TEST_F(RenderStageD3D9Test, StencilSidesFollowTheRecordsAndTheCulledFace)
 {
     struct Actions {
@@ -54,7 +77,8 @@ TEST_F(RenderStageD3D9Test, StencilSidesFollowTheRecordsAndTheCulledFace)
         bool depthAndStencil;
         std::int32_t culled;
         std::vector<Actions> actions;
-        std::vector<const char*> calls;  // render states 185 two-sided, 52 enable, 56 function, 55 pass, 189 ccw function
+        // Render states 185 two-sided, 52 enable, 56 function, 55 pass, 189 counter-clockwise function.
+        std::vector<const char*> calls;
     };
     const Case cases[] = {
         {"both faces alike", true, 0, {{3, 4, 0, 0, 7}},
@@ -135,7 +159,8 @@ TEST_F(RenderStageD3D9Test, ClearedPixelsComeBackOpaqueWithTheClampedColour)
     ASSERT_TRUE(stage->configureBackBuffer(40, 36, 0, false, 1.0f));
     ASSERT_TRUE(stage->clear(2.0f, -1.0f, 0.5f, 0.0f, 1, 0, 1));
     const std::vector<std::uint8_t> pixels = readBack(50, 30);  // wider and shorter: only the overlap is read
-    EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 4), (std::vector<std::uint8_t>{127, 0, 255, 255}));
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 4),
+        (std::vector<std::uint8_t>{127, 0, 255, 255}));
     EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin() + 39 * 4, pixels.begin() + 40 * 4),
         (std::vector<std::uint8_t>{127, 0, 255, 255}));
     EXPECT_EQ(pixels[40 * 4], 0xAB);  // outside the target
