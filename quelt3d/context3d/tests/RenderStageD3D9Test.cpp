@@ -155,16 +155,18 @@ TEST_F(RenderStageD3D9Test, ClearsOnlyWhatTheTargetHasWithItsColourClamped)
 
 TEST_F(RenderStageD3D9Test, ClearedPixelsComeBackOpaqueWithTheClampedColour)
 {
-    makeStage();
-    ASSERT_TRUE(stage->configureBackBuffer(40, 36, 0, false, 1.0f));
-    ASSERT_TRUE(stage->clear(2.0f, -1.0f, 0.5f, 0.0f, 1, 0, 1));
-    const std::vector<std::uint8_t> pixels = readBack(50, 30);  // wider and shorter: only the overlap is read
-    EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 4),
-        (std::vector<std::uint8_t>{127, 0, 255, 255}));
-    EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin() + 39 * 4, pixels.begin() + 40 * 4),
-        (std::vector<std::uint8_t>{127, 0, 255, 255}));
-    EXPECT_EQ(pixels[40 * 4], 0xAB);  // outside the target
-    EXPECT_EQ(pixels[40 * 4 + 3], 255);  // every canvas pixel is opaque
+    for (const std::int32_t antiAlias : {0, 4}) {  // a multisampled target is resolved before it is read
+        makeStage();
+        ASSERT_TRUE(stage->configureBackBuffer(40, 36, antiAlias, true, 1.0f));
+        ASSERT_TRUE(stage->clear(2.0f, -1.0f, 0.5f, 0.0f, 1, 0, 7));
+        const std::vector<std::uint8_t> pixels = readBack(50, 30);  // wider and shorter: only the overlap is read
+        EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 4),
+            (std::vector<std::uint8_t>{127, 0, 255, 255})) << antiAlias;
+        EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin() + 39 * 4, pixels.begin() + 40 * 4),
+            (std::vector<std::uint8_t>{127, 0, 255, 255})) << antiAlias;
+        EXPECT_EQ(pixels[40 * 4], 0xAB);  // outside the target
+        EXPECT_EQ(pixels[40 * 4 + 3], 255);  // every canvas pixel is opaque
+    }
 }
 
 TEST_F(RenderStageD3D9Test, WithoutADeviceEveryBackBufferIsRefusedAndNothingIsRead)
