@@ -54,6 +54,30 @@ TEST_F(RenderToTextureD3D9Test, TheRenderedTextureReadsBackAndIsMipMappedBeforeM
     }
 }
 
+TEST_F(RenderToTextureD3D9Test, FloatTargetsReadBackAsBytes)
+{
+    struct Case {
+        std::int32_t format;
+        // Of the clear colour (0.5, 1, 0.25, 1), truncated to bytes by the clear; channels a format lacks read 0.
+        std::vector<std::uint8_t> pixel;
+    };
+    const Case cases[] = {
+        {2, {63, 255, 127, 255}},  // RGBA64HALFFLOAT
+        {4, {63, 255, 127, 255}},  // RGBA128FLOAT
+        {3, {0, 255, 127, 255}},   // RG64FLOAT
+        {7, {0, 255, 127, 255}},   // RG32HALFFLOAT
+        {5, {0, 0, 127, 255}},     // R32FLOAT
+    };
+    for (const Case& c : cases) {
+        makeStage();
+        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, false, 1.0f));
+        Owned<Texture> texture(stage->createTexture(4, 4, c.format, true, 0));
+        ASSERT_TRUE(stage->setRenderToTexture(texture.get(), false, 0, 0, 0)) << c.format;
+        ASSERT_TRUE(stage->clear(0.5f, 1.0f, 0.25f, 1.0f, 1, 0, 1)) << c.format;
+        EXPECT_EQ(readBack(1, 1, true), c.pixel) << c.format;
+    }
+}
+
 TEST_F(RenderToTextureD3D9Test, ACubeFaceReceivesOnlyItsOwnTarget)
 {
     makeStage();
