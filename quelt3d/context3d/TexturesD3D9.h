@@ -8,6 +8,9 @@
 
 #include "platform/d3d9/D3D9.h"
 
+#include <algorithm>
+#include <type_traits>
+
 namespace quelt3d::Context3D {
 
 class TargetBufferSetD3D9;
@@ -84,7 +87,9 @@ public:
     {
         const std::uint32_t level = this->uploadLevel();
         const std::uint32_t face = this->uploadFace();
-        if (level >= state_.levels().levelCount() || face >= state_.levels().faces() || !ensureDeviceTexture())
+        if (level >= state_.levels().levelCount() || face >= state_.levels().faces()
+            || width > std::max(1, this->width_ >> level) || height > std::max(1, this->height_ >> level)
+            || !ensureDeviceTexture())
             return false;
         DeviceReference<IDirect3DSurface9> surface;
         *surface.put() = levelSurface(face, level);

@@ -202,5 +202,28 @@ TEST_F(RenderStageD3D9Test, SrgbTexturesSampleWithSrgbConversion)
     }
 }
 
+TEST_F(RenderStageD3D9Test, CompressedTexturesSampleTheirBlocksWhetherUploadedAsBlocksOrPixels)
+{
+    const std::uint8_t redBlock[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};  // DXT1, both endpoints red
+    const std::vector<std::uint32_t> redPixels(16, 0xffff0000);
+    struct Case {
+        std::int32_t textureFormat;
+        std::int32_t dataFormat;
+        const std::uint8_t* data;
+    };
+    for (const Case& c : {Case{6, 6, redBlock}, Case{6, 1, reinterpret_cast<const std::uint8_t*>(redPixels.data())},
+             Case{1, 1, reinterpret_cast<const std::uint8_t*>(redPixels.data())}}) {
+        makeStage();
+        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, false, 1.0f));
+        setUpTriangle(orange);
+        Owned<Texture> texture(stage->createTexture(4, 4, c.textureFormat, false, 0));
+        texture->setUploadTarget(0, 0);
+        ASSERT_TRUE(texture->upload(c.data, 0, c.dataFormat, 4, 4, false)) << c.textureFormat << " " << c.dataFormat;
+        drawSampling(*texture, c.textureFormat == 6 ? "2d, dxt1" : "2d");
+        EXPECT_EQ(readBack(1, 1), (std::vector<std::uint8_t>{0, 0, 255, 255}))
+            << c.textureFormat << " " << c.dataFormat;
+    }
+}
+
 }
 }

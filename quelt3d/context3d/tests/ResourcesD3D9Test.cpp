@@ -91,12 +91,13 @@ TEST_F(ResourcesD3D9Test, TextureUploadsNeedAnExistingLevelAndFaceAndAReachableF
     };
     const Case cases[] = {
         {texture.get(), 0, 0, 1, true},
-        {texture.get(), 3, 0, 1, true},
+        {texture.get(), 3, 0, 1, false},   // level 3 is 1 x 1: 2 x 2 pixels do not fit
+        {texture.get(), 1, 0, 1, true},
         {texture.get(), 4, 0, 1, false},   // an 8 x 4 texture has levels 0 to 3
         {texture.get(), 0, 1, 1, false},   // one face
         {texture.get(), 0, 0, 5, false},   // float data cannot reach a BGRA texture
         {texture.get(), 0, 0, 9, true},    // 5-6-5 data is widened
-        {cube.get(), 2, 5, 1, true},
+        {cube.get(), 1, 5, 1, true},
         {cube.get(), 0, 6, 1, false},
         {rectangle.get(), 0, 0, 1, true},
         {rectangle.get(), 1, 0, 1, false},  // no mip chain
@@ -106,7 +107,7 @@ TEST_F(ResourcesD3D9Test, TextureUploadsNeedAnExistingLevelAndFaceAndAReachableF
         EXPECT_EQ(c.texture->upload(pixels.data(), 0, c.format, 2, 2, false), c.written)
             << c.texture->kind() << " level " << c.level << " face " << c.face << " format " << c.format;
     }
-    EXPECT_FALSE(texture->isComplete(true));  // levels 1 and 2 are missing
+    EXPECT_FALSE(texture->isComplete(true));  // levels 2 and 3 are missing
     EXPECT_TRUE(texture->isComplete(false));
 }
 
