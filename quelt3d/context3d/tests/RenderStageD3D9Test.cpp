@@ -225,5 +225,35 @@ TEST_F(RenderStageD3D9Test, CompressedTexturesSampleTheirBlocksWhetherUploadedAs
     }
 }
 
+TEST_F(RenderStageD3D9Test, IndicesThatOutgrow16BitsAreDrawnFromTheMovedBuffer)
+{
+    makeStage();
+    ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, false, 1.0f));
+    setUpTriangle(orange);
+    constexpr std::int32_t count = 70000;
+    Owned<VertexBuffer> mesh(stage->createVertexBuffer(count, 4));
+    std::vector<float> words(std::size_t(count) * 4, 0.0f);  // every vertex at the origin but the last three
+    const float corners[3][2] = {{-1, -1}, {3, -1}, {-1, 3}};
+    const std::uint8_t green[4] = {0, 255, 0, 255};
+    for (int i = 0; i < 3; ++i) {
+        float* vertex = &words[std::size_t(count - 3 + i) * 4];
+        vertex[0] = corners[i][0];
+        vertex[1] = corners[i][1];
+        std::memcpy(&vertex[3], green, 4);
+    }
+    ASSERT_TRUE(mesh->upload(reinterpret_cast<const std::uint8_t*>(words.data()), 0, count));
+    stage->setVertexBufferAt(0, mesh.get(), 0, float3, OnError::raise);
+    stage->setVertexBufferAt(1, mesh.get(), 3, bytes4, OnError::raise);
+    const std::uint32_t far[3] = {count - 3, count - 2, count - 1};
+    ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 1));
+    ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1));  // 16-bit indices of vertices at the origin
+    EXPECT_EQ(readBack(1, 1), (std::vector<std::uint8_t>{0, 0, 0, 255}));
+    ASSERT_TRUE(indices->upload32(far, 0, 3));
+    d3d9sw::takeCallLog();
+    ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1));
+    EXPECT_EQ(countCalls(d3d9sw::takeCallLog(), "SetIndices("), 1u);
+    EXPECT_EQ(readBack(1, 1), (std::vector<std::uint8_t>{0, 255, 0, 255}));
+}
+
 }
 }
