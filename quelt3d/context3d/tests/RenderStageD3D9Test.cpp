@@ -2,6 +2,8 @@
 // pictures that come back.
 #include "quelt3d/context3d/tests/support/StageD3D9Fixture.h"
 
+#include <functional>
+
 namespace quelt3d::Context3D::testing {
 namespace {
 
@@ -183,6 +185,34 @@ TEST_F(RenderStageD3D9Test, WithoutADeviceEveryBackBufferIsRefusedAndNothingIsRe
     std::string name;
     stage->describe(name);
     EXPECT_EQ(name, "DirectX9");
+}
+
+TEST_F(RenderStageD3D9Test, DevicesLackingACapabilityRefuseEveryBackBuffer)
+{
+    struct Case {
+        const char* name;
+        std::function<void(D3DCAPS9&)> edit;
+        std::int32_t largestBackBuffer;  // 0: the device is refused
+    };
+    const Case cases[] = {
+        {"software device", [](D3DCAPS9&) {}, 8192},
+        {"4096 textures", [](D3DCAPS9& caps) { caps.MaxTextureWidth = 4096; }, 4096},
+        {"1024 textures", [](D3DCAPS9& caps) { caps.MaxTextureHeight = 1024; }, 0},
+        {"one-sided stencil", [](D3DCAPS9& caps) { caps.StencilCaps &= ~0x100u; }, 0},
+        {"depth compare", [](D3DCAPS9& caps) { caps.ZCmpCaps = 0x7F; }, 0},
+        {"four streams", [](D3DCAPS9& caps) { caps.MaxStreams = 4; }, 0},
+        {"shader model 2.0", [](D3DCAPS9& caps) { caps.PixelShaderVersion = D3DPS_VERSION(2, 0); }, 0},
+        {"128 constants", [](D3DCAPS9& caps) { caps.MaxVertexShaderConst = 128; }, 0},
+        {"reference device", [](D3DCAPS9& caps) { caps.DeviceType = D3DDEVTYPE_REF; }, 0},
+    };
+    for (const Case& c : cases) {
+        d3d9sw::TestHooks hooks;
+        hooks.editCaps = c.edit;
+        makeStage(hooks);
+        EXPECT_EQ(initialized, c.largestBackBuffer != 0) << c.name;
+        EXPECT_EQ(stage->maxBackBufferSize(), c.largestBackBuffer) << c.name;
+        EXPECT_EQ(stage->configureBackBuffer(64, 64, 0, false, 1.0f), c.largestBackBuffer != 0) << c.name;
+    }
 }
 
 TEST_F(RenderStageD3D9Test, SrgbTexturesSampleWithSrgbConversion)
