@@ -87,6 +87,8 @@ bool RenderStageD3D9::setWireFrame(bool on)
 Texture* RenderStageD3D9::createTexture(std::int32_t width, std::int32_t height, std::int32_t format,
     bool optimizeForRenderToTexture, std::uint32_t streamingLevels)
 {
+    if (width < 0 || height < 0)
+        return nullptr;
     return makeResource<TextureD3D9>(textureResource, estimateTextureBytes(width, height, format, false),
         wrapper_->device(), width, height, format, optimizeForRenderToTexture, streamingLevels);
 }
@@ -94,6 +96,8 @@ Texture* RenderStageD3D9::createTexture(std::int32_t width, std::int32_t height,
 CubeTexture* RenderStageD3D9::createCubeTexture(std::int32_t size, std::int32_t format,
     bool optimizeForRenderToTexture, std::uint32_t streamingLevels)
 {
+    if (size < 0)
+        return nullptr;
     return makeResource<CubeTextureD3D9>(cubeTextureResource, 6 * estimateTextureBytes(size, size, format, false),
         wrapper_->device(), size, format, optimizeForRenderToTexture, streamingLevels);
 }
@@ -101,6 +105,8 @@ CubeTexture* RenderStageD3D9::createCubeTexture(std::int32_t size, std::int32_t 
 RectangleTexture* RenderStageD3D9::createRectangleTexture(std::int32_t width, std::int32_t height,
     std::int32_t format, bool optimizeForRenderToTexture)
 {
+    if (width < 0 || height < 0)
+        return nullptr;
     return makeResource<RectangleTextureD3D9>(rectangleTextureResource,
         estimateTextureBytes(width, height, format, true), wrapper_->device(), width, height, format,
         optimizeForRenderToTexture);
@@ -159,7 +165,7 @@ void RenderStageD3D9::describe(std::string& text) const
 
 bool RenderStageD3D9::canRenderTo(const BaseTexture& texture) const
 {
-    return AccessD3D9(const_cast<BaseTexture*>(&texture)) != nullptr
+    return dynamic_cast<const TextureD3D9Access*>(&texture) != nullptr
         && deviceTextureFormat(texture.usedFormat()) != D3DFMT_UNKNOWN;
 }
 

@@ -38,7 +38,7 @@ public:
     IndexBuffer* createIndexBuffer(std::int32_t indexCount) override;
     VertexBuffer* createVertexBuffer(std::int32_t vertexCount, std::int32_t wordsPerVertex) override;
     void presentToScreen() override;
-    // The canvas type reads through the overload below.
+    // Reads nothing: canvases are read through the overload below.
     bool readPixels(ReplayCanvas& canvas, bool fromRenderTexture) override;
     // Copies the render-to-texture target (when asked for and valid) or the back buffer into `canvas`.
     bool readPixels(const CanvasPixels& canvas, bool fromRenderTexture);

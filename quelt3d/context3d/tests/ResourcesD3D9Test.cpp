@@ -119,7 +119,10 @@ TEST_F(ResourcesD3D9Test, HostileSizesMakeNothingTheDeviceCannotHold)
         std::int32_t width;
         std::int32_t height;
     };
-    for (const Case& c : {Case{-5, 4}, Case{100000, 1}, Case{0, 5}, Case{8193, 8193}}) {
+    EXPECT_EQ(stage->createTexture(-5, 4, 1, false, 0), nullptr);  // negative sizes make nothing
+    EXPECT_EQ(stage->createRectangleTexture(4, -5, 1, false), nullptr);
+    EXPECT_EQ(stage->createCubeTexture(-1, 1, false, 0), nullptr);
+    for (const Case& c : {Case{100000, 1}, Case{0, 5}, Case{8193, 8193}}) {
         Owned<Texture> texture(stage->createTexture(c.width, c.height, 1, true, 0));
         Owned<RectangleTexture> rectangle(stage->createRectangleTexture(c.width, c.height, 1, false));
         Owned<CubeTexture> cube(stage->createCubeTexture(c.width, 1, false, 0));
