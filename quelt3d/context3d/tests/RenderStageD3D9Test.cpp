@@ -46,6 +46,42 @@ TEST_F(RenderStageD3D9Test, ASecondDrawWithTheSameProgramSetsEveryStateButThePro
         EXPECT_EQ(countCalls(log, state), 2u) << state;
 }
 
+TEST_F(RenderStageD3D9Test, BlendAndDepthStatesFollowTheStateBlock)
+{
+    struct Case {
+        const char* name;
+        std::int32_t source, destination;
+        bool depthWrite;
+        std::int32_t compare;
+        bool depthAndStencil;
+        std::vector<const char*> calls;  // render states 27 blend, 19/20 factors, 7 depth, 14 depth write, 23 function
+    };
+    const Case cases[] = {
+        {"opaque, depth off", 1, 0, false, 0, true, {"SetRenderState(27, 0)", "SetRenderState(7, 0)"}},
+        {"alpha blending", 3, 4, false, 0, true,
+            {"SetRenderState(19, 5)", "SetRenderState(20, 6)", "SetRenderState(27, 1)"}},
+        {"depth less, written", 1, 0, true, 2, true,
+            {"SetRenderState(23, 2)", "SetRenderState(7, 1)", "SetRenderState(14, 1)"}},
+        {"depth test only", 1, 0, false, 6, true,
+            {"SetRenderState(23, 5)", "SetRenderState(7, 1)", "SetRenderState(14, 0)"}},
+        {"no depth buffer", 1, 0, true, 2, false, {"SetRenderState(7, 0)", "SetRenderState(14, 0)"}},
+        {"unknown factors", 12, -1, false, 0, true, {"SetRenderState(19, 2)", "SetRenderState(20, 2)"}},
+    };
+    for (const Case& c : cases) {
+        makeStage();
+        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, c.depthAndStencil, 1.0f));
+        setUpTriangle(orange);
+        ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 7));
+        stage->setBlendFactors(c.source, c.destination);
+        stage->setDepthTest(c.depthWrite, c.compare);
+        d3d9sw::takeCallLog();
+        ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1)) << c.name;
+        const std::vector<std::string> log = d3d9sw::takeCallLog();
+        for (const char* call : c.calls)
+            EXPECT_EQ(countCalls(log, call), 1u) << c.name << ": " << call;
+    }
+}
+
 TEST_F(RenderStageD3D9Test, TheScissorRectangleIsClippedToTheTarget)
 {
     struct Case {
