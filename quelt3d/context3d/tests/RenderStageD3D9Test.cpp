@@ -68,17 +68,10 @@ TEST_F(RenderStageD3D9Test, BlendAndDepthStatesFollowTheStateBlock)
         {"unknown factors", 12, -1, false, 0, true, {"SetRenderState(19, 2)", "SetRenderState(20, 2)"}},
     };
     for (const Case& c : cases) {
-        makeStage();
-        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, c.depthAndStencil, 1.0f));
-        setUpTriangle(orange);
-        ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 7));
+        makeClearedStage(c.depthAndStencil, orange);
         stage->setBlendFactors(c.source, c.destination);
         stage->setDepthTest(c.depthWrite, c.compare);
-        d3d9sw::takeCallLog();
-        ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1)) << c.name;
-        const std::vector<std::string> log = d3d9sw::takeCallLog();
-        for (const char* call : c.calls)
-            EXPECT_EQ(countCalls(log, call), 1u) << c.name << ": " << call;
+        expectDrawCalls(c.calls, c.name);
     }
 }
 
@@ -129,18 +122,11 @@ TEST_F(RenderStageD3D9Test, StencilSidesFollowTheRecordsAndTheCulledFace)
         {"no stencil buffer", false, 0, {{3, 4, 0, 0, 7}}, {"SetRenderState(52, 0)"}},
     };
     for (const Case& c : cases) {
-        makeStage();
-        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, c.depthAndStencil, 1.0f));
-        setUpTriangle(orange);
-        ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 7));
+        makeClearedStage(c.depthAndStencil, orange);
         for (const Actions& a : c.actions)
             stage->setStencilActions(a.face, a.compare, a.depthFail, a.stencilFail, a.bothPass);
         stage->setCulling(c.culled);
-        d3d9sw::takeCallLog();
-        ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1)) << c.name;
-        const std::vector<std::string> log = d3d9sw::takeCallLog();
-        for (const char* call : c.calls)
-            EXPECT_EQ(countCalls(log, call), 1u) << c.name << ": " << call;
+        expectDrawCalls(c.calls, c.name);
     }
 }
 

@@ -69,6 +69,25 @@ struct StageD3D9Fixture : ::testing::Test {
         stage->setVertexBufferAt(1, vertices.get(), 3, bytes4, OnError::raise);
     }
 
+    // A stage with a cleared 64 x 64 back buffer and the triangle of `colour` set up.
+    void makeClearedStage(bool depthAndStencil, const std::uint8_t colour[4])
+    {
+        makeStage();
+        ASSERT_TRUE(stage->configureBackBuffer(64, 64, 0, depthAndStencil, 1.0f));
+        setUpTriangle(colour);
+        ASSERT_TRUE(stage->clear(0, 0, 0, 1, 1, 0, 7));
+    }
+
+    // Draws the triangle and expects each of `calls` once among the calls the draw made.
+    void expectDrawCalls(const std::vector<const char*>& calls, const std::string& name)
+    {
+        d3d9sw::takeCallLog();
+        ASSERT_TRUE(stage->drawTriangles(indices.get(), 0, 1)) << name;
+        const std::vector<std::string> log = d3d9sw::takeCallLog();
+        for (const char* call : calls)
+            EXPECT_EQ(countCalls(log, call), 1u) << name << ": " << call;
+    }
+
     // After setUpTriangle: clears the back buffer and draws the triangle sampling `texture` on sampler 0 with
     // `samplerFlags`; the calls the draw made.
     std::vector<std::string> drawSampling(BaseTexture& texture, const std::string& samplerFlags)
