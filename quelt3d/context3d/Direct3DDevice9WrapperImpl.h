@@ -17,6 +17,7 @@ public:
     bool readPixels(TargetPixelSource& targets, const CanvasPixels& canvas) override;
     bool presentToScreen() override { return false; }
     IDirect3DDevice9* device() const override { return device_; }
+    IDirect3D9* direct3D() const override { return direct3d_; }
     TargetPixelSource* backBufferTargets() override { return nullptr; }
     bool suppliesBackBufferTargets() const override { return false; }
     bool isExtendedDevice() const override { return extendedDevice_; }

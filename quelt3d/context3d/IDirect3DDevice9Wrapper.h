@@ -46,6 +46,8 @@ public:
     virtual bool presentToScreen() = 0;
     // Null when no device could be made.
     virtual IDirect3DDevice9* device() const = 0;
+    // The object the device was made from, which identifies the adapter; null without one.
+    virtual IDirect3D9* direct3D() const { return nullptr; }
     virtual TargetPixelSource* backBufferTargets() = 0;
     virtual bool suppliesBackBufferTargets() const = 0;
     virtual bool isExtendedDevice() const = 0;

@@ -62,6 +62,15 @@ public:
     virtual bool isComplete(bool mipSampled) const { return true; }
     virtual std::uint32_t lowestUploadedLevel() const { return lowestUploadedLevel_; }
 
+    // Where the next upload goes: a mip level, and for a cube texture a face.
+    void setUploadTarget(std::uint32_t level, std::uint32_t face)
+    {
+        uploadLevel_ = level;
+        uploadFace_ = face;
+    }
+    std::uint32_t uploadLevel() const { return uploadLevel_; }
+    std::uint32_t uploadFace() const { return uploadFace_; }
+
     std::int32_t usedFormat() const { return usedFormat_; }
     std::int32_t recordedFormat() const { return recordedFormat_; }
     std::uint32_t streamingLevels() const { return streamingLevels_; }
@@ -148,6 +157,12 @@ public:
     bool hasIndices() const { return smallestIndex_ <= largestIndex_; }
 
 protected:
+    // Forgets the uploaded range, as a full upload does before noting its indices.
+    void forgetIndices()
+    {
+        smallestIndex_ = 0xffffffff;
+        largestIndex_ = 0;
+    }
     // Widens the range of uploaded indices by these.
     template <class Index>
     void noteIndices(const Index* indices, std::int32_t count)
