@@ -6,6 +6,8 @@
 
 #include "qellua/ui/LuaOverlaySubView.h"
 #include "qellua/ui/LuaUI_TabWell.h"
+#include "qellua/controls/OwnControlConstructors.h"
+#include "qellua/utility/ImageProvider.h"
 #include "qellua/ui/MethodFrame.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -57,6 +59,7 @@ int NewPictureButton(lua_State* L)
     const std::string name = lua_gettop(L) >= 1 ? luaL_checkstring(L, 1) : "";
     const boost::intrusive_ptr<controls::UI_PictureButton> button(new controls::UI_PictureButton());
     button->SetImageBaseName(name);
+    button->SetImageSupplyFunction(uit::MakeImageSupplyFunction());
     return PushControl(L, button);
 }
 
@@ -65,6 +68,7 @@ int NewStaticImage(lua_State* L)
     const std::string name = lua_gettop(L) >= 1 ? luaL_checkstring(L, 1) : "";
     const boost::intrusive_ptr<controls::UI_StaticImage> image(new controls::UI_StaticImage());
     image->SetImageName(name);
+    image->SetImageSupplyFunction(uit::MakeImageSupplyFunction());
     return PushControl(L, image);
 }
 
@@ -149,6 +153,7 @@ const luaL_Reg controlsModuleFunctions[] = {
     {"NewSearchBox", NewSearchBox},
     {"NewHotTextButton", NewPlain<controls::UI_HotTextButton>},
     {"NewHotTextNumber", NewPlain<controls::UI_HotTextNumber>},
+    {"NewHotTextTimecode", NewHotTextTimecode},
     {"NewKnob", NewPlain<controls::UI_Knob>},
     {"NewListBox", NewListBox},
     {"NewProgressBar", NewPlain<controls::UI_ProgressBar>},
@@ -165,6 +170,8 @@ const luaL_Reg controlsModuleFunctions[] = {
     {"NewSplitterView", NewSplitterView},
     {"NewArrangementView", NewPlain<qelui::ui::UI_ArrangementView>},
     {"NewSectionView", NewSectionView},
+    {"NewPopupWindow", NewPopupWindow},
+    {"NewDialog", NewDialog},
     {"NewStaticImage", NewStaticImage},
     {"NewTextEdit", NewTextEdit},
     {"NewDivider", NewPlain<controls::UI_Divider>},

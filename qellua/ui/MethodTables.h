@@ -54,5 +54,13 @@ extern const luaL_Reg numberEditMethods[];
 extern const luaL_Reg hotTextNumberMethods[];
 extern const luaL_Reg progressBarMethods[];
 extern const luaL_Reg scrollBarMethods[];
+extern const luaL_Reg dialogMethods[];
+extern const luaL_Reg popupWindowMethods[];
+// The names and numbers scripts use with popup windows' bound operations.
+void SetPopupWindowConstants(lua_State* L);
+extern const luaL_Reg hotTextTimecodeMethods[];
+// The node's timer methods, which other classes offer under names of their own.
+int InstallTimerMethod(lua_State* L);
+int RemoveTimerMethod(lua_State* L);
 
 }

@@ -499,4 +499,8 @@ const luaL_Reg nodeMethods[] = {
     {nullptr, nullptr},
 };
 
+int InstallTimerMethod(lua_State* L) { return InstallTimer(L); }
+
+int RemoveTimerMethod(lua_State* L) { return RemoveTimer(L); }
+
 }

@@ -50,6 +50,9 @@ constexpr WrapperClassRow rows[] = {
     {C::ArrangementView, "qelArrangementView", {C::SubView, _}, {arrangementViewMethods}},
     {C::OS_Window, "qelOS_Window", {C::Node, _}, {windowMethods}},
     {C::TabWell, "qelTabWell", {C::SubView, _}, {tabWellMethods}, RegisterTabItemActions},
+    {C::Dialog, "qelLuaDialog", {C::OS_Window, _}, {dialogMethods}},
+    {C::PopupWindow, "qelLuaPopupWindow", {C::OS_Window, _}, {popupWindowMethods}, SetPopupWindowConstants},
+    {C::HotTextTimecode, "qelHotTextTimecode", {C::HotTextNumber, _}, {hotTextTimecodeMethods}},
 };
 
 constexpr bool RowsInClassOrder()

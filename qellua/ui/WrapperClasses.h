@@ -49,6 +49,9 @@ enum class WrapperClass : uint8_t {
     ArrangementView,
     OS_Window,
     TabWell,
+    Dialog,
+    PopupWindow,
+    HotTextTimecode,
     Count,
     None = Count,
 };
@@ -118,6 +121,9 @@ using LuaUI_SplitterViewWrapper = LuaWrapper<WrapperClass::SplitterView>;
 using LuaUI_ArrangementViewWrapper = LuaWrapper<WrapperClass::ArrangementView>;
 using LuaOS_WindowWrapper = LuaWrapper<WrapperClass::OS_Window>;
 using LuaUI_TabWellWrapper = LuaWrapper<WrapperClass::TabWell>;
+using LuaDialogWrapper = LuaWrapper<WrapperClass::Dialog>;
+using LuaPopupWindowWrapper = LuaWrapper<WrapperClass::PopupWindow>;
+using LuaUI_HotTextTimecodeWrapper = LuaWrapper<WrapperClass::HotTextTimecode>;
 
 // The text part's chain link, registered by the chains of text-bearing controls.
 struct LuaTextControlBaseWrapper {

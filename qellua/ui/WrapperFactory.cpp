@@ -5,6 +5,9 @@
 #include "qellua/ui/LuaMultiColumnTree.h"
 #include "qellua/ui/LuaOverlaySubView.h"
 
+#include "qellua/controls/LuaPopupWindow.h"
+#include "qellua/controls/UI_HotTextTimecode.h"
+
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/controls/UI_ButtonBar.h"
 #include "toolkit/qelui/controls/UI_Checkbox.h"
@@ -25,6 +28,7 @@
 #include "toolkit/qelui/controls/UI_TabWell.h"
 #include "toolkit/qelui/controls/UI_TextEdit.h"
 #include "toolkit/qelui/tree/UI_MultiColumnTreeHeaderRow.h"
+#include "toolkit/qelui/ui/UI_Dialog.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 
 #include <typeindex>
@@ -52,6 +56,8 @@ bool IsA(const UI_Node& node)
 // Every class before its bases; the general views last.
 const Cast casts[] = {
     {IsA<controls::UI_StaticText>, C::StaticText},
+    {IsA<qelui::ui::UI_Dialog>, C::Dialog},
+    {IsA<LuaPopupWindow>, C::PopupWindow},
     {IsA<qelui::ui::OS_Window>, C::OS_Window},
     {IsA<controls::UI_ButtonBar>, C::ButtonBar},
     {IsA<controls::UI_ProgressBar>, C::ProgressBar},
@@ -59,6 +65,7 @@ const Cast casts[] = {
     {IsA<LuaMultiColumnTree>, C::MultiColumnTree},
     {IsA<controls::UI_NumberEdit>, C::NumberEdit},
     {IsA<controls::UI_Divider>, C::Divider},
+    {IsA<qellua::controls::UI_HotTextTimecode>, C::HotTextTimecode},
     {IsA<controls::UI_HotTextNumber>, C::HotTextNumber},
     {IsA<controls::UI_HotTextButton>, C::HotTextButton},
     {IsA<controls::UI_Knob>, C::Knob},
