@@ -3,6 +3,7 @@
 
 #include "qellua/ui/LuaMultiColumnTree.h"
 #include "qellua/ui/LuaOverlaySubView.h"
+#include "qellua/utility/ImageProvider.h"
 
 #include "toolkit/qelui/controls/UI_PictureButton.h"
 #include "toolkit/qelui/controls/UI_StaticImage.h"
@@ -27,6 +28,15 @@ UI_NodeP Make()
     return UI_NodeP(new Node());
 }
 
+// Pictures of the image provider, as the controls scripts make have them.
+template <typename Control>
+UI_NodeP MakeSupplied()
+{
+    const boost::intrusive_ptr<Control> control(new Control());
+    control->SetImageSupplyFunction(uit::MakeImageSupplyFunction());
+    return control;
+}
+
 struct OwnType {
     const char16_t* name;
     UI_NodeP (*make)();
@@ -34,8 +44,8 @@ struct OwnType {
 
 const OwnType kOwnTypes[] = {
     {u"LuaMultiColumnTree", Make<LuaMultiColumnTree>},
-    {u"LuaPictureButton", Make<qelui::controls::UI_PictureButton>},
-    {u"LuaStaticImage", Make<qelui::controls::UI_StaticImage>},
+    {u"LuaPictureButton", MakeSupplied<qelui::controls::UI_PictureButton>},
+    {u"LuaStaticImage", MakeSupplied<qelui::controls::UI_StaticImage>},
     {u"LuaOverlaySubView", Make<LuaOverlaySubView>},
 };
 
