@@ -14,6 +14,7 @@
 #include "toolkit/qelui/ui/UI_NodeBuilder.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -83,7 +84,9 @@ UI_NodeP BuildControlsFromXml(const std::u16string& name)
     qelcore::xml::XmlError error;
     UI_NodeP root;
     if (!IsLayoutName(name)) {
-        error = {UTF16to8(name), 0, "not a layout name"};
+        std::string shown = UTF16to8(name);
+        std::replace(shown.begin(), shown.end(), '\0', '?');
+        error = {shown, 0, "not a layout name"};
     } else {
         ResourceManager* resources = AppResources();
         root = BuildLayout(LayoutName(name, resources), resources, error);
