@@ -1,9 +1,11 @@
 // qellua-run: runs a script with the bindings library started as the program starts it, in an application with
 // its workspace, main window and console panel.
-//   qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)
+//   qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] [--language L] [--debug-xml DIR]
+//              (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)
 // Script modules come from the library's own resources and, with --resources, DIR's "NAME.EXT" files; the global
 // Driver pumps and runs the event loop and gives test input (see tools/qellua_run/DriverTable.h); --png writes a
-// picture of the front window after the script.
+// picture of the front window after the script; --language sets the application's language and --debug-xml the
+// folder whose "xml" folder overrides the layouts of the resources.
 // Exit status: 0; 1 on a load or run error; 2 on bad usage; 3 when start-up failed (the step is named); 4 when
 // there was no window to grab or its picture was not written; 5 when the run has not ended within S seconds
 // (default 60); os.exit(n) gives n.
@@ -13,6 +15,10 @@
 #include "tools/qellua_run/Watchdog.h"
 
 #include "qellua/testing/TestWindows.h"
+#include "qellua/ui/DebugXMLResFolders.h"
+
+#include "toolkit/qelcore/config/Locale.h"
+#include "toolkit/qelcore/utility/Strings.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +30,8 @@
 namespace {
 
 const char* const usage =
-    "usage: qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] (SCRIPT [ARG]... | - [ARG]... | "
-    "-e CHUNK)";
+    "usage: qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] [--language L] [--debug-xml DIR] "
+    "(SCRIPT [ARG]... | - [ARG]... | -e CHUNK)";
 
 enum Status { ended = 0, failed = 1, badUsage = 2, notStarted = 3, notGrabbed = 4 };
 
@@ -33,6 +39,8 @@ struct Invocation {
     qellua_run::DesktopOptions desktop;
     double timeout = 60;
     std::optional<std::string> png;
+    std::optional<std::string> language;
+    std::optional<std::string> debugXml;
     kernel_lua::ScriptArguments script;
 };
 
@@ -59,6 +67,10 @@ bool parseOption(int argc, char** argv, int& next, Invocation& invocation)
         ++next;
     } else if (std::strcmp(option, "--png") == 0 && next + 1 < argc && !invocation.png) {
         invocation.png = argv[++next];
+    } else if (std::strcmp(option, "--language") == 0 && next + 1 < argc && !invocation.language) {
+        invocation.language = argv[++next];
+    } else if (std::strcmp(option, "--debug-xml") == 0 && next + 1 < argc && !invocation.debugXml) {
+        invocation.debugXml = argv[++next];
     } else {
         return false;
     }
@@ -97,12 +109,22 @@ int runScript(lua_State* L, const Invocation& invocation)
     return ended;
 }
 
+// What the options set before the bindings start.
+void applySettings(const Invocation& invocation)
+{
+    if (invocation.language)
+        qelcore::Locale::Initialize(qelcore::utility::UTF8to16(*invocation.language));
+    if (invocation.debugXml)
+        qellua::ui::SetDebugXMLResFolder("app_resources", qelcore::filesupport::Dir(*invocation.debugXml));
+}
+
 int run(int argc, char** argv, const Invocation& invocation)
 {
     std::string reason;
     const std::unique_ptr<qellua_run::Desktop> desktop = qellua_run::Desktop::Open(argc, argv, invocation.desktop, reason);
     if (!desktop)
         return complain(reason, notStarted);
+    applySettings(invocation);
     qellua_run::ScriptState script;
     if (!script.Open(*desktop, reason))
         return complain(reason, notStarted);

@@ -104,7 +104,7 @@ TEST_F(ControlModuleTest, EveryConstructorGivesAControlOfItsClass)
         "  NewNumberEdit = 'qelNumberEdit', NewButtonBar = 'qelButtonBar'} do "
         "  assert(getmetatable(qc[name]()) == r[metatable], name) "
         "end "
-        "assert(select('#', qc.LoadControlsFromXml()) == 0)");
+        "assert(select('#', qc.LoadControlsFromXml('NoSuchLayout')) == 0)");
 }
 
 }

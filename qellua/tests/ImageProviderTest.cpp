@@ -231,4 +231,20 @@ TEST_F(ImageProviderFixture, DarkThemeTakesTheDarkPicture)
     EXPECT_EQ(ColourAt(80, 30), QColor(Qt::red));
 }
 
+// Picture buttons and static images of node archives draw the provider's pictures as script-made ones do.
+TEST_F(ImageProviderFixture, ArchivedPicturesDrawTheProvidersPictures)
+{
+    AddImages("pic", "N");
+    AddImages("still", "B");
+    const std::string archive = "<UINodeArchive version=\"1\"><node class=\"UI_SubView\" rect=\"0 0 100 60\">"
+                                "<node class=\"LuaPictureButton\" id=\"b\" rect=\"10 10 40 40\"/>"
+                                "<node class=\"LuaStaticImage\" id=\"s\" rect=\"80 10 8 8\"/></node></UINodeArchive>";
+    app_->GetAppResourceManager()->AddResource(u"Pictures", "xml", std::vector<uint8_t>(archive.begin(), archive.end()));
+    Run("l = qc.LoadControlsFromXml('Pictures') "
+        "l:GetDescendentByID('b'):SetImageBaseName('pic') l:GetDescendentByID('s'):SetImageName('still')");
+    Placed<qelui::ui::UI_Node>("l", qelcore::geom::RectF(0, 0, 100, 60));
+    EXPECT_EQ(ColourAt(30, 30), QColor(Qt::red));
+    EXPECT_EQ(ColourAt(84, 14), QColor(Qt::magenta));
+}
+
 }

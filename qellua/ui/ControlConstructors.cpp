@@ -1,6 +1,7 @@
 // The functions of the table "qelcontrols": each creates one toolkit control and pushes it through the wrapper
 // factory; argument errors are raised before anything is created.
 #include "qellua/ui/ControlsModule.h"
+#include "qellua/ui/ControlsFromXml.h"
 #include "qellua/ui/LuaMultiColumnTree.h"
 
 #include "qellua/ui/LuaOverlaySubView.h"
@@ -52,9 +53,6 @@ int NewPlain(lua_State* L)
 {
     return PushControl(L, UI_NodeP(new Control()));
 }
-
-// Layouts come with a later part of the bindings: nothing is loaded yet.
-int LoadControlsFromXml(lua_State*) { return 0; }
 
 int NewPictureButton(lua_State* L)
 {

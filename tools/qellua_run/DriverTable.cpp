@@ -6,6 +6,7 @@
 #include "qellua/ConsoleCommand.h"
 #include "qellua/testing/DriverInput.h"
 #include "qellua/testing/TrackViewDriver.h"
+#include "qellua/testing/TreePrinter.h"
 #include "qellua/testing/DriverResponder.h"
 
 #include "toolkit/qelcore/console/Command.h"
@@ -91,6 +92,7 @@ void OpenDriverTable(lua_State* L, Desktop& desktop, qellua::testing::TestWindow
     qellua::testing::AddTestInput(L, -1, windows);
     qellua::testing::AddTrackViewDriver(L, -1);
     qellua::testing::AddResponder(L, -1);
+    qellua::testing::AddTreePrinter(L, -1);
     for (const luaL_Reg* entry = functions; entry->name; ++entry) {
         lua_pushlightuserdata(L, &desktop);
         lua_pushcclosure(L, entry->func, 1);

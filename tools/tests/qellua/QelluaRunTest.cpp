@@ -253,3 +253,54 @@ TEST(QelluaRun, NumbersUnderAGermanLocale)
     EXPECT_NE(toolkit.out.find("10.50"), std::string::npos) << toolkit.out;
     EXPECT_EQ(toolkit.out.find("10,50"), std::string::npos) << toolkit.out;
 }
+
+namespace {
+
+std::string nodeArchive(const std::string& nodes)
+{
+    return "<UINodeArchive version=\"1\">" + nodes + "</UINodeArchive>";
+}
+
+}
+
+// Layouts of the resource folder, the variant of --language and the file of --debug-xml, as Driver.printTree prints
+// them.
+TEST(QelluaRun, LayoutsByLanguageAndDebugFolderPrintedAsTrees)
+{
+    const fs::path folder = temporaryFolder() / "layouts";
+    fs::create_directories(folder / "resources");
+    fs::create_directories(folder / "debug" / "xml");
+    writeText(folder / "resources" / "Dialog.xml", nodeArchive(
+        "<node class=\"UI_SubView\" id=\"dialog\" rect=\"12 8 200.5 100\" hidden=\"true\">"
+        " <node class=\"UI_StaticText\" id=\"title\" rect=\"10 10 180 20\" text=\"Title\"/>"
+        " <node class=\"UI_TextButton\" rect=\"10 60 80 24.125\" text=\"OK\" hidden=\"1\"/>"
+        " <node class=\"LuaOverlaySubView\" id=\"overlay\" rect=\"-5 0 1 1\"/>"
+        "</node>"));
+    writeText(folder / "resources" / "Dialog-de_DE.xml", nodeArchive("<node class=\"UI_SubView\" id=\"german\"/>"));
+    writeText(folder / "debug" / "xml" / "Dialog-de_DE.xml",
+              nodeArchive("<node class=\"UI_SubView\" id=\"debug\" rect=\"1 2 3 4\"/>"));
+    const std::string script = "Driver.printTree(require('qellua.qelcontrols').LoadControlsFromXml('Dialog'))";
+    const std::string english = "node 0 UI_SubView dialog 0.00 0.00 200.50 100.00 shown\n"
+                                "node 1 UI_StaticText title 10.00 10.00 180.00 20.00 shown\n"
+                                "node 1 UI_TextButton - 10.00 60.00 80.00 24.12 hidden\n"
+                                "node 1 LuaOverlaySubView overlay -5.00 0.00 1.00 1.00 shown\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--language", "en_US"}, english},
+        {{"--language", "de_DE"}, "node 0 UI_SubView german 0.00 0.00 0.00 0.00 shown\n"},
+        {{"--debug-xml", "debug", "--language", "de_DE"}, "node 0 UI_SubView debug 0.00 0.00 3.00 4.00 shown\n"},
+        {{"--language", "en_US", "--debug-xml", "debug"}, english},
+    };
+    for (const auto& [options, tree] : cases) {
+        std::vector<std::string> arguments = {"--resources", "resources"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"-e", script});
+        const Outcome outcome = runIn(folder, QELLUA_RUN, arguments);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, tree) << options.front();
+    }
+    const Outcome refused = runIn(folder, QELLUA_RUN, {"-e", "Driver.printTree(42)"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("Bad user data"), std::string::npos) << refused.err;
+    EXPECT_EQ(qelluaRun({"--language"}).status, 2);
+    EXPECT_EQ(qelluaRun({"--debug-xml", "a", "--debug-xml", "b", "-e", "x = 1"}).status, 2);
+}
