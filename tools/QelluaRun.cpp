@@ -1,17 +1,21 @@
 // qellua-run: runs a script with the bindings library started as the program starts it, in an application with
 // its workspace, main window and console panel.
-//   qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)
+//   qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] [--sarn] [--print-dialogs]
+//              (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)
 // Script modules come from the library's own resources and, with --resources, DIR's "NAME.EXT" files; the global
 // Driver pumps and runs the event loop and gives test input (see tools/qellua_run/DriverTable.h); --png writes a
-// picture of the front window after the script.
+// picture of the front window after the script; --sarn opens the described dialogs' module (the global SarnDialog)
+// before the script, as a host does; --print-dialogs prints every described dialog as it is shown.
 // Exit status: 0; 1 on a load or run error; 2 on bad usage; 3 when start-up failed (the step is named); 4 when
 // there was no window to grab or its picture was not written; 5 when the run has not ended within S seconds
 // (default 60); os.exit(n) gives n.
 #include "tools/kernel_lua/ScriptArguments.h"
 #include "tools/qellua_run/Desktop.h"
+#include "tools/qellua_run/DialogPrinter.h"
 #include "tools/qellua_run/ScriptState.h"
 #include "tools/qellua_run/Watchdog.h"
 
+#include "qellua/sarn/LuaSarnDialog.h"
 #include "qellua/testing/TestWindows.h"
 
 #include <cstdio>
@@ -24,8 +28,8 @@
 namespace {
 
 const char* const usage =
-    "usage: qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] (SCRIPT [ARG]... | - [ARG]... | "
-    "-e CHUNK)";
+    "usage: qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] [--sarn] [--print-dialogs] "
+    "(SCRIPT [ARG]... | - [ARG]... | -e CHUNK)";
 
 enum Status { ended = 0, failed = 1, badUsage = 2, notStarted = 3, notGrabbed = 4 };
 
@@ -33,6 +37,8 @@ struct Invocation {
     qellua_run::DesktopOptions desktop;
     double timeout = 60;
     std::optional<std::string> png;
+    bool sarn = false;
+    bool printDialogs = false;
     kernel_lua::ScriptArguments script;
 };
 
@@ -59,6 +65,10 @@ bool parseOption(int argc, char** argv, int& next, Invocation& invocation)
         ++next;
     } else if (std::strcmp(option, "--png") == 0 && next + 1 < argc && !invocation.png) {
         invocation.png = argv[++next];
+    } else if (std::strcmp(option, "--sarn") == 0) {
+        invocation.sarn = true;
+    } else if (std::strcmp(option, "--print-dialogs") == 0) {
+        invocation.printDialogs = true;
     } else {
         return false;
     }
@@ -106,6 +116,13 @@ int run(int argc, char** argv, const Invocation& invocation)
     qellua_run::ScriptState script;
     if (!script.Open(*desktop, reason))
         return complain(reason, notStarted);
+    if (invocation.printDialogs)
+        qellua_run::PrintShownDialogs();
+    if (invocation.sarn) {
+        const int top = lua_gettop(script.State());
+        qel::lua::sarn::LuaSarnDialog::InitLua(script.State());
+        lua_settop(script.State(), top);
+    }
     const int status = runScript(script.State(), invocation);
     if (status != ended || !invocation.png)
         return status;

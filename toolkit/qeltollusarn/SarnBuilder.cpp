@@ -52,36 +52,41 @@ private:
     // The child's toolkit control and its placeable; none for containers and spacers.
     morvane::poly_placeable_interface* Control(const ViewDescription& view, bool parentShown)
     {
-        UI_NodeP node = MakeNode(view);
+        const char* className = nullptr;
+        UI_NodeP node = MakeNode(view, className);
         if (!node)
             return nullptr;
         node->UI_Show(parentShown && !view.hidden);
         window_->GetContainer()->ChildPushBack(node);
         if (!view.name.empty())
-            controls_.push_back({view.name, node});
+            controls_.push_back({view.name, node, className});
         placeables_.push_back(std::make_unique<ControlPlaceable>(node, view.kind, view.attributes.extents));
         return placeables_.back().get();
     }
 
-    UI_NodeP MakeNode(const ViewDescription& view)
+    UI_NodeP MakeNode(const ViewDescription& view, const char*& className)
     {
         switch (view.kind) {
         case ViewKind::Label: {
+            className = "UI_StaticText";
             auto* label = new qelui::controls::UI_StaticText;
             label->SetValue(view.text);
             return label;
         }
         case ViewKind::Edit: {
+            className = "UI_TextEdit";
             auto* edit = new qelui::controls::UI_TextEdit;
             edit->SetValue(view.text);
             return edit;
         }
         case ViewKind::Checkbox: {
+            className = "UI_Checkbox";
             auto* checkbox = new qelui::controls::UI_Checkbox;
             checkbox->SetLabelText(view.text);
             return checkbox;
         }
         case ViewKind::Button:
+            className = "UI_TextButton";
             return MakeButton(view);
         default:
             return nullptr;

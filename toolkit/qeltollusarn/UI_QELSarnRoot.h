@@ -26,6 +26,7 @@ private:
 struct NamedControl {
     std::string name;
     qelui::ui::UI_NodeP node;
+    const char* className; // the toolkit class's
 };
 
 class UI_QELSarnRoot {
