@@ -44,33 +44,35 @@ int CollectDialog(lua_State* L)
     return 0;
 }
 
-// Methods take the dialog from the second slot from the top and the string from the top.
-int SetTitle(lua_State* L)
+// Methods take the dialog from the second slot from the top and the string from the top; a value that is no live
+// dialog gives no result.
+template <class Method>
+int DialogMethod(lua_State* L, Method method)
 {
     const int top = lua_gettop(L);
     size_t length = 0;
-    const char* title = luaL_checklstring(L, top, &length);
+    const char* text = luaL_checklstring(L, top, &length);
     LuaSarnDialog* dialog = ToDialog(L, top - 1);
-    if (!dialog)
+    return dialog ? method(*dialog, std::string(text, length)) : 0;
+}
+
+int SetTitle(lua_State* L)
+{
+    return DialogMethod(L, [](LuaSarnDialog& dialog, const std::string& title) {
+        try {
+            dialog.SetTitle(qelcore::utility::UTF8to16(title));
+        } catch (const std::exception& error) {
+            qelcore::utility::WriteConsoleLogLine(std::string("dialog layout: ") + error.what());
+        }
         return 0;
-    try {
-        dialog->SetTitle(qelcore::utility::UTF8to16({title, length}));
-    } catch (const std::exception& error) {
-        qelcore::utility::WriteConsoleLogLine(std::string("dialog layout: ") + error.what());
-    }
-    return 0;
+    });
 }
 
 int GetControl(lua_State* L)
 {
-    const int top = lua_gettop(L);
-    size_t length = 0;
-    const char* name = luaL_checklstring(L, top, &length);
-    LuaSarnDialog* dialog = ToDialog(L, top - 1);
-    if (!dialog)
-        return 0;
-    const qelui::ui::UI_NodeP node = dialog->GetUINodePtr(std::string(name, length));
-    return qellua::ui::LuaControlWrapperFactory(node, L) ? 1 : 0;
+    return DialogMethod(L, [L](LuaSarnDialog& dialog, const std::string& name) {
+        return qellua::ui::LuaControlWrapperFactory(dialog.GetUINodePtr(name), L) ? 1 : 0;
+    });
 }
 
 kirn::workspace::Workspace* ApplicationWorkspace()
