@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -54,6 +55,8 @@ struct Refused {
     std::int64_t line;
     const char* reason; // a part of it
 };
+
+void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
 
 class SarnDescriptionFaults : public testing::TestWithParam<Refused> {};
 
