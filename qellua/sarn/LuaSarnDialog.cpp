@@ -103,17 +103,24 @@ int DoSarnDialog(lua_State* L)
 const luaL_Reg kMethods[] = {{"setTitle", SetTitle}, {"getControl", GetControl}, {nullptr, nullptr}};
 const luaL_Reg kFunctions[] = {{"doSarnDialog", DoSarnDialog}, {nullptr, nullptr}};
 
-}
-
-void LuaSarnDialog::InitLua(lua_State* L)
+// Made on first use, so that every dialog userdata has its collector.
+void PushDialogMetatable(lua_State* L)
 {
-    luaL_checkstack(L, 4, "opening SarnDialog");
-    luaL_newmetatable(L, kMetatable);
+    if (!luaL_newmetatable(L, kMetatable))
+        return;
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "__index");
     lua_pushcfunction(L, CollectDialog);
     lua_setfield(L, -2, "__gc");
     luaL_register(L, nullptr, kMethods);
+}
+
+}
+
+void LuaSarnDialog::InitLua(lua_State* L)
+{
+    luaL_checkstack(L, 4, "opening SarnDialog");
+    PushDialogMetatable(L);
     luaL_register(L, "SarnDialog", kFunctions);
     qellua::ui::OpenControlsModule(L);
 }
@@ -145,7 +152,7 @@ void LuaSarnDialog::PopLua()
 void LuaSarnDialog::PushDialogUserdata(lua_State* L)
 {
     new (lua_newuserdata(L, sizeof(DialogReference))) DialogReference(self_);
-    luaL_getmetatable(L, kMetatable);
+    PushDialogMetatable(L);
     lua_setmetatable(L, -2);
 }
 
@@ -153,7 +160,7 @@ bool LuaSarnDialog::PushCallback(const char* name)
 {
     lua_State* L = State();
     try {
-        if (handlerIndex_ == 0 || lua_type(L, handlerIndex_) != LUA_TTABLE || !lua_checkstack(L, 2))
+        if (!L || handlerIndex_ == 0 || lua_type(L, handlerIndex_) != LUA_TTABLE || !lua_checkstack(L, 2))
             return false;
         lua_getfield(L, handlerIndex_, name);
         if (lua_type(L, -1) != LUA_TFUNCTION) {
@@ -171,7 +178,7 @@ bool LuaSarnDialog::InitControls()
 {
     lua_State* L = State();
     try {
-        if (lua_checkstack(L, 3) && PushCallback("initialize") && lua_pcall(L, 1, 0, 0) != 0)
+        if (L && lua_checkstack(L, 3) && PushCallback("initialize") && lua_pcall(L, 1, 0, 0) != 0)
             lua_pop(L, 1); // the handler's error is not reported
     } catch (const std::exception&) {
     }
@@ -184,7 +191,7 @@ void LuaSarnDialog::HandleActionCallback(morvane::name_t action, const morvane::
     lua_State* L = State();
     try {
         const std::string handler = std::string("on_") + action.c_str();
-        if (lua_checkstack(L, 3) && PushCallback(handler.c_str())) {
+        if (L && lua_checkstack(L, 3) && PushCallback(handler.c_str())) {
             lua_pushstring(L, action.c_str());
             // A raising handler leaves its error, a true value: the default handling runs.
             lua_pcall(L, 2, 1, 0);

@@ -35,7 +35,8 @@ public:
     void HandleActionCallback(morvane::name_t action, const morvane::any_regular_t& value) override;
 
 private:
-    lua_State* State() const { return states_.back(); }
+    // The state callbacks run in; null outside a run.
+    lua_State* State() const { return states_.empty() ? nullptr : states_.back(); }
     void PushDialogUserdata(lua_State* L);
 
     std::vector<lua_State*> states_;

@@ -1,6 +1,7 @@
 // The described dialog host: the standard actions and the result, loading, parsing, titling and running, and a
-// layout that cannot be solved.
-#include "qellua/sarn/SarnDialog.h"
+// layout that cannot be solved; its script face's stack and userdata checks.
+#include "qellua/sarn/LuaSarnDialog.h"
+#include "qellua/tests/BindingsFixture.h"
 
 #include "toolkit/qelui/ui/UI_Dialog.h"
 
@@ -103,6 +104,48 @@ TEST(SarnDialogHost, FailsWithoutShowingForMissingBadAndUnsolvableDescriptions)
     EXPECT_FALSE(dialog->RunDialog());
     EXPECT_EQ(dialog->initialised, 1);
     EXPECT_FALSE(dialog->GetDialogNode()->UI_IsShown());
+}
+
+// A script dialog whose set-up posts OK for the modal run.
+class ClosingLuaDialog : public qel::lua::sarn::LuaSarnDialog {
+public:
+    using LuaSarnDialog::LuaSarnDialog;
+
+    void InitDialog() override
+    {
+        QTimer::singleShot(0, &timerContext, [this] { HandleActionCallback("do_ok", {}); });
+    }
+
+    QObject timerContext;
+};
+
+using SarnDialogModule = qellua_tests::BindingsTest;
+
+TEST_F(SarnDialogModule, AFailedInitializeLeavesTheCallersStackAsItWas)
+{
+    Run("handlers = {initialize = function() error('not set up') end,"
+        "            on_do_ok = function(dialog, action) seen = action return true end}");
+    lua_settop(L, 0);
+    lua_pushstring(L, "path");
+    lua_getglobal(L, "handlers");
+    const boost::intrusive_ptr<ClosingLuaDialog> dialog(
+        new ClosingLuaDialog(nullptr, WriteDescription("script.xml", kDialog), nullptr, L, 2));
+    EXPECT_TRUE(dialog->DoModal(L));
+    EXPECT_EQ(lua_gettop(L), 2);
+    EXPECT_EQ(dialog->GetResult(), 1);
+    EXPECT_EQ(Eval("seen"), "do_ok");
+}
+
+TEST_F(SarnDialogModule, MethodsGiveNothingForValuesThatAreNoDialog)
+{
+    qel::lua::sarn::LuaSarnDialog::InitLua(L);
+    lua_settop(L, 0);
+    Run("methods = debug.getregistry()['Sarn.SarnDialog']");
+    EXPECT_EQ(Eval("type(SarnDialog.doSarnDialog)"), "function");
+    EXPECT_EQ(Eval("select('#', methods.getControl(io.stdout, 'ok'))"), "0");
+    EXPECT_EQ(Eval("select('#', methods.getControl({}, 'ok'))"), "0");
+    EXPECT_EQ(Eval("select('#', methods.setTitle(newproxy(), 'title'))"), "0");
+    EXPECT_NE(Error("methods.getControl(io.stdout)").find("bad argument"), std::string::npos);
 }
 
 }

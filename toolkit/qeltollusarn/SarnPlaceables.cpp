@@ -66,7 +66,9 @@ void WindowPlaceable::ApplyPlacement(const morvane::SlicePlacement& horizontal, 
     const RectF frame = dialog_.UI_GetLocalRectF(true);
     const float width = static_cast<float>(horizontal.length);
     const float height = static_cast<float>(vertical.length);
-    dialog_.UI_SetLocalRectF(RectF(frame.left, frame.top, width, height));
+    // The window keeps its centre.
+    dialog_.UI_SetLocalRectF(RectF(std::round(frame.left + (frame.width - width) / 2),
+                                   std::round(frame.top + (frame.height - height) / 2), width, height));
     if (qelui::ui::UI_Node* container = dialog_.GetContainer())
         container->UI_SetLocalRectF(RectF(0, 0, width, height));
 }

@@ -1,5 +1,5 @@
 // The views of a built dialog as the layout solver sees them: controls measured with the toolkit's fonts, and the
-// dialog window, which takes the size solved for the whole.
+// dialog window, which takes the size solved for the whole about its centre.
 #pragma once
 
 #include "qellua/layout/Placeable.h"
