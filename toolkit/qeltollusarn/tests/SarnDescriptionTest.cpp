@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"TooDeep", Nested(64), 1, "deeper than 64"},
         Refused{"TooManyViews", ManyLabels(10000), 1, "elements"},
         Refused{"TooLarge", "<dialog>" + std::string(1 << 20, ' ') + "</dialog>", 0, "larger than"}),
-    [](const testing::TestParamInfo<Refused>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<Refused>& param) { return param.param.name; });
 
 TEST(SarnDescription, TakesTheLimitsThemselves)
 {
