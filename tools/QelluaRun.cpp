@@ -1,19 +1,23 @@
 // qellua-run: runs a script with the bindings library started as the program starts it, in an application with
 // its workspace, main window and console panel.
 //   qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] [--language L] [--debug-xml DIR]
-//              (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)
+//              [--sarn] [--print-dialogs] (SCRIPT [ARG]... | - [ARG]... | -e CHUNK)
 // Script modules come from the library's own resources and, with --resources, DIR's "NAME.EXT" files; the global
 // Driver pumps and runs the event loop and gives test input (see tools/qellua_run/DriverTable.h); --png writes a
 // picture of the front window after the script; --language sets the application's language and --debug-xml the
-// folder whose "xml" folder overrides the layouts of the resources.
+// folder whose "xml" folder overrides the layouts of the resources; --sarn opens the described dialogs' module
+// (the global SarnDialog) before the script, as a host does; --print-dialogs prints every described dialog as it
+// is shown.
 // Exit status: 0; 1 on a load or run error; 2 on bad usage; 3 when start-up failed (the step is named); 4 when
 // there was no window to grab or its picture was not written; 5 when the run has not ended within S seconds
 // (default 60); os.exit(n) gives n.
 #include "tools/kernel_lua/ScriptArguments.h"
 #include "tools/qellua_run/Desktop.h"
+#include "tools/qellua_run/DialogPrinter.h"
 #include "tools/qellua_run/ScriptState.h"
 #include "tools/qellua_run/Watchdog.h"
 
+#include "qellua/sarn/LuaSarnDialog.h"
 #include "qellua/testing/TestWindows.h"
 #include "qellua/ui/DebugXMLResFolders.h"
 
@@ -31,6 +35,7 @@ namespace {
 
 const char* const usage =
     "usage: qellua-run [--resources DIR] [--window W H] [--timeout S] [--png FILE] [--language L] [--debug-xml DIR] "
+    "[--sarn] [--print-dialogs] "
     "(SCRIPT [ARG]... | - [ARG]... | -e CHUNK)";
 
 enum Status { ended = 0, failed = 1, badUsage = 2, notStarted = 3, notGrabbed = 4 };
@@ -41,6 +46,8 @@ struct Invocation {
     std::optional<std::string> png;
     std::optional<std::string> language;
     std::optional<std::string> debugXml;
+    bool sarn = false;
+    bool printDialogs = false;
     kernel_lua::ScriptArguments script;
 };
 
@@ -71,6 +78,10 @@ bool parseOption(int argc, char** argv, int& next, Invocation& invocation)
         invocation.language = argv[++next];
     } else if (std::strcmp(option, "--debug-xml") == 0 && next + 1 < argc && !invocation.debugXml) {
         invocation.debugXml = argv[++next];
+    } else if (std::strcmp(option, "--sarn") == 0) {
+        invocation.sarn = true;
+    } else if (std::strcmp(option, "--print-dialogs") == 0) {
+        invocation.printDialogs = true;
     } else {
         return false;
     }
@@ -128,6 +139,13 @@ int run(int argc, char** argv, const Invocation& invocation)
     qellua_run::ScriptState script;
     if (!script.Open(*desktop, reason))
         return complain(reason, notStarted);
+    if (invocation.printDialogs)
+        qellua_run::PrintShownDialogs();
+    if (invocation.sarn) {
+        const int top = lua_gettop(script.State());
+        qel::lua::sarn::LuaSarnDialog::InitLua(script.State());
+        lua_settop(script.State(), top);
+    }
     const int status = runScript(script.State(), invocation);
     if (status != ended || !invocation.png)
         return status;

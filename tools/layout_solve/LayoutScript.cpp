@@ -2,8 +2,8 @@
 #include "tools/layout_solve/LayoutScript.h"
 
 #include "qellua/layout/LayoutSolver.h"
+#include "toolkit/qeltollusarn/LayoutOptions.h"
 #include "tools/layout_solve/ScriptedPlaceable.h"
-#include "tools/layout_solve/ViewOptions.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,6 +14,12 @@
 
 namespace layoutsolve {
 namespace {
+
+// A line that cannot be read; the message is its reason.
+using BadLine = qeltollusarn::BadOption;
+using qeltollusarn::ParseNumber;
+using qeltollusarn::ParseViewOptions;
+using qeltollusarn::ViewOptions;
 
 using Tokens = std::vector<std::string>;
 

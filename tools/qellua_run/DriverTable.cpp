@@ -4,6 +4,7 @@
 #include "tools/qellua_run/Desktop.h"
 
 #include "qellua/ConsoleCommand.h"
+#include "qellua/services/AlertSilence.h"
 #include "qellua/testing/DriverInput.h"
 #include "qellua/testing/TrackViewDriver.h"
 #include "qellua/testing/TreePrinter.h"
@@ -79,8 +80,15 @@ int Console(lua_State* L)
     return 1;
 }
 
+int SilenceAlerts(lua_State* L)
+{
+    SetAlertsAreSilent(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
 const luaL_Reg functions[] = {
     {"pump", Pump}, {"run", Run}, {"quit", Quit}, {"now", Now}, {"execLua", ExecLua}, {"console", Console},
+    {"silenceAlerts", SilenceAlerts},
     {nullptr, nullptr},
 };
 

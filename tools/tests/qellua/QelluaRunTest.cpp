@@ -1,5 +1,5 @@
-// qellua-run: usage, exit statuses and messages, module search, the Driver table, and numbers in a German locale
-// beside toolkit-scene's.
+// qellua-run: usage, exit statuses and messages, module search, the Driver table, described dialogs, and numbers in
+// a German locale beside toolkit-scene's.
 #include "tools/tests/kernel/TextFiles.h"
 
 #include <boost/process.hpp>
@@ -156,6 +156,33 @@ TEST(QelluaRun, TheDriverTable)
               "false\ttrue\ntrue\n"
               "42\t[string \"QELConsole\"]:1: from the console|ERROR: Lua Syntax Error\n"
               "PointF32(1, 2)\ttrue\ttrue\n");
+}
+
+TEST(QelluaRun, DescribedDialogsOpenedWithSarnAndPrintedAsShown)
+{
+    writeText(temporaryFolder() / "printed.xml", R"(<dialog title="Print" hm="10" vm="8" spacing="0,4">
+  <row spacing="0,6"><label name="name" text="Name:" w="40" h="16"/><edit name="field" w="120" h="20"/></row>
+  <label text="unnamed" w="30" h="10"/>
+  <button name="ok" text="OK" action="do_ok" w="60" h="24" ha="trailing"/>
+</dialog>)");
+    const std::string script =
+        "print(SarnDialog ~= nil) "
+        "if SarnDialog then SarnDialog.doSarnDialog('printed.xml', {initialize = function(dialog) "
+        "  dialog:setTitle('Renamed') "
+        "  local ok = dialog:getControl('ok') "
+        "  local id id = ok:UI_InstallTimer(0.05, function() ok:UI_RemoveTimer(id) Driver.click(ok, 2, 2) end) "
+        "end}) print('closed') end";
+    const Outcome plain = qelluaRun({"--print-dialogs", "-e", script});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out, "false\n");
+    const Outcome printed = qelluaRun({"--sarn", "--print-dialogs", "-e", script});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    EXPECT_EQ(printed.out, "true\n"
+                           "dialog 186 78 Renamed\n"
+                           "control name UI_StaticText 10 8 40 16\n"
+                           "control field UI_TextEdit 56 8 120 20\n"
+                           "control ok UI_TextButton 116 46 60 24\n"
+                           "closed\n");
 }
 
 namespace {

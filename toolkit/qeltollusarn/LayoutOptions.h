@@ -1,4 +1,4 @@
-// The KEY=V options and flags of a layout-solve "view" line, read into a view's attributes.
+// Layout options, KEY=V or a flag, read into a view's attributes: of layout-solve lines and dialog descriptions.
 #pragma once
 
 #include "qellua/layout/LayoutTypes.h"
@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-namespace layoutsolve {
+namespace qeltollusarn {
 
-// A line that cannot be read; the message is its reason.
-class BadLine : public std::runtime_error {
+// An option that cannot be read; the message is its reason.
+class BadOption : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-// Every number of a script lies within this bound, so that no sum of the solver's overflows.
+// Every number of an option lies within this bound, so that no sum of the solver's overflows.
 constexpr std::int32_t kNumberLimit = 100000;
 
 std::int32_t ParseNumber(const std::string& token);
@@ -30,7 +30,7 @@ struct ViewOptions {
     std::optional<std::int32_t> wrappedArea; // twopass=K
 };
 
-// Reads KIND and the options after it; throws BadLine.
+// Reads KIND and the options after it; throws BadOption.
 ViewOptions ParseViewOptions(const std::string& kind, const std::vector<std::string>& options);
 
-} // namespace layoutsolve
+} // namespace qeltollusarn

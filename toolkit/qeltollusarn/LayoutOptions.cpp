@@ -1,11 +1,11 @@
-// The KEY=V options and flags of a layout-solve "view" line, read into a view's attributes.
-#include "tools/layout_solve/ViewOptions.h"
+// Layout options, KEY=V or a flag, read into a view's attributes: of layout-solve lines and dialog descriptions.
+#include "toolkit/qeltollusarn/LayoutOptions.h"
 
 #include <charconv>
 #include <functional>
 #include <map>
 
-namespace layoutsolve {
+namespace qeltollusarn {
 namespace {
 
 using morvane::Alignment;
@@ -32,7 +32,7 @@ LengthPair ParsePair(const std::string& text)
 {
     const std::vector<std::int32_t> values = ParseList(text);
     if (values.size() != 2)
-        throw BadLine("not a pair B,A: " + text);
+        throw BadOption("not a pair B,A: " + text);
     return {values[0], values[1]};
 }
 
@@ -43,7 +43,7 @@ LengthPair ParseMargin(const std::string& text)
     if (values.size() == 1)
         return {values[0], values[0]};
     if (values.size() != 2)
-        throw BadLine("not a margin M or B,A: " + text);
+        throw BadOption("not a margin M or B,A: " + text);
     return {values[0], values[1]};
 }
 
@@ -57,7 +57,7 @@ Alignment ParseAlignment(const std::string& text)
     };
     const auto found = names.find(text);
     if (found == names.end())
-        throw BadLine("unknown alignment: " + text);
+        throw BadOption("unknown alignment: " + text);
     return found->second;
 }
 
@@ -67,7 +67,7 @@ Placement ParseKind(const std::string& kind)
         {"item", Placement::Item}, {"row", Placement::Row}, {"column", Placement::Column}, {"stack", Placement::Stack}};
     const auto found = kinds.find(kind);
     if (found == kinds.end())
-        throw BadLine("unknown kind: " + kind);
+        throw BadOption("unknown kind: " + kind);
     return found->second;
 }
 
@@ -119,7 +119,7 @@ void ApplyFlag(ViewOptions& options, const std::string& flag)
     else if (flag == "leaf")
         options.container = false;
     else
-        throw BadLine("unknown flag: " + flag);
+        throw BadOption("unknown flag: " + flag);
 }
 
 } // namespace
@@ -130,9 +130,9 @@ std::int32_t ParseNumber(const std::string& token)
     const char* const end = token.data() + token.size();
     const auto [stop, error] = std::from_chars(token.data(), end, value);
     if (token.empty() || error == std::errc::invalid_argument || stop != end)
-        throw BadLine("not a number: " + token);
+        throw BadOption("not a number: " + token);
     if (error == std::errc::result_out_of_range || value < -kNumberLimit || value > kNumberLimit)
-        throw BadLine("number out of range: " + token);
+        throw BadOption("number out of range: " + token);
     return static_cast<std::int32_t>(value);
 }
 
@@ -149,10 +149,10 @@ ViewOptions ParseViewOptions(const std::string& kind, const std::vector<std::str
         }
         const auto reader = Keys().find(option.substr(0, equals));
         if (reader == Keys().end())
-            throw BadLine("unknown key: " + option.substr(0, equals));
+            throw BadOption("unknown key: " + option.substr(0, equals));
         reader->second(view, option.substr(equals + 1));
     }
     return view;
 }
 
-} // namespace layoutsolve
+} // namespace qeltollusarn
