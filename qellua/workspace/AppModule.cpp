@@ -21,7 +21,9 @@ using ::kirn::uisupport::SyntheticCmdMgr;
 
 const char* const kMetatable = "qellua.kirn.App";
 
-const char* const kListenerKey = "qellua.kirn.AppActivationListener";
+const char* const kListenerMetatable = "qellua.kirn.AppActivationListener";
+// Where the registry keeps the listener's block.
+const char* const kListenerAnchor = "qellua.kirn.AppActivationListener.current";
 
 // The one listener, owned by a userdata in its universe's registry so that it ends with the universe at the
 // latest; opening the module again ends it sooner, with its registrations.
@@ -30,7 +32,7 @@ LuaAppActivationListener** listenerSlot = nullptr;
 
 int CollectListener(lua_State* L)
 {
-    auto** slot = static_cast<LuaAppActivationListener**>(luaL_checkudata(L, 1, kListenerKey));
+    auto** slot = static_cast<LuaAppActivationListener**>(luaL_checkudata(L, 1, kListenerMetatable));
     if (*slot == listener) {
         listener = nullptr;
         listenerSlot = nullptr;
@@ -53,9 +55,9 @@ void ReplaceListener(lua_State* L)
     }
     auto** slot = static_cast<LuaAppActivationListener**>(lua_newuserdata(L, sizeof(LuaAppActivationListener*)));
     *slot = nullptr;
-    ui::EnsureProxyMetatable(L, kListenerKey, listenerMethods);
+    ui::EnsureProxyMetatable(L, kListenerMetatable, listenerMethods);
     lua_setmetatable(L, -2);
-    lua_setfield(L, LUA_REGISTRYINDEX, kListenerKey);
+    lua_setfield(L, LUA_REGISTRYINDEX, kListenerAnchor);
     *slot = new LuaAppActivationListener(L);
     listener = *slot;
     listenerSlot = slot;
