@@ -80,6 +80,16 @@ double SecondsOf(Body&& body)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The native variant keeps its seconds per iteration; the script variant reports its ratio to them.
+void ReportRatio(benchmark::State& state, double seconds, double& native, bool script)
+{
+    const double perIteration = seconds / static_cast<double>(state.iterations());
+    if (script && native > 0)
+        state.counters["x_native"] = perIteration / native;
+    else
+        native = perIteration;
+}
+
 void Paint(benchmark::State& state, qw::TabPanel& panel, double& native, bool script)
 {
     panel.UI_SetLocalRectF({0, 0, 400, 200});
@@ -93,11 +103,7 @@ void Paint(benchmark::State& state, qw::TabPanel& panel, double& native, bool sc
                 panel.UI_Draw(context);
         });
     }
-    const double perIteration = seconds / static_cast<double>(state.iterations());
-    if (script && native > 0)
-        state.counters["x_native"] = perIteration / native;
-    else
-        native = perIteration;
+    ReportRatio(state, seconds, native, script);
     state.counters["paints"] = kPaints;
 }
 
@@ -171,11 +177,7 @@ void AskEveryCommand(benchmark::State& state, kirn::uisupport::CommandHandler& h
         });
     }
     benchmark::DoNotOptimize(enabledCount);
-    const double perIteration = seconds / static_cast<double>(state.iterations());
-    if (script && native > 0)
-        state.counters["x_native"] = perIteration / native;
-    else
-        native = perIteration;
+    ReportRatio(state, seconds, native, script);
     state.counters["commands"] = kCommands;
 }
 

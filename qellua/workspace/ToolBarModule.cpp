@@ -47,21 +47,13 @@ int RegisterToolChangedCallback(lua_State* L)
     return 0;
 }
 
-int GetActiveToolID(lua_State* L)
+template <int32_t (qelworkspace::sharedui::ToolsTab::*Getter)() const>
+int PushToolId(lua_State* L)
 {
     LuaBackedToolsTab* toolBar = ToolBar(L);
     if (!toolBar)
         return 0;
-    lua_pushinteger(L, toolBar->GetActiveToolID());
-    return 1;
-}
-
-int GetPreviouslyActiveToolID(lua_State* L)
-{
-    LuaBackedToolsTab* toolBar = ToolBar(L);
-    if (!toolBar)
-        return 0;
-    lua_pushinteger(L, toolBar->GetPreviouslyActiveToolID());
+    lua_pushinteger(L, (toolBar->*Getter)());
     return 1;
 }
 
@@ -134,10 +126,10 @@ const luaL_Reg methods[] = {
     {"AddSeparator", AddSeparator},
     {"AddTool", AddTool},
     {"RegisterToolChangedCallback", RegisterToolChangedCallback},
-    {"GetActiveToolID", GetActiveToolID},
+    {"GetActiveToolID", PushToolId<&qelworkspace::sharedui::ToolsTab::GetActiveToolID>},
     {"SetActiveToolID", SetActiveToolID},
     {"ShowWorkspacePopup", ShowWorkspacePopup},
-    {"GetPreviouslyActiveToolID", GetPreviouslyActiveToolID},
+    {"GetPreviouslyActiveToolID", PushToolId<&qelworkspace::sharedui::ToolsTab::GetPreviouslyActiveToolID>},
     {"EnableTool", EnableTool},
     {"DisableTool", DisableTool},
     {"SetAllToolsEnabled", SetAllToolsEnabled},
