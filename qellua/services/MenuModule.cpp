@@ -1,4 +1,5 @@
 // The script module "qellua.OSMenu": menus of the operating system, built by scripts and shown as popups.
+#include "qellua/services/MenuProxy.h"
 #include "qellua/services/ModuleTables.h"
 
 #include "qellua/ValueConverters.h"
@@ -220,6 +221,8 @@ int PushMenu(lua_State* L, OSMenuP menu)
 }
 
 }
+
+int PushOSMenu(lua_State* L, OSMenu* menu) { return PushMenu(L, OSMenuP(menu)); }
 
 }
 

@@ -12,6 +12,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <algorithm>
+#include <iterator>
+
 namespace qellua::ui {
 
 namespace {
@@ -140,6 +143,13 @@ void QelBinder::FocusChanged(qelui::ui::FocusChangeReason reason)
             lua_pushnumber(L, reason);
             return 1;
         });
+}
+
+bool IsQelBindingName(const std::string& name)
+{
+    static const char* const kNames[] = {"uiSizeChanged", "uiPreMouseEvent", "uiMouseEvent", "uiKeyboardEvent",
+                                         "uiDraw", "uiDoCursor", "uiFocusChange"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
 bool GetOrCreateQelBinder(lua_State* L, UI_Node* node, const std::string& name, int32_t reference)

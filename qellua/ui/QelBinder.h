@@ -42,6 +42,9 @@ private:
     qelui::ui::UI_Node* node_;
 };
 
+// Whether a node's binder serves functions bound under the name.
+bool IsQelBindingName(const std::string& name);
+
 // Finds or makes the node's binder and binds the reference under the name; false when the node cannot hold a
 // binding table.
 bool GetOrCreateQelBinder(lua_State* L, qelui::ui::UI_Node* node, const std::string& name, int32_t reference);

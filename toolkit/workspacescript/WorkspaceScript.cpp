@@ -247,9 +247,11 @@ void WorkspaceScript::Resize(int width, int height)
     DeliverPendingEvents();
 }
 
-void WorkspaceScript::Print(std::ostream& out) const
+void WorkspaceScript::Print(std::ostream& out) const { PrintWorkspaceLayout(*workspace_, out); }
+
+void PrintWorkspaceLayout(const qelworkspace::workspace::Workspace& workspace, std::ostream& out)
 {
-    const TopLevelWindow& window = *workspace_->GetMainTopLevelWindow();
+    const TopLevelWindow& window = *workspace.GetMainTopLevelWindow();
     for (int32_t type = 0; type < kStaticInsertionTypes; ++type) {
         const std::string& tabType = window.GetStaticElementType(type);
         if (tabType.empty())

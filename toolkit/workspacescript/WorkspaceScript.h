@@ -46,6 +46,9 @@ private:
     std::unique_ptr<ScriptWorkspace> workspace_;
 };
 
+// The layout in tree order as print writes it: the static elements, then the splitters, frames and proxies.
+void PrintWorkspaceLayout(const qelworkspace::workspace::Workspace& workspace, std::ostream& out);
+
 // The whole run of a script file, with a grab of the window saved to png when one is named.
 int RunWorkspaceFile(const std::filesystem::path& script, const std::filesystem::path& png, std::ostream& out,
                      std::ostream& err);

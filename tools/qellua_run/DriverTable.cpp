@@ -2,6 +2,7 @@
 #include "tools/qellua_run/DriverTable.h"
 
 #include "tools/qellua_run/Desktop.h"
+#include "tools/qellua_run/WorkspaceDriver.h"
 
 #include "qellua/ConsoleCommand.h"
 #include "qellua/services/AlertSilence.h"
@@ -101,6 +102,7 @@ void OpenDriverTable(lua_State* L, Desktop& desktop, qellua::testing::TestWindow
     qellua::testing::AddTrackViewDriver(L, -1);
     qellua::testing::AddResponder(L, -1);
     qellua::testing::AddTreePrinter(L, -1);
+    AddWorkspaceDriver(L, -1);
     for (const luaL_Reg* entry = functions; entry->name; ++entry) {
         lua_pushlightuserdata(L, &desktop);
         lua_pushcclosure(L, entry->func, 1);

@@ -1,0 +1,86 @@
+-- Script-backed panels in the program's workspace: layouts saved and loaded through the panels' creators, the
+-- layout printed, drawing through a window paint, commands asked through the chain, and activation messages.
+local Check = require "tests.Check"
+local W = require "qellua.qelWorkspace"
+local TP = require "qellua.qelTabPanel"
+local A = require "qellua.kirn.app"
+local CmdAttachment = require "qellua.commands.CmdAttachment"
+
+local folder = os.getenv("TMPDIR") or "/tmp"
+local tests = {}
+
+tests[#tests + 1] = {
+  name = "a saved layout comes back through the panels' creators",
+  run = function()
+    local made = {}
+    W.RegisterTabCreator("scripted", "Scripted", function(h)
+      made[#made + 1] = h:GetID()
+      h:bindQelOperation(TP.doSaveStateData, function(p) p:SetStringValue("note", "kept") end)
+      h:bindQelOperation(TP.doLoadStateData, function(p) loadedNote = p:GetStringValue("note") end)
+    end)
+    W.CreateTab("scripted")
+    Driver.pump()
+    local path = folder .. "/layout.json"
+    Check.isTrue(Driver.saveWorkspace(path))
+    W.CloseTabByTabId(made[1])
+    Driver.pump()
+    Check.equal(W.TabIsShown("scripted"), false)
+    Check.isTrue(Driver.loadWorkspace(path))
+    Check.equal(W.TabIsShown("scripted"), true)
+    Check.equal(#made, 2)
+    Check.equal(loadedNote, "kept")
+    Check.equal(Driver.loadWorkspace(folder .. "/missing.json"), false)
+    Check.equal(Driver.saveWorkspace(folder .. "/no/such/folder/layout.json"), false)
+    Driver.printWorkspace()
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a painted window draws the shown panel through its script",
+  run = function()
+    local draws = 0
+    W.RegisterTabCreator("painted", "Painted", function(h)
+      h:bindQelOperation(TP.uiDraw, function(ctx) draws = draws + 1 end)
+    end)
+    W.CreateTab("painted")
+    Driver.pump()
+    draws = 0
+    Driver.paint()
+    Check.isTrue(draws >= 1, "drawn")
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "commands reach attachments made from the script base",
+  run = function()
+    local object = CmdAttachment.new()
+    function object:doCommandEnable(id)
+      if id == 4100 then return {isEnabled = true, newDisplayString = "Go"} end
+    end
+    function object:doCommandHandle(id)
+      if id == 4100 then performed = id return {} end
+    end
+    Check.isTrue(object:registerCmdAttachment("ScriptCommands"))
+    Check.equal(object:registerCmdAttachment("ScriptCommands"), false)
+    local handled, enabled, checked, text = Driver.command(4100)
+    Check.same({handled, enabled, checked, text}, {true, true, false, "Go"})
+    Check.equal(performed, nil)
+    Check.equal((Driver.command(4101)), false)
+    A.GetApp():PostCommand(4100)
+    Check.equal(performed, 4100)
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "activation messages reach their callbacks",
+  run = function()
+    local heard = {}
+    A.AddAppActivationCallback(A.appDeactivated, function() heard[#heard + 1] = "off" end)
+    A.AddAppActivationCallback(A.appActivated, function() heard[#heard + 1] = "on" end)
+    Driver.activate(1)
+    Driver.activate(0)
+    Check.same(heard, {"off", "on"})
+  end,
+}
+
+return tests

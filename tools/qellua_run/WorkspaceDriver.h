@@ -1,0 +1,12 @@
+// The Driver functions of the application's workspace and command chain: loadWorkspace(path),
+// saveWorkspace(path), printWorkspace(), command(id), activate(status) and paint().
+#pragma once
+
+#include "kernel/Tessivar.h"
+
+namespace qellua_run {
+
+// Sets the functions on the table at the index.
+void AddWorkspaceDriver(lua_State* L, int index);
+
+}
