@@ -4,6 +4,7 @@
 
 #include "qellua/ui/QelBinder.h"
 #include "qellua/ui/ReceiveDataProxy.h"
+#include "qellua/ui/ScriptCallback.h"
 #include "qellua/ui/ScriptFunctions.h"
 #include "qellua/ui/TextArguments.h"
 #include "qellua/ui/TreeMethodFrame.h"
@@ -48,31 +49,17 @@ int BindQelOperation(lua_State* L)
     });
 }
 
-// A script function held for as long as the toolkit keeps the function that calls it.
-class HeldFunction {
-public:
-    HeldFunction(lua_State* L, int32_t reference) : function_{lua_getmainstate(L), reference} {}
-    ~HeldFunction() { ReleaseReference(function_.main, function_.reference); }
-    HeldFunction(const HeldFunction&) = delete;
-    HeldFunction& operator=(const HeldFunction&) = delete;
-
-    const BoundFunction& Get() const { return function_; }
-
-private:
-    BoundFunction function_;
-};
-
 // Whether a sorts before b: only a boolean true from the script says so.
-bool ScriptSortsBefore(const BoundFunction& function, Row* a, Row* b)
+bool ScriptSortsBefore(const ScriptCallback& function, Row* a, Row* b)
 {
     if (!dynamic_cast<LuaMultiColumnTreeRow*>(a))
         return false;
     bool before = false;
-    CallBoundFunctionFor(function, 2, 1, [&](lua_State* L) {
+    function.Call(1, [&](lua_State* L) {
         PushRow(L, controls::UI_MultiColumnTreeRowP(a));
         PushRow(L, controls::UI_MultiColumnTreeRowP(b));
         return 2;
-    }, [&](lua_State* L, bool succeeded) { before = succeeded && lua_isboolean(L, -1) && lua_toboolean(L, -1); });
+    }, [&](lua_State* L) { before = lua_isboolean(L, -1) && lua_toboolean(L, -1); });
     return before;
 }
 
@@ -81,10 +68,10 @@ int SetRowSortingFunction(lua_State* L)
     return ControlMethod<controls::UI_MultiColumnTree>(L, [L](controls::UI_MultiColumnTree& tree) {
         luaL_checktype(L, 2, LUA_TFUNCTION);
         lua_settop(L, 2);
-        const auto held = std::make_shared<const HeldFunction>(L, ReferenceTop(L));
+        const ScriptCallback sorter(L);
         // The function it replaces goes, and releases its script function, when the toolkit lets it go.
         tree.SetRowSortingFunction(std::make_shared<controls::RowSortingFunction>(
-            [held](Row* a, Row* b) { return ScriptSortsBefore(held->Get(), a, b); }));
+            [sorter](Row* a, Row* b) { return ScriptSortsBefore(sorter, a, b); }));
         return 0;
     });
 }
