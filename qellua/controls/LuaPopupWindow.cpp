@@ -2,7 +2,7 @@
 #include "qellua/controls/LuaPopupWindow.h"
 
 #include "qellua/ScriptCalls.h"
-#include "qellua/ui/BoundFunction.h"
+#include "qellua/ui/BinderyCalls.h"
 #include "qellua/ui/EventValues.h"
 #include "qellua/ui/TextArguments.h"
 #include "qellua/ui/WrapperFactory.h"
@@ -39,18 +39,10 @@ LuaPopupWindow::~LuaPopupWindow() = default;
 template <typename Push, typename Read>
 bool LuaPopupWindow::CallOperation(const char* name, int results, Push&& push, Read&& read)
 {
-    lua_State* main = GetMainState();
-    if (!ScriptCallsAllowed() || !lua_checkstack(main, kStackRoom))
-        return false;
     // The function may drop the last reference to the window.
     const qelui::controls::HoldWhileCalling held(this);
-    const StackKeeper keeper(main);
-    if (!FindOperation(name))
-        return false;
-    const int arguments = std::forward<Push>(push)(main);
-    const bool succeeded = lua_pcall(main, arguments, results, 0) == 0;
-    std::forward<Read>(read)(main, succeeded);
-    return true;
+    return ui::CallBoundOperationFor(*this, name, kStackRoom, results, std::forward<Push>(push),
+                                     std::forward<Read>(read));
 }
 
 bool LuaPopupWindow::UI_DoKeyboardEvent(qelui::ui::UI_Node* target, const qelui::ui::KeyboardEvent& event)

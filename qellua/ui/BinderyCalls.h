@@ -5,6 +5,7 @@
 #include "qellua/ui/BoundFunction.h"
 #include "qellua/ui/LuaBindery.h"
 
+#include <string>
 #include <utility>
 
 namespace qellua::ui {
@@ -16,19 +17,36 @@ inline bool CanCallMainState(lua_State* main, int values)
 }
 
 // Calls the function bound under the name with the arguments push(main) pushes (returning how many), in protected
-// mode. The truth of its first result when one is asked for; false when nothing is bound, the call was refused or
-// it failed. The main state's stack is left as it was found.
-template <typename Push>
-bool CallBoundOperation(const utility::LuaBindery& bindery, const char* name, bool wantResult, int values, Push&& push)
+// mode, asking for `results`, when the main state has `room` free slots; read(main, succeeded) then sees what the
+// call left on top. False when nothing is bound or the call was refused. The main state's stack is left as it was
+// found.
+template <typename Push, typename Read>
+bool CallBoundOperationFor(const utility::LuaBindery& bindery, const std::string& name, int room, int results,
+                           Push&& push, Read&& read)
 {
     lua_State* main = bindery.GetMainState();
-    if (!CanCallMainState(main, values + 2))
+    if (!CanCallMainState(main, room))
         return false;
     const StackKeeper keeper(main);
     if (!bindery.FindOperation(name))
         return false;
     const int arguments = std::forward<Push>(push)(main);
-    return lua_pcall(main, arguments, wantResult ? 1 : 0, 0) == 0 && wantResult && lua_toboolean(main, -1) != 0;
+    const bool succeeded = lua_pcall(main, arguments, results, 0) == 0;
+    std::forward<Read>(read)(main, succeeded);
+    return true;
+}
+
+// As above with at most one result: the truth of it when one is asked for; false when nothing is bound, the call
+// was refused or it failed.
+template <typename Push>
+bool CallBoundOperation(const utility::LuaBindery& bindery, const char* name, bool wantResult, int values, Push&& push)
+{
+    bool result = false;
+    CallBoundOperationFor(bindery, name, values + 2, wantResult ? 1 : 0, std::forward<Push>(push),
+                          [&](lua_State* main, bool succeeded) {
+                              result = succeeded && wantResult && lua_toboolean(main, -1) != 0;
+                          });
+    return result;
 }
 
 // The protected half of CallObjectMethod: (name, object, arguments...) calls object[name](object, arguments...).

@@ -2,7 +2,7 @@
 #include "qellua/ui/HookedTextEditor.h"
 
 #include "qellua/ScriptCalls.h"
-#include "qellua/ui/BoundFunction.h"
+#include "qellua/ui/BinderyCalls.h"
 
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
 
@@ -90,15 +90,17 @@ bool HookedTextEditor::HandleNotification(UI_TextNotification* notification)
 
 bool HookedTextEditor::ForwardToLua(const UI_TextNotification* notification, const std::string& name)
 {
-    lua_State* main = GetMainState();
-    if (!notification || !ScriptCallsAllowed() || !lua_checkstack(main, 4))
-        return false;
-    const StackKeeper keeper(main);
-    if (!FindOperation(name))
-        return false;
-    PushNotificationTable(main, *notification);
-    lua_pcall(main, 1, 1, 0);
-    return lua_toboolean(main, -1) != 0;
+    bool handled = false;
+    if (notification)
+        CallBoundOperationFor(
+            *this, name, 4, 1,
+            [&](lua_State* main) {
+                PushNotificationTable(main, *notification);
+                return 1;
+            },
+            // A failed call's message counts as handled.
+            [&](lua_State* main, bool) { handled = lua_toboolean(main, -1) != 0; });
+    return handled;
 }
 
 }

@@ -3,11 +3,12 @@
 
 #include "qellua/ScriptCalls.h"
 #include "qellua/ValueConverters.h"
-#include "qellua/ui/BoundFunction.h"
+#include "qellua/ui/BinderyCalls.h"
 #include "qellua/ui/EventValues.h"
 
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
+#include <optional>
 #include <utility>
 
 namespace qellua::ui {
@@ -29,17 +30,15 @@ LuaInputCapture::LuaInputCapture(lua_State* L, const qelui::ui::UI_NodeP& node, 
 template <typename Push>
 bool LuaInputCapture::Notify(const char* name, Push&& push)
 {
-    lua_State* main = GetMainState();
-    if (!ScriptCallsAllowed() || !lua_checkstack(main, kStackRoom))
-        return false;
-    const StackKeeper keeper(main);
-    if (!FindOperation(name))
-        return false;
-    // The capture stays alive through the call, whatever the function ends or drops.
-    const boost::intrusive_ptr<LuaInputCapture> held(this);
-    const int values = std::forward<Push>(push)(main);
-    lua_pcall(main, values, 0, 0);
-    return true;
+    // A bound function's call keeps the capture alive, whatever the function ends or drops.
+    std::optional<boost::intrusive_ptr<LuaInputCapture>> held;
+    return CallBoundOperationFor(
+        *this, name, kStackRoom, 0,
+        [&](lua_State* main) {
+            held.emplace(this);
+            return std::forward<Push>(push)(main);
+        },
+        [](lua_State*, bool) {});
 }
 
 void LuaInputCapture::UI_CaptureBegin() { Notify("captureBegin", PushNothing); }
