@@ -2,9 +2,8 @@
 #include "telemetry/capture/browser/BrowserFileDump.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
-#include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/CaptureDatabaseText.h"
-#include "telemetry/decoding/TelemetryStreamDecoder.h"
+#include "tools/CaptureDecoding.h"
 #include "tools/TelemetryDumpQueries.h"
 
 #include "quelt3d/commands/Command3D.h"
@@ -88,23 +87,12 @@ std::optional<Options> parse(int argc, char** argv)
 int decode(std::istream& in, const Options& options, telemetry::TelemetryDataBase& database,
            telemetry::TelemetryDataBaseBuilder& builder)
 {
-    try {
-        telemetry::TelemetryStreamDecoder decoder(database.strings, builder);
-        const telemetry::DecodedLength length = telemetry::decodeTelemetryStream(in, decoder, options.plan);
-        if (length.consumed != length.read)
-            throw telemetry::UnparsableTelemetryData("the stream ends inside a value; its last "
-                + std::to_string(length.read - length.consumed) + " bytes are incomplete");
-    } catch (const telemetry::TelemetryReadError& error) {
-        std::cerr << "telemetry-dump: cannot read " << options.file << ": " << error.what() << "\n";
-        return 1;
-    } catch (const telemetry::UnparsableTelemetryData& error) {
-        std::cerr << "unparsableTelemetryData: " << error.what() << "\n";
-        return 2;
-    } catch (const telemetry::UnsupportedTelemetryVersion& error) {
-        std::cerr << "telemetryFileOpenVersionMismatch: " << error.what() << "\n";
-        return 2;
+    switch (telemetry::decodeCapture(in, "telemetry-dump", options.file, options.plan, database, builder, std::cerr)) {
+    case telemetry::CaptureDecoding::decoded: return 0;
+    case telemetry::CaptureDecoding::unreadable: return 1;
+    case telemetry::CaptureDecoding::undecodable: return 2;
     }
-    return 0;
+    return 2;
 }
 
 // One line per recorded command in index order: id, time, data size and its text.
@@ -129,11 +117,9 @@ int main(int argc, char** argv)
         std::cerr << kUsage;
         return 1;
     }
-    std::ifstream in(options->file, std::ios::binary);
-    if (!in) {
-        std::cerr << "telemetry-dump: cannot open " << options->file << ": " << std::strerror(errno) << "\n";
+    std::ifstream in;
+    if (!telemetry::openCapture(in, "telemetry-dump", options->file, std::cerr))
         return 1;
-    }
     if (const auto kind = telemetry::browserFileKind(options->file); kind != telemetry::BrowserFileKind::none) {
         const int status = telemetry::dumpBrowserFile(kind, options->file, std::cout);
         return status == 0 && !std::cout.flush() ? 1 : status;

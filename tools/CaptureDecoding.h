@@ -1,0 +1,52 @@
+// Opening and decoding a telemetry capture into a run database, with the messages the capture drivers print.
+#pragma once
+
+#include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TelemetryDataBaseBuilder.h"
+#include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/TelemetryStreamDecoder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+namespace telemetry {
+
+enum class CaptureDecoding { decoded, unreadable, undecodable };
+
+// Opens `file` for decoding; when it cannot be opened, says so on `errors` as `program`.
+inline bool openCapture(std::ifstream& in, const std::string& program, const std::string& file, std::ostream& errors)
+{
+    in.open(file, std::ios::binary);
+    if (!in)
+        errors << program << ": cannot open " << file << ": " << std::strerror(errno) << "\n";
+    return static_cast<bool>(in);
+}
+
+// Decodes the whole stream of `in` through `builder`; a failure is told on `errors` and answered by its kind.
+inline CaptureDecoding decodeCapture(std::istream& in, const std::string& program, const std::string& file,
+                                     PiecePlan plan, TelemetryDataBase& database, TelemetryDataBaseBuilder& builder,
+                                     std::ostream& errors)
+{
+    try {
+        TelemetryStreamDecoder decoder(database.strings, builder);
+        const DecodedLength length = decodeTelemetryStream(in, decoder, plan);
+        if (length.consumed != length.read)
+            throw UnparsableTelemetryData("the stream ends inside a value; its last " +
+                                          std::to_string(length.read - length.consumed) + " bytes are incomplete");
+    } catch (const TelemetryReadError& error) {
+        errors << program << ": cannot read " << file << ": " << error.what() << "\n";
+        return CaptureDecoding::unreadable;
+    } catch (const UnparsableTelemetryData& error) {
+        errors << "unparsableTelemetryData: " << error.what() << "\n";
+        return CaptureDecoding::undecodable;
+    } catch (const UnsupportedTelemetryVersion& error) {
+        errors << "telemetryFileOpenVersionMismatch: " << error.what() << "\n";
+        return CaptureDecoding::undecodable;
+    }
+    return CaptureDecoding::decoded;
+}
+
+}

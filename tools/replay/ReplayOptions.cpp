@@ -1,0 +1,96 @@
+// The command line of quelt3d-replay: options first, then the capture, the last command and the picture.
+#include "tools/replay/ReplayOptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace replay {
+
+const char* const kUsage =
+    "usage: quelt3d-replay [--version V] [--transcode none|etc1|pvrtc4] [--wireframe] [--normal] CAPTURE N OUT.png\n";
+
+namespace {
+
+std::optional<long long> wholeNumber(const char* text)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || errno != 0)
+        return std::nullopt;
+    return value;
+}
+
+// A command number: digits only; one past what 64 bits hold is past every capture's end.
+std::optional<std::uint64_t> commandNumber(const char* text)
+{
+    if (*text == '\0' || std::string_view(text).find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, nullptr, 10);
+    return errno == ERANGE ? UINT64_MAX : std::uint64_t(value);
+}
+
+std::optional<quelt3d::CompressedTextureFormat> transcodeFormat(std::string_view name)
+{
+    if (name == "none")
+        return quelt3d::CompressedTextureFormat::none;
+    if (name == "etc1")
+        return quelt3d::CompressedTextureFormat::etc1;
+    if (name == "pvrtc4")
+        return quelt3d::CompressedTextureFormat::pvrtc4;
+    return std::nullopt;
+}
+
+// Takes the option at argv[i] (and its value); false when it is not one.
+bool takeOption(int argc, const char* const* argv, int& i, ReplayOptions& options)
+{
+    const std::string_view option = argv[i];
+    if (option == "--wireframe" || option == "--normal") {
+        (option == "--wireframe" ? options.wireFrame : options.debugMode) = option == "--wireframe";
+        ++i;
+        return true;
+    }
+    if (i + 1 >= argc)
+        return false;
+    if (option == "--version") {
+        const std::optional<long long> version = wholeNumber(argv[i + 1]);
+        if (!version || *version < INT_MIN || *version > INT_MAX)
+            return false;
+        options.version = int(*version);
+    } else if (option == "--transcode") {
+        const std::optional<quelt3d::CompressedTextureFormat> format = transcodeFormat(argv[i + 1]);
+        if (!format)
+            return false;
+        options.transcode = *format;
+    } else {
+        return false;
+    }
+    i += 2;
+    return true;
+}
+
+}
+
+std::optional<ReplayOptions> parseReplayOptions(int argc, const char* const* argv)
+{
+    ReplayOptions options;
+    int i = 1;
+    while (i < argc - 3)
+        if (!takeOption(argc, argv, i, options))
+            return std::nullopt;
+    if (i != argc - 3)
+        return std::nullopt;
+    const std::optional<std::uint64_t> last = commandNumber(argv[i + 1]);
+    if (!last)
+        return std::nullopt;
+    options.capture = argv[i];
+    options.lastCommand = *last;
+    options.picture = argv[i + 2];
+    return options;
+}
+
+}

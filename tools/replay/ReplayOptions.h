@@ -1,0 +1,27 @@
+// The command line of quelt3d-replay.
+#pragma once
+
+#include "quelt3d/ReplayContext.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace replay {
+
+struct ReplayOptions {
+    int version = 17;
+    quelt3d::CompressedTextureFormat transcode = quelt3d::CompressedTextureFormat::none;
+    bool wireFrame = false;
+    bool debugMode = true;
+    std::string capture;
+    std::uint64_t lastCommand = 0;  // replay commands 1 to this one
+    std::string picture;
+};
+
+extern const char* const kUsage;
+
+// The options of `argv`, or nothing when they do not follow the usage.
+std::optional<ReplayOptions> parseReplayOptions(int argc, const char* const* argv);
+
+}
