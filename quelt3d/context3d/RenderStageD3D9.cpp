@@ -1,6 +1,8 @@
 // The Direct3D 9 render stage: device checks, resources, render targets and read-back.
 #include "quelt3d/context3d/RenderStageD3D9.h"
 
+#include "quelt3d/ReplayCanvas.h"
+#include "quelt3d/SimpleCanvas.h"
 #include "quelt3d/context3d/BuffersD3D9.h"
 #include "quelt3d/context3d/D3D9Mappings.h"
 #include "quelt3d/context3d/ProgramD3D9.h"
@@ -143,17 +145,44 @@ void RenderStageD3D9::presentToScreen()
     wrapper_->presentToScreen();
 }
 
-bool RenderStageD3D9::readPixels(ReplayCanvas&, bool)
+TargetBufferSetD3D9* RenderStageD3D9::readSource(bool fromRenderTexture) const
 {
-    return false;
+    const RenderTextureSlot& slot = state().renderTexture;
+    const auto valid = [](const std::unique_ptr<TargetBufferSetD3D9>& set) { return set && set->isValid(); };
+    if (fromRenderTexture && slot.texture && valid(textureTargets_) && textureTargets_->shape().width == slot.width
+        && textureTargets_->shape().height == slot.height)
+        return textureTargets_.get();
+    return valid(backBufferTargets_) ? backBufferTargets_.get() : nullptr;
+}
+
+RenderStageD3D9::ReadTarget RenderStageD3D9::readTarget(bool fromRenderTexture) const
+{
+    const TargetBufferSetD3D9* source = readSource(fromRenderTexture);
+    if (!source)
+        return {};
+    const TargetShape& shape = source->shape();
+    if (source == backBufferTargets_.get())
+        return {nullptr, 0, shape.width, shape.height};
+    const RenderTextureSlot& slot = state().renderTexture;
+    return {slot.texture.get(), slot.surfaceSelector, shape.width, shape.height};
+}
+
+bool RenderStageD3D9::readPixels(ReplayCanvas& canvas, bool fromRenderTexture)
+{
+    SimpleCanvas& pixels = canvas.canvas();
+    if (!pixels.lock())
+        return false;
+    const bool read = readPixels(CanvasPixels{pixels.pixels(), pixels.width(), pixels.height(), pixels.bytesPerRow(),
+                                     false},
+        fromRenderTexture);
+    pixels.unlock();
+    return read;
 }
 
 bool RenderStageD3D9::readPixels(const CanvasPixels& canvas, bool fromRenderTexture)
 {
-    TargetBufferSetD3D9* source = fromRenderTexture && textureTargets_ && textureTargets_->isValid()
-        ? textureTargets_.get()
-        : backBufferTargets_.get();
-    return source && source->isValid() && wrapper_->readPixels(*source, canvas);
+    TargetBufferSetD3D9* source = readSource(fromRenderTexture);
+    return source && wrapper_->readPixels(*source, canvas);
 }
 
 void RenderStageD3D9::describe(std::string& text) const

@@ -38,9 +38,17 @@ public:
     IndexBuffer* createIndexBuffer(std::int32_t indexCount) override;
     VertexBuffer* createVertexBuffer(std::int32_t vertexCount, std::int32_t wordsPerVertex) override;
     void presentToScreen() override;
-    // Reads nothing: canvases are read through the overload below.
+    // What readPixels reads: the render-to-texture target when asked for, one is set and its surfaces were
+    // made, else the back buffer once drawn into; 0 x 0 when there is nothing to read.
+    struct ReadTarget {
+        const BaseTexture* texture = nullptr;  // null for the back buffer
+        std::uint32_t surfaceSelector = 0;     // the face of a cube texture
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+    };
+    ReadTarget readTarget(bool fromRenderTexture) const;
+    // Copies the overlap of the read target and the canvas, every pixel read made opaque.
     bool readPixels(ReplayCanvas& canvas, bool fromRenderTexture) override;
-    // Copies the render-to-texture target (when asked for and valid) or the back buffer into `canvas`.
     bool readPixels(const CanvasPixels& canvas, bool fromRenderTexture);
     int renderModeCode() const override { return directX9RenderMode; }
     void describe(std::string& text) const override;
@@ -62,6 +70,7 @@ private:
     void beginScene(IDirect3DDevice9& device);
     bool bindTargets();
     TargetBufferSetD3D9* activeTargets();
+    TargetBufferSetD3D9* readSource(bool fromRenderTexture) const;
     void setBlending();
     void setDepth();
     void setStencil();
