@@ -22,6 +22,7 @@ using d3d9sw::scenetest::Mesh;
 using d3d9sw::scenetest::writeVector;
 
 constexpr std::int32_t kFloat4 = 64;  // the vertex buffer format of four floats
+constexpr std::int32_t kBgra = 1, kHalfFloats = 2, kDxt1 = 6, kDxt5 = 8;  // texture formats
 constexpr std::uint32_t kHalfPixelRegister = 255;
 
 // How a fragment program samples stage 0, in both languages.
@@ -187,7 +188,6 @@ public:
         std::int32_t width;
         std::int32_t height;
         std::int32_t levels;
-        std::int32_t bytesPerBlockRow;  // bytes of one row of pixels, or of one row of 4x4 blocks
         bool renderTarget;
         std::vector<std::uint8_t> bytes;
         std::vector<std::uint8_t> oracleBytes = {};
@@ -271,10 +271,11 @@ private:
     std::size_t upload(const TextureData& t, std::uint32_t face, std::int32_t level, std::size_t at)
     {
         const std::int32_t width = std::max(1, t.width >> level), height = std::max(1, t.height >> level);
-        const bool blocks = t.format == 6 || t.format == 8;
-        const std::int32_t rowBytes = std::max(1, t.bytesPerBlockRow >> level);
-        const std::int32_t rows = blocks ? (height + 3) / 4 : height;
-        const std::size_t size = std::size_t(rowBytes) * std::size_t(blocks ? std::max(rows, 1) : rows);
+        // Compressed data comes in rows of 4x4 blocks of 8 bytes (16 with alpha); otherwise BGRA32 or half floats.
+        const bool blocks = t.format == kDxt1 || t.format == kDxt5;
+        const std::int32_t rowBytes =
+            blocks ? (width + 3) / 4 * (t.format == kDxt5 ? 16 : 8) : width * (t.format == kHalfFloats ? 8 : 4);
+        const std::size_t size = std::size_t(rowBytes) * std::size_t(blocks ? (height + 3) / 4 : height);
         const std::vector<std::uint8_t> bytes(t.bytes.begin() + std::ptrdiff_t(at),
                                               t.bytes.begin() + std::ptrdiff_t(at + size));
         const auto fill = [&](auto& c) {

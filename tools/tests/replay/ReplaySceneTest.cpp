@@ -16,7 +16,6 @@ using d3d9sw::scenetest::readPicture;
 using d3d9sw::scenetest::runProgram;
 
 constexpr std::int32_t kSide = 64;
-constexpr std::int32_t kBgra = 1, kHalfFloats = 2, kDxt1 = 6, kDxt5 = 8;
 
 // Blue, green, red, alpha bytes of a texel.
 void push(std::vector<std::uint8_t>& bytes, std::uint8_t red, std::uint8_t green, std::uint8_t blue,
@@ -109,7 +108,7 @@ void mipMappedQuads(ReplayScene& s)
     const std::size_t big = mesh.quad({-kEdge, -0.1f, 0.5f, 1}, {kEdge, -0.1f, 0.5f, 1}, {-kEdge, -kEdge, 0.5f, 1},
                                       {kEdge, -kEdge, 0.5f, 1},
                                       {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
-    s.clear({0, 0, 0, 1}).texture({1, false, kBgra, "A8R8G8B8", 16, 16, 5, 64, false, bytes}).sample(1);
+    s.clear({0, 0, 0, 1}).texture({1, false, kBgra, "A8R8G8B8", 16, 16, 5, false, bytes}).sample(1);
     s.samplingProgram(1, {"2d", "rgba", "nearest", "mipnearest", "repeat"}).mesh(mesh, 1, 1);
     for (const std::size_t cell : cells)
         s.draw(1, mesh, cell, 2);
@@ -126,9 +125,9 @@ void compressedTextures(ReplayScene& s)
     const std::size_t right = mesh.quad({0, kEdge, 0.5f, 1}, {kEdge, kEdge, 0.5f, 1}, {0, -kEdge, 0.5f, 1},
                                         {kEdge, -kEdge, 0.5f, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
     s.clear({0, 0, 0, 0}).mesh(mesh, 1, 1);
-    s.texture({1, false, kDxt1, "DXT1", 8, 8, 1, 16, false, dxt1}).sample(1);
+    s.texture({1, false, kDxt1, "DXT1", 8, 8, 1, false, dxt1}).sample(1);
     s.samplingProgram(1, {"2d", "dxt1", "nearest", "mipnone", "clamp"}).draw(1, mesh, left, 2);
-    s.texture({2, false, kDxt5, "DXT5", 8, 8, 1, 32, false, dxt5}).sample(2);
+    s.texture({2, false, kDxt5, "DXT5", 8, 8, 1, false, dxt5}).sample(2);
     s.samplingProgram(2, {"2d", "dxt5", "nearest", "mipnone", "clamp"}).draw(1, mesh, right, 2);
 }
 
@@ -143,7 +142,7 @@ void etc1Texture(ReplayScene& s)
     Mesh mesh(kSide, kSide);
     const std::size_t quad = fullQuad(mesh);
     s.clear({0, 0, 0, 1}).mesh(mesh, 1, 1);
-    s.texture({1, false, kDxt1, "A8R8G8B8", 16, 16, 1, 32, false, blocks, texels}).sample(1);
+    s.texture({1, false, kDxt1, "A8R8G8B8", 16, 16, 1, false, blocks, texels}).sample(1);
     s.samplingProgram(1, {"2d", "dxt1", "nearest", "mipnone", "clamp"}).draw(1, mesh, quad, 2);
 }
 
@@ -167,11 +166,11 @@ void renderToTextures(ReplayScene& s)
                                            {-0.95f, -1, 0.93f, 1}, {0.95f, -1, 0.93f, 1}, {-0.95f, -1, -0.93f, 1},
                                            {0.95f, -1, -0.93f, 1});
     s.clear({0, 0, 0, 1}).mesh(mesh, 1, 1).colourProgram(1);
-    s.texture({1, false, kBgra, "A8R8G8B8", 32, 32, 1, 128, true, plain}).renderTo(1, 32, 32);
+    s.texture({1, false, kBgra, "A8R8G8B8", 32, 32, 1, true, plain}).renderTo(1, 32, 32);
     s.clear({0.2f, 0.2f, 0.6f, 1}).draw(1, mesh, triangle, 1).renderToBackBuffer(kSide, kSide).sample(1);
     s.samplingProgram(2, {"2d", "rgba", "nearest", "mipnone", "clamp"}).draw(1, mesh, show2d, 2);
     s.sample(0).colourProgram(1);
-    s.texture({2, true, kBgra, "A8R8G8B8", 8, 8, 1, 32, true, faces}).renderTo(2, 8, 8, 3);
+    s.texture({2, true, kBgra, "A8R8G8B8", 8, 8, 1, true, faces}).renderTo(2, 8, 8, 3);
     s.clear({0.5f, 0.3f, 0.1f, 1}).draw(1, mesh, triangle, 1).renderToBackBuffer(kSide, kSide).sample(2);
     s.samplingProgram(3, {"cube", "rgba", "nearest", "mipnone", "clamp"}).draw(1, mesh, showCube, 2);
 }
@@ -185,7 +184,7 @@ void floatTarget(ReplayScene& s)
     const std::size_t show = fullQuad(mesh);
     const std::vector<float> scale = {0.25f, 0.25f, 0.25f, 0.5f, 0.3f, 0.3f, 0.3f, 0.2f};
     s.clear({0, 0, 0, 1}).mesh(mesh, 1, 1).colourProgram(1);
-    s.texture({1, false, kHalfFloats, "A16B16G16R16F", 16, 16, 1, 128, true, std::vector<std::uint8_t>(16 * 16 * 8)});
+    s.texture({1, false, kHalfFloats, "A16B16G16R16F", 16, 16, 1, true, std::vector<std::uint8_t>(16 * 16 * 8)});
     s.renderTo(1, 16, 16).clear({0.5f, 0.25f, 2.0f, 1}).draw(1, mesh, bright, 2);
     s.call<Cmd_Context3D_setBlendFactors>([](Cmd_Context3D_setBlendFactors& c) { c.sourceFactor = 3, c.destFactor = 4; },
                                           "rs ALPHABLENDENABLE TRUE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n");
@@ -217,9 +216,12 @@ void bigMesh(ReplayScene& s)
                                              kEdge * (1.0f - 2.0f * v) - 0.5f / kSide, 0.5f, 1, u, v,
                                              0.5f + 0.5f * u * v, 1});
         }
-    for (std::uint32_t y = 0; y + 1 < rows; ++y)
-        for (std::uint32_t x = 0; x + 1 < columns; ++x) {
-            const std::uint32_t a = y * columns + x, b = a + 1, c = a + columns, d = c + 1;
+    // Cells of 7 x 9 vertices keep the triangles larger than a pixel; the last row and column close the grid.
+    const auto step = [](std::uint32_t at, std::uint32_t by, std::uint32_t count) { return std::min(at + by, count - 1); };
+    for (std::uint32_t y = 0; y + 1 < rows; y = step(y, 9, rows))
+        for (std::uint32_t x = 0; x + 1 < columns; x = step(x, 7, columns)) {
+            const std::uint32_t a = y * columns + x, b = y * columns + step(x, 7, columns);
+            const std::uint32_t c = step(y, 9, rows) * columns + x, d = c + (b - a);
             indices.insert(indices.end(), {a, b, c, c, b, d});
         }
     writeVector("bigmesh.vb", vertices);
