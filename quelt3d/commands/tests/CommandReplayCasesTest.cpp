@@ -28,8 +28,10 @@ TEST(CommandReplay, TranscodingContextsMakeBgraTexturesThatRememberTheRecordedFo
     for (const auto transcode : {CompressedTextureFormat::none, CompressedTextureFormat::etc1}) {
         ReplayContext context(17, transcode);
         Recording()
-            .add<Cmd_Context3D_createTexture>([](auto& c) { c.resultId = 1, c.width = c.height = 8, c.format = compressed; })
-            .add<Cmd_Context3D_createCubeTexture>([](auto& c) { c.resultId = 2, c.size = 8, c.format = compressedAlpha; })
+            .add<Cmd_Context3D_createTexture>(
+                [](auto& c) { c.resultId = 1, c.width = c.height = 8, c.format = compressed; })
+            .add<Cmd_Context3D_createCubeTexture>(
+                [](auto& c) { c.resultId = 2, c.size = 8, c.format = compressedAlpha; })
             .replayInto(context);
         const bool transcoding = transcode != CompressedTextureFormat::none;
         const Context3D::BaseTexture* textures[] = {context.getTexture(1), context.getCubeTexture(2)};
@@ -88,7 +90,8 @@ TEST(CommandReplay, TranscodedAlphaComesFromTheImageAfterTheColour)
     const std::vector<std::uint8_t> alpha = etc1Block(7);
     data.insert(data.end(), alpha.begin(), alpha.end());
     Recording()
-        .add<Cmd_Context3D_createTexture>([](auto& c) { c.resultId = 1, c.width = c.height = 4, c.format = compressedAlpha; })
+        .add<Cmd_Context3D_createTexture>(
+            [](auto& c) { c.resultId = 1, c.width = c.height = 4, c.format = compressedAlpha; })
         .add<Cmd_Texture3D_upload>([&](auto& c) { fillUpload(c, 1, compressedAlpha, 4, 4, data); })
         .replayInto(context);
 
@@ -151,8 +154,8 @@ TEST(CommandReplay, FailedClearsDrawsAndPresentsRaiseInDebugModeOnly)
             3603},
         {"present of an uncleared frame",
             [](Recording& r) {
-                r.add<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = 64; })
-                    .add<Cmd_Context3D_present>();
+                r.add<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = 64; });
+                r.add<Cmd_Context3D_present>();
             },
             3692},
     };

@@ -18,7 +18,8 @@ void addTextures(Recording& scene)
 {
     scene.add<Cmd_Context3D_createTexture>([](auto& c) { c.resultId = 2, c.width = c.height = 64, c.format = 1; })
         .add<Cmd_Context3D_createCubeTexture>([](auto& c) { c.resultId = 3, c.size = 16, c.format = 1; })
-        .add<Cmd_Context3D_createRectangleTexture>([](auto& c) { c.resultId = 4, c.width = c.height = 8, c.format = 1; });
+        .add<Cmd_Context3D_createRectangleTexture>(
+            [](auto& c) { c.resultId = 4, c.width = c.height = 8, c.format = 1; });
 }
 
 template <class Upload>
@@ -49,24 +50,38 @@ TEST(CommandReplay, HostileValuesEndInACodeOrNothing)
         std::function<void(Recording&)> add;
         int code;
     } cases[] = {
-        {"negative texture width", one<Cmd_Context3D_createTexture>([](auto& c) { c.width = -1, c.height = 4, c.format = 1; }), 3691},
-        {"huge texture", one<Cmd_Context3D_createTexture>([](auto& c) { c.width = c.height = INT_MAX, c.format = 1; }), 3691},
-        {"float texture whose size wraps", one<Cmd_Context3D_createTexture>([](auto& c) { c.width = c.height = 1 << 30, c.format = 4; }), 3691},
-        {"float cube whose faces wrap", one<Cmd_Context3D_createCubeTexture>([](auto& c) { c.size = 1 << 30, c.format = 4; }), 3691},
+        {"negative texture width",
+            one<Cmd_Context3D_createTexture>([](auto& c) { c.width = -1, c.height = 4, c.format = 1; }), 3691},
+        {"huge texture", one<Cmd_Context3D_createTexture>([](auto& c) { c.width = c.height = INT_MAX, c.format = 1; }),
+            3691},
+        {"float texture whose size wraps",
+            one<Cmd_Context3D_createTexture>([](auto& c) { c.width = c.height = 1 << 30, c.format = 4; }), 3691},
+        {"float cube whose faces wrap",
+            one<Cmd_Context3D_createCubeTexture>([](auto& c) { c.size = 1 << 30, c.format = 4; }), 3691},
         {"negative cube size", one<Cmd_Context3D_createCubeTexture>([](auto& c) { c.size = -7, c.format = 1; }), 3691},
         {"huge cube", one<Cmd_Context3D_createCubeTexture>([](auto& c) { c.size = INT_MAX, c.format = 1; }), 3691},
-        {"negative rectangle height", one<Cmd_Context3D_createRectangleTexture>([](auto& c) { c.width = 4, c.height = -1, c.format = 1; }), 3691},
-        {"negative vertex count", one<Cmd_Context3D_createVertexBuffer>([](auto& c) { c.numVertices = -1, c.data32PerVertex = 3; }), 3691},
-        {"negative vertex size", one<Cmd_Context3D_createVertexBuffer>([](auto& c) { c.numVertices = 3, c.data32PerVertex = INT_MIN; }), 3691},
-        {"huge vertex buffer", one<Cmd_Context3D_createVertexBuffer>([](auto& c) { c.numVertices = INT_MAX, c.data32PerVertex = 64; }), 3691},
+        {"negative rectangle height",
+            one<Cmd_Context3D_createRectangleTexture>([](auto& c) { c.width = 4, c.height = -1, c.format = 1; }), 3691},
+        {"negative vertex count",
+            one<Cmd_Context3D_createVertexBuffer>([](auto& c) { c.numVertices = -1, c.data32PerVertex = 3; }), 3691},
+        {"negative vertex size",
+            one<Cmd_Context3D_createVertexBuffer>([](auto& c) { c.numVertices = 3, c.data32PerVertex = INT_MIN; }),
+            3691},
+        {"huge vertex buffer",
+            one<Cmd_Context3D_createVertexBuffer>([](auto& c) { c.numVertices = INT_MAX, c.data32PerVertex = 64; }),
+            3691},
         {"negative index count", one<Cmd_Context3D_createIndexBuffer>([](auto& c) { c.numIndices = -1; }), 3691},
         {"huge index buffer", one<Cmd_Context3D_createIndexBuffer>([](auto& c) { c.numIndices = INT_MAX; }), 3691},
-        {"8193 x 8193 back buffer", one<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = 8193; }), 3669},
-        {"negative back buffer", one<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = -64, c.height = 64; }), 3669},
-        {"antialiasing of -1", one<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = 64, c.antiAlias = -1; }), 3669},
+        {"8193 x 8193 back buffer", one<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = 8193; }),
+            3669},
+        {"negative back buffer", one<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = -64, c.height = 64; }),
+            3669},
+        {"antialiasing of -1",
+            one<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = 64, c.antiAlias = -1; }), 3669},
         {"100000 x 1 texture uploaded",
             [](Recording& r) {
-                r.add<Cmd_Context3D_createTexture>([](auto& c) { c.resultId = 9, c.width = 100000, c.height = 1, c.format = 1; });
+                r.add<Cmd_Context3D_createTexture>(
+                    [](auto& c) { c.resultId = 9, c.width = 100000, c.height = 1, c.format = 1; });
                 r.add<TexUpload>([](auto& c) {
                     c.textureId = 9, c.format = 1, c.srcw = 100000, c.srch = 1;
                     c.srcdataAssign(payload(std::vector<std::uint8_t>(400000)), 400000);
@@ -82,54 +97,64 @@ TEST(CommandReplay, HostileValuesEndInACodeOrNothing)
         {"unknown upload format", textureUpload<TexUpload>([](auto& c) { c.format = 99; }), 3675},
         {"cube side 6", textureUpload<CubeUpload>([](auto& c) { c.side = 6; }), 3675},
         {"cube side -1", textureUpload<CubeUpload>([](auto& c) { c.side = allBits; }), 3675},
-        {"huge compressed upload", textureUpload<TexUpload>([](auto& c) { c.format = 6, c.srcw = c.srch = INT_MAX; }, 8), 3677},
+        {"huge compressed upload",
+            textureUpload<TexUpload>([](auto& c) { c.format = 6, c.srcw = c.srch = INT_MAX; }, 8), 3677},
         {"negative compressed upload", textureUpload<TexUpload>([](auto& c) { c.format = 6, c.srcw = -64; }, 8), 3675},
-        {"short rectangle upload",
-            one<Cmd_RectangleTexture3D_upload>([](auto& c) {
-                c.textureId = 4, c.srcw = c.srch = 8;
-                c.srcdataAssign(payload(std::vector<std::uint8_t>(10)), 10);
-            }),
+        {"short rectangle upload", one<Cmd_RectangleTexture3D_upload>([](auto& c) {
+             c.textureId = 4, c.srcw = c.srch = 8;
+             c.srcdataAssign(payload(std::vector<std::uint8_t>(10)), 10);
+         }),
             0},
         {"vertex upload from -1", one<Cmd_VertexBuffer3D_upload>([](auto& c) {
              c.contextId = 1, c.bytesPerVertex = 12, c.startVertex = allBits, c.numVertices = 1;
              c.srcAssign(payload(std::vector<float>(3)), 12);
-         }), 0},
+         }),
+            0},
         {"vertex upload of -1 vertices", one<Cmd_VertexBuffer3D_upload>([](auto& c) {
              c.contextId = 1, c.bytesPerVertex = 12, c.numVertices = allBits;
              c.srcAssign(payload(std::vector<float>(3)), 12);
-         }), 0},
+         }),
+            0},
         {"vertex size not the buffer's", one<Cmd_VertexBuffer3D_upload>([](auto& c) {
              c.contextId = 1, c.bytesPerVertex = 4, c.numVertices = 3;
              c.srcAssign(payload(std::vector<float>(9)), 36);
-         }), 0},
+         }),
+            0},
         {"short vertex payload", one<Cmd_VertexBuffer3D_upload>([](auto& c) {
              c.contextId = 1, c.bytesPerVertex = 12, c.numVertices = 3;
              c.srcAssign(payload(std::vector<float>(8)), 32);
-         }), 0},
+         }),
+            0},
         {"negative double vertex count", one<Cmd_VertexBuffer3D_uploadDouble>([](auto& c) {
              c.vertexBufferId = 1, c.numVertices = -1;
              c.sourceAssign(payload(std::vector<double>(9)), 72);
-         }), 0},
+         }),
+            0},
         {"short double payload", one<Cmd_VertexBuffer3D_uploadDouble>([](auto& c) {
              c.vertexBufferId = 1, c.numVertices = 3;
              c.sourceAssign(payload(std::vector<double>(8)), 64);
-         }), 0},
+         }),
+            0},
         {"negative index count", one<Cmd_IndexBuffer3D_upload16>([](auto& c) {
              c.indexBufferId = 1, c.count = -1;
              c.sourceAssign(payload(std::vector<std::uint16_t>(3)), 6);
-         }), 0},
+         }),
+            0},
         {"short index payload", one<Cmd_IndexBuffer3D_upload32>([](auto& c) {
              c.indexBufferId = 1, c.count = 1000;
              c.sourceAssign(payload(std::vector<std::uint32_t>(3)), 12);
-         }), 0},
+         }),
+            0},
         {"indices from -1", one<Cmd_IndexBuffer3D_upload16>([](auto& c) {
              c.indexBufferId = 1, c.startOffset = -1, c.count = 3;
              c.sourceAssign(payload(std::vector<std::uint16_t>(3)), 6);
-         }), 0},
+         }),
+            0},
         {"indices past the buffer", one<Cmd_IndexBuffer3D_upload16>([](auto& c) {
              c.indexBufferId = 1, c.startOffset = INT_MAX, c.count = 3;
              c.sourceAssign(payload(std::vector<std::uint16_t>(3)), 6);
-         }), 0},
+         }),
+            0},
         {"index -1 drawn",
             [](Recording& r) {
                 r.add<Cmd_IndexBuffer3D_upload32>([](auto& c) {
@@ -139,43 +164,60 @@ TEST(CommandReplay, HostileValuesEndInACodeOrNothing)
                 r.add<Cmd_Context3D_drawTriangles>([](auto& c) { c.indexBufferId = 1, c.numTriangles = 1; });
             },
             3609},
-        {"draw from index -1", one<Cmd_Context3D_drawTriangles>([](auto& c) { c.indexBufferId = 1, c.firstIndex = -1, c.numTriangles = 1; }), 3602},
-        {"huge triangle count", one<Cmd_Context3D_drawTriangles>([](auto& c) { c.indexBufferId = 1, c.numTriangles = INT_MAX; }), 3602},
+        {"draw from index -1", one<Cmd_Context3D_drawTriangles>([](auto& c) {
+             c.indexBufferId = 1, c.firstIndex = -1, c.numTriangles = 1;
+         }),
+            3602},
+        {"huge triangle count",
+            one<Cmd_Context3D_drawTriangles>([](auto& c) { c.indexBufferId = 1, c.numTriangles = INT_MAX; }), 3602},
         {"negative register count", one<Cmd_Context3D_setProgramConstants>([](auto& c) {
              c.programType = 0, c.numRegisters = -1;
              c.dataAssign(payload(std::vector<float>(4)), 16);
-         }), 2006},
+         }),
+            2006},
         {"registers past the file", one<Cmd_Context3D_setProgramConstants>([](auto& c) {
              c.programType = 1, c.firstRegister = 27, c.numRegisters = 2;
              c.dataAssign(payload(std::vector<float>(8)), 32);
-         }), 2006},
+         }),
+            2006},
         {"short constant payload", one<Cmd_Context3D_setProgramConstants>([](auto& c) {
              c.programType = 0, c.numRegisters = 2;
              c.dataAssign(payload(std::vector<float>(7)), 28);
-         }), 2006},
+         }),
+            2006},
         {"double registers from -1", one<Cmd_Context3D_setProgramConstantsDouble>([](auto& c) {
              c.programType = 0, c.firstRegister = allBits, c.numRegisters = 1;
              c.dataAssign(payload(std::vector<double>(4)), 32);
-         }), 2006},
+         }),
+            2006},
         {"garbage program", one<Cmd_Program3D_upload>([](auto& c) {
              c.programId = 1;
              c.vertexProgramAssign(payload(std::vector<std::uint8_t>(4096, 0xFF)), 4096);
              c.fragmentProgramAssign(payload(std::vector<std::uint8_t>(3, 0xA0)), 3);
-         }), 3615},
-        {"cube face -1 as target", [](Recording& r) {
-             r.add<Cmd_Context3D_setRenderToTexture>([](auto& c) { c.texture = 3, c.surfaceSelector = allBits; });
-             r.add<Cmd_Context3D_clear>([](auto& c) { c.mask = 7; });
-         }, 0},
-        {"scissor of negative size", one<Cmd_Context3D_setScissorRectangle>([](auto& c) { c.x = INT_MIN, c.w = -5, c.h = INT_MAX; }), 0},
-        {"unknown enumerations", [](Recording& r) {
-             r.add<Cmd_Context3D_setBlendFactors>([](auto& c) { c.sourceFactor = -1, c.destFactor = 99; });
-             r.add<Cmd_Context3D_setDepthTest>([](auto& c) { c.passCompareMode = 255; });
-             r.add<Cmd_Context3D_setCulling>([](auto& c) { c.triangleFaceToCull = -1; });
-             r.add<Cmd_Context3D_setStencilActions>([](auto& c) { c.triangleFace = 9, c.compareMode = -3, c.actionOnBothPass = 77; });
-             r.add<Cmd_Context3D_setStencilReferenceValue>([](auto& c) { c.referenceValue = c.readMask = allBits; });
-             r.add<Cmd_Context3D_setSamplerStateAt>([](auto& c) { c.wrap = -1, c.filter = 9, c.mipfilter = INT_MIN; });
-             r.add<Cmd_Context3D_setVertexBufferAt>([](auto& c) { c.index = 0, c.buffer = 1, c.bufferOffset = -1, c.format = 3; });
-         }, 0},
+         }),
+            3615},
+        {"cube face -1 as target",
+            [](Recording& r) {
+                r.add<Cmd_Context3D_setRenderToTexture>([](auto& c) { c.texture = 3, c.surfaceSelector = allBits; });
+                r.add<Cmd_Context3D_clear>([](auto& c) { c.mask = 7; });
+            },
+            0},
+        {"scissor of negative size",
+            one<Cmd_Context3D_setScissorRectangle>([](auto& c) { c.x = INT_MIN, c.w = -5, c.h = INT_MAX; }), 0},
+        {"unknown enumerations",
+            [](Recording& r) {
+                r.add<Cmd_Context3D_setBlendFactors>([](auto& c) { c.sourceFactor = -1, c.destFactor = 99; });
+                r.add<Cmd_Context3D_setDepthTest>([](auto& c) { c.passCompareMode = 255; });
+                r.add<Cmd_Context3D_setCulling>([](auto& c) { c.triangleFaceToCull = -1; });
+                r.add<Cmd_Context3D_setStencilActions>(
+                    [](auto& c) { c.triangleFace = 9, c.compareMode = -3, c.actionOnBothPass = 77; });
+                r.add<Cmd_Context3D_setStencilReferenceValue>([](auto& c) { c.referenceValue = c.readMask = allBits; });
+                r.add<Cmd_Context3D_setSamplerStateAt>(
+                    [](auto& c) { c.wrap = -1, c.filter = 9, c.mipfilter = INT_MIN; });
+                r.add<Cmd_Context3D_setVertexBufferAt>(
+                    [](auto& c) { c.index = 0, c.buffer = 1, c.bufferOffset = -1, c.format = 3; });
+            },
+            0},
     };
     for (const auto& c : cases) {
         ReplayContext context(19);

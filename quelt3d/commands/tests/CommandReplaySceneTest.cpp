@@ -53,8 +53,8 @@ void addResources(Recording& scene)
 // A 2 x 2 texture of one colour (blue 0x40, green 0x80, red 0xC0), a rectangle target and a cube.
 void addTextures(Recording& scene)
 {
-    const std::vector<std::uint8_t> solid{0x40, 0x80, 0xC0, 0xFF, 0x40, 0x80, 0xC0, 0xFF, 0x40, 0x80, 0xC0, 0xFF,
-        0x40, 0x80, 0xC0, 0xFF};
+    const std::vector<std::uint8_t> solid{
+        0x40, 0x80, 0xC0, 0xFF, 0x40, 0x80, 0xC0, 0xFF, 0x40, 0x80, 0xC0, 0xFF, 0x40, 0x80, 0xC0, 0xFF};
     const auto upload = [solid](auto& c) {
         c.srcw = c.srch = 2, c.srcbytesperline = 8;
         c.srcdataAssign(payload(solid), byteCount(solid));
@@ -70,9 +70,8 @@ void addTextures(Recording& scene)
         .add<Cmd_Context3D_createCubeTexture>([](auto& c) { c.resultId = cube, c.size = 2, c.format = 1; })
         .add<Cmd_CubeTexture3D_beginFullUpload>([](auto& c) { c.textureId = cube; });
     for (std::uint32_t side = 0; side < 6; ++side)
-        scene.add<Cmd_CubeTexture3D_upload>([upload, side](auto& c) { 
-            c.textureId = cube, c.side = side, c.format = 1, upload(c);
-        });
+        scene.add<Cmd_CubeTexture3D_upload>(
+            [upload, side](auto& c) { c.textureId = cube, c.side = side, c.format = 1, upload(c); });
     scene.add<Cmd_CubeTexture3D_endFullUpload>([](auto& c) { c.textureId = cube; });
 }
 
@@ -98,7 +97,8 @@ void addState(Recording& scene)
         })
         .add<Cmd_Context3D_setVertexBufferAt>([](auto& c) { c.index = 0, c.buffer = positions, c.format = float3; })
         .add<Cmd_Context3D_setVertexBufferAt>([](auto& c) { c.index = 1, c.buffer = coordinates, c.format = float2; })
-        .add<Cmd_Context3D_setSamplerStateAt>([](auto& c) { c.sampler = 0, c.wrap = 0, c.filter = 0, c.mipfilter = 0; });
+        .add<Cmd_Context3D_setSamplerStateAt>(
+            [](auto& c) { c.sampler = 0, c.wrap = 0, c.filter = 0, c.mipfilter = 0; });
 }
 
 // The rectangle target cleared green; the left half of the back buffer shows the sampled texture times fc0

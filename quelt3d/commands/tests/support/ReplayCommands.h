@@ -75,8 +75,8 @@ private:
 };
 
 // Assembled programs as an upload command.
-inline void fillProgram(Cmd_Program3D_upload& command, std::uint64_t id, const std::string& vertex,
-    const std::string& fragment)
+inline void fillProgram(
+    Cmd_Program3D_upload& command, std::uint64_t id, const std::string& vertex, const std::string& fragment)
 {
     const auto v = shaders::testing::assembled(vertex, shaders::vertexProgram);
     const auto f = shaders::testing::assembled(fragment, shaders::fragmentProgram);
@@ -92,7 +92,8 @@ inline Recording& addTriangleScene(Recording& scene)
     return scene.add<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = 64; })
         .add<Cmd_Context3D_createProgram>([](auto& c) { c.resultId = 1; })
         .add<Cmd_Program3D_upload>([](auto& c) { fillProgram(c, 1, "mov op, va0", "mov oc, fc0"); })
-        .add<Cmd_Context3D_createVertexBuffer>([](auto& c) { c.resultId = 1, c.numVertices = 3, c.data32PerVertex = 3; })
+        .add<Cmd_Context3D_createVertexBuffer>(
+            [](auto& c) { c.resultId = 1, c.numVertices = 3, c.data32PerVertex = 3; })
         .add<Cmd_VertexBuffer3D_upload>([](auto& c) {
             const std::vector<float> corners{-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
             c.contextId = 1, c.bytesPerVertex = 12, c.numVertices = 3;
