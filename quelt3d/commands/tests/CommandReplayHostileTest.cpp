@@ -88,6 +88,15 @@ TEST(CommandReplay, HostileValuesEndInACodeOrNothing)
                 });
             },
             3675},
+        {"block rows with a wide pitch",
+            [](Recording& r) {
+                r.add<Cmd_Context3D_createTexture>([](auto& c) { c.resultId = 9, c.width = c.height = 64, c.format = 6; });
+                r.add<TexUpload>([](auto& c) {
+                    c.textureId = 9, c.format = 6, c.srcw = c.srch = 64, c.srcbytesperline = 4096;
+                    c.srcdataAssign(payload(std::vector<std::uint8_t>(2048)), 2048);
+                });
+            },
+            0},
         {"short texture payload", textureUpload<TexUpload>([](auto&) {}, 100), 3675},
         {"negative texture upload width", textureUpload<TexUpload>([](auto& c) { c.srcw = -1; }), 3675},
         {"upload wider than its level", textureUpload<TexUpload>([](auto& c) { c.srcw = 65; }), 3675},
