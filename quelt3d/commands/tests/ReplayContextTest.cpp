@@ -4,6 +4,7 @@
 #include "platform/d3d9/TestHooks.h"
 #include "quelt3d/commands/tests/support/ReplayCommands.h"
 #include "quelt3d/context3d/RenderStageD3D9.h"
+#include "quelt3d/context3d/TexturesD3D9.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,33 @@ TEST(ReplayContext, WireFrameDrawsOnlyTheEdges)
     for (int x = 0; x < 64; ++x)
         lit += pixelAt(*canvas, x, 48).r == 255 ? 1 : 0;  // along its bottom edge
     EXPECT_GT(lit, 20);
+}
+
+
+TEST_F(ReplayedTargets, UploadsIntoTheTargetKeepWhatWasRenderedIntoIt)
+{
+    clearInto(1, 1.0f);
+    Recording()
+        .add<Cmd_Texture3D_upload>([](auto& c) {
+            c.textureId = 1, c.format = 1, c.srcw = c.srch = 1, c.miplevel = 5;
+            c.srcdataAssign(payload(std::vector<std::uint8_t>{0, 0, 255, 255}), 4);
+        })
+        .add<Cmd_Context3D_setRenderToTexture>()
+        .replayInto(context);
+    Context3D::TextureD3D9Access* texture = Context3D::AccessD3D9(context.getTexture(1));
+    IDirect3DDevice9* device = context.getRenderStage().direct3DDevice();
+    IDirect3DSurface9* level = texture->levelSurface(0, 0);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(SUCCEEDED(device->CreateOffscreenPlainSurface(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+        nullptr)));
+    ASSERT_TRUE(SUCCEEDED(device->GetRenderTargetData(level, copy)));
+    D3DLOCKED_RECT locked{};
+    ASSERT_TRUE(SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY)));
+    EXPECT_EQ(static_cast<const std::uint8_t*>(locked.pBits)[1], 255) << "green rendered into level 0";
+    copy->UnlockRect();
+    copy->Release();
+    level->Release();
 }
 
 }
