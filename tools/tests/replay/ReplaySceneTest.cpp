@@ -277,13 +277,19 @@ TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
             return runProgram(QUELT3D_REPLAY, arguments);
         };
         const std::string ours = std::string(scene.name) + ".replay.png", again = std::string(scene.name) + ".again.png";
+        // The oracle draws while the capture is replayed.
+        const std::string oracleErrors = (folder() / "oracle.err").string();
+        boost::process::child oracle(boost::process::exe = GL_SCENE,
+                                     boost::process::args = {(folder() / (std::string(scene.name) + ".gl.scene")).string(),
+                                                             (folder() / (std::string(scene.name) + ".gl.png")).string()},
+                                     boost::process::std_out > boost::process::null,
+                                     boost::process::std_err > oracleErrors);
         const DumpOutcome first = replay(ours), second = replay(again);
-        const DumpOutcome oracle = runProgram(GL_SCENE, {(folder() / (std::string(scene.name) + ".gl.scene")).string(),
-                                                         (folder() / (std::string(scene.name) + ".gl.png")).string()});
+        oracle.wait();
         d3d9sw::scenetest::keepSceneFiles();
         ASSERT_EQ(first.status, 0) << scene.name << ": " << first.out << first.err;
         EXPECT_EQ(first.out, "picture 64 64 back-buffer\n") << scene.name;
-        ASSERT_EQ(oracle.status, 0) << scene.name << ": " << oracle.err;
+        ASSERT_EQ(oracle.exit_code(), 0) << scene.name << ": " << telemetry::testing::readText(oracleErrors);
         EXPECT_EQ(readAll(folder() / ours), readAll(folder() / again)) << scene.name;
         d3d9sw::scenetest::Picture replayed = readPicture(folder() / ours, D3DFMT_A8R8G8B8, kSide, kSide);
         d3d9sw::scenetest::Picture drawn =
