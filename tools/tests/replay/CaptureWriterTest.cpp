@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -15,26 +16,23 @@ namespace {
 using namespace quelt3d::commands;
 
 // Values beyond the stream's small integers, negative ones and fractions; resource numbers are the first the
-// decoder hands out.
-void sampleField(std::int32_t& field, int member) { field = -300000000 - member; }
-void sampleField(std::uint32_t& field, int member) { field = 0xFFFFFF00u + std::uint32_t(member); }
-void sampleField(std::uint64_t& field, int member) { field = 5000000000ull + std::uint64_t(member); }
-void sampleField(float& field, int member) { field = -0.5f - float(member); }
+// decoder hands out, and a byte stays a byte.
+void sampleField(std::int32_t& field, int serial) { field = -300000000 - serial; }
+void sampleField(std::uint32_t& field, int serial) { field = 0xFFFFFF00u + std::uint32_t(serial); }
+void sampleField(std::uint64_t& field, int serial) { field = 5000000000ull + std::uint64_t(serial); }
+void sampleField(float& field, int serial) { field = -0.5f - float(serial); }
 void sampleField(bool& field, int) { field = true; }
+
 template <class Field>
-void sample_int(Field& field, int member) { sampleField(field, member); }
-template <class Field>
-void sample_intLow32(Field& field, int member) { sampleField(field, member); }
-template <class Field>
-void sample_uint(Field& field, int member) { sampleField(field, member); }
-void sample_byte(std::uint32_t& field, int member) { field = 200u + std::uint32_t(member); }
-void sample_id(std::uint64_t& field, int member) { sampleField(field, member); }
-void sample_float(float& field, int member) { sampleField(field, member); }
-void sample_boolean(bool& field, int member) { sampleField(field, member); }
-void sample_textureNumber(std::uint64_t& field, int) { field = 1; }
-void sample_programNumber(std::uint64_t& field, int) { field = 1; }
-void sample_indexBufferNumber(std::uint64_t& field, int) { field = 1; }
-void sample_vertexBufferNumber(std::uint64_t& field, int) { field = 1; }
+void sample(Field& field, int serial, std::string_view rule)
+{
+    if (rule.find("Number") != std::string_view::npos)
+        field = Field(1);
+    else if (rule == "byte")
+        field = Field(200 + serial);
+    else
+        sampleField(field, serial);
+}
 
 std::string text(const Command3D& command)
 {
@@ -47,11 +45,10 @@ TEST(CaptureWriter, EveryCallDecodesToTheCommandWritten)
 {
     quelt3d::testing::CaptureWriter writer;
     std::vector<std::string> written;
-#define SAMPLE_VALUE(member, field, rule) sample_##rule(command.field, ++serial);
+#define SAMPLE_VALUE(member, field, rule) sample(command.field, ++serial, #rule);
 #define SAMPLE_BYTES(member, field)                                                                             \
     {                                                                                                           \
-        ++serial;                                                                                               \
-        const std::vector<std::uint8_t> bytes(std::size_t{std::uint32_t(serial)}, std::uint8_t(serial));                      \
+        const std::vector<std::uint8_t> bytes(std::size_t{std::uint32_t(++serial)}, std::uint8_t(7));           \
         command.field##Assign(quelt3d::testing::payloadCopy(bytes), quelt3d::testing::payloadSize(bytes));      \
     }
 #define WRITE_SAMPLE(Call, Base, Word, Id, Method)                                                              \

@@ -23,15 +23,19 @@ using d3d9sw::scenetest::writeVector;
 
 constexpr std::int32_t kFloat4 = 64;  // the vertex buffer format of four floats
 constexpr std::int32_t kBgra = 1, kHalfFloats = 2, kDxt1 = 6, kDxt5 = 8;  // texture formats
+constexpr std::int32_t kZero = 0, kOne = 1, kSourceAlpha = 3, kOneMinusSourceAlpha = 4;  // blend factors
+constexpr std::int32_t kAlways = 0, kEqual = 4;  // compare modes
+constexpr std::int32_t kFrontAndBack = 3, kSet = 7;  // a triangle face and a stencil action
+constexpr std::int32_t kFragmentProgram = 1;  // a program type
 constexpr std::uint32_t kHalfPixelRegister = 255;
 
 // How a fragment program samples stage 0, in both languages.
 struct Sampling {
-    const char* dimension = "2d";    // 2d or cube
-    const char* readMode = "rgba";   // rgba, dxt1 or dxt5
+    const char* dimension = "2d";  // 2d or cube
+    const char* readMode = "rgba";  // rgba, dxt1 or dxt5
     const char* filter = "nearest";  // nearest or linear
-    const char* mip = "mipnone";     // mipnone, mipnearest or miplinear
-    const char* wrap = "clamp";      // clamp or repeat
+    const char* mip = "mipnone";  // mipnone, mipnearest or miplinear
+    const char* wrap = "clamp";  // clamp or repeat
 };
 
 class ReplayScene {
@@ -90,8 +94,9 @@ public:
                "uniform vec4 vc[256];\nout vec4 t0;\n"
                "void main() { gl_Position = a0 + vec4(vc[255].xy * a0.w, 0, 0); t0 = a1; }\n";
         std::ofstream(folder() / (file + ".fs.glsl"))
-            << "#version 450 core\nin vec4 t0;\n" << glslSampler
-            << "uniform vec4 pc[224];\nlayout(location = 0) out vec4 oC0;\nvoid main() { " << glsl << " }\n";
+            << "#version 450 core\nin vec4 t0;\n"
+            << glslSampler << "uniform vec4 pc[224];\nlayout(location = 0) out vec4 oC0;\nvoid main() { " << glsl
+            << " }\n";
         const std::vector<std::uint8_t> vertex =
             quelt3d::testing::vuldProgram(quelt3d::shaders::vertexProgram, "mov op, va0\nmov v0, va1\n");
         const std::vector<std::uint8_t> fragment =
@@ -114,11 +119,12 @@ public:
                                  const std::string& glslAfter = "oC0 = r0;")
     {
         const bool cube = std::string(s.dimension) == "cube";
-        const std::string vuld = std::string("tex ft0, v0, fs0 <") + s.dimension + ", " + s.readMode + ", " +
-                                 s.filter + ", " + s.mip + ", " + s.wrap + ">\n" + vuldAfter;
-        const std::string glsl = std::string("vec4 r0 = texture(s0, ") + (cube ? "t0.xyz" : "t0.xy") + "); " + glslAfter;
+        const std::string vuld = std::string("tex ft0, v0, fs0 <") + s.dimension + ", " + s.readMode + ", " + s.filter +
+                                 ", " + s.mip + ", " + s.wrap + ">\n" + vuldAfter;
+        const std::string glsl =
+            std::string("vec4 r0 = texture(s0, ") + (cube ? "t0.xyz" : "t0.xy") + "); " + glslAfter;
         const std::string filter = std::string(s.filter) == "linear" ? "LINEAR" : "POINT";
-        const std::string mip = std::string(s.mip) == "mipnone" ? "NONE"
+        const std::string mip = std::string(s.mip) == "mipnone"      ? "NONE"
                                 : std::string(s.mip) == "mipnearest" ? "POINT"
                                                                      : "LINEAR";
         const std::string wrap = std::string(s.wrap) == "clamp" ? "CLAMP" : "WRAP";
@@ -168,8 +174,8 @@ public:
                 c.indexBufferId = indexBuffer, c.firstIndex = std::int32_t(firstIndex);
                 c.numTriangles = std::int32_t(triangles);
             },
-            "draw " + std::to_string(firstIndex) + " " + std::to_string(triangles) + " " +
-                std::to_string(vertexCount) + "\n");
+            "draw " + std::to_string(firstIndex) + " " + std::to_string(triangles) + " " + std::to_string(vertexCount) +
+                "\n");
     }
 
     ReplayScene& draw(std::uint64_t indexBuffer, const Mesh& mesh, std::size_t firstIndex, std::size_t triangles)

@@ -49,8 +49,9 @@ void clearsAndBlending(ReplayScene& s)
     const std::size_t opaque = mesh.rectangle(-0.8f, 0.8f, 0.3f, -0.3f, 0.5f, {0.9f, 0.2f, 0.1f, 1});
     const std::size_t veil = mesh.rectangle(-0.2f, 0.5f, 0.9f, -0.9f, 0.5f, {0.1f, 0.3f, 1.0f, 0.4f});
     s.clear({1.5f, -0.5f, 0.25f, 1}).colourProgram(1).mesh(mesh, 1, 1).draw(1, mesh, opaque, 2);
-    s.call<Cmd_Context3D_setBlendFactors>([](Cmd_Context3D_setBlendFactors& c) { c.sourceFactor = 3, c.destFactor = 4; },
-                                          "rs ALPHABLENDENABLE TRUE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n");
+    s.call<Cmd_Context3D_setBlendFactors>(
+        [](Cmd_Context3D_setBlendFactors& c) { c.sourceFactor = kSourceAlpha, c.destFactor = kOneMinusSourceAlpha; },
+        "rs ALPHABLENDENABLE TRUE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n");
     s.draw(1, mesh, veil, 2);
 }
 
@@ -71,17 +72,19 @@ void depthAndStencil(ReplayScene& s)
         "rs STENCILENABLE TRUE\nrs STENCILREF 1\nrs STENCILMASK 255\nrs STENCILWRITEMASK 255\n");
     s.call<Cmd_Context3D_setStencilActions>(
         [](Cmd_Context3D_setStencilActions& c) {
-            c.triangleFace = 3, c.compareMode = 0, c.actionOnBothPass = 7;
+            c.triangleFace = kFrontAndBack, c.compareMode = kAlways, c.actionOnBothPass = kSet;
         },
         "rs STENCILFUNC ALWAYS\nrs STENCILPASS REPLACE\nrs STENCILFAIL KEEP\nrs STENCILZFAIL KEEP\n");
-    s.call<Cmd_Context3D_setDepthTest>([](Cmd_Context3D_setDepthTest& c) { c.depthMask = false, c.passCompareMode = 0; },
-                                       "rs ZFUNC ALWAYS\nrs ZWRITEENABLE FALSE\n");
+    s.call<Cmd_Context3D_setDepthTest>(
+        [](Cmd_Context3D_setDepthTest& c) { c.depthMask = false, c.passCompareMode = kAlways; },
+        "rs ZFUNC ALWAYS\nrs ZWRITEENABLE FALSE\n");
     s.draw(1, mesh, mark, 2);
     s.call<Cmd_Context3D_setColorMask>(
         [](Cmd_Context3D_setColorMask& c) { c.red = true, c.green = true, c.blue = true, c.alpha = true; },
         "rs COLORWRITEENABLE 15\n");
-    s.call<Cmd_Context3D_setStencilActions>([](Cmd_Context3D_setStencilActions& c) { c.triangleFace = 3, c.compareMode = 4; },
-                                            "rs STENCILFUNC EQUAL\nrs STENCILPASS KEEP\n");
+    s.call<Cmd_Context3D_setStencilActions>(
+        [](Cmd_Context3D_setStencilActions& c) { c.triangleFace = kFrontAndBack, c.compareMode = kEqual; },
+        "rs STENCILFUNC EQUAL\nrs STENCILPASS KEEP\n");
     s.draw(1, mesh, yellow, 2);
 }
 
@@ -102,12 +105,12 @@ void mipMappedQuads(ReplayScene& s)
     const float spans[] = {0.9f, 1.7f, 3.3f, 6.2f};  // texture spans of a 16-pixel cell: levels 0 to 3
     for (int index = 0; index < 4; ++index) {
         const float x = -1.0f + 0.5f * float(index), u = 0.0033f, v = 0.0033f, span = spans[index];
-        cells.push_back(mesh.quad({x, 0.5f, 0.5f, 1}, {x + 0.5f, 0.5f, 0.5f, 1}, {x, 0, 0.5f, 1}, {x + 0.5f, 0, 0.5f, 1},
-                                  {u, v, 0, 1}, {u + span, v, 0, 1}, {u, v + span, 0, 1}, {u + span, v + span, 0, 1}));
+        cells.push_back(mesh.quad({x, 0.5f, 0.5f, 1}, {x + 0.5f, 0.5f, 0.5f, 1}, {x, 0, 0.5f, 1},
+                                  {x + 0.5f, 0, 0.5f, 1}, {u, v, 0, 1}, {u + span, v, 0, 1}, {u, v + span, 0, 1},
+                                  {u + span, v + span, 0, 1}));
     }
     const std::size_t big = mesh.quad({-kEdge, -0.1f, 0.5f, 1}, {kEdge, -0.1f, 0.5f, 1}, {-kEdge, -kEdge, 0.5f, 1},
-                                      {kEdge, -kEdge, 0.5f, 1},
-                                      {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
+                                      {kEdge, -kEdge, 0.5f, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
     s.clear({0, 0, 0, 1}).texture({1, false, kBgra, "A8R8G8B8", 16, 16, 5, false, bytes}).sample(1);
     s.samplingProgram(1, {"2d", "rgba", "nearest", "mipnearest", "repeat"}).mesh(mesh, 1, 1);
     for (const std::size_t cell : cells)
@@ -122,8 +125,9 @@ void compressedTextures(ReplayScene& s)
     Mesh mesh(kSide, kSide);
     const std::size_t left = mesh.quad({-kEdge, kEdge, 0.5f, 1}, {0, kEdge, 0.5f, 1}, {-kEdge, -kEdge, 0.5f, 1},
                                        {0, -kEdge, 0.5f, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
-    const std::size_t right = mesh.quad({0, kEdge, 0.5f, 1}, {kEdge, kEdge, 0.5f, 1}, {0, -kEdge, 0.5f, 1},
-                                        {kEdge, -kEdge, 0.5f, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
+    const std::size_t right =
+        mesh.quad({0, kEdge, 0.5f, 1}, {kEdge, kEdge, 0.5f, 1}, {0, -kEdge, 0.5f, 1}, {kEdge, -kEdge, 0.5f, 1},
+                  {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
     s.clear({0, 0, 0, 0}).mesh(mesh, 1, 1);
     s.texture({1, false, kDxt1, "DXT1", 8, 8, 1, false, dxt1}).sample(1);
     s.samplingProgram(1, {"2d", "dxt1", "nearest", "mipnone", "clamp"}).draw(1, mesh, left, 2);
@@ -161,10 +165,9 @@ void renderToTextures(ReplayScene& s)
                                              mesh.vertex({-0.35f, -0.85f, 0.5f, 1}, {0, 0, 1, 1})});
     const std::size_t show2d = mesh.quad({-kEdge, kEdge, 0.5f, 1}, {0, kEdge, 0.5f, 1}, {-kEdge, -kEdge, 0.5f, 1},
                                          {0, -kEdge, 0.5f, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
-    const std::size_t showCube = mesh.quad({0, kEdge, 0.5f, 1}, {kEdge, kEdge, 0.5f, 1}, {0, -kEdge, 0.5f, 1},
-                                           {kEdge, -kEdge, 0.5f, 1},
-                                           {-0.95f, -1, 0.93f, 1}, {0.95f, -1, 0.93f, 1}, {-0.95f, -1, -0.93f, 1},
-                                           {0.95f, -1, -0.93f, 1});
+    const std::size_t showCube =
+        mesh.quad({0, kEdge, 0.5f, 1}, {kEdge, kEdge, 0.5f, 1}, {0, -kEdge, 0.5f, 1}, {kEdge, -kEdge, 0.5f, 1},
+                  {-0.95f, -1, 0.93f, 1}, {0.95f, -1, 0.93f, 1}, {-0.95f, -1, -0.93f, 1}, {0.95f, -1, -0.93f, 1});
     s.clear({0, 0, 0, 1}).mesh(mesh, 1, 1).colourProgram(1);
     s.texture({1, false, kBgra, "A8R8G8B8", 32, 32, 1, true, plain}).renderTo(1, 32, 32);
     s.clear({0.2f, 0.2f, 0.6f, 1}).draw(1, mesh, triangle, 1).renderToBackBuffer(kSide, kSide).sample(1);
@@ -186,17 +189,19 @@ void floatTarget(ReplayScene& s)
     s.clear({0, 0, 0, 1}).mesh(mesh, 1, 1).colourProgram(1);
     s.texture({1, false, kHalfFloats, "A16B16G16R16F", 16, 16, 1, true, std::vector<std::uint8_t>(16 * 16 * 8)});
     s.renderTo(1, 16, 16).clear({0.5f, 0.25f, 2.0f, 1}).draw(1, mesh, bright, 2);
-    s.call<Cmd_Context3D_setBlendFactors>([](Cmd_Context3D_setBlendFactors& c) { c.sourceFactor = 3, c.destFactor = 4; },
-                                          "rs ALPHABLENDENABLE TRUE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n");
+    s.call<Cmd_Context3D_setBlendFactors>(
+        [](Cmd_Context3D_setBlendFactors& c) { c.sourceFactor = kSourceAlpha, c.destFactor = kOneMinusSourceAlpha; },
+        "rs ALPHABLENDENABLE TRUE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n");
     s.draw(1, mesh, veil, 2);
-    s.call<Cmd_Context3D_setBlendFactors>([](Cmd_Context3D_setBlendFactors& c) { c.sourceFactor = 1, c.destFactor = 0; },
-                                          "rs ALPHABLENDENABLE FALSE\n");
+    s.call<Cmd_Context3D_setBlendFactors>(
+        [](Cmd_Context3D_setBlendFactors& c) { c.sourceFactor = kOne, c.destFactor = kZero; },
+        "rs ALPHABLENDENABLE FALSE\n");
     s.renderToBackBuffer(kSide, kSide).sample(1);
     s.samplingProgram(2, {"2d", "rgba", "nearest", "mipnone", "clamp"}, "mul ft0, ft0, fc0\nadd oc, ft0, fc1\n",
                       "oC0 = r0 * pc[0] + pc[1];");
     s.call<Cmd_Context3D_setProgramConstants>(
         [&](Cmd_Context3D_setProgramConstants& c) {
-            c.programType = 1, c.firstRegister = 0, c.numRegisters = 2;
+            c.programType = kFragmentProgram, c.firstRegister = 0, c.numRegisters = 2;
             c.dataAssign(quelt3d::testing::payloadCopy(scale), quelt3d::testing::payloadSize(scale));
         },
         "psc 0 0.25 0.25 0.25 0.5\npsc 1 0.3 0.3 0.3 0.2\n");
@@ -212,12 +217,14 @@ void bigMesh(ReplayScene& s)
     for (std::uint32_t y = 0; y < rows; ++y)
         for (std::uint32_t x = 0; x < columns; ++x) {
             const float u = float(x) / float(columns - 1), v = float(y) / float(rows - 1);
-            vertices.insert(vertices.end(), {kEdge * (2.0f * u - 1.0f) + 0.5f / kSide,
-                                             kEdge * (1.0f - 2.0f * v) - 0.5f / kSide, 0.5f, 1, u, v,
-                                             0.5f + 0.5f * u * v, 1});
+            vertices.insert(vertices.end(),
+                            {kEdge * (2.0f * u - 1.0f) + 0.5f / kSide, kEdge * (1.0f - 2.0f * v) - 0.5f / kSide, 0.5f,
+                             1, u, v, 0.5f + 0.5f * u * v, 1});
         }
     // Cells of 7 x 9 vertices keep the triangles larger than a pixel; the last row and column close the grid.
-    const auto step = [](std::uint32_t at, std::uint32_t by, std::uint32_t count) { return std::min(at + by, count - 1); };
+    const auto step = [](std::uint32_t at, std::uint32_t by, std::uint32_t count) {
+        return std::min(at + by, count - 1);
+    };
     for (std::uint32_t y = 0; y + 1 < rows; y = step(y, 9, rows))
         for (std::uint32_t x = 0; x + 1 < columns; x = step(x, 7, columns)) {
             const std::uint32_t a = y * columns + x, b = y * columns + step(x, 7, columns);
@@ -227,9 +234,8 @@ void bigMesh(ReplayScene& s)
     writeVector("bigmesh.vb", vertices);
     writeVector("bigmesh.ib", indices);
     s.clear({0, 0, 0, 1}).colourProgram(1).vertices(1, vertices);
-    s.call<Cmd_Context3D_createIndexBuffer>([&](Cmd_Context3D_createIndexBuffer& c) {
-        c.resultId = 1, c.numIndices = std::int32_t(indices.size());
-    });
+    s.call<Cmd_Context3D_createIndexBuffer>(
+        [&](Cmd_Context3D_createIndexBuffer& c) { c.resultId = 1, c.numIndices = std::int32_t(indices.size()); });
     s.call<Cmd_IndexBuffer3D_upload32>(
         [&](Cmd_IndexBuffer3D_upload32& c) {
             c.indexBufferId = 1, c.count = std::int32_t(indices.size());
@@ -276,14 +282,15 @@ TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
             arguments.back() = (folder() / out).string();
             return runProgram(QUELT3D_REPLAY, arguments);
         };
-        const std::string ours = std::string(scene.name) + ".replay.png", again = std::string(scene.name) + ".again.png";
+        const std::string ours = std::string(scene.name) + ".replay.png",
+                          again = std::string(scene.name) + ".again.png";
         // The oracle draws while the capture is replayed.
         const std::string oracleErrors = (folder() / "oracle.err").string();
-        boost::process::child oracle(boost::process::exe = GL_SCENE,
-                                     boost::process::args = {(folder() / (std::string(scene.name) + ".gl.scene")).string(),
-                                                             (folder() / (std::string(scene.name) + ".gl.png")).string()},
-                                     boost::process::std_out > boost::process::null,
-                                     boost::process::std_err > oracleErrors);
+        boost::process::child oracle(
+            boost::process::exe = GL_SCENE,
+            boost::process::args = {(folder() / (std::string(scene.name) + ".gl.scene")).string(),
+                                    (folder() / (std::string(scene.name) + ".gl.png")).string()},
+            boost::process::std_out > boost::process::null, boost::process::std_err > oracleErrors);
         const DumpOutcome first = replay(ours), second = replay(again);
         oracle.wait();
         d3d9sw::scenetest::keepSceneFiles();
