@@ -9,6 +9,9 @@
 #include "quelt3d/context3d/TextureFormats.h"
 #include "quelt3d/shaders/VuldError.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace quelt3d::commands {
 
 namespace {
