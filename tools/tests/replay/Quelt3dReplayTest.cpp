@@ -1,5 +1,6 @@
 // quelt3d-replay's command line: usage, captures it cannot use, command numbers, error lines and the picture chosen.
 #include "quelt3d/commands/tests/support/CaptureWriter.h"
+#include "tools/tests/replay/ReplayScene.h"
 #include "tools/tests/support/DumpProgram.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ CaptureWriter& backBuffer(CaptureWriter& writer, std::int32_t width, std::int32_
     });
 }
 
-// The first pixel of a PNG as red, green, blue, alpha; zeros when it cannot be read.
-std::array<int, 4> firstPixel(const std::string& path)
+// The pixel at (x, y) of a PNG as red, green, blue, alpha; zeros when it cannot be read.
+std::array<int, 4> pixelAt(const std::string& path, std::size_t x, std::size_t y)
 {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -54,9 +55,32 @@ std::array<int, 4> firstPixel(const std::string& path)
         rgba.resize(PNG_IMAGE_SIZE(image));
         png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
     }
-    if (rgba.size() < 4)
+    const std::size_t at = (y * image.width + x) * 4;
+    if (rgba.size() < at + 4)
         return {0, 0, 0, 0};
-    return {rgba[0], rgba[1], rgba[2], rgba[3]};
+    return {rgba[at], rgba[at + 1], rgba[at + 2], rgba[at + 3]};
+}
+
+// A green quad over a red clear, then an upload into a level the texture does not have.
+std::uint64_t writeChecksCapture(std::string& uploadText)
+{
+    replaytest::ReplayScene scene("checks", 64, 64, false);
+    replaytest::Mesh mesh(64, 64);
+    const std::size_t quad = mesh.rectangle(-0.97f, 0.97f, 0.97f, -0.97f, 0.5f, {0, 1, 0, 1});
+    scene.clear({1, 0, 0, 1}).colourProgram(1).mesh(mesh, 1, 1).draw(1, mesh, quad, 2);
+    const std::vector<std::uint8_t> texels(8 * 8 * 4, 0x80);
+    scene.capture()
+        .call<Cmd_Context3D_createTexture>([](Cmd_Context3D_createTexture& c) {
+            c.resultId = 1, c.width = 8, c.height = 8, c.format = replaytest::kBgra;
+        })
+        .call<Cmd_Texture3D_upload>([&](Cmd_Texture3D_upload& c) {
+            c.textureId = 1, c.format = replaytest::kBgra, c.srcw = 8, c.srch = 8, c.srcbytesperline = 32;
+            c.miplevel = 9;
+            c.srcdataAssign(quelt3d::testing::payloadCopy(texels), quelt3d::testing::payloadSize(texels));
+            uploadText = shortText(c);
+        });
+    scene.save();
+    return scene.commands();
 }
 
 struct Case {
@@ -65,7 +89,8 @@ struct Case {
     int status;
     std::string out;
     std::string err;                  // a part of the errors
-    std::array<int, 4> pixel = {};  // the picture's first pixel when it was written
+    std::array<int, 4> pixel = {};  // the picture's pixel at `at` when it was written
+    std::array<std::size_t, 2> at = {0, 0};
 };
 
 TEST(Quelt3dReplay, ExitStatusesAndLines)
@@ -92,6 +117,10 @@ TEST(Quelt3dReplay, ExitStatusesAndLines)
     clearTo(face, 0, 1, 0);
     face.save(temporary("face.kvl"));
 
+    std::string uploadText;
+    const std::string checks = temporary("checks.kvl"), last = std::to_string(writeChecksCapture(uploadText));
+    const std::string uploadError = "error 3675 command " + last + ": " + uploadText + "\n";
+
     const std::string png = temporary("out.png");
     const Case cases[] = {
         {"no arguments", {}, 2, "", "usage: quelt3d-replay"},
@@ -107,8 +136,14 @@ TEST(Quelt3dReplay, ExitStatusesAndLines)
         {"normal mode", {"--normal", temporary("uncleared.kvl"), "1", png}, 4, "no picture\n", ""},
         {"back buffer", {"--version", "19", temporary("red.kvl"), "3", png}, 0, "picture 64 32 back-buffer\n", "",
          {255, 0, 0, 255}},
-        {"cube face", {"--wireframe", temporary("face.kvl"), "4", png}, 0, "picture 16 16 texture 1 face 3\n", "",
+        {"cube face", {temporary("face.kvl"), "4", png}, 0, "picture 16 16 texture 1 face 3\n", "",
          {0, 255, 0, 255}},
+        {"texture format check", {checks, last, png}, 0, uploadError + "picture 64 64 back-buffer\n", "",
+         {0, 255, 0, 255}, {16, 8}},
+        {"no texture format check before 17", {"--version", "16", checks, last, png}, 0,
+         "picture 64 64 back-buffer\n", "", {0, 255, 0, 255}, {16, 8}},
+        {"wire frame", {"--wireframe", checks, last, png}, 0, uploadError + "picture 64 64 back-buffer\n", "",
+         {255, 0, 0, 255}, {16, 8}},
         {"picture not written", {temporary("red.kvl"), "2", temporary("absent/out.png")}, 1,
          "picture 64 32 back-buffer\n", "quelt3d-replay: cannot write"},
     };
@@ -119,8 +154,9 @@ TEST(Quelt3dReplay, ExitStatusesAndLines)
         EXPECT_EQ(outcome.out, c.out) << c.name;
         EXPECT_NE(outcome.err.find(c.err), std::string::npos) << c.name << ": " << outcome.err;
         EXPECT_EQ(std::filesystem::exists(png), c.status == 0) << c.name;
-        if (c.status == 0)
-            EXPECT_EQ(firstPixel(png), c.pixel) << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(pixelAt(png, c.at[0], c.at[1]), c.pixel) << c.name;
+        }
     }
 }
 
