@@ -1,0 +1,246 @@
+// The seeded heavy 1920x1080 frame written as a capture of recorded 3D calls, decoded, and replayed from command 1
+// to its present into a fresh replay context, beside llvmpipe drawing the same frame in the same run. The time
+// inside the device is the sum of its calls' times, taken by forwarding devices (bench/support/DeviceTime); the
+// rest of the replay is outside it. The picture is compared once with llvmpipe's.
+#include "bench/support/DeviceTime.h"
+#include "bench/support/HeavyFrame.h"
+#include "bench/support/HeavyFrameCommands.h"
+#include "quelt3d/ReplayContext.h"
+#include "quelt3d/commands/Commands.h"
+#include "quelt3d/commands/tests/support/CaptureWriter.h"
+#include "tools/CaptureDecoding.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using threed::bench::HeavyFrame;
+
+constexpr std::uint32_t kSeed = 20261213;
+constexpr int kReplays = 5;
+constexpr int kOracleExtra = 20;
+constexpr const char* kProgram = "bench_replay_frame";
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The capture decoded into recorded commands, held by the database.
+struct DecodedCapture {
+    telemetry::TelemetryDataBase database{0};
+    std::vector<quelt3d::commands::Command3D*> commands;  // command 1 first
+};
+
+// Decodes the capture as the drivers do; false (told on stderr) when it cannot be.
+bool decode(const std::filesystem::path& path, DecodedCapture& capture)
+{
+    std::ifstream in;
+    telemetry::TelemetryDataBaseBuilder builder(capture.database, false);
+    if (!telemetry::openCapture(in, kProgram, path.string(), std::cerr) ||
+        telemetry::decodeCapture(in, kProgram, path.string(), telemetry::PiecePlan::asRead(), capture.database,
+                                 builder, std::cerr) != telemetry::CaptureDecoding::decoded)
+        return false;
+    for (std::uint32_t i = 1; i < capture.database.threeDCommands.size(); ++i)
+        capture.commands.push_back(capture.database.threeDCommands.at(i));
+    return true;
+}
+
+struct Replay {
+    double construction = 0.0;
+    double seconds = 0.0;
+    threed::bench::DeviceTime device;
+    int errors = 0;
+    std::string firstError;
+};
+
+// Replays every command into a new context (debug mode, so that a failed clear or draw shows as an error);
+// `picture` receives the back buffer when given.
+Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool timeDevice,
+              std::vector<std::uint8_t>* picture = nullptr)
+{
+    Replay result;
+    const Clock::time_point made = Clock::now();
+    quelt3d::ReplayContext context(17);
+    result.construction = secondsSince(made);
+    context.setDebugMode(true);
+    threed::bench::setDeviceTiming(timeDevice);
+    threed::bench::resetDeviceTime();
+    const Clock::time_point start = Clock::now();
+    for (quelt3d::commands::Command3D* command : commands) {
+        try {
+            command->replay(context);
+        } catch (int code) {
+            if (result.errors++ == 0)
+                result.firstError = std::to_string(code) + " at command " + std::to_string(command->commandId);
+        }
+    }
+    result.seconds = secondsSince(start);
+    result.device = threed::bench::deviceTime();
+    threed::bench::setDeviceTiming(false);
+    if (picture) {
+        const std::unique_ptr<quelt3d::ReplayCanvas> canvas =
+            context.blitToCanvas(HeavyFrame::width, HeavyFrame::height, false);
+        if (canvas->lockBeforeReading()) {
+            const std::uint8_t* data = canvas->getData();
+            picture->assign(data, data + canvas->getBytesPerRow() * canvas->getHeight());
+            canvas->unlockAfterReading();
+        }
+    }
+    return result;
+}
+
+// The best of `kReplays` replays.
+Replay bestReplay(const std::vector<quelt3d::commands::Command3D*>& commands, bool timeDevice)
+{
+    Replay best;
+    for (int i = 0; i < kReplays; ++i) {
+        const Replay next = replay(commands, timeDevice);
+        if (i == 0 || next.seconds < best.seconds)
+            best = next;
+    }
+    return best;
+}
+
+double commandSeconds(const std::string& command)
+{
+    double best = 1e30;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const Clock::time_point start = Clock::now();
+        if (std::system(command.c_str()) != 0)
+            return -1.0;
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+// Frames per second of gl-scene under `environment`, from a scene of one frame and one of 1 + kOracleExtra.
+double oracleFramesPerSecond(const std::string& environment, const std::filesystem::path& one,
+                             const std::filesystem::path& many, const std::filesystem::path& out)
+{
+    const std::string prefix = environment + " '" GL_SCENE "' ";
+    const double single = commandSeconds(prefix + "'" + one.string() + "' '" + out.string() + "'");
+    const double repeated = commandSeconds(prefix + "'" + many.string() + "' '" + out.string() + "'");
+    if (single < 0 || repeated < 0 || repeated <= single)
+        return 0.0;
+    return double(kOracleExtra) / (repeated - single);
+}
+
+// A PNG's pixels as blue, green, red, alpha; empty when it cannot be read.
+std::vector<std::uint8_t> readPng(const std::filesystem::path& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) ||
+        image.width != std::uint32_t(HeavyFrame::width) || image.height != std::uint32_t(HeavyFrame::height))
+        return {};
+    return pixels;
+}
+
+// Pixels with a channel more than 2 steps away from the other picture's (the oracle tests' measure).
+std::size_t differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    std::size_t differing = 0;
+    for (std::size_t pixel = 0; pixel + 4 <= a.size(); pixel += 4)
+        for (std::size_t c = 0; c < 4; ++c)
+            if (std::abs(int(a[pixel + c]) - int(b[pixel + c])) > 2) {
+                ++differing;
+                break;
+            }
+    return differing;
+}
+
+void printComparison(const std::vector<std::uint8_t>& replayed, const std::vector<std::uint8_t>& oracle)
+{
+    const std::size_t pixels = std::size_t(HeavyFrame::width) * HeavyFrame::height;
+    if (replayed.size() != pixels * 4 || oracle.size() != pixels * 4) {
+        std::printf("  picture beside llvmpipe:      not compared (a picture is missing)\n");
+        return;
+    }
+    const std::size_t differing = differingPixels(replayed, oracle);
+    std::printf("  picture beside llvmpipe:      %zu of %zu pixels (%.4f %%) differ by more than 2 steps in a channel: "
+                "%s the oracle's tolerance of 0.1 %%\n",
+                differing, pixels, 100.0 * double(differing) / double(pixels),
+                differing * 1000 <= pixels ? "within" : "OUTSIDE");
+}
+
+}
+
+int main()
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_replay_frame";
+    std::filesystem::create_directories(folder);
+
+    // The capture, written and decoded outside the timing.
+    quelt3d::testing::CaptureWriter writer;
+    std::uint64_t payloadBytes = 0;
+    for (const auto& command : threed::bench::heavyFrameCommands(threed::bench::makeHeavyFrame(kSeed))) {
+        writer.write(*command);
+        payloadBytes += std::uint64_t(command->getDataSize());
+    }
+    writer.frame();
+    const std::filesystem::path capturePath = folder / "heavy.capture";
+    if (!writer.save(capturePath.string())) {
+        std::fprintf(stderr, "%s: cannot write %s\n", kProgram, capturePath.c_str());
+        return 1;
+    }
+    DecodedCapture capture;
+    if (!decode(capturePath, capture))
+        return 1;
+    if (capture.commands.size() != writer.calls()) {
+        std::fprintf(stderr, "%s: %zu commands decoded of %llu written\n", kProgram, capture.commands.size(),
+                     static_cast<unsigned long long>(writer.calls()));
+        return 1;
+    }
+
+    std::vector<std::uint8_t> replayed;
+    const Replay first = replay(capture.commands, false, &replayed);
+    const Replay timed = bestReplay(capture.commands, true);
+    const Replay plain = bestReplay(capture.commands, false);
+
+    const std::filesystem::path one = threed::bench::writeHeavyFrameCorrected(folder, kSeed, 1);
+    const std::filesystem::path many = threed::bench::writeHeavyFrameCorrected(folder, kSeed, 1 + kOracleExtra);
+    const std::filesystem::path oraclePicture = folder / "oracle.png";
+    const double single = oracleFramesPerSecond("LP_NUM_THREADS=1", one, many, oraclePicture);
+    const double threaded = oracleFramesPerSecond("", one, many, oraclePicture);
+    const std::string drawOne = "'" GL_SCENE "' '" + one.string() + "' '" + oraclePicture.string() + "'";
+    const std::vector<std::uint8_t> oracle =
+        std::system(drawOne.c_str()) == 0 ? readPng(oraclePicture) : std::vector<std::uint8_t>{};
+
+    const double outside = timed.seconds - timed.device.seconds;
+    std::printf("heavy 1920x1080 frame as a capture (200 draws, overdraw 4, depth, a 17-instruction Vuld fragment "
+                "program with 2 mip-mapped fetches, a quarter blended)\n");
+    std::printf("  capture:                      %zu commands, %.1f MB of payloads, %zu bytes written\n",
+                capture.commands.size(), double(payloadBytes) / 1e6, writer.bytes().size());
+    std::printf("  replay errors:                %d%s%s\n", first.errors, first.errors ? ", first " : "",
+                first.firstError.c_str());
+    std::printf("  context construction:         %8.3f ms\n", timed.construction * 1e3);
+    std::printf("  replay, command 1 to present: %8.3f ms (%.3f frames/s), best of %d\n", timed.seconds * 1e3,
+                1.0 / timed.seconds, kReplays);
+    std::printf("    inside the device:          %8.3f ms in %llu calls\n", timed.device.seconds * 1e3,
+                static_cast<unsigned long long>(timed.device.calls));
+    std::printf("    outside the device:         %8.3f ms = %.2f %% of the replay\n", outside * 1e3,
+                100.0 * outside / timed.seconds);
+    std::printf("  replay without call timing:   %8.3f ms (%.3f frames/s)\n", plain.seconds * 1e3, 1.0 / plain.seconds);
+    std::printf("  llvmpipe, LP_NUM_THREADS=1:   %8.3f frames/s\n", single);
+    std::printf("  llvmpipe, default threads:    %8.3f frames/s\n", threaded);
+    std::printf("  replay / llvmpipe 1 thread:   %8.3f\n", single > 0 ? 1.0 / plain.seconds / single : 0.0);
+    std::printf("  replay / llvmpipe default:    %8.3f\n", threaded > 0 ? 1.0 / plain.seconds / threaded : 0.0);
+    printComparison(replayed, oracle);
+    std::filesystem::remove_all(folder);
+    return 0;
+}
