@@ -25,6 +25,12 @@ void Resource::release()
         delete this;
 }
 
+void Resource::renewSerial()
+{
+    if (stage_)
+        serial_ = stage_->nextSerial();
+}
+
 void Resource::setAccounting(int kind, std::uint64_t bytes)
 {
     accountedKind_ = kind;

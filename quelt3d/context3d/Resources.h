@@ -35,6 +35,8 @@ public:
     void retain() { ++references_; }
     void release();
     std::uint32_t serial() const { return serial_; }
+    // Takes the stage's next serial, so that what caches the resource by serial sees it as changed.
+    void renewSerial();
     std::uint32_t references() const { return references_; }
     RenderStage* stage() const { return stage_; }
     bool belongsTo(const RenderStage& stage) const { return stage_ == &stage; }
@@ -73,6 +75,8 @@ public:
 
     std::int32_t usedFormat() const { return usedFormat_; }
     std::int32_t recordedFormat() const { return recordedFormat_; }
+    // The format the recording named, when the texture was made in another (its data is transcoded).
+    void setRecordedFormat(std::int32_t format) { recordedFormat_ = format; }
     std::uint32_t streamingLevels() const { return streamingLevels_; }
     bool isStreaming() const { return streamingLevels_ != 0; }
     std::int32_t width() const { return width_; }
