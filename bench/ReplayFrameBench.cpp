@@ -1,7 +1,10 @@
 // The seeded heavy 1920x1080 frame written as a capture of recorded 3D calls, decoded, and replayed from command 1
 // to its present into a fresh replay context, beside llvmpipe drawing the same frame in the same run. The time
 // inside the device is the sum of its calls' times, taken by forwarding devices (bench/support/DeviceTime); the
-// rest of the replay is outside it. The picture is compared once with llvmpipe's.
+// rest of the replay is outside it. The picture is compared once with llvmpipe's and with d3d9sw-scene's, both drawing
+// the frame with the half-pixel correction that the translated Vuld vertex programs apply. llvmpipe's frames are timed
+// as bench_d3d9_frame times them (21 frames less one), so its set-up drops out; the replay's time holds the uploads
+// and the program's translation.
 #include "bench/support/DeviceTime.h"
 #include "bench/support/HeavyFrame.h"
 #include "bench/support/HeavyFrameCommands.h"
@@ -18,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -81,8 +85,11 @@ Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool t
         try {
             command->replay(context);
         } catch (int code) {
-            if (result.errors++ == 0)
-                result.firstError = std::to_string(code) + " at command " + std::to_string(command->commandId);
+            if (result.errors++ == 0) {
+                std::ostringstream text;
+                text << code << " at command " << command->commandId << ": " << *command;
+                result.firstError = text.str();
+            }
         }
     }
     result.seconds = secondsSince(start);
@@ -110,6 +117,35 @@ Replay bestReplay(const std::vector<quelt3d::commands::Command3D*>& commands, bo
             best = next;
     }
     return best;
+}
+
+// Writes the frame's calls as a capture at `path`; false (told on stderr) when it cannot be written.
+bool writeCapture(const std::filesystem::path& path, std::uint64_t& calls, std::uint64_t& payloadBytes)
+{
+    quelt3d::testing::CaptureWriter writer;
+    for (const auto& command : threed::bench::heavyFrameCommands(threed::bench::makeHeavyFrame(kSeed))) {
+        writer.write(*command);
+        payloadBytes += std::uint64_t(command->getDataSize());
+    }
+    writer.frame();
+    calls = writer.calls();
+    if (writer.save(path.string()))
+        return true;
+    std::fprintf(stderr, "%s: cannot write %s\n", kProgram, path.c_str());
+    return false;
+}
+
+void printReplay(const Replay& timed, const Replay& plain)
+{
+    const double outside = timed.seconds - timed.device.seconds;
+    std::printf("  context construction:         %8.3f ms\n", timed.construction * 1e3);
+    std::printf("  replay, command 1 to present: %8.3f ms (%.3f frames/s), best of %d\n", timed.seconds * 1e3,
+                1.0 / timed.seconds, kReplays);
+    std::printf("    inside the device:          %8.3f ms in %llu calls\n", timed.device.seconds * 1e3,
+                static_cast<unsigned long long>(timed.device.calls));
+    std::printf("    outside the device:         %8.3f ms = %.2f %% of the replay\n", outside * 1e3,
+                100.0 * outside / timed.seconds);
+    std::printf("  replay without call timing:   %8.3f ms (%.3f frames/s)\n", plain.seconds * 1e3, 1.0 / plain.seconds);
 }
 
 double commandSeconds(const std::string& command)
@@ -151,12 +187,21 @@ std::vector<std::uint8_t> readPng(const std::filesystem::path& path)
     return pixels;
 }
 
-// Pixels with a channel more than 2 steps away from the other picture's (the oracle tests' measure).
+// The picture `program` draws of `scene`; empty when it fails.
+std::vector<std::uint8_t> drawnPicture(const char* program, const std::filesystem::path& scene,
+                                       const std::filesystem::path& out)
+{
+    const std::string command = std::string("'") + program + "' '" + scene.string() + "' '" + out.string() + "'";
+    return std::system(command.c_str()) == 0 ? readPng(out) : std::vector<std::uint8_t>{};
+}
+
+// Pixels with a colour channel more than 2 steps away from the other picture's (the oracle tests' measure). Alpha
+// is left out: the canvas reads every pixel opaque.
 std::size_t differingPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
 {
     std::size_t differing = 0;
     for (std::size_t pixel = 0; pixel + 4 <= a.size(); pixel += 4)
-        for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t c = 0; c < 3; ++c)
             if (std::abs(int(a[pixel + c]) - int(b[pixel + c])) > 2) {
                 ++differing;
                 break;
@@ -164,18 +209,16 @@ std::size_t differingPixels(const std::vector<std::uint8_t>& a, const std::vecto
     return differing;
 }
 
-void printComparison(const std::vector<std::uint8_t>& replayed, const std::vector<std::uint8_t>& oracle)
+void printComparison(const char* label, const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
 {
     const std::size_t pixels = std::size_t(HeavyFrame::width) * HeavyFrame::height;
-    if (replayed.size() != pixels * 4 || oracle.size() != pixels * 4) {
-        std::printf("  picture beside llvmpipe:      not compared (a picture is missing)\n");
+    if (a.size() != pixels * 4 || b.size() != pixels * 4) {
+        std::printf("  %-30s not compared (a picture is missing)\n", label);
         return;
     }
-    const std::size_t differing = differingPixels(replayed, oracle);
-    std::printf("  picture beside llvmpipe:      %zu of %zu pixels (%.4f %%) differ by more than 2 steps in a channel: "
-                "%s the oracle's tolerance of 0.1 %%\n",
-                differing, pixels, 100.0 * double(differing) / double(pixels),
-                differing * 1000 <= pixels ? "within" : "OUTSIDE");
+    const std::size_t differing = differingPixels(a, b);
+    std::printf("  %-30s %7zu pixels (%.3f %%) differ by more than 2 steps in a colour channel: %s 0.1 %%\n", label,
+                differing, 100.0 * double(differing) / double(pixels), differing * 1000 <= pixels ? "within" : "above");
 }
 
 }
@@ -184,26 +227,16 @@ int main()
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_replay_frame";
     std::filesystem::create_directories(folder);
-
-    // The capture, written and decoded outside the timing.
-    quelt3d::testing::CaptureWriter writer;
-    std::uint64_t payloadBytes = 0;
-    for (const auto& command : threed::bench::heavyFrameCommands(threed::bench::makeHeavyFrame(kSeed))) {
-        writer.write(*command);
-        payloadBytes += std::uint64_t(command->getDataSize());
-    }
-    writer.frame();
     const std::filesystem::path capturePath = folder / "heavy.capture";
-    if (!writer.save(capturePath.string())) {
-        std::fprintf(stderr, "%s: cannot write %s\n", kProgram, capturePath.c_str());
+    std::uint64_t calls = 0, payloadBytes = 0;
+    if (!writeCapture(capturePath, calls, payloadBytes))
         return 1;
-    }
     DecodedCapture capture;
     if (!decode(capturePath, capture))
         return 1;
-    if (capture.commands.size() != writer.calls()) {
+    if (capture.commands.size() != calls) {
         std::fprintf(stderr, "%s: %zu commands decoded of %llu written\n", kProgram, capture.commands.size(),
-                     static_cast<unsigned long long>(writer.calls()));
+                     static_cast<unsigned long long>(calls));
         return 1;
     }
 
@@ -212,35 +245,32 @@ int main()
     const Replay timed = bestReplay(capture.commands, true);
     const Replay plain = bestReplay(capture.commands, false);
 
-    const std::filesystem::path one = threed::bench::writeHeavyFrameCorrected(folder, kSeed, 1);
-    const std::filesystem::path many = threed::bench::writeHeavyFrameCorrected(folder, kSeed, 1 + kOracleExtra);
-    const std::filesystem::path oraclePicture = folder / "oracle.png";
-    const double single = oracleFramesPerSecond("LP_NUM_THREADS=1", one, many, oraclePicture);
-    const double threaded = oracleFramesPerSecond("", one, many, oraclePicture);
-    const std::string drawOne = "'" GL_SCENE "' '" + one.string() + "' '" + oraclePicture.string() + "'";
-    const std::vector<std::uint8_t> oracle =
-        std::system(drawOne.c_str()) == 0 ? readPng(oraclePicture) : std::vector<std::uint8_t>{};
+    const threed::bench::HeavyFrameScenes one = threed::bench::writeHeavyFrameCorrected(folder, kSeed, 1);
+    const threed::bench::HeavyFrameScenes many = threed::bench::writeHeavyFrameCorrected(folder, kSeed, 1 + kOracleExtra);
+    if (one.device.empty()) {
+        std::fprintf(stderr, "%s: the token shaders did not assemble\n", kProgram);
+        return 1;
+    }
+    const double single = oracleFramesPerSecond("LP_NUM_THREADS=1", one.oracle, many.oracle, folder / "oracle.png");
+    const double threaded = oracleFramesPerSecond("", one.oracle, many.oracle, folder / "oracle.png");
+    const std::vector<std::uint8_t> oracle = drawnPicture(GL_SCENE, one.oracle, folder / "oracle.png");
+    const std::vector<std::uint8_t> device = drawnPicture(D3D9SW_SCENE, one.device, folder / "device.png");
 
-    const double outside = timed.seconds - timed.device.seconds;
     std::printf("heavy 1920x1080 frame as a capture (200 draws, overdraw 4, depth, a 17-instruction Vuld fragment "
                 "program with 2 mip-mapped fetches, a quarter blended)\n");
-    std::printf("  capture:                      %zu commands, %.1f MB of payloads, %zu bytes written\n",
-                capture.commands.size(), double(payloadBytes) / 1e6, writer.bytes().size());
+    std::printf("  capture:                      %zu commands, %.1f MB of payloads\n", capture.commands.size(),
+                double(payloadBytes) / 1e6);
     std::printf("  replay errors:                %d%s%s\n", first.errors, first.errors ? ", first " : "",
                 first.firstError.c_str());
-    std::printf("  context construction:         %8.3f ms\n", timed.construction * 1e3);
-    std::printf("  replay, command 1 to present: %8.3f ms (%.3f frames/s), best of %d\n", timed.seconds * 1e3,
-                1.0 / timed.seconds, kReplays);
-    std::printf("    inside the device:          %8.3f ms in %llu calls\n", timed.device.seconds * 1e3,
-                static_cast<unsigned long long>(timed.device.calls));
-    std::printf("    outside the device:         %8.3f ms = %.2f %% of the replay\n", outside * 1e3,
-                100.0 * outside / timed.seconds);
-    std::printf("  replay without call timing:   %8.3f ms (%.3f frames/s)\n", plain.seconds * 1e3, 1.0 / plain.seconds);
+    printReplay(timed, plain);
     std::printf("  llvmpipe, LP_NUM_THREADS=1:   %8.3f frames/s\n", single);
     std::printf("  llvmpipe, default threads:    %8.3f frames/s\n", threaded);
     std::printf("  replay / llvmpipe 1 thread:   %8.3f\n", single > 0 ? 1.0 / plain.seconds / single : 0.0);
     std::printf("  replay / llvmpipe default:    %8.3f\n", threaded > 0 ? 1.0 / plain.seconds / threaded : 0.0);
-    printComparison(replayed, oracle);
+    std::printf("pictures (the oracle tests allow 0.1 %% of the pixels to differ):\n");
+    printComparison("replay beside llvmpipe:", replayed, oracle);
+    printComparison("d3d9sw-scene beside llvmpipe:", device, oracle);
+    printComparison("replay beside d3d9sw-scene:", replayed, device);
     std::filesystem::remove_all(folder);
     return 0;
 }

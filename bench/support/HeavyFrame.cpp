@@ -21,14 +21,6 @@ constexpr int kDraws = HeavyFrame::draws;
 constexpr int kOverdraw = 4;
 constexpr int kTextureSize = HeavyFrame::textureSize;
 
-constexpr const char* kVertexAssembly = R"(vs_2_0
-dcl_texcoord0 v0
-dcl_texcoord1 v1
-mov oPos, v0
-mov oT0, v1
-mul oT1, v1.yxzw, c0
-)";
-
 // Fifteen instructions, two of them fetches from mip-mapped textures.
 constexpr const char* kPixelAssembly = R"(ps_2_0
 def c0, 0.5, 0.25, 2.0, 1.0
@@ -53,24 +45,20 @@ mov r2.w, t0.z
 mov oC0, r2
 )";
 
-constexpr const char* kVertexGlsl = R"(#version 450 core
-layout(location = 0) in vec4 a0;
-layout(location = 1) in vec4 a1;
-uniform vec4 vc[1];
-out vec4 t0;
-out vec4 t1;
-void main() { gl_Position = a0; t0 = a1; t1 = a1.yxzw * vc[0]; }
-)";
+// The vertex shader: the position (made by `position`, from v0 and the constants) and the texture coordinates
+// twice, once swapped and scaled by constant 0.
+std::string vertexAssembly(const char* position)
+{
+    return std::string("vs_2_0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n") + position + "\nmov oT0, v1\nmul oT1, v1.yxzw, c0\n";
+}
 
-// The same with the half-pixel correction of constant 1 added to the position.
-constexpr const char* kCorrectedVertexGlsl = R"(#version 450 core
-layout(location = 0) in vec4 a0;
-layout(location = 1) in vec4 a1;
-uniform vec4 vc[2];
-out vec4 t0;
-out vec4 t1;
-void main() { gl_Position = a0 + a0.w * vec4(vc[1].xy, 0.0, 0.0); t0 = a1; t1 = a1.yxzw * vc[0]; }
-)";
+// The same in GLSL, `position` an expression of a0 and vc[0] to vc[constants - 1].
+std::string vertexGlsl(const char* position, int constants)
+{
+    return "#version 450 core\nlayout(location = 0) in vec4 a0;\nlayout(location = 1) in vec4 a1;\nuniform vec4 vc[" +
+           std::to_string(constants) + "];\nout vec4 t0;\nout vec4 t1;\nvoid main() { gl_Position = " + position +
+           "; t0 = a1; t1 = a1.yxzw * vc[0]; }\n";
+}
 
 constexpr const char* kPixelGlsl = R"(#version 450 core
 in vec4 t0;
@@ -187,12 +175,35 @@ void writeScene(const std::filesystem::path& path, const std::string& setup, con
         out << frame;
 }
 
-std::filesystem::path scenePath(const std::filesystem::path& folder, int frames, const char* kind)
+// The vertex shader of one way to draw the frame, in both languages, with the constants it adds.
+struct Variant {
+    std::string name;
+    std::string vertexAssembly;
+    std::string vertexGlsl;
+    std::string constants;
+};
+
+HeavyFrameScenes writeScenes(const std::filesystem::path& folder, std::uint32_t seed, int frames,
+                             const Variant& variant)
 {
-    return folder / ("heavy-" + std::to_string(frames) + kind);
+    std::filesystem::create_directories(folder);
+    const std::string vertex = variant.name + ".vs";
+    if (!writeTokens(folder / (vertex + ".tok"), variant.vertexAssembly.c_str()) ||
+        !writeTokens(folder / "heavy.ps.tok", kPixelAssembly))
+        return {};
+    std::ofstream(folder / (vertex + ".glsl")) << variant.vertexGlsl;
+    std::ofstream(folder / "heavy.ps.glsl") << kPixelGlsl;
+    writeData(folder, makeHeavyFrame(seed));
+    const std::string stem = variant.name + "-" + std::to_string(frames);
+    const HeavyFrameScenes scenes{folder / (stem + ".d3d9.scene"), folder / (stem + ".gl.scene")};
+    const std::string setup = setupLines() + variant.constants;
+    writeScene(scenes.device, setup, "vs " + vertex + ".tok\nps heavy.ps.tok\n", frames);
+    writeScene(scenes.oracle, setup, "vs " + vertex + ".glsl\nps heavy.ps.glsl\n", frames);
+    return scenes;
 }
 
 }
+
 
 HeavyFrame makeHeavyFrame(std::uint32_t seed)
 {
@@ -225,29 +236,16 @@ HeavyFrame makeHeavyFrame(std::uint32_t seed)
 
 HeavyFrameScenes writeHeavyFrame(const std::filesystem::path& folder, std::uint32_t seed, int frames)
 {
-    std::filesystem::create_directories(folder);
-    if (!writeTokens(folder / "heavy.vs.tok", kVertexAssembly) || !writeTokens(folder / "heavy.ps.tok", kPixelAssembly))
-        return {};
-    std::ofstream(folder / "heavy.vs.glsl") << kVertexGlsl;
-    std::ofstream(folder / "heavy.ps.glsl") << kPixelGlsl;
-    writeData(folder, makeHeavyFrame(seed));
-    const HeavyFrameScenes scenes{scenePath(folder, frames, ".d3d9.scene"), scenePath(folder, frames, ".gl.scene")};
-    const std::string setup = setupLines();
-    writeScene(scenes.device, setup, "vs heavy.vs.tok\nps heavy.ps.tok\n", frames);
-    writeScene(scenes.oracle, setup, "vs heavy.vs.glsl\nps heavy.ps.glsl\n", frames);
-    return scenes;
+    return writeScenes(folder, seed, frames, {"heavy", vertexAssembly("mov oPos, v0"), vertexGlsl("a0", 1), ""});
 }
 
-std::filesystem::path writeHeavyFrameCorrected(const std::filesystem::path& folder, std::uint32_t seed, int frames)
+// The correction is constant 1, added w times to the position.
+HeavyFrameScenes writeHeavyFrameCorrected(const std::filesystem::path& folder, std::uint32_t seed, int frames)
 {
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "heavy-corrected.vs.glsl") << kCorrectedVertexGlsl;
-    std::ofstream(folder / "heavy.ps.glsl") << kPixelGlsl;
-    writeData(folder, makeHeavyFrame(seed));
-    const std::filesystem::path scene = scenePath(folder, frames, ".corrected.gl.scene");
     const std::string correction = constantLine("vsc", 1, {-1.0f / float(kWidth), 1.0f / float(kHeight), 0.0f, 0.0f});
-    writeScene(scene, setupLines() + correction, "vs heavy-corrected.vs.glsl\nps heavy.ps.glsl\n", frames);
-    return scene;
+    return writeScenes(folder, seed, frames,
+                       {"heavy-corrected", vertexAssembly("mad oPos, v0.w, c1, v0"),
+                        vertexGlsl("a0 + a0.w * vec4(vc[1].xy, 0.0, 0.0)", 2), correction});
 }
 
 }

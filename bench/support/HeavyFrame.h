@@ -41,8 +41,8 @@ struct HeavyFrameScenes {
 // Empty paths when the shaders could not be assembled.
 HeavyFrameScenes writeHeavyFrame(const std::filesystem::path& folder, std::uint32_t seed, int frames);
 
-// The gl-scene script of the frame as a Vuld program pair draws it: every position moved by (-1 / width,
-// 1 / height) times w in clip space, the half-pixel correction that the translated vertex programs apply.
-std::filesystem::path writeHeavyFrameCorrected(const std::filesystem::path& folder, std::uint32_t seed, int frames);
+// The scenes of the frame as a Vuld program pair draws it: every position moved by (-1 / width, 1 / height)
+// times w in clip space, the half-pixel correction that the translated vertex programs apply.
+HeavyFrameScenes writeHeavyFrameCorrected(const std::filesystem::path& folder, std::uint32_t seed, int frames);
 
 }

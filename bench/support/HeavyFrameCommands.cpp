@@ -55,7 +55,7 @@ constexpr std::int32_t kFloat4 = 64;
 constexpr std::int32_t kCullNone = 0;
 constexpr std::int32_t kLessEqual = 3;
 constexpr std::int32_t kBlendZero = 0, kBlendOne = 1, kBlendSourceAlpha = 3, kBlendOneMinusSourceAlpha = 4;
-constexpr std::uint32_t kClearColourAndDepth = 3;
+constexpr std::uint32_t kClearAll = 7;  // a frame must clear every buffer of its target
 
 class Recorder {
 public:
@@ -73,14 +73,14 @@ public:
         return made;
     }
 
-    template <class T>
-    void constants(std::int32_t programType, const std::vector<T>& registers)
+    // Registers 0 on of `programType`, four floats each.
+    void constants(std::int32_t programType, const std::vector<float>& values)
     {
         auto& call = add<Cmd_Context3D_setProgramConstants>();
         call.programType = programType;
         call.firstRegister = 0;
-        call.dataAssign(payloadCopy(registers), payloadSize(registers));
-        call.numRegisters = std::int32_t(registers.size());
+        call.dataAssign(payloadCopy(values), payloadSize(values));
+        call.numRegisters = std::int32_t(values.size() / 4);
     }
 
     void blend(std::int32_t source, std::int32_t destination)
@@ -185,7 +185,7 @@ void addDraws(Recorder& record)
     auto& clear = record.add<Cmd_Context3D_clear>();
     clear.alpha = 1.0f;
     clear.depth = 1.0f;
-    clear.mask = kClearColourAndDepth;
+    clear.mask = kClearAll;
     for (int draw = 0; draw < HeavyFrame::draws; ++draw) {
         if (HeavyFrame::blended(draw))
             record.blend(kBlendSourceAlpha, kBlendOneMinusSourceAlpha);
