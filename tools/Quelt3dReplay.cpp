@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <optional>
 
 namespace {
@@ -28,6 +29,8 @@ void replayCommands(const telemetry::TelemetryDataBase& database, std::uint64_t 
             command->replay(context);
         } catch (int code) {
             std::cout << "error " << code << " command " << command->commandId << ": " << *command << "\n";
+        } catch (const std::bad_alloc&) {
+            std::cerr << kProgram << ": command " << command->commandId << ": out of memory\n";
         }
     }
 }

@@ -3,6 +3,8 @@
 #include "quelt3d/commands/ReplayErrors.h"
 #include "quelt3d/commands/ReplaySupport.h"
 
+#include <algorithm>
+
 namespace quelt3d::commands {
 
 void Cmd_Context3D_dispose::replay(ReplayContext&) {}

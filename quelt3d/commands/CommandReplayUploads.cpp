@@ -9,6 +9,9 @@
 #include "quelt3d/context3d/TextureFormats.h"
 #include "quelt3d/shaders/VuldError.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace quelt3d::commands {
 
 namespace {
@@ -56,8 +59,9 @@ bool uploadPixels(BaseTexture& texture, const PixelUpload& upload)
 
 std::uint64_t compressedImageBytes(CompressedTextureFormat format, std::int32_t width, std::int32_t height)
 {
-    return format == CompressedTextureFormat::etc1 ? context3d::Etc1DataSize(std::uint32_t(width), std::uint32_t(height))
-                                                   : context3d::Pvrtc4DataSize(std::uint32_t(width), std::uint32_t(height));
+    const auto w = std::uint32_t(width);
+    const auto h = std::uint32_t(height);
+    return format == CompressedTextureFormat::etc1 ? context3d::Etc1DataSize(w, h) : context3d::Pvrtc4DataSize(w, h);
 }
 
 // Decodes the recorded image, and for data with alpha the alpha image that follows it, into 32-bit pixels.
@@ -107,6 +111,13 @@ void replayTextureUpload(ReplayContext& context, BaseTexture* texture, const Upl
         throw errors::textureUploadFailed;
 }
 
+// A full-upload bracket of a texture that exists.
+void bracketUpload(BaseTexture* texture, void (BaseTexture::*bracket)())
+{
+    if (texture)
+        (texture->*bracket)();
+}
+
 template <class Index>
 void replayIndexUpload(Context3D::IndexBuffer* buffer, const std::uint8_t* source, std::int32_t dataSize,
     std::int32_t startOffset, std::int32_t count)
@@ -145,26 +156,22 @@ void Cmd_RectangleTexture3D_upload::replay(ReplayContext& context)
 
 void Cmd_Texture3D_beginFullUpload::replay(ReplayContext& context)
 {
-    if (Context3D::Texture* texture = context.getTexture(textureId))
-        texture->beginFullUpload();
+    bracketUpload(context.getTexture(textureId), &BaseTexture::beginFullUpload);
 }
 
 void Cmd_Texture3D_endFullUpload::replay(ReplayContext& context)
 {
-    if (Context3D::Texture* texture = context.getTexture(textureId))
-        texture->endFullUpload();
+    bracketUpload(context.getTexture(textureId), &BaseTexture::endFullUpload);
 }
 
 void Cmd_CubeTexture3D_beginFullUpload::replay(ReplayContext& context)
 {
-    if (Context3D::CubeTexture* texture = context.getCubeTexture(textureId))
-        texture->beginFullUpload();
+    bracketUpload(context.getCubeTexture(textureId), &BaseTexture::beginFullUpload);
 }
 
 void Cmd_CubeTexture3D_endFullUpload::replay(ReplayContext& context)
 {
-    if (Context3D::CubeTexture* texture = context.getCubeTexture(textureId))
-        texture->endFullUpload();
+    bracketUpload(context.getCubeTexture(textureId), &BaseTexture::endFullUpload);
 }
 
 void Cmd_IndexBuffer3D_upload16::replay(ReplayContext& context)

@@ -320,9 +320,13 @@ std::uint64_t RenderStage::estimateTextureBytes(std::int32_t width, std::int32_t
     const TextureFormatInfo* info = textureFormatInfo(format);
     if (!info || width <= 0 || height <= 0)
         return 0;
+    // Beyond every limit, yet small enough that a cube's six faces with their mip chains cannot wrap.
+    constexpr std::uint64_t unaffordable = std::uint64_t{1} << 60;
     const std::uint64_t block = info->blockSize;
-    const std::uint64_t bytes = (std::uint64_t(width) + block - 1) / block * ((std::uint64_t(height) + block - 1) / block)
-        * info->bytesPerBlock;
+    const std::uint64_t blocks = (std::uint64_t(width) + block - 1) / block * ((std::uint64_t(height) + block - 1) / block);
+    if (blocks >= unaffordable / info->bytesPerBlock)
+        return unaffordable;
+    const std::uint64_t bytes = blocks * info->bytesPerBlock;
     return withoutMipChain ? bytes : bytes + bytes / 2;
 }
 

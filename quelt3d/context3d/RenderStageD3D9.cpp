@@ -202,7 +202,7 @@ void RenderStageD3D9::resolveRenderTexture()
 {
     const RenderTextureSlot& slot = state().renderTexture;
     TextureD3D9Access* texture = AccessD3D9(slot.texture.get());
-    if (!texture || !textureTargets_ || !renderTextureDrawn_ || boundTextureSerial_ != slot.texture->serial())
+    if (!texture || !textureTargets_ || !renderTextureDrawn_ || boundTexture_ != slot.texture.get())
         return;
     renderTextureDrawn_ = false;
     if (!texture->receiveTarget(*textureTargets_, slot.surfaceSelector))

@@ -89,6 +89,8 @@ private:
     std::unique_ptr<TargetBufferSetD3D9> textureTargets_;
     // What the bound target set renders: the back buffer (null) or a texture and its surface selector.
     std::uint32_t boundTextureSerial_ = 0;
+    // The texture the set renders for; its serial changes when data is uploaded into it.
+    const BaseTexture* boundTexture_ = nullptr;
     std::uint32_t boundSelector_ = 0;
     const TargetBufferSetD3D9* boundSet_ = nullptr;
     bool renderTextureDrawn_ = false;

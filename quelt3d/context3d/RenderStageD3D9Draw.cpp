@@ -141,6 +141,7 @@ bool RenderStageD3D9::bindTargets()
             return false;
         boundSet_ = set.get();
         boundTextureSerial_ = serial;
+        boundTexture_ = texture;
         boundSelector_ = selector;
     }
     renderTextureDrawn_ = renderTextureDrawn_ || texture;

@@ -49,8 +49,13 @@ std::optional<quelt3d::CompressedTextureFormat> transcodeFormat(std::string_view
 bool takeOption(int argc, const char* const* argv, int& i, ReplayOptions& options)
 {
     const std::string_view option = argv[i];
-    if (option == "--wireframe" || option == "--normal") {
-        (option == "--wireframe" ? options.wireFrame : options.debugMode) = option == "--wireframe";
+    if (option == "--wireframe") {
+        options.wireFrame = true;
+        ++i;
+        return true;
+    }
+    if (option == "--normal") {
+        options.debugMode = false;
         ++i;
         return true;
     }

@@ -4,6 +4,7 @@
 #include "platform/d3d9/TestHooks.h"
 #include "quelt3d/commands/tests/support/ReplayCommands.h"
 #include "quelt3d/context3d/RenderStageD3D9.h"
+#include "quelt3d/context3d/TexturesD3D9.h"
 
 #include <gtest/gtest.h>
 
@@ -184,29 +185,7 @@ TEST(ReplayContext, WireFrameDrawsOnlyTheEdges)
 {
     ReplayContext context(17);
     Recording scene;
-    scene.add<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = 64; })
-        .add<Cmd_Context3D_createProgram>([](auto& c) { c.resultId = 1; })
-        .add<Cmd_Program3D_upload>([](auto& c) { fillProgram(c, 1, "mov op, va0", "mov oc, fc0"); })
-        .add<Cmd_Context3D_createVertexBuffer>([](auto& c) { c.resultId = 1, c.numVertices = 3, c.data32PerVertex = 3; })
-        .add<Cmd_VertexBuffer3D_upload>([](auto& c) {
-            const std::vector<float> corners{-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
-            c.contextId = 1, c.bytesPerVertex = 12, c.numVertices = 3;
-            c.srcAssign(payload(corners), byteCount(corners));
-        })
-        .add<Cmd_Context3D_createIndexBuffer>([](auto& c) { c.resultId = 1, c.numIndices = 3; })
-        .add<Cmd_IndexBuffer3D_upload16>([](auto& c) {
-            const std::vector<std::uint16_t> triangle{0, 1, 2};
-            c.indexBufferId = 1, c.count = 3;
-            c.sourceAssign(payload(triangle), byteCount(triangle));
-        })
-        .add<Cmd_Context3D_setProgram>([](auto& c) { c.program = 1; })
-        .add<Cmd_Context3D_setProgramConstants>([](auto& c) {
-            const std::vector<float> white{1, 1, 1, 1};
-            c.programType = 1, c.numRegisters = 1;
-            c.dataAssign(payload(white), byteCount(white));
-        })
-        .add<Cmd_Context3D_setVertexBufferAt>([](auto& c) { c.buffer = 1, c.format = float3; })
-        .add<Cmd_Context3D_clear>([](auto& c) { c.alpha = 1, c.mask = 7; })
+    addTriangleScene(scene)
         .add<Cmd_Context3D_drawTriangles>([](auto& c) { c.indexBufferId = 1, c.numTriangles = 1; });
     context.setWireFrameMode(true);
     ASSERT_EQ(scene.replayInto(context).first, 0);
@@ -216,6 +195,33 @@ TEST(ReplayContext, WireFrameDrawsOnlyTheEdges)
     for (int x = 0; x < 64; ++x)
         lit += pixelAt(*canvas, x, 48).r == 255 ? 1 : 0;  // along its bottom edge
     EXPECT_GT(lit, 20);
+}
+
+
+TEST_F(ReplayedTargets, UploadsIntoTheTargetKeepWhatWasRenderedIntoIt)
+{
+    clearInto(1, 1.0f);
+    Recording()
+        .add<Cmd_Texture3D_upload>([](auto& c) {
+            c.textureId = 1, c.format = 1, c.srcw = c.srch = 1, c.miplevel = 5;
+            c.srcdataAssign(payload(std::vector<std::uint8_t>{0, 0, 255, 255}), 4);
+        })
+        .add<Cmd_Context3D_setRenderToTexture>()
+        .replayInto(context);
+    Context3D::TextureD3D9Access* texture = Context3D::AccessD3D9(context.getTexture(1));
+    IDirect3DDevice9* device = context.getRenderStage().direct3DDevice();
+    IDirect3DSurface9* level = texture->levelSurface(0, 0);
+    IDirect3DSurface9* copy = nullptr;
+    ASSERT_NE(level, nullptr);
+    ASSERT_TRUE(SUCCEEDED(device->CreateOffscreenPlainSurface(32, 32, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+        nullptr)));
+    ASSERT_TRUE(SUCCEEDED(device->GetRenderTargetData(level, copy)));
+    D3DLOCKED_RECT locked{};
+    ASSERT_TRUE(SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY)));
+    EXPECT_EQ(static_cast<const std::uint8_t*>(locked.pBits)[1], 255) << "green rendered into level 0";
+    copy->UnlockRect();
+    copy->Release();
+    level->Release();
 }
 
 }

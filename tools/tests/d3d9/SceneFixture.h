@@ -181,25 +181,12 @@ inline Float4 channelSteps(D3DFORMAT format)
     return {255, 255, 255, 255};
 }
 
-// Runs a scene through both drivers; the targets pass when at most 0.1 % of the pixels differ by more than 2 steps
-// in a channel.
-inline void expectLikeTheOracle(const std::string& name, const std::string& scene, D3DFORMAT format, UINT width,
-                                UINT height)
+// Pictures pass when at most 0.1 % of the pixels differ by more than 2 steps in a channel.
+inline void expectAlike(const std::string& name, const Picture& a, const Picture& b, D3DFORMAT format, UINT width,
+                        UINT height)
 {
-    std::ofstream(folder() / (name + ".d3d9.scene")) << sceneFor(scene, ".tok");
-    std::ofstream(folder() / (name + ".gl.scene")) << sceneFor(scene, ".glsl");
-    const std::filesystem::path ours = folder() / (name + ".d3d9.out"), theirs = folder() / (name + ".gl.out");
-    const DumpOutcome device = runProgram(D3D9SW_SCENE, {(folder() / (name + ".d3d9.scene")).string(), ours.string()});
-    const DumpOutcome oracle = runProgram(GL_SCENE, {(folder() / (name + ".gl.scene")).string(), theirs.string()});
-    // A developer may keep the scenes and both pictures to look at.
-    if (const char* keep = std::getenv("SCENE_TEST_KEEP"))
-        std::filesystem::copy(folder(), keep,
-                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-    ASSERT_EQ(device.status, 0) << device.err;
-    ASSERT_EQ(oracle.status, 0) << oracle.err;
-    const Picture a = readPicture(ours, format, width, height), b = readPicture(theirs, format, width, height);
-    ASSERT_EQ(a.texels.size(), std::size_t(width) * height);
-    ASSERT_EQ(b.texels.size(), a.texels.size());
+    ASSERT_EQ(a.texels.size(), std::size_t(width) * height) << name;
+    ASSERT_EQ(b.texels.size(), a.texels.size()) << name;
     const Float4 steps = channelSteps(format);
     std::size_t differing = 0;
     std::string first;
@@ -214,5 +201,31 @@ inline void expectLikeTheOracle(const std::string& name, const std::string& scen
             }
     EXPECT_LE(differing * 1000, a.texels.size()) << name << ": " << differing << " pixels differ, " << first;
 }
+
+// A developer may keep the scenes and pictures of the temporary folder to look at.
+inline void keepSceneFiles()
+{
+    if (const char* keep = std::getenv("SCENE_TEST_KEEP"))
+        std::filesystem::copy(folder(), keep,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+#ifdef D3D9SW_SCENE
+// Runs a scene through both drivers and compares their targets.
+inline void expectLikeTheOracle(const std::string& name, const std::string& scene, D3DFORMAT format, UINT width,
+                                UINT height)
+{
+    std::ofstream(folder() / (name + ".d3d9.scene")) << sceneFor(scene, ".tok");
+    std::ofstream(folder() / (name + ".gl.scene")) << sceneFor(scene, ".glsl");
+    const std::filesystem::path ours = folder() / (name + ".d3d9.out"), theirs = folder() / (name + ".gl.out");
+    const DumpOutcome device = runProgram(D3D9SW_SCENE, {(folder() / (name + ".d3d9.scene")).string(), ours.string()});
+    const DumpOutcome oracle = runProgram(GL_SCENE, {(folder() / (name + ".gl.scene")).string(), theirs.string()});
+    keepSceneFiles();
+    ASSERT_EQ(device.status, 0) << device.err;
+    ASSERT_EQ(oracle.status, 0) << oracle.err;
+    expectAlike(name, readPicture(ours, format, width, height), readPicture(theirs, format, width, height), format,
+                width, height);
+}
+#endif
 
 }

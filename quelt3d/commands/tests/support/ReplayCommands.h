@@ -75,14 +75,44 @@ private:
 };
 
 // Assembled programs as an upload command.
-inline void fillProgram(Cmd_Program3D_upload& command, std::uint64_t id, const std::string& vertex,
-    const std::string& fragment)
+inline void fillProgram(
+    Cmd_Program3D_upload& command, std::uint64_t id, const std::string& vertex, const std::string& fragment)
 {
     const auto v = shaders::testing::assembled(vertex, shaders::vertexProgram);
     const auto f = shaders::testing::assembled(fragment, shaders::fragmentProgram);
     command.programId = id;
     command.vertexProgramAssign(payload(v), byteCount(v));
     command.fragmentProgramAssign(payload(f), byteCount(f));
+}
+
+// A cleared 64 x 64 back buffer and, ready to draw with index buffer 1, a white triangle with corners at
+// (-0.5, -0.5), (0.5, -0.5) and (0, 0.5): program 1, vertex buffer 1 and index buffer 1.
+inline Recording& addTriangleScene(Recording& scene)
+{
+    return scene.add<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = 64; })
+        .add<Cmd_Context3D_createProgram>([](auto& c) { c.resultId = 1; })
+        .add<Cmd_Program3D_upload>([](auto& c) { fillProgram(c, 1, "mov op, va0", "mov oc, fc0"); })
+        .add<Cmd_Context3D_createVertexBuffer>(
+            [](auto& c) { c.resultId = 1, c.numVertices = 3, c.data32PerVertex = 3; })
+        .add<Cmd_VertexBuffer3D_upload>([](auto& c) {
+            const std::vector<float> corners{-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
+            c.contextId = 1, c.bytesPerVertex = 12, c.numVertices = 3;
+            c.srcAssign(payload(corners), byteCount(corners));
+        })
+        .add<Cmd_Context3D_createIndexBuffer>([](auto& c) { c.resultId = 1, c.numIndices = 3; })
+        .add<Cmd_IndexBuffer3D_upload16>([](auto& c) {
+            const std::vector<std::uint16_t> triangle{0, 1, 2};
+            c.indexBufferId = 1, c.count = 3;
+            c.sourceAssign(payload(triangle), byteCount(triangle));
+        })
+        .add<Cmd_Context3D_setProgram>([](auto& c) { c.program = 1; })
+        .add<Cmd_Context3D_setProgramConstants>([](auto& c) {
+            const std::vector<float> white{1, 1, 1, 1};
+            c.programType = 1, c.numRegisters = 1;
+            c.dataAssign(payload(white), byteCount(white));
+        })
+        .add<Cmd_Context3D_setVertexBufferAt>([](auto& c) { c.buffer = 1, c.format = float3; })
+        .add<Cmd_Context3D_clear>([](auto& c) { c.alpha = 1, c.mask = 7; });
 }
 
 // A 32-bit pixel of the canvas: blue, green, red, alpha.
