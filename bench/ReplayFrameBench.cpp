@@ -8,6 +8,7 @@
 #include "bench/support/DeviceTime.h"
 #include "bench/support/HeavyFrame.h"
 #include "bench/support/HeavyFrameCommands.h"
+#include "bench/support/SceneTiming.h"
 #include "quelt3d/ReplayContext.h"
 #include "quelt3d/commands/Commands.h"
 #include "quelt3d/commands/tests/support/CaptureWriter.h"
@@ -68,6 +69,37 @@ struct Replay {
     std::string firstError;
 };
 
+// Replays the commands in order; a raised code is counted and the replay goes on.
+void replayAll(const std::vector<quelt3d::commands::Command3D*>& commands, quelt3d::ReplayContext& context,
+               Replay& result)
+{
+    for (quelt3d::commands::Command3D* command : commands) {
+        try {
+            command->replay(context);
+        } catch (int code) {
+            if (result.errors++ == 0) {
+                std::ostringstream text;
+                text << code << " at command " << command->commandId << ": " << *command;
+                result.firstError = text.str();
+            }
+        }
+    }
+}
+
+// The back buffer's pixels, blue, green, red, alpha.
+std::vector<std::uint8_t> readBack(quelt3d::ReplayContext& context)
+{
+    const std::unique_ptr<quelt3d::ReplayCanvas> canvas =
+        context.blitToCanvas(HeavyFrame::width, HeavyFrame::height, false);
+    std::vector<std::uint8_t> pixels;
+    if (canvas->lockBeforeReading()) {
+        const std::uint8_t* data = canvas->getData();
+        pixels.assign(data, data + canvas->getBytesPerRow() * canvas->getHeight());
+        canvas->unlockAfterReading();
+    }
+    return pixels;
+}
+
 // Replays every command into a new context (debug mode, so that a failed clear or draw shows as an error);
 // `picture` receives the back buffer when given.
 Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool timeDevice,
@@ -81,29 +113,12 @@ Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool t
     threed::bench::setDeviceTiming(timeDevice);
     threed::bench::resetDeviceTime();
     const Clock::time_point start = Clock::now();
-    for (quelt3d::commands::Command3D* command : commands) {
-        try {
-            command->replay(context);
-        } catch (int code) {
-            if (result.errors++ == 0) {
-                std::ostringstream text;
-                text << code << " at command " << command->commandId << ": " << *command;
-                result.firstError = text.str();
-            }
-        }
-    }
+    replayAll(commands, context, result);
     result.seconds = secondsSince(start);
     result.device = threed::bench::deviceTime();
     threed::bench::setDeviceTiming(false);
-    if (picture) {
-        const std::unique_ptr<quelt3d::ReplayCanvas> canvas =
-            context.blitToCanvas(HeavyFrame::width, HeavyFrame::height, false);
-        if (canvas->lockBeforeReading()) {
-            const std::uint8_t* data = canvas->getData();
-            picture->assign(data, data + canvas->getBytesPerRow() * canvas->getHeight());
-            canvas->unlockAfterReading();
-        }
-    }
+    if (picture)
+        *picture = readBack(context);
     return result;
 }
 
@@ -146,30 +161,6 @@ void printReplay(const Replay& timed, const Replay& plain)
     std::printf("    outside the device:         %8.3f ms = %.2f %% of the replay\n", outside * 1e3,
                 100.0 * outside / timed.seconds);
     std::printf("  replay without call timing:   %8.3f ms (%.3f frames/s)\n", plain.seconds * 1e3, 1.0 / plain.seconds);
-}
-
-double commandSeconds(const std::string& command)
-{
-    double best = 1e30;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const Clock::time_point start = Clock::now();
-        if (std::system(command.c_str()) != 0)
-            return -1.0;
-        best = std::min(best, secondsSince(start));
-    }
-    return best;
-}
-
-// Frames per second of gl-scene under `environment`, from a scene of one frame and one of 1 + kOracleExtra.
-double oracleFramesPerSecond(const std::string& environment, const std::filesystem::path& one,
-                             const std::filesystem::path& many, const std::filesystem::path& out)
-{
-    const std::string prefix = environment + " '" GL_SCENE "' ";
-    const double single = commandSeconds(prefix + "'" + one.string() + "' '" + out.string() + "'");
-    const double repeated = commandSeconds(prefix + "'" + many.string() + "' '" + out.string() + "'");
-    if (single < 0 || repeated < 0 || repeated <= single)
-        return 0.0;
-    return double(kOracleExtra) / (repeated - single);
 }
 
 // A PNG's pixels as blue, green, red, alpha; empty when it cannot be read.
@@ -245,15 +236,19 @@ int main()
     const Replay timed = bestReplay(capture.commands, true);
     const Replay plain = bestReplay(capture.commands, false);
 
-    const threed::bench::HeavyFrameScenes one = threed::bench::writeHeavyFrameCorrected(folder, kSeed, 1);
-    const threed::bench::HeavyFrameScenes many = threed::bench::writeHeavyFrameCorrected(folder, kSeed, 1 + kOracleExtra);
+    using threed::bench::writeHeavyFrameCorrected;
+    const threed::bench::HeavyFrameScenes one = writeHeavyFrameCorrected(folder, kSeed, 1);
+    const threed::bench::HeavyFrameScenes many = writeHeavyFrameCorrected(folder, kSeed, 1 + kOracleExtra);
     if (one.device.empty()) {
         std::fprintf(stderr, "%s: the token shaders did not assemble\n", kProgram);
         return 1;
     }
-    const double single = oracleFramesPerSecond("LP_NUM_THREADS=1", one.oracle, many.oracle, folder / "oracle.png");
-    const double threaded = oracleFramesPerSecond("", one.oracle, many.oracle, folder / "oracle.png");
-    const std::vector<std::uint8_t> oracle = drawnPicture(GL_SCENE, one.oracle, folder / "oracle.png");
+    const std::filesystem::path oraclePicture = folder / "oracle.png";
+    const double single = threed::bench::sceneFramesPerSecond("LP_NUM_THREADS=1", GL_SCENE, one.oracle, many.oracle,
+                                                              kOracleExtra, oraclePicture);
+    const double threaded =
+        threed::bench::sceneFramesPerSecond("", GL_SCENE, one.oracle, many.oracle, kOracleExtra, oraclePicture);
+    const std::vector<std::uint8_t> oracle = drawnPicture(GL_SCENE, one.oracle, oraclePicture);
     const std::vector<std::uint8_t> device = drawnPicture(D3D9SW_SCENE, one.device, folder / "device.png");
 
     std::printf("heavy 1920x1080 frame as a capture (200 draws, overdraw 4, depth, a 17-instruction Vuld fragment "

@@ -61,7 +61,8 @@ public:
     HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                           IDirect3DTexture9** texture, HANDLE* shared) override
     {
-        return timed([&] { return target_->CreateTexture(width, height, levels, usage, format, pool, texture, shared); });
+        return timed(
+            [&] { return target_->CreateTexture(width, height, levels, usage, format, pool, texture, shared); });
     }
     HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DCubeTexture9** texture, HANDLE* shared) override
@@ -89,15 +90,18 @@ public:
                                       DWORD quality, BOOL discard, IDirect3DSurface9** surface, HANDLE* shared) override
     {
         return timed([&] {
-            return target_->CreateDepthStencilSurface(width, height, format, samples, quality, discard, surface, shared);
+            return target_->CreateDepthStencilSurface(width, height, format, samples, quality, discard, surface,
+                                                      shared);
         });
     }
     HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                         IDirect3DSurface9** surface, HANDLE* shared) override
     {
-        return timed([&] { return target_->CreateOffscreenPlainSurface(width, height, format, pool, surface, shared); });
+        return timed(
+            [&] { return target_->CreateOffscreenPlainSurface(width, height, format, pool, surface, shared); });
     }
-    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements, IDirect3DVertexDeclaration9** declaration) override
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                    IDirect3DVertexDeclaration9** declaration) override
     {
         return timed([&] { return target_->CreateVertexDeclaration(elements, declaration); });
     }
@@ -141,7 +145,10 @@ public:
     {
         return timed([&] { return target_->SetViewport(viewport); });
     }
-    HRESULT GetViewport(D3DVIEWPORT9* viewport) override { return timed([&] { return target_->GetViewport(viewport); }); }
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override
+    {
+        return timed([&] { return target_->GetViewport(viewport); });
+    }
     HRESULT SetScissorRect(const RECT* rect) override { return timed([&] { return target_->SetScissorRect(rect); }); }
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override
     {

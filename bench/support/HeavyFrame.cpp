@@ -49,7 +49,8 @@ mov oC0, r2
 // twice, once swapped and scaled by constant 0.
 std::string vertexAssembly(const char* position)
 {
-    return std::string("vs_2_0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n") + position + "\nmov oT0, v1\nmul oT1, v1.yxzw, c0\n";
+    return std::string("vs_2_0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n") + position +
+           "\nmov oT0, v1\nmul oT1, v1.yxzw, c0\n";
 }
 
 // The same in GLSL, `position` an expression of a0 and vc[0] to vc[constants - 1].

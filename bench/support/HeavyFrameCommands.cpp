@@ -15,6 +15,7 @@ namespace {
 using namespace quelt3d::commands;
 using quelt3d::testing::payloadCopy;
 using quelt3d::testing::payloadSize;
+using quelt3d::testing::vuldProgram;
 
 // The vertex shader of the scenes: the position through, the texture coordinates twice, once swapped and scaled.
 constexpr const char* kVertexProgram = R"(mov op, va0
@@ -97,9 +98,8 @@ private:
 void addProgram(Recorder& record)
 {
     record.add<Cmd_Context3D_createProgram>().resultId = kProgram;
-    const std::vector<std::uint8_t> vertex = quelt3d::testing::vuldProgram(quelt3d::shaders::vertexProgram, kVertexProgram);
-    const std::vector<std::uint8_t> fragment =
-        quelt3d::testing::vuldProgram(quelt3d::shaders::fragmentProgram, kFragmentProgram);
+    const std::vector<std::uint8_t> vertex = vuldProgram(quelt3d::shaders::vertexProgram, kVertexProgram);
+    const std::vector<std::uint8_t> fragment = vuldProgram(quelt3d::shaders::fragmentProgram, kFragmentProgram);
     auto& upload = record.add<Cmd_Program3D_upload>();
     upload.programId = kProgram;
     upload.vertexProgramAssign(payloadCopy(vertex), payloadSize(vertex));
