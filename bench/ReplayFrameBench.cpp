@@ -4,7 +4,7 @@
 // rest of the replay is outside it. The picture is compared once with llvmpipe's and with d3d9sw-scene's, both drawing
 // the frame with the half-pixel correction that the translated Vuld vertex programs apply. llvmpipe's frames are timed
 // as bench_d3d9_frame times them (21 frames less one), so its set-up drops out; the replay's time holds the uploads
-// and the program's translation.
+// and the program's translation. D3D9SW_THREADS=1 in the environment times the replay on the device's one thread.
 #include "bench/support/DeviceTime.h"
 #include "bench/support/HeavyFrame.h"
 #include "bench/support/HeavyFrameCommands.h"
@@ -122,15 +122,23 @@ Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool t
     return result;
 }
 
-// The best of `kReplays` replays.
-Replay bestReplay(const std::vector<quelt3d::commands::Command3D*>& commands, bool timeDevice)
+// The best of `kReplays` replays with the device's calls timed and of as many without, taken in turns so that
+// the machine's load weighs on both alike.
+struct BestReplays {
+    Replay timed;
+    Replay plain;
+};
+
+BestReplays bestReplays(const std::vector<quelt3d::commands::Command3D*>& commands)
 {
-    Replay best;
-    for (int i = 0; i < kReplays; ++i) {
-        const Replay next = replay(commands, timeDevice);
-        if (i == 0 || next.seconds < best.seconds)
-            best = next;
-    }
+    BestReplays best;
+    for (int i = 0; i < kReplays; ++i)
+        for (const bool timeDevice : {true, false}) {
+            Replay& kept = timeDevice ? best.timed : best.plain;
+            const Replay next = replay(commands, timeDevice);
+            if (i == 0 || next.seconds < kept.seconds)
+                kept = next;
+        }
     return best;
 }
 
@@ -233,8 +241,7 @@ int main()
 
     std::vector<std::uint8_t> replayed;
     const Replay first = replay(capture.commands, false, &replayed);
-    const Replay timed = bestReplay(capture.commands, true);
-    const Replay plain = bestReplay(capture.commands, false);
+    const BestReplays best = bestReplays(capture.commands);
 
     using threed::bench::writeHeavyFrameCorrected;
     const threed::bench::HeavyFrameScenes one = writeHeavyFrameCorrected(folder, kSeed, 1);
@@ -257,11 +264,11 @@ int main()
                 double(payloadBytes) / 1e6);
     std::printf("  replay errors:                %d%s%s\n", first.errors, first.errors ? ", first " : "",
                 first.firstError.c_str());
-    printReplay(timed, plain);
+    printReplay(best.timed, best.plain);
     std::printf("  llvmpipe, LP_NUM_THREADS=1:   %8.3f frames/s\n", single);
     std::printf("  llvmpipe, default threads:    %8.3f frames/s\n", threaded);
-    std::printf("  replay / llvmpipe 1 thread:   %8.3f\n", single > 0 ? 1.0 / plain.seconds / single : 0.0);
-    std::printf("  replay / llvmpipe default:    %8.3f\n", threaded > 0 ? 1.0 / plain.seconds / threaded : 0.0);
+    std::printf("  replay / llvmpipe 1 thread:   %8.3f\n", single > 0 ? 1.0 / best.plain.seconds / single : 0.0);
+    std::printf("  replay / llvmpipe default:    %8.3f\n", threaded > 0 ? 1.0 / best.plain.seconds / threaded : 0.0);
     std::printf("pictures (the oracle tests allow 0.1 %% of the pixels to differ):\n");
     printComparison("replay beside llvmpipe:", replayed, oracle);
     printComparison("d3d9sw-scene beside llvmpipe:", device, oracle);
