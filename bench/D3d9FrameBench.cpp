@@ -2,44 +2,13 @@
 // thread, and its default): frames per second of each and the device's ratios to both. Frames are timed as the
 // difference between a run of many frames and a run of one, so that start-up, set-up and the PNG drop out.
 #include "bench/support/HeavyFrame.h"
+#include "bench/support/SceneTiming.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-
-namespace {
-
-double secondsOf(const std::string& command)
-{
-    double best = 1e30;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0)
-            return -1.0;
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
-// Frames per second of `program`, with `environment` before the command, from a scene of one frame and one of
-// 1 + `extra` frames.
-double framesPerSecond(const std::string& environment, const std::string& program, const std::filesystem::path& one,
-                       const std::filesystem::path& many, int extra, const std::filesystem::path& out)
-{
-    const std::string prefix = environment + " '" + program + "' ";
-    const double single = secondsOf(prefix + "'" + one.string() + "' '" + out.string() + "'");
-    const double repeated = secondsOf(prefix + "'" + many.string() + "' '" + out.string() + "'");
-    if (single < 0 || repeated < 0 || repeated <= single)
-        return 0.0;
-    return double(extra) / (repeated - single);
-}
-
-}
 
 int main()
 {
+    using threed::bench::sceneFramesPerSecond;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_d3d9_frame";
     constexpr int kDeviceExtra = 2;
     constexpr int kOracleExtra = 20;
@@ -51,11 +20,12 @@ int main()
         return 1;
     }
     const std::filesystem::path out = folder / "frame.png";
-    const double device = framesPerSecond("", D3D9SW_SCENE, one.device, device3.device, kDeviceExtra, out);
+    const double device = sceneFramesPerSecond("", D3D9SW_SCENE, one.device, device3.device, kDeviceExtra, out);
     const double deviceSingle =
-        framesPerSecond("D3D9SW_THREADS=1", D3D9SW_SCENE, one.device, device3.device, kDeviceExtra, out);
-    const double single = framesPerSecond("LP_NUM_THREADS=1", GL_SCENE, one.oracle, oracle21.oracle, kOracleExtra, out);
-    const double threaded = framesPerSecond("", GL_SCENE, one.oracle, oracle21.oracle, kOracleExtra, out);
+        sceneFramesPerSecond("D3D9SW_THREADS=1", D3D9SW_SCENE, one.device, device3.device, kDeviceExtra, out);
+    const double single =
+        sceneFramesPerSecond("LP_NUM_THREADS=1", GL_SCENE, one.oracle, oracle21.oracle, kOracleExtra, out);
+    const double threaded = sceneFramesPerSecond("", GL_SCENE, one.oracle, oracle21.oracle, kOracleExtra, out);
     std::printf("heavy 1920x1080 frame (200 draws, overdraw 4, depth, 15-instruction pixel shader, 2 mip-mapped "
                 "fetches, a quarter blended)\n");
     std::printf("  d3d9sw:                     %8.3f frames/s\n", device);

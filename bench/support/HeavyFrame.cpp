@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -14,19 +15,11 @@ namespace threed::bench {
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr int kDraws = 200;
+constexpr int kWidth = HeavyFrame::width;
+constexpr int kHeight = HeavyFrame::height;
+constexpr int kDraws = HeavyFrame::draws;
 constexpr int kOverdraw = 4;
-constexpr int kTextureSize = 256;
-
-constexpr const char* kVertexAssembly = R"(vs_2_0
-dcl_texcoord0 v0
-dcl_texcoord1 v1
-mov oPos, v0
-mov oT0, v1
-mul oT1, v1.yxzw, c0
-)";
+constexpr int kTextureSize = HeavyFrame::textureSize;
 
 // Fifteen instructions, two of them fetches from mip-mapped textures.
 constexpr const char* kPixelAssembly = R"(ps_2_0
@@ -52,14 +45,21 @@ mov r2.w, t0.z
 mov oC0, r2
 )";
 
-constexpr const char* kVertexGlsl = R"(#version 450 core
-layout(location = 0) in vec4 a0;
-layout(location = 1) in vec4 a1;
-uniform vec4 vc[1];
-out vec4 t0;
-out vec4 t1;
-void main() { gl_Position = a0; t0 = a1; t1 = a1.yxzw * vc[0]; }
-)";
+// The vertex shader: the position (made by `position`, from v0 and the constants) and the texture coordinates
+// twice, once swapped and scaled by constant 0.
+std::string vertexAssembly(const char* position)
+{
+    return std::string("vs_2_0\ndcl_texcoord0 v0\ndcl_texcoord1 v1\n") + position +
+           "\nmov oT0, v1\nmul oT1, v1.yxzw, c0\n";
+}
+
+// The same in GLSL, `position` an expression of a0 and vc[0] to vc[constants - 1].
+std::string vertexGlsl(const char* position, int constants)
+{
+    return "#version 450 core\nlayout(location = 0) in vec4 a0;\nlayout(location = 1) in vec4 a1;\nuniform vec4 vc[" +
+           std::to_string(constants) + "];\nout vec4 t0;\nout vec4 t1;\nvoid main() { gl_Position = " + position +
+           "; t0 = a1; t1 = a1.yxzw * vc[0]; }\n";
+}
 
 constexpr const char* kPixelGlsl = R"(#version 450 core
 in vec4 t0;
@@ -121,67 +121,132 @@ std::vector<std::uint8_t> waveTexture(std::mt19937& random)
     return bytes;
 }
 
+// The frame's buffers and textures as the scenes name them.
+void writeData(const std::filesystem::path& folder, const HeavyFrame& frame)
+{
+    writeVector(folder / "heavy0.tex", frame.textures[0]);
+    writeVector(folder / "heavy1.tex", frame.textures[1]);
+    writeVector(folder / "heavy.vb", frame.vertices);
+    writeVector(folder / "heavy.ib", frame.indices);
 }
 
-HeavyFrameScenes writeHeavyFrame(const std::filesystem::path& folder, std::uint32_t seed, int frames)
+std::string constantLine(const char* word, int index, const std::array<float, 4>& values)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "%s %d %.9g %.9g %.9g %.9g\n", word, index, double(values[0]), double(values[1]),
+                  double(values[2]), double(values[3]));
+    return line;
+}
+
+// Everything before the first frame but the shaders.
+std::string setupLines()
+{
+    std::string setup = "target 1920 1080 A8R8G8B8 depth\n"
+                        "decl 0 0 FLOAT4 0 0 16 FLOAT4 1\nstream 0 32 heavy.vb\nindices 16 heavy.ib\n"
+                        "texture 0 2d A8R8G8B8 256 256 0 heavy0.tex\ntexture 1 2d A8R8G8B8 256 256 0 heavy1.tex\n"
+                        "rs CULLMODE NONE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n";
+    setup += constantLine("vsc", 0, HeavyFrame::vertexConstant0);
+    for (int c = 1; c < 4; ++c)
+        setup += constantLine("psc", c, HeavyFrame::pixelConstants[std::size_t(c)]);
+    for (int stage = 0; stage < 2; ++stage)
+        for (const char* state : {"MINFILTER", "MAGFILTER", "MIPFILTER"})
+            setup += "ss " + std::to_string(stage) + " " + state + " LINEAR\n";
+    return setup;
+}
+
+std::string frameLines()
+{
+    std::string frame = "clear TARGET|ZBUFFER 0xFF000000 1 0\n";
+    for (int draw = 0; draw < kDraws; ++draw) {
+        if (HeavyFrame::blended(draw))
+            frame += "rs ALPHABLENDENABLE TRUE\n";
+        frame += "draw " + std::to_string(draw * 6) + " 2 " + std::to_string(kDraws * 4) + "\n";
+        if (HeavyFrame::blended(draw))
+            frame += "rs ALPHABLENDENABLE FALSE\n";
+    }
+    return frame;
+}
+
+void writeScene(const std::filesystem::path& path, const std::string& setup, const std::string& shaders, int frames)
+{
+    std::ofstream out(path);
+    out << setup << shaders;
+    const std::string frame = frameLines();
+    for (int i = 0; i < frames; ++i)
+        out << frame;
+}
+
+// The vertex shader of one way to draw the frame, in both languages, with the constants it adds.
+struct Variant {
+    std::string name;
+    std::string vertexAssembly;
+    std::string vertexGlsl;
+    std::string constants;
+};
+
+HeavyFrameScenes writeScenes(const std::filesystem::path& folder, std::uint32_t seed, int frames,
+                             const Variant& variant)
 {
     std::filesystem::create_directories(folder);
-    if (!writeTokens(folder / "heavy.vs.tok", kVertexAssembly) || !writeTokens(folder / "heavy.ps.tok", kPixelAssembly))
+    const std::string vertex = variant.name + ".vs";
+    if (!writeTokens(folder / (vertex + ".tok"), variant.vertexAssembly.c_str()) ||
+        !writeTokens(folder / "heavy.ps.tok", kPixelAssembly))
         return {};
-    std::ofstream(folder / "heavy.vs.glsl") << kVertexGlsl;
+    std::ofstream(folder / (vertex + ".glsl")) << variant.vertexGlsl;
     std::ofstream(folder / "heavy.ps.glsl") << kPixelGlsl;
+    writeData(folder, makeHeavyFrame(seed));
+    const std::string stem = variant.name + "-" + std::to_string(frames);
+    const HeavyFrameScenes scenes{folder / (stem + ".d3d9.scene"), folder / (stem + ".gl.scene")};
+    const std::string setup = setupLines() + variant.constants;
+    writeScene(scenes.device, setup, "vs " + vertex + ".tok\nps heavy.ps.tok\n", frames);
+    writeScene(scenes.oracle, setup, "vs " + vertex + ".glsl\nps heavy.ps.glsl\n", frames);
+    return scenes;
+}
+
+}
+
+
+HeavyFrame makeHeavyFrame(std::uint32_t seed)
+{
+    HeavyFrame frame;
     std::mt19937 random(seed);
-    writeVector(folder / "heavy0.tex", waveTexture(random));
-    writeVector(folder / "heavy1.tex", waveTexture(random));
+    frame.textures[0] = waveTexture(random);
+    frame.textures[1] = waveTexture(random);
 
     // Quads of equal area whose sum covers the target kOverdraw times, at random places and depths.
     const float side = std::sqrt(float(kWidth) * float(kHeight) * kOverdraw / kDraws);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    std::vector<float> vertices;
-    std::vector<std::uint16_t> indices;
     for (int draw = 0; draw < kDraws; ++draw) {
         const float x0 = unit(random) * (float(kWidth) - side), y0 = unit(random) * (float(kHeight) - side);
         const float z = 0.05f + 0.9f * unit(random), alpha = 0.3f + 0.6f * unit(random);
         const float tiles = 1.0f + 3.0f * unit(random), u0 = unit(random), v0 = unit(random);
         const auto ndcX = [](float x) { return x / float(kWidth) * 2.0f - 1.0f; };
         const auto ndcY = [](float y) { return 1.0f - y / float(kHeight) * 2.0f; };
-        const auto base = std::uint16_t(vertices.size() / 8);
+        const auto base = std::uint16_t(frame.vertices.size() / 8);
         for (int corner = 0; corner < 4; ++corner) {
             const float cx = float(corner & 1), cy = float(corner >> 1);
-            vertices.insert(vertices.end(), {ndcX(x0 + cx * side), ndcY(y0 + cy * side), z, 1.0f,
-                                             u0 + cx * tiles, v0 + cy * tiles, alpha, 1.0f});
+            frame.vertices.insert(frame.vertices.end(), {ndcX(x0 + cx * side), ndcY(y0 + cy * side), z, 1.0f,
+                                                         u0 + cx * tiles, v0 + cy * tiles, alpha, 1.0f});
         }
-        indices.insert(indices.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2), std::uint16_t(base + 2),
-                                       std::uint16_t(base + 1), std::uint16_t(base + 3)});
+        frame.indices.insert(frame.indices.end(), {base, std::uint16_t(base + 1), std::uint16_t(base + 2),
+                                                   std::uint16_t(base + 2), std::uint16_t(base + 1),
+                                                   std::uint16_t(base + 3)});
     }
-    writeVector(folder / "heavy.vb", vertices);
-    writeVector(folder / "heavy.ib", indices);
+    return frame;
+}
 
-    std::string setup = "target 1920 1080 A8R8G8B8 depth\n"
-                        "decl 0 0 FLOAT4 0 0 16 FLOAT4 1\nstream 0 32 heavy.vb\nindices 16 heavy.ib\n"
-                        "texture 0 2d A8R8G8B8 256 256 0 heavy0.tex\ntexture 1 2d A8R8G8B8 256 256 0 heavy1.tex\n"
-                        "vsc 0 1.5 1.25 1 1\npsc 1 0.3 0.59 0.11 0\npsc 2 0.2 0.1 0.05 0\npsc 3 1 0.95 0.9 1\n"
-                        "rs CULLMODE NONE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n";
-    for (int stage = 0; stage < 2; ++stage)
-        for (const char* state : {"MINFILTER", "MAGFILTER", "MIPFILTER"})
-            setup += "ss " + std::to_string(stage) + " " + state + " LINEAR\n";
-    std::string frame = "clear TARGET|ZBUFFER 0xFF000000 1 0\n";
-    for (int draw = 0; draw < kDraws; ++draw) {
-        if (draw % 4 == 0)
-            frame += "rs ALPHABLENDENABLE TRUE\n";
-        frame += "draw " + std::to_string(draw * 6) + " 2 " + std::to_string(kDraws * 4) + "\n";
-        if (draw % 4 == 0)
-            frame += "rs ALPHABLENDENABLE FALSE\n";
-    }
-    HeavyFrameScenes scenes{folder / ("heavy-" + std::to_string(frames) + ".d3d9.scene"),
-                            folder / ("heavy-" + std::to_string(frames) + ".gl.scene")};
-    for (const auto& [path, extension] : {std::pair{scenes.device, ".tok"}, std::pair{scenes.oracle, ".glsl"}}) {
-        std::ofstream out(path);
-        out << setup << "vs heavy.vs" << extension << "\nps heavy.ps" << extension << "\n";
-        for (int i = 0; i < frames; ++i)
-            out << frame;
-    }
-    return scenes;
+HeavyFrameScenes writeHeavyFrame(const std::filesystem::path& folder, std::uint32_t seed, int frames)
+{
+    return writeScenes(folder, seed, frames, {"heavy", vertexAssembly("mov oPos, v0"), vertexGlsl("a0", 1), ""});
+}
+
+// The correction is constant 1, added w times to the position.
+HeavyFrameScenes writeHeavyFrameCorrected(const std::filesystem::path& folder, std::uint32_t seed, int frames)
+{
+    const std::string correction = constantLine("vsc", 1, {-1.0f / float(kWidth), 1.0f / float(kHeight), 0.0f, 0.0f});
+    return writeScenes(folder, seed, frames,
+                       {"heavy-corrected", vertexAssembly("mad oPos, v0.w, c1, v0"),
+                        vertexGlsl("a0 + a0.w * vec4(vc[1].xy, 0.0, 0.0)", 2), correction});
 }
 
 }
