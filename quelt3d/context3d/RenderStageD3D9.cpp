@@ -149,8 +149,8 @@ TargetBufferSetD3D9* RenderStageD3D9::readSource(bool fromRenderTexture) const
 {
     const RenderTextureSlot& slot = state().renderTexture;
     const auto valid = [](const std::unique_ptr<TargetBufferSetD3D9>& set) { return set && set->isValid(); };
-    if (fromRenderTexture && slot.texture && valid(textureTargets_) && textureTargets_->shape().width == slot.width
-        && textureTargets_->shape().height == slot.height)
+    if (fromRenderTexture && slot.texture && renderTextureDrawn_ && valid(textureTargets_)
+        && textureTargets_->shape().width == slot.width && textureTargets_->shape().height == slot.height)
         return textureTargets_.get();
     return valid(backBufferTargets_) ? backBufferTargets_.get() : nullptr;
 }
