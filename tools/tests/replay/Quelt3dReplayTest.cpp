@@ -135,6 +135,11 @@ TEST(Quelt3dReplay, ExitStatusesAndLines)
     renderToNewTexture(clearTo(renderToNewTexture(clearTo(backBuffer(switched, 64, 64), 1, 0, 0), 5), 0, 1, 0), 6);
     switched.save(temporary("switched.kvl"));
 
+    // A back buffer drawn red, then configured larger and not drawn into.
+    CaptureWriter resized;
+    backBuffer(clearTo(backBuffer(resized, 64, 32), 1, 0, 0), 64, 64);
+    resized.save(temporary("resized.kvl"));
+
     std::string uploadText;
     const std::string checks = temporary("checks.kvl"), last = std::to_string(writeChecksCapture(uploadText));
     const std::string uploadError = "error 3675 command " + last + ": " + uploadText + "\n";
@@ -161,6 +166,8 @@ TEST(Quelt3dReplay, ExitStatusesAndLines)
          {0, 0, 0, 0}},
         {"texture target after another", {temporary("switched.kvl"), "7", png}, 0, "picture 16 16 texture 2\n", "",
          {0, 0, 0, 0}},
+        {"back buffer not drawn since configured", {temporary("resized.kvl"), "3", png}, 0,
+         "picture 64 64 back-buffer\n", "", {0, 0, 0, 0}},
         {"texture format check", {checks, last, png}, 0, uploadError + "picture 64 64 back-buffer\n", "",
          {0, 255, 0, 255}, {16, 8}},
         {"no texture format check before 17", {"--version", "16", checks, last, png}, 0,
