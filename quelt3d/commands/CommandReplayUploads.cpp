@@ -10,7 +10,6 @@
 #include "quelt3d/context3d/UploadLevels.h"
 #include "quelt3d/shaders/VuldError.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace quelt3d::commands {
