@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         return 1;
     const std::uint64_t commands = database.threeDCommands.size() > 0 ? database.threeDCommands.size() - 1 : 0;
     if (options->lastCommand == 0 || options->lastCommand > commands) {
-        std::cerr << kProgram << ": no command " << options->lastCommand << ": the capture holds " << commands
+        std::cerr << kProgram << ": no command " << options->lastCommandText << ": the capture holds " << commands
                   << " 3D commands\n";
         return 3;
     }

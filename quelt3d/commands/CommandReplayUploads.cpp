@@ -7,9 +7,9 @@
 #include "quelt3d/context3d/Pvrtc4Decoder.h"
 #include "quelt3d/context3d/ResourceBounds.h"
 #include "quelt3d/context3d/TextureFormats.h"
+#include "quelt3d/context3d/UploadLevels.h"
 #include "quelt3d/shaders/VuldError.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace quelt3d::commands {
@@ -38,10 +38,7 @@ std::int64_t levelCount(const BaseTexture& texture)
 {
     if (texture.kind() == Context3D::rectangleTextureResource)
         return 1;
-    std::int64_t levels = 1;
-    for (std::int64_t side = std::max(texture.width(), texture.height()); side > 1; side >>= 1)
-        ++levels;
-    return levels;
+    return context3d::MipLevelCount(std::uint32_t(texture.width()), std::uint32_t(texture.height()));
 }
 
 // Uploads into the texture's upload target only what fits its level and comes with the bytes it needs.

@@ -148,11 +148,13 @@ void RenderStageD3D9::presentToScreen()
 TargetBufferSetD3D9* RenderStageD3D9::readSource(bool fromRenderTexture) const
 {
     const RenderTextureSlot& slot = state().renderTexture;
-    const auto valid = [](const std::unique_ptr<TargetBufferSetD3D9>& set) { return set && set->isValid(); };
-    if (fromRenderTexture && slot.texture && valid(textureTargets_) && textureTargets_->shape().width == slot.width
-        && textureTargets_->shape().height == slot.height)
+    const BackBuffer& back = state().backBuffer;
+    const auto holds = [](const std::unique_ptr<TargetBufferSetD3D9>& set, std::int32_t width, std::int32_t height) {
+        return set && set->isValid() && set->shape().width == width && set->shape().height == height;
+    };
+    if (fromRenderTexture && slot.texture && renderTextureDrawn_ && holds(textureTargets_, slot.width, slot.height))
         return textureTargets_.get();
-    return valid(backBufferTargets_) ? backBufferTargets_.get() : nullptr;
+    return holds(backBufferTargets_, back.width, back.height) ? backBufferTargets_.get() : nullptr;
 }
 
 RenderStageD3D9::ReadTarget RenderStageD3D9::readTarget(bool fromRenderTexture) const

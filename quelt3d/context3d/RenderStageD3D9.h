@@ -38,8 +38,8 @@ public:
     IndexBuffer* createIndexBuffer(std::int32_t indexCount) override;
     VertexBuffer* createVertexBuffer(std::int32_t vertexCount, std::int32_t wordsPerVertex) override;
     void presentToScreen() override;
-    // What readPixels reads: the render-to-texture target when asked for, one is set and its surfaces were
-    // made, else the back buffer once drawn into; 0 x 0 when there is nothing to read.
+    // What readPixels reads: the render-to-texture target when asked for, one is set and it was drawn into
+    // since, else the back buffer once drawn into at its configured size; 0 x 0 when there is nothing to read.
     struct ReadTarget {
         const BaseTexture* texture = nullptr;  // null for the back buffer
         std::uint32_t surfaceSelector = 0;     // the face of a cube texture

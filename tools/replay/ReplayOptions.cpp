@@ -94,6 +94,7 @@ std::optional<ReplayOptions> parseReplayOptions(int argc, const char* const* arg
         return std::nullopt;
     options.capture = argv[i];
     options.lastCommand = *last;
+    options.lastCommandText = argv[i + 1];
     options.picture = argv[i + 2];
     return options;
 }

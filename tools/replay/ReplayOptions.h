@@ -16,6 +16,7 @@ struct ReplayOptions {
     bool debugMode = true;
     std::string capture;
     std::uint64_t lastCommand = 0;  // replay commands 1 to this one
+    std::string lastCommandText;    // as given, which may be past what 64 bits hold
     std::string picture;
 };
 

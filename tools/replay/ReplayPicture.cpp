@@ -45,8 +45,12 @@ std::vector<std::uint8_t> readRgba(quelt3d::ReplayContext& context, const Active
 {
     const std::size_t width = std::size_t(target.width), height = std::size_t(target.height);
     std::vector<std::uint8_t> rgba(width * height * 4, 0);
+    // A texture target not drawn into since it was set has nothing to read; the back buffer is not it.
+    const bool fromTexture = target.kind == ActiveTarget::Kind::texture;
+    if (fromTexture && !context.getRenderStage().readTarget(true).texture)
+        return rgba;
     const std::unique_ptr<quelt3d::ReplayCanvas> canvas =
-        context.blitToCanvas(target.width, target.height, target.kind == ActiveTarget::Kind::texture);
+        context.blitToCanvas(target.width, target.height, fromTexture);
     if (!canvas->lockBeforeReading())
         return rgba;
     // The canvas may be clipped to what could be read; the rest of the picture stays zero.

@@ -25,7 +25,8 @@ ActiveTarget activeTarget(const quelt3d::ReplayContext& context);
 // "picture W H back-buffer", "picture W H texture NUMBER [face F]" or "no picture".
 std::string pictureLine(const ActiveTarget& target);
 
-// The target's pixels read through a canvas of its size, top row first, red, green, blue, alpha.
+// The target's pixels read through a canvas of its size, top row first, red, green, blue, alpha; zeros where
+// nothing could be read.
 std::vector<std::uint8_t> readRgba(quelt3d::ReplayContext& context, const ActiveTarget& target);
 
 }

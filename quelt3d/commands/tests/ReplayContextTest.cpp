@@ -121,6 +121,18 @@ TEST_F(ReplayedTargets, ReadsTheRenderTextureWhileOneIsSetElseTheBackBuffer)
     }
 }
 
+TEST_F(ReplayedTargets, ATextureTargetIsReadOnlyOnceDrawnIntoSinceItWasSet)
+{
+    clearInto(2, 1.0f, 4);
+    ASSERT_EQ(context.getRenderStage().readTarget(true).texture, context.getCubeTexture(2));
+    Cmd_Context3D_setRenderToTexture otherFace;
+    otherFace.texture = 2;
+    otherFace.surfaceSelector = 5;
+    ASSERT_EQ(replayed(otherFace, context), 0);
+    EXPECT_EQ(context.getRenderStage().readTarget(true).texture, nullptr) << "face 4's pixels are not face 5's";
+    EXPECT_EQ(pixelAt(*context.blitToCanvas(64, 64, true), 0, 0).r, 255) << "the back buffer is read instead";
+}
+
 TEST_F(ReplayedTargets, RectangleAndCubeTargetsAreReadWithTheirIds)
 {
     clearInto(3, 1.0f);

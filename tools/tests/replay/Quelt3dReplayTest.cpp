@@ -44,6 +44,16 @@ CaptureWriter& backBuffer(CaptureWriter& writer, std::int32_t width, std::int32_
     });
 }
 
+// A 16 x 16 texture `id` that can be rendered to, made the target.
+CaptureWriter& renderToNewTexture(CaptureWriter& writer, std::uint64_t id)
+{
+    return writer
+        .call<Cmd_Context3D_createTexture>([&](Cmd_Context3D_createTexture& c) {
+            c.resultId = id, c.width = c.height = 16, c.format = 1, c.optimizeForRenderToTexture = true;
+        })
+        .call<Cmd_Context3D_setRenderToTexture>([&](Cmd_Context3D_setRenderToTexture& c) { c.texture = id; });
+}
+
 // The pixel at (x, y) of a PNG as red, green, blue, alpha; zeros when it cannot be read.
 std::array<int, 4> pixelAt(const std::string& path, std::size_t x, std::size_t y)
 {
@@ -117,6 +127,19 @@ TEST(Quelt3dReplay, ExitStatusesAndLines)
     clearTo(face, 0, 1, 0);
     face.save(temporary("face.kvl"));
 
+    // Texture targets not drawn into: one set over a red back buffer, one set after another was drawn green.
+    CaptureWriter undrawn;
+    renderToNewTexture(clearTo(backBuffer(undrawn, 64, 64), 1, 0, 0), 5);
+    undrawn.save(temporary("undrawn.kvl"));
+    CaptureWriter switched;
+    renderToNewTexture(clearTo(renderToNewTexture(clearTo(backBuffer(switched, 64, 64), 1, 0, 0), 5), 0, 1, 0), 6);
+    switched.save(temporary("switched.kvl"));
+
+    // A back buffer drawn red, then configured larger and not drawn into.
+    CaptureWriter resized;
+    backBuffer(clearTo(backBuffer(resized, 64, 32), 1, 0, 0), 64, 64);
+    resized.save(temporary("resized.kvl"));
+
     std::string uploadText;
     const std::string checks = temporary("checks.kvl"), last = std::to_string(writeChecksCapture(uploadText));
     const std::string uploadError = "error 3675 command " + last + ": " + uploadText + "\n";
@@ -130,7 +153,8 @@ TEST(Quelt3dReplay, ExitStatusesAndLines)
         {"cut capture", {temporary("cut.kvl"), "1", png}, 1, "", "unparsableTelemetryData: "},
         {"command 0", {temporary("red.kvl"), "0", png}, 3, "", "holds 3 3D commands"},
         {"past the last", {temporary("red.kvl"), "4", png}, 3, "", "holds 3 3D commands"},
-        {"far past the last", {temporary("red.kvl"), "99999999999999999999999", png}, 3, "", ""},
+        {"far past the last", {temporary("red.kvl"), "99999999999999999999999", png}, 3, "",
+         "no command 99999999999999999999999: the capture holds 3"},
         {"error line", {temporary("uncleared.kvl"), "1", png}, 4,
          "error 3698 command 1: " + unclearedText + "\nno picture\n", ""},
         {"normal mode", {"--normal", temporary("uncleared.kvl"), "1", png}, 4, "no picture\n", ""},
@@ -138,6 +162,12 @@ TEST(Quelt3dReplay, ExitStatusesAndLines)
          {255, 0, 0, 255}},
         {"cube face", {temporary("face.kvl"), "4", png}, 0, "picture 16 16 texture 1 face 3\n", "",
          {0, 255, 0, 255}},
+        {"texture target not drawn into", {temporary("undrawn.kvl"), "4", png}, 0, "picture 16 16 texture 1\n", "",
+         {0, 0, 0, 0}},
+        {"texture target after another", {temporary("switched.kvl"), "7", png}, 0, "picture 16 16 texture 2\n", "",
+         {0, 0, 0, 0}},
+        {"back buffer not drawn since configured", {temporary("resized.kvl"), "3", png}, 0,
+         "picture 64 64 back-buffer\n", "", {0, 0, 0, 0}},
         {"texture format check", {checks, last, png}, 0, uploadError + "picture 64 64 back-buffer\n", "",
          {0, 255, 0, 255}, {16, 8}},
         {"no texture format check before 17", {"--version", "16", checks, last, png}, 0,
