@@ -26,7 +26,7 @@ public:
     AggregateMetricForest(const AggregateMetricForest& other);
 
     // Enters name under the innermost open node (found or created by name), or as a new top-level node.
-    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override;
+    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) final;
     // Enters again index, a span child that openSpan found or made under the innermost open node
     // and that name would find there now, as openSpan would.
     void reenterSpan(uint64_t time, uint32_t index)
@@ -38,10 +38,10 @@ public:
         openSpans.push_back(index);
     }
     // Adds the time since the innermost open node's entry to its cumulative time and leaves it.
-    void closeSpan(uint64_t time) override;
+    void closeSpan(uint64_t time) final;
     // The parent's span child named name, its count raised by one, or a new child counted once.
     uint32_t addChild(uint32_t parentIndex, AggregateMetric& parent, uint32_t name, uint64_t time,
-                      bool hasValue) override;
+                      bool hasValue) final;
     void dumpFields(std::ostream& out, uint32_t index, bool showCounts, bool sorted) override;
 
     // Enters a node that carries allocation counts; the caller leaves it with closeSpan.
