@@ -31,12 +31,21 @@ void FramePathMemo::forget()
     recorded_.clear();
 }
 
+// Two frames a word, in two independent lanes, so that the multiplications of a stack overlap.
 uint64_t FramePathMemo::keyOf(uint32_t parent, const StoredStack& stack)
 {
-    uint64_t hash = 0x9E3779B97F4A7C15ull ^ parent;
-    for (const uint32_t frame : stack)
-        hash = (hash ^ frame) * 0x100000001B3ull ^ (hash >> 29);
-    return hash ^ stack.length;
+    constexpr uint64_t odd = 0x9E3779B97F4A7C15ull;
+    uint64_t lanes[2] = {odd ^ parent, odd ^ stack.length};
+    const uint32_t* frames = stack.entries;
+    uint32_t k = 0;
+    for (; k + 4 <= stack.length; k += 4) {
+        lanes[0] = (lanes[0] ^ (uint64_t(frames[k]) << 32 | frames[k + 1])) * odd;
+        lanes[1] = (lanes[1] ^ (uint64_t(frames[k + 2]) << 32 | frames[k + 3])) * odd;
+    }
+    for (; k < stack.length; ++k)
+        lanes[k & 1] = (lanes[k & 1] ^ frames[k]) * odd;
+    const uint64_t hash = (lanes[0] ^ (lanes[1] >> 31 | lanes[1] << 33)) * odd;
+    return hash ^ hash >> 29;
 }
 
 bool FramePathMemo::holds(const Entry& entry, uint32_t parent, const StoredStack& stack) const
