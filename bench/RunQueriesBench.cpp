@@ -268,6 +268,30 @@ int32_t lastQueriedFrame(RunList& list, uint32_t id)
     return guard.run()->database->getFrameCount() - 3;
 }
 
+// Runs the query over the whole run under the guard's run lock as the script query does: the sampler
+// tree is finished with the lock released. The time the lock was held.
+double lockHeldByQuery(RunGuard& guard, Query query)
+{
+    TelemetryDataBase& database = *guard.run()->database;
+    const Clock::time_point start = Clock::now();
+    const int32_t last = database.getFrameCount() - 3;
+    if (query != Query::invertedSamplerTreeWithCallers) {
+        runQuery(database, query, 0, last);
+        return millisecondsSince(start);
+    }
+    AggregationContext context(database);
+    AggregationRequest request;
+    request.lastFrame = last;
+    std::unique_ptr<AggregateMetricForest> tree =
+        aggregateSampleTree(context, database, request, false, AllocationMode::allocations);
+    const double held = millisecondsSince(start);
+    const RunLockPause pause(guard);
+    SampleTreeForm form;
+    form.inverted = form.withCallers = true;
+    benchmark::DoNotOptimize(finishSampleTree(std::move(tree), form));
+    return held;
+}
+
 // A writer appends a frame per millisecond, each under the exclusive lock, while the panels'
 // refresh runs its queries under the shared lock every quarter second: the longest any query holds
 // the lock, and the longest the writer waits for it.
@@ -310,10 +334,7 @@ void BM_LockHeldWhileFramesArrive(benchmark::State& state)
                 if (query == Query::invertedSamplerTreeWithCallers)
                     catchUpWholeRunSamples(list, id, lastQueriedFrame(list, id));
                 RunGuard guard(id, false, list);
-                const Clock::time_point start = Clock::now();
-                const int32_t last = guard.run()->database->getFrameCount() - 3;
-                runQuery(*guard.run()->database, query, 0, last);
-                const double held = millisecondsSince(start);
+                const double held = lockHeldByQuery(guard, query);
                 longest[query] = std::max(longest[query], held);
                 if (refreshes > 0)
                     longestWarm = std::max(longestWarm, held);

@@ -360,35 +360,53 @@ bool extendWholeRunSampleCache(TelemetryDataBase& database, int32_t lastFrame, i
     return RangeAggregation(context, request).extendCache(frames);
 }
 
+std::unique_ptr<AggregateMetricForest> aggregateSampleTree(AggregationContext& context, TelemetryDataBase& database,
+                                                           const AggregationRequest& request, bool memoryMode,
+                                                           AllocationMode mode)
+{
+    context.database = &database;
+    context.memoryMode = memoryMode;
+    context.allocationMode = mode;
+    if (!aggregateRange(context, request))
+        return nullptr;
+    context.forest = nullptr;
+    context.framePaths.forget();
+    return std::move(context.ownedForest);
+}
+
+std::unique_ptr<AggregateMetricForest> finishSampleTree(std::unique_ptr<AggregateMetricForest> forest,
+                                                        const SampleTreeForm& form)
+{
+    if (!forest)
+        return nullptr;
+    const bool deallocations = form.memoryMode && form.mode == AllocationMode::deallocations;
+    const bool inverted = form.inverted && !deallocations;
+    const bool invertedObjects = form.invertedObjects && !deallocations;
+    sumSubtreeTotals(*forest, inverted && form.memoryMode && !invertedObjects);
+    forest->node(rootOf(*forest)).ownTime = forest->totalOmbrelTime;
+    roundForestTimesToMilliseconds(*forest);
+    if (!inverted)
+        return forest;
+    TelemetryDataBase& database = *forest->database;
+    RegroupScratch scratch;
+    if (form.memoryMode && !invertedObjects)
+        return AggregateForestBuilder::build(scratch, database, *forest, database.userStringObjectsNameId,
+                                             database.userStringFunctionsNameId);
+    std::unique_ptr<AggregateMetricForest> merged =
+        mergeForestByName(scratch, database, *forest, form.withCallers, true);
+    if (invertedObjects)
+        merged->invertedObjects = true;
+    return merged;
+}
+
 std::unique_ptr<AggregateMetricForest> aggregateSamplesForFrames(AggregationContext& context,
                                                                  TelemetryDataBase& database,
                                                                  const AggregationRequest& request, bool inverted,
                                                                  bool withCallers, bool memoryMode,
                                                                  bool invertedObjects, AllocationMode mode)
 {
-    context.database = &database;
-    context.memoryMode = memoryMode;
-    context.allocationMode = mode;
-    if (memoryMode && mode == AllocationMode::deallocations)
-        inverted = invertedObjects = false;
-    if (!aggregateRange(context, request))
-        return nullptr;
-    std::unique_ptr<AggregateMetricForest> forest = std::move(context.ownedForest);
-    context.forest = nullptr;
-    context.framePaths.forget();
-    sumSubtreeTotals(*forest, inverted && memoryMode && !invertedObjects);
-    forest->node(rootOf(*forest)).ownTime = forest->totalOmbrelTime;
-    roundForestTimesToMilliseconds(*forest);
-    if (!inverted)
-        return forest;
-    RegroupScratch scratch;
-    if (memoryMode && !invertedObjects)
-        return AggregateForestBuilder::build(scratch, database, *forest, database.userStringObjectsNameId,
-                                             database.userStringFunctionsNameId);
-    std::unique_ptr<AggregateMetricForest> merged = mergeForestByName(scratch, database, *forest, withCallers, true);
-    if (invertedObjects)
-        merged->invertedObjects = true;
-    return merged;
+    return finishSampleTree(aggregateSampleTree(context, database, request, memoryMode, mode),
+                            {inverted, withCallers, memoryMode, invertedObjects, mode});
 }
 
 }

@@ -7,6 +7,15 @@
 
 namespace telemetry {
 
+// What a tree query makes of its aggregated forest.
+struct SampleTreeForm {
+    bool inverted = false;
+    bool withCallers = false;
+    bool memoryMode = false;
+    bool invertedObjects = false;
+    AllocationMode mode = AllocationMode::allocations;
+};
+
 // The whole query: aggregation, own values, milliseconds and, when inverted, the bottom-up view.
 // Null when the first frame of a frame range has no top-level node.
 std::unique_ptr<AggregateMetricForest> aggregateSamplesForFrames(AggregationContext& context,
@@ -14,6 +23,16 @@ std::unique_ptr<AggregateMetricForest> aggregateSamplesForFrames(AggregationCont
                                                                  const AggregationRequest& request, bool inverted,
                                                                  bool withCallers, bool memoryMode,
                                                                  bool invertedObjects, AllocationMode mode);
+
+// The query in two halves. The first reads the run, under its lock: the aggregated forest (null
+// for a null result), context.intervals holding the query's interval sums.
+std::unique_ptr<AggregateMetricForest> aggregateSampleTree(AggregationContext& context, TelemetryDataBase& database,
+                                                           const AggregationRequest& request, bool memoryMode,
+                                                           AllocationMode mode);
+// The second works on the query's own forest and reads of the database only name ids fixed when it
+// was made, so a query may run it with the run's lock released while the run stays open.
+std::unique_ptr<AggregateMetricForest> finishSampleTree(std::unique_ptr<AggregateMetricForest> forest,
+                                                        const SampleTreeForm& form);
 
 // Aggregates the request into context.ownedForest (its root closed); false for a null result.
 bool aggregateRange(AggregationContext& context, const AggregationRequest& request);

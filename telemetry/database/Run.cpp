@@ -215,18 +215,12 @@ bool Run::isActive() const
 
 void Run::lock(bool exclusive)
 {
-    if (exclusive)
-        mutex_.lock();
-    else
-        mutex_.lock_shared();
+    mutex_.lock(exclusive);
 }
 
 void Run::unlock(bool exclusive)
 {
-    if (exclusive)
-        mutex_.unlock();
-    else
-        mutex_.unlock_shared();
+    mutex_.unlock(exclusive);
 }
 
 void Run::do_resize_file(const fs::path& file, uint64_t size)

@@ -1,12 +1,11 @@
 // One capture run: its database, the builder feeding it, its capture or user file and its live source.
 #pragma once
 
+#include "telemetry/database/ReaderWriterLock.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryInputStream.h"
 
 #include "platform/fileops/FileOperations.h"
-
-#include <boost/thread/shared_mutex.hpp>
 
 #include <atomic>
 #include <cstddef>
@@ -84,7 +83,7 @@ private:
     std::shared_ptr<ITelemetryInputStream> inputStream_;
     uint64_t bytesWritten_ = 0;
     std::atomic<bool> open_{true};
-    boost::shared_mutex mutex_;  // waiting writers hold back new readers
+    ReaderWriterLock mutex_;
 };
 
 }

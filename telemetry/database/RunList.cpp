@@ -9,18 +9,12 @@ RunList::RunList(platform::FileOperations& files) : files_(files) {}
 
 void RunList::lock(bool exclusive)
 {
-    if (exclusive)
-        mutex_.lock();
-    else
-        mutex_.lock_shared();
+    mutex_.lock(exclusive);
 }
 
 void RunList::unlock(bool exclusive)
 {
-    if (exclusive)
-        mutex_.unlock();
-    else
-        mutex_.unlock_shared();
+    mutex_.unlock(exclusive);
 }
 
 uint32_t RunList::size() const
@@ -111,6 +105,13 @@ void RunGuard::releaseRun()
     if (holdsRun_)
         run_->unlock(exclusive_);
     holdsRun_ = false;
+}
+
+void RunGuard::retakeRun()
+{
+    if (run_ && !holdsRun_)
+        run_->lock(exclusive_);
+    holdsRun_ = run_ != nullptr;
 }
 
 }

@@ -35,7 +35,7 @@ public:
 
 private:
     platform::FileOperations& files_;
-    boost::shared_mutex mutex_;  // waiting writers hold back new readers
+    ReaderWriterLock mutex_;
     std::vector<std::unique_ptr<Run>> runs_;
 };
 
@@ -74,12 +74,28 @@ public:
     bool holdsRun() const { return holdsRun_; }
     // Releases the run lock early; the list lock stays until destruction.
     void releaseRun();
+    // Takes the run lock again, in the same mode, after releaseRun: the list lock held meanwhile kept
+    // the run open.
+    void retakeRun();
 
 private:
     RunListGuard listGuard_;
     Run* run_;
     bool exclusive_;
     bool holdsRun_;
+};
+
+// Releases a guard's run lock for its lifetime and takes it back at its end; the list lock stays, so
+// the run stays open. For a query's work on its own results, which writers need not wait for.
+class RunLockPause {
+public:
+    explicit RunLockPause(RunGuard& guard) : guard_(guard) { guard_.releaseRun(); }
+    ~RunLockPause() { guard_.retakeRun(); }
+    RunLockPause(const RunLockPause&) = delete;
+    RunLockPause& operator=(const RunLockPause&) = delete;
+
+private:
+    RunGuard& guard_;
 };
 
 }

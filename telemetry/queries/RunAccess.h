@@ -40,6 +40,8 @@ public:
     Run* run() const { return guard_ ? guard_->run() : nullptr; }
     // Releases the run and the list before the call ends.
     void release();
+    // Releases the run's lock until the pause ends, the list kept; needs an open run.
+    RunLockPause pauseRun() { return RunLockPause(*guard_); }
 
 private:
     std::optional<RunGuard> guard_;

@@ -21,35 +21,63 @@ namespace {
 
 constexpr bool shared = false;
 
-// The sampler tree of first, last, filter, inverted and withCallers from `argument` on.
-std::unique_ptr<AggregateMetricForest> samplerTree(lua_State* L, AggregationContext& context, int argument)
+// A tree query's arguments: what to aggregate and what to make of it.
+struct TreeArguments {
+    AggregationRequest request;
+    SampleTreeForm form;
+};
+
+// The sampler tree's first, last, filter, inverted and withCallers from `argument` on.
+TreeArguments samplerArguments(lua_State* L, TelemetryDataBase& database, int argument)
 {
-    TelemetryDataBase& database = *context.database;
     const int32_t first = checkFrameArg(L, argument);
     const int32_t last = checkFrameArg(L, argument + 1);
-    const AggregationRequest request = readSamplerFilter(L, argument + 2, database, first, last);
-    const bool inverted = checkBooleanArg(L, argument + 3);
-    const bool withCallers = checkBooleanArg(L, argument + 4);
-    return aggregateSamplesForFrames(context, database, request, inverted, withCallers, false, false,
-                                     AllocationMode::allocations);
+    TreeArguments arguments{readSamplerFilter(L, argument + 2, database, first, last), {}};
+    arguments.form.inverted = checkBooleanArg(L, argument + 3);
+    arguments.form.withCallers = checkBooleanArg(L, argument + 4);
+    return arguments;
 }
 
-// The allocation tree of first, last, filter, inverted, invertedObjects, filterGCedObjects and
+// The allocation tree's first, last, filter, inverted, invertedObjects, filterGCedObjects and
 // deallocations from `argument` on.
-std::unique_ptr<AggregateMetricForest> memoryTree(lua_State* L, TelemetryDataBase& database, int argument)
+TreeArguments memoryArguments(lua_State* L, TelemetryDataBase& database, int argument)
 {
     const int32_t first = checkFrameArg(L, argument);
     const int32_t last = checkFrameArg(L, argument + 1);
-    const AggregationRequest request = readSamplerFilter(L, argument + 2, database, first, last);
-    const bool inverted = checkBooleanArg(L, argument + 3);
-    const bool invertedObjects = checkBooleanArg(L, argument + 4);
+    TreeArguments arguments{readSamplerFilter(L, argument + 2, database, first, last), {}};
+    SampleTreeForm& form = arguments.form;
+    form.inverted = checkBooleanArg(L, argument + 3);
+    form.withCallers = true;
+    form.memoryMode = true;
+    form.invertedObjects = checkBooleanArg(L, argument + 4);
     const bool liveObjects = checkBooleanArg(L, argument + 5);
     const bool deallocations = checkBooleanArg(L, argument + 6);
-    const AllocationMode mode = deallocations ? AllocationMode::deallocations
-                                : liveObjects ? AllocationMode::liveObjects
-                                              : AllocationMode::allocations;
-    AggregationContext context(database);
-    return aggregateSamplesForFrames(context, database, request, inverted, true, true, invertedObjects, mode);
+    form.mode = deallocations ? AllocationMode::deallocations
+                : liveObjects ? AllocationMode::liveObjects
+                              : AllocationMode::allocations;
+    return arguments;
+}
+
+// The tree for the run `guard` holds: aggregated under the run's lock, then finished on the query's
+// own forest with the lock released and the run kept open, so that a writer waits for the aggregation
+// only. The lock is held again on return.
+std::unique_ptr<AggregateMetricForest> queryTree(ScriptRunGuard& guard, AggregationContext& context,
+                                                 const TreeArguments& arguments)
+{
+    std::unique_ptr<AggregateMetricForest> forest = aggregateSampleTree(
+        context, *context.database, arguments.request, arguments.form.memoryMode, arguments.form.mode);
+    const RunLockPause pause = guard.pauseRun();
+    return finishSampleTree(std::move(forest), arguments.form);
+}
+
+// As withRun, body(guard, run) for the tree queries, which let go of the run's lock for a while.
+template <typename Body>
+int withTreeRun(lua_State* L, Body body)
+{
+    ScriptRunGuard guard(L, shared);
+    if (!guard.run())
+        return pushNoRun(L);
+    return body(guard, *guard.run());
 }
 
 // True when the filter table at `argument` names a metric or a time window, which the whole-run tree
@@ -101,9 +129,10 @@ void pushIntervals(lua_State* L, const IntervalState& intervals)
 int querySamplesForFrame(lua_State* L)
 {
     catchUpWholeRun(L, 2);
-    return withRun(L, shared, [L](Run& run) {
+    return withTreeRun(L, [L](ScriptRunGuard& guard, Run& run) {
         AggregationContext context(*run.database);
-        std::unique_ptr<AggregateMetricForest> tree = samplerTree(L, context, 2);
+        std::unique_ptr<AggregateMetricForest> tree =
+            queryTree(guard, context, samplerArguments(L, *run.database, 2));
         if (!tree)
             return 0;
         exportWhenLogging(*tree);
@@ -116,10 +145,11 @@ int querySamplesForFrame(lua_State* L)
 int captureSamplesForFrame(lua_State* L)
 {
     catchUpWholeRun(L, 3);
-    return withRun(L, shared, [L](Run& run) {
+    return withTreeRun(L, [L](ScriptRunGuard& guard, Run& run) {
         std::ofstream out = openCaptureArg(L, 2);
         AggregationContext context(*run.database);
-        const std::unique_ptr<AggregateMetricForest> tree = samplerTree(L, context, 3);
+        const std::unique_ptr<AggregateMetricForest> tree =
+            queryTree(guard, context, samplerArguments(L, *run.database, 3));
         if (out && tree) {
             const IntervalState& intervals = context.intervals;
             out << "----- QuerySamplesForFrame ------\n{cumulativeAverageInterval=" << intervals.integratedSum
@@ -134,8 +164,9 @@ int captureSamplesForFrame(lua_State* L)
 
 int queryMemorySamplesForFrame(lua_State* L)
 {
-    return withRun(L, shared, [L](Run& run) {
-        std::unique_ptr<AggregateMetricForest> tree = memoryTree(L, *run.database, 2);
+    return withTreeRun(L, [L](ScriptRunGuard& guard, Run& run) {
+        AggregationContext context(*run.database);
+        std::unique_ptr<AggregateMetricForest> tree = queryTree(guard, context, memoryArguments(L, *run.database, 2));
         if (!tree)
             return 0;
         pushQueryTree(L, run, std::move(tree));
@@ -145,9 +176,11 @@ int queryMemorySamplesForFrame(lua_State* L)
 
 int captureMemorySamplesForFrame(lua_State* L)
 {
-    return withRun(L, shared, [L](Run& run) {
+    return withTreeRun(L, [L](ScriptRunGuard& guard, Run& run) {
         std::ofstream out = openCaptureArg(L, 2);
-        const std::unique_ptr<AggregateMetricForest> tree = memoryTree(L, *run.database, 3);
+        AggregationContext context(*run.database);
+        const std::unique_ptr<AggregateMetricForest> tree =
+            queryTree(guard, context, memoryArguments(L, *run.database, 3));
         if (out && tree) {
             out << "----- QueryMemorySamplesForFrame ------\n";
             tree->dump(out, "\n", true, true);

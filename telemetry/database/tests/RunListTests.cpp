@@ -120,6 +120,39 @@ TEST(RunList, GuardHoldsTheRunLockInItsModeUntilReleased)
     EXPECT_TRUE(listIsFree(list));
 }
 
+// A reader that lets go of the run and takes it again while a writer waits comes back after the
+// writer, also when it does so again and again.
+TEST(RunList, WaitingWriterIsNotOvertakenByAReaderThatComesBack)
+{
+    RunList list;
+    addRun(list);
+    RunGuard reader(0, false, list);
+    std::atomic<bool> asking{false};
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        asking = true;
+        RunGuard guard(0, true, list);
+        written = true;
+    });
+    while (!asking)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int comeback = 0; comeback < 3 && !written; ++comeback)
+        telemetry::RunLockPause pause(reader);
+    EXPECT_TRUE(written) << "the reader came back before the waiting writer";
+    writer.join();
+    ASSERT_TRUE(reader.holdsRun());
+    telemetry::Run* run = reader.run();
+    std::future<void> late = lockOnAnotherThread([run] {
+        run->lock(true);
+        run->unlock(true);
+    });
+    EXPECT_EQ(late.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "the reader does not hold the run again";
+    reader.releaseRun();
+    EXPECT_EQ(late.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
 TEST(RunList, RunClosedWhileAGuardWaitsForItComesBackNullWithNothingHeld)
 {
     RunList list;

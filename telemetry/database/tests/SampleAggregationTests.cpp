@@ -147,6 +147,32 @@ TEST(SampleAggregation, BlockByBlockExtensionGivesTheTreeOfOneQuery)
     EXPECT_EQ(shortRange.db.aggregateForestCache.get()->lastFrame, 1) << "never past the asked frame";
 }
 
+// The finishing half of a query works on the query's own forest: frames, samples and names that
+// arrive after the aggregation, and queries that grow the whole-run tree meanwhile, change nothing.
+TEST(SampleAggregation, FinishingAfterTheRunGrewGivesTheTreeOfTheAggregatedRun)
+{
+    SampleTreeForm inverted;
+    inverted.inverted = inverted.withCallers = true;
+    for (const SampleTreeForm& form : {SampleTreeForm{}, inverted}) {
+        SampledRun fed;
+        AggregationRequest request;
+        request.lastFrame = 2;
+        std::unique_ptr<AggregateMetricForest> aggregated =
+            aggregateSampleTree(fed.context, fed.db, request, false, AllocationMode::allocations);
+        ASSERT_TRUE(aggregated);
+        fed.sample(3300, {"Main/run", "Late/arrival", "Game/draw"});
+        fed.frameStartsAt(4000);
+        fed.sample(4100, {"Main/run", "Game/tick"});
+        ASSERT_TRUE(fed.query(0, 3, true, true));
+        std::unique_ptr<AggregateMetricForest> finished = finishSampleTree(std::move(aggregated), form);
+
+        SampledRun quiet;
+        std::unique_ptr<AggregateMetricForest> whole = quiet.query(0, 2, form.inverted, form.withCallers);
+        ASSERT_TRUE(finished && whole);
+        EXPECT_EQ(AggregationRun::dump(*finished), AggregationRun::dump(*whole)) << form.inverted;
+    }
+}
+
 TEST(SampleAggregation, SamplesOutsideEveryMetricAreFlaggedOnlyWhenAsked)
 {
     for (const bool flag : {false, true}) {
