@@ -26,22 +26,28 @@ public:
     AggregateMetricForest(const AggregateMetricForest& other);
 
     // Enters name under the innermost open node (found or created by name), or as a new top-level node.
-    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) override;
-    // Enters again index, a span child that openSpan found or made under the innermost open node
-    // and that name would find there now, as openSpan would.
-    void reenterSpan(uint64_t time, uint32_t index)
+    uint32_t openSpan(uint64_t time, uint32_t name, bool hasValue) final;
+    // Enters again `times` times index, a span child that openSpan found or made and that would
+    // find it again, the last time at lastEntry, and leaves it each time, with timeInside spent
+    // inside in all; it stays closed.
+    void reenterSpans(uint32_t index, uint32_t times, uint64_t lastEntry, uint64_t timeInside)
     {
         AggregateMetric& entered = node(index);
-        if (++entered.count == 0)
-            entered.count = 1;
-        entered.timeStamp = time;
-        openSpans.push_back(index);
+        entered.count = raisedCount(entered.count, times);
+        entered.timeStamp = lastEntry;
+        entered.cumulativeTime += timeInside;
+    }
+    // A count raised `times` times by one, going on from 1 past the top as an entry's does.
+    static uint32_t raisedCount(uint32_t count, uint32_t times)
+    {
+        const uint64_t raised = uint64_t(count) + times;
+        return raised <= UINT32_MAX ? uint32_t(raised) : uint32_t((raised - UINT32_MAX - 1) % UINT32_MAX + 1);
     }
     // Adds the time since the innermost open node's entry to its cumulative time and leaves it.
-    void closeSpan(uint64_t time) override;
+    void closeSpan(uint64_t time) final;
     // The parent's span child named name, its count raised by one, or a new child counted once.
     uint32_t addChild(uint32_t parentIndex, AggregateMetric& parent, uint32_t name, uint64_t time,
-                      bool hasValue) override;
+                      bool hasValue) final;
     void dumpFields(std::ostream& out, uint32_t index, bool showCounts, bool sorted) override;
 
     // Enters a node that carries allocation counts; the caller leaves it with closeSpan.

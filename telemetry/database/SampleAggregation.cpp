@@ -24,41 +24,50 @@ void addProduct(uint64_t& sum, uint64_t interval, uint64_t duration)
 }
 
 // Enters the path of one sample under the open root, each node entered one interval before the
-// sample and left at it; deeper paths are cut so that the forest's walks stay within the stack.
+// sample and left at it; deeper paths are cut so that the forest's walks stay within the stack. A
+// path met again is counted on the memo, which settles it into the forest later.
 class SamplePathBuilder {
 public:
     SamplePathBuilder(AggregationContext& context, uint64_t time)
-        : forest_(*context.forest), interval_(context.intervals.currentInterval),
+        : forest_(*context.forest), memo_(context.framePaths), interval_(context.intervals.currentInterval),
           entryTime_(saturatingSubtract(time, interval_))
     {
     }
 
     // Leaving at entry + interval adds exactly the interval, also to a sample within the first
-    // interval of the run, whose entry time is held at 0.
+    // interval of the run, whose entry time is held at 0. The nodes entered again are left by the memo.
     ~SamplePathBuilder()
     {
-        for (; opened_ > 0; --opened_)
-            forest_.closeSpan(entryTime_ + interval_);
+        leave(opened_ - reenteredFrom_ - reentered_);
+        forest_.openSpans.resize(forest_.openSpans.size() - reentered_);
+        leave(reenteredFrom_);
     }
 
+    // A node with entries still counted on the memo takes them before this one, which is the latest.
     bool enter(uint32_t name)
     {
         if (forest_.openSpans.size() >= AggregateMetricForest::maxSpanDepth)
             return false;
         lastEntered_ = forest_.openSpan(entryTime_, name, false);
         ++opened_;
+        if (memo_.holdsUnsettled(lastEntered_)) {
+            memo_.settle();
+            forest_.node(lastEntered_).timeStamp = entryTime_;
+        }
         return true;
     }
 
     // Enters nodes that the same frames were entered as before under the same open node.
     void reenter(const FramePathMemo::Path& path)
     {
-        for (uint32_t k = 0; k < path.length; ++k) {
-            lastEntered_ = path.nodes[k];
-            forest_.reenterSpan(entryTime_, lastEntered_);
-            ++opened_;
-            markFunction(true);
-        }
+        if (path.length == 0)
+            return;
+        forest_.openSpans.insert(forest_.openSpans.end(), path.nodes, path.nodes + path.length);
+        memo_.countEntry(path, entryTime_, interval_);
+        lastEntered_ = path.nodes[path.length - 1];
+        reenteredFrom_ = opened_;
+        reentered_ = path.length;
+        opened_ += path.length;
     }
 
     void markFunction(bool isFunction) { forest_.node(lastEntered_).isZQFunction = isFunction; }
@@ -66,10 +75,19 @@ public:
     uint32_t lastEntered() const { return lastEntered_; }
 
 private:
+    void leave(uint32_t spans)
+    {
+        for (; spans > 0; --spans)
+            forest_.closeSpan(entryTime_ + interval_);
+    }
+
     AggregateMetricForest& forest_;
+    FramePathMemo& memo_;
     uint64_t interval_;
     uint64_t entryTime_;
     uint32_t opened_ = 0;
+    uint32_t reenteredFrom_ = 0;  // the spans opened before the ones entered again
+    uint32_t reentered_ = 0;
     uint32_t lastEntered_ = 0;
 };
 
@@ -177,6 +195,27 @@ void addSample(AggregationContext& context, uint32_t index)
     context.totals.cumulativeTime += interval;
 }
 
+void aggregateSamplesOf(AggregationContext& context, uint64_t start, uint64_t end)
+{
+    if (end < start)
+        return;
+    const TelemetryDataBase& database = *context.database;
+    const uint32_t count = database.samples.size();
+    for (uint32_t i = database.findSampleAtTime(start); i != 0 && i < count; ++i) {
+        const Sample& sample = database.samples.at(i);
+        if (sample.time >= end)
+            break;
+        if (sample.time >= start)
+            addSample(context, i);
+    }
+}
+
+// The entries counted on the memo reach the forest before the aggregation hands it back.
+struct SettledOnExit {
+    FramePathMemo& memo;
+    ~SettledOnExit() { memo.settle(); }
+};
+
 }
 
 void flagSamplesNotInsideAnZqMetric()
@@ -246,17 +285,8 @@ void integrateIntervals(AggregationContext& context, uint64_t start, uint64_t en
 
 void aggregateSamples(AggregationContext& context, uint64_t start, uint64_t end)
 {
-    if (end < start)
-        return;
-    const TelemetryDataBase& database = *context.database;
-    const uint32_t count = database.samples.size();
-    for (uint32_t i = database.findSampleAtTime(start); i != 0 && i < count; ++i) {
-        const Sample& sample = database.samples.at(i);
-        if (sample.time >= end)
-            break;
-        if (sample.time >= start)
-            addSample(context, i);
-    }
+    const SettledOnExit settled{context.framePaths};
+    aggregateSamplesOf(context, start, end);
 }
 
 void addMetricChain(AggregationContext& context, uint64_t time, uint32_t node, bool insideGc)
@@ -276,10 +306,11 @@ void beginIntervalRange(AggregationContext& context, uint64_t start, uint64_t en
 
 void aggregateSampleStretches(AggregationContext& context, uint64_t start, uint64_t end)
 {
+    const SettledOnExit settled{context.framePaths};
     for (uint64_t stretchStart = start; stretchStart < end;) {
         updateIntervalAt(context, stretchStart);
         const uint64_t stretchEnd = std::min(end, context.intervals.nextRecordTime);
-        aggregateSamples(context, stretchStart, stretchEnd);
+        aggregateSamplesOf(context, stretchStart, stretchEnd);
         stretchStart = std::max(stretchStart, stretchEnd);
     }
 }

@@ -52,12 +52,6 @@ bool FindTextMatcher::contains(std::string_view candidate) const
     return false;
 }
 
-bool FindTextMatcher::matches(uint32_t stringId, bool isFunction, bool useDisplayName,
-                              IFriendlyNameTranslator* translator)
-{
-    return useDisplayName ? matchesDisplayName(stringId, isFunction, translator) : matchesString(stringId);
-}
-
 bool FindTextMatcher::matchesDisplayName(uint32_t stringId, bool isFunction, IFriendlyNameTranslator* translator)
 {
     if (stringId >= database_.strings.count())

@@ -20,7 +20,14 @@ public:
     void setPattern(std::string_view text);
     // Whether the string holds the text, ASCII letters compared without case. With useDisplayName
     // the string must be an ordinary name and its display name is tested instead.
-    bool matches(uint32_t stringId, bool isFunction, bool useDisplayName, IFriendlyNameTranslator* translator);
+    // Inline once known, since a search asks it of every node and sampled frame.
+    bool matches(uint32_t stringId, bool isFunction, bool useDisplayName, IFriendlyNameTranslator* translator)
+    {
+        const GrowableArray<uint8_t>& known = useDisplayName ? displayNameResults_[isFunction ? 1 : 0] : results_;
+        if (stringId < known.size() && known.begin()[stringId] != unknown)
+            return known.begin()[stringId] == matching;
+        return useDisplayName ? matchesDisplayName(stringId, isFunction, translator) : matchesString(stringId);
+    }
     // Whether the text the value node of the run forest is shown as holds the text; tested once
     // per node, without a translator never.
     bool matchesValueText(uint32_t nodeIndex, IFriendlyNameTranslator* translator);

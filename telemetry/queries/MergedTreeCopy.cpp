@@ -21,7 +21,7 @@ void MergedTreeCopy::copy(uint32_t topLevel, const FrameTimeRange* clip)
         return;
     AggregateMetric& root = tree_.node(root_);
     root.cumulativeTime += source.spanTime(topLevel);
-    levels_.assign(1, Level{0, {}, root_, 0, 0});
+    levels_.assign(1, Level{{}, root_, 0, 0});
     visit(topLevel, source);
     while (levels_.size() > 1) {
         Level& top = levels_.back();
@@ -40,7 +40,7 @@ void MergedTreeCopy::visit(uint32_t index, const RangeNodes& source)
         return;
     const size_t parent = levels_.size() - 1;
     const uint32_t target = levels_[parent].target;
-    const size_t owner = levels_[parent].owner;
+    const uint32_t owner = levels_[parent].owner;
     uint32_t name = nameIdOf(node);
     if (hide_) {
         const NameRules::HiddenTreeClass hidden = rules_.hiddenTreeClass(name);
@@ -61,25 +61,29 @@ void MergedTreeCopy::visit(uint32_t index, const RangeNodes& source)
         --entered.count;
     else
         entered.timeStamp = start;
-    pushLevel(index, copy, levels_.size());
+    pushLevel(index, copy, uint32_t(levels_.size()));
 }
 
-void MergedTreeCopy::pushLevel(uint32_t index, uint32_t target, size_t owner)
+// Fields are stored one by one: a level built aside and copied in stalls on the copy.
+void MergedTreeCopy::pushLevel(uint32_t index, uint32_t target, uint32_t owner)
 {
-    levels_.push_back({index, ChildCursor::of(run_, index), target, owner, 0});
+    Level& level = levels_.emplace_back();
+    level.children = ChildCursor::of(run_, index);
+    level.target = target;
+    level.owner = owner;
 }
 
 // A level that entered a copy takes its left-out time from it and passes it on to its own owner.
 void MergedTreeCopy::popLevel()
 {
-    const Level done = levels_.back();
+    const Level& done = levels_.back();
+    const size_t self = levels_.size() - 1;
+    if (done.owner == self && done.leftOut != 0) {
+        AggregateMetric& copy = tree_.node(done.target);
+        copy.cumulativeTime = saturatingSubtract(copy.cumulativeTime, done.leftOut);
+        levels_[levels_[self - 1].owner].leftOut += done.leftOut;
+    }
     levels_.pop_back();
-    const size_t self = levels_.size();
-    if (done.owner != self)
-        return;
-    AggregateMetric& copy = tree_.node(done.target);
-    copy.cumulativeTime = saturatingSubtract(copy.cumulativeTime, done.leftOut);
-    levels_[levels_.back().owner].leftOut += done.leftOut;
 }
 
 // Its time less the time of its span children.

@@ -27,15 +27,14 @@ public:
 
 private:
     struct Level {
-        uint32_t source;
         ChildCursor children;
         uint32_t target;  // the copy the children are entered under
-        size_t owner;     // the level whose copy the left-out time beneath is taken from
+        uint32_t owner;   // the level whose copy the left-out time beneath is taken from
         uint64_t leftOut;
     };
 
     void visit(uint32_t index, const RangeNodes& source);
-    void pushLevel(uint32_t index, uint32_t target, size_t owner);
+    void pushLevel(uint32_t index, uint32_t target, uint32_t owner);
     void popLevel();
     uint64_t ownTime(uint32_t index, const RangeNodes& source) const;
 

@@ -11,11 +11,6 @@ namespace {
 
 constexpr uint32_t firstCapacity = 128;  // a power of two
 
-uint32_t slotOf(uint32_t nameId, size_t capacity)
-{
-    return uint32_t((nameId * 2654435761u) & (capacity - 1));
-}
-
 int32_t ruleValue(MetricRuleTable& rules, uint32_t nameId)
 {
     const std::optional<MetricRuleResult> rule = rules.lookup(nameId);
@@ -25,18 +20,6 @@ int32_t ruleValue(MetricRuleTable& rules, uint32_t nameId)
 }
 
 NameRules::NameRules(TelemetryDataBase& database) : database_(database), entries_(firstCapacity) {}
-
-NameRules::Entry& NameRules::entry(uint32_t nameId)
-{
-    const uint32_t mask = uint32_t(entries_.size() - 1);
-    for (uint32_t slot = slotOf(nameId, entries_.size());; slot = (slot + 1) & mask) {
-        Entry& candidate = entries_[slot];
-        if (!candidate.occupied)
-            return insert(nameId);
-        if (candidate.nameId == nameId)
-            return candidate;
-    }
-}
 
 // Keeps the table at most half full, so that every probe ends at a free entry.
 NameRules::Entry& NameRules::insert(uint32_t nameId)
@@ -89,10 +72,8 @@ bool NameRules::hasSummaryParent(uint32_t nameId)
 }
 
 // Asking for the summary name's category may add its entry and move this one: it is looked up again.
-NameRules::SpanClass NameRules::spanClass(uint32_t nameId)
+NameRules::SpanClass NameRules::learnSpanClass(uint32_t nameId)
 {
-    if (const Entry& found = entry(nameId); found.known & span)
-        return {found.summaryName, found.summaryTimeCategory};
     const uint32_t name = summaryName(nameId);
     const int32_t category = timeCategory(name);
     Entry& found = entry(nameId);
@@ -146,14 +127,11 @@ bool NameRules::isTreeFiltered(uint32_t nameId)
 }
 
 // The three questions only read or add the name's own entry, which therefore stays where it is.
-NameRules::HiddenTreeClass NameRules::hiddenTreeClass(uint32_t nameId)
+NameRules::HiddenTreeClass NameRules::learnHiddenTreeClass(uint32_t nameId)
 {
-    Entry& found = entry(nameId);
-    if ((found.known & (time | treeFilter | summary)) != (time | treeFilter | summary)) {
-        withTimeRule(nameId);
-        isTreeFiltered(nameId);
-        withSummaryRule(nameId);
-    }
+    withTimeRule(nameId);
+    isTreeFiltered(nameId);
+    const Entry& found = withSummaryRule(nameId);
     return {bool(found.flags & hasTimeAux), bool(found.flags & filtered), found.summaryName};
 }
 

@@ -27,7 +27,7 @@ public:
         uint32_t name;
         int32_t timeCategory;
     };
-    SpanClass spanClass(uint32_t nameId);
+    inline SpanClass spanClass(uint32_t nameId);
     // The time category value (1-based, -1 for none) and the event track value (-1 for none).
     int32_t timeCategory(uint32_t nameId);
     int32_t eventCategory(uint32_t nameId);
@@ -42,7 +42,7 @@ public:
         bool treeFiltered;
         uint32_t summaryName;
     };
-    HiddenTreeClass hiddenTreeClass(uint32_t nameId);
+    inline HiddenTreeClass hiddenTreeClass(uint32_t nameId);
     // The chosen memory total metric or a name with a memory rule.
     bool isMemoryMetric(uint32_t nameId);
     bool isGPUMetric(uint32_t nameId);
@@ -67,8 +67,15 @@ private:
         MetricRuleResult gpuRule;
     };
 
+    static uint32_t slotOf(uint32_t nameId, size_t capacity)
+    {
+        return uint32_t((nameId * 2654435761u) & (capacity - 1));
+    }
     // The name's entry, added with nothing known on first use.
-    Entry& entry(uint32_t nameId);
+    inline Entry& entry(uint32_t nameId);
+    // The answers asked for the first time.
+    SpanClass learnSpanClass(uint32_t nameId);
+    HiddenTreeClass learnHiddenTreeClass(uint32_t nameId);
     Entry& withSummaryRule(uint32_t nameId);
     Entry& withTimeRule(uint32_t nameId);
     // The entry with the store's rule in `rule` and `answer` set when there is one.
@@ -82,5 +89,34 @@ private:
     std::vector<Entry> entries_;
     uint32_t used_ = 0;
 };
+
+// The lookups every node of a walk makes, inline; what is not known yet is learnt out of line.
+
+inline NameRules::Entry& NameRules::entry(uint32_t nameId)
+{
+    const uint32_t mask = uint32_t(entries_.size() - 1);
+    for (uint32_t slot = slotOf(nameId, entries_.size());; slot = (slot + 1) & mask) {
+        Entry& candidate = entries_[slot];
+        if (!candidate.occupied)
+            return insert(nameId);
+        if (candidate.nameId == nameId)
+            return candidate;
+    }
+}
+
+inline NameRules::SpanClass NameRules::spanClass(uint32_t nameId)
+{
+    if (const Entry& found = entry(nameId); found.known & span)
+        return {found.summaryName, found.summaryTimeCategory};
+    return learnSpanClass(nameId);
+}
+
+inline NameRules::HiddenTreeClass NameRules::hiddenTreeClass(uint32_t nameId)
+{
+    constexpr uint8_t answered = time | treeFilter | summary;
+    if (const Entry& found = entry(nameId); (found.known & answered) == answered)
+        return {bool(found.flags & hasTimeAux), bool(found.flags & filtered), found.summaryName};
+    return learnHiddenTreeClass(nameId);
+}
 
 }

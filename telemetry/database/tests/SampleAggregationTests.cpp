@@ -449,3 +449,51 @@ TEST(SampleAggregation, QueriesRunTogetherAddNothingToThePool)
         reader.join();
     EXPECT_EQ(run.db.strings.count(), strings);
 }
+
+// Stacks met again reach the forest as if entered one by one: a node that two stacks share keeps
+// the time of the later one, and a metric entered directly under a stack's node after that node's
+// stack was met again keeps the metric's time.
+TEST(SampleAggregation, StacksMetAgainKeepTheOrderOfEveryEntry)
+{
+    AggregationRun run;
+    const uint32_t metric = run.forest.openSpan(5000, run.name(".a"), false);
+    run.forest.closeSpan(30000);
+    const auto at = [](uint64_t step) { return 10000 + 1000 * step; };
+    run.sample(at(1), {"F", ".a"});
+    run.sample(at(2), {"F"}, metric);
+    run.sample(at(3), {"K", "L"});
+    run.sample(at(4), {"K", "M"});
+    run.sample(at(5), {"F", ".a"});
+    run.sample(at(6), {"F"}, metric);
+    run.sample(at(7), {"K", "L"});
+    run.sample(at(8), {"K", "M"});
+    run.sample(at(9), {"K", "L"});
+    AggregationContext context(run.db);
+    std::unique_ptr<AggregateMetricForest> forest = aggregateSamplesForFrames(
+        context, run.db, AggregationRequest{}, false, false, false, false, AllocationMode::allocations);
+    ASSERT_TRUE(forest);
+
+    // Entered one interval of 1000 before each sample.
+    const uint32_t root = forest->getTopLevelNode(0);
+    const uint32_t f = forest->findChildNamed(root, run.name("F"));
+    const uint32_t k = forest->findChildNamed(root, run.name("K"));
+    const struct {
+        uint32_t node;
+        uint32_t count;
+        uint64_t lastStep;
+    } expected[] = {
+        {f, 4, 6},
+        {forest->findChildNamed(f, run.name(".a")), 4, 6},
+        {k, 5, 9},
+        {forest->findChildNamed(k, run.name("L")), 3, 9},
+        {forest->findChildNamed(k, run.name("M")), 2, 8},
+    };
+    for (const auto& node : expected) {
+        ASSERT_NE(node.node, 0u);
+        const AggregateMetric& aggregated = forest->node(node.node);
+        EXPECT_EQ(aggregated.count, node.count) << node.node;
+        EXPECT_EQ(aggregated.cumulativeTime, node.count * 1000u) << node.node;
+        EXPECT_EQ(aggregated.timeStamp, at(node.lastStep) - 1000) << node.node;
+        EXPECT_TRUE(aggregated.isZQFunction) << node.node;
+    }
+}
