@@ -8,12 +8,12 @@
 
 namespace telemetry {
 
-// Entries live in blocks reached through two levels of block pointers covering every 32-bit id;
-// levels and blocks are made on first fill, so an entry, once made, stays where it is. A reader
-// that finds an entry set reads it with one load per level; readers that fill the same entry store
-// the same answer. An entry is stored with release and read with acquire, so what its filler wrote
-// before storing it (a string it names) is visible to the reader that finds it. clear() must not
-// meet a reader: callers clear under the writer's lock.
+// Entries live in blocks reached through three levels of pointers covering every 32-bit id; every
+// level and block is made on first fill, so a table never filled costs no page, and an entry, once
+// made, stays where it is. A reader that finds an entry set reads it with one load per level;
+// readers that fill the same entry store the same answer. An entry is stored with release and read
+// with acquire, so what its filler wrote before storing it (a string it names) is visible to the
+// reader that finds it. clear() must not meet a reader: callers clear under the writer's lock.
 template <typename Element>
 class NameIdTable {
     static_assert(std::is_integral_v<Element> && std::atomic<Element>::is_always_lock_free,
@@ -34,6 +34,9 @@ class NameIdTable {
     struct Middle {
         std::atomic<Block*> blocks[1u << middleBits] = {};
     };
+    struct Top {
+        std::atomic<Middle*> middles[1u << topBits] = {};
+    };
 
 public:
     explicit NameIdTable(Element fill) : fill_(fill) {}
@@ -44,7 +47,10 @@ public:
     // The entry of id, the fill when it was never set.
     Element get(uint32_t id) const
     {
-        const Middle* middle = top_[id >> (blockBits + middleBits)].load(std::memory_order_acquire);
+        const Top* top = top_.load(std::memory_order_acquire);
+        if (!top)
+            return fill_;
+        const Middle* middle = top->middles[topIndex(id)].load(std::memory_order_acquire);
         if (!middle)
             return fill_;
         const Block* block = middle->blocks[middleIndex(id)].load(std::memory_order_acquire);
@@ -53,7 +59,7 @@ public:
 
     void set(uint32_t id, Element value)
     {
-        Middle& middle = made(top_[id >> (blockBits + middleBits)]);
+        Middle& middle = made(made(top_).middles[topIndex(id)]);
         made(middle.blocks[middleIndex(id)], fill_).entries[id & blockMask].store(value, std::memory_order_release);
     }
 
@@ -65,6 +71,7 @@ public:
 
 private:
     static constexpr uint32_t blockMask = (1u << blockBits) - 1;
+    static uint32_t topIndex(uint32_t id) { return id >> (blockBits + middleBits); }
     static uint32_t middleIndex(uint32_t id) { return (id >> blockBits) & ((1u << middleBits) - 1); }
 
     // The level behind slot, made when missing; of two readers making it at once, one keeps its own.
@@ -84,19 +91,19 @@ private:
 
     void release()
     {
-        for (std::atomic<Middle*>& slot : top_) {
-            Middle* middle = slot.exchange(nullptr, std::memory_order_relaxed);
-            if (!middle)
-                continue;
-            for (std::atomic<Block*>& block : middle->blocks)
-                delete block.load(std::memory_order_relaxed);
-            delete middle;
-        }
+        const std::unique_ptr<Top> top(top_.exchange(nullptr, std::memory_order_relaxed));
+        if (top)
+            for (std::atomic<Middle*>& slot : top->middles) {
+                const std::unique_ptr<Middle> middle(slot.load(std::memory_order_relaxed));
+                if (middle)
+                    for (std::atomic<Block*>& block : middle->blocks)
+                        delete block.load(std::memory_order_relaxed);
+            }
         allocated_.store(0, std::memory_order_relaxed);
     }
 
     Element fill_;
-    std::atomic<Middle*> top_[1u << topBits] = {};
+    std::atomic<Top*> top_{nullptr};
     std::atomic<uint64_t> allocated_{0};
 };
 

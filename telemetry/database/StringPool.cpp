@@ -76,8 +76,8 @@ void StringPool::clear()
 
 uint64_t StringPool::memoryUse() const
 {
-    return sizeof(TagGroup) * uint64_t(groups.size()) + sizeof(uint32_t) * uint64_t(ids.size())
-           + storage.memoryUse();
+    const uint64_t groupCount = std::max<uint64_t>(groups.size(), standardGroupCount);
+    return (sizeof(TagGroup) + sizeof(uint32_t) * slotsPerGroup) * groupCount + storage.memoryUse();
 }
 
 namespace {
@@ -114,10 +114,13 @@ size_t StringPool::freeSlot(uint32_t hash) const
             return at * slotsPerGroup + uint32_t(__builtin_ctz(free));
 }
 
-// Doubles the table and places every string again by its kept hash; ids and texts stay where they are.
+// Doubles the table, a small one up to the standard size, and places every string again by its kept
+// hash; ids and texts stay where they are.
 void StringPool::grow()
 {
-    const size_t groupCount = std::min(2 * groups.size(), size_t(maxGroupCount));
+    const size_t doubled = 2 * groups.size();
+    const size_t groupCount = groups.size() < standardGroupCount ? std::min(doubled, size_t(standardGroupCount))
+                                                                 : std::min(doubled, size_t(maxGroupCount));
     groups.assign(groupCount, TagGroup{});
     ids.assign(groupCount * slotsPerGroup, 0);
     const uint32_t stringCount = storage.count();

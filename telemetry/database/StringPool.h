@@ -19,8 +19,13 @@ class StringPool {
     };
 
 public:
-    static constexpr uint32_t initialGroupCount = 500;
+    // A new pool's table is small, as most runs name few things: its first pages cost every run.
+    static constexpr uint32_t initialGroupCount = 16;
     static constexpr uint32_t initialBucketCount = initialGroupCount * slotsPerGroup;
+    // A small table grows to this size before it doubles, and the memory report counts the table at
+    // no less than this size's 40,000 bytes, so the figures stay those of a table made this size.
+    static constexpr uint32_t standardGroupCount = 500;
+    static constexpr uint32_t standardBucketCount = standardGroupCount * slotsPerGroup;
     // Enough groups for maxCount strings, whose slots bucketCount() can still count.
     static constexpr uint32_t maxGroupCount = UINT32_MAX / slotsPerGroup;
     // Ids stay below the index table's last block, well clear of 0xFFFFFFFF, which callers use as "none".

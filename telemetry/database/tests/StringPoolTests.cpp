@@ -77,7 +77,7 @@ TEST(StringPool, ChunksAndLargeStringsKeepAddressesAndCountMemory)
 TEST(StringPool, GrowingTableKeepsIdsAndAddresses)
 {
     StringPool pool;
-    const uint32_t total = 3 * StringPool::initialBucketCount;
+    const uint32_t total = 3 * StringPool::standardBucketCount;
     std::vector<const char*> addresses;
     for (uint32_t i = 1; i <= total; ++i) {
         ASSERT_EQ(internString(pool, "name" + std::to_string(i)), i);
@@ -89,6 +89,26 @@ TEST(StringPool, GrowingTableKeepsIdsAndAddresses)
         ASSERT_EQ(pool.getString(i), addresses[i - 1]);
     }
     EXPECT_EQ(pool.count(), total + 1);
+}
+
+// The small first table counts as the standard one, grows to exactly that size, then doubles.
+TEST(StringPool, SmallTableReportsTheStandardTableAndGrowsThroughIt)
+{
+    StringPool pool;
+    const uint64_t empty = pool.memoryUse();
+    const uint64_t standardTable = empty - 16;
+    uint32_t count = 0;
+    while (pool.bucketCount() < StringPool::standardBucketCount) {
+        internString(pool, "n" + std::to_string(++count));
+        ASSERT_EQ(pool.memoryUse(), empty + 16 * uint64_t(count) + StringStorage::chunkSize);
+    }
+    EXPECT_EQ(pool.bucketCount(), StringPool::standardBucketCount);
+    while (pool.bucketCount() == StringPool::standardBucketCount)
+        internString(pool, "n" + std::to_string(++count));
+    EXPECT_EQ(pool.bucketCount(), 2 * StringPool::standardBucketCount);
+    EXPECT_EQ(pool.memoryUse(), 2 * standardTable + 16 + 16 * uint64_t(count) + StringStorage::chunkSize);
+    for (uint32_t i = 1; i <= count; ++i)
+        ASSERT_EQ(internString(pool, "n" + std::to_string(i)), i);
 }
 
 TEST(StringPool, ClearStartsIdsAgainAtOne)
