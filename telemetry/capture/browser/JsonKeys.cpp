@@ -30,7 +30,7 @@ uint32_t JsonKeys::find(std::string_view key) const
         const Slot& entry = table_[slot];
         if (entry.id == 0)
             return 0;
-        if (entry.text == key)
+        if (sameShortText(entry.text, key))
             return entry.id;
     }
 }

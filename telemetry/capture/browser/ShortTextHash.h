@@ -1,4 +1,4 @@
-// A hash of short texts such as JSON keys and values: their first and last bytes and their length.
+// Hashing and comparing short texts such as JSON keys and values by their first and last bytes.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,39 @@ inline uint64_t shortTextHash(std::string_view text)
     }
     const uint64_t hash = (head ^ length) * 0x9E3779B97F4A7C15u + tail * 0xC2B2AE3D27D4EB4Fu;
     return hash ^ hash >> 29;
+}
+
+namespace shorttext {
+
+template <typename Word>
+bool sameWord(const char* a, const char* b)
+{
+    Word x;
+    Word y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
+}
+
+// Whether a and b hold the same bytes; up to 16 bytes by overlapping loads of fixed size, which
+// together cover every byte, without a call.
+inline bool sameShortText(std::string_view a, std::string_view b)
+{
+    using shorttext::sameWord;
+    const size_t length = a.size();
+    if (length != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (length > 16)
+        return std::memcmp(x, y, length) == 0;
+    if (length >= 8)
+        return sameWord<uint64_t>(x, y) && sameWord<uint64_t>(x + length - 8, y + length - 8);
+    if (length >= 4)
+        return sameWord<uint32_t>(x, y) && sameWord<uint32_t>(x + length - 4, y + length - 4);
+    return length == 0 || (x[0] == y[0] && x[length / 2] == y[length / 2] && x[length - 1] == y[length - 1]);
 }
 
 }
