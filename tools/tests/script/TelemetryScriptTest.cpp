@@ -91,7 +91,7 @@ TEST(TelemetryScript, ExitStatuses)
     } cases[] = {
         {"ends", {capture, ends, "a", "b"}, 0, "ran\t2\ta\tb\n", ""},
         {"exits", {"--no-capture", script("exit.lua", "os.exit(5)")}, 5, "", ""},
-        {"no arguments", {}, 1, "", "usage: telemetry-script [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...\n"},
+        {"no arguments", {}, 1, "", "usage: telemetry-script [--host] [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...\n"},
         {"--app without a script", {"--app", "--no-capture"}, 1, "", "usage: "},
         {"no script", {"--no-capture"}, 1, "", "usage: "},
         {"an option it does not know", {"--other", ends}, 1, "", "usage: "},
