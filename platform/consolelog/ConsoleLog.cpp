@@ -52,7 +52,8 @@ std::string demangled(const char* symbol)
     return status == 0 && name ? name.get() : symbol;
 }
 
-// "function+0xOFFSET (module)", "0xADDRESS (module)" without a symbol, "0xADDRESS" without a module.
+// "function+0xOFFSET (module)"; without a symbol "0xADDRESS (module+0xOFFSET)", which addr2line reads;
+// "0xADDRESS" without a module.
 std::string describeFrame(void* frame)
 {
     // a return address points after the call: the instruction before it names the caller's line
@@ -61,11 +62,11 @@ std::string describeFrame(void* frame)
     if (!dladdr(reinterpret_cast<void*>(address - 1), &info) || !info.dli_fname)
         return hex(address);
     const std::string_view path = info.dli_fname;
-    const std::string_view module = path.substr(path.rfind('/') + 1);  // the whole path when it has no "/"
-    std::string text = info.dli_sname
-                           ? demangled(info.dli_sname) + "+" + hex(address - reinterpret_cast<std::uintptr_t>(info.dli_saddr))
-                           : hex(address);
-    return text.append(" (").append(module).append(")");
+    const std::string module(path.substr(path.rfind('/') + 1));  // the whole path when it has no "/"
+    const auto offset = [address](const void* start) { return hex(address - reinterpret_cast<std::uintptr_t>(start)); };
+    if (info.dli_sname)
+        return demangled(info.dli_sname) + "+" + offset(info.dli_saddr) + " (" + module + ")";
+    return hex(address) + " (" + module + "+" + offset(info.dli_fbase) + ")";
 }
 
 }

@@ -1,6 +1,7 @@
 // telemetry-script --host: the program's reports and hooks, and its General library with the demangler,
 // the user's locale, launched programs and URL requests.
 #include "app/host/tests/TestHttpServer.h"
+#include "tools/tests/script/ScriptFiles.h"
 
 #include <boost/process.hpp>
 
@@ -24,23 +25,6 @@ namespace bp = boost::process;
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-fs::path temporary(const std::string& name)
-{
-    return fs::path(std::getenv("TMPDIR")) / name;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string script(const std::string& name, const std::string& code)
 {

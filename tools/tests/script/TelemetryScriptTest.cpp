@@ -3,6 +3,7 @@
 #include "telemetry/capture/TelemetryFileMetaData.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
+#include "tools/tests/script/ScriptFiles.h"
 
 #include <boost/process.hpp>
 
@@ -22,23 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-fs::path temporary(const std::string& name)
-{
-    return fs::path(std::getenv("TMPDIR")) / name;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 template <typename Bytes>
 std::string write(const std::string& name, const Bytes& bytes)
