@@ -10,6 +10,7 @@
 
 #include <boost/asio.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -122,11 +123,12 @@ void benchDemangler()
 class PageServer {
 public:
     PageServer() : acceptor_(io_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)), thread_([this] { serve(); }) {}
+    // A last connection wakes the blocked accept.
     ~PageServer()
     {
-        io_.stop();
+        stopping_ = true;
         boost::system::error_code ignored;
-        acceptor_.close(ignored);
+        tcp::socket(io_).connect({asio::ip::address_v4::loopback(), port()}, ignored);
         thread_.join();
     }
     unsigned short port() const { return acceptor_.local_endpoint().port(); }
@@ -138,7 +140,7 @@ private:
             tcp::socket socket(io_);
             boost::system::error_code error;
             acceptor_.accept(socket, error);
-            if (error)
+            if (error || stopping_)
                 return;
             asio::streambuf request;
             asio::read_until(socket, request, "\r\n\r\n", error);
@@ -150,6 +152,7 @@ private:
 
     asio::io_context io_;
     tcp::acceptor acceptor_;
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 
@@ -236,9 +239,13 @@ void benchUrlRequests()
 {
     const PageServer server;
     const double async = asyncRoundTripSeconds("127.0.0.1:" + std::to_string(server.port()));
+    scriptDone = false;
+    const double named = asyncRoundTripSeconds("localhost:" + std::to_string(server.port()));
     const double blocking = blockingGetSeconds(server.port());
     std::printf("url requests: %d openURLAsync round trips %.3f s (%.0f a second)\n", roundTrips, async,
                 roundTrips / async);
+    std::printf("url requests: %d openURLAsync round trips to \"localhost\", resolved each time, %.3f s (%.0f a second)\n",
+                roundTrips, named, roundTrips / named);
     std::printf("url requests: %d blocking Asio GETs %.3f s (%.0f a second)  x_blocking %.2f\n", roundTrips, blocking,
                 roundTrips / blocking, async / blocking);
 }

@@ -60,6 +60,18 @@ std::optional<std::size_t> contentLength(const std::vector<std::string>& headers
     return length;
 }
 
+// An address and a port number need no resolver (whose look-up of the configured address families costs more than
+// a whole exchange on this machine).
+std::optional<tcp::endpoint> numericEndpoint(const std::string& host, const std::string& service)
+{
+    error_code error;
+    const asio::ip::address address = asio::ip::make_address(host, error);
+    if (error || service.empty() || service.size() > 5 || service.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long port = std::stoul(service);
+    return port <= 65535 ? std::optional(tcp::endpoint(address, static_cast<unsigned short>(port))) : std::nullopt;
+}
+
 }
 
 // A connected socket whose every operation ends by the deadline or at a stop.
@@ -72,6 +84,8 @@ public:
 
     void connect(const std::string& host, const std::string& service)
     {
+        if (const std::optional<tcp::endpoint> numeric = numericEndpoint(host, service))
+            return connect(*numeric);
         tcp::resolver::results_type endpoints;
         await("resolve", [&](auto done) {
             resolver_.async_resolve(host, service, tcp::resolver::address_configured,
