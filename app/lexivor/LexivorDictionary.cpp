@@ -19,7 +19,7 @@ using namespace rostek_private;
 
 namespace {
 
-constexpr size_t kReadStep = size_t(1) << 20;
+constexpr size_t kReadStep = size_t(64) << 10;
 
 }
 
@@ -30,12 +30,7 @@ LexivorDictionary::~LexivorDictionary() = default;
 void LexivorDictionary::LoadFromStream(std::istream& in)
 {
     std::vector<uint8_t> bytes;
-    while (in) {
-        if (bytes.size() > kMaxInputBytes) {
-            valid_ = false;
-            return;
-        }
-        const size_t held = bytes.size();
+    for (size_t held = 0; in && held <= kMaxInputBytes; held = bytes.size()) {
         bytes.resize(held + kReadStep);
         in.read(reinterpret_cast<char*>(bytes.data() + held), static_cast<std::streamsize>(kReadStep));
         bytes.resize(held + static_cast<size_t>(in.gcount()));

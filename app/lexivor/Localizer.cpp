@@ -57,6 +57,11 @@ bool Localizer::LoadDictionaryFile(const std::u16string& path)
         return false;
     if (!dictionary_)
         dictionary_ = std::make_unique<LexivorDictionary>();
+    // The stream's own limit would hold too, after reading that much.
+    if (std::filesystem::file_size(file, error) > LexivorDictionary::kMaxInputBytes && !error) {
+        dictionary_->Invalidate();
+        return true;
+    }
     try {
         dictionary_->LoadFromStream(in);
     } catch (const LexivorError&) {
