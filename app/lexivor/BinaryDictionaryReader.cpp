@@ -66,8 +66,7 @@ DictionaryEntry BinaryDictionaryReader::MakeEntry(const uint8_t* key, uint32_t k
 
 bool BinaryDictionaryReader::ReadVersion1Entries(ByteCursor& in, uint16_t bucket)
 {
-    LexivorDictionary::Chain group;
-    auto tail = group.before_begin();
+    std::vector<DictionaryEntry> group;
     bool complete = true;
     while (in.Remaining() != 0) {
         uint32_t keyLength, valueLength;
@@ -77,7 +76,7 @@ bool BinaryDictionaryReader::ReadVersion1Entries(ByteCursor& in, uint16_t bucket
             complete = false;
             break;
         }
-        tail = group.emplace_after(tail, MakeEntry(key, keyLength, value, valueLength));
+        group.push_back(MakeEntry(key, keyLength, value, valueLength));
     }
     dictionary_.AddVersion1Entries(bucket, std::move(group));
     return complete;
@@ -96,15 +95,14 @@ bool BinaryDictionaryReader::ReadVersion1Kind5(ByteCursor& in)
         const uint32_t end = cumulative[i];
         if (buckets[i] >= kBucketCount || end < next || end > lengths.size() || (end - next) % 2 != 0)
             return false;
-        LexivorDictionary::Chain group;
-        auto tail = group.before_begin();
+        std::vector<DictionaryEntry> group;
         for (; next < end; next += 2) {
             const uint8_t *key, *value;
             if (!in.ReadBytes(lengths[next], key) || !in.ReadBytes(lengths[next + 1], value)) {
                 dictionary_.AddVersion1Entries(buckets[i], std::move(group));
                 return false;
             }
-            tail = group.emplace_after(tail, MakeEntry(key, lengths[next], value, lengths[next + 1]));
+            group.push_back(MakeEntry(key, lengths[next], value, lengths[next + 1]));
         }
         dictionary_.AddVersion1Entries(buckets[i], std::move(group));
     }

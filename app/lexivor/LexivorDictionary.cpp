@@ -87,25 +87,22 @@ void LexivorDictionary::AddTextEntry(std::string key, std::u16string value)
         return;
     }
     Chain& chain = chains_[KeyHash(key)];
-    for (auto before = chain.before_begin(), it = chain.begin(); it != chain.end(); before = it++) {
-        if (it->key == key) {
-            chain.erase_after(before);
-            break;
-        }
-    }
-    chain.push_front(DictionaryEntry{std::move(key), LexivorString(value)});
+    const auto same = std::find_if(chain.rbegin(), chain.rend(), [&](const DictionaryEntry& e) { return e.key == key; });
+    if (same != chain.rend())
+        chain.erase(std::next(same).base());
+    chain.push_back(DictionaryEntry{std::move(key), LexivorString(value)});
 }
 
-void LexivorDictionary::AddVersion1Entries(uint16_t bucket, Chain entries)
+void LexivorDictionary::AddVersion1Entries(uint16_t bucket, std::vector<DictionaryEntry> entries)
 {
+    // In reverse: the first of the file's entries ends at the chain's head, and wins among equal keys.
     if (!IsBinaryMode()) {
-        chains_[bucket].splice_after(chains_[bucket].before_begin(), entries);
+        chains_[bucket].insert(chains_[bucket].end(), std::make_move_iterator(entries.rbegin()),
+                               std::make_move_iterator(entries.rend()));
         return;
     }
-    // In reverse, so that the first of equal keys wins as it would at the head of a chain.
-    entries.reverse();
-    for (const DictionaryEntry& entry : entries)
-        AddToTable(entry.key, entry.value.View());
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry)
+        AddToTable(entry->key, entry->value.View());
 }
 
 void LexivorDictionary::SwitchToBinaryMode()
@@ -114,18 +111,19 @@ void LexivorDictionary::SwitchToBinaryMode()
         return;
     version_ = 2;
     for (Chain& chain : chains_) {
-        for (const DictionaryEntry& entry : chain)
-            if (table_.Find(entry.key) < 0)
-                AddToTable(entry.key, entry.value.View());
-        chain.clear();
+        for (auto entry = chain.rbegin(); entry != chain.rend(); ++entry)
+            if (table_.Find(entry->key) < 0)
+                AddToTable(entry->key, entry->value.View());
+        Chain().swap(chain);
     }
 }
 
 const DictionaryEntry* LexivorDictionary::FindInChains(std::string_view key) const
 {
-    for (const DictionaryEntry& entry : chains_[KeyHash(key)])
-        if (entry.key.size() == key.size() && entry.key == key)
-            return &entry;
+    const Chain& chain = chains_[KeyHash(key)];
+    for (auto entry = chain.rbegin(); entry != chain.rend(); ++entry)
+        if (entry->key.size() == key.size() && entry->key == key)
+            return &*entry;
     return nullptr;
 }
 
@@ -176,7 +174,7 @@ uint32_t LexivorDictionary::Count() const
         return table_.LiveCount();
     size_t count = 0;
     for (const Chain& chain : chains_)
-        count += static_cast<size_t>(std::distance(chain.begin(), chain.end()));
+        count += chain.size();
     return static_cast<uint32_t>(count);
 }
 
@@ -188,8 +186,8 @@ void LexivorDictionary::ForEachEntry(
         return;
     }
     for (const Chain& chain : chains_)
-        for (const DictionaryEntry& entry : chain)
-            visit(entry.key, entry.value.View());
+        for (auto entry = chain.rbegin(); entry != chain.rend(); ++entry)
+            visit(entry->key, entry->value.View());
 }
 
 int64_t LexivorDictionary::AddOrReplace(std::string_view keyText, std::u16string_view value)
@@ -215,11 +213,12 @@ WriteTable LexivorDictionary::Export() const
     }
     for (uint32_t bucket = 0; bucket < kBucketCount; ++bucket) {
         std::vector<uint32_t> list;
-        for (const DictionaryEntry& entry : chains_[bucket]) {
+        const Chain& chain = chains_[bucket];
+        for (auto entry = chain.rbegin(); entry != chain.rend(); ++entry) {
             list.push_back(static_cast<uint32_t>(table.entries.size()));
             WriteEntry written;
-            written.key = entry.key;
-            written.value = entry.value.View();
+            written.key = entry->key;
+            written.value = entry->value.View();
             table.entries.push_back(std::move(written));
         }
         if (!list.empty())

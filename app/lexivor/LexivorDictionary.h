@@ -8,11 +8,11 @@
 
 #include <array>
 #include <cstdint>
-#include <forward_list>
 #include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rostek_private {
 
@@ -82,15 +82,16 @@ public:
 
 private:
     friend class rostek_private::BinaryDictionaryReader;
-    using Chain = std::forward_list<rostek_private::DictionaryEntry>;
+    // A hash chain kept in a vector whose back is the chain's head.
+    using Chain = std::vector<rostek_private::DictionaryEntry>;
 
     void Load(const uint8_t* begin, const uint8_t* end, bool skipMark);
     void ReadTextLines(const uint8_t* begin, const uint8_t* end, bool skipMark);
     void AddTextEntry(std::string key, std::u16string value);
     void AddToTable(std::string_view key, std::u16string_view value);
     const rostek_private::DictionaryEntry* FindInChains(std::string_view key) const;
-    // Places a version 1 bucket's entries, in their order, before the bucket's chain (binary mode: adds them).
-    void AddVersion1Entries(uint16_t bucket, Chain entries);
+    // Places a version 1 bucket's entries, in file order, before the bucket's chain (binary mode: adds them).
+    void AddVersion1Entries(uint16_t bucket, std::vector<rostek_private::DictionaryEntry> entries);
     // Moves the chains' entries into the binary table, so that they stay found.
     void SwitchToBinaryMode();
     rostek_private::WriteTable Export() const;

@@ -3,6 +3,8 @@
 
 #include "app/lexivor/Unescape.h"
 
+#include <utility>
+
 namespace rostek_private {
 
 void ByteRunValue::Release()
@@ -44,6 +46,19 @@ LexivorString& LexivorString::operator=(const LexivorString& other)
     other.value_->Retain();
     value_->Release();
     value_ = other.value_;
+    return *this;
+}
+
+// The moved-from handle keeps a reference to the shared empty buffer.
+LexivorString::LexivorString(LexivorString&& other) noexcept : value_(other.value_)
+{
+    other.value_ = sharedEmpty();
+    other.value_->Retain();
+}
+
+LexivorString& LexivorString::operator=(LexivorString&& other) noexcept
+{
+    std::swap(value_, other.value_);
     return *this;
 }
 

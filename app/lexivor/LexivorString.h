@@ -34,7 +34,9 @@ public:
     explicit LexivorString(std::u16string_view units);
     LexivorString(const char16_t* units, size_t count) : LexivorString(std::u16string_view(units, count)) {}
     LexivorString(const LexivorString& other);
+    LexivorString(LexivorString&& other) noexcept;
     LexivorString& operator=(const LexivorString& other);
+    LexivorString& operator=(LexivorString&& other) noexcept;
     ~LexivorString();
 
     size_t Length() const { return View().size(); }
