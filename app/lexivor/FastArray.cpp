@@ -211,7 +211,6 @@ void FastArray::AddLoadedSegment(Segment segment, const BucketLists& lists)
 
 void FastArray::Export(WriteTable& table) const
 {
-    const size_t start = table.entries.size();
     for (const Segment& segment : segments_) {
         const size_t first = table.entries.size();
         for (uint32_t position = 0; position < segment.count; ++position) {
@@ -225,14 +224,9 @@ void FastArray::Export(WriteTable& table) const
         for (const SecondaryText& text : segment.secondary)
             table.entries[first + text.entry].secondary = text.text;
     }
-    for (uint32_t bucket = 0; bucket < kBucketCount; ++bucket) {
-        if (buckets_[bucket].empty())
-            continue;
-        std::vector<uint32_t> list = buckets_[bucket];
-        for (uint32_t& index : list)
-            index += static_cast<uint32_t>(start);
-        table.buckets.emplace_back(static_cast<uint16_t>(bucket), std::move(list));
-    }
+    for (uint32_t bucket = 0; bucket < kBucketCount; ++bucket)
+        if (!buckets_[bucket].empty())
+            table.buckets.emplace_back(static_cast<uint16_t>(bucket), buckets_[bucket]);
 }
 
 }

@@ -78,6 +78,7 @@ public:
     // Live entries in index order.
     template <typename Visit>
     void ForEachLive(Visit&& visit) const;
+    // Every entry in index order (deleted ones too, so that the bucket lists keep their meaning) and the lists.
     void Export(WriteTable& table) const;
 
 private:

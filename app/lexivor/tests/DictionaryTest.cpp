@@ -156,6 +156,21 @@ TEST(LexivorDictionary, DeletedEntriesAreNoLongerFoundCountedOrWritten)
     EXPECT_EQ(textMode.Delete("/a"), -1);
 }
 
+TEST(LexivorDictionary, SecondaryTextsAreKeptWhenWritten)
+{
+    // One secondary text, on the second entry.
+    const std::string secondary = Bytes().u32(1).u32(6).u32(1).u32(0).u16(6).units(u"alt").text;
+    std::string file = version2({{"/a", u"one"}, {"/b", u"two"}});
+    file.replace(file.size() - 4, 4, secondary);
+    LexivorDictionary dictionary;
+    loadMemory(dictionary, file);
+    ASSERT_TRUE(dictionary.IsValid());
+    EXPECT_EQ(valueOf(dictionary, "/b"), u"two");
+    std::ostringstream out;
+    ASSERT_TRUE(dictionary.Write(out, {LexivorDictionary::WriteMode::Binary}));
+    EXPECT_EQ(out.str(), file);
+}
+
 TEST(LexivorDictionary, TextTooLongForTheBinaryTableMakesItInvalid)
 {
     LexivorDictionary dictionary;
