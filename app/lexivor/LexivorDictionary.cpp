@@ -11,7 +11,6 @@
 #include "platform/unicode/Utf16.h"
 
 #include <algorithm>
-#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -87,7 +86,8 @@ void LexivorDictionary::AddTextEntry(std::string key, std::u16string value)
         return;
     }
     Chain& chain = chains_[KeyHash(key)];
-    const auto same = std::find_if(chain.rbegin(), chain.rend(), [&](const DictionaryEntry& e) { return e.key == key; });
+    const auto same =
+        std::find_if(chain.rbegin(), chain.rend(), [&](const DictionaryEntry& entry) { return entry.key == key; });
     if (same != chain.rend())
         chain.erase(std::next(same).base());
     chain.push_back(DictionaryEntry{std::move(key), LexivorString(value)});

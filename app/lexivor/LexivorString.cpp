@@ -1,8 +1,6 @@
 // Shared UTF-16 strings.
 #include "app/lexivor/LexivorString.h"
 
-#include "app/lexivor/Unescape.h"
-
 #include <utility>
 
 namespace rostek_private {
@@ -63,5 +61,3 @@ LexivorString& LexivorString::operator=(LexivorString&& other) noexcept
 }
 
 LexivorString::~LexivorString() { value_->Release(); }
-
-LexivorString LexivorString::Unescape() const { return LexivorString(rostek_private::UnescapeText(View())); }

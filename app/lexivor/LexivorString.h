@@ -32,7 +32,6 @@ public:
     // Every empty string shares one buffer.
     LexivorString();
     explicit LexivorString(std::u16string_view units);
-    LexivorString(const char16_t* units, size_t count) : LexivorString(std::u16string_view(units, count)) {}
     LexivorString(const LexivorString& other);
     LexivorString(LexivorString&& other) noexcept;
     LexivorString& operator=(const LexivorString& other);
@@ -42,13 +41,6 @@ public:
     size_t Length() const { return View().size(); }
     bool IsEmpty() const { return View().empty(); }
     std::u16string_view View() const { return value_->Units(); }
-
-    // Two handles on one buffer are equal without comparing.
-    bool operator==(const LexivorString& other) const { return value_ == other.value_ || View() == other.View(); }
-    bool operator!=(const LexivorString& other) const { return !(*this == other); }
-
-    // Backslash and caret escapes, then named and numeric characters.
-    LexivorString Unescape() const;
 
 private:
     rostek_private::ByteRunValue* value_;

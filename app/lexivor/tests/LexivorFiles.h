@@ -123,7 +123,8 @@ inline std::string version2(const std::vector<Entry>& entries, const Version2& o
     const auto count = static_cast<uint32_t>(entries.size());
     uint32_t keyBytes = 0, valueBytes = 0;
     for (const Entry& entry : entries)
-        keyBytes += static_cast<uint32_t>(entry.key.size()), valueBytes += static_cast<uint32_t>(entry.value.size() * 2);
+        keyBytes += static_cast<uint32_t>(entry.key.size()),
+            valueBytes += static_cast<uint32_t>(entry.value.size() * 2);
     s.u32(options.base).u8(options.keys ? 'Y' : 'N').u32(count).u32(count);
     s.u32(options.keys ? static_cast<uint32_t>(buckets.size()) : 0);
     if (options.keys)

@@ -184,7 +184,8 @@ TEST(LexivorTool, CodePageDictionariesAreReadInTheLocalesCharacterSet)
     const std::string utf8 = write("utf8.txt", "\xEF\xBB\xBF$$$/first=1\n\"$$$/mu=\xCE\xBCs\"\n"
                                                "$$$/sep1=a\xE2\x80\xA8$$$/sep2=b\n");
     EXPECT_EQ(lookup({utf8}, {"\xEF\xBB\xBF$$$/first=d", "\xFF$$$/first=d", "$$$/mu=d", "$$$/sep1=d"}),
-              hexUnits(u"d") + "\n" + hexUnits(u"1") + "\n" + hexUnits(u"\u03BCs") + "\n" + hexUnits(u"a\u2028$$$/sep2=b") + "\n");
+              hexUnits(u"d") + "\n" + hexUnits(u"1") + "\n" + hexUnits(u"\u03BCs") + "\n" +
+                  hexUnits(u"a\u2028$$$/sep2=b") + "\n");
 
     // A byte that is no UTF-8 stops reading: the dictionary is not consulted, and the entries before it stay.
     const std::string broken = write("broken.txt", "\"$$$/a=translated\"\n\"$$$/b=\xFF\"\n\"$$$/c=late\"\n");
@@ -205,7 +206,8 @@ TEST(LexivorTool, NamedCharactersAreTheHtml4LatinAndSpecialEntities)
     if (python.empty())
         GTEST_SKIP() << "no python3";
     const DumpOutcome table = telemetry::testing::runProgram(
-        python.string(), {"-c", "import html.entities as h\nfor n, c in sorted(h.name2codepoint.items()): print(n, c)"});
+        python.string(),
+        {"-c", "import html.entities as h\nfor n, c in sorted(h.name2codepoint.items()): print(n, c)"});
     ASSERT_EQ(table.status, 0) << table.err;
     const std::set<std::string> special = {"quot",  "amp",    "lt",     "gt",     "OElig",  "oelig", "Scaron",
                                            "scaron", "Yuml",  "circ",   "tilde",  "ensp",   "emsp",  "thinsp",
