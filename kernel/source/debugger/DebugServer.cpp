@@ -234,6 +234,8 @@ private:
                 return;
             }
             connections_.emplace_back(socket, Clock::now());
+            // What the client sent already is read at once, so that it is no idle sender to give way.
+            read(connections_.back());
             makeRoomForNewest();
         }
     }
