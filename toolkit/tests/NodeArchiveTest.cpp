@@ -193,16 +193,17 @@ TEST(NodeArchive, TheLimitsAreTheCallersAndFilesOverTheSizeAreNotRead)
     EXPECT_TRUE(root.children.empty() && root.name.empty()) << "nothing is left of a failed read";
     EXPECT_FALSE(qelcore::xml::ReadXmlDocument("<a><b/><b/><b/></a>", "f", limits, root, error));
     // Attributes are counted by tag; quoted values, comments, character data and instructions hold none.
-    limits.maxAttributes = 2;
+    XmlLimits few;
+    few.maxAttributes = 2;
     EXPECT_TRUE(qelcore::xml::ReadXmlDocument("<?x a=1 b=2 c=3?><a x=\"==>\" y='=>='><!-- <b c=1 d=2 e=3> -->"
                                               "<![CDATA[<c a=\"1\" b=\"2\" c=\"3\">]]><b p=\"1\"/></a>",
-                                              "f", limits, root, error))
+                                              "f", few, root, error))
         << error.Text();
-    EXPECT_FALSE(qelcore::xml::ReadXmlDocument("<a>\n<b x=\"1\"\n y=\"2\" z=\"3\"/></a>", "f", limits, root, error));
+    EXPECT_FALSE(qelcore::xml::ReadXmlDocument("<a>\n<b x=\"1\"\n y=\"2\" z=\"3\"/></a>", "f", few, root, error));
     EXPECT_EQ(error.Text(), "f:3: an element with more than 2 attributes");
     const char16_t wide[] = u"<a x=\"1\" y=\"2\" z=\"3\"/>";
     EXPECT_FALSE(qelcore::xml::ReadXmlDocument(
-        std::string_view(reinterpret_cast<const char*>(wide), sizeof wide - sizeof wide[0]), "f", limits, root, error));
+        std::string_view(reinterpret_cast<const char*>(wide), sizeof wide - sizeof wide[0]), "f", few, root, error));
     EXPECT_EQ(error.Text(), "f:1: an element with more than 2 attributes");
     const UI_NodeBuilder small({}, limits);
     EXPECT_FALSE(small.BuildFromBytes(Archive("<node class=\"UI_SubView\" rect=\"0 0 11 1\"/>"), "f", error));
