@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace platform::testing {
 namespace {
@@ -75,6 +76,12 @@ TEST(PipedSubprocess, WritingToAnEndedChildFailsAndThisProcessGoesOn)
     ASSERT_TRUE(child->Start());
     char byte;
     EXPECT_FALSE(child->Read(&byte, 1));
+    // the end of its output may come before its input is released: wait until it is a zombie
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (childProcesses().empty() || childProcesses()[0].state != 'Z') {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(5ms);
+    }
     EXPECT_FALSE(child->Write("lost", 4));
     EXPECT_FALSE(child->Write("lost", 4));
 }
