@@ -1,6 +1,7 @@
 // One GET at a time: connect, write, read the head up to its empty line, then the body.
 #include "app/host/HttpGet.h"
 
+#include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
@@ -23,13 +24,6 @@ namespace {
 [[noreturn]] void fail(error_code error, const char* operation)
 {
     throw boost::system::system_error(error, operation);
-}
-
-bool equalIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 // The status code of "HTTP/x.y CODE text"; throws for anything else.
@@ -228,7 +222,7 @@ std::optional<std::string> headerValue(const std::vector<std::string>& headers, 
 {
     for (const std::string& line : headers) {
         const std::size_t colon = line.find(':');
-        if (colon == std::string::npos || !equalIgnoringCase(line.substr(0, colon), name))
+        if (colon == std::string::npos || !boost::algorithm::iequals(line.substr(0, colon), name))
             continue;
         const std::size_t value = line.find_first_not_of(" \t", colon + 1);
         return value == std::string::npos ? std::string() : line.substr(value);

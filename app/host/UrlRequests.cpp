@@ -3,11 +3,10 @@
 
 #include "platform/threadname/ThreadName.h"
 
+#include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/system/system_error.hpp>
 
-#include <algorithm>
-#include <cctype>
 #include <sstream>
 
 namespace pelisca {
@@ -27,13 +26,6 @@ HostSpecification split(const std::string& host)
     if (colon == std::string::npos)
         return {host, "http"};
     return {host.substr(0, colon), host.substr(colon + 1)};
-}
-
-bool lowerEqual(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 bool safeInRequest(const std::string& text)
@@ -80,7 +72,8 @@ std::optional<std::string> FetchUrl(HttpClient& client, const std::string& host,
         if (response.status == 200)
             return response.body;
         std::optional<Redirect> redirect = response.status == 302 ? redirectOf(response) : std::nullopt;
-        if (!redirect || redirects == followedRedirects || !lowerEqual(split(redirect->host).name, name))
+        if (!redirect || redirects == followedRedirects ||
+            !boost::algorithm::iequals(split(redirect->host).name, name))
             return std::nullopt;
         next = std::move(*redirect);
     }

@@ -1,7 +1,7 @@
 // What the host's tests share: a script state, the reports made, a captured console log and child processes.
 #pragma once
 
-#include "app/host/ErrorReports.h"
+#include "app/host/tests/RecordedReports.h"
 
 #include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 
@@ -11,29 +11,10 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace pelisca::testing {
 
 using telemetry::testing::CapturedConsoleLog;
-
-// The reports made while it lives; the serious error is reported to it once.
-class RecordedReports {
-public:
-    RecordedReports()
-    {
-        SetReportSink([this](const std::u16string& text) { texts.push_back(text); });
-    }
-    ~RecordedReports() { SetReportSink({}); }
-    RecordedReports(const RecordedReports&) = delete;
-    RecordedReports& operator=(const RecordedReports&) = delete;
-
-    std::vector<std::u16string> texts;
-};
-
-inline const std::u16string seriousReport = u"Oops! Something broke. Please save your work and restart Pelisca.\n";
-inline const std::u16string outOfMemoryReport =
-    u"Your computer has run out of memory. Please close Pelisca, and upgrade your computer.\n";
 
 // A universe and a state in it, as the program opens them.
 class ScriptState : public ::testing::Test {

@@ -11,36 +11,23 @@
 #include "telemetry/queries/ScriptNotifications.h"
 #include "telemetry/queries/tests/support/ScriptLibraries.h"
 
-#include "app/host/ErrorReports.h"
 #include "app/host/TestEnvironment.h"
+#include "app/host/tests/RecordedReports.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
-#include <string>
-#include <vector>
 
 namespace telemetry::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using pelisca::testing::RecordedReports;
 
 const std::string traceEvents = R"({"traceEvents":[{"pid":7,"tid":1,"ts":600,"ph":"B","name":"RunTask"},)"
                                 R"({"pid":7,"tid":1,"ts":900,"ph":"E"}]})";
-
-// The reports made while it lives.
-class RecordedReports {
-public:
-    RecordedReports()
-    {
-        pelisca::SetReportSink([this](const std::u16string& text) { texts.push_back(text); });
-    }
-    ~RecordedReports() { pelisca::SetReportSink({}); }
-
-    std::vector<std::u16string> texts;
-};
 
 std::string fileBytes(const std::string& path)
 {
@@ -189,7 +176,7 @@ TEST_F(TelemetryLibrary, PostedErrorsAreReportedLocalisedAndTheSeriousOneOncePer
     ASSERT_GE(reports.texts.size(), 1u);
     EXPECT_EQ(reports.texts[0], u"The file could not be saved.");
     ASSERT_EQ(reports.texts.size(), 2u) << "the serious error once";
-    EXPECT_EQ(reports.texts[1], u"Oops! Something broke. Please save your work and restart Pelisca.\n");
+    EXPECT_EQ(reports.texts[1], pelisca::testing::seriousReport);
 }
 
 TEST_F(TelemetryLibrary, TestExceptionsReachTheScriptsInTheUnitTestEnvironmentOnly)
