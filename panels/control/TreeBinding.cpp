@@ -93,25 +93,25 @@ int32_t TreeBinding::compare(uint32_t a, uint32_t b)
         return -1;
     const int32_t method = sortMethods_[size_t(position)];
     if (telemetry::sortsByKeys(method))
-        haveKeys();
+        refreshKeys();
     return telemetry::compareNodes(forest_, keys_, method, a, b);
 }
 
-bool TreeBinding::haveKeys()
+void TreeBinding::refreshKeys()
 {
-    if (keys_.made() || keysUnavailable_)
-        return keys_.made();
+    if (keysFinal_ || (keys_.made() && !telemetry::FriendlyNameTranslatorImpl::available()))
+        return;
     const telemetry::QuietRunHold hold(run_);
     telemetry::TelemetryDataBase* database = telemetry::openDatabaseOf(hold.run(), forest_);
     if (!database) {
         // A closed run never opens again; a hold refused inside a locked call may be had later.
-        keysUnavailable_ = !hold.refused();
-        return false;
+        keysFinal_ = !hold.refused();
+        return;
     }
     const std::unique_ptr<telemetry::FriendlyNameTranslatorImpl> translator =
         telemetry::FriendlyNameTranslatorImpl::create();
     keys_.make(forest_, *database, translator.get());
-    return true;
+    keysFinal_ = translator != nullptr;
 }
 
 void TreeBinding::columnMoved(int32_t from, int32_t to)

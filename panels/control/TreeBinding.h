@@ -51,8 +51,9 @@ public:
 private:
     void installOrdering();
     void removeOrdering();
-    // Makes the sort keys on first need under one hold of the run; false when they cannot be made.
-    bool haveKeys();
+    // Makes the sort keys on first need under one hold of the run, and once more when they were made before
+    // friendly names could be had and now can; keeps what it has while the run cannot be held.
+    void refreshKeys();
 
     telemetry::AggregateMetricForest& forest_;
     const uint32_t run_;
@@ -60,7 +61,7 @@ private:
     std::vector<int32_t> sortMethods_;
     std::vector<qellua::ui::LuaMultiColumnTreeRowP> findResults_;
     telemetry::TreeSortKeys keys_;
-    bool keysUnavailable_ = false;
+    bool keysFinal_ = false;
     bool sortInstalled_ = false;
     uint32_t generation_ = 0;
 };

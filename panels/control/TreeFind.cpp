@@ -53,21 +53,29 @@ std::vector<FoundRow> rowsOf(const TreeBinding& binding)
     return rows;
 }
 
+// The display names the scripts are handed, worked out before anything is pushed: a translator keeps its results
+// on the stack until it goes.
+std::vector<uint32_t> displayNamesOf(AggregateMetricForest& forest, const std::vector<uint32_t>& nodes)
+{
+    const std::unique_ptr<telemetry::FriendlyNameTranslatorImpl> translator =
+        telemetry::FriendlyNameTranslatorImpl::create();
+    std::vector<uint32_t> names(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        names[i] = telemetry::displayNameOf(*forest.database, nameIdOf(forest.node(nodes[i])), false, translator.get());
+    return names;
+}
+
 // Under the hold: a table of the node table and display name of each node asked for, pushed.
 void pushCallbackArguments(lua_State* L, const std::vector<uint32_t>& nodes)
 {
     telemetry::withQueryTree(L, 1, [L, &nodes](AggregateMetricForest& forest) {
-        const std::unique_ptr<telemetry::FriendlyNameTranslatorImpl> translator =
-            telemetry::FriendlyNameTranslatorImpl::create();
+        const std::vector<uint32_t> names = displayNamesOf(forest, nodes);
         lua_createtable(L, int(2 * nodes.size()), 0);
-        int slot = 0;
-        for (const uint32_t node : nodes) {
-            telemetry::pushAggregateNode(L, node, forest, false, false);
-            lua_rawseti(L, -2, ++slot);
-            const uint32_t display = telemetry::displayNameOf(*forest.database, nameIdOf(forest.node(node)), false,
-                                                              translator.get());
-            lua_pushstring(L, forest.database->strings.getStringOrEmpty(display));
-            lua_rawseti(L, -2, ++slot);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            telemetry::pushAggregateNode(L, nodes[i], forest, false, false);
+            lua_rawseti(L, -2, int(2 * i + 1));
+            lua_pushstring(L, forest.database->strings.getStringOrEmpty(names[i]));
+            lua_rawseti(L, -2, int(2 * i + 2));
         }
         return 0;
     });
@@ -138,15 +146,18 @@ int updateFindResults(lua_State* L)
         telemetry::TelemetryDataBase& database = *forest.database;
         telemetry::FindTextMatcher& matcher = telemetry::findTextMatcherOf(database);
         matcher.setPattern(std::string_view(text, length));
-        const std::unique_ptr<telemetry::FriendlyNameTranslatorImpl> translator =
-            telemetry::FriendlyNameTranslatorImpl::create();
-        static const std::optional<std::string> none;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const uint32_t display = telemetry::findDisplayName(forest.node(rows[i].node), database,
-                                                                askedAt[i] == SIZE_MAX ? none : texts[askedAt[i]],
-                                                                translator.get());
-            if (matcher.matches(display, false, false, nullptr))
-                binding->findResults().push_back(rows[i].row);
+        {
+            // Gone before the count is pushed: it keeps its results on the stack.
+            const std::unique_ptr<telemetry::FriendlyNameTranslatorImpl> translator =
+                telemetry::FriendlyNameTranslatorImpl::create();
+            static const std::optional<std::string> none;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                const uint32_t display = telemetry::findDisplayName(forest.node(rows[i].node), database,
+                                                                    askedAt[i] == SIZE_MAX ? none : texts[askedAt[i]],
+                                                                    translator.get());
+                if (matcher.matches(display, false, false, nullptr))
+                    binding->findResults().push_back(rows[i].row);
+            }
         }
         lua_pushinteger(L, lua_Integer(binding->findResults().size()));
         return 1;

@@ -70,8 +70,9 @@ TEST_F(TreeBinding, RowsFollowTheSmallItemRulesAndLeaveOutTheValueChild)
         {merged, {false, true, true, false}, true, 'Outer[mid[deep] load[inside]]'},
         {merged, {false, true, false, false}, true, 'Outer+[mid+[deep] load+[inside]]'},
         {merged, {false, true, false, true}, true, 'root[Outer+[mid+[deep] load+[inside]]]'},
-        -- A value node shows whatever its time; the value of a span with value does not.
-        {sequence, {false, true, true, false}, true, 'Outer[mid[deep] load[inside] .player.mouse.down]'},
+        -- Value nodes show whatever their time; the value of a span with value does not.
+        {sequence, {false, true, true, false}, true,
+         '.tlm.version .enter Outer[mid[deep] load[inside] .player.mouse.down]'},
         -- Two frames in sequence give the root alone.
         {{RUN, 1, 2, false, false, true}, {true, true, true, false}, false, ''},
         {{RUN, 1, 2, false, false, true}, {true, true, false, true}, true, 'root'},
@@ -114,8 +115,9 @@ TEST_F(TreeBinding, ChildListsLeaveOutOnlyARealValueChild)
 TEST_F(TreeBinding, ArgumentsAreCheckedAndAReleasedTreeAnswersNothing)
 {
     Run("tree = TelemetryRun.queryCallTreeForFrame(RUN, 1, 1, false, false, false) control = newTree('Name')");
-    EXPECT_THAT(Error("tree:bindTree(control, true, true, true)"), ::testing::HasSubstr("bad argument #6"));
-    EXPECT_THAT(Error("tree:bindTree(control, true, true, true, true, 1)"), ::testing::HasSubstr("bad argument #7"));
+    // Called as methods, the object is not counted: installSort is argument #5 and showRootNode #6.
+    EXPECT_THAT(Error("tree:bindTree(control, true, true, true)"), ::testing::HasSubstr("bad argument #5"));
+    EXPECT_THAT(Error("tree:bindTree(control, true, true, true, true, 1)"), ::testing::HasSubstr("bad argument #6"));
     EXPECT_THAT(Error("tree:bindTree({}, true, true, true, true)"), ::testing::HasSubstr("Bad user data"));
     EXPECT_THAT(Error("tree:bindTree(qc.NewStaticText(), true, true, true, true)"),
                 ::testing::HasSubstr("Invalid type conversion."));

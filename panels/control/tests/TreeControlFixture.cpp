@@ -146,8 +146,9 @@ void TreeControlTest::TearDown()
     }
     if (universe_)
         ZtLuaUniverse_close(universe_);
-    qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(true);
+    // Controls that outlive the state let go of their script functions without calling it.
     windows_.reset();
+    qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(true);
     {
         telemetry::RunListGuard guard(true);
         guard.list().closeAllRuns();

@@ -75,6 +75,11 @@ TEST_F(TreeFind, RowsMatchTheirNamesWithoutRegardToCaseInRowOrder)
       check(asked, 11, 'callbacks asked')
       check(tree:getFindResult(-1), nil, 'before the results')
       check(tree:getFindResult(0), nil, 'beyond the results')
+
+      -- Texts are matched as they stand: pattern characters are plain.
+      tree = bound()
+      local count = tree:updateFindResults('E [%(', function(node) return node.functionName .. ' [%(' end)
+      check(found(tree, count), 'inside same', 'pattern characters')
     )");
 }
 
@@ -101,17 +106,19 @@ TEST_F(TreeFind, TheCallbackNamesSpansAndFunctionsGoByTheirFriendlyNames)
       local function ask() asked = asked + 1 end
       check(functions:updateFindResults('pkg', ask), 0, 'functions match their friendly names')
       check(functions:updateFindResults('WORK', ask), 1, 'worker')
-      check(asked, 1, 'the callback asked for the root alone')
+      check(asked, 0, 'the callback never asked for functions')
     )");
 }
 
 TEST_F(TreeFind, ACallbackThatRebindsOrReleasesEndsTheFind)
 {
     Run(R"(
-      local tree, control = bound()
-      check(tree:updateFindResults('e', function() tree:bindTree(control, true, false, false, true, false) end), 0,
-            'rebound')
-      check(tree:getFindResult(0), nil, 'no result of the old rows')
+      local tree = bound()
+      check(tree:updateFindResults('e', function() tree:unbindTree() end), 0, 'unbound')
+      check(tree:getFindResult(0), nil, 'no result of the removed rows')
+      tree = bound()
+      check(tree:updateFindResults('e', function() tree:bindTree(newTree('Name'), true, false, false, true, false) end),
+            0, 'bound to another control')
       tree = bound()
       check(select('#', tree:updateFindResults('e', function() tree:release() end)), 0, 'released')
       collectgarbage()

@@ -2,6 +2,7 @@
 // methods following the columns the user drags, against a model of the header.
 #include "panels/control/SortMethodMoves.h"
 #include "panels/control/tests/TreeControlFixture.h"
+#include "telemetry/queries/FriendlyNameTranslatorImpl.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,15 @@ TEST_F(TreeSorting, ComparisonsFollowTheSortColumnItsDirectionAndItsMethod)
     )");
 }
 
+// Names sorted before the program could translate them sort by their display names once it can.
+TEST_F(TreeSorting, NamesSortAgainWhenTheirFriendlyNamesArrive)
+{
+    telemetry::clearFriendlyNameScriptState();
+    EXPECT_EQ(Eval("sortBy(1, true)"), "alpha Beta Outer[load[inside] mid[deep] same tiny] pkg.Ant zeta");
+    telemetry::setFriendlyNameScriptState(L);
+    EXPECT_EQ(Eval("sortBy(1, true)"), "alpha pkg.Ant Beta Outer[load[inside] mid[deep] same tiny] zeta");
+}
+
 // The header moves its columns by title drags; each column keeps the method it was given, so that sorting by any
 // column orders the rows as a stable sort by that column's key does.
 TEST_F(TreeSorting, DraggedColumnsCarryTheirSortMethods)
@@ -134,8 +144,8 @@ TEST_F(TreeSorting, DraggedColumnsCarryTheirSortMethods)
       checkEveryColumn('moved right')
       drag(350, 10)   -- the last title to the front
       checkEveryColumn('moved left')
-      drag(150, 395)  -- the second title after the last (-1)
-      check(header:GetColumnName(header:GetColumnAt(4)), 'Total', 'the header moved the second column last')
+      drag(150, 395)  -- the second title ("Count") after the last (-1)
+      check(header:GetColumnName(header:GetColumnAt(4)), 'Count', 'the header moved the second column last')
       checkEveryColumn('moved to the end')
       drag(250, 260)  -- dropped where it was
       checkEveryColumn('dropped in place')
