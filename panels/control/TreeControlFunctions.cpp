@@ -95,7 +95,8 @@ int compareTopLevelRows(lua_State* L)
     if (!binding || !binding->control())
         return pushNumber(L, -1);
     const LuaMultiColumnTree& control = *binding->control();
-    return pushNumber(L, binding->compare(binding->nodeOf(control.GetRow(a).get()), binding->nodeOf(control.GetRow(b).get())));
+    const uint32_t first = binding->nodeOf(control.GetRow(a).get());
+    return pushNumber(L, binding->compare(first, binding->nodeOf(control.GetRow(b).get())));
 }
 
 // getFindResult(index): the row at the 0-based index of the last find's results, nil beyond them.

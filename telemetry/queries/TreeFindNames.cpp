@@ -11,8 +11,8 @@ bool needsSearchableText(const AggregateMetric& node)
     return node.displayNameId == 0 && !node.isZQFunction;
 }
 
-uint32_t findDisplayName(AggregateMetric& node, TelemetryDataBase& database, const std::optional<std::string>& searchable,
-                         IFriendlyNameTranslator* translator)
+uint32_t findDisplayName(AggregateMetric& node, TelemetryDataBase& database,
+                         const std::optional<std::string>& searchable, IFriendlyNameTranslator* translator)
 {
     if (node.displayNameId != 0)
         return node.displayNameId;

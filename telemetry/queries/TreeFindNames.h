@@ -18,7 +18,7 @@ bool needsSearchableText(const AggregateMetric& node);
 // The node's display name id, kept in the node from the first time on: a function's friendly name (its
 // raw name while it has none, not kept), else the text the scripts gave, interned, else its raw name.
 // The caller holds the run shared.
-uint32_t findDisplayName(AggregateMetric& node, TelemetryDataBase& database, const std::optional<std::string>& searchable,
-                         IFriendlyNameTranslator* translator);
+uint32_t findDisplayName(AggregateMetric& node, TelemetryDataBase& database,
+                         const std::optional<std::string>& searchable, IFriendlyNameTranslator* translator);
 
 }

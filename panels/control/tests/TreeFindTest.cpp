@@ -47,7 +47,9 @@ protected:
           end
           function found(tree, count)
             local names = {}
-            for i = 0, count - 1 do names[#names + 1] = tree:getNode(tree:getFindResult(i):GetNumericID()).functionName end
+            for i = 0, count - 1 do
+              names[#names + 1] = tree:getNode(tree:getFindResult(i):GetNumericID()).functionName
+            end
             return table.concat(names, ' ')
           end
         )");

@@ -33,7 +33,8 @@ public:
     void translate(const char* name, bool) override
     {
         text_ = name;
-        std::transform(text_.begin(), text_.end(), text_.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        std::transform(text_.begin(), text_.end(), text_.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
     }
     std::string qualifiedName() override { return text_; }
     const char* topLevelPackage() override { return nullptr; }
@@ -100,6 +101,7 @@ TEST_F(TreeRace, SortsAndFindsMeetNoWriteOfTheDataThread)
     stream.versionObject(3);
     frame(stream, "first.", treeRows);
     frame(stream, "second.", 10);
+    frame(stream, "third.", 10);
     FakeRuntime runtime(port_);
     const std::vector<std::uint8_t> head = stream.take();
     runtime.stream(head, 1, 65536);
@@ -127,7 +129,9 @@ TEST_F(TreeRace, SortsAndFindsMeetNoWriteOfTheDataThread)
     UpperCaseTranslator translator;
     std::vector<uint32_t> last;
     int rounds = 0;
+    int roundsWhileSending = 0;
     while (!sent || rounds < 2) {
+        roundsWhileSending += sent ? 0 : 1;
         TreeSortKeys keys;
         {
             const QuietRunHold hold(uint32_t(std::stoul(id)));
@@ -164,7 +168,7 @@ TEST_F(TreeRace, SortsAndFindsMeetNoWriteOfTheDataThread)
         finished.make(forest, *forest.database, &translator);
     }
     EXPECT_EQ(sorted(forest, finished), last);
-    EXPECT_GT(rounds, 2);
+    EXPECT_GT(roundsWhileSending, 0);
 }
 
 }
