@@ -156,8 +156,11 @@ public:
     {
     }
 
+    // A triangle with a coordinate that is not finite has no picture: it is dropped before and after clipping.
     void draw(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
     {
+        if (!isFinite(a.position) || !isFinite(b.position) || !isFinite(c.position))
+            return;
         const unsigned codeA = clipper_.outcode(a.position);
         const unsigned codeB = clipper_.outcode(b.position);
         const unsigned codeC = clipper_.outcode(c.position);
@@ -171,8 +174,11 @@ public:
         }
         clipper_.clip(a, b, c, clipped_);
         const ClipVertex* polygon[kMaxClippedVertices];
-        for (int i = 0; i < clipped_.count; ++i)
+        for (int i = 0; i < clipped_.count; ++i) {
             polygon[i] = &clipped_.vertices[i];
+            if (!isFinite(polygon[i]->position))
+                return;
+        }
         drawPolygon(polygon, clipped_.ownEdges.data(), clipped_.count);
     }
 

@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 namespace d3d9sw::scenetest {
 namespace {
@@ -103,6 +105,58 @@ TEST_F(D3d9swSceneTest, RunsGiveTheSameBytesOnAnyNumberOfThreads)
         if (first.empty())
             first = bytes;
         EXPECT_EQ(bytes, first) << "threads " << threads;
+    }
+}
+
+TEST_F(D3d9swSceneTest, TrianglesWithACoordinateThatIsNotFiniteAreDroppedOnAnyNumberOfThreads)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // A triangle beside a quad large enough to be shared among threads; `change` alters its vertices.
+    const auto scene = [&](const std::string& name, bool withTriangle,
+                           const std::function<void(std::array<std::array<float, 4>, 3>&)>& change) {
+        Mesh mesh(256, 256);
+        const std::size_t quad = mesh.rectangle(-0.9f, 0.9f, -0.05f, -0.9f, 0.5f, {0.8f, 0.2f, 0.1f, 1});
+        std::array<std::array<float, 4>, 3> corners{{{0.1f, 0.8f, 0.5f, 1}, {0.9f, 0.7f, 0.5f, 1}, {0.4f, -0.8f, 0.5f, 1}}};
+        change(corners);
+        const std::size_t triangle = mesh.indices.size();
+        for (const auto& corner : corners)
+            mesh.indices.push_back(mesh.vertex(corner, {0.1f, 0.9f, 0.3f, 1}));
+        return "target 256 256 A8R8G8B8\nclear TARGET 0xFF000000 1 0\nvs through\nps colour\nrs CULLMODE NONE\n" +
+               mesh.lines(name) + mesh.draw(quad, 2) + (withTriangle ? mesh.draw(triangle, 1) : "");
+    };
+    const auto picture = [&](const std::string& name, const std::string& text, const char* threads) {
+        setenv("D3D9SW_THREADS", threads, 1);
+        const DumpOutcome outcome = run(name, text);
+        unsetenv("D3D9SW_THREADS");
+        EXPECT_EQ(outcome.status, 0) << name << " on " << threads << " threads: " << outcome.err;
+        return readAll(folder() / (name + ".out"));
+    };
+    const std::vector<std::uint8_t> quadOnly = picture("finite", scene("finite", false, [](auto&) {}), "1");
+    ASSERT_FALSE(quadOnly.empty());
+    struct Case {
+        const char* name;
+        std::function<void(std::array<std::array<float, 4>, 3>&)> change;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"nan-x", [&](auto& v) { v[0][0] = nan; }, false},
+        {"nan-y", [&](auto& v) { v[1][1] = nan; }, false},
+        {"nan-z", [&](auto& v) { v[2][2] = nan; }, false},
+        {"nan-w", [&](auto& v) { v[0][3] = nan; }, false},
+        {"inf-x", [&](auto& v) { v[1][0] = inf; }, false},
+        {"minus-inf-x", [&](auto& v) { v[1][0] = -inf; }, false},
+        {"inf-y", [&](auto& v) { v[2][1] = inf; }, false},
+        {"minus-inf-y", [&](auto& v) { v[2][1] = -inf; }, false},
+        // Finite, far beyond the guard band: clipped and drawn.
+        {"huge-x", [&](auto& v) { v[1][0] = 3e38f; }, true},
+        // Finite, but its span overflows float where the clipper cuts it.
+        {"huge-span", [&](auto& v) { v[0][0] = -3e38f, v[1][0] = 3e38f; }, false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = scene(c.name, true, c.change);
+        const std::vector<std::uint8_t> one = picture(c.name, text, "1"), eight = picture(c.name, text, "8");
+        EXPECT_TRUE(one == eight) << c.name << ": 1 and 8 threads differ";
+        EXPECT_EQ(one == quadOnly, !c.drawn) << c.name << (c.drawn ? ": not drawn" : ": drawn");
     }
 }
 

@@ -308,3 +308,48 @@ TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
 
 }
 }
+
+namespace replaytest {
+namespace {
+
+// A valid vertex program makes a position that is not a number where the attribute's u is 0 (1 / 0 - 1 / 0):
+// the triangles with such a vertex are dropped, and the rest drawn as on their own, on one thread and on eight.
+TEST(ReplayScene, AVertexProgramThatMakesNanPositionsDrawsItsFiniteTrianglesOnly)
+{
+    constexpr std::int32_t kLarge = 256;  // draws over 128 x 128 pixels are shared among threads
+    const auto write = [](const char* name, bool withNan) {
+        Mesh mesh(kLarge, kLarge);
+        const std::size_t quad = mesh.quad({-0.9f, 0.9f, 0.5f, 1}, {0.1f, 0.9f, 0.5f, 1}, {-0.9f, -0.9f, 0.5f, 1},
+                                           {0.1f, -0.9f, 0.5f, 1}, {0.25f, 0.5f, 0, 1}, {1, 0.5f, 0, 1},
+                                           {0.25f, 1, 0, 1}, {1, 1, 0, 1});
+        const std::size_t triangle = mesh.indices.size();
+        mesh.indices.insert(mesh.indices.end(), {mesh.vertex({0.2f, 0.8f, 0.5f, 1}, {0, 0.3f, 0, 1}),
+                                                 mesh.vertex({0.9f, 0.6f, 0.5f, 1}, {0.7f, 0.3f, 0, 1}),
+                                                 mesh.vertex({0.5f, -0.8f, 0.5f, 1}, {0.7f, 0.9f, 0, 1})});
+        ReplayScene s(name, kLarge, kLarge, false);
+        s.vertexProgram("rcp vt2.x, va1.x\nsub vt2.x, vt2.x, vt2.x\nadd op, va0, vt2.x\nmov v0, va1\n");
+        s.clear({0, 0, 0, 1}).colourProgram(1).mesh(mesh, 1, 1).draw(1, mesh, quad, 2);
+        if (withNan)
+            s.draw(1, mesh, triangle, 1);
+        s.save();
+        return s.commands();
+    };
+    const auto replay = [](const char* name, std::uint64_t commands, const char* threads) {
+        const std::string out = std::string(name) + "." + threads + ".png";
+        setenv("D3D9SW_THREADS", threads, 1);
+        const DumpOutcome outcome = runProgram(QUELT3D_REPLAY, {(folder() / (std::string(name) + ".kvl")).string(),
+                                                                std::to_string(commands), (folder() / out).string()});
+        unsetenv("D3D9SW_THREADS");
+        EXPECT_EQ(outcome.status, 0) << name << " on " << threads << " threads: " << outcome.out << outcome.err;
+        return readAll(folder() / out);
+    };
+    const std::uint64_t finite = write("finiteonly", false), withNan = write("withnan", true);
+    const std::vector<std::uint8_t> expected = replay("finiteonly", finite, "1");
+    ASSERT_FALSE(expected.empty());
+    for (int run = 0; run < 3; ++run)
+        for (const char* threads : {"1", "8"})
+            EXPECT_TRUE(replay("withnan", withNan, threads) == expected) << threads << " threads, run " << run;
+}
+
+}
+}
