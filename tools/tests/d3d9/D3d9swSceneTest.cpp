@@ -180,6 +180,7 @@ TEST_F(D3d9swSceneTest, ExitStatusesAndMessages)
     writeBytes("bad.tok", "\x00\x02\xFE\xFF\x99\x00\x00\x00", 8);
     // A ps_2_0 stream whose one instruction says 14 more tokens follow, and then ends.
     writeBytes("cut.tok", "\x00\x02\xFF\xFF\x01\x00\x00\x0E", 8);
+    writeBytes("short.tok", "\x00\x02\xFE", 3);
     struct Case {
         std::string scene;
         int status;
@@ -198,6 +199,7 @@ TEST_F(D3d9swSceneTest, ExitStatusesAndMessages)
         {"target 8 8 A8R8G8B8\nvs missing\n", 1, "line 2: cannot read"},
         {"target 8 8 A8R8G8B8\nvs bad\n", 3, "line 2: CreateVertexShader failed"},
         {"target 8 8 A8R8G8B8\nps cut\n", 3, "line 2: CreatePixelShader failed"},
+        {"target 8 8 A8R8G8B8\nvs short\n", 3, "line 2: CreateVertexShader failed"},
         {"target 8 8 A8R8G8B8\n" + streams + "draw 0 1 3\n", 3, "line 5: DrawIndexedPrimitive failed"},
         {"target 8 8 DXT1\n", 3, "line 1: CreateRenderTarget failed"},
         {"target 8 8 A8R8G8B8\nclear ZBUFFER 0 1 0\n", 3, "line 2: Clear failed"},
