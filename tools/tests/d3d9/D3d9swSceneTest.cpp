@@ -19,6 +19,14 @@ protected:
         return runProgram(D3D9SW_SCENE, {(folder() / (name + ".scene")).string(), (folder() / (name + ".out")).string()});
     }
 
+    // The scene run last as `name`, on any number of threads, gives the picture whose hash is `hash`.
+    void expectTheSamePicture(const std::string& name, std::uint64_t hash)
+    {
+        expectTheSamePictureOnAnyThreads(name, D3D9SW_SCENE, [&](const std::filesystem::path& out) {
+            return std::vector<std::string>{(folder() / (name + ".scene")).string(), out.string()};
+        }, hash);
+    }
+
     // The red channel of every pixel of an A8R8G8B8 result, in steps of 1/255.
     std::vector<int> reds(const std::string& name, UINT width, UINT height)
     {
@@ -59,6 +67,7 @@ TEST_F(D3d9swSceneTest, AnAdditiveFanOfThinTrianglesAroundSharedVerticesCoversEv
                 EXPECT_EQ(value, 51) << x << "," << y;
             }
         }
+    expectTheSamePicture("fan", 0x13f1a6afed4ecf89ULL);
 }
 
 TEST_F(D3d9swSceneTest, AHalfPixelCorrectedQuadOverTheTargetCoversEveryPixelOnce)
@@ -71,6 +80,7 @@ TEST_F(D3d9swSceneTest, AHalfPixelCorrectedQuadOverTheTargetCoversEveryPixelOnce
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<int> red = reds("quad", 48, 40);
     EXPECT_EQ(std::count(red.begin(), red.end(), 51), 48 * 40);
+    expectTheSamePicture("quad", 0xcdab82aac3a8e925ULL);
 }
 
 TEST_F(D3d9swSceneTest, RunsGiveTheSameBytesOnAnyNumberOfThreads)
@@ -106,6 +116,7 @@ TEST_F(D3d9swSceneTest, RunsGiveTheSameBytesOnAnyNumberOfThreads)
             first = bytes;
         EXPECT_EQ(bytes, first) << "threads " << threads;
     }
+    expectTheSamePicture("runs", 0xe641ab26c7be33b0ULL);
 }
 
 TEST_F(D3d9swSceneTest, TrianglesWithACoordinateThatIsNotFiniteAreDroppedOnAnyNumberOfThreads)

@@ -248,9 +248,37 @@ void bigMesh(ReplayScene& s)
 struct Scene {
     const char* name;
     std::function<void(ReplayScene&)> build;
+    std::uint64_t hash;  // of the replayed picture's pixels
     bool depthAndStencil = false;
     std::vector<std::string> options = {};
 };
+
+const std::vector<Scene>& scenes()
+{
+    static const std::vector<Scene> all = {
+        {"blend", clearsAndBlending, 0xa4159b4a33e5ec82ULL},
+        {"depthstencil", depthAndStencil, 0x026c60bc92ac5379ULL, true},
+        {"mipmaps", mipMappedQuads, 0x8a10bc8bd059f023ULL},
+        {"compressed", compressedTextures, 0x1fb128a65347b6beULL},
+        {"etc1", etc1Texture, 0xb73328eb0147711cULL, false, {"--transcode", "etc1"}},
+        {"rendertotexture", renderToTextures, 0x4326fdd31cd0e636ULL},
+        {"floattarget", floatTarget, 0xec5efbb9deb110e7ULL},
+        {"bigmesh", bigMesh, 0x496950bacd52656aULL},
+    };
+    return all;
+}
+
+// Writes the scene's capture; the replay's arguments without the picture's path.
+std::vector<std::string> saveScene(const Scene& scene)
+{
+    ReplayScene s(scene.name, kSide, kSide, scene.depthAndStencil);
+    scene.build(s);
+    s.save();
+    std::vector<std::string> arguments = scene.options;
+    arguments.insert(arguments.end(),
+                     {(folder() / (std::string(scene.name) + ".kvl")).string(), std::to_string(s.commands())});
+    return arguments;
+}
 
 void setAlphaToOne(d3d9sw::scenetest::Picture& picture)
 {
@@ -260,24 +288,9 @@ void setAlphaToOne(d3d9sw::scenetest::Picture& picture)
 
 TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
 {
-    const Scene scenes[] = {
-        {"blend", clearsAndBlending},
-        {"depthstencil", depthAndStencil, true},
-        {"mipmaps", mipMappedQuads},
-        {"compressed", compressedTextures},
-        {"etc1", etc1Texture, false, {"--transcode", "etc1"}},
-        {"rendertotexture", renderToTextures},
-        {"floattarget", floatTarget},
-        {"bigmesh", bigMesh},
-    };
-    for (const Scene& scene : scenes) {
-        ReplayScene s(scene.name, kSide, kSide, scene.depthAndStencil);
-        scene.build(s);
-        s.save();
-        const std::string capture = (folder() / (std::string(scene.name) + ".kvl")).string();
-        const std::string last = std::to_string(s.commands());
-        std::vector<std::string> arguments = scene.options;
-        arguments.insert(arguments.end(), {capture, last, ""});
+    for (const Scene& scene : scenes()) {
+        std::vector<std::string> arguments = saveScene(scene);
+        arguments.push_back("");
         const auto replay = [&](const std::string& out) {
             arguments.back() = (folder() / out).string();
             return runProgram(QUELT3D_REPLAY, arguments);
@@ -303,6 +316,20 @@ TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
             readPicture(folder() / (std::string(scene.name) + ".gl.png"), D3DFMT_A8R8G8B8, kSide, kSide);
         setAlphaToOne(drawn);
         d3d9sw::scenetest::expectAlike(scene.name, replayed, drawn, D3DFMT_A8R8G8B8, kSide, kSide);
+    }
+}
+
+TEST(ReplayScene, CapturesReplayAsBeforeOnAnyNumberOfThreads)
+{
+    for (const Scene& scene : scenes()) {
+        const std::vector<std::string> arguments = saveScene(scene);
+        d3d9sw::scenetest::expectTheSamePictureOnAnyThreads(
+            std::string("replay-") + scene.name, QUELT3D_REPLAY, [&](const std::filesystem::path& out) {
+                std::vector<std::string> withOut = arguments;
+                withOut.push_back(out.string());
+                return withOut;
+            },
+            scene.hash);
     }
 }
 
