@@ -13,6 +13,7 @@ PixelStage::PixelStage(const ShaderProgram& program, const ShaderConstants& cons
       constants_(constants),
       sampler_(sampler),
       merger_(merger),
+      shader_(program, constants_, &sampler),
       inputs_(std::make_unique<ShaderInputs>()),
       outputs_(std::make_unique<ShaderOutputs>())
 {
@@ -64,7 +65,7 @@ void PixelStage::shadeQuad(int x, int y, unsigned mask, bool clockwise)
                                                         : inputs_->v[varying - kColourVarying];
         std::memcpy(reg.value, varyings.values[varying], sizeof reg.value);
     }
-    mask &= ~runShader(program_, *inputs_, constants_, &sampler_, *outputs_, mask);
+    mask &= ~shader_.run(*inputs_, *outputs_, mask);
     if (writesDepth_)
         for (int lane = 0; lane < kQuadLanes; ++lane)
             depths[lane] = outputs_->depth.value[0][lane];

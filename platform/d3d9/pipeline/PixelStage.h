@@ -34,6 +34,7 @@ private:
     bool earlyDepth_ = true;
     bool writesDepth_ = false;
     PrimitivePlanes planes_;
+    ShaderRunner shader_;
     std::unique_ptr<ShaderInputs> inputs_;
     std::unique_ptr<ShaderOutputs> outputs_;
 };

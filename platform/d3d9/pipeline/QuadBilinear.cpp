@@ -27,8 +27,16 @@ AxisFootprints axisFootprints(const float (&coordinates)[4], std::uint32_t size,
                                      _mm_set1_ps(0.5f));
     AxisFootprints out;
     out.weight = _mm_sub_ps(texels, floor4(texels));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.first), floorToInt4(texels));
+    const __m128i first = floorToInt4(texels);
     const int side = int(size);
+    if (mode == D3DTADDRESS_WRAP && (side & (side - 1)) == 0) {
+        const __m128i mask = _mm_set1_epi32(side - 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.first), _mm_and_si128(first, mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.second),
+                         _mm_and_si128(_mm_add_epi32(first, _mm_set1_epi32(1)), mask));
+        return out;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out.first), first);
     for (int lane = 0; lane < 4; ++lane) {
         const int i = out.first[lane];
         if (unsigned(i) < unsigned(side - 1)) {
