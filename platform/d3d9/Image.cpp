@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <unistd.h>
 
 namespace d3d9sw {
@@ -43,6 +44,14 @@ HRESULT Image::allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t hei
     pitch_ = pitch;
     byteSize_ = size;
     return D3D_OK;
+}
+
+HRESULT Image::copyOf(const Image& other)
+{
+    const HRESULT result = allocate(other.format_, other.width_, other.height_);
+    if (result == D3D_OK)
+        std::memcpy(bits(), other.bits(), std::size_t(byteSize_));
+    return result;
 }
 
 std::uint8_t* Image::at(std::uint32_t x, std::uint32_t y) const

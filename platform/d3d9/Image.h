@@ -13,6 +13,8 @@ class Image {
 public:
     // D3D_OK, or E_OUTOFMEMORY when the bytes cannot be had (the image stays empty).
     HRESULT allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height);
+    // This image made a copy of `other`: D3D_OK, or E_OUTOFMEMORY as allocate.
+    HRESULT copyOf(const Image& other);
 
     D3DFORMAT format() const { return format_; }
     std::uint32_t width() const { return width_; }

@@ -29,22 +29,21 @@ PixelStage::PixelStage(const ShaderProgram& program, const ShaderConstants& cons
             earlyDepth_ = false;
 }
 
-void PixelStage::drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const std::vector<PixelRect>& clips)
+void PixelStage::drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const PixelRect& clip)
 {
+    if (intersect(triangleBox(v[0].position, v[1].position, v[2].position), clip).empty())
+        return;
     planes_.setupTriangle(v, varyings_);
-    for (const PixelRect& clip : clips)
-        rasterizeTriangle(v[0].position, v[1].position, v[2].position, clip,
-                          [&](int x, int y, unsigned mask) { shadeQuad(x, y, mask, clockwise); });
+    rasterizeTriangle(v[0].position, v[1].position, v[2].position, clip,
+                      [&](int x, int y, unsigned mask) { shadeQuad(x, y, mask, clockwise); });
 }
 
-void PixelStage::drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise,
-                          const std::vector<PixelRect>& clips)
+void PixelStage::drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const PixelRect& clip)
 {
     planes_.setupLine(from, to, varyings_);
-    for (const PixelRect& clip : clips)
-        rasterizeLine(from.position, to.position, clip, [&](int x, int y) {
-            shadeQuad(x & ~1, y & ~1, 1U << ((y & 1) * 2 + (x & 1)), clockwise);
-        });
+    rasterizeLine(from.position, to.position, clip, [&](int x, int y) {
+        shadeQuad(x & ~1, y & ~1, 1U << ((y & 1) * 2 + (x & 1)), clockwise);
+    });
 }
 
 void PixelStage::shadeQuad(int x, int y, unsigned mask, bool clockwise)

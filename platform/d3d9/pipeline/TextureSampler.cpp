@@ -337,6 +337,20 @@ void TextureSampler::bind(UINT sampler, const TextureResource* texture, const st
                    float(border & 0xFF) / 255.0f, float(border >> 24) / 255.0f};
 }
 
+bool TextureSampler::samples(const Image& image) const
+{
+    for (const SamplerUnit& unit : units_)
+        if (std::find(unit.images.begin(), unit.images.end(), &image) != unit.images.end())
+            return true;
+    return false;
+}
+
+void TextureSampler::replace(const Image& image, const Image& standIn)
+{
+    for (SamplerUnit& unit : units_)
+        std::replace(unit.images.begin(), unit.images.end(), &image, &standIn);
+}
+
 void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& in, LaneRegister& result)
 {
     const auto& coordinates = in.value;

@@ -41,6 +41,10 @@ public:
     // Reads the textures and sampler states of every sampler of a draw.
     void bind(UINT sampler, const TextureResource* texture, const std::array<DWORD, 14>& states);
 
+    // Whether a bound texture's level or face is `image`; replace() makes reads of it read `standIn` instead.
+    bool samples(const Image& image) const;
+    void replace(const Image& image, const Image& standIn);
+
     // Samples sampler `stage` at the four lanes' coordinates; an unbound sampler reads (0, 0, 0, 1).
     void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates,
                 LaneRegister& result) override;

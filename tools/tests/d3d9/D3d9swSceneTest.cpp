@@ -171,6 +171,38 @@ TEST_F(D3d9swSceneTest, TrianglesWithACoordinateThatIsNotFiniteAreDroppedOnAnyNu
     }
 }
 
+TEST_F(D3d9swSceneTest, ADrawSamplingTheTextureItRendersIntoReadsItAsBeforeTheDrawOnAnyNumberOfThreads)
+{
+    std::vector<std::uint8_t> texels;
+    for (int i = 0; i < 256 * 256; ++i)
+        texels.insert(texels.end(), {std::uint8_t(i * 7), std::uint8_t(i / 256 * 3), std::uint8_t(i * 13 + i / 256), 255});
+    writeVector("feedback.tex", texels);
+    Mesh mesh(256, 256);
+    // Each draw reads texels that other rows of the same draw write.
+    const std::size_t shifted = mesh.quad({-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}, {-1, -1, 0.5f, 1}, {1, -1, 0.5f, 1},
+                                          {0.13f, 0.41f, 0, 1}, {1.29f, 0.37f, 0, 1}, {0.11f, 1.52f, 0, 1},
+                                          {1.31f, 1.49f, 0, 1});
+    const std::size_t copy = mesh.quad({-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}, {-1, -1, 0.5f, 1}, {1, -1, 0.5f, 1},
+                                       {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
+    const std::string scene = "target 256 256 A8R8G8B8\nvs through\nps texture\nrs CULLMODE NONE\n" + mesh.lines("feedback") +
+                              "texture 0 2d A8R8G8B8 256 256 1 feedback.tex rt\nrendertarget 0 0\n"
+                              "ss 0 MINFILTER LINEAR\nss 0 MAGFILTER LINEAR\n" +
+                              mesh.draw(shifted, 2) + mesh.draw(shifted, 2) + mesh.draw(shifted, 2) +
+                              "rendertarget main\nss 0 MINFILTER POINT\nss 0 MAGFILTER POINT\n" + mesh.draw(copy, 2);
+    std::vector<std::uint8_t> single;
+    for (int run = 0; run < 11; ++run) {
+        setenv("D3D9SW_THREADS", run == 0 ? "1" : "8", 1);
+        const DumpOutcome outcome = this->run("feedback", scene);
+        unsetenv("D3D9SW_THREADS");
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::vector<std::uint8_t> picture = readAll(folder() / "feedback.out");
+        if (run == 0)
+            single = picture;
+        else
+            EXPECT_TRUE(picture == single) << "run " << run << " on 8 threads differs from the run on one";
+    }
+}
+
 TEST_F(D3d9swSceneTest, ClearingDepthToOneLetsEveryNearerPixelPass)
 {
     Mesh mesh(1e9f, 1e9f);
