@@ -4,7 +4,6 @@
 #include "platform/d3d9/Formats.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace d3d9sw {
@@ -29,7 +28,10 @@ public:
 
 private:
     struct Free {
-        void operator()(std::uint8_t* bits) const { std::free(bits); }
+        Free() : bytes(0) {}
+        explicit Free(std::uint64_t size) : bytes(size) {}
+        void operator()(std::uint8_t* bits) const;
+        std::uint64_t bytes;
     };
 
     D3DFORMAT format_ = D3DFMT_UNKNOWN;
