@@ -21,7 +21,7 @@ struct AxisFootprints {
     __m128 weight;
 };
 
-AxisFootprints axisFootprints(const float (&coordinates)[4], std::uint32_t size, DWORD mode)
+[[gnu::always_inline]] inline AxisFootprints axisFootprints(const float (&coordinates)[4], std::uint32_t size, DWORD mode)
 {
     const __m128 texels = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(coordinates), _mm_set1_ps(float(size))),
                                      _mm_set1_ps(0.5f));
@@ -50,7 +50,7 @@ AxisFootprints axisFootprints(const float (&coordinates)[4], std::uint32_t size,
 }
 
 // The texels at (x[lane], y[lane]), a lane each.
-__m128i texels(const Image& image, const int (&x)[4], const int (&y)[4])
+[[gnu::always_inline]] inline __m128i texels(const Image& image, const int (&x)[4], const int (&y)[4])
 {
     std::int32_t words[4];
     for (int lane = 0; lane < 4; ++lane)
@@ -60,10 +60,42 @@ __m128i texels(const Image& image, const int (&x)[4], const int (&y)[4])
 }
 
 // The byte at `shift` of each lane's texel, divided by 255 as fetchTexel divides it.
-__m128 channel(__m128i texels, int shift)
+[[gnu::always_inline]] inline __m128 channel(__m128i texels, int shift)
 {
     const __m128i bytes = _mm_and_si128(_mm_srl_epi32(texels, _mm_cvtsi32_si128(shift)), _mm_set1_epi32(0xFF));
     return _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
+}
+
+// One level's footprints and texels, read: the lanes' texels at the four corners, top left first.
+struct LevelTexels {
+    AxisFootprints xs;
+    AxisFootprints ys;
+    __m128i corners[4];
+};
+
+[[gnu::always_inline]] inline LevelTexels levelTexels(const Image& image, const float (&u)[4], const float (&v)[4],
+                                                      DWORD addressU, DWORD addressV)
+{
+    LevelTexels level;
+    level.xs = axisFootprints(u, image.width(), addressU);
+    level.ys = axisFootprints(v, image.height(), addressV);
+    level.corners[0] = texels(image, level.xs.first, level.ys.first);
+    level.corners[1] = texels(image, level.xs.second, level.ys.first);
+    level.corners[2] = texels(image, level.xs.first, level.ys.second);
+    level.corners[3] = texels(image, level.xs.second, level.ys.second);
+    return level;
+}
+
+// Red, green, blue and alpha lie at bits 16, 8, 0 and 24 of a texel.
+constexpr int kShifts[4] = {16, 8, 0, 24};
+
+[[gnu::always_inline]] inline __m128 filteredChannel(const LevelTexels& level, int c)
+{
+    const __m128 top = lerp(channel(level.corners[0], kShifts[c]), channel(level.corners[1], kShifts[c]),
+                            level.xs.weight);
+    const __m128 bottom = lerp(channel(level.corners[2], kShifts[c]), channel(level.corners[3], kShifts[c]),
+                               level.xs.weight);
+    return lerp(top, bottom, level.ys.weight);
 }
 
 }
@@ -71,26 +103,21 @@ __m128 channel(__m128i texels, int shift)
 QuadChannels bilinearQuad(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
                           DWORD addressV)
 {
-    const AxisFootprints xs = axisFootprints(u, image.width(), addressU);
-    const AxisFootprints ys = axisFootprints(v, image.height(), addressV);
-    const __m128i t00 = texels(image, xs.first, ys.first), t10 = texels(image, xs.second, ys.first);
-    const __m128i t01 = texels(image, xs.first, ys.second), t11 = texels(image, xs.second, ys.second);
-    // Red, green, blue and alpha lie at bits 16, 8, 0 and 24 of a texel.
-    constexpr int shifts[4] = {16, 8, 0, 24};
+    const LevelTexels level = levelTexels(image, u, v, addressU, addressV);
     QuadChannels out;
-    for (int c = 0; c < 4; ++c) {
-        const __m128 top = lerp(channel(t00, shifts[c]), channel(t10, shifts[c]), xs.weight);
-        const __m128 bottom = lerp(channel(t01, shifts[c]), channel(t11, shifts[c]), xs.weight);
-        out.channel[c] = lerp(top, bottom, ys.weight);
-    }
+    for (int c = 0; c < 4; ++c)
+        out.channel[c] = filteredChannel(level, c);
     return out;
 }
 
-QuadChannels mix(const QuadChannels& near, const QuadChannels& far, float weight)
+QuadChannels trilinearQuad(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
+                           DWORD addressU, DWORD addressV, float weight)
 {
+    const LevelTexels nearTexels = levelTexels(near, u, v, addressU, addressV);
+    const LevelTexels farTexels = levelTexels(far, u, v, addressU, addressV);
     QuadChannels out;
     for (int c = 0; c < 4; ++c)
-        out.channel[c] = lerp(near.channel[c], far.channel[c], _mm_set1_ps(weight));
+        out.channel[c] = lerp(filteredChannel(nearTexels, c), filteredChannel(farTexels, c), _mm_set1_ps(weight));
     return out;
 }
 

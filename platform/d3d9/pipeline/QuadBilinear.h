@@ -17,7 +17,9 @@ struct QuadChannels {
 QuadChannels bilinearQuad(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
                           DWORD addressV);
 
-// near + (far - near) * weight, channel by channel.
-QuadChannels mix(const QuadChannels& near, const QuadChannels& far, float weight);
+// The lanes' samples of two levels at (u, v) mixed: near + (far - near) * weight, channel by channel, each level
+// filtered as bilinearQuad filters it. The two levels are worked on side by side.
+QuadChannels trilinearQuad(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
+                           DWORD addressU, DWORD addressV, float weight);
 
 }

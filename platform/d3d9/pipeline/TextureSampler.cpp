@@ -177,7 +177,7 @@ struct LevelChoice {
     float weight;
 };
 
-LevelChoice chooseLevels(const SamplerUnit& unit, float lod)
+[[gnu::always_inline]] inline LevelChoice chooseLevels(const SamplerUnit& unit, float lod)
 {
     const UINT last = unit.levels - 1;
     const UINT base = std::min(unit.mostDetailedLevel, last);
@@ -293,10 +293,11 @@ void sampleQuad(const SamplerUnit& unit, const float (&u)[kQuadLanes], const flo
                 float (&out)[4][kShaderLanes])
 {
     const LevelChoice choice = chooseLevels(unit, lod);
-    QuadChannels result = bilinearQuad(unit.image(0, choice.level), u, v, unit.address[0], unit.address[1]);
-    if (choice.blend)
-        result = mix(result, bilinearQuad(unit.image(0, choice.level + 1), u, v, unit.address[0], unit.address[1]),
-                     choice.weight);
+    const Image& near = unit.image(0, choice.level);
+    const QuadChannels result =
+        choice.blend ? trilinearQuad(near, unit.image(0, choice.level + 1), u, v, unit.address[0], unit.address[1],
+                                     choice.weight)
+                     : bilinearQuad(near, u, v, unit.address[0], unit.address[1]);
     for (int c = 0; c < 4; ++c)
         _mm_storeu_ps(out[c], result.channel[c]);
 }
@@ -363,6 +364,9 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
         }
         return;
     }
+    if (unit->quadFiltered && variant == TexldVariant::Plain)
+        return sampleQuad(*unit, coordinates[0], coordinates[1],
+                          quadLod(*unit, coordinates[0], coordinates[1]) + unit->lodBias, out);
     float c[3][kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane) {
         const float scale = variant == TexldVariant::Projected ? 1.0f / coordinates[3][lane] : 1.0f;
