@@ -62,11 +62,11 @@ private:
 
     void appendEvent(int pid, int tid, double ts, int& depth)
     {
-        static const char* const names[] = {"RunTask", "ThreadControllerImpl::RunTask", "FunctionCall",
-                                            "v8.compile", "ParseHTML", "UpdateLayoutTree", "Paint",
-                                            "MessageLoop::RunTask", "EvaluateScript", "TimerFire"};
-        static const char* const categories[] = {"toplevel", "devtools.timeline", "v8", "blink,loading",
-                                                 "disabled-by-default-devtools.timeline"};
+        static const char* const names[] = {"StepTask", "TaskPump::StepTask", "CallScript",
+                                            "script.prepare", "ReadMarkup", "ArrangeBoxes", "Paint",
+                                            "EventLoop::StepTask", "RunScript", "AlarmRing"};
+        static const char* const categories[] = {"outer", "viewer.timeline", "script", "layout,loading",
+                                                 "off-unless-asked.viewer.timeline"};
         const std::string head = "{\"pid\":" + std::to_string(pid) + ",\"tid\":" + std::to_string(tid)
                                  + ",\"ts\":" + std::to_string(int64_t(ts)) + ",\"tts\":"
                                  + std::to_string(int64_t(ts / 3)) + ",";
@@ -75,8 +75,8 @@ private:
         const unsigned kind = unsigned(random_() % 10);
         if (kind < 3 && depth < 6) {
             ++depth;
-            append(head + "\"ph\":\"B\",\"cat\":\"" + cat + "\",\"name\":\"" + name + "\",\"args\":{\"src_file\":\"../../base/task/"
-                   + "sequence_manager.cc\",\"src_func\":\"" + name + "\"}}");
+            append(head + "\"ph\":\"B\",\"cat\":\"" + cat + "\",\"name\":\"" + name + "\",\"args\":{\"src_file\":\"../../core/tasks/"
+                   + "task_pump.cc\",\"src_func\":\"" + name + "\"}}");
         } else if (kind < 6 && depth > 0) {
             --depth;
             append(head + "\"ph\":\"E\",\"cat\":\"" + cat + "\",\"name\":\"" + name + "\",\"args\":{}}");
