@@ -11,7 +11,8 @@ struct lua_State;
 
 namespace tools {
 
-// Driver.drainPump() runs the drains the pump asked `executor` for until none is left;
+// Driver.drainPump() runs the drains the pump asked `executor` for until none is left; Driver.run([s]) serves them
+// until Driver.quit() (true) or until s seconds have passed (false); Driver.now() is monotonic seconds;
 // Driver.tree(tree [, all]) gives the node table of a tree object's root with its children. Then
 // runs the driver's script side from `scriptFile`: Driver.newRuns, Driver.events and the
 // built-in FeedHandler. False, with the error on top of the stack, when that script fails.
