@@ -5,6 +5,7 @@
 // that cannot be opened; 2 when loading CAPTURE made no run; 3 on a script error.
 #include "tools/script/DriverLibrary.h"
 #include "tools/script/GeneralStandIn.h"
+#include "tools/script/ImageStandIn.h"
 #include "tools/script/ResourceLoaderStandIn.h"
 
 #include "panels/VirtualizedTree.h"
@@ -13,6 +14,8 @@
 #include "telemetry/queries/FriendlyNameTranslatorImpl.h"
 #include "telemetry/queries/TelemetryModule.h"
 #include "telemetry/queries/TelemetryRunGlue.h"
+#include "telemetry/threed/ReplayEngine.h"
+#include "telemetry/threed/ReplayEngineLibrary.h"
 
 #include "platform/executor/ManualExecutor.h"
 
@@ -106,6 +109,7 @@ bool openLibraries(lua_State* L, platform::ManualExecutor& executor)
     panels::registerVirtualizedTree(L);
     lua_pop(L, 1);
     telemetry::setFriendlyNameScriptState(L);
+    telemetry::registerQuelt3DReplayEngine(L, tools::pushImageStandIn);
     return tools::openDriverLibrary(L, executor, TELEMETRY_SCRIPT_DRIVER);
 }
 
@@ -206,6 +210,7 @@ int runInUniverse(const Invocation& invocation)
     const int status = run(L, invocation, *executor);
     telemetry::clearFriendlyNameScriptState();
     telemetry::closeTelemetryModule();
+    telemetry::shutdownReplayThreads();
     telemetry::shutdownCaptureSources();
     ZtLuaState_close(L);
     ZtLuaUniverse_close(universe);
