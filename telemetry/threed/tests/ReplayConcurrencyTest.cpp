@@ -41,7 +41,7 @@ public:
     void awaitStall()
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return stalled_; });
+        ASSERT_TRUE(changed_.wait_for(lock, std::chrono::minutes(1), [this] { return stalled_; }));
     }
 
     void release()

@@ -241,7 +241,7 @@ TEST(ReplayEngine, CancellingEndsTheReplayAtTheNextCommandWithoutAResult)
     engine.addSeekRequest(200);
     {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stalled; });
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return stalled; }));
     }
     engine.cancelAllSeekRequests();
     {

@@ -129,7 +129,8 @@ inline std::array<float, 4> clearColour(int frame) { return {float(frame % 4) / 
 constexpr std::array<float, 4> quadColour = {0, 1, 0.5f, 1};
 
 // A 32x32 back buffer (command 1), the quad's program (2 to 4, program 1 uploaded by 3) and buffers (5 to 10), then
-// `frames` frames of a clear, a draw of the quad over the middle and a present, each frame 16 ms after the last.
+// `frames` frames of a clear, a draw of the quad over the middle and a present, each frame 16 ms after the last. The
+// setup is frame 1 as scripts number frames, so the scene's frame f (from 0) is frame f + 2 there.
 inline CaptureWriter quadScene(int frames)
 {
     CaptureWriter capture;
@@ -172,7 +173,7 @@ inline CaptureWriter quadScene(int frames)
     });
     for (int frame = 0; frame < frames; ++frame) {
         const std::array<float, 4> colour = clearColour(frame);
-        capture.frame();
+        capture.frameStart();
         capture.call<Cmd_Context3D_clear>([&](Cmd_Context3D_clear& c) {
             c.red = colour[0], c.green = colour[1], c.blue = colour[2], c.alpha = colour[3], c.depth = 1, c.mask = 7;
         });
