@@ -128,4 +128,9 @@ void shutdownReplayThreads()
     liveThreads().stopAndWait();
 }
 
+int64_t errorFrameAt(const TelemetryDataBase& database, uint64_t time)
+{
+    return int64_t(database.getFrameAtTime(time)) + 1;
+}
+
 }

@@ -39,4 +39,7 @@ private:
 // Stops every replay thread and waits until they have ended: at shutdown, before the runs close.
 void shutdownReplayThreads();
 
+// The frame of a replay error's time as scripts number frames (TelemetryRun.getFrameAtTime); 0 without frames.
+int64_t errorFrameAt(const TelemetryDataBase& database, uint64_t time);
+
 }

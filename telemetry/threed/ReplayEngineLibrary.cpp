@@ -127,7 +127,7 @@ int getProgress(lua_State* L)
 lua_Number errorFrame(lua_State* L, uint32_t run, uint64_t time)
 {
     ScriptRunGuard guard(L, run, false);
-    return guard.run() ? lua_Number(int64_t(guard.run()->database->getFrameAtTime(time)) + 1) : 0;
+    return guard.run() ? lua_Number(errorFrameAt(*guard.run()->database, time)) : 0;
 }
 
 // The newest result: command, image table, render target, surface, then error code, frame and text, or nil.
