@@ -125,6 +125,8 @@ TEST_F(EngineLibrary, TakingResultsGivesTheNewestAndDropsTheOlder)
         released = true;
     }
     changed.notify_all();
+    // The hook's state lives on this stack: the replay thread must be past it before the test ends.
+    EXPECT_TRUE(eventually([&] { return evaluate("return (engine:getNextSeekResult())") == "41"; }));
 }
 
 }
