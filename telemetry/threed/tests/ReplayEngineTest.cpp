@@ -153,6 +153,32 @@ TEST(ReplayEngine, PicturesOfTheBackBufferAfterAPresentAndNoneAfterConfiguringIt
     }
 }
 
+TEST(ReplayEngine, RectangleTextureTargetsHaveTheSizeTheyWereMadeWith)
+{
+    RunList runs;
+    CaptureWriter capture;
+    capture.call<Cmd_Context3D_configureBackBuffer>([](Cmd_Context3D_configureBackBuffer& c) {
+        c.width = 32, c.height = 32;
+    });
+    capture.call<Cmd_Context3D_createRectangleTexture>([](Cmd_Context3D_createRectangleTexture& c) {
+        c.resultId = 5, c.width = 20, c.height = 12, c.format = 1, c.optimizeForRenderToTexture = true;
+    });
+    capture.call<Cmd_Context3D_setRenderToTexture>([](Cmd_Context3D_setRenderToTexture& c) { c.texture = 5; });
+    capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.green = 1, c.alpha = 1, c.mask = 1; });
+    const uint32_t run = runOf(runs, capture);
+    ReplayEngine engine(run, 17, CompressedTextureFormat::none, false, runs);
+    engine.addSeekRequest(4);
+    std::optional<ReplayResult> result = nextResult(engine);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->errorCode, 0) << result->errorText;
+    EXPECT_EQ(result->renderTarget, 1);  // the run's first texture number
+    EXPECT_EQ(result->surface, -1);
+    ASSERT_TRUE(result->canvas);
+    EXPECT_EQ(result->canvas->getWidth(), 20);
+    EXPECT_EQ(result->canvas->getHeight(), 12);
+    EXPECT_EQ(pixelOf(*result->canvas, 19, 11), bgraOf({0, 1, 0, 1}));
+}
+
 TEST(ReplayEngine, WireFrameReplaysWithoutWritingTheRecordedBackBuffer)
 {
     RunList runs;

@@ -179,6 +179,25 @@ return {
     Check.equal(engine:getNextSeekResult(), nil)
   end},
 
+  {name = "an edit changes the picture of its program; a revert gives its bytes back", run = function()
+    local folder = os.getenv("TMPDIR") or "/tmp"
+    local function picture(name)
+      engine:restart(17, Quelt3DReplayEngine.NONE, false)
+      engine:addSeekRequest(12)
+      local path = folder .. "/" .. name .. ".png"
+      Check.equal(nextResult()[2].image:SaveAsPNG(path), true)
+      local file = io.open(path, "rb")
+      local bytes = file:read("*a")
+      file:close()
+      return bytes
+    end
+    local recorded = picture("recorded")
+    Check.equal(engine:uploadShaderForCommand(12, vertexText, "mov oc, v0.zyxw\n").errorCode, 0)
+    Check.isTrue(picture("edited") ~= recorded, "the edited picture differs")
+    engine:revertShaderForCommand(12)
+    Check.isTrue(picture("reverted") == recorded, "the reverted picture is the recorded one")
+  end},
+
   {name = "engines: formats 0 to 2, versions as integers, any value as wire frame", run = function()
     Check.fails(function() Quelt3DReplayEngine:new(RUN, 17, 3, false) end, "texture format")
     Check.fails(function() Quelt3DReplayEngine:new(RUN, 17, -1, false) end, "texture format")
