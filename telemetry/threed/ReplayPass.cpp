@@ -50,6 +50,8 @@ private:
 
 bool isFullClear(const Command3D* command)
 {
+    if (command->getType() != CommandType::Cmd_Context3D_clear)
+        return false;
     const auto* clear = dynamic_cast<const Cmd_Context3D_clear*>(command);
     return clear && (clear->mask & fullClearMask) == fullClearMask;
 }
