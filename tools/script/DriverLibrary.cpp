@@ -9,9 +9,7 @@
 
 #include "kernel/Tessivar.h"
 
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace tools {
 
@@ -29,48 +27,6 @@ int drainPumpFunction(lua_State* L)
 {
     drainPump(executorOf(L));
     return 0;
-}
-
-using Clock = std::chrono::steady_clock;
-
-// How long Driver.run sleeps between its looks at the main thread's work.
-constexpr std::chrono::milliseconds runPause(1);
-
-bool quitRequested = false;
-
-double secondsNow()
-{
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
-int now(lua_State* L)
-{
-    lua_pushnumber(L, secondsNow());
-    return 1;
-}
-
-int quit(lua_State*)
-{
-    quitRequested = true;
-    return 0;
-}
-
-// Driver.run([s]): serves the main thread's work until Driver.quit() (true) or until s seconds have passed (false).
-int run(lua_State* L)
-{
-    const double seconds = luaL_optnumber(L, 1, -1);
-    const double deadline = secondsNow() + seconds;
-    platform::ManualExecutor& executor = executorOf(L);
-    quitRequested = false;
-    for (;;) {
-        drainPump(executor);
-        if (quitRequested || (seconds >= 0 && secondsNow() >= deadline))
-            break;
-        std::this_thread::sleep_for(runPause);
-    }
-    lua_pushboolean(L, quitRequested);
-    quitRequested = false;
-    return 1;
 }
 
 int tree(lua_State* L)
@@ -93,13 +49,6 @@ bool openDriverLibrary(lua_State* L, platform::ManualExecutor& executor, const s
     lua_pushlightuserdata(L, &executor);
     lua_pushcclosure(L, drainPumpFunction, 1);
     lua_setfield(L, -2, "drainPump");
-    lua_pushlightuserdata(L, &executor);
-    lua_pushcclosure(L, run, 1);
-    lua_setfield(L, -2, "run");
-    lua_pushcfunction(L, now);
-    lua_setfield(L, -2, "now");
-    lua_pushcfunction(L, quit);
-    lua_setfield(L, -2, "quit");
     lua_pushcfunction(L, tree);
     lua_setfield(L, -2, "tree");
     lua_setglobal(L, "Driver");

@@ -11,8 +11,7 @@ struct lua_State;
 
 namespace tools {
 
-// Driver.drainPump() runs the drains the pump asked `executor` for until none is left; Driver.run([s]) serves them
-// until Driver.quit() (true) or until s seconds have passed (false); Driver.now() is monotonic seconds;
+// Driver.drainPump() runs the drains the pump asked `executor` for until none is left;
 // Driver.tree(tree [, all]) gives the node table of a tree object's root with its children. Then
 // runs the driver's script side from `scriptFile`: Driver.newRuns, Driver.events and the
 // built-in FeedHandler. False, with the error on top of the stack, when that script fails.
