@@ -11,6 +11,7 @@
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 #include "telemetry/threed/ReplayEngine.h"
+#include "telemetry/threed/ReplayTestHooks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -145,10 +146,20 @@ void replayToPresent(std::uint32_t run, const Commands& commands)
                 directBest > 0 ? engineBest / directBest : 0.0);
 }
 
-// A thread adds a run every millisecond while the engine replays the frame to its present.
+// A thread adds a run every millisecond while the engine replays the frame to its present. The replay thread's hook
+// times its longest command: a writer should wait no longer than about one.
 void addRunsDuringAReplay(std::uint32_t run, const Commands& commands)
 {
+    double longestCommand = 0;
+    Clock::time_point previous{};
+    telemetry::setReplayCommandHook([&](std::uint32_t, std::uint32_t index) {
+        const Clock::time_point now = Clock::now();
+        if (index > 1)
+            longestCommand = std::max(longestCommand, std::chrono::duration<double>(now - previous).count());
+        previous = now;
+    });
     telemetry::ReplayEngine engine(run, 17, quelt3d::CompressedTextureFormat::none, false);
+    telemetry::setReplayCommandHook(nullptr);
     std::atomic<bool> replaying{true};
     double longestWait = 0, totalWait = 0;
     std::vector<std::uint32_t> added;
@@ -175,8 +186,8 @@ void addRunsDuringAReplay(std::uint32_t run, const Commands& commands)
     std::printf("  replay:                          %9.3f ms\n", replay * 1e3);
     std::printf("  runs added:                      %9zu, mean wait for the list %.3f ms\n", added.size(),
                 added.empty() ? 0.0 : totalWait * 1e3 / double(added.size()));
-    std::printf("  longest wait for the list:       %9.3f ms (%.2f %% of the replay)\n", longestWait * 1e3,
-                100.0 * longestWait / replay);
+    std::printf("  longest wait for the list:       %9.3f ms (%.2f %% of the replay; its longest command %.3f ms)\n",
+                longestWait * 1e3, 100.0 * longestWait / replay, longestCommand * 1e3);
 }
 
 }

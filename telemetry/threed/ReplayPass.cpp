@@ -28,9 +28,16 @@ constexpr uint32_t fullClearMask = 7;  // colour, depth and stencil
 class ListLease {
 public:
     explicit ListLease(RunList& runs) : runs_(runs), since_(Clock::now()) { runs_.lock(false); }
-    ~ListLease() { runs_.unlock(false); }
+    ~ListLease() { release(); }
     ListLease(const ListLease&) = delete;
     ListLease& operator=(const ListLease&) = delete;
+
+    void release()
+    {
+        if (held_)
+            runs_.unlock(false);
+        held_ = false;
+    }
 
     // Lets writers in when the lease has been held long enough; false when the run was closed meanwhile.
     bool pause(const Run& run)
@@ -46,6 +53,7 @@ public:
 private:
     RunList& runs_;
     Clock::time_point since_;
+    bool held_ = true;
 };
 
 bool isFullClear(const Command3D* command)
@@ -165,6 +173,7 @@ std::unique_ptr<quelt3d::ReplayCanvas> replayUpTo(ReplayState& state, uint32_t t
         ++state.position;
         control.progress = progressOf(state.position, start, target);
     }
+    lease.release();  // reading the picture back can take longer than any command, and needs nothing of the run
     if (control.cancel || !state.targets.hasPicture())
         return nullptr;
     const ReplayTargets::Entry& entry = state.targets.current();
