@@ -5,6 +5,8 @@
 // that cannot be opened; 2 when loading CAPTURE made no run; 3 on a script error.
 #include "tools/script/DriverLibrary.h"
 #include "tools/script/GeneralStandIn.h"
+#include "tools/script/ImageStandIn.h"
+#include "tools/script/MainThreadQueue.h"
 #include "tools/script/ResourceLoaderStandIn.h"
 
 #include "telemetry/capture/MainThreadPump.h"
@@ -13,8 +15,8 @@
 #include "telemetry/queries/QueryTrees.h"
 #include "telemetry/queries/TelemetryModule.h"
 #include "telemetry/queries/TelemetryRunGlue.h"
-
-#include "platform/executor/ManualExecutor.h"
+#include "telemetry/threed/ReplayEngine.h"
+#include "telemetry/threed/ReplayEngineLibrary.h"
 
 #include "kernel/Tessivar.h"
 
@@ -97,7 +99,7 @@ void setModulePaths(lua_State* L)
 }
 
 // The libraries in the order the program's start-up registers them.
-bool openLibraries(lua_State* L, platform::ManualExecutor& executor)
+bool openLibraries(lua_State* L, tools::MainThreadQueue& mainThread)
 {
     setModulePaths(L);
     tools::openGeneralStandIn(L);
@@ -106,7 +108,8 @@ bool openLibraries(lua_State* L, platform::ManualExecutor& executor)
     telemetry::registerQueryTreeType(L);
     lua_pop(L, 1);
     telemetry::setFriendlyNameScriptState(L);
-    return tools::openDriverLibrary(L, executor, TELEMETRY_SCRIPT_DRIVER);
+    telemetry::registerQuelt3DReplayEngine(L, tools::pushImageStandIn);
+    return tools::openDriverLibrary(L, mainThread, TELEMETRY_SCRIPT_DRIVER);
 }
 
 // RUNS, the ids of the runs made (the loaders' -1 entries left out), RUN and METADATA.
@@ -134,7 +137,7 @@ int setLoadedRuns(lua_State* L)
     return runs;
 }
 
-int loadCapture(lua_State* L, const std::string& capture, platform::ManualExecutor& executor)
+int loadCapture(lua_State* L, const std::string& capture, tools::MainThreadQueue& mainThread)
 {
     lua_getglobal(L, "Telemetry");
     lua_getfield(L, -1, "openTelemetryFile");
@@ -142,7 +145,7 @@ int loadCapture(lua_State* L, const std::string& capture, platform::ManualExecut
     lua_pushstring(L, capture.c_str());
     if (lua_pcall(L, 1, 2, 0) != 0)
         return complainAbout(L, scriptFailed);
-    tools::drainPump(executor);
+    tools::drainPump(mainThread);
     if (setLoadedRuns(L) == 0) {
         const std::string events = tools::eventsWithoutRun(L);
         return complain(capture + " made no run (" + (events.empty() ? "no event" : events) + ")", noRun);
@@ -168,9 +171,9 @@ int pushArguments(lua_State* L, const Invocation& invocation)
     return count;
 }
 
-int run(lua_State* L, const Invocation& invocation, platform::ManualExecutor& executor)
+int run(lua_State* L, const Invocation& invocation, tools::MainThreadQueue& mainThread)
 {
-    if (!openLibraries(L, executor))
+    if (!openLibraries(L, mainThread))
         return complainAbout(L, unusable);
     if (invocation.app && luaL_dofile(L, TELEMETRY_SCRIPT_BOOTSTRAP) != 0)
         return complainAbout(L, unusable);
@@ -183,7 +186,7 @@ int run(lua_State* L, const Invocation& invocation, platform::ManualExecutor& ex
         return complainAbout(L, scriptFailed);
     }
     if (invocation.capture)
-        if (const int status = loadCapture(L, *invocation.capture, executor))
+        if (const int status = loadCapture(L, *invocation.capture, mainThread))
             return status;
     const int count = pushArguments(L, invocation);
     if (lua_pcall(L, count, 0, 0) != 0)
@@ -201,11 +204,12 @@ int runInUniverse(const Invocation& invocation)
             ZtLuaUniverse_close(universe);
         return complain("the scripting kernel did not start", unusable);
     }
-    const auto executor = std::make_shared<platform::ManualExecutor>();
-    telemetry::installMainThreadExecutor(executor);
-    const int status = run(L, invocation, *executor);
+    const auto mainThread = std::make_shared<tools::MainThreadQueue>();
+    telemetry::installMainThreadExecutor(mainThread);
+    const int status = run(L, invocation, *mainThread);
     telemetry::clearFriendlyNameScriptState();
     telemetry::closeTelemetryModule();
+    telemetry::shutdownReplayThreads();
     telemetry::shutdownCaptureSources();
     ZtLuaState_close(L);
     ZtLuaUniverse_close(universe);

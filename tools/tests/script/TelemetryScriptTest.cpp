@@ -192,6 +192,21 @@ TEST(TelemetryScript, ModulesComeOnlyFromTheRepositorysScripts)
     EXPECT_EQ(outcome.out, "false\ttrue\ttrue\n" PROFILER_SCRIPTS "/?.lua\n" PROFILER_SCRIPTS "/tests/standins/?.lua\n");
 }
 
+TEST(TelemetryScript, DriverRunServesMainThreadWorkUntilQuitOrTime)
+{
+    const Outcome outcome = runScript({"--no-capture", script("run.lua", R"(
+        local start = Driver.now()
+        print(Driver.run(0.2), Driver.now() - start >= 0.2)
+        Driver.quit()
+        print(Driver.run())
+        FeedHandler.notifyNewRun = function(id) print("new run", id) Driver.quit() end
+        Telemetry.openTelemetryFile(arg[1])
+        print(Driver.run(60), Driver.run(0)))"),
+                                       write("served.bin", metricsStream())});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "false\ttrue\ntrue\nnew run\t0\ntrue\tfalse\n");
+}
+
 // A process of its own: the end time parseMetric keeps starts at 0.
 TEST(TelemetryScript, DriverTablesGeneralAndRunsFromMetricTables)
 {
