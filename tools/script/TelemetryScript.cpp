@@ -11,10 +11,10 @@
 #include "tools/script/MainThreadQueue.h"
 #include "tools/script/ResourceLoaderStandIn.h"
 
-#include "panels/VirtualizedTree.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/queries/FriendlyNameTranslatorImpl.h"
+#include "telemetry/queries/QueryTrees.h"
 #include "telemetry/queries/TelemetryModule.h"
 #include "telemetry/queries/TelemetryRunGlue.h"
 
@@ -111,7 +111,7 @@ bool openLibraries(lua_State* L, const std::shared_ptr<tools::MainThreadQueue>& 
         tools::openGeneralStandIn(L);
     telemetry::openTelemetryModule(L);
     telemetry::openTelemetryRunLibrary(L);
-    panels::registerVirtualizedTree(L);
+    telemetry::registerQueryTreeType(L);
     lua_pop(L, 1);
     telemetry::setFriendlyNameScriptState(L);
     return tools::openDriverLibrary(L, *mainThread, TELEMETRY_SCRIPT_DRIVER);
