@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -27,11 +28,26 @@ TEST(NodeLifetime, NodeRemovedFromItsParentInsideItsOwnMouseEventFinishesTheDisp
     EXPECT_EQ(window->ChildSize(), 0u);
 }
 
+// The base's reports, counted.
+class CountingErrorManager : public qelcore::config::ErrorManager {
+public:
+    explicit CountingErrorManager(int& reports) : reports_(reports) {}
+    int32_t RunGuarded(GuardedTask task, void* first, void* second) override
+    {
+        const int32_t status = ErrorManager::RunGuarded(std::move(task), first, second);
+        reports_ += status;
+        return status;
+    }
+
+private:
+    int& reports_;
+};
+
 TEST(NodeLifetime, ThrowingHookIsLoggedOnceAndTheRestOfThePaintIsDone)
 {
     CapturedLog log;
     int reports = 0;
-    UI_NodeManager::Get()->SetExceptionReportHook([&](const std::exception*) { ++reports; });
+    qelcore::config::ErrorManager::Install(std::make_unique<CountingErrorManager>(reports));
     const auto window = shownWindow(100, 50);
     const auto failing = childView(*window, RectF(0, 0, 50, 50));
     const auto painted = childView(*window, RectF(50, 0, 50, 50));
@@ -44,7 +60,7 @@ TEST(NodeLifetime, ThrowingHookIsLoggedOnceAndTheRestOfThePaintIsDone)
         return true;
     });
     const QImage image = grab(*window);
-    UI_NodeManager::Get()->SetExceptionReportHook({});
+    qelcore::config::ErrorManager::Install(nullptr);
     EXPECT_EQ(QColor(image.pixel(75, 25)), QColor(0, 0, 255));
     EXPECT_EQ(log.Count("draw hook failed"), 1u);
     EXPECT_EQ(reports, 1);

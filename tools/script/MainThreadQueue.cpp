@@ -1,4 +1,4 @@
-// The driver's main-thread queue.
+// The driver's main-thread queue: a manual executor that the script's thread can wait on.
 #include "tools/script/MainThreadQueue.h"
 
 #include <utility>
@@ -9,21 +9,9 @@ void MainThreadQueue::post(std::function<void()> work)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(work));
+        pending_.post(std::move(work));
     }
     posted_.notify_one();
-}
-
-std::size_t MainThreadQueue::runPending()
-{
-    std::deque<std::function<void()>> batch;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        batch.swap(queue_);
-    }
-    for (auto& work : batch)
-        work();
-    return batch.size();
 }
 
 bool MainThreadQueue::runUntil(const Clock::time_point* deadline)
@@ -36,13 +24,11 @@ bool MainThreadQueue::runUntil(const Clock::time_point* deadline)
         }
         if (deadline && Clock::now() >= *deadline)
             return false;
-        if (queue_.empty()) {
-            const auto ready = [this] { return quitRequested_ || !queue_.empty(); };
-            if (deadline)
-                posted_.wait_until(lock, *deadline, ready);
-            else
-                posted_.wait(lock, ready);
-        }
+        const auto ready = [this] { return quitRequested_ || pending_.pendingCount() != 0; };
+        if (deadline)
+            posted_.wait_until(lock, *deadline, ready);
+        else
+            posted_.wait(lock, ready);
         lock.unlock();
         runPending();
     }

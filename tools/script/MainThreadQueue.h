@@ -1,12 +1,11 @@
 // The driver's main thread: work posted from any thread, run when the script asks for it.
 #pragma once
 
-#include "platform/executor/Executor.h"
+#include "platform/executor/ManualExecutor.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 
 namespace tools {
@@ -19,7 +18,7 @@ public:
 
     // Runs the work queued before this call, in order; work it posts waits for the next call.
     // Returns how many were run.
-    std::size_t runPending();
+    std::size_t runPending() { return pending_.runPending(); }
 
     // Serves posted work until quit() is called (true) or the deadline passes (false); without a
     // deadline only quit() ends it. A quit() before the call ends it at once.
@@ -27,9 +26,10 @@ public:
     void quit();
 
 private:
+    platform::ManualExecutor pending_;
+    // Guards the quit flag, and the moments work arrives, for the waiter.
     std::mutex mutex_;
     std::condition_variable posted_;
-    std::deque<std::function<void()>> queue_;
     bool quitRequested_ = false;
 };
 

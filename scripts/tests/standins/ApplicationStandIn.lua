@@ -2,8 +2,10 @@
 -- the PeliscaApp skeleton, to which tests and telemetry-script --app add the managers.
 require "util.InheritanceUtils"
 
-function General.getNumberSeparators()
-  return {decimalSeparator = ".", thousandSeparator = ","}
+if not General.getNumberSeparators then
+  function General.getNumberSeparators()
+    return {decimalSeparator = ".", thousandSeparator = ","}
+  end
 end
 
 PeliscaApp = {localizer = require("util.Localizer"):new(), idleListeners = {}}
