@@ -43,7 +43,7 @@ void UI_TextEditor::UI_SetLocalRectF(const qelui::ui::RectF& rect)
     if (view_)
         view_->SetBounds(rect);
     if (!QueryBool(sci::SCI_GETSCROLLWIDTHTRACKING)) {
-        const int32_t width = static_cast<int32_t>(rect.width) - GetTotalLeftMarginWidth() -
+        const int32_t width = qelcore::geom::ClampToPixels(rect.width) - GetTotalLeftMarginWidth() -
                               QueryInt(sci::SCI_GETMARGINRIGHT, 0);
         if (width > 0)
             SetCommand(sci::SCI_SETSCROLLWIDTH, width);
