@@ -24,9 +24,10 @@ boost::intrusive_ptr<OS_Window> TestWindows::NewWindow(float width, float height
     boost::intrusive_ptr<OS_Window> window(new OS_Window);
     window->UI_SetLocalRectF(qelui::ui::RectF(0, 0, width, height));
     window->UI_Show(true);
-    window->UI_Activate();
+    auto* widget = static_cast<QWidget*>(window->GetPlatformWindow());
+    widget->activateWindow();
     // The window system tells of the activation later; keys sent before then go here already.
-    QApplication::setActiveWindow(static_cast<QWidget*>(window->GetPlatformWindow()));
+    QApplication::setActiveWindow(widget);
     windows_.push_back(window);
     return window;
 }

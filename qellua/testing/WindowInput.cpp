@@ -71,10 +71,16 @@ QWidget* WidgetAt(QWidget& window, const QPointF& at)
     return child ? child : &window;
 }
 
+// The window's point in the widget's coordinates.
+QPointF PointIn(const QWidget& widget, const QWidget& window, const QPointF& at)
+{
+    return &widget == &window ? at : QPointF(widget.mapFrom(&window, at));
+}
+
 void Send(QWidget& window, QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     QWidget* widget = WidgetAt(window, at);
-    const QPointF local = widget == &window ? at : QPointF(widget->mapFrom(&window, at));
+    const QPointF local = PointIn(*widget, window, at);
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         if (heldButtons == Qt::NoButton)
             pressedWidget = widget;
@@ -170,8 +176,7 @@ bool SendWheel(UI_Node& node, const PointF& local, int32_t delta, uint8_t modifi
         return false;
     const QPoint angle(0, static_cast<int>(std::clamp<int64_t>(int64_t{delta} * 120, -(1 << 20), 1 << 20)));
     QWidget* target = WidgetAt(*widget, at);
-    const QPointF local = target == widget ? at : QPointF(target->mapFrom(widget, at));
-    QWheelEvent event(local, widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton, ToQtModifiers(modifiers),
+    QWheelEvent event(PointIn(*target, *widget, at), widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton, ToQtModifiers(modifiers),
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
     return true;
