@@ -279,6 +279,18 @@ TEST_F(TextEditorView, MarginClicksNeverReachScripts)
     EXPECT_EQ(Eval("#codes"), "0");
 }
 
+// The window holds the editor past the state, which closes as the program closes it; the editor then goes with the
+// callbacks on again and must not reach the closed state.
+TEST_F(TextEditorView, AnEditorOutlivingItsStateLeavesTheClosedStateAlone)
+{
+    Run("kept = placed(0, 0, 300, 200) kept:BindQelOperation('HandleModified', function() end) kept = nil");
+    BindingsTest::TearDown();
+    window_->DeleteChildren();
+    window_.reset();
+    QApplication::processEvents();
+    BindingsTest::SetUp();
+}
+
 TEST_F(TextEditorView, AViewOutlivesTheWindowThatHeldItsHost)
 {
     Run("kept = placed(0, 0, 300, 200) kept:SetText('before') "

@@ -51,6 +51,17 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
+  name = "keys go to the running dialog, not to a test window shown before it",
+  cases = {{name = "Enter", key = "Return", response = 1}, {name = "Escape", key = "Escape", response = 0}},
+  run = function(case)
+    Driver.newWindow(80, 60)
+    local response, stuck = runSteps(newDialog(nil), {key(case.key)})
+    Check.isTrue(not stuck, "closed by the key")
+    Check.equal(response, case.response)
+  end,
+}
+
+tests[#tests + 1] = {
   name = "closing with OK refused",
   cases = {
     {name = "Cancel still closes", last = function(d) d:DefaultCloseCancel() end, response = 0},
