@@ -101,7 +101,9 @@ void* QELScintillaView::GetWidget() const { return component_->GetWidget(); }
 uint32_t QELScintillaView::PackColour(const ColorRGBA& colour)
 {
     // Not a number is black.
-    const auto channel = [](float value) { return static_cast<uint32_t>(value > 0 ? std::fmin(value, 1.0f) * 255.0f : 0.0f); };
+    const auto channel = [](float value) {
+        return static_cast<uint32_t>(value > 0 ? std::fmin(value, 1.0f) * 255.0f : 0.0f);
+    };
     return channel(colour.red) | channel(colour.green) << 8 | channel(colour.blue) << 16;
 }
 

@@ -77,7 +77,8 @@ QPointF PointIn(const QWidget& widget, const QWidget& window, const QPointF& at)
     return &widget == &window ? at : QPointF(widget.mapFrom(&window, at));
 }
 
-void Send(QWidget& window, QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+void Send(QWidget& window, QEvent::Type type, const QPointF& at, Qt::MouseButton button,
+          Qt::KeyboardModifiers modifiers)
 {
     QWidget* widget = WidgetAt(window, at);
     const QPointF local = PointIn(*widget, window, at);
@@ -176,8 +177,8 @@ bool SendWheel(UI_Node& node, const PointF& local, int32_t delta, uint8_t modifi
         return false;
     const QPoint angle(0, static_cast<int>(std::clamp<int64_t>(int64_t{delta} * 120, -(1 << 20), 1 << 20)));
     QWidget* target = WidgetAt(*widget, at);
-    QWheelEvent event(PointIn(*target, *widget, at), widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton, ToQtModifiers(modifiers),
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(PointIn(*target, *widget, at), widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+                      ToQtModifiers(modifiers), Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &event);
     return true;
 }

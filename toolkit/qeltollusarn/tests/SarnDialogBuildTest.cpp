@@ -123,7 +123,9 @@ TEST(SarnDialogBuild, LabelsAndFieldsShowTheirTextAlikeAndOkIsTheDefaultButton)
     RecordingSarn sarn;
     UI_QELSarnRoot* root = sarn.Parse(R"(<dialog hm="10" vm="10" spacing="0,8">
   <row spacing="0,6"><label name="label" text="Name"/><edit name="field" text="name" h="26"/></row>
-  <row spacing="0,8"><button name="cancel" text="Cancel" action="do_cancel"/><button name="ok" text="OK" action="do_ok"/></row>
+  <row spacing="0,8">
+    <button name="cancel" text="Cancel" action="do_cancel"/><button name="ok" text="OK" action="do_ok"/>
+  </row>
 </dialog>)");
     ASSERT_NE(root, nullptr);
     root->GetLayoutHolder()->GetSolver().Solve(0, 0, 0);

@@ -167,7 +167,8 @@ TEST(QelluaRun, ErrorsOfCallbacksArePrintedAndHandedOnWithTheirMessage)
         "local qc = require 'qellua.qelcontrols' "
         "local root = Driver.newWindow(50, 50) local view = qc.NewSubView() root:ChildPushBack(view) "
         "view:UI_SetLocalRectF({left = 0, top = 0, width = 50, height = 50}) "
-        "local id id = view:UI_InstallTimer(0.01, function() view:UI_RemoveTimer(id) timed = true error('in a timer') end) "
+        "local id id = view:UI_InstallTimer(0.01, function() "
+        "  view:UI_RemoveTimer(id) timed = true error('in a timer') end) "
         "view:BindQelOperation('uiDraw', function() drawn = true error('in a draw', 0) end) "
         "local deadline = Driver.now() + 10 "
         "while not (timed and drawn) and Driver.now() < deadline do Driver.paint() Driver.pump(0.01) end"});
