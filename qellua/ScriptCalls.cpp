@@ -42,21 +42,27 @@ bool ScriptCallsAllowed(lua_State* main)
 
 void WatchForClose(lua_State* L)
 {
-    lua_getfield(L, LUA_REGISTRYINDEX, kCloseWatch);
-    const bool watched = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (watched)
+    // A state opened where a closed one was is another.
+    if (!PutSentinel(L, kCloseWatch, NoteClosed))
         return;
-    {
-        const std::lock_guard<std::mutex> lock(closedMutex);
-        closedStates.erase(lua_getmainstate(L));
-    }
+    const std::lock_guard<std::mutex> lock(closedMutex);
+    closedStates.erase(lua_getmainstate(L));
+}
+
+bool PutSentinel(lua_State* L, const char* key, lua_CFunction collected)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, key);
+    const bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (present)
+        return false;
     lua_newuserdata(L, 1);
     lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, NoteClosed);
+    lua_pushcfunction(L, collected);
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
-    lua_setfield(L, LUA_REGISTRYINDEX, kCloseWatch);
+    lua_setfield(L, LUA_REGISTRYINDEX, key);
+    return true;
 }
 
 }

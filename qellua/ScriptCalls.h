@@ -11,5 +11,8 @@ bool ScriptCallsAllowed();
 bool ScriptCallsAllowed(lua_State* main);
 // From now on the closing of L's universe is noticed; once per universe is enough, more does no harm.
 void WatchForClose(lua_State* L);
+// Puts under the registry key, when nothing is there yet, a userdata whose collection (at the latest as the state
+// closes) calls the function; true when it put one.
+bool PutSentinel(lua_State* L, const char* key, lua_CFunction collected);
 
 }
