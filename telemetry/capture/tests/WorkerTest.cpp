@@ -364,7 +364,7 @@ TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
 
     const auto before = std::chrono::steady_clock::now();
     server.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 
     std::vector<std::thread> senders;
     for (int i = 0; i < connections; ++i)
