@@ -50,10 +50,16 @@ void releaseAll(Map& map)
     map.clear();
 }
 
+std::unique_ptr<RenderStage> makeRenderStage(RenderStageKind kind)
+{
+    (void)kind;
+    return std::make_unique<RenderStageD3D9>(std::make_unique<Direct3DDevice9WrapperImpl>());
 }
 
-ReplayContext::ReplayContext(int version, CompressedTextureFormat transcodeFrom)
-    : stage_(std::make_unique<RenderStageD3D9>(std::make_unique<Direct3DDevice9WrapperImpl>())),
+}
+
+ReplayContext::ReplayContext(int version, CompressedTextureFormat transcodeFrom, RenderStageKind stageKind)
+    : stage_(makeRenderStage(stageKind)),
       toplevel_(std::make_unique<std::uint8_t>(0)),
       transcodeFrom_(transcodeFrom)
 {
@@ -119,7 +125,7 @@ std::unique_ptr<ReplayCanvas> ReplayContext::blitToCanvas(std::int32_t width, st
     bool fromRenderTexture)
 {
     std::unique_ptr<ReplayCanvas> canvas(new ReplayCanvas());
-    const RenderStageD3D9::ReadTarget target = stage_->readTarget(fromRenderTexture);
+    const ReadTarget target = stage_->readTarget(fromRenderTexture);
     canvas->setSize(std::min(width, target.width), std::min(height, target.height));
     stage_->readPixels(*canvas, fromRenderTexture);
     return canvas;

@@ -21,7 +21,6 @@ public:
     bool upload(const std::uint8_t* vertexProgram, std::int32_t vertexLength, const std::uint8_t* fragmentProgram,
         std::int32_t fragmentLength) override;
 
-    int failureCode() const { return failureCode_; }
     shaders::IShader* shader() const { return shader_.get(); }
     // The vertex constant register the translated vertex shader reads the half-pixel correction from.
     std::uint32_t halfPixelRegister() const { return halfPixelRegister_; }
@@ -32,7 +31,6 @@ private:
     IDirect3DDevice9* device_;
     std::unique_ptr<shaders::IShader> shader_;
     std::uint32_t halfPixelRegister_ = 0;
-    int failureCode_ = 0;
 };
 
 }
