@@ -3,6 +3,7 @@
 
 #include "quelt3d/context3d/Direct3DDevice9WrapperImpl.h"
 #include "quelt3d/context3d/RenderStageD3D9.h"
+#include "quelt3d/context3d/RenderStageSwift.h"
 
 #include <algorithm>
 
@@ -52,7 +53,9 @@ void releaseAll(Map& map)
 
 std::unique_ptr<RenderStage> makeRenderStage(RenderStageKind kind)
 {
-    (void)kind;
+    constexpr int chosenExplicitly = 1;
+    if (kind == RenderStageKind::software)
+        return std::make_unique<RenderStageSwift>(chosenExplicitly);
     return std::make_unique<RenderStageD3D9>(std::make_unique<Direct3DDevice9WrapperImpl>());
 }
 

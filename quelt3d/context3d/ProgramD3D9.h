@@ -26,8 +26,6 @@ public:
     std::uint32_t halfPixelRegister() const { return halfPixelRegister_; }
 
 private:
-    bool fail(int code);
-
     IDirect3DDevice9* device_;
     std::unique_ptr<shaders::IShader> shader_;
     std::uint32_t halfPixelRegister_ = 0;

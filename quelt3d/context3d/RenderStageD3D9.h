@@ -63,18 +63,12 @@ private:
     bool bindTargets();
     TargetBufferSetD3D9* activeTargets();
     TargetBufferSetD3D9* readSource(bool fromRenderTexture) const;
-    void setBlending();
-    void setDepth();
-    void setStencil();
     void setSamplers();
     bool setTexture(int sampler);
     void regenerateMips(TextureD3D9Access& texture);
     bool setStreams(UINT& vertexCount);
     void setScissor();
     bool bindProgram();
-    // The draw changes nothing: culled entirely, or nothing may be written.
-    bool drawsNothing() const;
-    bool stencilEnabled() const;
 
     std::unique_ptr<IDirect3DDevice9Wrapper> wrapper_;
     std::unique_ptr<TargetBufferSetD3D9> backBufferTargets_;
