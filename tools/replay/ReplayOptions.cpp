@@ -10,7 +10,8 @@
 namespace replay {
 
 const char* const kUsage =
-    "usage: quelt3d-replay [--version V] [--transcode none|etc1|pvrtc4] [--wireframe] [--normal] CAPTURE N OUT.png\n";
+    "usage: quelt3d-replay [--version V] [--transcode none|etc1|pvrtc4] [--wireframe] [--normal] [--standby-until F]\n"
+    "                      [--software-stage] (CAPTURE N | --frame F CAPTURE) OUT.png\n";
 
 namespace {
 
@@ -59,6 +60,11 @@ bool takeOption(int argc, const char* const* argv, int& i, ReplayOptions& option
         ++i;
         return true;
     }
+    if (option == "--software-stage") {
+        options.softwareStage = true;
+        ++i;
+        return true;
+    }
     if (i + 1 >= argc)
         return false;
     if (option == "--version") {
@@ -71,6 +77,11 @@ bool takeOption(int argc, const char* const* argv, int& i, ReplayOptions& option
         if (!format)
             return false;
         options.transcode = *format;
+    } else if (option == "--standby-until" || option == "--frame") {
+        const std::optional<std::uint64_t> frame = commandNumber(argv[i + 1]);
+        if (!frame || *frame == 0)
+            return false;
+        (option == "--frame" ? options.frame : options.standbyUntil) = *frame;
     } else {
         return false;
     }
@@ -80,13 +91,21 @@ bool takeOption(int argc, const char* const* argv, int& i, ReplayOptions& option
 
 }
 
+// Options up to the capture, then the capture, N unless --frame stands in its place, and the picture.
 std::optional<ReplayOptions> parseReplayOptions(int argc, const char* const* argv)
 {
     ReplayOptions options;
     int i = 1;
-    while (i < argc - 3)
+    while (i < argc - (options.frame ? 2 : 3))
         if (!takeOption(argc, argv, i, options))
             return std::nullopt;
+    if (options.frame) {
+        if (i != argc - 2)
+            return std::nullopt;
+        options.capture = argv[i];
+        options.picture = argv[i + 1];
+        return options;
+    }
     if (i != argc - 3)
         return std::nullopt;
     const std::optional<std::uint64_t> last = commandNumber(argv[i + 1]);

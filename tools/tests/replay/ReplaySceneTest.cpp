@@ -250,6 +250,7 @@ struct Scene {
     std::function<void(ReplayScene&)> build;
     bool depthAndStencil = false;
     std::vector<std::string> options = {};
+    bool rendersToTexture = false;  // what the software stage does not draw
 };
 
 void setAlphaToOne(d3d9sw::scenetest::Picture& picture)
@@ -266,8 +267,8 @@ TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
         {"mipmaps", mipMappedQuads},
         {"compressed", compressedTextures},
         {"etc1", etc1Texture, false, {"--transcode", "etc1"}},
-        {"rendertotexture", renderToTextures},
-        {"floattarget", floatTarget},
+        {"rendertotexture", renderToTextures, false, {}, true},
+        {"floattarget", floatTarget, false, {}, true},
         {"bigmesh", bigMesh},
     };
     for (const Scene& scene : scenes) {
@@ -298,6 +299,13 @@ TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
         EXPECT_EQ(first.out, "picture 64 64 back-buffer\n") << scene.name;
         ASSERT_EQ(oracle.exit_code(), 0) << scene.name << ": " << telemetry::testing::readText(oracleErrors);
         EXPECT_EQ(readAll(folder() / ours), readAll(folder() / again)) << scene.name;
+        if (!scene.rendersToTexture) {
+            const std::string software = std::string(scene.name) + ".software.png";
+            arguments.insert(arguments.begin(), "--software-stage");
+            const DumpOutcome drawn = replay(software);
+            ASSERT_EQ(drawn.status, 0) << scene.name << ": " << drawn.out << drawn.err;
+            EXPECT_EQ(readAll(folder() / software), readAll(folder() / ours)) << scene.name << " on the software stage";
+        }
         d3d9sw::scenetest::Picture replayed = readPicture(folder() / ours, D3DFMT_A8R8G8B8, kSide, kSide);
         d3d9sw::scenetest::Picture drawn =
             readPicture(folder() / (std::string(scene.name) + ".gl.png"), D3DFMT_A8R8G8B8, kSide, kSide);
