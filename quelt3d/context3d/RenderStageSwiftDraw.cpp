@@ -1,44 +1,15 @@
 // The software render stage's clears and draws: the back buffer, then every state the draw reads.
 #include "quelt3d/context3d/DrawStatesD3D9.h"
+#include "quelt3d/context3d/KitSetup.h"
 #include "quelt3d/context3d/RenderStageSwift.h"
 #include "quelt3d/context3d/ResourcesSwift.h"
-#include "quelt3d/context3d/TextureFormats.h"
-#include "quelt3d/shaders/VuldFormat.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace quelt3d::Context3D {
-
-namespace {
-
-APEX::ElementType elementType(std::int32_t format)
-{
-    switch (format) {
-    case 32: return APEX::ElementType::float2;
-    case 48: return APEX::ElementType::float3;
-    case 64: return APEX::ElementType::float4;
-    case 65: return APEX::ElementType::bytes4;
-    default: return APEX::ElementType::float1;
-    }
-}
-
-shaders::SamplerOperand operandOf(std::uint64_t word)
-{
-    std::uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = std::uint8_t(word >> (8 * i));
-    return shaders::decodeSampler(bytes);
-}
-
-APEX::MipFilter mipFilterOf(int mipmap)
-{
-    return mipmap == 2 ? APEX::MipFilter::linear : mipmap == 1 ? APEX::MipFilter::point : APEX::MipFilter::none;
-}
-
-}
 
 bool RenderStageSwift::execute()
 {
@@ -121,21 +92,11 @@ void RenderStageSwift::bindSamplers()
     for (std::uint32_t i = 0; i < StateBlock::samplers; ++i) {
         const BaseTexture* texture = state().textures[i].get();
         const TextureSwiftAccess* access = AccessSwift(texture);
-        const shaders::SamplerOperand operand = operandOf(state().samplerWords[i]);
-        const int dimension = texture && texture->kind() == cubeTextureResource ? 1 : 0;
-        if (!access || operand.type != shaders::samplerRegister || operand.dimension() != dimension) {
-            device_->setTexture(i, nullptr);
-            continue;
-        }
-        device_->setTexture(i, access->kitTexture());
-        APEX::Sampler sampler;
-        sampler.filter = operand.filter() == 1 ? APEX::Filter::linear : APEX::Filter::point;
-        sampler.mipFilter = mipFilterOf(operand.mipmap());
-        sampler.wrap = operand.wrap() == 1 ? APEX::Wrap::repeat : APEX::Wrap::clamp;
-        sampler.lodBias = float(operand.bias) / 8.0f + access->lodBias();
-        sampler.maxMipLevel = texture->lowestUploadedLevel();
-        sampler.srgb = isSrgbFormat(texture->usedFormat());
-        device_->setSampler(i, sampler);
+        const std::optional<APEX::Sampler> sampler =
+            access ? KitSampler(*texture, state().samplerWords[i]) : std::nullopt;
+        device_->setTexture(i, sampler ? access->kitTexture() : nullptr);
+        if (sampler)
+            device_->setSampler(i, *sampler);
     }
 }
 
@@ -157,7 +118,7 @@ bool RenderStageSwift::bindStreams(std::uint32_t& vertexCount)
             device_->setStream(std::uint32_t(index), buffer->kitBuffer(), buffer->stride());
             vertexCount = std::min(vertexCount, std::uint32_t(buffer->vertexCount()));
         }
-        elements.push_back({std::uint8_t(index), std::uint16_t(stream.byteOffset), elementType(stream.format),
+        elements.push_back({std::uint8_t(index), std::uint16_t(stream.byteOffset), KitElementType(stream.format),
             std::uint8_t(i)});
     }
     if (buffers.empty())
