@@ -23,4 +23,35 @@ ProgramTranslation TranslateProgram(Program& program, const std::function<bool(s
     const std::uint8_t* vertexProgram, std::int32_t vertexLength, const std::uint8_t* fragmentProgram,
     std::int32_t fragmentLength);
 
+// A program of a stage over the software device: the shader its last upload made.
+class TranslatedProgram : public Program {
+public:
+    using Program::Program;
+
+    void detach() override
+    {
+        shader_.reset();
+        Program::detach();
+    }
+
+    shaders::IShader* shader() const { return shader_.get(); }
+    // The vertex constant register the translated vertex shader reads the half-pixel correction from.
+    std::uint32_t halfPixelRegister() const { return halfPixelRegister_; }
+
+protected:
+    // Takes what an upload made; false when it failed, with its code kept as the failure code.
+    bool take(ProgramTranslation translation)
+    {
+        failureCode_ = translation.code;
+        shader_ = std::move(translation.shader);
+        if (shader_)
+            halfPixelRegister_ = translation.halfPixelRegister;
+        return shader_ != nullptr;
+    }
+
+private:
+    std::unique_ptr<shaders::IShader> shader_;
+    std::uint32_t halfPixelRegister_ = 0;
+};
+
 }

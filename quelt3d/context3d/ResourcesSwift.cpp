@@ -1,7 +1,7 @@
 // The software render stage's resources: level uploads, buffer writes and program uploads on the kit.
 #include "quelt3d/context3d/ResourcesSwift.h"
 
-#include "quelt3d/context3d/ProgramTranslation.h"
+#include "quelt3d/context3d/IndexWidth.h"
 #include "quelt3d/context3d/TextureLevelData.h"
 
 #include <cstring>
@@ -119,13 +119,8 @@ bool IndexBufferSwift::store(const Index* indices, std::int32_t startOffset, std
 {
     if (count == 0)
         return true;
-    const bool written = kit_->write(std::uint32_t(startOffset), std::uint32_t(count), [&](void* bits) {
-        if (wide_)
-            std::copy(indices, indices + count, static_cast<std::uint32_t*>(bits));
-        else
-            std::transform(indices, indices + count, static_cast<std::uint16_t*>(bits),
-                [](Index index) { return std::uint16_t(index); });
-    });
+    const bool written = kit_->write(std::uint32_t(startOffset), std::uint32_t(count),
+        [&](void* bits) { WriteIndices(indices, count, bits, wide_); });
     if (!written)
         return false;
     if (count == indexCount())
@@ -143,29 +138,17 @@ bool IndexBufferSwift::upload32(const std::uint32_t* indices, std::int32_t start
 {
     if (!indices || !fits(startOffset, count))
         return false;
-    const bool needsWide = std::any_of(indices, indices + count, [](std::uint32_t index) { return index > 0xffff; });
-    if (needsWide && !wide_ && !widen())
+    if (NeedsWideIndices(indices, count) && !wide_ && !widen())
         return false;
     return store(indices, startOffset, count);
-}
-
-void ProgramSwift::detach()
-{
-    shader_.reset();
-    Program::detach();
 }
 
 bool ProgramSwift::upload(const std::uint8_t* vertexProgram, std::int32_t vertexLength,
     const std::uint8_t* fragmentProgram, std::int32_t fragmentLength)
 {
-    ProgramTranslation translation = TranslateProgram(*this,
+    return take(TranslateProgram(*this,
         [this](shaders::ShaderBuilderD3D9& builder) { return stage() && builder.setRenderStage(*stage()); },
-        vertexProgram, vertexLength, fragmentProgram, fragmentLength);
-    failureCode_ = translation.code;
-    shader_ = std::move(translation.shader);
-    if (shader_)
-        halfPixelRegister_ = translation.halfPixelRegister;
-    return shader_ != nullptr;
+        vertexProgram, vertexLength, fragmentProgram, fragmentLength));
 }
 
 }

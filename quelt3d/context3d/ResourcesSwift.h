@@ -1,9 +1,9 @@
 // The software render stage's resources, each over one object of the software renderer kit.
 #pragma once
 
+#include "quelt3d/context3d/ProgramTranslation.h"
 #include "quelt3d/context3d/Resources.h"
 #include "quelt3d/context3d/UploadLevels.h"
-#include "quelt3d/shaders/IShader.h"
 
 #include "platform/d3d9/kit/KitDevice.h"
 
@@ -157,22 +157,14 @@ private:
     bool wide_ = false;
 };
 
-class ProgramSwift final : public Program {
+class ProgramSwift final : public TranslatedProgram {
 public:
-    using Program::Program;
+    using TranslatedProgram::TranslatedProgram;
 
-    void detach() override;
     // The upload of the Direct3D 9 stage, its shader made on the kit: on failure `failureCode` tells the first
     // code met.
     bool upload(const std::uint8_t* vertexProgram, std::int32_t vertexLength, const std::uint8_t* fragmentProgram,
         std::int32_t fragmentLength) override;
-
-    shaders::IShader* shader() const { return shader_.get(); }
-    std::uint32_t halfPixelRegister() const { return halfPixelRegister_; }
-
-private:
-    std::unique_ptr<shaders::IShader> shader_;
-    std::uint32_t halfPixelRegister_ = 0;
 };
 
 }
