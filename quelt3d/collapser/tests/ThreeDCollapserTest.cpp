@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -273,6 +275,26 @@ TEST(ThreeDCollapser, HandsOverTheRenderStateLast)
     std::memcpy(last, fragment.data + 27 * 16, sizeof last);
     EXPECT_EQ(std::vector<float>(last, last + 4), (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(dynamic_cast<const Cmd_Context3D_setProgramConstants&>(*host.received.back()).dataSize, 2048);
+}
+
+// The player version chooses the context's checks: from 19 the stencil reference keeps the bits its read mask
+// drops. Versions are truncated toward zero, NaN is 0, and what an int cannot hold saturates.
+TEST(ThreeDCollapser, TakesThePlayerVersionAsAWholeNumber)
+{
+    const std::pair<double, std::uint32_t> cases[] = {{18.9, 15}, {19.0, 31}, {std::nan(""), 15}, {-0.5, 15},
+        {1e300, 31}, {-1e300, 15}, {std::numeric_limits<double>::infinity(), 31}};
+    for (const auto& [version, reference] : cases) {
+        RecordingHost host;
+        const std::unique_ptr<IThreeDCollapser> collapser = IThreeDCollapser::create(version, host);
+        Feed(*collapser).add<Cmd_Context3D_setStencilReferenceValue>([](auto& c) {
+            c.referenceValue = 31, c.readMask = 15, c.writeMask = 255;
+        });
+        collapser->flush();
+        const auto* stencil = dynamic_cast<const Cmd_Context3D_setStencilReferenceValue*>(
+            host.received[host.received.size() - 5]);
+        ASSERT_NE(stencil, nullptr) << version;
+        EXPECT_EQ(stencil->referenceValue, reference) << version;
+    }
 }
 
 TEST(ThreeDCollapser, ReportsTheMemoryOfItsCopies)
