@@ -8,6 +8,8 @@
 #include "qeltexteditor/UI_TextEditor.h"
 #include "qeltexteditor/UI_TextStyle.h"
 
+#include <algorithm>
+
 namespace qeltexteditor {
 
 using namespace sci;
@@ -496,7 +498,9 @@ void UI_TextEditor::ToggleFold() { marginHandler_->ToggleFold(); }
 void UI_TextEditor::ToggleAllFolds() { marginHandler_->ToggleAllFolds(); }
 int32_t UI_TextEditor::FindNextFold(int32_t line) { return QueryInt(SCI_CONTRACTEDFOLDNEXT, line); }
 void UI_TextEditor::EnsureLineVisible(int32_t line) { DoCommand(SCI_ENSUREVISIBLEENFORCEPOLICY, line, 0); }
-int32_t UI_TextEditor::GetFoldParent(int32_t line) { return QueryInt(SCI_GETFOLDPARENT, line); }
+// Every line past the last has the base level and no header, so the component's walk down from any of them gives
+// what it gives from the line just past the last: asked there, the walk covers the document's lines only.
+int32_t UI_TextEditor::GetFoldParent(int32_t line) { return QueryInt(SCI_GETFOLDPARENT, std::min(line, GetLineCount())); }
 void UI_TextEditor::EnableMarkersOnClick() { marginHandler_->EnableMarkersOnClick(); }
 void UI_TextEditor::MarkerClearAll() { marginHandler_->MarkerClearAll(); }
 void UI_TextEditor::MarkerNext(bool forward, bool select) { marginHandler_->MarkerNext(forward, select); }

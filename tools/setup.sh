@@ -13,6 +13,7 @@ packages=(
   lua5.1  # the stock interpreter and compiler, an oracle for the kernel's tests only
   libicu-dev  # full Unicode case mapping of the toolkit's strings
   icu-devtools  # uconv, an oracle for the bindings' tests only
+  python3  # html.entities, the oracle of the localisation's named characters (its test only)
   qt6-base-dev fonts-dejavu-core
   libqscintilla2-qt6-dev  # the editing component (GPL-3)
   xvfb xauth xclip  # a display server and a clipboard client for the tests that need X

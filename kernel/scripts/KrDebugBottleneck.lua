@@ -270,8 +270,8 @@ local commands = {
   },
 }
 
--- A POST body assigns the argument table to s; it runs in an empty environment, and a function
--- it gives is called for the table (a few times at most).
+-- A POST body assigns the argument table to s; it runs in an empty environment and within a time
+-- budget, and a function it gives is called for the table (a few times at most).
 local function argumentsOf(body)
   if body == nil then
     return {}
@@ -281,12 +281,18 @@ local function argumentsOf(body)
     error(problem, 0)
   end
   setfenv(chunk, {})
-  local arguments = chunk()
-  for _ = 1, 100 do
-    if type(arguments) ~= "function" then
-      break
+  local ok, arguments = native.runWithinBudget(function()
+    local arguments = chunk()
+    for _ = 1, 100 do
+      if type(arguments) ~= "function" then
+        break
+      end
+      arguments = arguments()
     end
-    arguments = arguments()
+    return arguments
+  end)
+  if not ok then
+    error(arguments, 0)
   end
   return type(arguments) == "table" and arguments or {}
 end

@@ -38,6 +38,11 @@ int portOf(const ZtDebugger* debugger)
 
 const char* const noThreads = "return {\n\t{\n\t},\n\tmessage = \"listThreads\",\n}";
 
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Gives a state's universe a fixed number of bytes beyond what it holds now, over its own allocator.
 class MemoryBudget {
 public:
@@ -220,6 +225,61 @@ TEST(Debugger, AStalledClientDoesNotKeepOthersWaiting)
     EXPECT_EQ(httpRequest(port, "GET", "/listThreads").body, noThreads);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     mg_close_connection(stalled);
+}
+
+// Connections that send nothing, however many, give way to a client that sends its request.
+TEST(Debugger, IdleConnectionsDoNotKeepAClientWaiting)
+{
+    DebuggerPtr debugger = openDebugger();
+    const int port = portOf(debugger.get());
+    std::vector<LoopbackSocket> idle;
+    for (int i = 0; i < 300; ++i) {
+        idle.emplace_back(port);
+        ASSERT_TRUE(idle.back().connected());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(httpRequest(port, "GET", "/listThreads").body, noThreads);
+    EXPECT_LT(secondsSince(start), 5);
+}
+
+// A client that trickles its body a byte at a time is dropped at the request's deadline, and the
+// server answers others meanwhile.
+TEST(Debugger, ATricklingClientIsDroppedAtItsDeadline)
+{
+    DebuggerPtr debugger = openDebugger();
+    const int port = portOf(debugger.get());
+    LoopbackSocket trickling(port);
+    ASSERT_TRUE(trickling.send("POST /listThreads HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port)
+        + "\r\nContent-Length: 100000\r\n\r\ns"));
+    const auto start = std::chrono::steady_clock::now();
+    bool answeredMeanwhile = false;
+    while (trickling.send(" ") && !trickling.closedWithin(std::chrono::milliseconds(200))
+        && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        if (!answeredMeanwhile && std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) {
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_EQ(httpRequest(port, "GET", "/listThreads").body, noThreads);
+            EXPECT_LT(secondsSince(asked), 2);
+            answeredMeanwhile = true;
+        }
+    }
+    EXPECT_TRUE(answeredMeanwhile);
+    EXPECT_LT(secondsSince(start), 15);
+}
+
+// Posted code that never ends is stopped and answered, and the debugger goes on serving.
+TEST(Debugger, PostedCodeThatRunsTooLongIsAnswered)
+{
+    DebuggerPtr debugger = openDebugger();
+    const int port = portOf(debugger.get());
+    for (const std::string body : {"while true do end",
+             "s = function() local n = 0 while true do n = n + #(('x'):rep(100):gsub('x', 'yy')) end end"}) {
+        SCOPED_TRACE(body);
+        const auto start = std::chrono::steady_clock::now();
+        const HttpAnswer answer = httpRequest(port, "POST", "/listThreads", &body);
+        EXPECT_EQ(answer.body, "return {\n\t\"the code ran too long\",\n\tmessage = \"error\",\n}");
+        EXPECT_LT(secondsSince(start), 10);
+        EXPECT_EQ(httpRequest(port, "GET", "/listThreads").body, noThreads);
+    }
 }
 
 // A web page may send requests to the loopback port: every request that carries a header only

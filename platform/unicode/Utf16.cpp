@@ -96,6 +96,22 @@ std::u16string utf8ToUtf16(std::string_view text)
     return out;
 }
 
+std::u16string utf8OrBytesToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = decodeUtf8(text, i);
+        // A malformed sequence gives the replacement after one byte; a written U+FFFD takes three.
+        if (c == replacement && i == start + 1)
+            out.push_back(static_cast<unsigned char>(text[start]));
+        else
+            appendUtf16(out, c);
+    }
+    return out;
+}
+
 std::string utf16ToUtf8(std::u16string_view text)
 {
     std::string out;

@@ -1,15 +1,18 @@
 // The script module "qellua.filesupport.FileUtils": files and folders for scripts, by paths handed on unchanged.
 #include "qellua/services/ModuleTables.h"
+#include "qellua/services/RegularFiles.h"
 #include "qellua/services/ScriptPaths.h"
 
 #include "toolkit/qelcore/filesupport/FileUtils.h"
 
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -53,13 +56,15 @@ int PushBoolean(lua_State* L, bool value)
     return 1;
 }
 
+// The destination takes the source's mode; a copy that fails part way leaves the destination as it was.
 int CopyFile(lua_State* L)
 {
     const auto source = CheckPath(L, 1);
     const auto destination = CheckPath(L, 2);
     if (!source || !destination)
         throw FileException("cannot copy: a path holds a zero byte");
-    qelcore::filesupport::FileUtils::Copy(File(*source), File(*destination));
+    if (const std::error_code error = CopyRegularFile(*source, *destination))
+        throw FileException("cannot copy " + source->string() + " to " + destination->string() + ": " + error.message());
     return 0;
 }
 
@@ -214,44 +219,42 @@ int ReadFile_String(lua_State* L)
     const auto path = CheckPath(L, 1);
     const lua_Integer maximum = std::max<lua_Integer>(luaL_checkinteger(L, 2), 0);
     std::error_code error;
-    if (!path || fs::is_directory(*path, error)) {
-        lua_pushnil(L);
-        return 1;
-    }
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) {
+    const int descriptor = path ? OpenRegularFile(*path, error) : -1;
+    if (descriptor < 0) {
         lua_pushnil(L);
         return 1;
     }
     std::string text;
     char piece[65536];
     while (static_cast<lua_Integer>(text.size()) < maximum) {
-        const auto wanted = static_cast<std::streamsize>(
+        const auto wanted = static_cast<size_t>(
             std::min<lua_Integer>(maximum - static_cast<lua_Integer>(text.size()), sizeof piece));
-        in.read(piece, wanted);
-        const auto got = static_cast<size_t>(in.gcount());
-        const void* zero = std::memchr(piece, 0, got);
+        const ssize_t got = ::read(descriptor, piece, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        const void* zero = std::memchr(piece, 0, static_cast<size_t>(got));
         text.append(piece, zero ? static_cast<const char*>(zero) - piece : got);
-        if (zero || got < static_cast<size_t>(wanted))
+        if (zero)
             break;
     }
+    ::close(descriptor);
     lua_pushlstring(L, text.data(), text.size());
     return 1;
 }
 
-// Truncates in place, so that the file keeps its mode; a failed write or close answers false.
+// The old file keeps its mode; a write that fails part way leaves it as it was.
 int WriteFile_String(lua_State* L)
 {
     const auto path = CheckPath(L, 1);
     const char* text = luaL_checkstring(L, 2);
-    if (!path)
+    if (!path || path->empty())
         return PushBoolean(L, false);
-    std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return PushBoolean(L, false);
-    out.write(text, static_cast<std::streamsize>(std::strlen(text)));
-    out.close();
-    return PushBoolean(L, !out.fail());
+    const size_t length = std::strlen(text);
+    const std::error_code error = ReplaceRegularFile(*path, std::nullopt,
+                                                     [text, length](int out) { return WriteAll(out, text, length); });
+    return PushBoolean(L, !error);
 }
 
 int GetFilenameFromPath(lua_State* L)

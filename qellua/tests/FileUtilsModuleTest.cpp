@@ -1,11 +1,21 @@
 // The file utilities module in temporary folders: existence, times, listings with names that are not UTF-8, paths
-// holding zero bytes, reading and writing whole files, a full device, copies and folders.
+// holding zero bytes, reading and writing whole files, writes that fail part way, pipes and devices, copies and
+// folders.
 #include "qellua/tests/BindingsFixture.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace qellua_tests {
 
@@ -153,7 +163,7 @@ TEST_F(FileUtilsTest, ReadsAtMostTheMaximumAndUpToTheFirstZeroByte)
     });
 }
 
-TEST_F(FileUtilsTest, WritesInPlaceKeepingTheModeAndReportsAFullDevice)
+TEST_F(FileUtilsTest, WritesKeepingTheOldModeAndRefusesADevice)
 {
     const fs::path secret = Write("secret", "a much longer old text");
     fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
@@ -161,9 +171,88 @@ TEST_F(FileUtilsTest, WritesInPlaceKeepingTheModeAndReportsAFullDevice)
     EXPECT_EQ(Read(secret), "new");
     EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(Eval("F.WriteFile_String(root .. '/missing/file', 'x')"), "false");
-    // A device that takes no byte: the system's full device, made here.
+    // A device is no file to write, even one that takes no byte: the system's full device, made here.
     ASSERT_EQ(std::system(("mknod " + (folder_ / "full").string() + " c 1 7").c_str()), 0);
     EXPECT_EQ(Eval("F.WriteFile_String(root .. '/full', 'some text')"), "false");
+}
+
+// Writes that run into the process's file-size limit fail part way, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &kept_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = kept_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &kept_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit kept_{};
+    void (*signal_)(int) = nullptr;
+};
+
+TEST_F(FileUtilsTest, AWriteOrCopyThatFailsPartWayLeavesTheOldFileWhole)
+{
+    const fs::path kept = Write("kept", "the old text");
+    Write("large", std::string(100000, 'x'));
+    {
+        const FileSizeLimit limit(4096);
+        EXPECT_EQ(Eval("F.WriteFile_String(root .. '/kept', string.rep('y', 10000))"), "false");
+        EXPECT_EQ(Eval("select(2, pcall(F.CopyFile, root .. '/large', root .. '/kept')):match('cannot copy') ~= nil"),
+                  "true");
+    }
+    EXPECT_EQ(Read(kept), "the old text");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 2) << "nothing is left beside the file";
+
+    // Through a link the file it names is replaced and the link stays; a new file gets the mode open gives.
+    fs::create_symlink("kept", folder_ / "link");
+    EXPECT_EQ(Eval("F.WriteFile_String(root .. '/link', 'through the link')"), "true");
+    EXPECT_TRUE(fs::is_symlink(folder_ / "link"));
+    EXPECT_EQ(Read(kept), "through the link");
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(Eval("F.WriteFile_String(root .. '/new', 'fresh')"), "true");
+    EXPECT_EQ(static_cast<mode_t>(fs::status(folder_ / "new").permissions() & fs::perms::all), 0666 & ~mask);
+}
+
+// Reading or writing a named pipe would wait for a peer for ever; a device is no file either.
+TEST_F(FileUtilsTest, PipesAndDevicesAreNeitherReadNorWritten)
+{
+    const fs::path pipe = folder_ / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(std::system(("mknod " + (folder_ / "null").string() + " c 1 3").c_str()), 0);
+    // Should a call wait on the pipe, a peer comes after a while, so that the test ends and shows it.
+    std::atomic<bool> done{false};
+    std::thread peer([&] {
+        for (auto waited = std::chrono::milliseconds(0); !done; waited += std::chrono::milliseconds(10)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (waited.count() % 3000 == 2990) {
+                const int end = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                close(end);
+            }
+        }
+    });
+    ExpectAll({
+        {"F.ReadFile_String(root .. '/pipe', 10)", "nil"},
+        {"F.WriteFile_String(root .. '/pipe', 'x')", "false"},
+        {"F.ReadFile_String(root .. '/null', 10)", "nil"},
+        {"(pcall(F.CopyFile, root .. '/pipe', root .. '/copy'))", "false"},
+        {"(pcall(F.CopyFile, root .. '/null', root .. '/copy'))", "false"},
+    });
+    done = true;
+    peer.join();
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_FALSE(fs::exists(folder_ / "copy"));
 }
 
 TEST_F(FileUtilsTest, CopiesDeletesAndMakesFolders)

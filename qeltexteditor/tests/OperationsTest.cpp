@@ -109,6 +109,25 @@ TEST_F(Operations, OperationsSendTheirConvertedArguments)
     EXPECT_FALSE(e.GetSearchFlag(static_cast<SearchFlag>(32)));
 }
 
+// A line past the last is asked at the line just past it, where the component answers the same, so that asking it
+// of any line costs no more than the document's length.
+TEST_F(Operations, AFoldParentPastTheLastLineIsAskedJustPastIt)
+{
+    constexpr uint32_t setFoldLevel = 2222;
+    constexpr intptr_t header = 0x2000, base = 0x400;
+    OpenEditor& e = Editor();
+    e.SetText("a\nb\nc");
+    e.GetView()->Send(setFoldLevel, 0, (base - 1) | header);
+    e.GetView()->Send(setFoldLevel, 1, base | header);
+    e.GetView()->Send(setFoldLevel, 2, base + 1);
+    EXPECT_EQ(e.GetFoldParent(2), 1);
+    int32_t past = -1;
+    const std::vector<Sent> sends = e.Sends([&] { past = e.GetFoldParent(INT32_MAX); });
+    EXPECT_EQ(past, 0) << "the header below the base level holds the lines past the last";
+    ASSERT_FALSE(sends.empty());
+    EXPECT_EQ(sends.back(), (Sent{sci::SCI_GETFOLDPARENT, 3, 0}));
+}
+
 TEST_F(Operations, AddTextReplacesASelectionOrInsertsAtTheCaret)
 {
     OpenEditor& e = Editor();

@@ -63,6 +63,15 @@ std::uint32_t comparisonOf(std::uint32_t opcode)
     }
 }
 
+// One more than the highest temporary the program uses within the limit, 0 when it uses none.
+std::uint32_t temporariesUsed(const ProgramUsage& usage, std::uint32_t limit)
+{
+    std::uint32_t count = std::min<std::uint32_t>(limit, ProgramUsage::temporaries);
+    while (count > 0 && usage.temporariesUsed[count - 1] == 0)
+        --count;
+    return count;
+}
+
 TargetSource negated(TargetSource source)
 {
     source.negate = !source.negate;
@@ -74,7 +83,8 @@ public:
     Encoder(const std::uint8_t* bytes, std::size_t length, const ProgramUsage& usage, const EncodingLayout& layout)
         : bytes_(bytes), count_(tokenCount(length)), usage_(usage), layout_(layout),
           stream_((vertex() ? tokens::kVertexVersionPrefix : tokens::kPixelVersionPrefix) | 2u << 8
-              | (layout.strict ? 0u : 1u))
+              | (layout.strict ? 0u : 1u)),
+          temporaries_(temporariesUsed(usage, layout.temporaryLimit)), firstScratch_(temporaries_ + (vertex() ? 1 : 0))
     {
     }
 
@@ -122,6 +132,10 @@ private:
     // Per instruction, bit n: scratch temporary n is read or written by it or holds a value read later.
     std::vector<std::uint32_t> busyScratch_;
     std::uint32_t busy_ = 0;  // of the instruction being translated
+    // The program's temporaries are r0 up to below this; a vertex program's output goes to this one, and the
+    // scratch temporaries follow, so that they take as few registers as the program leaves.
+    std::uint32_t temporaries_;
+    std::uint32_t firstScratch_;
 };
 
 constexpr std::uint32_t trackedScratch = 32;
@@ -261,8 +275,8 @@ void Encoder::defineConstants()
 
 TargetRegister Encoder::scratch(std::uint32_t n) const
 {
-    const std::uint32_t number = layout_.temporaryLimit + n;
-    if (vertex() ? number >= layout_.positionTemporary() : number > 0x7FF)
+    const std::uint32_t number = firstScratch_ + n;
+    if (number >= layout_.targetTemporaries)
         throw Untranslatable{};
     return {tokens::kTemp, number};
 }
@@ -282,11 +296,11 @@ TargetRegister Encoder::map(std::uint8_t type, std::uint32_t number) const
     case constantRegister: return {tokens::kConst, within(number, layout_.constantLimit)};
     case internalConstantRegister:
         return {tokens::kConst, layout_.constantLimit + within(number, ProgramUsage::internalConstants)};
-    case temporaryRegister: return {tokens::kTemp, within(number, layout_.temporaryLimit)};
+    case temporaryRegister: return {tokens::kTemp, within(number, temporaries_)};
     case scratchRegister: return scratch(number);
     case outputRegister:
         within(number, 1);
-        return vertex() ? TargetRegister{tokens::kTemp, layout_.positionTemporary()} : TargetRegister{tokens::kColorOut, 0};
+        return vertex() ? TargetRegister{tokens::kTemp, temporaries_} : TargetRegister{tokens::kColorOut, 0};
     case varyingRegister:
         return {vertex() ? tokens::kTexCrdOut : tokens::kAddrOrTexture, within(number, ProgramUsage::varyings)};
     case addressRegister:
@@ -440,7 +454,7 @@ void Encoder::translate(const Instruction& in)
 // The output lands in its temporary; the position is that plus w times the render stage's offset.
 void Encoder::epilogue()
 {
-    const TargetRegister position{tokens::kTemp, layout_.positionTemporary()};
+    const TargetRegister position{tokens::kTemp, temporaries_};
     stream_.operation(tokens::kMad, {{tokens::kRastOut, tokens::kPositionOut}},
         {{position, swizzleWwww}, {{tokens::kConst, layout_.constantLimit + positionOffsetConstant}}, {position}});
 }

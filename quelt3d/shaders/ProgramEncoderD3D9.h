@@ -10,16 +10,16 @@
 namespace quelt3d::shaders {
 
 // Where the program's registers go: constants from c0, the internal constants at c[constantLimit] on (a vertex
-// program's position offset after them), temporaries from r0, scratch temporaries at r[temporaryLimit] on and a
-// vertex program's output at r[temporaryLimit + 4].
+// program's position offset after them), temporaries from r0 (below temporaryLimit), then, right after the
+// highest temporary the program uses, a vertex program's output and the scratch temporaries, all below
+// targetTemporaries.
 struct EncodingLayout {
     std::uint8_t programType = 0;
     bool strict = false;          // shader model 2.0 exactly, else 2.x
     bool compactInputs = false;   // attributes renumbered in order of use
     std::uint32_t constantLimit = 0;
     std::uint32_t temporaryLimit = 0;
-
-    std::uint32_t positionTemporary() const { return temporaryLimit + 4; }
+    std::uint32_t targetTemporaries = 0x800;
 };
 
 constexpr std::uint8_t unusedAttribute = 0xFF;

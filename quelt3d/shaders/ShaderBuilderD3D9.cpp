@@ -43,7 +43,11 @@ EncodingLayout ShaderBuilderD3D9::layoutFor(std::uint8_t programType, std::uint3
     layout.strict = strict_;
     layout.compactInputs = compactInputs_;
     layout.constantLimit = row.constants(programType);
-    layout.temporaryLimit = row.temporaries;
+    // The temporaries of the program's own version, which validation allowed: the model's limit is checked on
+    // the translation, which places its own registers after the highest one the program uses.
+    layout.temporaryLimit = limitsFor(version, highestVersion).temporaries;
+    if (strict_)
+        layout.targetTemporaries = ShaderLimitsFor(true).temporaries;
     return layout;
 }
 

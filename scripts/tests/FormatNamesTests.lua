@@ -43,7 +43,7 @@ return {
       {"brandl.core", "X", "brandlOmbrel", nil},
       {"", "Array", "<>", "vintarOmbrel"},
       {"vintar.display", "Sprite", "vintar.display", "vintarOmbrel"},
-      {"vintar.display3D", "Stage3D", "threeD", nil},
+      {"vintar.display3D", "Quelt3DPane", "threeD", nil},
     },
     run = function(case)
       Check.same({FormatUtils.getTopLevelPackage(case[1], case[2])}, {case[3], case[4]})

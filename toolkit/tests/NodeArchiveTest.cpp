@@ -135,6 +135,13 @@ TEST(NodeArchive, HostileOrBrokenArchivesBuildNothingAndSayWhereAndWhy)
         {"very deep nesting", Repeated("<a>", 200000), "64 levels", 1},
         {"too many nodes", Archive("<node class=\"UI_SubView\">" + Repeated("<node class=\"UI_SubView\"/>", 10000) + "</node>"),
          "10000 elements", 1},
+        {"100,000 attributes", Archive("<node class=\"UI_SubView\"" + [] {
+             std::string attributes;
+             for (int i = 0; i < 100000; ++i)
+                 attributes += " a" + std::to_string(i) + "=\"\"";
+             return attributes;
+         }() + "/>"),
+         "more than 256 attributes", 1},
         {"20 MB", Archive("<node class=\"UI_StaticText\" text=\"" + std::string(20 << 20, 'x') + "\"/>"), "1048576 bytes", 0},
         {"NaN rectangle", Archive("<node class=\"UI_SubView\" rect=\"0 0 nan 10\"/>"), "rect", 1},
         {"infinite rectangle", Archive("<node class=\"UI_SubView\" rect=\"0 0 inf 10\"/>"), "rect", 1},
@@ -185,6 +192,19 @@ TEST(NodeArchive, TheLimitsAreTheCallersAndFilesOverTheSizeAreNotRead)
     EXPECT_FALSE(qelcore::xml::ReadXmlDocument("<a><b><c/></b></a>", "f", limits, root, error));
     EXPECT_TRUE(root.children.empty() && root.name.empty()) << "nothing is left of a failed read";
     EXPECT_FALSE(qelcore::xml::ReadXmlDocument("<a><b/><b/><b/></a>", "f", limits, root, error));
+    // Attributes are counted by tag; quoted values, comments, character data and instructions hold none.
+    XmlLimits few;
+    few.maxAttributes = 2;
+    EXPECT_TRUE(qelcore::xml::ReadXmlDocument("<?x a=1 b=2 c=3?><a x=\"==>\" y='=>='><!-- <b c=1 d=2 e=3> -->"
+                                              "<![CDATA[<c a=\"1\" b=\"2\" c=\"3\">]]><b p=\"1\"/></a>",
+                                              "f", few, root, error))
+        << error.Text();
+    EXPECT_FALSE(qelcore::xml::ReadXmlDocument("<a>\n<b x=\"1\"\n y=\"2\" z=\"3\"/></a>", "f", few, root, error));
+    EXPECT_EQ(error.Text(), "f:3: an element with more than 2 attributes");
+    const char16_t wide[] = u"<a x=\"1\" y=\"2\" z=\"3\"/>";
+    EXPECT_FALSE(qelcore::xml::ReadXmlDocument(
+        std::string_view(reinterpret_cast<const char*>(wide), sizeof wide - sizeof wide[0]), "f", few, root, error));
+    EXPECT_EQ(error.Text(), "f:1: an element with more than 2 attributes");
     const UI_NodeBuilder small({}, limits);
     EXPECT_FALSE(small.BuildFromBytes(Archive("<node class=\"UI_SubView\" rect=\"0 0 11 1\"/>"), "f", error));
 

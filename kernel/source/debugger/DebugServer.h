@@ -1,15 +1,15 @@
-// The debugger's HTTP server: one worker thread on a loopback port; every request is answered by
-// a handler with a script text, sent raw after a fixed header, and the connection then closes.
+// The debugger's HTTP server on a loopback port: one thread reads the requests of every connection
+// side by side and answers the complete ones one at a time through a handler, whose script text is
+// sent raw after a fixed header; the connection then closes. A request must arrive whole within a
+// deadline, and connections still sending beyond a few give way to newer ones, so that no client
+// keeps another waiting.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-
-struct mg_context;
-struct mg_connection;
+#include <thread>
 
 namespace kernel::debugger {
 
@@ -23,7 +23,7 @@ class DebugServer {
 public:
     // Null when the address cannot be bound.
     static std::unique_ptr<DebugServer> start(const std::string& address, RequestHandler handler);
-    // Waits for the request in progress to be answered, then closes the port.
+    // Lets the request being answered finish and its answer go out, then closes the port.
     ~DebugServer();
     DebugServer(const DebugServer&) = delete;
     DebugServer& operator=(const DebugServer&) = delete;
@@ -31,15 +31,15 @@ public:
     int port() const { return port_; }
 
 private:
-    explicit DebugServer(RequestHandler handler) : handler_(std::move(handler)) {}
-    static int beginRequest(mg_connection* connection);
-    void answer(mg_connection* connection);
+    class Connections;
+
+    DebugServer(RequestHandler handler, int listener, int port);
 
     RequestHandler handler_;
-    std::mutex answering_;  // held while a request is answered
-    bool closing_ = false;  // later requests get an error at once
-    mg_context* context_ = nullptr;
-    int port_ = 0;
+    int listener_;
+    int port_;
+    int wake_[2] = {-1, -1};  // a byte on it ends the server
+    std::thread thread_;
 };
 
 }

@@ -5,6 +5,7 @@
 #include "kernel/source/debugger/DebuggerObject.h"
 #include "kernel/source/debugger/DebuggerSwitches.h"
 #include "kernel/source/debugger/KrDebugger.h"
+#include "kernel/source/debugger/PostedCodeBudget.h"
 #include "kernel/source/lua_native_interface/KrKernelTable.h"
 #include "kernel/source/lua_native_interface/ProgramErrors.h"
 #include "kernel/source/transit/TransitQueueHandles.h"
@@ -27,8 +28,8 @@ int exitProcess(lua_State*)
     std::_Exit(-99);
 }
 
-// {activateRemoteLuaDebugger, the switches, haltAllThreads, exitProcess, loadText, kernel,
-// debugQueue, archiveTable}
+// {activateRemoteLuaDebugger, the switches, haltAllThreads, exitProcess, loadText, runWithinBudget,
+// kernel, debugQueue, archiveTable}
 void pushParameters(ZtDebugger* debugger, lua_State* T)
 {
     static const luaL_Reg functions[] = {
@@ -40,9 +41,10 @@ void pushParameters(ZtDebugger* debugger, lua_State* T)
         {"haltAllThreads", haltAllThreads},
         {"exitProcess", exitProcess},
         {"loadText", loadText_L},
+        {"runWithinBudget", runWithinBudget_L},
         {nullptr, nullptr},
     };
-    lua_createtable(T, 0, 11);
+    lua_createtable(T, 0, 12);
     luaL_register(T, nullptr, functions);
     KrKernelTable_L(T);
     lua_setfield(T, -2, "kernel");

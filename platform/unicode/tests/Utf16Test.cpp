@@ -44,6 +44,24 @@ TEST(Utf16, MalformedUtf8BecomesReplacementCharacters)
         EXPECT_EQ(utf8ToUtf16(c.utf8), c.utf16);
 }
 
+TEST(Utf16, MalformedUtf8CanBeWidenedByteByByte)
+{
+    const struct {
+        std::string utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"(\xCE\xBCs)", u"(\u03BCs)"},
+        {"(\xB5s)", u"(\u00B5s)"},
+        {"\xC0\x80", u"\u00C0\u0080"},
+        {"\xE2\x82", u"\u00E2\u0082"},
+        {"\xED\xA0\x80", u"\u00ED\u00A0\u0080"},
+        {"\xEF\xBF\xBD\xFF", u"\uFFFD\u00FF"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::utf8OrBytesToUtf16(c.utf8), c.utf16) << c.utf8;
+}
+
 TEST(Utf16, UnpairedSurrogatesBecomeReplacementCharacters)
 {
     EXPECT_EQ(utf16ToUtf8(std::u16string{u'a', char16_t(0xD800)}), "a\xEF\xBF\xBD");

@@ -145,8 +145,6 @@ TEST_F(ShaderBuilder, FailsTranslationsTheTargetCannotHold)
 {
     ShaderBuilderD3D9 builder(true, false);
     builder.setDevice(*device_);
-    const std::vector<std::uint8_t> program = assembled("mov vt0, va0\nmov vt7, vt0\nmov op, vt7", vertexProgram);
-    EXPECT_FALSE(translate(builder, program));  // the 2.0 layout puts scratch temporaries at r7
     std::vector<std::uint8_t> future = assembled("mov op, va0", vertexProgram);
     future[1] = 2;
     EXPECT_FALSE(translate(builder, future));

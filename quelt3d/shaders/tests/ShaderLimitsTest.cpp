@@ -78,6 +78,9 @@ TEST_F(ShaderLimits, TranslatedProgramsAreCheckedAgainstTheirModel)
             "mov vt0, va7\nm44 vt1, va0, vc[vt0.x+4]\nsin vt2.xy, vt1.zwzw\nsge vt3, vt1, vc0\nm34 vt4.xyz, vt3, vc8\n"
             "div vt5, vt4.xyzz, vc1\nsat v0, vt5\nnrm vt6.xyz, vt1\nadd op, vt6.xyzz, vt2.xyyy",
             vertexProgram, 0, 0},
+        {"a program using its eighth temporary", "mov vt7, va0\nsin vt6.xy, vt7\nslt vt5, vt6, vt7\nadd op, vt5, vt7",
+            vertexProgram, 0, 0},
+        {"", "mov ft7, v0\nsin ft6.xy, ft7\nseq ft5, ft6, ft7\nadd oc, ft5, ft7", fragmentProgram, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(check(c.text, c.type, true), c.strict) << c.name;
@@ -94,7 +97,7 @@ TEST_F(ShaderLimits, MeasuresSlotsAndRegisters)
     EXPECT_EQ(sine.arithmetic, sine.slots);
     EXPECT_EQ(sine.texture, 0u);
     EXPECT_EQ(sine.highestConstant, 132);
-    EXPECT_EQ(sine.highestTemporary, 11);
+    EXPECT_EQ(sine.highestTemporary, 3);
     EXPECT_EQ(sine.highestTexCoord, -1);
 
     ShaderMeasure pixel;

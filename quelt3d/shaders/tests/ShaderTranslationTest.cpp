@@ -53,8 +53,8 @@ TEST(ShaderTranslation, WorkedCasesEmitTheExpectedInstructions)
         {"2.x vertex, no constants", V, false, false, "mov op, va0",
             "vs_2_x\n"
             "dcl_texcoord v0\n"
-            "mov r12, v0\n"
-            "mad oPos, r12.w, c132, r12\n"
+            "mov r0, v0\n"
+            "mad oPos, r0.w, c132, r0\n"
             "end\n"},
         {"2.0 pixel", F, true, false, "mov oc, v0",
             "ps_2_0\n"
@@ -66,16 +66,16 @@ TEST(ShaderTranslation, WorkedCasesEmitTheExpectedInstructions)
             "dcl_texcoord v0\n"
             "def c128, 0, 1, 0, 0\n"
             "sge r0, v0, c0\n"
-            "mov r12, r0\n"
-            "mad oPos, r12.w, c132, r12\n"
+            "mov r1, r0\n"
+            "mad oPos, r1.w, c132, r1\n"
             "end\n"},
         {"sub and neg", V, false, false, "sub vt0, va0, vc0\nneg vt1, vt0\nadd op, vt0, vt1",
             "vs_2_x\n"
             "dcl_texcoord v0\n"
             "add r0, v0, -c0\n"
             "mov r1, -r0\n"
-            "add r12, r0, r1\n"
-            "mad oPos, r12.w, c132, r12\n"
+            "add r2, r0, r1\n"
+            "mad oPos, r2.w, c132, r2\n"
             "end\n"},
         {"two sincos for xy", V, true, false, "sin vt0.xy, va0\nmov op, vt0",
             "vs_2_0\n"
@@ -84,15 +84,31 @@ TEST(ShaderTranslation, WorkedCasesEmitTheExpectedInstructions)
             "def c129, -0.00000155, -0.000021701, 0.002604166, 0.000260416\n"
             "def c130, -0.020833333, -0.125, 1, 0.5\n"
             "def c131, 0.159154935, 0.5, 6.283185478, -3.141592739\n"
-            "mad r7.xy, v0, c131.x, c131.y\n"
-            "frc r7.xy, r7\n"
-            "mad r7.xy, r7, c131.z, c131.w\n"
-            "sincos r8.y, r7.x, c129, c130\n"
-            "mov r0.x, r8.y\n"
-            "sincos r8.y, r7.y, c129, c130\n"
-            "mov r0.y, r8.y\n"
-            "mov r11, r0\n"
-            "mad oPos, r11.w, c132, r11\n"
+            "mad r2.xy, v0, c131.x, c131.y\n"
+            "frc r2.xy, r2\n"
+            "mad r2.xy, r2, c131.z, c131.w\n"
+            "sincos r3.y, r2.x, c129, c130\n"
+            "mov r0.x, r3.y\n"
+            "sincos r3.y, r2.y, c129, c130\n"
+            "mov r0.y, r3.y\n"
+            "mov r1, r0\n"
+            "mad oPos, r1.w, c132, r1\n"
+            "end\n"},
+        {"the eighth temporary, then the output and the scratch temporaries", V, true, false,
+            "sin vt7.x, va0\nmov op, vt7",
+            "vs_2_0\n"
+            "dcl_texcoord v0\n"
+            "def c128, 0, 1, 0, 0\n"
+            "def c129, -0.00000155, -0.000021701, 0.002604166, 0.000260416\n"
+            "def c130, -0.020833333, -0.125, 1, 0.5\n"
+            "def c131, 0.159154935, 0.5, 6.283185478, -3.141592739\n"
+            "mad r9.x, v0, c131.x, c131.y\n"
+            "frc r9.x, r9\n"
+            "mad r9.x, r9, c131.z, c131.w\n"
+            "sincos r10.y, r9.x, c129, c130\n"
+            "mov r7.x, r10.y\n"
+            "mov r8, r7\n"
+            "mad oPos, r8.w, c132, r8\n"
             "end\n"},
         {"setp and predicated movs", F, false, false, "sge ft0, v0, fc0\nmov oc, ft0",
             "ps_2_x\n"
@@ -107,18 +123,18 @@ TEST(ShaderTranslation, WorkedCasesEmitTheExpectedInstructions)
             "ps_2_0\n"
             "dcl_texcoord t0\n"
             "def c28, 0, 1, 0, 0\n"
-            "add r7, t0, -c0\n"
-            "cmp r0, r7, c28.x, c28.y\n"
+            "add r1, t0, -c0\n"
+            "cmp r0, r1, c28.x, c28.y\n"
             "mov oC0, r0\n"
             "end\n"},
         {"seq by two cmp", F, true, false, "seq ft0, v0, fc0\nmov oc, ft0",
             "ps_2_0\n"
             "dcl_texcoord t0\n"
             "def c28, 0, 1, 0, 0\n"
-            "add r7, t0, -c0\n"
-            "cmp r8, -r7, c28.y, c28.x\n"
-            "cmp r7, r7, c28.y, c28.x\n"
-            "mul r0, r7, r8\n"
+            "add r1, t0, -c0\n"
+            "cmp r2, -r1, c28.y, c28.x\n"
+            "cmp r1, r1, c28.y, c28.x\n"
+            "mul r0, r1, r2\n"
             "mov oC0, r0\n"
             "end\n"},
         {"sne by setp", V, false, false, "sne vt0, va0, vc0\nmov op, vt0",
@@ -128,15 +144,15 @@ TEST(ShaderTranslation, WorkedCasesEmitTheExpectedInstructions)
             "setp_ne p0, v0, c0\n"
             "mov (!p0) r0, c128.x\n"
             "mov (p0) r0, c128.y\n"
-            "mov r12, r0\n"
-            "mad oPos, r12.w, c132, r12\n"
+            "mov r1, r0\n"
+            "mad oPos, r1.w, c132, r1\n"
             "end\n"},
         {"kil", F, false, false, "kil v1.yyyy\nmov oc, v1",
             "ps_2_x\n"
             "dcl_texcoord1 t1\n"
             "def c28, 0, 1, 0, 0\n"
-            "mov r8, t1.y\n"
-            "texkill r8\n"
+            "mov r0, t1.y\n"
+            "texkill r0\n"
             "mov oC0, t1\n"
             "end\n"},
         {"tex of a cube", F, false, false, "tex ft0, v2, fs1 <cube>\nmov oc, ft0",
@@ -154,10 +170,10 @@ TEST(ShaderTranslation, WorkedCasesEmitTheExpectedInstructions)
             "dcl_texcoord v0\n"
             "mul r0, v0, c0\n"
             "add r0, r0, v3\n"
-            "m3x3 r8.xyz, r0, v1\n"
-            "mov r0.xyz, r8\n"
-            "mov r12, r0\n"
-            "mad oPos, r12.w, c132, r12\n"
+            "m3x3 r2.xyz, r0, v1\n"
+            "mov r0.xyz, r2\n"
+            "mov r1, r0\n"
+            "mad oPos, r1.w, c132, r1\n"
             "end\n"},
         {"m34 as dp4 per row", V, false, false, "m34 vt0.xyz, va0, vc4\nmov op, vt0",
             "vs_2_x\n"
@@ -165,8 +181,8 @@ TEST(ShaderTranslation, WorkedCasesEmitTheExpectedInstructions)
             "dp4 r0.x, v0, c4\n"
             "dp4 r0.y, v0, c5\n"
             "dp4 r0.z, v0, c6\n"
-            "mov r12, r0\n"
-            "mad oPos, r12.w, c132, r12\n"
+            "mov r1, r0\n"
+            "mad oPos, r1.w, c132, r1\n"
             "end\n"},
         {"indexing through a0", V, false, false, "m44 vt0, va0, vc[va1.y+4]\nmov op, vt0",
             "vs_2_x\n"
@@ -174,8 +190,8 @@ TEST(ShaderTranslation, WorkedCasesEmitTheExpectedInstructions)
             "dcl_texcoord1 v1\n"
             "mova a0.x, v1.y\n"
             "m4x4 r0, v0, c4[a0.x]\n"
-            "mov r12, r0\n"
-            "mad oPos, r12.w, c132, r12\n"
+            "mov r1, r0\n"
+            "mad oPos, r1.w, c132, r1\n"
             "end\n"},
         {"saturate", F, false, false, "sat ft0, v0\nmov oc, ft0",
             "ps_2_x\n"

@@ -3,7 +3,8 @@
 //
 // Bounds: the device computes in single precision and reduces the angles of sin and cos itself, so an output
 // agrees when it lies within 1e-3 of the reference, relative to max(1, |reference|). Runs where no such bound
-// can hold are left out: a NaN or a magnitude above 1e30 written anywhere in the reference run, or an output
+// can hold are left out: a NaN or a magnitude above 1e30 written anywhere in the reference run, an angle of sin
+// or cos beyond 1024 (single precision loses it, also when it is made of whole numbers only), or an output
 // (or a kill) that changes beyond 1e-4 when the inputs that are not whole numbers move by one part in a
 // million (a comparison near a tie, a steep function, a large angle).
 #include "platform/d3d9/Shaders.h"
@@ -106,7 +107,7 @@ void perturb(VuldMachine& machine, std::mt19937& random)
 bool wellConditioned(const std::vector<std::uint8_t>& program, const VuldMachine& reference, const VuldMachine& inputs,
     const ProgramUsage& usage, std::mt19937& random)
 {
-    if (reference.sawNaN || reference.largest > 1e30)
+    if (reference.sawNaN || reference.largest > 1e30 || reference.largestAngle > 1024)
         return false;
     VuldMachine moved = inputs;
     perturb(moved, random);
@@ -123,7 +124,7 @@ struct Mode {
     std::uint8_t programType;
     bool strict;
     bool compact;
-    int temporaries;  // the generated programs' (the 2.0 target leaves seven to programs)
+    int temporaries;  // the generated programs'
 };
 
 class TranslationSemantics : public SoftwareDeviceTest {
@@ -153,8 +154,8 @@ void TranslationSemantics::compare(const std::vector<std::uint8_t>& program, con
     ShaderBuilderD3D9 builder(mode.strict, mode.compact);
     builder.setDevice(*device_);
     if (!builder.translate(mode.programType, program.data(), program.size(), usage)) {
-        // The only refusal: a 2.0 target whose scratch temporaries would meet the program's eighth temporary.
-        ASSERT_TRUE(mode.strict && original.temporariesUsed[7]) << text(program);
+        // The only refusal: a 2.0 target without room for the scratch temporaries after the program's own.
+        ASSERT_TRUE(mode.strict) << text(program);
         ++refused_;
         return;
     }
@@ -212,7 +213,7 @@ TEST_F(TranslationSemantics, TranslatedProgramsComputeTheSameOutputs)
     const Mode modes[] = {
         {vertexProgram, false, false, 8},
         {vertexProgram, false, true, 8},
-        {vertexProgram, true, false, 7},
+        {vertexProgram, true, false, 8},
         {fragmentProgram, false, false, 8},
         {fragmentProgram, true, false, 7},
         {fragmentProgram, true, false, 8},
@@ -221,6 +222,7 @@ TEST_F(TranslationSemantics, TranslatedProgramsComputeTheSameOutputs)
         for (const Mode& mode : modes)
             ASSERT_NO_FATAL_FAILURE(compare(generator_.program(mode.programType, 24, mode.temporaries), mode));
     EXPECT_GT(translated_, 550);
+    EXPECT_LT(refused_, translated_ / 20) << "a 2.0 target takes programs of eight temporaries";
     EXPECT_GT(compared_, 3 * translated_);
     std::cout << translated_ << " translated, " << refused_ << " refused, " << compared_ << " lanes compared\n";
 }

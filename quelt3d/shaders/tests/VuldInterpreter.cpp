@@ -30,6 +30,12 @@ private:
     Vec4* writable(std::uint8_t type, std::uint16_t number);
     Vec4 read(const SourceOperand& source, int row = 0) const;
     void write(const DestinationOperand& destination, const Vec4& value);
+    // The angle of a sin or cos, noted.
+    double angle(double x)
+    {
+        m_.largestAngle = std::fmax(m_.largestAngle, std::fabs(x));
+        return x;
+    }
 
     VuldMachine& m_;
 };
@@ -133,8 +139,8 @@ bool Run::instruction(const std::uint8_t* token)
     case opPow: r = each(a, b, [](double x, double y) { return std::pow(std::fabs(x), y); }); break;
     case opLog: r = each(a, a, [](double x, double) { return std::log2(std::fabs(x)); }); break;
     case opExp: r = each(a, a, [](double x, double) { return std::exp2(x); }); break;
-    case opSin: r = each(a, a, [](double x, double) { return std::sin(x); }); break;
-    case opCos: r = each(a, a, [](double x, double) { return std::cos(x); }); break;
+    case opSin: r = each(a, a, [this](double x, double) { return std::sin(angle(x)); }); break;
+    case opCos: r = each(a, a, [this](double x, double) { return std::cos(angle(x)); }); break;
     case opAbs: r = each(a, a, [](double x, double) { return std::fabs(x); }); break;
     case opNeg: r = each(a, a, [](double x, double) { return -x; }); break;
     case opSat: r = each(a, a, [](double x, double) { return maximum(minimum(x, 1), 0); }); break;

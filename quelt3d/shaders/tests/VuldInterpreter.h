@@ -22,6 +22,7 @@ struct VuldMachine {
     bool killed = false;
     bool sawNaN = false;  // some instruction wrote a NaN
     double largest = 0;   // the largest magnitude an instruction wrote
+    double largestAngle = 0;  // the largest magnitude sin or cos was given
 };
 
 // Calls `f` on each component of the input registers: attributes, constants and varyings.

@@ -85,6 +85,27 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
+  name = "a timer whose interval is infinite or no number never fires",
+  run = function()
+    local view = qc.NewSubView()
+    local fired = 0
+    local ids = {}
+    for _, interval in ipairs({math.huge, 1e308, -math.huge, 0 / 0}) do
+      ids[#ids + 1] = view:UI_InstallTimer(interval, function() fired = fired + 1 end)
+      Check.equal(type(ids[#ids]), "number")
+    end
+    -- Meanwhile a timer of a millisecond would have fired many times.
+    local beside = countingTimer(view)
+    beside.fires(5)
+    Check.equal(fired, 0)
+    for _, id in ipairs(ids) do
+      view:UI_RemoveTimer(id)
+    end
+    view:UI_RemoveTimer(beside.id)
+  end,
+}
+
+tests[#tests + 1] = {
   name = "a released control installs nothing",
   run = function()
     local view = qc.NewSubView()

@@ -172,6 +172,25 @@ TEST_F(Searches, AValueIsFoundByTheTextItIsShownAs)
     EXPECT_EQ(find(1, false, "trace"), "none");
 }
 
+// Shown texts match in any case, and each text is matched afresh after others were searched for.
+TEST_F(Searches, ValueTextsMatchInAnyCaseWhateverWasSearchedBefore)
+{
+    run_ = idText(addRun([](TelemetryDataBaseBuilder& builder, TelemetryDataBase& database) {
+        TimedFeed feed(builder, database);
+        feed.enter(0);
+        for (uint64_t k = 1; k <= 16; ++k) {
+            feed.startFrame(1000 * k);
+            feed.mark("tick", 1000 * k + 500);
+            feed.text(".log", "second" + std::to_string(k - 1));
+        }
+        feed.startFrame(17000);
+    }));
+    EXPECT_EQ(find(1, false, "second4"), "6 MetricSequence");
+    EXPECT_EQ(find(6, false, "second8"), "10 MetricSequence");
+    EXPECT_EQ(find(10, false, "SECOND12"), "14 MetricSequence");
+    EXPECT_EQ(find(14, true, "Second1"), "13 MetricSequence");
+}
+
 TEST_F(Searches, TheMetricSearchGivesTheFrameOrZero)
 {
     const std::string call = "return TelemetryRun.findNextFrameContainingMetric(" + run_ + ", ";

@@ -181,6 +181,17 @@ TEST(ThreeDCommandTargets, MembersBecomeCommandFieldsByTheirRules)
                 EXPECT_EQ(s.fragmentProgramLength, 3);
                 EXPECT_EQ(s.getDataSize(), 8);
             }},
+        {"a texture's second upload data replaces the first",
+            [](auto& enc) {
+                call(enc, "Texture3D_upload", {"srcformat", "srcdata", "srcdata"})
+                    .integer(2).byteArray(bytes(12)).byteArray(bytes(3, 50));
+            },
+            [](auto* c) {
+                const auto& s = as<Cmd_Texture3D_upload>(c);
+                ASSERT_EQ(s.getDataSize(), 3);
+                EXPECT_EQ(s.srcdata[0], 50);
+                EXPECT_EQ(s.format, 2);
+            }},
         {"a vertex buffer upload keeps its buffer's number as its context id",
             [](auto& enc) {
                 call(enc, "VertexBuffer3D_upload", {"vertexBufferId", "src", "numVertices"})

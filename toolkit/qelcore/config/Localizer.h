@@ -17,7 +17,10 @@ public:
     static void Install(std::unique_ptr<Localizer> localizer);
 
     // A text that is no "$$$/" key is returned as it is.
-    std::u16string GetLocalizedString(std::string_view text) const;
+    virtual std::u16string GetLocalizedString(std::string_view text) const;
+    // Adds the texts of a dictionary file (a UTF-8 path as UTF-16); false when the file cannot be opened.
+    // This localizer keeps no dictionary.
+    virtual bool LoadDictionary(const std::u16string& path) { return false; }
 
 protected:
     // The dictionary's text for the path (the key between "$$$/" and "="); false when it has none.

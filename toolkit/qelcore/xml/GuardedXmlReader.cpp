@@ -1,12 +1,15 @@
 // The guarded XML reader on QXmlStreamReader.
 #include "toolkit/qelcore/xml/GuardedXmlReader.h"
 
+#include "toolkit/qelcore/xml/AttributeCount.h"
+
 #include <QByteArray>
 #include <QXmlStreamReader>
 
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 namespace qelcore::xml {
@@ -14,6 +17,11 @@ namespace qelcore::xml {
 namespace {
 
 std::string Utf8(QStringView text) { return text.toUtf8().toStdString(); }
+
+std::string TooManyAttributes(const XmlLimits& limits)
+{
+    return "an element with more than " + std::to_string(limits.maxAttributes) + " attributes";
+}
 
 // Reads the elements of one document; the first failure stops it.
 class TreeReader {
@@ -73,6 +81,8 @@ private:
         }
         element->name = Utf8(reader_.name());
         element->line = reader_.lineNumber();
+        if (reader_.attributes().size() > limits_.maxAttributes)
+            return TooManyAttributes(limits_);
         for (const QXmlStreamAttribute& attribute : reader_.attributes())
             element->attributes.emplace_back(Utf8(attribute.qualifiedName()), Utf8(attribute.value()));
         open_.push_back(element);
@@ -103,6 +113,10 @@ bool ReadXmlDocument(std::string_view bytes, const std::string& file, const XmlL
     root = XmlElement();
     if (bytes.size() > limits.maxBytes) {
         error = {file, 0, "larger than " + std::to_string(limits.maxBytes) + " bytes"};
+        return false;
+    }
+    if (const std::optional<int64_t> line = FirstCrowdedElement(bytes, limits.maxAttributes)) {
+        error = {file, *line, TooManyAttributes(limits)};
         return false;
     }
     TreeReader reader(bytes, limits);

@@ -1,6 +1,7 @@
 // The one reader of XML from outside the program: a whole document into a tree of elements, within limits given
 // by the caller; a document type declaration, an entity reference the reader cannot resolve, or anything past a
-// limit ends the read with the file, line and reason and no tree.
+// limit (an element's attributes are counted before the document is parsed) ends the read with the file, line and
+// reason and no tree.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@ struct XmlLimits {
     size_t maxBytes = 1 << 20;
     int32_t maxDepth = 64;
     int32_t maxElements = 10000;
+    // Attributes of one element.
+    int32_t maxAttributes = 256;
     // Numbers read by ReadNumber lie within plus or minus this.
     double maxMagnitude = 100000;
 };

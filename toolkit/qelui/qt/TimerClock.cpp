@@ -8,10 +8,13 @@
 
 namespace qelui::ui {
 
+// An interval that is no number of seconds (infinite or NaN) never ends: such a timer gets an id of its own below
+// zero and no Qt timer.
 int32_t TimerClock::Start(float seconds)
 {
-    const float milliseconds = std::isfinite(seconds) ? seconds * 1000.0f : 0.0f;
-    const int interval = static_cast<int>(std::clamp(milliseconds, 1.0f, 86400000.0f));
+    if (!std::isfinite(seconds))
+        return --lastIdleId_;
+    const int interval = static_cast<int>(std::clamp(seconds * 1000.0f, 1.0f, 86400000.0f));
     return startTimer(interval, interval < 20 ? Qt::PreciseTimer : Qt::CoarseTimer);
 }
 

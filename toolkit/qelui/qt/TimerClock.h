@@ -11,7 +11,8 @@ class TimerClock : public QObject {
 public:
     explicit TimerClock(std::function<void(int32_t clockId)> fired) : fired_(std::move(fired)) {}
 
-    // A timer that fires every interval until stopped; returns its clock id.
+    // A timer that fires every interval until stopped; returns its clock id. A timer whose interval is infinite or
+    // NaN never fires.
     int32_t Start(float seconds);
     void Stop(int32_t clockId);
 
@@ -20,6 +21,7 @@ protected:
 
 private:
     std::function<void(int32_t)> fired_;
+    int32_t lastIdleId_ = 0;  // the ids of timers that never fire count down from -1
 };
 
 }

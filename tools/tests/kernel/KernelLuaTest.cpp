@@ -277,6 +277,50 @@ end
     EXPECT_EQ(theirs.out.substr(0, 9), "20\t19\n20\t");
 }
 
+// Numbers that become integers (table keys, lengths and positions, integer formats, times): within
+// the integer's range as stock gives them; outside it, or NaN, the integer's smallest value, which
+// the sanitizer build checks is reached without an undefined cast.
+TEST(KernelLua, NumbersBecomeIntegersAsStockInRangeAndFixedOutside)
+{
+    const fs::path stock = stockLua();
+    if (stock.empty())
+        GTEST_SKIP() << "stock lua5.1 is not installed (tools/setup.sh installs it)";
+    const char* const inRange = R"(
+for _, n in ipairs({0, 1, -1, 2.5, -2.5, 2^31 - 1, -2^31, 2^40 + 0.5, -2^62, -2^63, 2^63 - 1024}) do
+  local t = {[n] = "key"}
+  print(n, t[n], next(t), ("%d %i %5.3d %c"):format(n, n, n, 65 + n % 26), ("hello"):sub(n, 2^62), ("ab"):rep(n % 3))
+end
+for _, n in ipairs({-1, -2^63, 2^63, 2^64 - 2048, 255.9}) do
+  print(("%x %X %o %u"):format(n, n, n, n))
+end
+print(os.date("!%Y-%m-%d", 946684800.5), os.difftime(2^62, 2^61), os.difftime(5))
+)";
+    const char* const outside = R"(
+local nan, huge = 0/0, 1e300
+for _, n in ipairs({huge, -huge, 2^63, -2^63 - 4096, 1/0, nan}) do
+  local t = {[2^31] = "a", [-2^31 - 1] = "b"}
+  if n == n then t[n] = "key" end
+  print(t[n], t[2^31], t[-2^31 - 1], ("%d %x %u"):format(n, n, n), ("%c"):format(n):byte(),
+    ("hello"):sub(n) .. "|" .. ("hello"):sub(1, n) .. "|" .. ("ab"):rep(n) .. "|", os.date("!%Y", n), os.difftime(n, 0))
+end
+)";
+    const fs::path folder = temporaryFolder();
+    const std::vector<std::string> inRangeArguments = {writeText(folder / "in-range.lua", inRange).string()};
+    const Outcome ours = runIn(folder, KERNEL_LUA, inRangeArguments);
+    const Outcome theirs = runIn(folder, stock, inRangeArguments);
+    EXPECT_EQ(ours.status, 0) << ours.err;
+    EXPECT_EQ(ours.out, theirs.out);
+
+    const Outcome fixed = runIn(folder, KERNEL_LUA, {writeText(folder / "outside.lua", outside).string()});
+    EXPECT_EQ(fixed.status, 0) << fixed.err;
+    const std::string smallest = "\ta\tb\t-9223372036854775808 8000000000000000 9223372036854775808\tnil\thello|||"
+                                 "\tnil\t-9.2233720368548e+18\n";
+    std::string expected;
+    for (const char* key : {"key", "key", "key", "key", "key", "nil"})
+        expected += key + smallest;
+    EXPECT_EQ(fixed.out, expected);
+}
+
 // A script that catches running out of memory and ends with memory still exhausted succeeds:
 // closing its universe needs none. AddressSanitizer's soft limit on the resident size makes
 // allocations fail once the script holds more than it.

@@ -147,6 +147,9 @@ TEST(VuldTool, TranslatesForDirect3D9)
     EXPECT_EQ(tool({"d3d9", "--strict", "vertex", vertex, out}).out, "ok 2 2 0\n");
     EXPECT_EQ(tokensIn(out).front(), 0xFFFE0200u);
 
+    // All eight temporaries of a program leave room for the output after them on the 2.0 target.
+    EXPECT_EQ(tool({"d3d9", "--strict", "vertex", program("t7", "vertex", "mov vt7, va0\nmov op, vt7"), out}).out,
+        "ok 3 3 0\n");
     const std::string texture = program("tt", "fragment", "tex ft0, v0, fs0 <2d>\nmov oc, ft0");
     EXPECT_EQ(tool({"d3d9", "fragment", texture, out}).out, "ok 2 1 1\n");
 
@@ -171,8 +174,6 @@ TEST(VuldTool, TranslatesForDirect3D9)
     const Refused refusals[] = {
         {"invalid", {"d3d9", "vertex", invalid, out}, "error 3647\n"},
         {"the other type", {"d3d9", "fragment", vertex, out}, "error 3613\n"},
-        {"no room for scratch temporaries", {"d3d9", "--strict", "vertex",
-             program("t7", "vertex", "mov vt7, va0\nmov op, vt7"), out}, "error 3613\n"},
     };
     for (const Refused& r : refusals) {
         fs::remove(out);
