@@ -19,6 +19,9 @@
 #include "qellua/EmbeddedScripts.h"
 #include "qellua/LoggingModule.h"
 #include "qellua/Qellua.h"
+#include "qellua/ui/PixelImageProxy.h"
+
+#include "panels/control/TreeControl.h"
 
 #include "telemetry/capture/MainThreadPump.h"
 #include "toolkit/kirn/app/EventLoopExecutor.h"
@@ -204,7 +207,9 @@ bool App::InitApplication()
     const ScriptFolders folders = FindScriptFolders(flags.testRun);
     SetScriptGlobals(L, folders);
     mainThread_ = kirn::app::AdaptCurrentEventLoopAsExecutor();
-    RegisterAppScriptLibraries(L, {mainThread_, options_.debugMenu, nullptr, true});
+    RegisterAppScriptLibraries(L, {mainThread_, options_.debugMenu, nullptr, true, qellua::vellam::newProxyOverPixels});
+    panels::control::registerTreeControl(L);
+    lua_settop(L, top);
     ReportListening(L);
     SetTestPaths(L, folders, flags.testRun, options_.generateKnownGoods, options_.generateKVLs);
     setUnitTestEnvironment(flags.testRun);

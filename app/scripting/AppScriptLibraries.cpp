@@ -4,12 +4,13 @@
 #include "app/host/GeneralLibrary.h"
 #include "app/host/Logging.h"
 
-#include "panels/VirtualizedTree.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/queries/FriendlyNameTranslatorImpl.h"
+#include "telemetry/queries/QueryTrees.h"
 #include "telemetry/queries/TelemetryModule.h"
 #include "telemetry/queries/TelemetryRunGlue.h"
+#include "telemetry/threed/ReplayEngine.h"
 
 #include "kernel/Tessivar.h"
 
@@ -27,15 +28,16 @@ void RegisterAppScriptLibraries(lua_State* L, const AppScriptHost& host)
         OpenGeneralLibrary(L, {host.mainThread, host.debugMenu});
     telemetry::openTelemetryModule(L);
     telemetry::openTelemetryRunLibrary(L);
-    panels::registerVirtualizedTree(L);
+    telemetry::registerQueryTreeType(L);
     lua_settop(L, top);
     telemetry::setFriendlyNameScriptState(L);
-    RegisterReplayEnginePlaceholder(L);
+    telemetry::registerQuelt3DReplayEngine(L, host.makeImage);
     lua_settop(L, top);
 }
 
 void UnregisterAppScriptLibraries()
 {
+    telemetry::shutdownReplayThreads();
     telemetry::shutdownCaptureSources();
     telemetry::closeTelemetryModule();
     telemetry::clearFriendlyNameScriptState();

@@ -1,6 +1,8 @@
 // The program's native script libraries, registered on its script state in the program's order.
 #pragma once
 
+#include "telemetry/threed/ReplayEngineLibrary.h"
+
 #include "platform/executor/Executor.h"
 
 #include <functional>
@@ -19,18 +21,17 @@ struct AppScriptHost {
     std::function<void(lua_State*)> openGeneral;
     // Writes the logging's first line; drivers whose standard error is their interface leave it out.
     bool startLogging = true;
+    // Makes the script images of replayed pictures.
+    telemetry::CanvasImageMaker makeImage = nullptr;
 };
 
 // The logging's start, the main thread's executor of the pump, General, Telemetry with "optimize.ProgressMonitor",
-// TelemetryRun, the "optimize.VirtualizedTree" type and the friendly-name translator's state; then the 3D replay
-// engine's library. Leaves the stack as it was.
+// TelemetryRun, the "optimize.VirtualizedTree" type (the reading half; a program with controls adds their half) and
+// the friendly-name translator's state; then the 3D replay engine's library. Leaves the stack as it was.
 void RegisterAppScriptLibraries(lua_State* L, const AppScriptHost& host);
 
-// After the state is closed: the listener stopped, every run closed, and no library keeping the state.
+// After the state is closed: the replays ended, the listener stopped, every run closed, and no library keeping
+// the state.
 void UnregisterAppScriptLibraries();
-
-// Until the 3D replay engine's library is part of the program: the global table "Quelt3DReplayEngine" with its
-// shader types, the draw command's type and the texture formats.
-void RegisterReplayEnginePlaceholder(lua_State* L);
 
 }

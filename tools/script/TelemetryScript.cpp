@@ -8,6 +8,7 @@
 #include "tools/script/DriverLibrary.h"
 #include "tools/script/GeneralStandIn.h"
 #include "tools/script/HostServices.h"
+#include "tools/script/ImageStandIn.h"
 #include "tools/script/MainThreadQueue.h"
 #include "tools/script/ResourceLoaderStandIn.h"
 
@@ -100,7 +101,7 @@ void setModulePaths(lua_State* L)
 bool openLibraries(lua_State* L, const std::shared_ptr<tools::MainThreadQueue>& mainThread, bool host)
 {
     setModulePaths(L);
-    pelisca::AppScriptHost libraries{mainThread, false, nullptr, false};
+    pelisca::AppScriptHost libraries{mainThread, false, nullptr, false, tools::pushImageStandIn};
     if (!host)
         libraries.openGeneral = tools::openGeneralStandIn;
     pelisca::RegisterAppScriptLibraries(L, libraries);
