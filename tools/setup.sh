@@ -22,6 +22,8 @@ packages=(
   libsquish-dev android-libetc1-dev  # oracles of the texture decoding tests and benchmarks
   libmojoshader-dev  # the assembler of the shader machine's test programs, the oracle of the shader translation's tests
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri  # gl-scene, the llvmpipe oracle of the device's scene tests
+  binutils  # c++filt, the demangler the program runs
+  python3 locales  # the URL requests' test servers and text oracles; the locale sources localedef compiles in tests
 )
 # Wanted by optional tests only (they skip without it); tried once per machine.
 optional_packages=(chromium)

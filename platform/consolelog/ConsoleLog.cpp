@@ -1,8 +1,11 @@
 // Console log on Linux: a file opened for appending, or standard error.
 #include "platform/consolelog/ConsoleLog.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <memory>
 #include <mutex>
@@ -34,6 +37,54 @@ void writeEntry(std::FILE* sink, std::string_view text)
     std::fputs("\r\n", sink);
 }
 
+std::string hex(std::uintptr_t value)
+{
+    char text[2 + 16 + 1];
+    std::snprintf(text, sizeof text, "0x%" PRIxPTR, value);
+    return text;
+}
+
+std::string demangled(const char* symbol)
+{
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(symbol, nullptr, nullptr, &status),
+                                                           &std::free);
+    return status == 0 && name ? name.get() : symbol;
+}
+
+// "function+0xOFFSET (module)"; without a symbol "0xADDRESS (module+0xOFFSET)", which addr2line reads;
+// "0xADDRESS" without a module.
+std::string describeFrame(void* frame)
+{
+    // a return address points after the call: the instruction before it names the caller's line
+    const auto address = reinterpret_cast<std::uintptr_t>(frame);
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(address - 1), &info) || !info.dli_fname)
+        return hex(address);
+    const std::string_view path = info.dli_fname;
+    const std::string module(path.substr(path.rfind('/') + 1));  // the whole path when it has no "/"
+    const auto offset = [address](const void* start) { return hex(address - reinterpret_cast<std::uintptr_t>(start)); };
+    if (info.dli_sname)
+        return demangled(info.dli_sname) + "+" + offset(info.dli_saddr) + " (" + module + ")";
+    return hex(address) + " (" + module + "+" + offset(info.dli_fbase) + ")";
+}
+
+}
+
+__attribute__((noinline)) std::string GetNativeStackText(std::string_view heading)
+{
+    constexpr int maxFrames = 64;
+    void* frames[maxFrames];
+    const int count = backtrace(frames, maxFrames);
+    // the stack starts at the caller: frames before (this function, a sanitizer's) are left out
+    int first = 0;
+    while (first < count && frames[first] != __builtin_return_address(0))
+        ++first;
+    std::string text(heading);
+    text += "\r\n";
+    for (int i = first < count ? first : 0; i < count; ++i)
+        text.append("    ").append(describeFrame(frames[i])).append("\r\n");
+    return text;
 }
 
 void WriteConsoleLogLine(std::string_view text)
@@ -51,16 +102,11 @@ void LogExceptionWithStack(const std::exception* error)
 
 void LogMessageWithStack(std::string_view text)
 {
-    constexpr int maxFrames = 64;
-    void* frames[maxFrames];
-    const int count = backtrace(frames, maxFrames);
-    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
-
+    const std::string stack = GetNativeStackText({});
     ConsoleLog& log = consoleLog();
     std::lock_guard<std::mutex> lock(log.mutex);
     writeEntry(log.sink(), text);
-    for (int i = 0; symbols && i < count; ++i)
-        writeEntry(log.sink(), symbols.get()[i]);
+    writeEntry(log.sink(), stack);
     std::fflush(log.sink());
 }
 

@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -10,9 +11,15 @@ namespace platform {
 // Appends one entry; safe from any thread.
 void WriteConsoleLogLine(std::string_view text);
 
-// Writes the error's text ("Unknown exception" without one), then the current native call stack.
+// The calling thread's native call stack: the heading and "\r\n", then one line per frame (its function,
+// the offset into it and the module holding it), each indented by four blanks and ended by "\r\n".
+// Functions of programs are named only when they export their symbols (-rdynamic).
+std::string GetNativeStackText(std::string_view heading);
+
+// Writes the error's text ("Unknown exception" without one), then the current native call stack, as two
+// entries.
 void LogExceptionWithStack(const std::exception* error);
-// Writes the text, then the current native call stack.
+// Writes the text, then the current native call stack, as two entries.
 void LogMessageWithStack(std::string_view text);
 
 // Sends later entries to the end of that file; an empty path means standard error (the default).

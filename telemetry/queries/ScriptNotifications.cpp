@@ -6,8 +6,8 @@
 #include "telemetry/queries/ProgressMonitorUserdata.h"
 #include "telemetry/queries/ScriptCallbacks.h"
 #include "telemetry/queries/ScriptValues.h"
-#include "telemetry/queries/ShellRoutines.h"
 
+#include "app/host/TestEnvironment.h"
 #include "platform/consolelog/ConsoleLog.h"
 
 #include "kernel/Tessivar.h"
@@ -113,7 +113,7 @@ void notifyScriptTelemetryListeners(int32_t run, const char* name, const Telemet
 void notifyScriptUnitTestException(const std::string& text)
 {
     lua_State* L = notificationState;
-    if (!L || !isUnitTestEnvironment() || !lua_checkstack(L, notificationStackSlots))
+    if (!L || !pelisca::isUnitTestEnvironment() || !lua_checkstack(L, notificationStackSlots))
         return;
     StackTop top(L);
     lua_pushlstring(L, text.data(), text.size());

@@ -2,8 +2,8 @@
 #include "telemetry/queries/ScriptPumpHandlers.h"
 
 #include "telemetry/queries/ScriptNotifications.h"
-#include "telemetry/queries/ShellRoutines.h"
 
+#include "app/host/ErrorReports.h"
 #include "panels/ProgressMonitors.h"
 
 #include "platform/unicode/Utf16.h"
@@ -28,12 +28,12 @@ std::string ScriptPumpHandlers::requestClientConfigFromScript()
 
 void ScriptPumpHandlers::showSeriousErrorDialog()
 {
-    ShowSeriousErrorDialog();
+    pelisca::ShowSeriousErrorDialog();
 }
 
 void ScriptPumpHandlers::reportLocalizedError(const std::string& text)
 {
-    ReportLocalizedError(text);
+    pelisca::ReportLocalizedError(text);
 }
 
 void ScriptPumpHandlers::notifyScriptUnitTestException(const std::string& text)

@@ -14,8 +14,9 @@
 #include "telemetry/queries/ScriptNotifications.h"
 #include "telemetry/queries/ScriptPumpHandlers.h"
 #include "telemetry/queries/ScriptValues.h"
-#include "telemetry/queries/ShellRoutines.h"
 #include "telemetry/queries/TelemetryFileFunctions.h"
+
+#include "app/host/Logging.h"
 
 #include "kernel/Tessivar.h"
 
@@ -107,7 +108,7 @@ const luaL_Reg functions[] = {
     {"startListening", startListening},
     {"stopListening", noArguments<stopTelemetryListener>},
     {"triggerExceptionTest", doNothing},
-    {"dumpLuaMallocs", noArguments<DumpLuaMallocs>},
+    {"dumpLuaMallocs", noArguments<pelisca::DumpLuaMallocs>},
     {"addMetaData", addMetaData},
     {"openWebkit", openWebkit},
     {"crash1", doNothing},

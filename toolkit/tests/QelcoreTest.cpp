@@ -1,10 +1,16 @@
-// The core library: conversions, case changes, placeholders, numbers, the framework's error and counted objects.
+// The core library: conversions, case changes, placeholders, numbers, the framework's error, the error manager and
+// counted objects.
+#include "toolkit/tests/ToolkitTestSupport.h"
+
 #include "toolkit/qelcore/config/Error.h"
+#include "toolkit/qelcore/config/ErrorManager.h"
 #include "toolkit/qelcore/utility/RefCountedObject.h"
 #include "toolkit/qelcore/utility/Strings.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -53,6 +59,52 @@ TEST(Qelcore, ThrowErrorRaisesTheKeysTextWithReplacements)
     }
     EXPECT_THROW(qelcore::config::ThrowError(2, "$$$/x=File @0 is gone", 1, 2, false, std::u16string(u"a.kvl")),
                  qelcore::config::Error);
+}
+
+// Records what reaches it and raises a text of its own.
+class RecordingErrorManager : public qelcore::config::ErrorManager {
+public:
+    explicit RecordingErrorManager(std::vector<std::string>& seen) : seen_(seen) {}
+
+    int32_t RunGuarded(GuardedTask task, void* first, void* second) override
+    {
+        seen_.push_back("guarded");
+        return ErrorManager::RunGuarded(std::move(task), first, second) + 10;
+    }
+    void ThrowError(int32_t code, const std::string& key, int32_t, int32_t, bool show,
+                    const std::vector<std::u16string>& replacements) override
+    {
+        seen_.push_back(key + " " + std::to_string(code) + (show ? " shown " : " hidden ") +
+                        std::to_string(replacements.size()));
+        throw std::runtime_error("recorded");
+    }
+
+private:
+    std::vector<std::string>& seen_;
+};
+
+TEST(Qelcore, ErrorsAndGuardedWorkGoThroughTheInstalledErrorManager)
+{
+    using qelcore::config::ErrorManager;
+    std::vector<std::string> seen;
+    ErrorManager::Install(std::make_unique<RecordingErrorManager>(seen));
+    EXPECT_THROW(qelcore::config::ThrowError(3, "$$$/k=t @0", 1, 2, false, std::u16string(u"a")), std::runtime_error);
+    EXPECT_EQ(qelcore::config::RunGuarded([] {}), 10);
+    ErrorManager::Install(nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"$$$/k=t @0 3 hidden 1", "guarded"}));
+
+    // the base: a failing task is logged with the stack and gives 1; the task is released either way
+    const toolkit_tests::CapturedLog log;
+    const auto held = std::make_shared<int>(0);
+    EXPECT_EQ(ErrorManager::Get()->RunGuarded([held](void*, void*) -> int32_t { throw std::logic_error("task failed"); },
+                                              nullptr, nullptr),
+              1);
+    EXPECT_EQ(ErrorManager::Get()->RunGuarded([held](void*, void* second) { return int32_t(*static_cast<int*>(second)); },
+                                              nullptr, held.get()), 0);
+    EXPECT_EQ(ErrorManager::Get()->RunGuarded(nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(held.use_count(), 1);
+    EXPECT_EQ(log.Count("task failed\r\n\r\n    "), 1u);
+    EXPECT_EQ(log.Count("bad_function_call"), 1u);
 }
 
 TEST(Qelcore, TextStreamBuildsUtf16)

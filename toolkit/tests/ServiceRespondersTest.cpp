@@ -1,10 +1,14 @@
-// Type names of custom clipboard data, and popup menus and alerts answered by the responder.
+// Type names of custom clipboard data, and popup menus, alerts and error reports answered by the responder.
 #include "toolkit/kirn/uisupport/Alert.h"
+#include "toolkit/kirn/uisupport/ErrorReporting.h"
 #include "toolkit/qelui/datatransfer/DataTransfer.h"
 #include "toolkit/qelui/dialogs/DialogResponder.h"
 #include "toolkit/qelui/utility/OSMenu.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
 
 namespace toolkit_tests {
 namespace {
@@ -61,6 +65,49 @@ TEST(ServiceResponders, AnAlertClosedWithoutAButtonAnswersItsLastButton)
     for (const auto& [type, response] : cases)
         EXPECT_EQ(Alert::Show(type, Alert::kIconNone, u"Title", u"Message"), response) << type;
     SetDialogResponder({});
+}
+
+TEST(ServiceResponders, AnErrorReportIsAStopAlertAndSaysSoWhileItShows)
+{
+    using kirn::uisupport::Alert;
+    std::vector<DialogRequest> requests;
+    bool showing = false;
+    SetDialogResponder([&](const DialogRequest& request) {
+        requests.push_back(request);
+        showing = kirn::uisupport::ExecutingDeferredReportError();
+        return DialogAnswer();
+    });
+    kirn::uisupport::ReportError(u"Oops!\n");
+    kirn::uisupport::ReportError(u"");
+    SetDialogResponder({});
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, DialogKind::Alert);
+    EXPECT_EQ(requests[0].alertType, Alert::kTypeOk);
+    EXPECT_EQ(requests[0].alertIcon, Alert::kIconStop);
+    EXPECT_EQ(requests[0].message, u"Oops!\n");
+    EXPECT_TRUE(showing);
+    EXPECT_FALSE(kirn::uisupport::ExecutingDeferredReportError());
+}
+
+TEST(ServiceResponders, ErrorInterpretersAreAskedInTurnUntilOneKnowsTheException)
+{
+    using kirn::uisupport::InterpretError;
+    std::u16string text = u"untouched";
+    EXPECT_FALSE(InterpretError(std::runtime_error("plain"), text));
+    kirn::uisupport::RegisterErrorInterpreter([](const std::exception& error, std::u16string& out) {
+        if (!dynamic_cast<const std::logic_error*>(&error))
+            return false;
+        out = u"logic";
+        return true;
+    });
+    kirn::uisupport::RegisterErrorInterpreter([](const std::exception&, std::u16string& out) {
+        out = u"anything";
+        return true;
+    });
+    EXPECT_TRUE(InterpretError(std::invalid_argument("x"), text));
+    EXPECT_EQ(text, u"logic");
+    EXPECT_TRUE(InterpretError(std::runtime_error("y"), text));
+    EXPECT_EQ(text, u"anything");
 }
 
 }

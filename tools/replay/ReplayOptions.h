@@ -2,6 +2,7 @@
 #pragma once
 
 #include "quelt3d/ReplayContext.h"
+#include "tools/replay/EngineOptions.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,10 @@ struct ReplayOptions {
     std::uint64_t lastCommand = 0;  // replay commands 1 to this one
     std::string lastCommandText;    // as given, which may be past what 64 bits hold
     std::string picture;
+    EngineOptions engine;
+    std::optional<std::uint64_t> standbyUntil;  // decode in 3D standby until this frame starts
+    std::optional<std::uint64_t> frame;         // replay up to this frame's last present instead of a command
+    bool softwareStage = false;
 };
 
 extern const char* const kUsage;

@@ -1,10 +1,15 @@
 // telemetry-script: runs a script against a loaded capture, with the script libraries opened as the program opens them.
-//   telemetry-script [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...
+//   telemetry-script [--host] [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...
+// --host gives the program's host services: its error hooks and manager, its reports (as log lines) and its
+// General library, with the demangler running while the script runs.
 // --app first runs the bootstrap stand-in: the program's managers, with the loaded runs added to them.
 // Exit status: 0 when the script ends (os.exit(n) gives n); 1 on bad usage or a CAPTURE or SCRIPT
 // that cannot be opened; 2 when loading CAPTURE made no run; 3 on a script error.
 #include "tools/script/DriverLibrary.h"
 #include "tools/script/GeneralStandIn.h"
+#include "tools/script/HostServices.h"
+#include "tools/script/ImageStandIn.h"
+#include "tools/script/MainThreadQueue.h"
 #include "tools/script/ResourceLoaderStandIn.h"
 
 #include "telemetry/capture/MainThreadPump.h"
@@ -13,8 +18,8 @@
 #include "telemetry/queries/QueryTrees.h"
 #include "telemetry/queries/TelemetryModule.h"
 #include "telemetry/queries/TelemetryRunGlue.h"
-
-#include "platform/executor/ManualExecutor.h"
+#include "telemetry/threed/ReplayEngine.h"
+#include "telemetry/threed/ReplayEngineLibrary.h"
 
 #include "kernel/Tessivar.h"
 
@@ -30,11 +35,12 @@
 
 namespace {
 
-const char* const usage = "usage: telemetry-script [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...";
+const char* const usage = "usage: telemetry-script [--host] [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...";
 
 enum Status { ended = 0, unusable = 1, noRun = 2, scriptFailed = 3 };
 
 struct Invocation {
+    bool host = false;
     bool app = false;
     std::optional<std::string> capture;
     std::string script;
@@ -44,10 +50,12 @@ struct Invocation {
 std::optional<Invocation> parse(int argc, char** argv)
 {
     Invocation invocation;
-    if (argc > 1 && std::strcmp(argv[1], "--app") == 0) {
-        invocation.app = true;
-        --argc;
-        ++argv;
+    for (auto [option, set] : {std::pair{"--host", &invocation.host}, std::pair{"--app", &invocation.app}}) {
+        if (argc > 1 && std::strcmp(argv[1], option) == 0) {
+            *set = true;
+            --argc;
+            ++argv;
+        }
     }
     if (argc < 3)
         return std::nullopt;
@@ -97,16 +105,20 @@ void setModulePaths(lua_State* L)
 }
 
 // The libraries in the order the program's start-up registers them.
-bool openLibraries(lua_State* L, platform::ManualExecutor& executor)
+bool openLibraries(lua_State* L, const std::shared_ptr<tools::MainThreadQueue>& mainThread, bool host)
 {
     setModulePaths(L);
-    tools::openGeneralStandIn(L);
+    if (host)
+        tools::openHostGeneral(L, mainThread);
+    else
+        tools::openGeneralStandIn(L);
     telemetry::openTelemetryModule(L);
     telemetry::openTelemetryRunLibrary(L);
     telemetry::registerQueryTreeType(L);
     lua_pop(L, 1);
     telemetry::setFriendlyNameScriptState(L);
-    return tools::openDriverLibrary(L, executor, TELEMETRY_SCRIPT_DRIVER);
+    telemetry::registerQuelt3DReplayEngine(L, tools::pushImageStandIn);
+    return tools::openDriverLibrary(L, *mainThread, TELEMETRY_SCRIPT_DRIVER);
 }
 
 // RUNS, the ids of the runs made (the loaders' -1 entries left out), RUN and METADATA.
@@ -134,7 +146,7 @@ int setLoadedRuns(lua_State* L)
     return runs;
 }
 
-int loadCapture(lua_State* L, const std::string& capture, platform::ManualExecutor& executor)
+int loadCapture(lua_State* L, const std::string& capture, tools::MainThreadQueue& mainThread)
 {
     lua_getglobal(L, "Telemetry");
     lua_getfield(L, -1, "openTelemetryFile");
@@ -142,7 +154,7 @@ int loadCapture(lua_State* L, const std::string& capture, platform::ManualExecut
     lua_pushstring(L, capture.c_str());
     if (lua_pcall(L, 1, 2, 0) != 0)
         return complainAbout(L, scriptFailed);
-    tools::drainPump(executor);
+    tools::drainPump(mainThread);
     if (setLoadedRuns(L) == 0) {
         const std::string events = tools::eventsWithoutRun(L);
         return complain(capture + " made no run (" + (events.empty() ? "no event" : events) + ")", noRun);
@@ -168,9 +180,9 @@ int pushArguments(lua_State* L, const Invocation& invocation)
     return count;
 }
 
-int run(lua_State* L, const Invocation& invocation, platform::ManualExecutor& executor)
+int run(lua_State* L, const Invocation& invocation, const std::shared_ptr<tools::MainThreadQueue>& mainThread)
 {
-    if (!openLibraries(L, executor))
+    if (!openLibraries(L, mainThread, invocation.host))
         return complainAbout(L, unusable);
     if (invocation.app && luaL_dofile(L, TELEMETRY_SCRIPT_BOOTSTRAP) != 0)
         return complainAbout(L, unusable);
@@ -183,9 +195,10 @@ int run(lua_State* L, const Invocation& invocation, platform::ManualExecutor& ex
         return complainAbout(L, scriptFailed);
     }
     if (invocation.capture)
-        if (const int status = loadCapture(L, *invocation.capture, executor))
+        if (const int status = loadCapture(L, *invocation.capture, *mainThread))
             return status;
     const int count = pushArguments(L, invocation);
+    const tools::DemanglerRun demangler(invocation.host);
     if (lua_pcall(L, count, 0, 0) != 0)
         return complainAbout(L, scriptFailed);
     return ended;
@@ -194,6 +207,8 @@ int run(lua_State* L, const Invocation& invocation, platform::ManualExecutor& ex
 int runInUniverse(const Invocation& invocation)
 {
     KrInit();
+    if (invocation.host)
+        tools::installHostErrorHandling();
     ZtLuaUniverse* universe = ZtLuaUniverse_open(nullptr, "Main Universe");
     lua_State* L = universe ? ZtLuaState_open(universe) : nullptr;
     if (!L) {
@@ -201,11 +216,12 @@ int runInUniverse(const Invocation& invocation)
             ZtLuaUniverse_close(universe);
         return complain("the scripting kernel did not start", unusable);
     }
-    const auto executor = std::make_shared<platform::ManualExecutor>();
-    telemetry::installMainThreadExecutor(executor);
-    const int status = run(L, invocation, *executor);
+    const auto mainThread = std::make_shared<tools::MainThreadQueue>();
+    telemetry::installMainThreadExecutor(mainThread);
+    const int status = run(L, invocation, mainThread);
     telemetry::clearFriendlyNameScriptState();
     telemetry::closeTelemetryModule();
+    telemetry::shutdownReplayThreads();
     telemetry::shutdownCaptureSources();
     ZtLuaState_close(L);
     ZtLuaUniverse_close(universe);

@@ -10,6 +10,18 @@
 #include <thread>
 #include <vector>
 
+// Outside the anonymous namespace: only exported functions are named.
+namespace named_frames {
+
+__attribute__((noinline)) std::string stackTextFromNamedFrame()
+{
+    std::string text = platform::GetNativeStackText("Heading");
+    asm volatile("" ::: "memory");  // keeps the call from becoming a tail call
+    return text;
+}
+
+}
+
 namespace {
 
 class ConsoleLogFile : public testing::Test {
@@ -56,6 +68,25 @@ TEST_F(ConsoleLogFile, ConcurrentWritersNeverInterleaveWithinAnEntry)
     for (int i = 0; i < 400; ++i)
         expected += entry + "\r\n";
     EXPECT_EQ(contents(), expected);
+}
+
+TEST(NativeStackText, HeadingThenOneIndentedLinePerFrameNamingTheFunctions)
+{
+    const std::string text = named_frames::stackTextFromNamedFrame();
+    ASSERT_EQ(text.rfind("Heading\r\n", 0), 0u);
+    std::istringstream lines(text.substr(std::string("Heading\r\n").size()));
+    std::vector<std::string> frames;
+    for (std::string line; std::getline(lines, line);)
+        frames.push_back(line);
+    ASSERT_GE(frames.size(), 2u);
+    for (const std::string& frame : frames) {
+        EXPECT_EQ(frame.rfind("    ", 0), 0u) << frame;
+        EXPECT_EQ(frame.back(), '\r') << frame;
+    }
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_NE(frames[0].find("named_frames::stackTextFromNamedFrame"), std::string::npos) << frames[0];
+    EXPECT_NE(frames[0].find("+0x"), std::string::npos) << frames[0];
+    EXPECT_NE(frames[0].find(" (platform_tests)\r"), std::string::npos) << frames[0];
 }
 
 TEST_F(ConsoleLogFile, ExceptionIsLoggedWithItsTextThenTheStack)

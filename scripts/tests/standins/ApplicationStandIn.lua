@@ -2,11 +2,11 @@
 -- the PeliscaApp skeleton, to which tests and telemetry-script --app add the managers.
 require "util.InheritanceUtils"
 
-function General.getNumberSeparators()
-  return {decimalSeparator = ".", thousandSeparator = ","}
+if not General.getNumberSeparators then
+  function General.getNumberSeparators()
+    return {decimalSeparator = ".", thousandSeparator = ","}
+  end
 end
-
-Quelt3DReplayEngine = {kShaderType_Vertex = 0, kShaderType_Fragment = 1, kShaderType_Link = 2}
 
 PeliscaApp = {localizer = require("util.Localizer"):new(), idleListeners = {}}
 PeliscaApp.preferences = require("configuration.OptimizePreferences"):new()

@@ -9,8 +9,10 @@
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 #include "telemetry/queries/QuerySamplesLogging.h"
 #include "telemetry/queries/ScriptNotifications.h"
-#include "telemetry/queries/ShellRoutines.h"
 #include "telemetry/queries/tests/support/ScriptLibraries.h"
+
+#include "app/host/TestEnvironment.h"
+#include "app/host/tests/RecordedReports.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@ namespace telemetry::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using pelisca::testing::RecordedReports;
 
 const std::string traceEvents = R"({"traceEvents":[{"pid":7,"tid":1,"ts":600,"ph":"B","name":"RunTask"},)"
                                 R"({"pid":7,"tid":1,"ts":900,"ph":"E"}]})";
@@ -150,6 +153,7 @@ TEST_F(TelemetryLibrary, AFailingNotificationIsLoggedAndThePumpGoesOn)
 {
     const uint32_t id = addRun([](TelemetryDataBaseBuilder&, TelemetryDataBase&) {});
     const CapturedConsoleLog log;
+    const RecordedReports reports;
     expectResults("FeedHandler.notifyNewRun = nil", {});
     postNewRun(int32_t(id));
     postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
@@ -159,25 +163,20 @@ TEST_F(TelemetryLibrary, AFailingNotificationIsLoggedAndThePumpGoesOn)
                   "return #Recorded.events, a.run, a.name, b.run, b.name, b.value",
                   {"2", "4294967295", "memoryLimitReached_OpenRefused", idText(id), "socketNotAvailable", "7934"});
     EXPECT_THAT(log.text(), HasSubstr("FeedHandler.notifyNewRun: attempt to call a nil value\r\n"));
-    EXPECT_EQ(seriousErrorReports(), 0u);
+    EXPECT_TRUE(reports.texts.empty());
 }
 
-TEST_F(TelemetryLibrary, ErrorReportsAreCountedLogLinesAndTheSeriousOneIsLoggedOnce)
+TEST_F(TelemetryLibrary, PostedErrorsAreReportedLocalisedAndTheSeriousOneOncePerRun)
 {
-    const CapturedConsoleLog log;
-    const uint32_t serious = seriousErrorReports(), localized = localizedErrorReports();
+    const RecordedReports reports;
     postErrorText(-1, "$$$/tavrel/app/Save/Failed=The file could not be saved.");
     postSeriousError(-1);
     postSeriousError(-1);
     drainMainThreadPump();
-    EXPECT_EQ(localizedErrorReports(), localized + 1);
-    EXPECT_EQ(seriousErrorReports(), serious + 2);
-    EXPECT_THAT(log.text(), HasSubstr("The file could not be saved.\r\n"));
-    const std::string text = log.text(), line = "A serious error occurred; the application may be unstable.";
-    size_t logged = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-        ++logged;
-    EXPECT_EQ(logged, serious == 0 ? 1u : 0u) << "logged once per process";
+    ASSERT_GE(reports.texts.size(), 1u);
+    EXPECT_EQ(reports.texts[0], u"The file could not be saved.");
+    ASSERT_EQ(reports.texts.size(), 2u) << "the serious error once";
+    EXPECT_EQ(reports.texts[1], pelisca::testing::seriousReport);
 }
 
 TEST_F(TelemetryLibrary, TestExceptionsReachTheScriptsInTheUnitTestEnvironmentOnly)
@@ -186,10 +185,10 @@ TEST_F(TelemetryLibrary, TestExceptionsReachTheScriptsInTheUnitTestEnvironmentOn
                   "function Unittests_handleException(text) table.insert(Recorded.exceptions, text) end", {});
     postTestException("outside");
     drainMainThreadPump();
-    setUnitTestEnvironment(true);
+    pelisca::setUnitTestEnvironment(true);
     postTestException("inside");
     drainMainThreadPump();
-    setUnitTestEnvironment(false);
+    pelisca::setUnitTestEnvironment(false);
     expectResults("return #Recorded.exceptions, Recorded.exceptions[1]", {"1", "inside"});
 }
 

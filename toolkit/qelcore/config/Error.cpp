@@ -1,7 +1,7 @@
-// Raising the framework's error.
+// Raising the framework's error through the installed error manager.
 #include "toolkit/qelcore/config/Error.h"
 
-#include "toolkit/qelcore/config/Localizer.h"
+#include "toolkit/qelcore/config/ErrorManager.h"
 #include "toolkit/qelcore/utility/Strings.h"
 
 namespace qelcore::config {
@@ -22,8 +22,7 @@ void ThrowError(int32_t level, const std::string& key, int32_t major, int32_t mi
             break;
         replacements.push_back(r->value);
     }
-    throw Error(level, key, major, minor, show,
-                utility::ReplaceInString(Localizer::Get()->GetLocalizedString(key), replacements));
+    ErrorManager::Get()->ThrowError(level, key, major, minor, show, replacements);
 }
 
 }

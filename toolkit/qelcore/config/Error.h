@@ -38,6 +38,7 @@ private:
     std::u16string text_;
 };
 
+// Raised through the installed error manager.
 [[noreturn]] void ThrowError(int32_t level, const std::string& key, int32_t major, int32_t minor, bool show,
                              const ReplacementValue& r0 = {}, const ReplacementValue& r1 = {},
                              const ReplacementValue& r2 = {}, const ReplacementValue& r3 = {});

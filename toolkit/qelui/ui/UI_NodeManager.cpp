@@ -50,14 +50,10 @@ utility::VellamImageResourceCache* UI_NodeManager::GetVellamImageResourceCache()
 
 void UI_NodeManager::ReportException(const std::exception* error)
 {
-    qelcore::utility::LogExceptionWithStack(error);
-    if (reportHook_) {
-        try {
-            reportHook_(error);
-        } catch (...) {
-            qelcore::utility::WriteConsoleLogLine("The error report hook failed");
-        }
-    }
+    if (const std::exception_ptr current = std::current_exception())
+        qelcore::config::RunGuarded([&current] { std::rethrow_exception(current); });
+    else
+        qelcore::utility::LogExceptionWithStack(error);
 }
 
 // Timers.

@@ -2,6 +2,7 @@
 // the draw supplier, resources, the key router and the error report of every entry from the event loop.
 #pragma once
 
+#include "toolkit/qelcore/config/ErrorManager.h"
 #include "toolkit/qelui/ui/EventCapture.h"
 #include "toolkit/qelui/ui/UI_Node.h"
 
@@ -71,21 +72,15 @@ public:
     utility::ResourceManager* GetResourceManager();
     utility::VellamImageResourceCache* GetVellamImageResourceCache();
 
-    // Errors that reach the event loop are logged with the stack, then handed to the hook.
-    void SetExceptionReportHook(std::function<void(const std::exception* error)> hook) { reportHook_ = std::move(hook); }
-    void ReportException(const std::exception* error);
-    // Runs the function; an exception is reported and stops there.
+    // Runs the function through the installed error manager, which reports what escapes it.
     template <typename Function>
     void Guard(Function&& function) noexcept
     {
-        try {
-            function();
-        } catch (const std::exception& error) {
-            ReportException(&error);
-        } catch (...) {
-            ReportException(nullptr);
-        }
+        qelcore::config::RunGuarded([&function] { function(); });
     }
+    // Reports the exception being handled (inside a catch block) as Guard does; `error` is logged
+    // when there is none.
+    void ReportException(const std::exception* error);
 
     // Called with every node as it goes away, for services that keep something per node.
     void AddNodeDestroyedHook(std::function<void(UI_Node*)> hook) { destroyedHooks_.push_back(std::move(hook)); }
@@ -131,7 +126,6 @@ private:
     UI_Node* grab_ = nullptr;
     UI_Node* mouseOver_ = nullptr;
     std::function<bool(const KeyboardEvent&)> keyRouter_;
-    std::function<void(const std::exception*)> reportHook_;
     std::vector<std::function<void(UI_Node*)>> destroyedHooks_;
     std::unique_ptr<vellam::SupplierInterface> supplier_;
     std::unique_ptr<utility::ResourceManager> resources_;

@@ -3,6 +3,7 @@
 #include "telemetry/capture/TelemetryFileMetaData.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
+#include "tools/tests/script/ScriptFiles.h"
 
 #include <boost/process.hpp>
 
@@ -22,23 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-fs::path temporary(const std::string& name)
-{
-    return fs::path(std::getenv("TMPDIR")) / name;
-}
-
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 template <typename Bytes>
 std::string write(const std::string& name, const Bytes& bytes)
@@ -91,7 +75,7 @@ TEST(TelemetryScript, ExitStatuses)
     } cases[] = {
         {"ends", {capture, ends, "a", "b"}, 0, "ran\t2\ta\tb\n", ""},
         {"exits", {"--no-capture", script("exit.lua", "os.exit(5)")}, 5, "", ""},
-        {"no arguments", {}, 1, "", "usage: telemetry-script [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...\n"},
+        {"no arguments", {}, 1, "", "usage: telemetry-script [--host] [--app] (CAPTURE | --no-capture) SCRIPT.lua [ARG]...\n"},
         {"--app without a script", {"--app", "--no-capture"}, 1, "", "usage: "},
         {"no script", {"--no-capture"}, 1, "", "usage: "},
         {"an option it does not know", {"--other", ends}, 1, "", "usage: "},
@@ -190,6 +174,21 @@ TEST(TelemetryScript, ModulesComeOnlyFromTheRepositorysScripts)
                                       folder);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "false\ttrue\ttrue\n" PROFILER_SCRIPTS "/?.lua\n" PROFILER_SCRIPTS "/tests/standins/?.lua\n");
+}
+
+TEST(TelemetryScript, DriverRunServesMainThreadWorkUntilQuitOrTime)
+{
+    const Outcome outcome = runScript({"--no-capture", script("run.lua", R"(
+        local start = Driver.now()
+        print(Driver.run(0.2), Driver.now() - start >= 0.2)
+        Driver.quit()
+        print(Driver.run())
+        FeedHandler.notifyNewRun = function(id) print("new run", id) Driver.quit() end
+        Telemetry.openTelemetryFile(arg[1])
+        print(Driver.run(60), Driver.run(0)))"),
+                                       write("served.bin", metricsStream())});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "false\ttrue\ntrue\nnew run\t0\ntrue\tfalse\n");
 }
 
 // A process of its own: the end time parseMetric keeps starts at 0.
