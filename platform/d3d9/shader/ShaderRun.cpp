@@ -105,8 +105,10 @@ private:
     // An instruction bound to the registers it reads and writes: the rows of its sources' swizzled components
     // and the sign each is read with, the rows it writes (null where masked). Instructions without such a form
     // (relative reads, predication, texld and the rest) run through execute.
+    struct Step;
+    using StepRun = void (*)(Machine& machine, const Step& step);
     struct Step {
-        void (*run)(Machine& machine, const Step& step);
+        StepRun run;
         const Instruction* instruction;
         const float* sources[3][4];
         __m128 signs[3];
@@ -116,6 +118,7 @@ private:
 
     void bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs);
     Step bound(const Instruction& instruction);
+    static StepRun stepRunFor(Opcode opcode);
     static void executeStep(Machine& machine, const Step& step) { machine.execute(*step.instruction); }
     template <class Operation>
     static void componentwiseStep(Machine& machine, const Step& step);
@@ -479,46 +482,52 @@ void Machine::bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs
         steps_.push_back(bound(instruction));
 }
 
+// The form across the lanes of the instructions that have one, or null.
+Machine::StepRun Machine::stepRunFor(Opcode opcode)
+{
+    switch (opcode) {
+    case Opcode::Mov: return componentwiseStep<MovOp>;
+    case Opcode::Add: return componentwiseStep<AddOp>;
+    case Opcode::Mul: return componentwiseStep<MulOp>;
+    case Opcode::Mad: return componentwiseStep<MadOp>;
+    case Opcode::Min: return componentwiseStep<MinOp>;
+    case Opcode::Max: return componentwiseStep<MaxOp>;
+    case Opcode::Abs: return componentwiseStep<AbsOp>;
+    case Opcode::Sge: return componentwiseStep<SgeOp>;
+    case Opcode::Slt: return componentwiseStep<SltOp>;
+    case Opcode::Cmp: return componentwiseStep<CmpOp>;
+    case Opcode::Dp3: return dotStep<3>;
+    case Opcode::Dp4: return dotStep<4>;
+    default: return nullptr;
+    }
+}
+
 Machine::Step Machine::bound(const Instruction& instruction)
 {
     Step step{};
     step.run = executeStep;
     step.instruction = &instruction;
-    if (instruction.predication != Predication::None)
+    const StepRun run = stepRunFor(instruction.opcode);
+    if (!run || instruction.predication != Predication::None || !writable_[unsigned(instruction.destination.file)])
         return step;
     for (unsigned i = 0; i < instruction.sourceCount; ++i) {
         const Source& source = instruction.sources[i];
         if (source.relative || source.file > OperandFile::Constant ||
             (source.modifier != SourceModifier::None && source.modifier != SourceModifier::Negate))
             return step;
+    }
+    for (unsigned i = 0; i < 3; ++i) {
+        const Source& source = instruction.sources[i < instruction.sourceCount ? i : 0];
         const LaneRegister& lanes = readable_[unsigned(source.file)][source.index];
         for (unsigned k = 0; k < 4; ++k)
             step.sources[i][k] = lanes.value[source.swizzle[k]];
         step.signs[i] = _mm_set1_ps(source.modifier == SourceModifier::Negate ? -0.0f : 0.0f);
     }
-    for (unsigned i = instruction.sourceCount; i < 3; ++i) {
-        std::memcpy(step.sources[i], step.sources[0], sizeof step.sources[i]);
-        step.signs[i] = step.signs[0];
-    }
     LaneRegister& target = destination(instruction.destination);
     for (unsigned k = 0; k < 4; ++k)
         step.destination[k] = instruction.destination.mask >> k & 1 ? target.value[k] : nullptr;
     step.saturate = instruction.destination.saturate;
-    switch (instruction.opcode) {
-    case Opcode::Mov: step.run = componentwiseStep<MovOp>; break;
-    case Opcode::Add: step.run = componentwiseStep<AddOp>; break;
-    case Opcode::Mul: step.run = componentwiseStep<MulOp>; break;
-    case Opcode::Mad: step.run = componentwiseStep<MadOp>; break;
-    case Opcode::Min: step.run = componentwiseStep<MinOp>; break;
-    case Opcode::Max: step.run = componentwiseStep<MaxOp>; break;
-    case Opcode::Abs: step.run = componentwiseStep<AbsOp>; break;
-    case Opcode::Sge: step.run = componentwiseStep<SgeOp>; break;
-    case Opcode::Slt: step.run = componentwiseStep<SltOp>; break;
-    case Opcode::Cmp: step.run = componentwiseStep<CmpOp>; break;
-    case Opcode::Dp3: step.run = dotStep<3>; break;
-    case Opcode::Dp4: step.run = dotStep<4>; break;
-    default: break;
-    }
+    step.run = run;
     return step;
 }
 
