@@ -27,8 +27,9 @@ struct AxisFootprints {
     const __m128 texels = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(coordinates), _mm_set1_ps(float(size))),
                                      _mm_set1_ps(0.5f));
     AxisFootprints out;
-    out.weight = _mm_sub_ps(texels, floor4(texels));
-    const __m128i first = floorToInt4(texels);
+    const __m128 floored = floor4(texels);
+    out.weight = _mm_sub_ps(texels, floored);
+    const __m128i first = flooredToInt4(texels, floored);
     const int side = int(size);
     if (mode == D3DTADDRESS_WRAP && (side & (side - 1)) == 0) {
         const __m128i mask = _mm_set1_epi32(side - 1);
