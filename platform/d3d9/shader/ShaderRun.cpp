@@ -118,12 +118,15 @@ private:
 
     void bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs);
     Step bound(const Instruction& instruction);
+    template <bool negated>
     static StepRun stepRunFor(Opcode opcode);
     static void executeStep(Machine& machine, const Step& step) { machine.execute(*step.instruction); }
-    template <class Operation>
+    template <class Operation, bool negated>
     static void componentwiseStep(Machine& machine, const Step& step);
-    template <unsigned components>
+    template <unsigned components, bool negated>
     static void dotStep(Machine& machine, const Step& step);
+    template <bool negated>
+    static __m128 source(const Step& step, unsigned i, unsigned k);
     static void store(const Step& step, const Rows& result);
 
     void spreadConstants();
@@ -482,22 +485,23 @@ void Machine::bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs
         steps_.push_back(bound(instruction));
 }
 
-// The form across the lanes of the instructions that have one, or null.
+// The form across the lanes of the instructions that have one, or null; `negated` when a source is read negated.
+template <bool negated>
 Machine::StepRun Machine::stepRunFor(Opcode opcode)
 {
     switch (opcode) {
-    case Opcode::Mov: return componentwiseStep<MovOp>;
-    case Opcode::Add: return componentwiseStep<AddOp>;
-    case Opcode::Mul: return componentwiseStep<MulOp>;
-    case Opcode::Mad: return componentwiseStep<MadOp>;
-    case Opcode::Min: return componentwiseStep<MinOp>;
-    case Opcode::Max: return componentwiseStep<MaxOp>;
-    case Opcode::Abs: return componentwiseStep<AbsOp>;
-    case Opcode::Sge: return componentwiseStep<SgeOp>;
-    case Opcode::Slt: return componentwiseStep<SltOp>;
-    case Opcode::Cmp: return componentwiseStep<CmpOp>;
-    case Opcode::Dp3: return dotStep<3>;
-    case Opcode::Dp4: return dotStep<4>;
+    case Opcode::Mov: return componentwiseStep<MovOp, negated>;
+    case Opcode::Add: return componentwiseStep<AddOp, negated>;
+    case Opcode::Mul: return componentwiseStep<MulOp, negated>;
+    case Opcode::Mad: return componentwiseStep<MadOp, negated>;
+    case Opcode::Min: return componentwiseStep<MinOp, negated>;
+    case Opcode::Max: return componentwiseStep<MaxOp, negated>;
+    case Opcode::Abs: return componentwiseStep<AbsOp, negated>;
+    case Opcode::Sge: return componentwiseStep<SgeOp, negated>;
+    case Opcode::Slt: return componentwiseStep<SltOp, negated>;
+    case Opcode::Cmp: return componentwiseStep<CmpOp, negated>;
+    case Opcode::Dp3: return dotStep<3, negated>;
+    case Opcode::Dp4: return dotStep<4, negated>;
     default: return nullptr;
     }
 }
@@ -507,15 +511,17 @@ Machine::Step Machine::bound(const Instruction& instruction)
     Step step{};
     step.run = executeStep;
     step.instruction = &instruction;
-    const StepRun run = stepRunFor(instruction.opcode);
-    if (!run || instruction.predication != Predication::None || !writable_[unsigned(instruction.destination.file)])
-        return step;
+    bool negated = false;
     for (unsigned i = 0; i < instruction.sourceCount; ++i) {
         const Source& source = instruction.sources[i];
         if (source.relative || source.file > OperandFile::Constant ||
             (source.modifier != SourceModifier::None && source.modifier != SourceModifier::Negate))
             return step;
+        negated = negated || source.modifier == SourceModifier::Negate;
     }
+    const StepRun form = negated ? stepRunFor<true>(instruction.opcode) : stepRunFor<false>(instruction.opcode);
+    if (!form || instruction.predication != Predication::None || !writable_[unsigned(instruction.destination.file)])
+        return step;
     for (unsigned i = 0; i < 3; ++i) {
         const Source& source = instruction.sources[i < instruction.sourceCount ? i : 0];
         const LaneRegister& lanes = readable_[unsigned(source.file)][source.index];
@@ -527,7 +533,7 @@ Machine::Step Machine::bound(const Instruction& instruction)
     for (unsigned k = 0; k < 4; ++k)
         step.destination[k] = instruction.destination.mask >> k & 1 ? target.value[k] : nullptr;
     step.saturate = instruction.destination.saturate;
-    step.run = run;
+    step.run = form;
     return step;
 }
 
@@ -546,25 +552,30 @@ Machine::Step Machine::bound(const Instruction& instruction)
     }
 }
 
-template <class Operation>
+// Component k of source i; its sign flipped where the source is read negated, when any source is.
+template <bool negated>
+[[gnu::always_inline]] inline __m128 Machine::source(const Step& step, unsigned i, unsigned k)
+{
+    const __m128 value = _mm_load_ps(step.sources[i][k]);
+    return negated ? _mm_xor_ps(value, step.signs[i]) : value;
+}
+
+template <class Operation, bool negated>
 void Machine::componentwiseStep(Machine&, const Step& step)
 {
     Rows result;
     for (unsigned k = 0; k < 4; ++k)
-        result.k[k] = Operation::apply(_mm_xor_ps(_mm_load_ps(step.sources[0][k]), step.signs[0]),
-                                       _mm_xor_ps(_mm_load_ps(step.sources[1][k]), step.signs[1]),
-                                       _mm_xor_ps(_mm_load_ps(step.sources[2][k]), step.signs[2]));
+        result.k[k] = Operation::apply(source<negated>(step, 0, k), source<negated>(step, 1, k),
+                                       source<negated>(step, 2, k));
     store(step, result);
 }
 
-template <unsigned components>
+template <unsigned components, bool negated>
 void Machine::dotStep(Machine&, const Step& step)
 {
-    const auto a = [&](unsigned k) { return _mm_xor_ps(_mm_load_ps(step.sources[0][k]), step.signs[0]); };
-    const auto b = [&](unsigned k) { return _mm_xor_ps(_mm_load_ps(step.sources[1][k]), step.signs[1]); };
-    __m128 sum = _mm_mul_ps(a(0), b(0));
+    __m128 sum = _mm_mul_ps(source<negated>(step, 0, 0), source<negated>(step, 1, 0));
     for (unsigned k = 1; k < components; ++k)
-        sum = _mm_add_ps(sum, _mm_mul_ps(a(k), b(k)));
+        sum = _mm_add_ps(sum, _mm_mul_ps(source<negated>(step, 0, k), source<negated>(step, 1, k)));
     store(step, Rows{{sum, sum, sum, sum}});
 }
 
