@@ -82,6 +82,34 @@ __m128i compareDepths(DWORD function, __m128i value, __m128i reference)
     }
 }
 
+// The 32-bit words of a quad's lanes, the top row at `top` and the bottom one `pitch` bytes below; lanes outside
+// `mask` read as 0 and are not touched, as they may lie outside the image.
+__m128i loadQuad(const std::uint8_t* top, std::uint64_t pitch, unsigned mask)
+{
+    if (mask == 0xF)
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch)));
+    std::int32_t words[kQuadLanes] = {};
+    for (int lane = 0; lane < kQuadLanes; ++lane)
+        if (mask >> lane & 1)
+            std::memcpy(&words[lane], top + (lane >> 1) * pitch + (lane & 1) * 4, 4);
+    return _mm_setr_epi32(words[0], words[1], words[2], words[3]);
+}
+
+void storeQuad(std::uint8_t* top, std::uint64_t pitch, unsigned mask, __m128i words)
+{
+    if (mask == 0xF) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(top), words);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(top + pitch), _mm_unpackhi_epi64(words, words));
+        return;
+    }
+    std::int32_t lanes[kQuadLanes];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), words);
+    for (int lane = 0; lane < kQuadLanes; ++lane)
+        if (mask >> lane & 1)
+            std::memcpy(top + (lane >> 1) * pitch + (lane & 1) * 4, &lanes[lane], 4);
+}
+
 // Clamped to [0, 1], NaN to 0, as unorm targets store colours (a zero may lose its sign, which no byte keeps).
 __m128 unormClamp(__m128 c) { return _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(1.0f)); }
 
@@ -172,22 +200,13 @@ bool OutputMerger::testPixel(std::uint32_t& stored, float depth, const StencilFa
 // The depth test alone, four lanes at once: what testPixel does without a stencil.
 unsigned OutputMerger::testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes])
 {
-    std::int32_t words[kQuadLanes] = {};
-    for (int lane = 0; lane < kQuadLanes; ++lane)
-        if (mask >> lane & 1)
-            std::memcpy(&words[lane], depthAt(x, y, lane), 4);
-    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+    const __m128i stored = loadQuad(depthAt(x, y, 0), depthStencil_->pitch(), mask);
     const __m128i depth = quantiseDepths(_mm_loadu_ps(depths));
     const unsigned passed = mask & unsigned(_mm_movemask_ps(_mm_castsi128_ps(
                                            compareDepths(state_.depthFunction, depth, _mm_srli_epi32(stored, 8)))));
-    if (state_.depthWrite && passed) {
-        std::int32_t written[kQuadLanes];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(written),
-                         _mm_or_si128(_mm_and_si128(stored, _mm_set1_epi32(0xFF)), _mm_slli_epi32(depth, 8)));
-        for (int lane = 0; lane < kQuadLanes; ++lane)
-            if (passed >> lane & 1)
-                std::memcpy(depthAt(x, y, lane), &written[lane], 4);
-    }
+    if (state_.depthWrite && passed)
+        storeQuad(depthAt(x, y, 0), depthStencil_->pitch(), passed,
+                  _mm_or_si128(_mm_and_si128(stored, _mm_set1_epi32(0xFF)), _mm_slli_epi32(depth, 8)));
     return passed;
 }
 
@@ -231,11 +250,7 @@ void OutputMerger::writeBgra8(int x, int y, unsigned mask, const QuadColours& co
     for (int c = 0; c < 4; ++c)
         colour[c] = unormClamp(_mm_loadu_ps(colours[c]));
     if (state_.blend || channels != 0xF) {
-        std::int32_t stored[kQuadLanes] = {};
-        for (int lane = 0; lane < kQuadLanes; ++lane)
-            if (mask >> lane & 1)
-                std::memcpy(&stored[lane], colourAt(x, y, lane), 4);
-        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored));
+        const __m128i words = loadQuad(colourAt(x, y, 0), colour_.pitch(), mask);
         __m128 dest[4];
         constexpr int shifts[4] = {16, 8, 0, 24};  // red, green, blue, alpha
         for (int c = 0; c < 4; ++c) {
@@ -260,11 +275,7 @@ void OutputMerger::writeBgra8(int x, int y, unsigned mask, const QuadColours& co
                                                 _mm_set1_ps(0.5f)));
     const __m128i words = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bytes[0], 16), _mm_slli_epi32(bytes[1], 8)),
                                        _mm_or_si128(bytes[2], _mm_slli_epi32(bytes[3], 24)));
-    std::int32_t texels[kQuadLanes];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(texels), words);
-    for (int lane = 0; lane < kQuadLanes; ++lane)
-        if (mask >> lane & 1)
-            std::memcpy(colourAt(x, y, lane), &texels[lane], 4);
+    storeQuad(colourAt(x, y, 0), colour_.pitch(), mask, words);
 }
 
 void OutputMerger::writeColours(int x, int y, unsigned mask, const QuadColours& colours)

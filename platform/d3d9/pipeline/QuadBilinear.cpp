@@ -19,6 +19,7 @@ struct AxisFootprints {
     int first[4];
     int second[4];
     __m128 weight;
+    bool inside;  // every second coordinate is the first plus one
 };
 
 [[gnu::always_inline]] inline AxisFootprints axisFootprints(const float (&coordinates)[4], std::uint32_t size, DWORD mode)
@@ -26,17 +27,21 @@ struct AxisFootprints {
     const __m128 texels = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(coordinates), _mm_set1_ps(float(size))),
                                      _mm_set1_ps(0.5f));
     AxisFootprints out;
-    out.weight = _mm_sub_ps(texels, floor4(texels));
-    const __m128i first = floorToInt4(texels);
+    const __m128 floored = floor4(texels);
+    out.weight = _mm_sub_ps(texels, floored);
+    const __m128i first = flooredToInt4(texels, floored);
     const int side = int(size);
     if (mode == D3DTADDRESS_WRAP && (side & (side - 1)) == 0) {
         const __m128i mask = _mm_set1_epi32(side - 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.first), _mm_and_si128(first, mask));
+        const __m128i wrapped = _mm_and_si128(first, mask);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out.first), wrapped);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.second),
                          _mm_and_si128(_mm_add_epi32(first, _mm_set1_epi32(1)), mask));
+        out.inside = _mm_movemask_epi8(_mm_cmpeq_epi32(wrapped, mask)) == 0;
         return out;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out.first), first);
+    out.inside = true;
     for (int lane = 0; lane < 4; ++lane) {
         const int i = out.first[lane];
         if (unsigned(i) < unsigned(side - 1)) {
@@ -44,6 +49,7 @@ struct AxisFootprints {
         } else {
             out.first[lane] = addressTexel(i, side, mode);
             out.second[lane] = addressTexel(i + 1, side, mode);
+            out.inside = false;
         }
     }
     return out;
@@ -79,6 +85,23 @@ struct LevelTexels {
     LevelTexels level;
     level.xs = axisFootprints(u, image.width(), addressU);
     level.ys = axisFootprints(v, image.height(), addressV);
+    if (level.xs.inside && level.ys.inside) {
+        // Each lane's footprint lies within the level: its four texels from one address.
+        const std::uint64_t pitch = image.pitch();
+        std::int32_t words[4][4];
+        for (int lane = 0; lane < 4; ++lane) {
+            const std::uint8_t* top =
+                image.bits() + std::uint64_t(level.ys.first[lane]) * pitch + std::uint64_t(level.xs.first[lane]) * 4;
+            std::memcpy(&words[0][lane], top, 4);
+            std::memcpy(&words[1][lane], top + 4, 4);
+            std::memcpy(&words[2][lane], top + pitch, 4);
+            std::memcpy(&words[3][lane], top + pitch + 4, 4);
+        }
+        for (int corner = 0; corner < 4; ++corner)
+            level.corners[corner] = _mm_setr_epi32(words[corner][0], words[corner][1], words[corner][2],
+                                                   words[corner][3]);
+        return level;
+    }
     level.corners[0] = texels(image, level.xs.first, level.ys.first);
     level.corners[1] = texels(image, level.xs.second, level.ys.first);
     level.corners[2] = texels(image, level.xs.first, level.ys.second);

@@ -56,12 +56,18 @@ inline __m128 floor4(__m128 v)
     return _mm_or_ps(_mm_and_ps(small, floored), _mm_andnot_ps(small, v));
 }
 
+// floorToInt of four floats whose floor4 is `floored` (the clamp's bounds are whole, so it may follow the floor).
+inline __m128i flooredToInt4(__m128 v, __m128 floored)
+{
+    const __m128 clamped =
+        _mm_min_ps(_mm_max_ps(floored, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
+    return _mm_and_si128(_mm_cvttps_epi32(clamped), _mm_castps_si128(_mm_cmpord_ps(v, v)));
+}
+
 // floorToInt of four floats.
 inline __m128i floorToInt4(__m128 v)
 {
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1073741824.0f)), _mm_set1_ps(1073741824.0f));
-    const __m128i floored = _mm_cvttps_epi32(floor4(clamped));
-    return _mm_and_si128(floored, _mm_castps_si128(_mm_cmpord_ps(v, v)));
+    return flooredToInt4(v, floor4(v));
 }
 
 }

@@ -2,6 +2,8 @@
 #include "platform/d3d9/shader/ShaderArithmetic.h"
 #include "platform/d3d9/shader/ShaderMachine.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,6 +15,56 @@ namespace {
 using namespace arithmetic;
 
 constexpr std::uint32_t kMaxTemporaries = 32;
+
+// A register's four components, each across the lanes: what the instructions that work component by component
+// compute on, with the operations that a lane alone would use.
+struct Rows {
+    __m128 k[4];
+};
+
+// The lanes set in `lanes` (bit n for lane n) as a mask of whole lanes.
+__m128 laneMask(std::uint32_t lanes)
+{
+    const __m128i bits = _mm_setr_epi32(1, 2, 4, 8);
+    return _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(int(lanes)), bits), bits));
+}
+
+__m128 select(__m128 mask, __m128 whereSet, __m128 elsewhere)
+{
+    return _mm_or_ps(_mm_and_ps(mask, whereSet), _mm_andnot_ps(mask, elsewhere));
+}
+
+// The operations that work component by component, across the lanes.
+struct MovOp {
+    static __m128 apply(__m128 a, __m128, __m128) { return a; }
+};
+struct AddOp {
+    static __m128 apply(__m128 a, __m128 b, __m128) { return _mm_add_ps(a, b); }
+};
+struct MulOp {
+    static __m128 apply(__m128 a, __m128 b, __m128) { return _mm_mul_ps(a, b); }
+};
+struct MadOp {
+    static __m128 apply(__m128 a, __m128 b, __m128 c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+};
+struct MinOp {
+    static __m128 apply(__m128 a, __m128 b, __m128) { return select(_mm_cmplt_ps(a, b), a, b); }
+};
+struct MaxOp {
+    static __m128 apply(__m128 a, __m128 b, __m128) { return select(_mm_cmpge_ps(a, b), a, b); }
+};
+struct AbsOp {
+    static __m128 apply(__m128 a, __m128, __m128) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
+};
+struct SgeOp {
+    static __m128 apply(__m128 a, __m128 b, __m128) { return _mm_and_ps(_mm_cmpge_ps(a, b), _mm_set1_ps(1.0f)); }
+};
+struct SltOp {
+    static __m128 apply(__m128 a, __m128 b, __m128) { return _mm_and_ps(_mm_cmplt_ps(a, b), _mm_set1_ps(1.0f)); }
+};
+struct CmpOp {
+    static __m128 apply(__m128 a, __m128 b, __m128 c) { return select(_mm_cmpge_ps(a, _mm_setzero_ps()), b, c); }
+};
 
 // A program's runs: its temporaries, address and predicate registers, and the files it reads and writes. The
 // constants a program reads directly are spread across the lanes once, and read as registers.
@@ -42,21 +94,47 @@ public:
         writable_[unsigned(OperandFile::TexCoord)] = outputs.texCoords.data();
         writable_[unsigned(OperandFile::Target)] = outputs.targets.data();
         writable_[unsigned(OperandFile::Depth)] = &outputs.depth;
-        return run();
+        if (&inputs != boundInputs_ || &outputs != boundOutputs_)
+            bindSteps(inputs, outputs);
+        for (const Step& step : steps_)
+            step.run(*this, step);
+        return killed_;
     }
 
 private:
-    std::uint32_t run()
-    {
-        for (const Instruction& instruction : program_.code)
-            execute(instruction);
-        return killed_;
-    }
+    // An instruction bound to the registers it reads and writes: the rows of its sources' swizzled components
+    // and the sign each is read with, the rows it writes (null where masked). Instructions without such a form
+    // (relative reads, predication, texld and the rest) run through execute.
+    struct Step;
+    using StepRun = void (*)(Machine& machine, const Step& step);
+    struct Step {
+        StepRun run;
+        const Instruction* instruction;
+        const float* sources[3][4];
+        __m128 signs[3];
+        float* destination[4];
+        bool saturate;
+    };
+
+    void bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs);
+    Step bound(const Instruction& instruction);
+    template <bool negated>
+    static StepRun stepRunFor(Opcode opcode);
+    static void executeStep(Machine& machine, const Step& step) { machine.execute(*step.instruction); }
+    template <class Operation, bool negated>
+    static void componentwiseStep(Machine& machine, const Step& step);
+    template <unsigned components, bool negated>
+    static void dotStep(Machine& machine, const Step& step);
+    template <bool negated>
+    static __m128 source(const Step& step, unsigned i, unsigned k);
+    static void store(const Step& step, const Rows& result);
 
     void spreadConstants();
     void execute(const Instruction& instruction);
     template <class Operation>
     void componentwise(const Instruction& instruction, Operation operation);
+    template <class Operation>
+    void eachLane(const Instruction& instruction, Operation operation);
     template <class Operation>
     void scalar(const Instruction& instruction, Operation operation);
     void dot(const Instruction& instruction, unsigned components);
@@ -71,6 +149,7 @@ private:
 
     // The source's value: the register itself when read as it stands, else `scratch` filled with it.
     const LaneRegister& operand(const Source& source, LaneRegister& scratch, unsigned row = 0) const;
+    Rows rows(const Source& source) const;
     const float* constant(std::int64_t index) const;
     std::uint32_t lanesFor(const Instruction& instruction, unsigned component) const;
     // Calls action(component, lane) for each component of the destination's mask in each lane the predicate enables.
@@ -78,6 +157,7 @@ private:
     void forEachWritten(const Instruction& instruction, Action action) const;
     LaneRegister& destination(const Destination& destination);
     void write(const Instruction& instruction, const LaneRegister& result);
+    void write(const Instruction& instruction, const Rows& result);
 
     const ShaderProgram& program_;
     const ShaderConstants constants_;
@@ -91,6 +171,9 @@ private:
     std::int32_t address_[4][kShaderLanes] = {};
     std::uint32_t predicate_[4] = {};  // per component, the lanes where p0 is true
     std::uint32_t killed_ = 0;
+    std::vector<Step> steps_;
+    const ShaderInputs* boundInputs_ = nullptr;
+    const ShaderOutputs* boundOutputs_ = nullptr;
 };
 
 const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -167,38 +250,71 @@ std::uint32_t Machine::lanesFor(const Instruction& instruction, unsigned compone
     return writable_[unsigned(destination.file)][destination.index];
 }
 
-[[gnu::always_inline]] inline void Machine::write(const Instruction& instruction, const LaneRegister& result)
+[[gnu::always_inline]] inline Rows Machine::rows(const Source& source) const
+{
+    Rows out;
+    LaneRegister scratch;
+    const LaneRegister& lanes =
+        source.relative ? operand(source, scratch) : readable_[unsigned(source.file)][source.index];
+    for (unsigned k = 0; k < 4; ++k)
+        out.k[k] = _mm_load_ps(lanes.value[source.relative ? k : source.swizzle[k]]);
+    if (!source.relative && source.modifier == SourceModifier::Negate)
+        for (__m128& component : out.k)
+            component = _mm_xor_ps(component, _mm_set1_ps(-0.0f));
+    return out;
+}
+
+[[gnu::always_inline]] inline void Machine::write(const Instruction& instruction, const Rows& result)
 {
     const Destination& target = instruction.destination;
     LaneRegister& lanes = destination(target);
-    if (!target.saturate && instruction.predication == Predication::None) {
-        for (unsigned k = 0; k < 4; ++k)
-            if (target.mask >> k & 1)
-                std::memcpy(lanes.value[k], result.value[k], sizeof lanes.value[k]);
-        return;
-    }
     for (unsigned k = 0; k < 4; ++k) {
         if (!(target.mask >> k & 1))
             continue;
-        const std::uint32_t enabled = lanesFor(instruction, k);
-        for (unsigned l = 0; l < kShaderLanes; ++l) {
-            const float value = target.saturate ? saturate(result.value[k][l]) : result.value[k][l];
-            lanes.value[k][l] = enabled >> l & 1 ? value : lanes.value[k][l];
+        __m128 value = result.k[k];
+        if (target.saturate) {
+            // x > 0 ? (x < 1 ? x : 1) : 0, so NaN gives 0.
+            const __m128 one = _mm_set1_ps(1.0f);
+            value = _mm_and_ps(_mm_cmpgt_ps(value, _mm_setzero_ps()),
+                               select(_mm_cmplt_ps(value, one), value, one));
         }
+        if (instruction.predication != Predication::None)
+            value = select(laneMask(lanesFor(instruction, k)), value, _mm_load_ps(lanes.value[k]));
+        _mm_store_ps(lanes.value[k], value);
     }
+}
+
+void Machine::write(const Instruction& instruction, const LaneRegister& result)
+{
+    Rows rows;
+    for (unsigned k = 0; k < 4; ++k)
+        rows.k[k] = _mm_load_ps(result.value[k]);
+    write(instruction, rows);
 }
 
 template <class Operation>
 void Machine::componentwise(const Instruction& instruction, Operation operation)
 {
-    LaneRegister scratch[3], result;
-    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
-    const LaneRegister& b = instruction.sourceCount > 1 ? operand(instruction.sources[1], scratch[1]) : a;
-    const LaneRegister& c = instruction.sourceCount > 2 ? operand(instruction.sources[2], scratch[2]) : a;
+    const Rows a = rows(instruction.sources[0]);
+    const Rows b = instruction.sourceCount > 1 ? rows(instruction.sources[1]) : a;
+    const Rows c = instruction.sourceCount > 2 ? rows(instruction.sources[2]) : a;
+    Rows result;
     for (unsigned k = 0; k < 4; ++k)
-        for (unsigned l = 0; l < kShaderLanes; ++l)
-            result.value[k][l] = operation(a.value[k][l], b.value[k][l], c.value[k][l]);
+        result.k[k] = operation(a.k[k], b.k[k], c.k[k]);
     write(instruction, result);
+}
+
+// An operation without a form across the lanes, taken lane by lane.
+template <class Operation>
+void Machine::eachLane(const Instruction& instruction, Operation operation)
+{
+    componentwise(instruction, [&](__m128 a, __m128, __m128) {
+        alignas(16) float values[kShaderLanes];
+        _mm_store_ps(values, a);
+        for (float& value : values)
+            value = operation(value);
+        return _mm_load_ps(values);
+    });
 }
 
 // Scalar instructions read the last component of the swizzled source: the replicated one, or w unswizzled.
@@ -226,15 +342,12 @@ float dotOf(const LaneRegister& a, const LaneRegister& b, unsigned lane, unsigne
 
 void Machine::dot(const Instruction& instruction, unsigned components)
 {
-    LaneRegister scratch[2], result;
-    const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
-    const LaneRegister& b = operand(instruction.sources[1], scratch[1]);
-    for (unsigned l = 0; l < kShaderLanes; ++l) {
-        const float value = dotOf(a, b, l, components);
-        for (auto& component : result.value)
-            component[l] = value;
-    }
-    write(instruction, result);
+    const Rows a = rows(instruction.sources[0]);
+    const Rows b = rows(instruction.sources[1]);
+    __m128 sum = _mm_mul_ps(a.k[0], b.k[0]);
+    for (unsigned k = 1; k < components; ++k)
+        sum = _mm_add_ps(sum, _mm_mul_ps(a.k[k], b.k[k]));
+    write(instruction, Rows{{sum, sum, sum, sum}});
 }
 
 // m3x3, m4x4, m3x4: component n is the dot product with the register `n` after the second source.
@@ -363,20 +476,123 @@ void Machine::kill(const Instruction& instruction)
     });
 }
 
+void Machine::bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs)
+{
+    boundInputs_ = &inputs;
+    boundOutputs_ = &outputs;
+    steps_.clear();
+    for (const Instruction& instruction : program_.code)
+        steps_.push_back(bound(instruction));
+}
+
+// The form across the lanes of the instructions that have one, or null; `negated` when a source is read negated.
+template <bool negated>
+Machine::StepRun Machine::stepRunFor(Opcode opcode)
+{
+    switch (opcode) {
+    case Opcode::Mov: return componentwiseStep<MovOp, negated>;
+    case Opcode::Add: return componentwiseStep<AddOp, negated>;
+    case Opcode::Mul: return componentwiseStep<MulOp, negated>;
+    case Opcode::Mad: return componentwiseStep<MadOp, negated>;
+    case Opcode::Min: return componentwiseStep<MinOp, negated>;
+    case Opcode::Max: return componentwiseStep<MaxOp, negated>;
+    case Opcode::Abs: return componentwiseStep<AbsOp, negated>;
+    case Opcode::Sge: return componentwiseStep<SgeOp, negated>;
+    case Opcode::Slt: return componentwiseStep<SltOp, negated>;
+    case Opcode::Cmp: return componentwiseStep<CmpOp, negated>;
+    case Opcode::Dp3: return dotStep<3, negated>;
+    case Opcode::Dp4: return dotStep<4, negated>;
+    default: return nullptr;
+    }
+}
+
+Machine::Step Machine::bound(const Instruction& instruction)
+{
+    Step step{};
+    step.run = executeStep;
+    step.instruction = &instruction;
+    bool negated = false;
+    for (unsigned i = 0; i < instruction.sourceCount; ++i) {
+        const Source& source = instruction.sources[i];
+        if (source.relative || source.file > OperandFile::Constant ||
+            (source.modifier != SourceModifier::None && source.modifier != SourceModifier::Negate))
+            return step;
+        negated = negated || source.modifier == SourceModifier::Negate;
+    }
+    const StepRun form = negated ? stepRunFor<true>(instruction.opcode) : stepRunFor<false>(instruction.opcode);
+    if (!form || instruction.predication != Predication::None || !writable_[unsigned(instruction.destination.file)])
+        return step;
+    for (unsigned i = 0; i < 3; ++i) {
+        const Source& source = instruction.sources[i < instruction.sourceCount ? i : 0];
+        const LaneRegister& lanes = readable_[unsigned(source.file)][source.index];
+        for (unsigned k = 0; k < 4; ++k)
+            step.sources[i][k] = lanes.value[source.swizzle[k]];
+        step.signs[i] = _mm_set1_ps(source.modifier == SourceModifier::Negate ? -0.0f : 0.0f);
+    }
+    LaneRegister& target = destination(instruction.destination);
+    for (unsigned k = 0; k < 4; ++k)
+        step.destination[k] = instruction.destination.mask >> k & 1 ? target.value[k] : nullptr;
+    step.saturate = instruction.destination.saturate;
+    step.run = form;
+    return step;
+}
+
+// Writes every component before any is stored, as a destination may be read by a later component.
+[[gnu::always_inline]] inline void Machine::store(const Step& step, const Rows& result)
+{
+    for (unsigned k = 0; k < 4; ++k) {
+        if (!step.destination[k])
+            continue;
+        __m128 value = result.k[k];
+        if (step.saturate) {
+            const __m128 one = _mm_set1_ps(1.0f);
+            value = _mm_and_ps(_mm_cmpgt_ps(value, _mm_setzero_ps()), select(_mm_cmplt_ps(value, one), value, one));
+        }
+        _mm_store_ps(step.destination[k], value);
+    }
+}
+
+// Component k of source i; its sign flipped where the source is read negated, when any source is.
+template <bool negated>
+[[gnu::always_inline]] inline __m128 Machine::source(const Step& step, unsigned i, unsigned k)
+{
+    const __m128 value = _mm_load_ps(step.sources[i][k]);
+    return negated ? _mm_xor_ps(value, step.signs[i]) : value;
+}
+
+template <class Operation, bool negated>
+void Machine::componentwiseStep(Machine&, const Step& step)
+{
+    Rows result;
+    for (unsigned k = 0; k < 4; ++k)
+        result.k[k] = Operation::apply(source<negated>(step, 0, k), source<negated>(step, 1, k),
+                                       source<negated>(step, 2, k));
+    store(step, result);
+}
+
+template <unsigned components, bool negated>
+void Machine::dotStep(Machine&, const Step& step)
+{
+    __m128 sum = _mm_mul_ps(source<negated>(step, 0, 0), source<negated>(step, 1, 0));
+    for (unsigned k = 1; k < components; ++k)
+        sum = _mm_add_ps(sum, _mm_mul_ps(source<negated>(step, 0, k), source<negated>(step, 1, k)));
+    store(step, Rows{{sum, sum, sum, sum}});
+}
+
 void Machine::execute(const Instruction& instruction)
 {
     switch (instruction.opcode) {
-    case Opcode::Mov: return componentwise(instruction, [](float a, float, float) { return a; });
-    case Opcode::Add: return componentwise(instruction, [](float a, float b, float) { return a + b; });
-    case Opcode::Mul: return componentwise(instruction, [](float a, float b, float) { return a * b; });
-    case Opcode::Mad: return componentwise(instruction, [](float a, float b, float c) { return a * b + c; });
-    case Opcode::Min: return componentwise(instruction, [](float a, float b, float) { return minimum(a, b); });
-    case Opcode::Max: return componentwise(instruction, [](float a, float b, float) { return maximum(a, b); });
-    case Opcode::Frc: return componentwise(instruction, [](float a, float, float) { return fraction(a); });
-    case Opcode::Abs: return componentwise(instruction, [](float a, float, float) { return std::fabs(a); });
-    case Opcode::Sge: return componentwise(instruction, [](float a, float b, float) { return a >= b ? 1.0f : 0.0f; });
-    case Opcode::Slt: return componentwise(instruction, [](float a, float b, float) { return a < b ? 1.0f : 0.0f; });
-    case Opcode::Cmp: return componentwise(instruction, [](float a, float b, float c) { return a >= 0.0f ? b : c; });
+    case Opcode::Mov: return componentwise(instruction, MovOp::apply);
+    case Opcode::Add: return componentwise(instruction, AddOp::apply);
+    case Opcode::Mul: return componentwise(instruction, MulOp::apply);
+    case Opcode::Mad: return componentwise(instruction, MadOp::apply);
+    case Opcode::Min: return componentwise(instruction, MinOp::apply);
+    case Opcode::Max: return componentwise(instruction, MaxOp::apply);
+    case Opcode::Frc: return eachLane(instruction, fraction);
+    case Opcode::Abs: return componentwise(instruction, AbsOp::apply);
+    case Opcode::Sge: return componentwise(instruction, SgeOp::apply);
+    case Opcode::Slt: return componentwise(instruction, SltOp::apply);
+    case Opcode::Cmp: return componentwise(instruction, CmpOp::apply);
     case Opcode::Rcp: return scalar(instruction, [](float a, float) { return reciprocal(a); });
     case Opcode::Rsq: return scalar(instruction, [](float a, float) { return reciprocalSquareRoot(a); });
     case Opcode::Log: return scalar(instruction, [](float a, float) { return logarithm(a); });

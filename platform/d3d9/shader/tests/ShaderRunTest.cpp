@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace d3d9sw::testing {
 namespace {
@@ -113,6 +114,9 @@ const float kOneUp = std::nextafter(1.0f, 2.0f);
 const InstructionCase kInstructionCases[] = {
     {"mov r0, -v0.wzyx", {1, 2, 3, 4}, {}, {}, {-4, -3, -2, -1}},
     {"mov r0.yw, v0", {1, 2, 3, 4}, {}, {}, {0, 2, 0, 4}},
+    // Every component is read before any is written.
+    {"mov r0, v0\nmov r0.xy, r0.yx", {1, 2, 3, 4}, {}, {}, {2, 1, 3, 4}},
+    {"mov r0, v0\nadd r0.yzw, r0.x, -r0", {1, 2, 3, 4}, {}, {}, {1, -1, -2, -3}},
     {"mov_sat r0, v0", {-1, 0.5f, 2, kNan}, {}, {}, {0, 0.5f, 1, 0}},
     {"add r0, v0, v1", {1, 2, kInf, kInf}, {0.5f, -2, 1, -kInf}, {}, {1.5f, 0, kInf, kNan}},
     {"mul r0, v0, -v1", {2, 0, -3, 1e30f}, {3, kInf, 0, 1e30f}, {}, {-6, kNan, 0, -kInf}},
@@ -323,6 +327,23 @@ TEST_F(ShaderRun, TexldWithoutASamplerReadsAnUnboundTexture)
     const ShaderProgram shader = program("ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmov oC0, r0\n");
     run(shader);
     EXPECT_TRUE(same(lane(outputs_.targets[0], 0), {0, 0, 0, 1}));
+}
+
+TEST_F(ShaderRun, ARunnerReadsTheInputsAndWritesTheOutputsOfEachRun)
+{
+    const ShaderProgram shader = program("ps_2_0\ndcl t0\nadd r0, t0, t0\nmov oC0, r0\n");
+    const ShaderConstants constants{constants_.data(), std::uint32_t(constants_.size() / 4)};
+    ShaderRunner runner(shader, constants, nullptr);
+    auto other = std::make_unique<ShaderInputs>();
+    auto otherOutputs = std::make_unique<ShaderOutputs>();
+    setLanes(inputs_.t[0], {1, 2, 3, 4});
+    setLanes(other->t[0], {5, 6, 7, 8});
+    runner.run(inputs_, outputs_, kAllLanes);
+    runner.run(*other, *otherOutputs, kAllLanes);
+    setLanes(inputs_.t[0], {-1, -2, -3, -4});
+    runner.run(inputs_, outputs_, kAllLanes);
+    EXPECT_TRUE(same(lane(otherOutputs->targets[0], 3), {10, 12, 14, 16}));
+    EXPECT_TRUE(same(lane(outputs_.targets[0], 3), {-2, -4, -6, -8}));
 }
 
 TEST_F(ShaderRun, TemporariesStartAtZeroOnEveryRun)
