@@ -6,6 +6,8 @@ local Workspace = require "qellua.qelWorkspace"
 local TabPanel = require "qellua.qelTabPanel"
 local qc = require "qellua.qelcontrols"
 local Keyboard = require "qelui.Keyboard"
+require "qelui.MouseEvent"
+require "qelui.KeyboardEvent"
 local RectF32 = require "vellam.RectF32"
 local Alert = require "qellua.uisupport.Alert"
 require "qellua.qelOSFileDialogToolkit"
@@ -47,7 +49,7 @@ return {
     cases = {
       {name = "none", mods = 0},
       {name = "shift", mods = Keyboard.modkey_SHIFT},
-      {name = "control and alt", mods = Keyboard.modkey_CMD + Keyboard.modkey_ALT},
+      {name = "control and alt", mods = Keyboard.modkey_CMD + Keyboard.modkey_OPTION},
     },
     run = function(case)
       local panel = targetPanel()
@@ -126,7 +128,7 @@ return {
         asked = d.kind .. " " .. d.title
         return "/tmp/chosen.trace"
       end)
-      Check.equal(FileDialogs.doOpenFileDialog("Open Run", "", {}, false), "/tmp/chosen.trace")
+      Check.same({dialogs.doOpenFileDialog({windowTitle = "Open Run"})}, {true, {"/tmp/chosen.trace"}})
       Check.equal(asked, "open Open Run")
     end,
   },
