@@ -46,8 +46,9 @@ TEST_P(ProgressDialogGestures, OnlyMarkTheDialogCancelledAndLeaveItUp)
     const auto dialog = makeDialog();
     dialog->BeginModal();
     GetParam().give(*dialog);
-    if (GetParam().cancels)
+    if (GetParam().cancels) {
         EXPECT_TRUE(pumpUntil(*dialog, [&] { return dialog->IsCancelled(); }));
+    }
     for (int pumps = 0; pumps < 3; ++pumps)
         dialog->ModalDuring();
     EXPECT_EQ(dialog->IsCancelled(), GetParam().cancels);
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
     Toolkit, ProgressDialogGestures,
     testing::Values(Gesture{"the Cancel button",
                             [](UI_ProgressDialog& dialog) {
-                                const RectF button = dialog.GetCancelButton()->UI_GetLocalRectF();
+                                const RectF button = dialog.GetCancelButton()->UI_GetLocalRectF(true);
                                 click(dialog, int(button.left + button.width / 2), int(button.top + button.height / 2));
                             },
                             true},
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                             true},
                     Gesture{"Return", [](UI_ProgressDialog& dialog) { QTest::keyClick(widgetOf(dialog), Qt::Key_Return); },
                             false}),
-    [](const testing::TestParamInfo<Gesture>& info) { return std::to_string(info.index); });
+    [](const testing::TestParamInfo<Gesture>& param) { return std::to_string(param.index); });
 
 TEST(ProgressDialog, WhileModalOtherWindowsGetNoInputAndTimersCallNothing)
 {

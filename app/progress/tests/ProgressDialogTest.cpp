@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"NaN as nothing", [](IProgressMonitor& top) { report(top, std::nan("")); }, 0},
         ShownCase{"below zero as nothing", [](IProgressMonitor& top) { report(top, -1); }, 0},
         ShownCase{"above one as the whole", [](IProgressMonitor& top) { report(top, 2); }, 1000000}),
-    [](const testing::TestParamInfo<ShownCase>& info) { return std::to_string(info.index); });
+    [](const testing::TestParamInfo<ShownCase>& param) { return std::to_string(param.index); });
 
 TEST(ProgressMonitors, TheDialogOnlyOnceInstalled)
 {

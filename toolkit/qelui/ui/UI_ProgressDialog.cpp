@@ -85,7 +85,7 @@ void UI_ProgressDialog::Layout()
     cancel_->UI_Show(cancellable_);
     cancel_->UI_SetLocalRectF(RectF(kWidth - kMargin - kButtonWidth, y, kButtonWidth, kButtonHeight));
     const float height = y + (cancellable_ ? kButtonHeight : 0) + kMargin;
-    const RectF frame = UI_GetLocalRectF();
+    const RectF frame = UI_GetLocalRectF(true);
     UI_SetLocalRectF(RectF(frame.left, frame.top, kWidth, height));
     GetContainer()->UI_SetLocalRectF(RectF(0, 0, kWidth, height));
 }
