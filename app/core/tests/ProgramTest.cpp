@@ -150,6 +150,7 @@ TEST(Program, ExitStatuses)
         {"no display", {"--unittests"}, {{"QT_QPA_PLATFORM", "-"}, {"DISPLAY", "-"}}, 3},
         {"a fatal syntax error", {"--outputroot="}, {}, 2},
         {"tests ended", {"--testtype=smoke"}, {{"HARNESS_ANSWER", "0"}}, 0},
+        {"a brightness that is no number", {"--testtype=smoke", "--brightness=abc"}, {}, 0},
         {"a negative answer", {"--testtype=smoke"}, {{"HARNESS_ANSWER", "-1"}}, 4},
         {"an answer that is no number", {"--testtype=smoke"}, {{"HARNESS_ANSWER", "x"}}, 4},
         {"an answer that fails", {"--testtype=smoke"}, {{"HARNESS_ANSWER", "error"}}, 4},
