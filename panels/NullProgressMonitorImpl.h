@@ -3,18 +3,13 @@
 
 #include "panels/SubProgressMonitorImpl.h"
 
-#include <memory>
-
 namespace panels {
 
-class NullProgressMonitorImpl final : public IProgressMonitor {
+// Its fraction stays 0, so its sub-monitors all start at 0.
+class NullProgressMonitorImpl final : public BaseProgressMonitorImpl {
 public:
     void reportProgress(double) override {}
     bool isCanceled() override { return false; }
-    std::unique_ptr<IProgressMonitor> createSubMonitor(double share) override
-    {
-        return std::make_unique<SubProgressMonitorImpl>(*this, 0.0, share);
-    }
 };
 
 }

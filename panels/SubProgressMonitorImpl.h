@@ -1,13 +1,11 @@
 // A monitor for a share of its parent's range: progress f reaches the parent as start + f x share.
 #pragma once
 
-#include "panels/IProgressMonitor.h"
-
-#include <memory>
+#include "panels/BaseProgressMonitorImpl.h"
 
 namespace panels {
 
-class SubProgressMonitorImpl final : public IProgressMonitor {
+class SubProgressMonitorImpl final : public BaseProgressMonitorImpl {
 public:
     SubProgressMonitorImpl(IProgressMonitor& parent, double start, double share)
         : parent_(parent), start_(start), share_(share)
@@ -16,20 +14,20 @@ public:
 
     void reportProgress(double fraction) override
     {
-        fraction_ = fraction;
+        current_ = fraction;
         parent_.reportProgress(start_ + fraction * share_);
     }
     bool isCanceled() override { return parent_.isCanceled(); }
-    std::unique_ptr<IProgressMonitor> createSubMonitor(double share) override
-    {
-        return std::make_unique<SubProgressMonitorImpl>(*this, fraction_, share);
-    }
 
 private:
     IProgressMonitor& parent_;
     double start_;
     double share_;
-    double fraction_ = 0;
 };
+
+inline std::unique_ptr<IProgressMonitor> BaseProgressMonitorImpl::createSubMonitor(double share)
+{
+    return std::make_unique<SubProgressMonitorImpl>(*this, current_, share);
+}
 
 }

@@ -13,6 +13,7 @@
 #include "app/host/ErrorReports.h"
 #include "app/host/TestEnvironment.h"
 #include "app/lexivor/Localizer.h"
+#include "app/progress/ProgressDialogImpl.h"
 #include "app/scripting/AppScriptLibraries.h"
 #include "app/testing/Harness.h"
 
@@ -201,6 +202,8 @@ bool App::InitApplication()
         KrLuaCoverage_initCoverage();
     }
     InstallErrorHooks();
+    if (!flags.testRun)
+        installProgressDialogs();
     universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
     state_ = universe_ ? ZtLuaState_open(universe_) : nullptr;
     if (!state_) {
@@ -257,12 +260,14 @@ void App::TerminateApplication()
     state_ = nullptr;
     universe_ = nullptr;
     UnregisterAppScriptLibraries();
+    uninstallProgressDialogs();
     kirn::app::App::TerminateApplication();
 }
 
 void App::DoIdle()
 {
-    if (inIdle_ || !state_ || kirn::uisupport::ExecutingDeferredReportError())
+    if (inIdle_ || !state_ || kirn::uisupport::ExecutingDeferredReportError() ||
+        qelui::ui::UI_NodeManager::Get()->AreTimerCallsSuspended())
         return;
     inIdle_ = true;
     const int top = lua_gettop(state_);

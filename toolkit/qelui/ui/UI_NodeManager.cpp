@@ -104,7 +104,7 @@ void UI_NodeManager::TimerFired(int32_t clockId)
     if (clockId == captureClock_)
         return CaptureTick();
     const auto found = timerByClock_.find(clockId);
-    if (found == timerByClock_.end() || !callbacksEnabled_)
+    if (found == timerByClock_.end() || !callbacksEnabled_ || AreTimerCallsSuspended())
         return;
     const int32_t id = found->second;
     const UI_NodeP node = timers_.at(id).node;
@@ -196,8 +196,14 @@ void UI_NodeManager::EndInputCapture(bool cancel)
 void UI_NodeManager::CaptureTick()
 {
     const EventCaptureP held = capture_;
-    if (held && callbacksEnabled_)
+    if (held && callbacksEnabled_ && !AreTimerCallsSuspended())
         Guard([&] { held->UI_DoTimerNotify(kCaptureTickId); });
+}
+
+void UI_NodeManager::ResumeTimerCalls()
+{
+    if (timerCallsSuspended_ > 0)
+        --timerCallsSuspended_;
 }
 
 void UI_NodeManager::AddMouseEventFilterNode(UI_Node* node)

@@ -88,6 +88,11 @@ public:
     // Off, no hook function, timer or capture tick is called: set before the script state closes.
     void SetCallbacksEnabled(bool enabled) { callbacksEnabled_ = enabled; }
     bool AreCallbacksEnabled() const { return callbacksEnabled_; }
+    // Counted: while suspended, timers, capture ticks and the application's idle tick call nothing (a modal
+    // progress window pumps events for painting and Cancel only). Timers due meanwhile fire at their next interval.
+    void SuspendTimerCalls() { ++timerCallsSuspended_; }
+    void ResumeTimerCalls();
+    bool AreTimerCallsSuspended() const { return timerCallsSuspended_ > 0; }
 
 private:
     friend class UI_Node;
@@ -131,6 +136,7 @@ private:
     std::unique_ptr<utility::ResourceManager> resources_;
     std::unique_ptr<utility::VellamImageResourceCache> imageCache_;
     bool callbacksEnabled_ = true;
+    int32_t timerCallsSuspended_ = 0;
 };
 
 }
