@@ -178,12 +178,15 @@ return {
       panel:handleSelectionChanged()
       panel:handleUpdateTimer()
       Check.same(panel.builds, {"1-1", "3-3"}, "the same frames are not rebuilt")
-      panel.connected = false
       select(run, 1, 1)
+      panel:handleSelectionChanged()
+      Check.same(panel.builds, {"1-1", "3-3", "1-1"}, "after 500 ms at once")
+      panel.connected = false
+      select(run, 2, 2)
       panel.clock.ms = 2100
       panel:handleSelectionChanged()
       panel:handleUpdateTimer()
-      Check.same(panel.builds, {"1-1", "3-3"}, "a disconnected panel's timer runs nothing")
+      Check.same(panel.builds, {"1-1", "3-3", "1-1"}, "a disconnected panel's timer runs nothing")
     end,
   },
   {
@@ -209,7 +212,7 @@ return {
   {
     name = "opened, selected and first visible rows come back after switching runs and selections",
     run = function()
-      local run = currentRun(4, 1, 1)
+      local run, runManager = currentRun(4, 1, 1)
       local trees = {["1-1"] = newTreeObject(nodes), ["2-2"] = newTreeObject(nodes)}
       local panel = panelOver(trees)
       panel:recreateTree()
@@ -217,7 +220,22 @@ return {
       control:OpenRow(control:GetRowByNumericId(4))
       control.selected = {control:GetRowByNumericId(5)}
       control.firstVisible = 2
-      panel:saveState(true)
+      local function restored(label)
+        Check.equal(control:GetRowByNumericId(4).open, true, label)
+        Check.equal(control:GetRowByNumericId(2).open, false, label)
+        Check.equal(control.selected[1].id, 5, label)
+        Check.same(control.scrolled[#control.scrolled], {4, true}, label .. ": the first visible row")
+      end
+      local other = runManager:addRun(Runs.make(4))
+      runManager:updatePendingRuns()
+      other.navigationState:setSelection(2, 2)
+      runManager:setCurrentRun(other.id)
+      panel:handleCurrentRunChanged()
+      Check.equal(control:GetRowByNumericId(4).open, false, "the other run starts closed")
+      Check.equal(other.treePanelState, nil, "the state went to the tree's own run")
+      runManager:setCurrentRun(run.id)
+      panel:handleCurrentRunChanged()
+      restored("back in the first run")
       panel.clock.ms = 1000
       select(run, 2, 2)
       panel:handleSelectionChanged()
@@ -225,10 +243,7 @@ return {
       panel.clock.ms = 2000
       select(run, 1, 1)
       panel:handleSelectionChanged()
-      Check.equal(control:GetRowByNumericId(4).open, true)
-      Check.equal(control:GetRowByNumericId(2).open, false)
-      Check.equal(control.selected[1].id, 5)
-      Check.same(control.scrolled[#control.scrolled], {4, true}, "the first visible row")
+      restored("back at the first selection")
     end,
   },
   {
@@ -246,8 +261,6 @@ return {
       preferences:set("Tree.tracer.openAll", false, true)
       panel.openAll = false
       panel:saveState(true)
-      panel.clock.ms = 1000
-      panel:handlePropertyChanged("Tree.tracer.openAll", "Tree.tracer")
       preferences:set("Tree.tracer.openAll", true, true)
       panel.clock.ms = 2000
       panel:handlePropertyChanged("Tree.tracer.openAll", "Tree.tracer")
@@ -301,8 +314,6 @@ return {
       Check.same(control.scrolled[#control.scrolled], {4, true}, "the first match of the new order")
       local text, _, style, size = panel.functionCol:getCellTextAndColor(panel.callTree:getNode(4), 4)
       Check.same({text, style, size}, {"match two", "Bold", 13})
-      run.navigationState:setFindHighlight("summary", 5)
-      panel:handleFindHighlightUpdate(true)
       runManager.findText = nil
     end,
   },
@@ -317,6 +328,33 @@ return {
       preferences:set("Tree.summary.function.remainder", case.remainder, true)
       Check.equal(panel:functionColumnWidth(case.width), case.expected)
       preferences:set("Tree.summary.function.remainder", old, true)
+    end,
+  },
+  {
+    name = "time cells show the value and its share of the root; contributions split the top level from the rest",
+    cases = {
+      {panelId = "tracer", column = "total", parent = 1, expected = "2,500\t25%"},
+      {panelId = "tracer", column = "self", parent = 2, expected = "1,000\t10%"},
+      {panelId = "sampler", inverted = true, column = "total", parent = 1, expected = nil},
+      {panelId = "sampler", inverted = true, column = "total", parent = 2, expected = "2,500\t25%"},
+      {panelId = "sampler", inverted = true, column = "self", parent = 1, expected = "1,000\t10%"},
+      {panelId = "sampler", inverted = true, column = "self", parent = 2, expected = nil},
+      {panelId = "tracer", column = "total", parent = 1, count = 0, expected = nil},
+      {panelId = "tracer", column = "total", parent = 1, rootTime = 0, expected = "2,500\t0%"},
+    },
+    run = function(case)
+      local preferences = PeliscaApp.preferences
+      local units = preferences:get("timeUnits")
+      preferences:set("timeUnits", "micros", true)
+      local panel = TreeBase:new(case.panelId)
+      panel.inverted = case.inverted or false
+      panel:makeTimeColumns()
+      panel.callTreeRoot = {cumulativeTime = case.rootTime or 10000}
+      local column = case.column == "total" and panel.totalTimeCol or panel.ownTimeCol
+      local node = {parentId = case.parent, count = case.count or 1, cumulativeTime = 2500, ownTime = 1000}
+      local text = column:getCellTextAndColor(node)
+      preferences:set("timeUnits", units, true)
+      Check.equal(text, case.expected)
     end,
   },
   {

@@ -10,7 +10,7 @@ TreeBase.updateInterval = 500
 TreeBase.minimumFunctionWidth = 150
 TreeBase.selectAllLimit = 20000
 
-local NOTSET = "NOTSET"
+local NOTSET = require("configuration.OptimizePreferences").NOTSET
 
 function TreeBase:init(panelId)
   self.panelId = panelId
@@ -273,13 +273,12 @@ function TreeBase:redrawTree()
   local state = self:savedRowState()
   local open = self.openAll and not state
   self.callTree:bindTree(tree, self.showSmallItems, self:getFilterColumn() == "total", open, self.sort, false)
-  if self.openAll or not state then
-    tree:SortTree()
-  end
-  if state then
+  if state and not self.openAll then
     tree:ExecuteFunctionInDeferredLayoutMode(function()
       TreeRowState.restore(tree, state)
     end)
+  else
+    tree:SortTree()
   end
   self:updateFindResults(false)
   local firstVisible = state and state.firstVisibleRowId and tree:GetRowByNumericId(state.firstVisibleRowId)
@@ -292,8 +291,9 @@ end
 
 -- Row state ---------------------------------------------------------------------------------------
 
+-- Kept in the run the tree was made for, which is no longer the current one once the current run changed.
 function TreeBase:saveState(updateExisting)
-  local run = currentRun()
+  local run = self.currentRunId and runManager():findRun(self.currentRunId)
   if not (run and self.treeDisplay and self.callTree) then
     return
   end
