@@ -136,11 +136,16 @@ local function panelOver(trees, now)
   return panel
 end
 
+local function committedRun(runManager, frames)
+  local run = runManager:addRun(Runs.make(frames, {{frame = 2, type = "char", name = ".qvx.name", value = "movie.qvx"}}))
+  runManager:updatePendingRuns()
+  return run
+end
+
 -- A current run of `frames` frames with the selection first..last.
 local function currentRun(frames, first, last)
   local runManager = Runs.clear()
-  local run = runManager:addRun(Runs.make(frames))
-  runManager:updatePendingRuns()
+  local run = committedRun(runManager, frames)
   runManager:setCurrentRun(run.id)
   run.navigationState:setSelection(first, last)
   return run, runManager
@@ -226,13 +231,13 @@ return {
         Check.equal(control.selected[1].id, 5, label)
         Check.same(control.scrolled[#control.scrolled], {4, true}, label .. ": the first visible row")
       end
-      local other = runManager:addRun(Runs.make(4))
-      runManager:updatePendingRuns()
+      local other = committedRun(runManager, 4)
       other.navigationState:setSelection(2, 2)
       runManager:setCurrentRun(other.id)
       panel:handleCurrentRunChanged()
       Check.equal(control:GetRowByNumericId(4).open, false, "the other run starts closed")
-      Check.equal(other.treePanelState, nil, "the state went to the tree's own run")
+      Check.equal(other.treePanelState.summary, nil, "the state went to the tree's own run")
+      Check.isTrue(run.treePanelState.summary, "kept in the first run")
       runManager:setCurrentRun(run.id)
       panel:handleCurrentRunChanged()
       restored("back in the first run")
