@@ -37,7 +37,7 @@ end
 
 function TreeBase:handleResize(rect)
   local RectF32 = select(3, toolkit())
-  local width, height = math.max(300, rect.w or rect.width or 300), math.max(100, rect.h or rect.height or 100)
+  local width, height = math.max(300, rect.width), math.max(100, rect.height)
   local top = math.max(padding, self.headerHeight + 2 * padding)
   local treeWidth = width - 2 * padding
   self.treeDisplay:UI_SetLocalRectF(RectF32.new(padding, top, treeWidth, height - top - padding))
