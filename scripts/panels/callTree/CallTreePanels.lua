@@ -1,0 +1,57 @@
+-- What the span-tree panels share: their tab creators, and the sampler filter they set and follow.
+local TreeBase = require "panels.callTree.TreeBase"
+
+local CallTreePanels = {}
+
+-- The selection's sampler filter goes to the run's navigation state (not while notifications are held back).
+function CallTreePanels.setSamplerFilterFromSelection(panel, rows)
+  local run = PeliscaApp.runManager:currentRun()
+  if panel.suppressNotifications or not (panel.callTree and run) then
+    return
+  end
+  rows = rows or panel.treeDisplay:GetSelectedRows() or {}
+  run.navigationState:setSamplerFilter(panel:samplerFilterFor(rows))
+end
+
+-- A filter of another panel, or none, clears this panel's selection.
+function CallTreePanels.followSamplerFilter(panel)
+  local run = PeliscaApp.runManager:currentRun()
+  local filter = run and run.navigationState.samplerFilter
+  if (filter == nil or filter.panel ~= panel.panelId) and panel.treeDisplay then
+    panel.treeDisplay:SelectRows({}, true, true)
+  end
+end
+
+function CallTreePanels.connectWithSamplerFilter(panel)
+  if panel.connected then
+    return
+  end
+  TreeBase.connect(panel)
+  local listeners = PeliscaApp.runManager.listeners
+  panel.listenerIds[#panel.listenerIds + 1] = {listeners, listeners:add("samplerFilter", function()
+    CallTreePanels.followSamplerFilter(panel)
+  end)}
+  CallTreePanels.followSamplerFilter(panel)
+end
+
+function CallTreePanels.disconnectWithSamplerFilter(panel, isBeingDestructed)
+  TreeBase.disconnect(panel, isBeingDestructed)
+end
+
+-- Registers the tab creator of the panel class; in test runs the last panel made is the class's testInstance.
+function CallTreePanels.register(PanelClass, name)
+  local ok, Workspace = pcall(require, "qellua.qelWorkspace")
+  if not ok or not Workspace.RegisterTabCreator then
+    return
+  end
+  local localizer = PeliscaApp.localizer
+  Workspace.RegisterTabCreator(PanelClass.tabType, localizer:localString(name), function(tabPanel)
+    local panel = PanelClass:new()
+    if PeliscaApp.isUnitTestEnvironment then
+      PanelClass.testInstance = panel
+    end
+    panel:attach(tabPanel)
+  end)
+end
+
+return CallTreePanels
