@@ -136,6 +136,9 @@ BestReplays bestReplays(const std::vector<quelt3d::commands::Command3D*>& comman
         for (const bool timeDevice : {true, false}) {
             Replay& kept = timeDevice ? best.timed : best.plain;
             const Replay next = replay(commands, timeDevice);
+            std::printf("  replay %d%-25s %8.3f ms\n", i + 1, timeDevice ? ", device calls timed:" : ":",
+                        next.seconds * 1e3);
+            std::fflush(stdout);
             if (i == 0 || next.seconds < kept.seconds)
                 kept = next;
         }
@@ -156,6 +159,15 @@ bool writeCapture(const std::filesystem::path& path, std::uint64_t& calls, std::
         return true;
     std::fprintf(stderr, "%s: cannot write %s\n", kProgram, path.c_str());
     return false;
+}
+
+// The replay's rate over llvmpipe's; "n/a" without a rate of llvmpipe.
+void printRatio(const char* label, double replaySeconds, double oracleRate)
+{
+    if (oracleRate > 0)
+        std::printf("  %-29s %8.3f\n", label, 1.0 / replaySeconds / oracleRate);
+    else
+        std::printf("  %-29s      n/a\n", label);
 }
 
 void printReplay(const Replay& timed, const Replay& plain)
@@ -241,6 +253,7 @@ int main()
 
     std::vector<std::uint8_t> replayed;
     const Replay first = replay(capture.commands, false, &replayed);
+    std::printf("replays of the capture, command 1 to present, in turns with and without the device's calls timed:\n");
     const BestReplays best = bestReplays(capture.commands);
 
     using threed::bench::writeHeavyFrameCorrected;
@@ -251,10 +264,14 @@ int main()
         return 1;
     }
     const std::filesystem::path oraclePicture = folder / "oracle.png";
-    const double single = threed::bench::sceneFramesPerSecond("LP_NUM_THREADS=1", GL_SCENE, one.oracle, many.oracle,
-                                                              kOracleExtra, oraclePicture);
-    const double threaded =
-        threed::bench::sceneFramesPerSecond("", GL_SCENE, one.oracle, many.oracle, kOracleExtra, oraclePicture);
+    const std::vector<threed::bench::SceneSide> sides = {
+        {"llvmpipe, LP_NUM_THREADS=1", "LP_NUM_THREADS=1", GL_SCENE, one.oracle, many.oracle, kOracleExtra},
+        {"llvmpipe, default threads", "", GL_SCENE, one.oracle, many.oracle, kOracleExtra},
+    };
+    std::printf("llvmpipe's runs (%d rounds in turns):\n", kReplays);
+    const std::vector<threed::bench::SceneTimes> times = threed::bench::timeInTurns(sides, kReplays, oraclePicture);
+    const double single = times[0].framesPerSecond(kOracleExtra);
+    const double threaded = times[1].framesPerSecond(kOracleExtra);
     const std::vector<std::uint8_t> oracle = drawnPicture(GL_SCENE, one.oracle, oraclePicture);
     const std::vector<std::uint8_t> device = drawnPicture(D3D9SW_SCENE, one.device, folder / "device.png");
 
@@ -265,10 +282,10 @@ int main()
     std::printf("  replay errors:                %d%s%s\n", first.errors, first.errors ? ", first " : "",
                 first.firstError.c_str());
     printReplay(best.timed, best.plain);
-    std::printf("  llvmpipe, LP_NUM_THREADS=1:   %8.3f frames/s\n", single);
-    std::printf("  llvmpipe, default threads:    %8.3f frames/s\n", threaded);
-    std::printf("  replay / llvmpipe 1 thread:   %8.3f\n", single > 0 ? 1.0 / best.plain.seconds / single : 0.0);
-    std::printf("  replay / llvmpipe default:    %8.3f\n", threaded > 0 ? 1.0 / best.plain.seconds / threaded : 0.0);
+    std::printf("  llvmpipe, LP_NUM_THREADS=1:   %s\n", threed::bench::rateText(sides[0], times[0]).c_str());
+    std::printf("  llvmpipe, default threads:    %s\n", threed::bench::rateText(sides[1], times[1]).c_str());
+    printRatio("replay / llvmpipe 1 thread:", best.plain.seconds, single);
+    printRatio("replay / llvmpipe default:", best.plain.seconds, threaded);
     std::printf("pictures (the oracle tests allow 0.1 %% of the pixels to differ):\n");
     printComparison("replay beside llvmpipe:", replayed, oracle);
     printComparison("d3d9sw-scene beside llvmpipe:", device, oracle);

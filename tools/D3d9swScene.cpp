@@ -157,11 +157,13 @@ bool SceneRunner::perform(const scene::ShaderFile& s)
     std::vector<std::uint8_t> bytes;
     if (!read(s.file, bytes))
         return false;
-    std::vector<DWORD> tokens(bytes.size() / 4);
-    std::memcpy(tokens.data(), bytes.data(), tokens.size() * 4);
     // The device reads a stream up to its end token, as Direct3D does: a file's stream is checked within its own
     // length first, so that a cut or lying one is refused instead of read past.
     const char* create = s.pixel ? "CreatePixelShader" : "CreateVertexShader";
+    std::vector<DWORD> tokens(bytes.size() / 4);
+    if (tokens.empty())
+        return call(D3DERR_INVALIDCALL, create);
+    std::memcpy(tokens.data(), bytes.data(), tokens.size() * 4);
     d3d9sw::ShaderProgram program;
     std::string reason;
     if (!d3d9sw::readShader(tokens.data(), tokens.size(), program, reason))

@@ -1,16 +1,36 @@
-// SceneTiming.h: frames per second of a scene driver, timed as the difference between a run of many frames and a
-// run of one, so that start-up, set-up and the written picture drop out.
+// SceneTiming.h: frames per second of scene drivers, each timed as the difference between its best run of many
+// frames and its best run of one, so that start-up, set-up and the written picture drop out; the drivers' runs
+// are taken in turns so that the machine's load weighs on all alike.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace threed::bench {
 
-// Runs `program` SCENE OUT with `environment` before it, best of three runs of each scene; `many` draws `extra`
-// frames more than `one`. 0 when a run fails or the difference is not positive.
-double sceneFramesPerSecond(const std::string& environment, const std::string& program,
-                            const std::filesystem::path& one, const std::filesystem::path& many, int extra,
-                            const std::filesystem::path& out);
+// A driver and its scenes: `many` draws `extra` frames more than `one`.
+struct SceneSide {
+    std::string label;
+    std::string environment;  // put before the command, e.g. "D3D9SW_THREADS=1"
+    std::string program;
+    std::filesystem::path one;
+    std::filesystem::path many;
+    int extra = 0;
+};
+
+struct SceneTimes {
+    double bestOne = 0.0;   // seconds; negative when a run failed
+    double bestMany = 0.0;
+    // extra / (bestMany - bestOne); 0 when a run failed or the difference is not positive.
+    double framesPerSecond(int extra) const;
+};
+
+// Runs `program` SCENE OUT for every side, `rounds` rounds, printing every run's wall time.
+std::vector<SceneTimes> timeInTurns(const std::vector<SceneSide>& sides, int rounds,
+                                    const std::filesystem::path& out);
+
+// "%8.3f frames/s", or why there is no rate.
+std::string rateText(const SceneSide& side, const SceneTimes& times);
 
 }

@@ -1,8 +1,12 @@
 // The memory of one surface: its format, size, pitch and texels, allocated without ever throwing.
 #include "platform/d3d9/Image.h"
 
+#include "platform/d3d9/ImageMemory.h"
+
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <unistd.h>
 
 namespace d3d9sw {
@@ -28,21 +32,31 @@ std::uint8_t* allocateZeroed(std::uint64_t bytes)
     return static_cast<std::uint8_t*>(std::calloc(1, std::size_t(bytes)));
 }
 
+void Image::Free::operator()(std::uint8_t* bits) const { giveImageMemory(bits, bytes); }
+
 HRESULT Image::allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height)
 {
     const std::uint64_t pitch = pitchOf(format, width);
     const std::uint64_t size = byteSizeOf(format, width, height);
     // The pitch reaches callers as a 32-bit INT.
-    std::uint8_t* bits = pitch <= std::uint64_t(INT32_MAX) ? allocateZeroed(size) : nullptr;
+    std::uint8_t* bits = pitch <= std::uint64_t(INT32_MAX) ? takeImageMemory(size) : nullptr;
     if (!bits)
         return E_OUTOFMEMORY;
-    bits_.reset(bits);
+    bits_ = std::unique_ptr<std::uint8_t, Free>(bits, Free{size});
     format_ = format;
     width_ = width;
     height_ = height;
     pitch_ = pitch;
     byteSize_ = size;
     return D3D_OK;
+}
+
+HRESULT Image::copyOf(const Image& other)
+{
+    const HRESULT result = allocate(other.format_, other.width_, other.height_);
+    if (result == D3D_OK)
+        std::memcpy(bits(), other.bits(), std::size_t(byteSize_));
+    return result;
 }
 
 std::uint8_t* Image::at(std::uint32_t x, std::uint32_t y) const

@@ -4,7 +4,6 @@
 #include "platform/d3d9/Formats.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace d3d9sw {
@@ -13,6 +12,8 @@ class Image {
 public:
     // D3D_OK, or E_OUTOFMEMORY when the bytes cannot be had (the image stays empty).
     HRESULT allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height);
+    // This image made a copy of `other`: D3D_OK, or E_OUTOFMEMORY as allocate.
+    HRESULT copyOf(const Image& other);
 
     D3DFORMAT format() const { return format_; }
     std::uint32_t width() const { return width_; }
@@ -27,7 +28,10 @@ public:
 
 private:
     struct Free {
-        void operator()(std::uint8_t* bits) const { std::free(bits); }
+        Free() : bytes(0) {}
+        explicit Free(std::uint64_t size) : bytes(size) {}
+        void operator()(std::uint8_t* bits) const;
+        std::uint64_t bytes;
     };
 
     D3DFORMAT format_ = D3DFMT_UNKNOWN;

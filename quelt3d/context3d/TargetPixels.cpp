@@ -1,24 +1,13 @@
 // Render-target pixels converted to 8-bit canvas pixels.
 #include "quelt3d/context3d/TargetPixels.h"
 
-#include <cmath>
+#include "platform/d3d9/Formats.h"
+
 #include <cstring>
 
 namespace quelt3d::Context3D {
 
 namespace {
-
-float halfToFloat(std::uint16_t half)
-{
-    const int exponent = (half >> 10) & 0x1f;
-    const int mantissa = half & 0x3ff;
-    const float sign = half & 0x8000 ? -1.0f : 1.0f;
-    if (exponent == 0)
-        return sign * std::ldexp(float(mantissa), -24);
-    if (exponent == 31)
-        return mantissa ? 0.0f : sign * INFINITY;
-    return sign * std::ldexp(float(mantissa | 0x400), exponent - 25);
-}
 
 std::uint8_t toByte(float value)
 {
@@ -51,7 +40,7 @@ float channelOf(const std::uint8_t* pixel, const Layout& layout, int channel)
     if (layout.half) {
         std::uint16_t half;
         std::memcpy(&half, pixel + channel * 2, 2);
-        return halfToFloat(half);
+        return d3d9sw::halfToFloat(half);
     }
     float value;
     std::memcpy(&value, pixel + channel * 4, 4);

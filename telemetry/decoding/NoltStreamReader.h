@@ -4,12 +4,12 @@
 #include "telemetry/decoding/INOLTParserTarget.h"
 #include "telemetry/decoding/NoltBlockInput.h"
 #include "telemetry/decoding/NoltInputView.h"
+#include "telemetry/decoding/NoltMarker.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +54,8 @@ private:
     static constexpr uint32_t kMaxDynamicMembers = 512;
     // The most members of an object of a known trait that a sink taking scalar objects gets whole.
     static constexpr uint32_t kMaxScalarObjectMembers = 4;
+    // The most byte arrays and vectors of one top-level value that references can deliver again.
+    static constexpr size_t kMaxKeptRuns = 65536;
 
     struct Trait {
         uint32_t classNameId;
@@ -61,9 +63,14 @@ private:
         uint32_t memberCount;
     };
 
-    struct VectorHead {
-        uint32_t count;
+    // A byte array or vector of the top-level value being read, by its index among the value's
+    // composites, which the writer numbers in the order it begins them.
+    struct KeptRun {
+        uint32_t index;
+        uint8_t marker;
         bool fixed;
+        uint32_t count;
+        const uint8_t* bytes;
     };
 
     // Counts an event; false when it was already delivered by an earlier attempt at this value.
@@ -81,12 +88,20 @@ private:
     // True when it ended the object itself.
     template <class Input> bool readObjectOfTrait(Input& input, int32_t index, uint32_t depth);
     template <class Input> void readObjectWithInlineTraits(Input& input, int32_t flags, uint32_t depth);
-    template <class Input> void readByteArray(Input& input);
-    template <class Input> void readUintVector(Input& input);
-    template <class Input> void readDoubleVector(Input& input);
+    // A byte array or vector after its marker, inline or a reference to one read before.
+    template <class Input> void readRun(Input& input, uint8_t marker);
     uint32_t readVectorLength(int32_t header);
-    // The head of an inline vector; nothing for a vector reference, which is skipped.
-    template <class Input> std::optional<VectorHead> readVectorHead(Input& input);
+    // Bytes per element of the run of a marker.
+    static size_t runWidth(uint8_t marker)
+    {
+        const NoltMarker kind = static_cast<NoltMarker>(marker);
+        return kind == NoltMarker::byteArray ? 1 : kind == NoltMarker::doubleVector ? 8 : 4;
+    }
+    // The run's bytes stay at hand until the top-level value ends; those assembled in the scratch
+    // buffer are copied.
+    void keepRun(uint32_t index, uint8_t marker, const uint8_t* bytes, uint32_t count, bool fixed);
+    const KeptRun* findKeptRun(int32_t header, uint8_t marker) const;
+    void deliverRun(uint8_t marker, const uint8_t* bytes, uint32_t count, bool fixed);
     template <class Input>
     void readMembers(Input& input, const std::vector<uint32_t>& names, uint32_t first, uint32_t count,
         uint32_t depth);
@@ -139,6 +154,11 @@ private:
     std::vector<Trait> traits_;
     std::vector<uint32_t> traitMembers_;
     std::vector<uint32_t> strings_;
+    // Object references count from each top-level value's start, as the writer's table restarts
+    // with each message; a reference to a byte array or vector delivers it again.
+    uint32_t composites_ = 0;
+    std::vector<KeptRun> keptRuns_;
+    std::vector<std::vector<uint8_t>> keptCopies_;
     uint64_t eventCounter_ = 0;
     uint64_t deliveredMark_ = 0;  // events up to this one were delivered by an earlier attempt
     uint64_t consumedTotal_ = 0;

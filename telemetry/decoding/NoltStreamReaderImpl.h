@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -74,6 +75,10 @@ template <class Input>
     const NoltInputView::Position start = input.position();
     const size_t before = input.available();
     const uint64_t counterAtStart = eventCounter_;
+    composites_ = 0;
+    keptRuns_.clear();
+    if (!keptCopies_.empty())
+        keptCopies_.clear();
     try {
         readValue(input, 0);
     } catch (const BufferEmpty& shortage) {
@@ -192,14 +197,10 @@ template <class Input>
         readObject(input, depth + 1);
         break;
     case NoltMarker::byteArray:
-        readByteArray(input);
-        break;
     case NoltMarker::intVector:
     case NoltMarker::uintVector:
-        readUintVector(input);
-        break;
     case NoltMarker::doubleVector:
-        readDoubleVector(input);
+        readRun(input, marker);
         break;
     default:
         break;
@@ -250,6 +251,7 @@ template <class Input>
     const int32_t flags = input.readU29();
     if ((flags & 1) == 0)
         return;
+    ++composites_;
     if ((flags & 2) == 0) {
         if (readObjectOfTrait(input, flags >> 2, depth))
             return;
@@ -452,64 +454,82 @@ uint32_t BasicNoltStreamReader<Sink>::readVectorLength(int32_t header)
     return static_cast<uint32_t>(length);
 }
 
+// Marker 12 holds bytes; markers 13 to 15 a "fixed" byte, then 32-bit integers or doubles.
 template <class Sink>
 template <class Input>
-[[gnu::always_inline]] inline std::optional<typename BasicNoltStreamReader<Sink>::VectorHead> BasicNoltStreamReader<Sink>::readVectorHead(Input& input)
+[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readRun(Input& input, uint8_t marker)
 {
     const int32_t header = input.readU29();
-    if ((header & 1) == 0)
-        return std::nullopt;
+    if ((header & 1) == 0) {
+        const KeptRun* kept = findKeptRun(header, marker);
+        if (kept && counts<Input>())
+            deliverRun(marker, kept->bytes, kept->count, kept->fixed);
+        return;
+    }
+    const uint32_t index = composites_++;
     const uint32_t count = readVectorLength(header);
-    if (count > limits_.maxVectorLength)
+    const bool isBytes = static_cast<NoltMarker>(marker) == NoltMarker::byteArray;
+    if (!isBytes && count > limits_.maxVectorLength)
         reject("vector of " + std::to_string(count) + " elements, above the limit of " +
             std::to_string(limits_.maxVectorLength));
-    const bool fixed = input.readByte() != 0;
-    return VectorHead{count, fixed};
-}
-
-template <class Sink>
-template <class Input>
-[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readByteArray(Input& input)
-{
-    const int32_t header = input.readU29();
-    if ((header & 1) == 0)
-        return;
-    const uint32_t length = readVectorLength(header);
-    const uint8_t* bytes = input.readRun(length, scratch_);
+    const bool fixed = !isBytes && input.readByte() != 0;
+    const uint8_t* bytes = input.readRun(size_t{count} * runWidth(marker), scratch_);
+    keepRun(index, marker, bytes, count, fixed);
     if (counts<Input>())
-        sink_.onByteArray(bytes, length);
+        deliverRun(marker, bytes, count, fixed);
 }
 
 template <class Sink>
-template <class Input>
-[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readUintVector(Input& input)
+void BasicNoltStreamReader<Sink>::keepRun(uint32_t index, uint8_t marker, const uint8_t* bytes, uint32_t count,
+    bool fixed)
 {
-    const std::optional<VectorHead> head = readVectorHead(input);
-    if (!head)
+    if (keptRuns_.size() >= kMaxKeptRuns)
         return;
-    const uint8_t* bytes = input.readRun(size_t{head->count} * 4, scratch_);
-    if (!counts<Input>())
-        return;
-    std::vector<uint32_t> values(head->count);
-    for (uint32_t i = 0; i < head->count; ++i)
-        values[i] = loadBigEndian32(bytes + size_t{i} * 4);
-    sink_.onUintVector(NativeNolt::makeRC<NativeNolt::NoltUintVector>(std::move(values), head->fixed));
+    const std::less<const uint8_t*> before;
+    const uint8_t* scratch = scratch_.data();
+    if (!before(bytes, scratch) && before(bytes, scratch + scratch_.size())) {
+        keptCopies_.emplace_back(bytes, bytes + size_t{count} * runWidth(marker));
+        bytes = keptCopies_.back().data();
+    }
+    keptRuns_.push_back({index, marker, fixed, count, bytes});
+}
+
+// A reference to an object, to what was not kept or to a run of another kind finds nothing.
+template <class Sink>
+auto BasicNoltStreamReader<Sink>::findKeptRun(int32_t header, uint8_t marker) const -> const KeptRun*
+{
+    if (header < 0)
+        return nullptr;
+    const uint32_t index = static_cast<uint32_t>(header) >> 1;
+    const auto kept = std::lower_bound(keptRuns_.begin(), keptRuns_.end(), index,
+        [](const KeptRun& run, uint32_t wanted) { return run.index < wanted; });
+    if (kept == keptRuns_.end() || kept->index != index || kept->marker != marker)
+        return nullptr;
+    return &*kept;
 }
 
 template <class Sink>
-template <class Input>
-[[gnu::always_inline]] inline void BasicNoltStreamReader<Sink>::readDoubleVector(Input& input)
+void BasicNoltStreamReader<Sink>::deliverRun(uint8_t marker, const uint8_t* bytes, uint32_t count, bool fixed)
 {
-    const std::optional<VectorHead> head = readVectorHead(input);
-    if (!head)
-        return;
-    const uint8_t* bytes = input.readRun(size_t{head->count} * 8, scratch_);
-    if (!counts<Input>())
-        return;
-    std::unique_ptr<double[]> values(new double[head->count]);
-    for (uint32_t i = 0; i < head->count; ++i)
-        values[i] = loadBigEndianDouble(bytes + size_t{i} * 8);
-    sink_.onDoubleVector(std::move(values), head->count);
+    switch (static_cast<NoltMarker>(marker)) {
+    case NoltMarker::byteArray:
+        sink_.onByteArray(bytes, count);
+        break;
+    case NoltMarker::doubleVector: {
+        std::unique_ptr<double[]> values(new double[count]);
+        for (uint32_t i = 0; i < count; ++i)
+            values[i] = loadBigEndianDouble(bytes + size_t{i} * 8);
+        sink_.onDoubleVector(std::move(values), count);
+        break;
+    }
+    default: {
+        std::vector<uint32_t> values(count);
+        for (uint32_t i = 0; i < count; ++i)
+            values[i] = loadBigEndian32(bytes + size_t{i} * 4);
+        sink_.onUintVector(NativeNolt::makeRC<NativeNolt::NoltUintVector>(std::move(values), fixed));
+        break;
+    }
+    }
 }
 
 template <class Sink>

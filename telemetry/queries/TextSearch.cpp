@@ -84,7 +84,7 @@ public:
             return std::nullopt;
         if (!backwards)
             --bound_;
-        searchMetrics(frame);
+        searchMetrics(*from);
         searchSamples();
         searchAllocations();
         searchCommands();

@@ -3,6 +3,8 @@
 
 #include "platform/d3d9/pipeline/PipelineTypes.h"
 
+#include <cmath>
+
 namespace d3d9sw {
 
 // A clipped triangle is a convex polygon of at most 3 + one vertex per plane.
@@ -15,6 +17,13 @@ struct ClippedPolygon {
     int count = 0;
 };
 
+// Whether every coordinate of a position is a finite number: triangles with another are not drawn.
+inline bool isFinite(const Float4& position)
+{
+    return std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]) &&
+           std::isfinite(position[3]);
+}
+
 class Clipper {
 public:
     // guardX and guardY: the half extents of the guard band in units of w.
@@ -22,7 +31,8 @@ public:
 
     // Outcode of a vertex: one bit per plane it lies outside of.
     unsigned outcode(const Float4& position) const;
-    // Clips the triangle whose outcodes are given and whose outcodes' intersection is empty.
+    // Clips the triangle whose outcodes' intersection is empty. A triangle whose span overflows float gets a
+    // vertex that is not finite.
     void clip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, ClippedPolygon& out) const;
 
 private:

@@ -1,40 +1,15 @@
 // An indexed triangle-list draw against the device's state: from the streams to the render target.
 #include "platform/d3d9/pipeline/DrawCall.h"
 
-#include "platform/d3d9/pipeline/Clipper.h"
-#include "platform/d3d9/pipeline/DrawThreads.h"
-#include "platform/d3d9/pipeline/PixelStage.h"
+#include "platform/d3d9/pipeline/TriangleBands.h"
 #include "platform/d3d9/pipeline/VertexStage.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace d3d9sw {
 
 namespace {
-
-// How far beyond the viewport's centre, in pixels, triangles rasterise without being clipped.
-constexpr float kGuardBandPixels = 16384.0f;
-
-// Threads draw interleaved bands of this many rows (even, so that no quad is split); every pixel belongs to one
-// thread, which draws the triangles in order, so the picture does not depend on the number of threads.
-constexpr int kBandRows = 16;
-// Draws whose vertices span fewer pixels than this run on the calling thread alone.
-constexpr std::int64_t kThreadedArea = 128 * 128;
-
-// The bands of `rect` that thread `index` of `threads` draws.
-std::vector<PixelRect> bandsOf(const PixelRect& rect, unsigned index, unsigned threads)
-{
-    std::vector<PixelRect> bands;
-    const int first = rect.top & ~1;
-    for (int top = first + int(index) * kBandRows; top < rect.bottom; top += int(threads) * kBandRows) {
-        const PixelRect band = intersect(rect, {rect.left, top, rect.right, top + kBandRows});
-        if (!band.empty())
-            bands.push_back(band);
-    }
-    return bands;
-}
 
 // The indices of the draw made relative to minIndex; false when one lies outside the vertex range.
 bool readIndices(const IndexBuffer& buffer, const IndexedDraw& draw, std::vector<std::uint32_t>& out)
@@ -123,116 +98,6 @@ PixelRect drawableRect(const DeviceState& state, const Surface& target)
     return rect;
 }
 
-// The pixels of `clip` within the screen box of the vertices; all of `clip` when one lies behind the eye.
-std::int64_t spannedArea(const std::vector<ClipVertex>& vertices, const D3DVIEWPORT9& viewport, const PixelRect& clip)
-{
-    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
-    for (const ClipVertex& vertex : vertices) {
-        const Float4& p = vertex.position;
-        if (!(p[3] > 0.0f))
-            return std::int64_t(clip.right - clip.left) * (clip.bottom - clip.top);
-        const float x = float(viewport.X) + (1.0f + p[0] / p[3]) * (0.5f * float(viewport.Width));
-        const float y = float(viewport.Y) + (1.0f - p[1] / p[3]) * (0.5f * float(viewport.Height));
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    const float width = std::min(right, float(clip.right)) - std::max(left, float(clip.left));
-    const float height = std::min(bottom, float(clip.bottom)) - std::max(top, float(clip.top));
-    return width > 0.0f && height > 0.0f ? std::int64_t(width) * std::int64_t(height) : 0;
-}
-
-class TriangleAssembly {
-public:
-    TriangleAssembly(const DeviceState& state, PixelStage& pixels, std::vector<PixelRect> clips)
-        : pixels_(pixels),
-          clips_(std::move(clips)),
-          viewport_(state.viewport),
-          clipper_(kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport_.Width, 1))),
-                   kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport_.Height, 1))), pixels.varyings()),
-          cull_(state.renderStates[D3DRS_CULLMODE]),
-          wireframe_(state.renderStates[D3DRS_FILLMODE] == D3DFILL_WIREFRAME)
-    {
-    }
-
-    void draw(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
-    {
-        const unsigned codeA = clipper_.outcode(a.position);
-        const unsigned codeB = clipper_.outcode(b.position);
-        const unsigned codeC = clipper_.outcode(c.position);
-        if (codeA & codeB & codeC)
-            return;
-        if ((codeA | codeB | codeC) == 0) {
-            const ClipVertex* polygon[3] = {&a, &b, &c};
-            const bool own[3] = {true, true, true};
-            drawPolygon(polygon, own, 3);
-            return;
-        }
-        clipper_.clip(a, b, c, clipped_);
-        const ClipVertex* polygon[kMaxClippedVertices];
-        for (int i = 0; i < clipped_.count; ++i)
-            polygon[i] = &clipped_.vertices[i];
-        drawPolygon(polygon, clipped_.ownEdges.data(), clipped_.count);
-    }
-
-private:
-    ScreenVertex project(const ClipVertex& vertex) const
-    {
-        const float invW = 1.0f / vertex.position[3];
-        const float x = float(viewport_.X) + (1.0f + vertex.position[0] * invW) * (0.5f * float(viewport_.Width));
-        const float y = float(viewport_.Y) + (1.0f - vertex.position[1] * invW) * (0.5f * float(viewport_.Height));
-        ScreenVertex out;
-        out.position = {std::llrint(x * float(kSubpixels)), std::llrint(y * float(kSubpixels))};
-        out.depth = viewport_.MinZ + vertex.position[2] * invW * (viewport_.MaxZ - viewport_.MinZ);
-        out.invW = invW;
-        out.source = &vertex;
-        return out;
-    }
-
-    bool culled(std::int64_t area) const
-    {
-        return area == 0 || (cull_ == D3DCULL_CW && area > 0) || (cull_ == D3DCULL_CCW && area < 0);
-    }
-
-    // `ownEdges[i]`: whether the edge from vertex i on is one of the triangle's (wireframe draws only those).
-    void drawPolygon(const ClipVertex* const* polygon, const bool* ownEdges, int count)
-    {
-        ScreenVertex screen[kMaxClippedVertices];
-        for (int i = 0; i < count; ++i)
-            screen[i] = project(*polygon[i]);
-        std::int64_t area = 0;
-        for (int i = 1; i + 1 < count; ++i)
-            area += signedArea(screen[0].position, screen[i].position, screen[i + 1].position);
-        if (culled(area))
-            return;
-        const bool clockwise = area > 0;
-        if (wireframe_) {
-            for (int i = 0; i < count; ++i)
-                if (ownEdges[i])
-                    pixels_.drawLine(screen[i], screen[(i + 1) % count], clockwise, clips_);
-            return;
-        }
-        for (int i = 1; i + 1 < count; ++i) {
-            ScreenVertex triangle[3] = {screen[0], screen[i], screen[i + 1]};
-            const std::int64_t part = signedArea(triangle[0].position, triangle[1].position, triangle[2].position);
-            if (part == 0 || (part > 0) != clockwise)
-                continue;
-            if (!clockwise)
-                std::swap(triangle[1], triangle[2]);
-            pixels_.drawTriangle(triangle, clockwise, clips_);
-        }
-    }
-
-    PixelStage& pixels_;
-    std::vector<PixelRect> clips_;
-    D3DVIEWPORT9 viewport_;
-    Clipper clipper_;
-    DWORD cull_;
-    bool wireframe_;
-    ClippedPolygon clipped_;
-};
-
 // The depth-stencil surface a draw tests against, or null; false when the bound one cannot serve the target.
 bool depthSurface(const DeviceState& state, const Surface& target, Image*& out)
 {
@@ -286,20 +151,16 @@ HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw)
     const PixelRect clip = drawableRect(state, *target);
     if (clip.empty())
         return D3D_OK;
-    // Each thread runs the whole assembly over its own bands; the sampler and the merger hold no state a pixel
-    // changes, so they are shared.
-    const auto drawBands = [&](std::vector<PixelRect> bands) {
-        PixelStage pixels(pixelProgram, pixelConstants, sampler, merger);
-        TriangleAssembly assembly(state, pixels, std::move(bands));
-        for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
-            assembly.draw(vertices[indices[i]], vertices[indices[i + 1]], vertices[indices[i + 2]]);
-    };
-    DrawThreads& threads = DrawThreads::instance();
-    if (threads.count() == 1 || spannedArea(vertices, state.viewport, clip) < kThreadedArea) {
-        drawBands({clip});
-        return D3D_OK;
+    // A draw that samples the texture it renders into reads it as it was before the draw, whichever threads draw
+    // which pixels.
+    Image before;
+    if (sampler.samples(target->image())) {
+        const HRESULT copied = before.copyOf(target->image());
+        if (copied != D3D_OK)
+            return copied;
+        sampler.replace(target->image(), before);
     }
-    threads.run([&](unsigned index) { drawBands(bandsOf(clip, index, threads.count())); });
+    drawTriangles({state, pixelProgram, pixelConstants, sampler, merger}, vertices, indices, clip);
     return D3D_OK;
 }
 

@@ -1,4 +1,4 @@
-// The worker threads that large draws share: started once, each draw hands every thread one part of its bands.
+// The worker threads that large draws share: started once, each draw hands out its bands to whichever thread asks.
 #include "platform/d3d9/pipeline/DrawThreads.h"
 
 #include <algorithm>
@@ -54,32 +54,43 @@ void DrawThreads::work(unsigned index)
     std::uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        wake_.wait(lock, [&] { return stopping_ || (open_ && generation_ != seen); });
         if (stopping_)
             return;
         seen = generation_;
-        const std::function<void(unsigned)>* task = task_;
+        ++joined_;
         lock.unlock();
-        (*task)(index);
+        drain(index);
         lock.lock();
-        if (--pending_ == 0)
+        if (--joined_ == 0)
             done_.notify_one();
     }
 }
 
-void DrawThreads::run(const std::function<void(unsigned)>& task)
+void DrawThreads::drain(unsigned thread)
+{
+    for (unsigned item = next_.fetch_add(1, std::memory_order_relaxed); item < items_;
+         item = next_.fetch_add(1, std::memory_order_relaxed))
+        (*task_)(thread, item);
+}
+
+void DrawThreads::run(unsigned items, const std::function<void(unsigned, unsigned)>& task)
 {
     std::lock_guard<std::mutex> serial(runs_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         task_ = &task;
-        pending_ = unsigned(workers_.size());
+        items_ = items;
+        next_.store(0, std::memory_order_relaxed);
         ++generation_;
+        open_ = true;
     }
     wake_.notify_all();
-    task(0);
+    drain(0);
+    // Every item is taken: the workers still inside finish theirs, the rest stay out.
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return pending_ == 0; });
+    open_ = false;
+    done_.wait(lock, [&] { return joined_ == 0; });
 }
 
 }

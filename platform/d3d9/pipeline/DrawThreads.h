@@ -1,6 +1,7 @@
-// The worker threads that large draws share: started once, each draw hands every thread one part of its bands.
+// The worker threads that large draws share: started once, each draw hands out its bands to whichever thread asks.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -18,23 +19,30 @@ public:
     DrawThreads(const DrawThreads&) = delete;
     DrawThreads& operator=(const DrawThreads&) = delete;
 
-    // How many parts a run splits into, the calling thread's included.
+    // How many threads a run may use, the calling thread's included.
     unsigned count() const { return unsigned(workers_.size()) + 1; }
-    // Runs task(i) for every i below count(), 0 on the calling thread, and returns when all have finished.
-    void run(const std::function<void(unsigned)>& task);
+    // Runs task(thread, item) once for every item below `items`, each item on the next thread that asks for one:
+    // the calling thread is thread 0, the others 1 to count() - 1. Returns when every item is done; a thread that
+    // wakes after the items ran out takes no part.
+    void run(unsigned items, const std::function<void(unsigned, unsigned)>& task);
 
 private:
     explicit DrawThreads(unsigned count);
     ~DrawThreads();
     void work(unsigned index);
+    // Takes items of the current run until none is left.
+    void drain(unsigned thread);
 
     std::mutex runs_;  // one run at a time
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    const std::function<void(unsigned)>* task_ = nullptr;
+    const std::function<void(unsigned, unsigned)>* task_ = nullptr;
+    unsigned items_ = 0;
+    std::atomic<unsigned> next_{0};
     std::uint64_t generation_ = 0;
-    unsigned pending_ = 0;
+    bool open_ = false;   // threads may join the current run
+    unsigned joined_ = 0;  // workers inside the current run
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

@@ -1,7 +1,10 @@
 // The per-pixel end of a draw: stencil and depth tests with their writes, blending, the colour mask, the store.
 #include "platform/d3d9/pipeline/OutputMerger.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -32,6 +35,56 @@ float blendFactor(DWORD factor, const Float4& source, const Float4& dest, int ch
     }
 }
 
+// The blend factor `factor` of every lane for channel `channel`, from the lanes' source and destination channels.
+__m128 blendFactors(DWORD factor, const __m128 (&source)[4], const __m128 (&dest)[4], int channel)
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    switch (factor) {
+    case D3DBLEND_ZERO: return _mm_setzero_ps();
+    case D3DBLEND_ONE: return one;
+    case D3DBLEND_SRCCOLOR: return source[channel];
+    case D3DBLEND_INVSRCCOLOR: return _mm_sub_ps(one, source[channel]);
+    case D3DBLEND_SRCALPHA: return source[3];
+    case D3DBLEND_INVSRCALPHA: return _mm_sub_ps(one, source[3]);
+    case D3DBLEND_DESTALPHA: return dest[3];
+    case D3DBLEND_INVDESTALPHA: return _mm_sub_ps(one, dest[3]);
+    case D3DBLEND_DESTCOLOR: return dest[channel];
+    case D3DBLEND_INVDESTCOLOR: return _mm_sub_ps(one, dest[channel]);
+    default: return _mm_setzero_ps();
+    }
+}
+
+// quantiseDepth of four depths: clamped to [0, 1] (NaN to 0), scaled, rounded to the nearest (even) integer by
+// adding and taking away 2^23 below 2^23, above which every float is an integer.
+__m128i quantiseDepths(__m128 depths)
+{
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(depths, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128 scaled = _mm_mul_ps(clamped, _mm_set1_ps(16777215.0f));
+    const __m128 half = _mm_set1_ps(8388608.0f);
+    const __m128 rounded = _mm_sub_ps(_mm_add_ps(scaled, half), half);
+    const __m128 small = _mm_cmplt_ps(scaled, half);
+    return _mm_cvttps_epi32(_mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, scaled)));
+}
+
+// compare() of four 24-bit depths with the stored ones: all bits set in the lanes where it holds.
+__m128i compareDepths(DWORD function, __m128i value, __m128i reference)
+{
+    const __m128i all = _mm_set1_epi32(-1);
+    switch (function) {
+    case D3DCMP_NEVER: return _mm_setzero_si128();
+    case D3DCMP_LESS: return _mm_cmplt_epi32(value, reference);
+    case D3DCMP_EQUAL: return _mm_cmpeq_epi32(value, reference);
+    case D3DCMP_LESSEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(value, reference), all);
+    case D3DCMP_GREATER: return _mm_cmpgt_epi32(value, reference);
+    case D3DCMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(value, reference), all);
+    case D3DCMP_GREATEREQUAL: return _mm_xor_si128(_mm_cmplt_epi32(value, reference), all);
+    default: return all;
+    }
+}
+
+// Clamped to [0, 1], NaN to 0, as unorm targets store colours (a zero may lose its sign, which no byte keeps).
+__m128 unormClamp(__m128 c) { return _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(1.0f)); }
+
 }
 
 bool compare(DWORD function, std::uint32_t value, std::uint32_t reference)
@@ -53,6 +106,7 @@ OutputMerger::OutputMerger(const OutputState& state, Image& colour, Image* depth
       colour_(colour),
       depthStencil_(depthStencil),
       unorm_(isUnorm(colour.format())),
+      bgra8_(colour.format() == D3DFMT_A8R8G8B8),
       texelBytes_(formatInfo(colour.format()).blockBytes)
 {
     if (!depthStencil_) {
@@ -115,18 +169,41 @@ bool OutputMerger::testPixel(std::uint32_t& stored, float depth, const StencilFa
     return passed;
 }
 
+// The depth test alone, four lanes at once: what testPixel does without a stencil.
+unsigned OutputMerger::testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes])
+{
+    std::int32_t words[kQuadLanes] = {};
+    for (int lane = 0; lane < kQuadLanes; ++lane)
+        if (mask >> lane & 1)
+            std::memcpy(&words[lane], depthAt(x, y, lane), 4);
+    const __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+    const __m128i depth = quantiseDepths(_mm_loadu_ps(depths));
+    const unsigned passed = mask & unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+                                           compareDepths(state_.depthFunction, depth, _mm_srli_epi32(stored, 8)))));
+    if (state_.depthWrite && passed) {
+        std::int32_t written[kQuadLanes];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(written),
+                         _mm_or_si128(_mm_and_si128(stored, _mm_set1_epi32(0xFF)), _mm_slli_epi32(depth, 8)));
+        for (int lane = 0; lane < kQuadLanes; ++lane)
+            if (passed >> lane & 1)
+                std::memcpy(depthAt(x, y, lane), &written[lane], 4);
+    }
+    return passed;
+}
+
 unsigned OutputMerger::testDepthStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes],
                                         bool clockwise)
 {
     if (!state_.depthTest && !state_.stencil)
         return mask;
+    if (!state_.stencil)
+        return testDepth(x, y, mask, depths);
     const StencilFace& face = clockwise || !state_.twoSided ? state_.clockwise : state_.counterClockwise;
     unsigned passed = 0;
     for (int lane = 0; lane < kQuadLanes; ++lane) {
         if (!(mask >> lane & 1))
             continue;
-        std::uint8_t* at = depthStencil_->bits() + std::uint64_t(y + (lane >> 1)) * depthStencil_->pitch() +
-                           std::uint64_t(x + (lane & 1)) * 4;
+        std::uint8_t* at = depthAt(x, y, lane);
         std::uint32_t word;
         std::memcpy(&word, at, 4);
         if (testPixel(word, depths[lane], face))
@@ -146,16 +223,61 @@ Float4 OutputMerger::blendPixel(const Float4& source, const std::uint8_t* texel)
     return result;
 }
 
+// writeColours for A8R8G8B8, the four lanes at once with the operations of one lane alone.
+void OutputMerger::writeBgra8(int x, int y, unsigned mask, const QuadColours& colours)
+{
+    const unsigned channels = state_.colourMask & 0xF;
+    __m128 colour[4];
+    for (int c = 0; c < 4; ++c)
+        colour[c] = unormClamp(_mm_loadu_ps(colours[c]));
+    if (state_.blend || channels != 0xF) {
+        std::int32_t stored[kQuadLanes] = {};
+        for (int lane = 0; lane < kQuadLanes; ++lane)
+            if (mask >> lane & 1)
+                std::memcpy(&stored[lane], colourAt(x, y, lane), 4);
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored));
+        __m128 dest[4];
+        constexpr int shifts[4] = {16, 8, 0, 24};  // red, green, blue, alpha
+        for (int c = 0; c < 4; ++c) {
+            const __m128i bytes = _mm_and_si128(_mm_srl_epi32(words, _mm_cvtsi32_si128(shifts[c])), _mm_set1_epi32(0xFF));
+            dest[c] = _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
+        }
+        if (state_.blend) {
+            __m128 blended[4];
+            for (int c = 0; c < 4; ++c)
+                blended[c] = _mm_add_ps(_mm_mul_ps(colour[c], blendFactors(state_.sourceBlend, colour, dest, c)),
+                                        _mm_mul_ps(dest[c], blendFactors(state_.destBlend, colour, dest, c)));
+            std::copy(std::begin(blended), std::end(blended), colour);
+        }
+        for (int c = 0; c < 4; ++c)
+            if (!(channels >> c & 1))
+                colour[c] = dest[c];
+    }
+    // toUnorm: clamped, times 255, plus a half, truncated.
+    __m128i bytes[4];
+    for (int c = 0; c < 4; ++c)
+        bytes[c] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(unormClamp(colour[c]), _mm_set1_ps(255.0f)),
+                                                _mm_set1_ps(0.5f)));
+    const __m128i words = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bytes[0], 16), _mm_slli_epi32(bytes[1], 8)),
+                                       _mm_or_si128(bytes[2], _mm_slli_epi32(bytes[3], 24)));
+    std::int32_t texels[kQuadLanes];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(texels), words);
+    for (int lane = 0; lane < kQuadLanes; ++lane)
+        if (mask >> lane & 1)
+            std::memcpy(colourAt(x, y, lane), &texels[lane], 4);
+}
+
 void OutputMerger::writeColours(int x, int y, unsigned mask, const QuadColours& colours)
 {
     const unsigned channels = state_.colourMask & 0xF;
     if (channels == 0)
         return;
+    if (bgra8_)
+        return writeBgra8(x, y, mask, colours);
     for (int lane = 0; lane < kQuadLanes; ++lane) {
         if (!(mask >> lane & 1))
             continue;
-        std::uint8_t* texel = colour_.bits() + std::uint64_t(y + (lane >> 1)) * colour_.pitch() +
-                              std::uint64_t(x + (lane & 1)) * texelBytes_;
+        std::uint8_t* texel = colourAt(x, y, lane);
         Float4 colour{colours[0][lane], colours[1][lane], colours[2][lane], colours[3][lane]};
         if (unorm_)
             for (float& c : colour)

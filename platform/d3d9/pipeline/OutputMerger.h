@@ -47,6 +47,18 @@ public:
     void writeColours(int x, int y, unsigned mask, const QuadColours& colours);
 
 private:
+    unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes]);
+    void writeBgra8(int x, int y, unsigned mask, const QuadColours& colours);
+    std::uint8_t* depthAt(int x, int y, int lane) const
+    {
+        return depthStencil_->bits() + std::uint64_t(y + (lane >> 1)) * depthStencil_->pitch() +
+               std::uint64_t(x + (lane & 1)) * 4;
+    }
+    std::uint8_t* colourAt(int x, int y, int lane) const
+    {
+        return colour_.bits() + std::uint64_t(y + (lane >> 1)) * colour_.pitch() +
+               std::uint64_t(x + (lane & 1)) * texelBytes_;
+    }
     bool testPixel(std::uint32_t& stored, float depth, const StencilFace& face) const;
     std::uint32_t stencilResult(DWORD operation, std::uint32_t stencil) const;
     Float4 blendPixel(const Float4& source, const std::uint8_t* texel) const;
@@ -55,6 +67,7 @@ private:
     Image& colour_;
     Image* depthStencil_;
     bool unorm_;
+    bool bgra8_;
     std::uint32_t texelBytes_;
 };
 

@@ -13,6 +13,7 @@ PixelStage::PixelStage(const ShaderProgram& program, const ShaderConstants& cons
       constants_(constants),
       sampler_(sampler),
       merger_(merger),
+      shader_(program, constants_, &sampler),
       inputs_(std::make_unique<ShaderInputs>()),
       outputs_(std::make_unique<ShaderOutputs>())
 {
@@ -28,22 +29,21 @@ PixelStage::PixelStage(const ShaderProgram& program, const ShaderConstants& cons
             earlyDepth_ = false;
 }
 
-void PixelStage::drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const std::vector<PixelRect>& clips)
+void PixelStage::drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const PixelRect& clip)
 {
+    if (intersect(triangleBox(v[0].position, v[1].position, v[2].position), clip).empty())
+        return;
     planes_.setupTriangle(v, varyings_);
-    for (const PixelRect& clip : clips)
-        rasterizeTriangle(v[0].position, v[1].position, v[2].position, clip,
-                          [&](int x, int y, unsigned mask) { shadeQuad(x, y, mask, clockwise); });
+    rasterizeTriangle(v[0].position, v[1].position, v[2].position, clip,
+                      [&](int x, int y, unsigned mask) { shadeQuad(x, y, mask, clockwise); });
 }
 
-void PixelStage::drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise,
-                          const std::vector<PixelRect>& clips)
+void PixelStage::drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const PixelRect& clip)
 {
     planes_.setupLine(from, to, varyings_);
-    for (const PixelRect& clip : clips)
-        rasterizeLine(from.position, to.position, clip, [&](int x, int y) {
-            shadeQuad(x & ~1, y & ~1, 1U << ((y & 1) * 2 + (x & 1)), clockwise);
-        });
+    rasterizeLine(from.position, to.position, clip, [&](int x, int y) {
+        shadeQuad(x & ~1, y & ~1, 1U << ((y & 1) * 2 + (x & 1)), clockwise);
+    });
 }
 
 void PixelStage::shadeQuad(int x, int y, unsigned mask, bool clockwise)
@@ -64,7 +64,7 @@ void PixelStage::shadeQuad(int x, int y, unsigned mask, bool clockwise)
                                                         : inputs_->v[varying - kColourVarying];
         std::memcpy(reg.value, varyings.values[varying], sizeof reg.value);
     }
-    mask &= ~runShader(program_, *inputs_, constants_, &sampler_, *outputs_, mask);
+    mask &= ~shader_.run(*inputs_, *outputs_, mask);
     if (writesDepth_)
         for (int lane = 0; lane < kQuadLanes; ++lane)
             depths[lane] = outputs_->depth.value[0][lane];

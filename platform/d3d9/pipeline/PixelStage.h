@@ -6,7 +6,6 @@
 #include "platform/d3d9/pipeline/TextureSampler.h"
 
 #include <memory>
-#include <vector>
 
 namespace d3d9sw {
 
@@ -18,10 +17,9 @@ public:
     // The varyings the pixel shader reads.
     VaryingMask varyings() const { return varyings_; }
 
-    // Draws within each of `clips`. v must run clockwise on the screen; `clockwise` tells the face the application
-    // drew.
-    void drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const std::vector<PixelRect>& clips);
-    void drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const std::vector<PixelRect>& clips);
+    // Draws within `clip`. v must run clockwise on the screen; `clockwise` tells the face the application drew.
+    void drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const PixelRect& clip);
+    void drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const PixelRect& clip);
 
 private:
     void shadeQuad(int x, int y, unsigned mask, bool clockwise);
@@ -34,6 +32,7 @@ private:
     bool earlyDepth_ = true;
     bool writesDepth_ = false;
     PrimitivePlanes planes_;
+    ShaderRunner shader_;
     std::unique_ptr<ShaderInputs> inputs_;
     std::unique_ptr<ShaderOutputs> outputs_;
 };

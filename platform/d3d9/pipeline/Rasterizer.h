@@ -59,6 +59,15 @@ struct Edge {
 
 }
 
+// The pixels whose centres the triangle's bounding box holds.
+inline PixelRect triangleBox(const FixedPoint& a, const FixedPoint& b, const FixedPoint& c)
+{
+    const auto ceilPixel = [](std::int64_t v) { return int((v + kSubpixels - 1) >> kSubpixelBits); };
+    const auto floorPixel = [](std::int64_t v) { return int(v >> kSubpixelBits); };
+    return {ceilPixel(std::min({a.x, b.x, c.x})), ceilPixel(std::min({a.y, b.y, c.y})),
+            floorPixel(std::max({a.x, b.x, c.x})) + 1, floorPixel(std::max({a.y, b.y, c.y})) + 1};
+}
+
 // Calls quad(x, y, mask) for every 2x2 quad (x, y even) inside `clip` that holds a covered sample of the
 // triangle a, b, c; bit i of mask is lane i (0 top left, 1 top right, 2 bottom left, 3 bottom right).
 // The triangle must run clockwise (positive signedArea).
@@ -66,11 +75,7 @@ template <class QuadFunction>
 void rasterizeTriangle(const FixedPoint& a, const FixedPoint& b, const FixedPoint& c, const PixelRect& clip,
                        QuadFunction&& quad)
 {
-    const auto ceilPixel = [](std::int64_t v) { return int((v + kSubpixels - 1) >> kSubpixelBits); };
-    const auto floorPixel = [](std::int64_t v) { return int(v >> kSubpixelBits); };
-    PixelRect box{ceilPixel(std::min({a.x, b.x, c.x})), ceilPixel(std::min({a.y, b.y, c.y})),
-                  floorPixel(std::max({a.x, b.x, c.x})) + 1, floorPixel(std::max({a.y, b.y, c.y})) + 1};
-    box = intersect(box, clip);
+    const PixelRect box = intersect(triangleBox(a, b, c), clip);
     if (box.empty())
         return;
     const detail::Edge edges[3] = {{a, b}, {b, c}, {c, a}};

@@ -1,6 +1,11 @@
 // Sampling of 2D and cube textures for a quad: derivatives from the quad, mip selection, filtering, addressing.
 #include "platform/d3d9/pipeline/TextureSampler.h"
 
+#include "platform/d3d9/pipeline/QuadBilinear.h"
+#include "platform/d3d9/pipeline/TexelAddressing.h"
+
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,8 +13,6 @@
 namespace d3d9sw {
 
 namespace {
-
-constexpr DWORD kMirrorOnce = 5;
 
 float srgbToLinear(float c)
 {
@@ -36,70 +39,83 @@ float decodeSrgb(float c)
     return srgbToLinear(c);
 }
 
-// The 256 eight-bit values as fetchTexel reads them.
-const std::array<float, 256>& unormTable()
+// Texels travel as four floats in one register, in the order their reader keeps them: blue, green, red, alpha for
+// A8R8G8B8 bytes, red, green, blue, alpha otherwise. Filtering works on the four at once with the operations, and
+// in the order, that it would use on each channel alone.
+__m128 lerp(__m128 from, __m128 to, __m128 weight)
 {
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> values{};
-        for (int i = 0; i < 256; ++i)
-            values[i] = float(i) / 255.0f;
-        return values;
-    }();
-    return table;
+    return _mm_add_ps(from, _mm_mul_ps(_mm_sub_ps(to, from), weight));
 }
 
-// A8R8G8B8 texels read directly: the common case on the sampling path.
+// Four bytes, each divided by 255 as fetchTexel divides them.
+__m128 unormBytes(const std::uint8_t* bytes)
+{
+    std::int32_t word;
+    std::memcpy(&word, bytes, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i halves = _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
+    return _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(halves, zero)), _mm_set1_ps(255.0f));
+}
+
+// The reads of one texel layout: `texel` at addressed coordinates, `footprint` the 2x2 texels from (x, y) to
+// (x + 1, y + 1) that lie inside the image.
+template <class Layout>
+struct TexelReads {
+    static void footprint(const Image& image, std::uint32_t x, std::uint32_t y, __m128 (&out)[4])
+    {
+        out[0] = Layout::texel(image, x, y);
+        out[1] = Layout::texel(image, x + 1, y);
+        out[2] = Layout::texel(image, x, y + 1);
+        out[3] = Layout::texel(image, x + 1, y + 1);
+    }
+};
+
+struct Bgra8 : TexelReads<Bgra8> {
+    static constexpr bool bgra = true;
+    static const std::uint8_t* at(const Image& image, std::uint32_t x, std::uint32_t y)
+    {
+        return image.bits() + std::uint64_t(y) * image.pitch() + std::uint64_t(x) * 4;
+    }
+    static __m128 texel(const Image& image, std::uint32_t x, std::uint32_t y) { return unormBytes(at(image, x, y)); }
+    static void footprint(const Image& image, std::uint32_t x, std::uint32_t y, __m128 (&out)[4])
+    {
+        const std::uint8_t* top = at(image, x, y);
+        const std::uint8_t* bottom = top + image.pitch();
+        out[0] = unormBytes(top);
+        out[1] = unormBytes(top + 4);
+        out[2] = unormBytes(bottom);
+        out[3] = unormBytes(bottom + 4);
+    }
+};
+
+struct Bgra8Srgb : TexelReads<Bgra8Srgb> {
+    static constexpr bool bgra = true;
+    static __m128 texel(const Image& image, std::uint32_t x, std::uint32_t y)
+    {
+        const std::uint8_t* t = Bgra8::at(image, x, y);
+        const std::array<float, 256>& colour = srgbTable();
+        return _mm_setr_ps(colour[t[0]], colour[t[1]], colour[t[2]], float(t[3]) / 255.0f);
+    }
+};
+
 template <bool srgb>
-Float4 readBgra8(const Image& image, std::uint32_t x, std::uint32_t y)
-{
-    const std::uint8_t* t = image.bits() + std::uint64_t(y) * image.pitch() + std::uint64_t(x) * 4;
-    const std::array<float, 256>& colour = srgb ? srgbTable() : unormTable();
-    return {colour[t[2]], colour[t[1]], colour[t[0]], unormTable()[t[3]]};
-}
+struct AnyFormat : TexelReads<AnyFormat<srgb>> {
+    static constexpr bool bgra = false;
+    static __m128 texel(const Image& image, std::uint32_t x, std::uint32_t y)
+    {
+        Float4 value = image.fetch(x, y);
+        if (srgb)
+            for (int c = 0; c < 3; ++c)
+                value[c] = decodeSrgb(value[c]);
+        return _mm_loadu_ps(value.data());
+    }
+};
 
-template <bool srgb>
-Float4 readAny(const Image& image, std::uint32_t x, std::uint32_t y)
-{
-    Float4 value = image.fetch(x, y);
-    if (srgb)
-        for (int c = 0; c < 3; ++c)
-            value[c] = decodeSrgb(value[c]);
-    return value;
-}
-
-TexelRead texelRead(D3DFORMAT format, bool srgb)
+TexelLayout layoutOf(D3DFORMAT format, bool srgb)
 {
     if (format == D3DFMT_A8R8G8B8)
-        return srgb ? readBgra8<true> : readBgra8<false>;
-    return srgb ? readAny<true> : readAny<false>;
-}
-
-// Integer texel coordinate `i` on an axis of `size` texels; -1 when it falls on the border.
-int addressTexel(int i, int size, DWORD mode)
-{
-    switch (mode) {
-    case D3DTADDRESS_WRAP: {
-        const int m = i % size;
-        return m < 0 ? m + size : m;
-    }
-    case D3DTADDRESS_MIRROR: {
-        int m = i % (2 * size);
-        if (m < 0)
-            m += 2 * size;
-        return m < size ? m : 2 * size - 1 - m;
-    }
-    case D3DTADDRESS_BORDER: return i < 0 || i >= size ? -1 : i;
-    case kMirrorOnce: return std::min(i < 0 ? -1 - i : i, size - 1);
-    default: return std::clamp(i, 0, size - 1);
-    }
-}
-
-// floor(v) as an int, kept within a range where the address arithmetic cannot overflow.
-int floorToInt(float v)
-{
-    if (!(v == v))
-        return 0;
-    return int(std::floor(std::clamp(v, -1073741824.0f, 1073741824.0f)));
+        return srgb ? TexelLayout::Bgra8Srgb : TexelLayout::Bgra8;
+    return srgb ? TexelLayout::AnySrgb : TexelLayout::Any;
 }
 
 struct FaceCoordinates {
@@ -152,83 +168,94 @@ FaceCoordinates onFace(UINT face, float x, float y, float z)
     return {face, sc * inverse + 0.5f, tc * inverse + 0.5f};
 }
 
+// The levels a sample at level of detail `lod` (log2 of the footprint in level-0 texels) reads: `level`, and when
+// `blend`, level + 1 with `weight`; the filter within them.
+struct LevelChoice {
+    UINT level;
+    DWORD filter;
+    bool blend;
+    float weight;
+};
+
+[[gnu::always_inline]] inline LevelChoice chooseLevels(const SamplerUnit& unit, float lod)
+{
+    const UINT last = unit.levels - 1;
+    const UINT base = std::min(unit.mostDetailedLevel, last);
+    if (!(lod > 0.0f))
+        return {base, unit.magFilter, false, 0.0f};
+    if (unit.mipFilter == D3DTEXF_NONE)
+        return {base, unit.minFilter, false, 0.0f};
+    const float clamped = std::clamp(lod, float(base), float(last));
+    if (unit.mipFilter != D3DTEXF_LINEAR)
+        return {std::min(UINT(std::floor(clamped + 0.5f)), last), unit.minFilter, false, 0.0f};
+    const UINT level = UINT(std::floor(clamped));
+    const float weight = clamped - float(level);
+    return {level, unit.minFilter, !(weight == 0.0f || level == last), weight};
+}
+
 // Filtering and mip selection for one sampler, its texel reads resolved at compile time.
-template <TexelRead Read>
+template <class Layout>
 class UnitSampler {
 public:
-    explicit UnitSampler(const SamplerUnit& unit) : unit_(unit) {}
-
-    Float4 texel(const Image& image, int x, int y) const
+    explicit UnitSampler(const SamplerUnit& unit)
+        : unit_(unit),
+          border_(Layout::bgra ? _mm_setr_ps(unit.border[2], unit.border[1], unit.border[0], unit.border[3])
+                               : _mm_loadu_ps(unit.border.data()))
     {
-        return read(image, addressTexel(x, int(image.width()), unit_.address[0]),
-                    addressTexel(y, int(image.height()), unit_.address[1]));
     }
 
     // The texel at addressed coordinates, or the border colour for -1.
-    Float4 read(const Image& image, int tx, int ty) const
+    __m128 read(const Image& image, int tx, int ty) const
     {
         if (tx < 0 || ty < 0)
-            return unit_.border;
-        return Read(image, std::uint32_t(tx), std::uint32_t(ty));
+            return border_;
+        return Layout::texel(image, std::uint32_t(tx), std::uint32_t(ty));
     }
 
-    Float4 filtered(const Image& image, float u, float v, DWORD filter) const
+    __m128 filtered(const Image& image, float u, float v, DWORD filter) const
     {
         const float x = u * float(image.width());
         const float y = v * float(image.height());
+        const int width = int(image.width()), height = int(image.height());
         if (filter != D3DTEXF_LINEAR)
-            return texel(image, floorToInt(x), floorToInt(y));
+            return read(image, addressTexel(floorToInt(x), width, unit_.address[0]),
+                        addressTexel(floorToInt(y), height, unit_.address[1]));
         const float fx = x - 0.5f;
         const float fy = y - 0.5f;
         const int x0 = floorToInt(fx);
         const int y0 = floorToInt(fy);
-        const float ax = fx - std::floor(fx);
-        const float ay = fy - std::floor(fy);
-        const int width = int(image.width()), height = int(image.height());
-        const int tx0 = addressTexel(x0, width, unit_.address[0]), tx1 = addressTexel(x0 + 1, width, unit_.address[0]);
-        const int ty0 = addressTexel(y0, height, unit_.address[1]), ty1 = addressTexel(y0 + 1, height, unit_.address[1]);
-        const Float4 t00 = read(image, tx0, ty0);
-        const Float4 t10 = read(image, tx1, ty0);
-        const Float4 t01 = read(image, tx0, ty1);
-        const Float4 t11 = read(image, tx1, ty1);
-        Float4 result;
-        for (int c = 0; c < 4; ++c) {
-            const float top = t00[c] + (t10[c] - t00[c]) * ax;
-            const float bottom = t01[c] + (t11[c] - t01[c]) * ax;
-            result[c] = top + (bottom - top) * ay;
+        const __m128 ax = _mm_set1_ps(fx - std::floor(fx));
+        const __m128 ay = _mm_set1_ps(fy - std::floor(fy));
+        __m128 t[4];
+        // A footprint inside the image addresses itself in every mode.
+        if (unsigned(x0) < unsigned(width - 1) && unsigned(y0) < unsigned(height - 1)) {
+            Layout::footprint(image, std::uint32_t(x0), std::uint32_t(y0), t);
+        } else {
+            const int tx0 = addressTexel(x0, width, unit_.address[0]);
+            const int tx1 = addressTexel(x0 + 1, width, unit_.address[0]);
+            const int ty0 = addressTexel(y0, height, unit_.address[1]);
+            const int ty1 = addressTexel(y0 + 1, height, unit_.address[1]);
+            t[0] = read(image, tx0, ty0);
+            t[1] = read(image, tx1, ty0);
+            t[2] = read(image, tx0, ty1);
+            t[3] = read(image, tx1, ty1);
         }
-        return result;
+        return lerp(lerp(t[0], t[1], ax), lerp(t[2], t[3], ax), ay);
     }
 
-    // The sample at level of detail `lod` (log2 of the footprint in level-0 texels).
-    Float4 atLod(UINT face, float u, float v, float lod) const
+    __m128 atLod(UINT face, float u, float v, float lod) const
     {
-        const UINT last = unit_.levels - 1;
-        const UINT base = std::min(unit_.mostDetailedLevel, last);
-        if (!(lod > 0.0f))
-            return filtered(unit_.image(face, base), u, v, unit_.magFilter);
-        const DWORD filter = unit_.minFilter;
-        if (unit_.mipFilter == D3DTEXF_NONE)
-            return filtered(unit_.image(face, base), u, v, filter);
-        const float clamped = std::clamp(lod, float(base), float(last));
-        if (unit_.mipFilter != D3DTEXF_LINEAR) {
-            const UINT level = std::min(UINT(std::floor(clamped + 0.5f)), last);
-            return filtered(unit_.image(face, level), u, v, filter);
-        }
-        const UINT level = UINT(std::floor(clamped));
-        const float weight = clamped - float(level);
-        const Float4 near = filtered(unit_.image(face, level), u, v, filter);
-        if (weight == 0.0f || level == last)
+        const LevelChoice choice = chooseLevels(unit_, lod);
+        const __m128 near = filtered(unit_.image(face, choice.level), u, v, choice.filter);
+        if (!choice.blend)
             return near;
-        const Float4 far = filtered(unit_.image(face, level + 1), u, v, filter);
-        Float4 result;
-        for (int c = 0; c < 4; ++c)
-            result[c] = near[c] + (far[c] - near[c]) * weight;
-        return result;
+        return lerp(near, filtered(unit_.image(face, choice.level + 1), u, v, choice.filter),
+                    _mm_set1_ps(choice.weight));
     }
 
 private:
     const SamplerUnit& unit_;
+    __m128 border_;
 };
 
 // log2 of the longer of the quad's screen derivatives of (u, v), in level-0 texels.
@@ -246,16 +273,33 @@ float quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float
 }
 
 // Samples the four lanes at their faces, coordinates and levels of detail.
-template <TexelRead Read>
+template <class Layout>
 void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const float (&u)[kQuadLanes],
                  const float (&v)[kQuadLanes], const float (&lods)[kQuadLanes], float (&out)[4][kShaderLanes])
 {
-    const UnitSampler<Read> sampling(unit);
-    for (int lane = 0; lane < kQuadLanes; ++lane) {
-        const Float4 value = sampling.atLod(faces[lane], u[lane], v[lane], lods[lane]);
-        for (int i = 0; i < 4; ++i)
-            out[i][lane] = value[i];
-    }
+    const UnitSampler<Layout> sampling(unit);
+    __m128 lanes[kQuadLanes];
+    for (int lane = 0; lane < kQuadLanes; ++lane)
+        lanes[lane] = sampling.atLod(faces[lane], u[lane], v[lane], lods[lane]);
+    _MM_TRANSPOSE4_PS(lanes[0], lanes[1], lanes[2], lanes[3]);
+    // Register k now holds the layout's channel k of every lane.
+    constexpr int channel[4] = {Layout::bgra ? 2 : 0, 1, Layout::bgra ? 0 : 2, 3};
+    for (int k = 0; k < 4; ++k)
+        _mm_storeu_ps(out[channel[k]], lanes[k]);
+}
+
+// The four lanes of a 2D A8R8G8B8 texture filtered linearly at one level of detail, all at once.
+void sampleQuad(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes], float lod,
+                float (&out)[4][kShaderLanes])
+{
+    const LevelChoice choice = chooseLevels(unit, lod);
+    const Image& near = unit.image(0, choice.level);
+    const QuadChannels result =
+        choice.blend ? trilinearQuad(near, unit.image(0, choice.level + 1), u, v, unit.address[0], unit.address[1],
+                                     choice.weight)
+                     : bilinearQuad(near, u, v, unit.address[0], unit.address[1]);
+    for (int c = 0; c < 4; ++c)
+        _mm_storeu_ps(out[c], result.channel[c]);
 }
 
 }
@@ -285,10 +329,27 @@ void TextureSampler::bind(UINT sampler, const TextureResource* texture, const st
     std::memcpy(&unit.lodBias, &states[D3DSAMP_MIPMAPLODBIAS], sizeof unit.lodBias);
     unit.mostDetailedLevel = states[D3DSAMP_MAXMIPLEVEL];
     unit.srgb = states[D3DSAMP_SRGBTEXTURE] != 0;
-    unit.read = texelRead(unit.images.front()->format(), unit.srgb);
+    unit.layout = layoutOf(unit.images.front()->format(), unit.srgb);
+    unit.quadFiltered = unit.layout == TexelLayout::Bgra8 && !unit.cube && unit.magFilter == D3DTEXF_LINEAR &&
+                        unit.minFilter == D3DTEXF_LINEAR && unit.address[0] != D3DTADDRESS_BORDER &&
+                        unit.address[1] != D3DTADDRESS_BORDER;
     const DWORD border = states[D3DSAMP_BORDERCOLOR];
     unit.border = {float(border >> 16 & 0xFF) / 255.0f, float(border >> 8 & 0xFF) / 255.0f,
                    float(border & 0xFF) / 255.0f, float(border >> 24) / 255.0f};
+}
+
+bool TextureSampler::samples(const Image& image) const
+{
+    for (const SamplerUnit& unit : units_)
+        if (std::find(unit.images.begin(), unit.images.end(), &image) != unit.images.end())
+            return true;
+    return false;
+}
+
+void TextureSampler::replace(const Image& image, const Image& standIn)
+{
+    for (SamplerUnit& unit : units_)
+        std::replace(unit.images.begin(), unit.images.end(), &image, &standIn);
 }
 
 void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& in, LaneRegister& result)
@@ -303,6 +364,9 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
         }
         return;
     }
+    if (unit->quadFiltered && variant == TexldVariant::Plain)
+        return sampleQuad(*unit, coordinates[0], coordinates[1],
+                          quadLod(*unit, coordinates[0], coordinates[1]) + unit->lodBias, out);
     float c[3][kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane) {
         const float scale = variant == TexldVariant::Projected ? 1.0f / coordinates[3][lane] : 1.0f;
@@ -335,17 +399,17 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
         lod = quadLod(*unit, u, v);
     }
     lod += unit->lodBias;
+    if (unit->quadFiltered && variant != TexldVariant::Biased)
+        return sampleQuad(*unit, u, v, lod, out);
     float lods[kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane)
         lods[lane] = variant == TexldVariant::Biased ? lod + coordinates[3][lane] : lod;
-    if (unit->read == readBgra8<false>)
-        sampleLanes<readBgra8<false>>(*unit, faces, u, v, lods, out);
-    else if (unit->read == readBgra8<true>)
-        sampleLanes<readBgra8<true>>(*unit, faces, u, v, lods, out);
-    else if (unit->read == readAny<true>)
-        sampleLanes<readAny<true>>(*unit, faces, u, v, lods, out);
-    else
-        sampleLanes<readAny<false>>(*unit, faces, u, v, lods, out);
+    switch (unit->layout) {
+    case TexelLayout::Bgra8: return sampleLanes<Bgra8>(*unit, faces, u, v, lods, out);
+    case TexelLayout::Bgra8Srgb: return sampleLanes<Bgra8Srgb>(*unit, faces, u, v, lods, out);
+    case TexelLayout::Any: return sampleLanes<AnyFormat<false>>(*unit, faces, u, v, lods, out);
+    case TexelLayout::AnySrgb: return sampleLanes<AnyFormat<true>>(*unit, faces, u, v, lods, out);
+    }
 }
 
 }

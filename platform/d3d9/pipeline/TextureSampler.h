@@ -12,12 +12,14 @@
 
 namespace d3d9sw {
 
-// Reads texel (x, y) of an image, decoded (and for sRGB textures linearised) into float channels.
-using TexelRead = Float4 (*)(const Image& image, std::uint32_t x, std::uint32_t y);
+// How a sampler reads its texels: A8R8G8B8 bytes directly, or any format through its fetch; sRGB texels are
+// linearised.
+enum class TexelLayout : std::uint8_t { Bgra8, Bgra8Srgb, Any, AnySrgb };
 
 // One sampler: its texture's images and the sampler states, read once per draw.
 struct SamplerUnit {
-    TexelRead read = nullptr;
+    TexelLayout layout = TexelLayout::Any;
+    bool quadFiltered = false;  // a 2D A8R8G8B8 texture filtered linearly, no border: all lanes sampled at once
     bool cube = false;
     UINT faces = 0;
     UINT levels = 0;
@@ -38,6 +40,10 @@ class TextureSampler final : public ShaderSampler {
 public:
     // Reads the textures and sampler states of every sampler of a draw.
     void bind(UINT sampler, const TextureResource* texture, const std::array<DWORD, 14>& states);
+
+    // Whether a bound texture's level or face is `image`; replace() makes reads of it read `standIn` instead.
+    bool samples(const Image& image) const;
+    void replace(const Image& image, const Image& standIn);
 
     // Samples sampler `stage` at the four lanes' coordinates; an unbound sampler reads (0, 0, 0, 1).
     void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates,

@@ -25,11 +25,12 @@ void shadeVertices(const ShaderProgram& program, const ShaderConstants& constant
     auto outputs = std::make_unique<ShaderOutputs>();
     *inputs = {};
     *outputs = {};
+    ShaderRunner shader(program, constants, nullptr);
     for (std::uint32_t base = 0; base < count; base += kShaderLanes) {
         const std::uint32_t lanes = std::min(kShaderLanes, count - base);
         for (std::uint32_t lane = 0; lane < kShaderLanes; ++lane)
             fetch.fetch(positions[base + std::min(lane, lanes - 1)], *inputs, lane);
-        runShader(program, *inputs, constants, nullptr, *outputs, (1U << lanes) - 1);
+        shader.run(*inputs, *outputs, (1U << lanes) - 1);
         for (std::uint32_t lane = 0; lane < lanes; ++lane) {
             ClipVertex& vertex = out[base + lane];
             copyLane(outputs->position, lane, vertex.position);

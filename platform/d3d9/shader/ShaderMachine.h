@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,21 @@ public:
 
 protected:
     ~ShaderSampler() = default;
+};
+
+// A program bound to its constants and sampler for many runs over four lanes, each as runShader.
+class ShaderRunner {
+public:
+    ShaderRunner(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler);
+    ~ShaderRunner();
+    ShaderRunner(const ShaderRunner&) = delete;
+    ShaderRunner& operator=(const ShaderRunner&) = delete;
+
+    std::uint32_t run(const ShaderInputs& inputs, ShaderOutputs& outputs, std::uint32_t activeMask);
+
+private:
+    class Runs;
+    std::unique_ptr<Runs> runs_;
 };
 
 // Runs `program` once over the four lanes and returns the lanes killed by texkill (bit n for lane n, within

@@ -3,6 +3,8 @@
 #include "platform/d3d9/shader/ShaderMachine.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace d3d9sw {
 
@@ -12,18 +14,27 @@ using namespace arithmetic;
 
 constexpr std::uint32_t kMaxTemporaries = 32;
 
-// One run of a program: its temporaries, address and predicate registers, and the files it reads and writes.
+// A program's runs: its temporaries, address and predicate registers, and the files it reads and writes. The
+// constants a program reads directly are spread across the lanes once, and read as registers.
 class Machine {
 public:
-    Machine(const ShaderProgram& program, const ShaderInputs& inputs, const ShaderConstants& constants,
-            ShaderSampler* sampler, ShaderOutputs& outputs)
+    Machine(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler)
         : program_(program), constants_(constants), sampler_(sampler)
     {
-        std::memset(temporaries_, 0, sizeof(LaneRegister) * program.temporaryCount);
+        spreadConstants();
         readable_[unsigned(OperandFile::Temporary)] = temporaries_;
+        readable_[unsigned(OperandFile::Constant)] = spread_.data();
+        writable_[unsigned(OperandFile::Temporary)] = temporaries_;
+    }
+
+    std::uint32_t run(const ShaderInputs& inputs, ShaderOutputs& outputs)
+    {
+        std::memset(temporaries_, 0, sizeof(LaneRegister) * program_.temporaryCount);
+        std::memset(address_, 0, sizeof address_);
+        std::memset(predicate_, 0, sizeof predicate_);
+        killed_ = 0;
         readable_[unsigned(OperandFile::Input)] = inputs.v.data();
         readable_[unsigned(OperandFile::Texture)] = inputs.t.data();
-        writable_[unsigned(OperandFile::Temporary)] = temporaries_;
         writable_[unsigned(OperandFile::Position)] = &outputs.position;
         writable_[unsigned(OperandFile::Fog)] = &outputs.fog;
         writable_[unsigned(OperandFile::PointSize)] = &outputs.pointSize;
@@ -31,8 +42,10 @@ public:
         writable_[unsigned(OperandFile::TexCoord)] = outputs.texCoords.data();
         writable_[unsigned(OperandFile::Target)] = outputs.targets.data();
         writable_[unsigned(OperandFile::Depth)] = &outputs.depth;
+        return run();
     }
 
+private:
     std::uint32_t run()
     {
         for (const Instruction& instruction : program_.code)
@@ -40,7 +53,7 @@ public:
         return killed_;
     }
 
-private:
+    void spreadConstants();
     void execute(const Instruction& instruction);
     template <class Operation>
     void componentwise(const Instruction& instruction, Operation operation);
@@ -67,12 +80,13 @@ private:
     void write(const Instruction& instruction, const LaneRegister& result);
 
     const ShaderProgram& program_;
-    const ShaderConstants& constants_;
+    const ShaderConstants constants_;
     ShaderSampler* sampler_;
     LaneRegister temporaries_[kMaxTemporaries];
-    // The registers of each file, by OperandFile: those read as lanes (the files up to Texture), and those written
-    // as lanes (a0 and p0 are not).
-    const LaneRegister* readable_[unsigned(OperandFile::Texture) + 1];
+    std::vector<LaneRegister> spread_;  // by constant register, those read directly; zeros past the file
+    // The registers of each file, by OperandFile: those read as lanes (the files up to Constant, whose relative
+    // reads go by constant()), and those written as lanes (a0 and p0 are not).
+    const LaneRegister* readable_[unsigned(OperandFile::Constant) + 1];
     LaneRegister* writable_[kOperandFiles] = {};
     std::int32_t address_[4][kShaderLanes] = {};
     std::uint32_t predicate_[4] = {};  // per component, the lanes where p0 is true
@@ -92,6 +106,24 @@ const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     return index < std::int64_t(constants_.count) ? constants_.values + index * 4 : kZero;
 }
 
+void Machine::spreadConstants()
+{
+    // Matrix instructions read up to three registers past the one named, which may lie past the file.
+    spread_.resize(program_.constantCount + 3);
+    for (const Instruction& instruction : program_.code)
+        for (unsigned i = 0; i < instruction.sourceCount; ++i) {
+            const Source& source = instruction.sources[i];
+            if (source.file != OperandFile::Constant || source.relative)
+                continue;
+            for (unsigned row = 0; row < 4 && source.index + row < program_.constantCount; ++row) {
+                const float* value = constant(std::int64_t(source.index) + row);
+                for (unsigned k = 0; k < 4; ++k)
+                    for (float& lane : spread_[source.index + row].value[k])
+                        lane = value[k];
+            }
+        }
+}
+
 bool plain(const Source& source)
 {
     return source.modifier == SourceModifier::None && source.swizzle[0] == 0 && source.swizzle[1] == 1 &&
@@ -101,19 +133,12 @@ bool plain(const Source& source)
 [[gnu::always_inline]] inline const LaneRegister& Machine::operand(const Source& source, LaneRegister& scratch,
                                                                   unsigned row) const
 {
-    if (source.file <= OperandFile::Texture) {
+    if (!source.relative) {
         const LaneRegister* lanes = readable_[unsigned(source.file)] + source.index + row;
         if (plain(source))
             return *lanes;
         for (unsigned k = 0; k < 4; ++k)
             std::memcpy(scratch.value[k], lanes->value[source.swizzle[k]], sizeof scratch.value[k]);
-    } else if (!source.relative) {
-        const float* value = constant(std::int64_t(source.index) + row);
-        for (unsigned k = 0; k < 4; ++k) {
-            const float component = value[source.swizzle[k]];
-            for (float& lane : scratch.value[k])
-                lane = component;
-        }
     } else {
         for (unsigned l = 0; l < kShaderLanes; ++l) {
             const float* value =
@@ -374,10 +399,26 @@ void Machine::execute(const Instruction& instruction)
 
 }
 
+class ShaderRunner::Runs : public Machine {
+    using Machine::Machine;
+};
+
+ShaderRunner::ShaderRunner(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler)
+    : runs_(std::make_unique<Runs>(program, constants, sampler))
+{
+}
+
+ShaderRunner::~ShaderRunner() = default;
+
+std::uint32_t ShaderRunner::run(const ShaderInputs& inputs, ShaderOutputs& outputs, std::uint32_t activeMask)
+{
+    return runs_->run(inputs, outputs) & activeMask;
+}
+
 std::uint32_t runShader(const ShaderProgram& program, const ShaderInputs& inputs, const ShaderConstants& constants,
                         ShaderSampler* sampler, ShaderOutputs& outputs, std::uint32_t activeMask)
 {
-    return Machine(program, inputs, constants, sampler, outputs).run() & activeMask;
+    return ShaderRunner(program, constants, sampler).run(inputs, outputs, activeMask);
 }
 
 }

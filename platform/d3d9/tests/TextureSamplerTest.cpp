@@ -107,6 +107,27 @@ TEST_F(TextureSamplerTest, LinearFilteringWeighsTheFourTexelsAroundTheSample)
     EXPECT_EQ(sampleAt(texture, states(D3DTADDRESS_WRAP, D3DTEXF_LINEAR), 1.0f, 0.25f)[0], 1.5f);
 }
 
+TEST_F(TextureSamplerTest, FootprintsInsideALevelReadAsTheSameFootprintsWrappedOrMirroredDo)
+{
+    ASSERT_EQ(device_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture_.out(), nullptr), D3D_OK);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(texture_->LockRect(0, &locked, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 16; ++y)
+        for (UINT x = 0; x < 64; ++x)
+            static_cast<std::uint8_t*>(locked.pBits)[y * UINT(locked.Pitch) + x] = std::uint8_t(x * 37 + y * 101 + x * y);
+    texture_->UnlockRect(0);
+    // Coordinates a whole number of periods apart (exact in float) reach the same texels through the address
+    // modes; only the first lies inside the level.
+    for (const DWORD address : {DWORD(D3DTADDRESS_WRAP), DWORD(D3DTADDRESS_MIRROR)})
+        for (int i = 1; i < 15; ++i)
+            for (int j = 1; j < 15; ++j) {
+                const float u = (float(i) + 0.3125f) / 16.0f, v = (float(j) + 0.6875f) / 16.0f;
+                const std::array<DWORD, 14> s = states(address, D3DTEXF_LINEAR);
+                EXPECT_EQ(sampleAt(texture_.get(), s, u, v), sampleAt(texture_.get(), s, u + 2.0f, v - 4.0f))
+                    << address << " " << i << "," << j;
+            }
+}
+
 TEST_F(TextureSamplerTest, TheLevelFollowsTheQuadsDerivativesTheBiasAndTheMostDetailedLevel)
 {
     floatTexture(8, 8, 0, [](UINT level, UINT, UINT) { return float(level); });

@@ -82,6 +82,7 @@ std::vector<uint8_t> richStream()
     enc.object("dyn2", {"fixed"}, true).undefined().member("x").boolean(false).endDynamic();
     enc.marker(NoltMarker::date).marker(NoltMarker::array).marker(NoltMarker::xml);
     enc.object(".value", {"name", "value"}).string(std::string(3000, 'n')).byteArray(pattern(2500));
+    enc.object("twice", {"first", "again"}).byteArray(pattern(2400)).marker(NoltMarker::byteArray).u29(1 << 1);
     enc.object(".value", {"name", "value"}).string(std::string(3000, 'n')).string(std::string(1200, 's'));
     enc.object(".value", {"name", "value"}).string("reference").marker(NoltMarker::object).u29(4);
     return enc.take();
@@ -158,6 +159,32 @@ TEST(NoltStreamReader, EmptyBlockReturnsThePreviousTotal)
     EXPECT_EQ(reader.feed(enc.bytes().data() + 4, 1), 5u);
     EXPECT_EQ(reader.feed(nullptr, 0), 5u);
     EXPECT_THAT(sink.events, ElementsAre("int 1", "int 300"));
+}
+
+// The writer numbers a message's objects, byte arrays and vectors in the order it begins them and
+// writes a repeated one as a reference to its number; the numbering restarts with each message.
+TEST(NoltStreamReader, AReferenceDeliversTheByteArrayOrVectorOfItsMessageAgain)
+{
+    const auto ref = [](NoltStreamEncoder& enc, NoltMarker kind, int32_t index) -> NoltStreamEncoder& {
+        return enc.marker(kind).u29(index << 1);
+    };
+    NoltStreamEncoder enc;
+    enc.object("call", {"a", "b", "c", "d", "e", "f", "g", "h", "i"});
+    enc.byteArray({3, 4, 5}).object("inner", {"x"}).byteArray({6}).uintVector({7, 8}, true).doubleVector({0.5});
+    ref(enc, NoltMarker::byteArray, 1);
+    ref(enc, NoltMarker::byteArray, 3);
+    ref(enc, NoltMarker::uintVector, 4);
+    ref(enc, NoltMarker::doubleVector, 5);
+    ref(enc, NoltMarker::intVector, 4);
+    enc.object("next", {"earlier", "object"});
+    ref(enc, NoltMarker::byteArray, 1);
+    ref(enc, NoltMarker::byteArray, 0);
+
+    EXPECT_THAT(decodeWhole(enc.bytes()).events,
+        ElementsAre("begin call", "field 'a'", "bytes[3] 3 4 5", "field 'b'", "begin inner", "field 'x'", "bytes[1] 6",
+            "end", "field 'c'", "uints[2 fixed] 7 8", "field 'd'", "doubles[1] 0.5", "field 'e'", "bytes[3] 3 4 5",
+            "field 'f'", "bytes[1] 6", "field 'g'", "uints[2 fixed] 7 8", "field 'h'", "doubles[1] 0.5", "field 'i'",
+            "end", "begin next", "field 'earlier'", "field 'object'", "end"));
 }
 
 struct SingleValueCase {

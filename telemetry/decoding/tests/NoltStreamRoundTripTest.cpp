@@ -22,6 +22,29 @@ struct StreamCase {
     std::vector<std::string> events;
 };
 
+// Class "U": a call whose byte array and vector are each written twice.
+class RepeatedPayloads : public NativeObject {
+public:
+    static const NativeClassInfo& info()
+    {
+        static const char* const members[] = {"data", "indices", "dataAgain", "indicesAgain"};
+        static const SimpleClassInfo<RepeatedPayloads> classInfo("U", members);
+        return classInfo;
+    }
+    const NativeClassInfo& classInfo() const override { return info(); }
+    void writeMembers(NativeObjectOutput& output) override
+    {
+        for (int time = 0; time < 2; ++time) {
+            output.writeByteArray(data.get());
+            output.writeUintVector(indices.get());
+        }
+    }
+    void readMember(NativeObjectInput& input, std::string_view) override { input.skipValue(); }
+
+    RCRef<NoltBuffer> data;
+    RCRef<NoltTypedArray<uint32_t>> indices;
+};
+
 void PrintTo(const StreamCase& stream, std::ostream* out)
 {
     *out << stream.name;
@@ -71,6 +94,16 @@ const StreamCase kStreams[] = {
             w.writeDoubleVector(doubles.get());
         },
         {"bytes[3] 1 2 3", "uints[2 fixed] 1 2", "uints[1] 4294967295", "doubles[2] 1.5 -2"}},
+    {"a byte array and a vector written twice in one object",
+        [](ByteWriter& w, NativeNoltContext& c) {
+            static const uint8_t data[] = {4, 5};
+            auto call = makeRC<RepeatedPayloads>();
+            call->data = RCRef<NoltBuffer>(NoltBuffer::copyOf(&c, data, 2));
+            call->indices = makeRC<NoltTypedArray<uint32_t>>(std::vector<uint32_t>{1, 2}, false);
+            w.writeObject(call.get());
+        },
+        {"begin U", "field 'data'", "bytes[2] 4 5", "field 'indices'", "uints[2] 1 2", "field 'dataAgain'",
+            "bytes[2] 4 5", "field 'indicesAgain'", "uints[2] 1 2", "end"}},
     {"requests and metadata values",
         [](ByteWriter& w, auto&) {
             telemetryRequest<int32_t> pause(".player.pause", 0, 1);

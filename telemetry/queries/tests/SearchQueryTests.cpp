@@ -108,6 +108,7 @@ TEST_F(Searches, EachSourceForwardsAndBackwardsWithWrapArounds)
     for (const auto& c : cases)
         EXPECT_EQ(find(c.frame, c.backwards, "NEEDLE"), c.found) << c.frame << (c.backwards ? " backwards" : "");
     EXPECT_EQ(find(3, false, "blit"), "4 RedrawnRegions");
+    EXPECT_EQ(find(1, true, "needle.metric"), "2 MetricSequence");  // a metric alone, from the end
     EXPECT_EQ(find(1, false, "absent"), "none");
     EXPECT_EQ(find(1, true, "absent"), "none");
 }
@@ -172,7 +173,8 @@ TEST_F(Searches, AValueIsFoundByTheTextItIsShownAs)
     EXPECT_EQ(find(1, false, "trace"), "none");
 }
 
-// Shown texts match in any case, and each text is matched afresh after others were searched for.
+// Shown texts match in any case, each text afresh after others were searched for; a search from
+// the end (a backwards wrap-around, or a start past the run) meets the metrics too.
 TEST_F(Searches, ValueTextsMatchInAnyCaseWhateverWasSearchedBefore)
 {
     run_ = idText(addRun([](TelemetryDataBaseBuilder& builder, TelemetryDataBase& database) {
@@ -185,10 +187,22 @@ TEST_F(Searches, ValueTextsMatchInAnyCaseWhateverWasSearchedBefore)
         }
         feed.startFrame(17000);
     }));
-    EXPECT_EQ(find(1, false, "second4"), "6 MetricSequence");
-    EXPECT_EQ(find(6, false, "second8"), "10 MetricSequence");
-    EXPECT_EQ(find(10, false, "SECOND12"), "14 MetricSequence");
-    EXPECT_EQ(find(14, true, "Second1"), "13 MetricSequence");
+    const struct {
+        int frame;
+        bool backwards;
+        const char* text;
+        const char* found;
+    } searches[] = {
+        {1, false, "second4", "6 MetricSequence"},
+        {7, false, "second8", "10 MetricSequence"},
+        {11, false, "SECOND12", "14 MetricSequence"},
+        {14, true, "Second1", "13 MetricSequence"},
+        {14, true, "SECOND12", "14 MetricSequence"},
+        {3, true, "second4", "6 MetricSequence"},
+        {40, true, "second14", "16 MetricSequence"},
+    };
+    for (const auto& s : searches)
+        EXPECT_EQ(find(s.frame, s.backwards, s.text), s.found) << s.text << " from " << s.frame;
 }
 
 TEST_F(Searches, TheMetricSearchGivesTheFrameOrZero)

@@ -185,10 +185,11 @@ TEST(ThreeDCommandTargets, MembersBecomeCommandFieldsByTheirRules)
                 EXPECT_EQ(s.fragmentProgramLength, 3);
                 EXPECT_EQ(s.getDataSize(), 8);
             }},
-        {"a texture's second upload data replaces the first",
+        {"a texture's second upload data replaces the first, also when it is a reference to an earlier array",
             [](auto& enc) {
-                call(enc, "Texture3D_upload", {"srcformat", "srcdata", "srcdata"})
-                    .integer(2).byteArray(bytes(12)).byteArray(bytes(3, 50));
+                // Numbered in the message: the value 0, the call 1, its arrays 2 and 3.
+                call(enc, "Texture3D_upload", {"srcdata", "srcformat", "srcdata", "srcdata"})
+                    .byteArray(bytes(3, 50)).integer(2).byteArray(bytes(12)).marker(NoltMarker::byteArray).u29(2 << 1);
             },
             [](auto* c) {
                 const auto& s = as<Cmd_Texture3D_upload>(c);

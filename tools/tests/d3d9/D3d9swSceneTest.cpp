@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 namespace d3d9sw::scenetest {
 namespace {
@@ -15,6 +17,14 @@ protected:
     {
         std::ofstream(folder() / (name + ".scene")) << sceneFor(scene, ".tok");
         return runProgram(D3D9SW_SCENE, {(folder() / (name + ".scene")).string(), (folder() / (name + ".out")).string()});
+    }
+
+    // The scene run last as `name`, on any number of threads, gives the picture whose hash is `hash`.
+    void expectTheSamePicture(const std::string& name, std::uint64_t hash)
+    {
+        expectTheSamePictureOnAnyThreads(name, D3D9SW_SCENE, [&](const std::filesystem::path& out) {
+            return std::vector<std::string>{(folder() / (name + ".scene")).string(), out.string()};
+        }, hash);
     }
 
     // The red channel of every pixel of an A8R8G8B8 result, in steps of 1/255.
@@ -57,6 +67,7 @@ TEST_F(D3d9swSceneTest, AnAdditiveFanOfThinTrianglesAroundSharedVerticesCoversEv
                 EXPECT_EQ(value, 51) << x << "," << y;
             }
         }
+    expectTheSamePicture("fan", 0x13f1a6afed4ecf89ULL);
 }
 
 TEST_F(D3d9swSceneTest, AHalfPixelCorrectedQuadOverTheTargetCoversEveryPixelOnce)
@@ -69,6 +80,7 @@ TEST_F(D3d9swSceneTest, AHalfPixelCorrectedQuadOverTheTargetCoversEveryPixelOnce
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     const std::vector<int> red = reds("quad", 48, 40);
     EXPECT_EQ(std::count(red.begin(), red.end(), 51), 48 * 40);
+    expectTheSamePicture("quad", 0xcdab82aac3a8e925ULL);
 }
 
 TEST_F(D3d9swSceneTest, RunsGiveTheSameBytesOnAnyNumberOfThreads)
@@ -104,6 +116,91 @@ TEST_F(D3d9swSceneTest, RunsGiveTheSameBytesOnAnyNumberOfThreads)
             first = bytes;
         EXPECT_EQ(bytes, first) << "threads " << threads;
     }
+    expectTheSamePicture("runs", 0xe641ab26c7be33b0ULL);
+}
+
+TEST_F(D3d9swSceneTest, TrianglesWithACoordinateThatIsNotFiniteAreDroppedOnAnyNumberOfThreads)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    // A triangle beside a quad large enough to be shared among threads; `change` alters its vertices.
+    const auto scene = [&](const std::string& name, bool withTriangle,
+                           const std::function<void(std::array<std::array<float, 4>, 3>&)>& change) {
+        Mesh mesh(256, 256);
+        const std::size_t quad = mesh.rectangle(-0.9f, 0.9f, -0.05f, -0.9f, 0.5f, {0.8f, 0.2f, 0.1f, 1});
+        std::array<std::array<float, 4>, 3> corners{{{0.1f, 0.8f, 0.5f, 1}, {0.9f, 0.7f, 0.5f, 1}, {0.4f, -0.8f, 0.5f, 1}}};
+        change(corners);
+        const std::size_t triangle = mesh.indices.size();
+        for (const auto& corner : corners)
+            mesh.indices.push_back(mesh.vertex(corner, {0.1f, 0.9f, 0.3f, 1}));
+        return "target 256 256 A8R8G8B8\nclear TARGET 0xFF000000 1 0\nvs through\nps colour\nrs CULLMODE NONE\n" +
+               mesh.lines(name) + mesh.draw(quad, 2) + (withTriangle ? mesh.draw(triangle, 1) : "");
+    };
+    const auto picture = [&](const std::string& name, const std::string& text, const char* threads) {
+        setenv("D3D9SW_THREADS", threads, 1);
+        const DumpOutcome outcome = run(name, text);
+        unsetenv("D3D9SW_THREADS");
+        EXPECT_EQ(outcome.status, 0) << name << " on " << threads << " threads: " << outcome.err;
+        return readAll(folder() / (name + ".out"));
+    };
+    const std::vector<std::uint8_t> quadOnly = picture("finite", scene("finite", false, [](auto&) {}), "1");
+    ASSERT_FALSE(quadOnly.empty());
+    struct Case {
+        const char* name;
+        std::function<void(std::array<std::array<float, 4>, 3>&)> change;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"nan-x", [&](auto& v) { v[0][0] = nan; }, false},
+        {"nan-y", [&](auto& v) { v[1][1] = nan; }, false},
+        {"nan-z", [&](auto& v) { v[2][2] = nan; }, false},
+        {"nan-w", [&](auto& v) { v[0][3] = nan; }, false},
+        {"inf-x", [&](auto& v) { v[1][0] = inf; }, false},
+        {"minus-inf-x", [&](auto& v) { v[1][0] = -inf; }, false},
+        {"inf-y", [&](auto& v) { v[2][1] = inf; }, false},
+        {"minus-inf-y", [&](auto& v) { v[2][1] = -inf; }, false},
+        // Finite, far beyond the guard band: clipped and drawn.
+        {"huge-x", [&](auto& v) { v[1][0] = 3e38f; }, true},
+        // Finite, but its span overflows float where the clipper cuts it.
+        {"huge-span", [&](auto& v) { v[0][0] = -3e38f, v[1][0] = 3e38f; }, false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = scene(c.name, true, c.change);
+        const std::vector<std::uint8_t> one = picture(c.name, text, "1"), eight = picture(c.name, text, "8");
+        EXPECT_TRUE(one == eight) << c.name << ": 1 and 8 threads differ";
+        EXPECT_EQ(one == quadOnly, !c.drawn) << c.name << (c.drawn ? ": not drawn" : ": drawn");
+    }
+}
+
+TEST_F(D3d9swSceneTest, ADrawSamplingTheTextureItRendersIntoReadsItAsBeforeTheDrawOnAnyNumberOfThreads)
+{
+    std::vector<std::uint8_t> texels;
+    for (int i = 0; i < 256 * 256; ++i)
+        texels.insert(texels.end(), {std::uint8_t(i * 7), std::uint8_t(i / 256 * 3), std::uint8_t(i * 13 + i / 256), 255});
+    writeVector("feedback.tex", texels);
+    Mesh mesh(256, 256);
+    // Each draw reads texels that other rows of the same draw write.
+    const std::size_t shifted = mesh.quad({-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}, {-1, -1, 0.5f, 1}, {1, -1, 0.5f, 1},
+                                          {0.13f, 0.41f, 0, 1}, {1.29f, 0.37f, 0, 1}, {0.11f, 1.52f, 0, 1},
+                                          {1.31f, 1.49f, 0, 1});
+    const std::size_t copy = mesh.quad({-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}, {-1, -1, 0.5f, 1}, {1, -1, 0.5f, 1},
+                                       {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1});
+    const std::string scene = "target 256 256 A8R8G8B8\nvs through\nps texture\nrs CULLMODE NONE\n" + mesh.lines("feedback") +
+                              "texture 0 2d A8R8G8B8 256 256 1 feedback.tex rt\nrendertarget 0 0\n"
+                              "ss 0 MINFILTER LINEAR\nss 0 MAGFILTER LINEAR\n" +
+                              mesh.draw(shifted, 2) + mesh.draw(shifted, 2) + mesh.draw(shifted, 2) +
+                              "rendertarget main\nss 0 MINFILTER POINT\nss 0 MAGFILTER POINT\n" + mesh.draw(copy, 2);
+    std::vector<std::uint8_t> single;
+    for (int run = 0; run < 11; ++run) {
+        setenv("D3D9SW_THREADS", run == 0 ? "1" : "8", 1);
+        const DumpOutcome outcome = this->run("feedback", scene);
+        unsetenv("D3D9SW_THREADS");
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        const std::vector<std::uint8_t> picture = readAll(folder() / "feedback.out");
+        if (run == 0)
+            single = picture;
+        else
+            EXPECT_TRUE(picture == single) << "run " << run << " on 8 threads differs from the run on one";
+    }
 }
 
 TEST_F(D3d9swSceneTest, ClearingDepthToOneLetsEveryNearerPixelPass)
@@ -126,6 +223,7 @@ TEST_F(D3d9swSceneTest, ExitStatusesAndMessages)
     writeBytes("bad.tok", "\x00\x02\xFE\xFF\x99\x00\x00\x00", 8);
     // A ps_2_0 stream whose one instruction says 14 more tokens follow, and then ends.
     writeBytes("cut.tok", "\x00\x02\xFF\xFF\x01\x00\x00\x0E", 8);
+    writeBytes("short.tok", "\x00\x02\xFE", 3);
     struct Case {
         std::string scene;
         int status;
@@ -144,6 +242,7 @@ TEST_F(D3d9swSceneTest, ExitStatusesAndMessages)
         {"target 8 8 A8R8G8B8\nvs missing\n", 1, "line 2: cannot read"},
         {"target 8 8 A8R8G8B8\nvs bad\n", 3, "line 2: CreateVertexShader failed"},
         {"target 8 8 A8R8G8B8\nps cut\n", 3, "line 2: CreatePixelShader failed"},
+        {"target 8 8 A8R8G8B8\nvs short\n", 3, "line 2: CreateVertexShader failed"},
         {"target 8 8 A8R8G8B8\n" + streams + "draw 0 1 3\n", 3, "line 5: DrawIndexedPrimitive failed"},
         {"target 8 8 DXT1\n", 3, "line 1: CreateRenderTarget failed"},
         {"target 8 8 A8R8G8B8\nclear ZBUFFER 0 1 0\n", 3, "line 2: Clear failed"},

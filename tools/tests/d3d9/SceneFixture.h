@@ -5,6 +5,7 @@
 #include "platform/d3d9/D3D9Types.h"
 #include "platform/d3d9/Formats.h"
 #include "platform/d3d9/shader/tests/Assembler.h"
+#include "tools/tests/d3d9/PictureHashes.h"
 #include "tools/tests/support/DumpProgram.h"
 
 #include <gtest/gtest.h>
@@ -211,9 +212,10 @@ inline void keepSceneFiles()
 }
 
 #ifdef D3D9SW_SCENE
-// Runs a scene through both drivers and compares their targets.
+// Runs a scene through both drivers and compares their targets; then the device's picture on any number of
+// threads with the one whose hash is `hash`.
 inline void expectLikeTheOracle(const std::string& name, const std::string& scene, D3DFORMAT format, UINT width,
-                                UINT height)
+                                UINT height, std::uint64_t hash)
 {
     std::ofstream(folder() / (name + ".d3d9.scene")) << sceneFor(scene, ".tok");
     std::ofstream(folder() / (name + ".gl.scene")) << sceneFor(scene, ".glsl");
@@ -225,6 +227,9 @@ inline void expectLikeTheOracle(const std::string& name, const std::string& scen
     ASSERT_EQ(oracle.status, 0) << oracle.err;
     expectAlike(name, readPicture(ours, format, width, height), readPicture(theirs, format, width, height), format,
                 width, height);
+    expectTheSamePictureOnAnyThreads(name, D3D9SW_SCENE, [&](const std::filesystem::path& out) {
+        return std::vector<std::string>{(folder() / (name + ".d3d9.scene")).string(), out.string()};
+    }, hash);
 }
 #endif
 

@@ -30,7 +30,7 @@ TEST_F(SceneOracleTest, ViewportScissorAndCullModes)
     const std::string scene = "target 64 48 A8R8G8B8\nclear TARGET 0xFF102030 1 0\nvs through\nps colour\n" +
                               mesh.lines("cull") + "viewport 4 2 56 44 0 1\nrs SCISSORTESTENABLE TRUE\n"
                               "scissor 0 0 50 40\n" + draws;
-    expectLikeTheOracle("cull", scene, D3DFMT_A8R8G8B8, 64, 48);
+    expectLikeTheOracle("cull", scene, D3DFMT_A8R8G8B8, 64, 48, 0x1faa7e679de66509ULL);
 }
 
 TEST_F(SceneOracleTest, DepthFunctionsAgainstAClearedAndAWrittenDepth)
@@ -49,7 +49,7 @@ TEST_F(SceneOracleTest, DepthFunctionsAgainstAClearedAndAWrittenDepth)
     }
     const std::string scene = "target 64 40 A8R8G8B8 depth\nclear TARGET|ZBUFFER 0xFF000000 0.5 0\n"
                               "vs through\nps colour\n" + mesh.lines("depth") + "rs CULLMODE NONE\n" + draws;
-    expectLikeTheOracle("depth", scene, D3DFMT_A8R8G8B8, 64, 40);
+    expectLikeTheOracle("depth", scene, D3DFMT_A8R8G8B8, 64, 40, 0x8747e8e89444529aULL);
 }
 
 TEST_F(SceneOracleTest, TwoSidedStencilOperationsAndMasks)
@@ -84,7 +84,7 @@ TEST_F(SceneOracleTest, TwoSidedStencilOperationsAndMasks)
         draws += "rs STENCILREF " + std::to_string(values[i]) + "\n";
         draws += mesh.draw(mesh.rectangle(-1, 1, 1, -1, 0.5f, {v, 1 - v, float(i % 3) / 2, 1}), 2);
     }
-    expectLikeTheOracle("stencil", scene + mesh.lines("stencil") + draws, D3DFMT_A8R8G8B8, 64, 64);
+    expectLikeTheOracle("stencil", scene + mesh.lines("stencil") + draws, D3DFMT_A8R8G8B8, 64, 64, 0xbe938517c6b939a4ULL);
 }
 
 TEST_F(SceneOracleTest, EveryBlendFactorPairAndColourMask)
@@ -108,7 +108,7 @@ TEST_F(SceneOracleTest, EveryBlendFactorPairAndColourMask)
     }
     const std::string scene = "target 96 96 A8R8G8B8\nclear TARGET 0x80406090 1 0\nvs through\nps colour\n" +
                               mesh.lines("blend") + "rs CULLMODE NONE\n" + draws;
-    expectLikeTheOracle("blend", scene, D3DFMT_A8R8G8B8, 96, 96);
+    expectLikeTheOracle("blend", scene, D3DFMT_A8R8G8B8, 96, 96, 0x22d1922b2cdc4157ULL);
 }
 
 TEST_F(SceneOracleTest, WireframeEdgesAsAliasedLinesAfterCulling)
@@ -127,7 +127,7 @@ TEST_F(SceneOracleTest, WireframeEdgesAsAliasedLinesAfterCulling)
                                              mesh.vertex({-0.7f, -0.93f, 0.5f, 1}, {1, 1, 1, 1})});
     const std::string scene = "target 128 128 A8R8G8B8\nclear TARGET 0xFF000000 1 0\nvs through\nps colour\n" +
                               mesh.lines("wire") + "rs FILLMODE WIREFRAME\nrs CULLMODE CCW\n" + mesh.draw(first, 3);
-    expectLikeTheOracle("wire", scene, D3DFMT_A8R8G8B8, 128, 128);
+    expectLikeTheOracle("wire", scene, D3DFMT_A8R8G8B8, 128, 128, 0xb451f11e0c1c24b8ULL);
 }
 
 }

@@ -63,7 +63,7 @@ TEST_F(TextureSceneTest, MipSelectionWithBiasAndMostDetailedLevelThenAddressMode
     const std::string scene = "target 64 64 A8R8G8B8\nclear TARGET 0xFF000000 1 0\nvs through\nps texture\n"
                               "texture 0 2d A8R8G8B8 32 32 6 mips.tex\n" +
                               mesh.lines("mips") + "rs CULLMODE NONE\n" + draws;
-    expectLikeTheOracle("mips", scene, D3DFMT_A8R8G8B8, 64, 64);
+    expectLikeTheOracle("mips", scene, D3DFMT_A8R8G8B8, 64, 64, 0x4063a348a5d15774ULL);
 }
 
 TEST_F(TextureSceneTest, CubeFacesByMajorAxisAndSrgbDecodedBeforeFiltering)
@@ -111,7 +111,7 @@ TEST_F(TextureSceneTest, CubeFacesByMajorAxisAndSrgbDecodedBeforeFiltering)
     const std::string scene = "target 64 64 A8R8G8B8\nclear TARGET 0xFF000000 1 0\nvs through\nps cube\n"
                               "texture 0 cube A8R8G8B8 4 4 1 cube.tex\n" +
                               mesh.lines("cubes") + "rs CULLMODE NONE\n" + draws;
-    expectLikeTheOracle("cubes", scene, D3DFMT_A8R8G8B8, 64, 64);
+    expectLikeTheOracle("cubes", scene, D3DFMT_A8R8G8B8, 64, 64, 0x57b5cdcc6b9245cfULL);
 }
 
 TEST_F(TextureSceneTest, DxtBlocksDecodeAsTheOracleDecodesThem)
@@ -134,7 +134,7 @@ TEST_F(TextureSceneTest, DxtBlocksDecodeAsTheOracleDecodesThem)
     const std::string scene = "target 64 64 A8R8G8B8\nclear TARGET 0x00000000 1 0\nvs through\nps texture\n" +
                               mesh.lines("dxt") + "rs CULLMODE NONE\ntexture 0 2d DXT1 8 8 1 dxt1.tex\n" +
                               mesh.draw(left, 2) + "texture 0 2d DXT5 8 8 1 dxt5.tex\n" + mesh.draw(right, 2);
-    expectLikeTheOracle("dxt", scene, D3DFMT_A8R8G8B8, 64, 64);
+    expectLikeTheOracle("dxt", scene, D3DFMT_A8R8G8B8, 64, 64, 0x70591c1e604fe0e1ULL);
 }
 
 TEST_F(TextureSceneTest, EveryRenderableFormatAsTheTarget)
@@ -145,15 +145,24 @@ TEST_F(TextureSceneTest, EveryRenderableFormatAsTheTarget)
     const std::string draws = mesh.lines("formats") + "rs CULLMODE NONE\n" + mesh.draw(bright, 2) +
                               "rs ALPHABLENDENABLE TRUE\nrs SRCBLEND SRCALPHA\nrs DESTBLEND INVSRCALPHA\n" +
                               mesh.draw(veil, 2);
-    const std::pair<const char*, D3DFORMAT> formats[] = {
-        {"R5G6B5", D3DFMT_R5G6B5},   {"A4R4G4B4", D3DFMT_A4R4G4B4},           {"G16R16F", D3DFMT_G16R16F},
-        {"R32F", D3DFMT_R32F},       {"A16B16G16R16F", D3DFMT_A16B16G16R16F}, {"G32R32F", D3DFMT_G32R32F},
-        {"A32B32G32R32F", D3DFMT_A32B32G32R32F}};
-    for (const auto& [name, format] : formats)
+    const struct {
+        const char* name;
+        D3DFORMAT format;
+        std::uint64_t hash;
+    } formats[] = {
+        {"R5G6B5", D3DFMT_R5G6B5, 0x2f6d21a4fa0a38d7ULL},
+        {"A4R4G4B4", D3DFMT_A4R4G4B4, 0x7650701befa7a9b5ULL},
+        {"G16R16F", D3DFMT_G16R16F, 0x3a5a2fc03cec1e88ULL},
+        {"R32F", D3DFMT_R32F, 0xb6cb225b640ffe28ULL},
+        {"A16B16G16R16F", D3DFMT_A16B16G16R16F, 0xb9048fec00edc2daULL},
+        {"G32R32F", D3DFMT_G32R32F, 0xf7e520a74523a470ULL},
+        {"A32B32G32R32F", D3DFMT_A32B32G32R32F, 0x96ff317be247c8b3ULL},
+    };
+    for (const auto& [name, format, hash] : formats)
         expectLikeTheOracle(std::string("format-") + name,
                             std::string("target 16 16 ") + name + "\nclear TARGET 0xC0408020 1 0\nvs through\nps colour\n" +
                                 draws,
-                            format, 16, 16);
+                            format, 16, 16, hash);
 }
 
 TEST_F(TextureSceneTest, RenderingIntoATextureLevelAndACubeFaceThenSamplingThem)
@@ -184,7 +193,7 @@ TEST_F(TextureSceneTest, RenderingIntoATextureLevelAndACubeFaceThenSamplingThem)
         "rendertarget main\nps texture\nss 0 MIPFILTER POINT\nss 0 MAXMIPLEVEL 1\n" + mesh.draw(show2d, 2) +
         "texture 0 cube A8R8G8B8 8 8 1 rtcube.tex rt\nrendertarget 0 0 3\nps colour\n" + mesh.draw(triangle, 1) +
         "rendertarget main\nps cube\nss 0 MAXMIPLEVEL 0\nss 0 MIPFILTER NONE\n" + mesh.draw(showCube, 2);
-    expectLikeTheOracle("rendertotexture", scene, D3DFMT_A8R8G8B8, 64, 64);
+    expectLikeTheOracle("rendertotexture", scene, D3DFMT_A8R8G8B8, 64, 64, 0x18e0e807d8e0614cULL);
 }
 
 }

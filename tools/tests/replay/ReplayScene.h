@@ -98,7 +98,7 @@ public:
             << glslSampler << "uniform vec4 pc[224];\nlayout(location = 0) out vec4 oC0;\nvoid main() { " << glsl
             << " }\n";
         const std::vector<std::uint8_t> vertex =
-            quelt3d::testing::vuldProgram(quelt3d::shaders::vertexProgram, "mov op, va0\nmov v0, va1\n");
+            quelt3d::testing::vuldProgram(quelt3d::shaders::vertexProgram, vertexProgram_);
         const std::vector<std::uint8_t> fragment =
             quelt3d::testing::vuldProgram(quelt3d::shaders::fragmentProgram, vuldFragment);
         capture_.call<Cmd_Context3D_createProgram>([&](Cmd_Context3D_createProgram& c) { c.resultId = id; });
@@ -109,6 +109,13 @@ public:
         });
         return call<Cmd_Context3D_setProgram>([&](Cmd_Context3D_setProgram& c) { c.program = id; },
                                               "vs " + file + ".vs.glsl\nps " + file + ".fs.glsl\n" + oracleLines);
+    }
+
+    // The Vuld vertex program of the programs made from now on (in the capture only: the oracle's stays).
+    ReplayScene& vertexProgram(std::string text)
+    {
+        vertexProgram_ = std::move(text);
+        return *this;
     }
 
     // A program that writes v0.
@@ -304,6 +311,7 @@ private:
     bool targetDepth_;  // of the target drawn into
     quelt3d::testing::CaptureWriter capture_;
     std::string oracle_;
+    std::string vertexProgram_ = "mov op, va0\nmov v0, va1\n";
 };
 
 }

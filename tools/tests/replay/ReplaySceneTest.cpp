@@ -248,9 +248,37 @@ void bigMesh(ReplayScene& s)
 struct Scene {
     const char* name;
     std::function<void(ReplayScene&)> build;
+    std::uint64_t hash;  // of the replayed picture's pixels
     bool depthAndStencil = false;
     std::vector<std::string> options = {};
 };
+
+const std::vector<Scene>& scenes()
+{
+    static const std::vector<Scene> all = {
+        {"blend", clearsAndBlending, 0xa4159b4a33e5ec82ULL},
+        {"depthstencil", depthAndStencil, 0x026c60bc92ac5379ULL, true},
+        {"mipmaps", mipMappedQuads, 0x8a10bc8bd059f023ULL},
+        {"compressed", compressedTextures, 0x1fb128a65347b6beULL},
+        {"etc1", etc1Texture, 0xb73328eb0147711cULL, false, {"--transcode", "etc1"}},
+        {"rendertotexture", renderToTextures, 0x4326fdd31cd0e636ULL},
+        {"floattarget", floatTarget, 0xec5efbb9deb110e7ULL},
+        {"bigmesh", bigMesh, 0x496950bacd52656aULL},
+    };
+    return all;
+}
+
+// Writes the scene's capture; the replay's arguments without the picture's path.
+std::vector<std::string> saveScene(const Scene& scene)
+{
+    ReplayScene s(scene.name, kSide, kSide, scene.depthAndStencil);
+    scene.build(s);
+    s.save();
+    std::vector<std::string> arguments = scene.options;
+    arguments.insert(arguments.end(),
+                     {(folder() / (std::string(scene.name) + ".kvl")).string(), std::to_string(s.commands())});
+    return arguments;
+}
 
 void setAlphaToOne(d3d9sw::scenetest::Picture& picture)
 {
@@ -260,24 +288,9 @@ void setAlphaToOne(d3d9sw::scenetest::Picture& picture)
 
 TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
 {
-    const Scene scenes[] = {
-        {"blend", clearsAndBlending},
-        {"depthstencil", depthAndStencil, true},
-        {"mipmaps", mipMappedQuads},
-        {"compressed", compressedTextures},
-        {"etc1", etc1Texture, false, {"--transcode", "etc1"}},
-        {"rendertotexture", renderToTextures},
-        {"floattarget", floatTarget},
-        {"bigmesh", bigMesh},
-    };
-    for (const Scene& scene : scenes) {
-        ReplayScene s(scene.name, kSide, kSide, scene.depthAndStencil);
-        scene.build(s);
-        s.save();
-        const std::string capture = (folder() / (std::string(scene.name) + ".kvl")).string();
-        const std::string last = std::to_string(s.commands());
-        std::vector<std::string> arguments = scene.options;
-        arguments.insert(arguments.end(), {capture, last, ""});
+    for (const Scene& scene : scenes()) {
+        std::vector<std::string> arguments = saveScene(scene);
+        arguments.push_back("");
         const auto replay = [&](const std::string& out) {
             arguments.back() = (folder() / out).string();
             return runProgram(QUELT3D_REPLAY, arguments);
@@ -304,6 +317,65 @@ TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
         setAlphaToOne(drawn);
         d3d9sw::scenetest::expectAlike(scene.name, replayed, drawn, D3DFMT_A8R8G8B8, kSide, kSide);
     }
+}
+
+TEST(ReplayScene, CapturesReplayAsBeforeOnAnyNumberOfThreads)
+{
+    for (const Scene& scene : scenes()) {
+        const std::vector<std::string> arguments = saveScene(scene);
+        d3d9sw::scenetest::expectTheSamePictureOnAnyThreads(
+            std::string("replay-") + scene.name, QUELT3D_REPLAY, [&](const std::filesystem::path& out) {
+                std::vector<std::string> withOut = arguments;
+                withOut.push_back(out.string());
+                return withOut;
+            },
+            scene.hash);
+    }
+}
+
+}
+}
+
+namespace replaytest {
+namespace {
+
+// A valid vertex program makes a position that is not a number where the attribute's u is 0 (1 / 0 - 1 / 0):
+// the triangles with such a vertex are dropped, and the rest drawn as on their own, on one thread and on eight.
+TEST(ReplayScene, AVertexProgramThatMakesNanPositionsDrawsItsFiniteTrianglesOnly)
+{
+    constexpr std::int32_t kLarge = 256;  // draws over 128 x 128 pixels are shared among threads
+    const auto write = [](const char* name, bool withNan) {
+        Mesh mesh(kLarge, kLarge);
+        const std::size_t quad = mesh.quad({-0.9f, 0.9f, 0.5f, 1}, {0.1f, 0.9f, 0.5f, 1}, {-0.9f, -0.9f, 0.5f, 1},
+                                           {0.1f, -0.9f, 0.5f, 1}, {0.25f, 0.5f, 0, 1}, {1, 0.5f, 0, 1},
+                                           {0.25f, 1, 0, 1}, {1, 1, 0, 1});
+        const std::size_t triangle = mesh.indices.size();
+        mesh.indices.insert(mesh.indices.end(), {mesh.vertex({0.2f, 0.8f, 0.5f, 1}, {0, 0.3f, 0, 1}),
+                                                 mesh.vertex({0.9f, 0.6f, 0.5f, 1}, {0.7f, 0.3f, 0, 1}),
+                                                 mesh.vertex({0.5f, -0.8f, 0.5f, 1}, {0.7f, 0.9f, 0, 1})});
+        ReplayScene s(name, kLarge, kLarge, false);
+        s.vertexProgram("rcp vt2.x, va1.x\nsub vt2.x, vt2.x, vt2.x\nadd op, va0, vt2.x\nmov v0, va1\n");
+        s.clear({0, 0, 0, 1}).colourProgram(1).mesh(mesh, 1, 1).draw(1, mesh, quad, 2);
+        if (withNan)
+            s.draw(1, mesh, triangle, 1);
+        s.save();
+        return s.commands();
+    };
+    const auto replay = [](const char* name, std::uint64_t commands, const char* threads) {
+        const std::string out = std::string(name) + "." + threads + ".png";
+        setenv("D3D9SW_THREADS", threads, 1);
+        const DumpOutcome outcome = runProgram(QUELT3D_REPLAY, {(folder() / (std::string(name) + ".kvl")).string(),
+                                                                std::to_string(commands), (folder() / out).string()});
+        unsetenv("D3D9SW_THREADS");
+        EXPECT_EQ(outcome.status, 0) << name << " on " << threads << " threads: " << outcome.out << outcome.err;
+        return readAll(folder() / out);
+    };
+    const std::uint64_t finite = write("finiteonly", false), withNan = write("withnan", true);
+    const std::vector<std::uint8_t> expected = replay("finiteonly", finite, "1");
+    ASSERT_FALSE(expected.empty());
+    for (int run = 0; run < 3; ++run)
+        for (const char* threads : {"1", "8"})
+            EXPECT_TRUE(replay("withnan", withNan, threads) == expected) << threads << " threads, run " << run;
 }
 
 }

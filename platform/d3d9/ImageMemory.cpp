@@ -1,0 +1,90 @@
+// Memory of large images kept for reuse: touching fresh pages costs far more than clearing pages touched before, and
+// replays make and drop devices whose targets have the same sizes again and again.
+#include "platform/d3d9/ImageMemory.h"
+
+#include "platform/d3d9/Image.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace d3d9sw {
+
+namespace {
+
+// Blocks from this size on are kept, at most this many bytes in all, the oldest given up first.
+constexpr std::uint64_t kKeptFrom = std::uint64_t(1) << 20;
+constexpr std::uint64_t kKeptInAll = std::uint64_t(128) << 20;
+
+struct Block {
+    std::uint8_t* bits;
+    std::uint64_t bytes;
+};
+
+struct KeptBlocks {
+    std::mutex mutex;
+    std::vector<Block> blocks;  // oldest first
+    std::uint64_t bytes = 0;
+};
+
+// Never destroyed: images may be given back while the process ends.
+KeptBlocks& kept()
+{
+    static KeptBlocks* blocks = new KeptBlocks;
+    return *blocks;
+}
+
+// A kept block of `bytes`, the one given back last; null when none.
+std::uint8_t* reuse(std::uint64_t bytes)
+{
+    KeptBlocks& pool = kept();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    for (auto block = pool.blocks.rbegin(); block != pool.blocks.rend(); ++block)
+        if (block->bytes == bytes) {
+            std::uint8_t* bits = block->bits;
+            pool.bytes -= bytes;
+            pool.blocks.erase(std::next(block).base());
+            return bits;
+        }
+    return nullptr;
+}
+
+}
+
+std::uint8_t* takeImageMemory(std::uint64_t bytes)
+{
+    if (bytes >= kKeptFrom)
+        if (std::uint8_t* bits = reuse(bytes)) {
+            std::memset(bits, 0, std::size_t(bytes));
+            return bits;
+        }
+    return allocateZeroed(bytes);
+}
+
+void giveImageMemory(std::uint8_t* bits, std::uint64_t bytes)
+{
+    if (!bits)
+        return;
+    if (bytes < kKeptFrom || bytes > kKeptInAll) {
+        std::free(bits);
+        return;
+    }
+    std::vector<std::uint8_t*> released;
+    {
+        KeptBlocks& pool = kept();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.blocks.push_back({bits, bytes});
+        pool.bytes += bytes;
+        std::size_t oldest = 0;
+        for (; pool.bytes > kKeptInAll; ++oldest) {
+            pool.bytes -= pool.blocks[oldest].bytes;
+            released.push_back(pool.blocks[oldest].bits);
+        }
+        pool.blocks.erase(pool.blocks.begin(), pool.blocks.begin() + std::ptrdiff_t(oldest));
+    }
+    for (std::uint8_t* block : released)
+        std::free(block);
+}
+
+}

@@ -1,0 +1,14 @@
+// Memory of large images kept for reuse: touching fresh pages costs far more than clearing pages touched before, and
+// replays make and drop devices whose targets have the same sizes again and again.
+#pragma once
+
+#include <cstdint>
+
+namespace d3d9sw {
+
+// Zeroed memory for an image, or null when it cannot be had; a block of the same size given back lately is reused.
+std::uint8_t* takeImageMemory(std::uint64_t bytes);
+// Gives back memory from takeImageMemory: large blocks are kept (up to a bound in all), the rest freed.
+void giveImageMemory(std::uint8_t* bits, std::uint64_t bytes);
+
+}
