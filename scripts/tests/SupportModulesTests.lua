@@ -189,6 +189,15 @@ return {
     end,
   },
   {
+    name = "the test command collects garbage",
+    run = function()
+      local weak = setmetatable({}, {__mode = "k"})
+      weak[{}] = true
+      require "util.TestCommand"()
+      Check.equal(next(weak), nil)
+    end,
+  },
+  {
     name = "logger levels",
     run = function()
       local written = {}
