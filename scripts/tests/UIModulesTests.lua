@@ -76,6 +76,28 @@ return {
     end,
   },
   {
+    name = "rounded-rectangle paths",
+    cases = {
+      {{5}, {"move 15 20", "line 95 20", "arc 95 25 5 270", "line 100 55", "arc 95 55 5 0", "line 15 60",
+        "arc 15 55 5 90", "line 10 25", "arc 15 25 5 180"}},
+      {{0, 30, 0, 2}, {"move 10 20", "line 80 20", "arc 80 40 20 270", "line 100 58", "arc 98 58 2 0", "line 10 60",
+        "line 10 20"}, name = "square corners and radii limited to half the shorter side"},
+    },
+    run = function(case)
+      local steps = {}
+      local path = {
+        MoveTo = function(_, x, y) steps[#steps + 1] = "move " .. x .. " " .. y end,
+        LineTo = function(_, x, y) steps[#steps + 1] = "line " .. x .. " " .. y end,
+        AddArc = function(_, centre, radius, start, sweep)
+          Check.equal(sweep, 90)
+          steps[#steps + 1] = "arc " .. centre.x .. " " .. centre.y .. " " .. radius .. " " .. start
+        end,
+      }
+      GraphicUtils.AddRoundRectToPath(path, RectF32.new(10, 20, 90, 40), unpack(case[1]))
+      Check.same(steps, case[2])
+    end,
+  },
+  {
     name = "hits on a line segment",
     run = function()
       local from, to = {x = 0, y = 0}, {x = 10, y = 10}

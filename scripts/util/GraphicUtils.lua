@@ -1,5 +1,6 @@
--- Colour constants and conversions, pixel-aligned lines and rectangles, and hit-testing a line segment.
+-- Colour constants and conversions, pixel-aligned lines and rectangles, rounded-rectangle paths and hit-testing a line segment.
 local ColorRGBA = require "vellam.ColorRGBA"
+local PointF32 = require "vellam.PointF32"
 local RectF32 = require "vellam.RectF32"
 
 local GraphicUtils = {}
@@ -98,6 +99,38 @@ end
 
 function GraphicUtils.paintRectXYWH(surface, x, y, w, h, color, strokeColor)
   GraphicUtils.paintRect(surface, RectF32.new(x, y, w, h), color, strokeColor)
+end
+
+-- Adds a rectangle with corners of the radii given (tr, bl and br default to tl; none above half
+-- the shorter side) clockwise from the top-left corner's end; corners of radius 0 are square.
+function GraphicUtils.AddRoundRectToPath(path, rect, tl, tr, bl, br)
+  tr, bl, br = tr or tl, bl or tl, br or tl
+  local limit = math.min(rect.width, rect.height) / 2
+  tl, tr, bl, br = math.min(tl, limit), math.min(tr, limit), math.min(bl, limit), math.min(br, limit)
+  local left, top = rect.left, rect.top
+  local right, bottom = left + rect.width, top + rect.height
+  local function arc(x, y, radius, start)
+    if radius > 0 then
+      path:AddArc(PointF32.new(x, y), radius, start, 90)
+    end
+  end
+  path:MoveTo(left + tl, top)
+  path:LineTo(right - tr, top)
+  arc(right - tr, top + tr, tr, 270)
+  path:LineTo(right, bottom - br)
+  arc(right - br, bottom - br, br, 0)
+  path:LineTo(left + bl, bottom)
+  arc(left + bl, bottom - bl, bl, 90)
+  path:LineTo(left, top + tl)
+  arc(left + tl, top + tl, tl, 180)
+end
+
+-- A new closed rounded-rectangle path of the drawing context dbot.
+function GraphicUtils.GetRoundRectPath(dbot, rect, tl, tr, bl, br)
+  local path = require("qellua.vellam.qelPathInterface").newPath(dbot)
+  GraphicUtils.AddRoundRectToPath(path, rect, tl, tr, bl, br)
+  path:ClosePath()
+  return path
 end
 
 -- Whether hitPt lies within segWidth / 2 of the segment from p1 to p2, along its length.
