@@ -98,6 +98,46 @@ return {
     end,
   },
   {
+    name = "checkerboards stay inside their rectangle",
+    run = function()
+      local painted = {}
+      local surface = {PaintRect = function(_, r, color) painted[#painted + 1] = {color, unpack(rect(r))} end}
+      GraphicUtils.DrawCheckerBackground(surface, RectF32.new(0, 0, 10, 6), 4, "dark", "light")
+      Check.same(painted, {{"dark", 0, 0, 10, 6}, {"light", 4, 0, 4, 4}, {"light", 0, 4, 4, 2}, {"light", 8, 4, 2, 2}})
+    end,
+  },
+  {
+    name = "tiles cover the rectangle from either side, inside a clip",
+    cases = {
+      {GraphicUtils.tileImage, {"push", "clip", "0 0", "4 0", "8 0", "0 3", "4 3", "8 3", "pop"}},
+      {GraphicUtils.tileImageBackwards, {"push", "clip", "6 0", "2 0", "-2 0", "6 3", "2 3", "-2 3", "pop"}},
+    },
+    run = function(case)
+      local steps = {}
+      local surface = {
+        PushStateStack = function() steps[#steps + 1] = "push" end,
+        PopStateStack = function() steps[#steps + 1] = "pop" end,
+        Clip = function() steps[#steps + 1] = "clip" end,
+        DrawImage = function(_, _, at, alpha)
+          Check.equal(alpha, 0.5)
+          steps[#steps + 1] = at.x .. " " .. at.y
+        end,
+      }
+      local path = {AddRect = function() end, Release = function() end}
+      local saved = package.loaded["qellua.vellam.qelPathInterface"]
+      package.loaded["qellua.vellam.qelPathInterface"] = {newPath = function() return path end}
+      local dbot = {GetSurface = function() return surface end}
+      local image = {GetWidth = function() return 4 end, GetHeight = function() return 3 end}
+      local ok, problem = pcall(case[1], dbot, RectF32.new(0, 0, 10, 5), image, 0.5)
+      local empty = pcall(case[1], dbot, RectF32.new(0, 0, 10, 5), {GetWidth = function() return 0 end,
+        GetHeight = function() return 3 end}, 0.5)
+      package.loaded["qellua.vellam.qelPathInterface"] = saved
+      Check.isTrue(ok, problem)
+      Check.isTrue(empty, "an empty image")
+      Check.same(steps, case[2])
+    end,
+  },
+  {
     name = "hits on a line segment",
     run = function()
       local from, to = {x = 0, y = 0}, {x = 10, y = 10}

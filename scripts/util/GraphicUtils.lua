@@ -1,5 +1,6 @@
--- Colour constants and conversions, pixel-aligned lines and rectangles, rounded-rectangle paths and hit-testing a line segment.
+-- Colour constants and conversions, pixel-aligned and dashed lines, gradients, rounded-rectangle paths, checkerboards, soft shadows, image tiling and hit-testing a line segment.
 local ColorRGBA = require "vellam.ColorRGBA"
+local MatrixF32 = require "vellam.MatrixF32"
 local PointF32 = require "vellam.PointF32"
 local RectF32 = require "vellam.RectF32"
 
@@ -131,6 +132,157 @@ function GraphicUtils.GetRoundRectPath(dbot, rect, tl, tr, bl, br)
   GraphicUtils.AddRoundRectToPath(path, rect, tl, tr, bl, br)
   path:ClosePath()
   return path
+end
+
+local function newPath(dbot)
+  return require("qellua.vellam.qelPathInterface").newPath(dbot)
+end
+
+local function shaders()
+  return require "qellua.vellam.ShaderInterface"
+end
+
+-- A one-pixel line dashed 3 on, 2 off, through the centres of the end pixels.
+function GraphicUtils.drawDashedLine(dbot, surface, fromX, fromY, toX, toY, color)
+  local path = newPath(dbot)
+  path:MoveTo(round(fromX) + 0.5, round(fromY) + 0.5)
+  path:LineTo(round(toX) + 0.5, round(toY) + 0.5)
+  local pen = require("qellua.vellam.PenInterface").newPen(dbot, color, 1)
+  pen:SetDashPattern(3, 2)
+  surface:StrokePath(path, pen)
+  pen:Release()
+  path:Release()
+end
+
+-- Fills rect with the shader.
+local function shadeRect(dbot, surface, rect, shader)
+  local path = newPath(dbot)
+  path:AddRect(rect)
+  surface:ShadePath(path, shader)
+  path:Release()
+  shader:Release()
+end
+
+-- A vertical gradient from colorTop at the top edge to colorBottom at the bottom edge.
+function GraphicUtils.drawGradientBoxHorizontal(dBot, surface, areaRect, colorTop, colorBottom)
+  local shader = shaders().newLinearShader(dBot, PointF32.new(areaRect.left, areaRect.top),
+    PointF32.new(areaRect.left, areaRect.top + areaRect.height), colorTop, colorBottom)
+  shadeRect(dBot, surface, areaRect, shader)
+end
+
+-- Paints rect dark and every other square light, each row starting one square further; nothing
+-- outside rect.
+function GraphicUtils.DrawCheckerBackground(surface, rect, squareSize, dark, light)
+  squareSize = squareSize or 4
+  dark = dark or GraphicUtils.grayToColor(0.8)
+  light = light or GraphicUtils.WHITE
+  surface:PaintRect(rect, dark)
+  if squareSize <= 0 then
+    return
+  end
+  local right, bottom = rect.left + rect.width, rect.top + rect.height
+  local row = 0
+  for y = rect.top, bottom - 1e-9, squareSize do
+    local height = math.min(squareSize, bottom - y)
+    for x = rect.left + (row % 2 == 0 and squareSize or 0), right - 1e-9, 2 * squareSize do
+      surface:PaintRect(RectF32.new(x, y, math.min(squareSize, right - x), height), light)
+    end
+    row = row + 1
+  end
+end
+
+-- Shades a square corner of side size with a radial gradient from the corner point, stretched by
+-- scaleX and scaleY about that point.
+local function shadowCorner(dbot, surface, cornerX, cornerY, square, size, scaleX, scaleY, startColor, endColor)
+  local shader = shaders().newRadialShader(dbot, PointF32.new(cornerX, cornerY), PointF32.new(cornerX + size, cornerY),
+    startColor, endColor)
+  local scaled = scaleX ~= 1 or scaleY ~= 1
+  if scaled then
+    surface:PushStateStack()
+    surface:Transform(MatrixF32.new(scaleX, 0, 0, 0, scaleY, 0, cornerX * (1 - scaleX), cornerY * (1 - scaleY), 1))
+  end
+  shadeRect(dbot, surface, square, shader)
+  if scaled then
+    surface:PopStateStack()
+  end
+end
+
+local function shadowEdge(dbot, surface, area, fromX, fromY, toX, toY, startColor, endColor)
+  local shader = shaders().newLinearShader(dbot, PointF32.new(fromX, fromY), PointF32.new(toX, toY), startColor, endColor)
+  shadeRect(dbot, surface, area, shader)
+end
+
+-- A soft shadow around boundsRect fading from startColor over the four outsets; a side without an
+-- outset and the corners beside it stay unshaded.
+function GraphicUtils.drawRectangleShadow(dbot, boundsRect, startColor, left, top, right, bottom)
+  local surface = dbot:GetSurface()
+  local endColor = ColorRGBA.new(startColor.red, startColor.green, startColor.blue, 0)
+  local x0, y0 = boundsRect.left, boundsRect.top
+  local x1, y1 = x0 + boundsRect.width, y0 + boundsRect.height
+  local w, h = boundsRect.width, boundsRect.height
+  if right > 0 then
+    shadowEdge(dbot, surface, RectF32.new(x1, y0, right, h), x1, y0, x1 + right, y0, startColor, endColor)
+  end
+  if top > 0 and right > 0 then
+    shadowCorner(dbot, surface, x1, y0, RectF32.new(x1, y0 - top, top, top), top, right / top, 1, startColor, endColor)
+  end
+  if top > 0 then
+    shadowEdge(dbot, surface, RectF32.new(x0, y0 - top, w, top), x0, y0, x0, y0 - top, startColor, endColor)
+  end
+  if left > 0 and top > 0 then
+    shadowCorner(dbot, surface, x0, y0, RectF32.new(x0 - left, y0 - left, left, left), left, 1, top / left, startColor,
+      endColor)
+  end
+  if left > 0 then
+    shadowEdge(dbot, surface, RectF32.new(x0 - left, y0, left, h), x0, y0, x0 - left, y0, startColor, endColor)
+  end
+  if bottom > 0 and left > 0 then
+    shadowCorner(dbot, surface, x0, y1, RectF32.new(x0 - bottom, y1, bottom, bottom), bottom, left / bottom, 1,
+      startColor, endColor)
+  end
+  if bottom > 0 then
+    shadowEdge(dbot, surface, RectF32.new(x0, y1, w, bottom), x0, y1, x0, y1 + bottom, startColor, endColor)
+  end
+  if bottom > 0 and right > 0 then
+    shadowCorner(dbot, surface, x1, y1, RectF32.new(x1, y1, bottom, bottom), bottom, right / bottom, 1, startColor,
+      endColor)
+  end
+end
+
+-- Draws img over rect, clipped to it, rows from the top; each row from the left, or from the right
+-- edge leftward when backwards. An image without area draws nothing.
+local function tile(dbot, rect, img, alpha, backwards)
+  local width, height = img:GetWidth(), img:GetHeight()
+  if not width or not height or width <= 0 or height <= 0 then
+    return
+  end
+  local surface = dbot:GetSurface()
+  local clip = newPath(dbot)
+  clip:AddRect(rect)
+  surface:PushStateStack()
+  surface:Clip(clip)
+  local right, bottom = rect.left + rect.width, rect.top + rect.height
+  for y = rect.top, bottom - 1e-9, height do
+    if backwards then
+      for x = right - width, rect.left - width + 1e-9, -width do
+        surface:DrawImage(img, PointF32.new(x, y), alpha or 1)
+      end
+    else
+      for x = rect.left, right - 1e-9, width do
+        surface:DrawImage(img, PointF32.new(x, y), alpha or 1)
+      end
+    end
+  end
+  surface:PopStateStack()
+  clip:Release()
+end
+
+function GraphicUtils.tileImage(dbot, rect, img, alpha)
+  tile(dbot, rect, img, alpha, false)
+end
+
+function GraphicUtils.tileImageBackwards(dbot, rect, img, alpha)
+  tile(dbot, rect, img, alpha, true)
 end
 
 -- Whether hitPt lies within segWidth / 2 of the segment from p1 to p2, along its length.
