@@ -591,7 +591,7 @@ function FormatUtils.functionNameToStringAndColor(functionName, isZQFunction)
   text = class
   if func ~= "" then
     local separator = (func == staticText or startsWith(func, staticText)) and " " or isNativeClass and "::" or "."
-    text = text .. separator .. func
+    text = class == "" and func or text .. separator .. func
   end
   if package ~= "" then
     text = text .. " (" .. package .. ")"
