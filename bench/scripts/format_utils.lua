@@ -24,10 +24,13 @@ for i = 1, 100000 do
   names[i], isFunction[i] = kinds[(i - 1) % #kinds + 1](i)
 end
 
+-- Wall time, so that the cold pass counts its waits on the demangler.
+local clock = Driver and Driver.now or os.clock
+
 local function time(label, count, f)
-  local start = os.clock()
+  local start = clock()
   f()
-  local elapsed = os.clock() - start
+  local elapsed = clock() - start
   io.write(string.format("  %-52s %8.3f s  %7.3f us each\n", label, elapsed, elapsed / count * 1e6))
   return elapsed
 end
