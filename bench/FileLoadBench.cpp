@@ -3,6 +3,7 @@
 #include "bench/support/FullPathFeed.h"
 #include "bench/support/RandomMetrics.h"
 #include "bench/support/SilentLoadHost.h"
+#include "bench/support/ThreadTime.h"
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/TelemetryFileLoader.h"
 #include "telemetry/database/TelemetryDataBase.h"
@@ -97,6 +98,36 @@ void BM_FullPathOfFileBytes(benchmark::State& state)
     report(state);
 }
 
+// The file load and the full path over the same bytes in turns in one process, so that both meet the same heap
+// and the same load on the machine; each counter keeps its fastest pass in processor time.
+void BM_LoadBesideFullPath(benchmark::State& state)
+{
+    setMemoryLimit(UINT64_MAX);
+    const std::string path = benchFile().string();
+    const std::u16string widePath(path.begin(), path.end());
+    std::ifstream in(benchFile(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bench::SilentLoadHost host;
+    double load = 1e9;
+    double full = 1e9;
+    for (auto _ : state) {
+        int32_t run = -1;
+        load = std::min(load, bench::threadSecondsOf([&] {
+            SimpleValueMap metadata;
+            run = loadTelemetryFile(widePath, metadata, host);
+        }));
+        if (run < 0)
+            state.SkipWithError("the file did not load");
+        RunListGuard(true).list().closeRun(uint32_t(run));
+        full = std::min(full, bench::threadSecondsOf([&] { benchmark::DoNotOptimize(bench::feedFullPath(bytes, 50000)); }));
+        state.SetIterationTime(load);
+    }
+    report(state);
+    state.counters["load_ms"] = load * 1e3;
+    state.counters["full_ms"] = full * 1e3;
+    state.counters["load_rate_of_full"] = full / load;
+}
+
 // What telemetry-dump does before it prints: the file through the same decoder, in the blocks it reads.
 void BM_TelemetryDumpDecoding(benchmark::State& state)
 {
@@ -156,3 +187,4 @@ BENCHMARK(BM_TelemetryDumpProgram)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_LoadTelemetryFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FullPathOfFileBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_TelemetryDumpDecoding)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadBesideFullPath)->Unit(benchmark::kMillisecond)->Iterations(12)->UseManualTime();

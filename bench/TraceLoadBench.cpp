@@ -1,5 +1,7 @@
-// Load speed of a large trace file: the trace loader beside a bare JSON parse of the same bytes.
+// Load speed of a large trace file: the trace loader, and telemetry-script loading one, beside a bare JSON parse of
+// the same bytes.
 #include "bench/support/SilentLoadHost.h"
+#include "bench/support/ThreadTime.h"
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/browser/BrowserFileOpen.h"
 #include "telemetry/database/RunList.h"
@@ -27,12 +29,13 @@ namespace fs = std::filesystem;
 
 constexpr int processes = 5;
 constexpr int threadsPerProcess = 13;
-constexpr size_t minimumBytes = 60000000;
 
 // Events of many threads in the order a browser writes them: spans nested a few deep, complete and
 // instant events with nested "args", thread names first.
 class TraceWriter {
 public:
+    explicit TraceWriter(size_t minimumBytes) : minimumBytes_(minimumBytes) {}
+
     std::string generate()
     {
         text_ = "{\"traceEvents\":[\n";
@@ -42,7 +45,7 @@ public:
                        + ",\"ts\":0,\"ph\":\"M\",\"cat\":\"__metadata\",\"name\":\"thread_name\",\"args\":{\"name\":\"Worker "
                        + std::to_string(tid) + "\"}}");
         double ts = 1000;
-        while (text_.size() < minimumBytes) {
+        while (text_.size() < minimumBytes_) {
             const int pid = 1 + int(random_() % processes);
             const int tid = pid * 100 + 1 + int(random_() % threadsPerProcess);
             // A burst of one thread's events, as tracing buffers are flushed per thread.
@@ -59,11 +62,11 @@ private:
 
     void appendEvent(int pid, int tid, double ts, int& depth)
     {
-        static const char* const names[] = {"RunTask", "ThreadControllerImpl::RunTask", "FunctionCall",
-                                            "v8.compile", "ParseHTML", "UpdateLayoutTree", "Paint",
-                                            "MessageLoop::RunTask", "EvaluateScript", "TimerFire"};
-        static const char* const categories[] = {"toplevel", "devtools.timeline", "v8", "blink,loading",
-                                                 "disabled-by-default-devtools.timeline"};
+        static const char* const names[] = {"StepTask", "TaskPump::StepTask", "CallScript",
+                                            "script.prepare", "ReadMarkup", "ArrangeBoxes", "Paint",
+                                            "EventLoop::StepTask", "RunScript", "AlarmRing"};
+        static const char* const categories[] = {"outer", "viewer.timeline", "script", "layout,loading",
+                                                 "off-unless-asked.viewer.timeline"};
         const std::string head = "{\"pid\":" + std::to_string(pid) + ",\"tid\":" + std::to_string(tid)
                                  + ",\"ts\":" + std::to_string(int64_t(ts)) + ",\"tts\":"
                                  + std::to_string(int64_t(ts / 3)) + ",";
@@ -72,8 +75,8 @@ private:
         const unsigned kind = unsigned(random_() % 10);
         if (kind < 3 && depth < 6) {
             ++depth;
-            append(head + "\"ph\":\"B\",\"cat\":\"" + cat + "\",\"name\":\"" + name + "\",\"args\":{\"src_file\":\"../../base/task/"
-                   + "sequence_manager.cc\",\"src_func\":\"" + name + "\"}}");
+            append(head + "\"ph\":\"B\",\"cat\":\"" + cat + "\",\"name\":\"" + name + "\",\"args\":{\"src_file\":\"../../core/tasks/"
+                   + "task_pump.cc\",\"src_func\":\"" + name + "\"}}");
         } else if (kind < 6 && depth > 0) {
             --depth;
             append(head + "\"ph\":\"E\",\"cat\":\"" + cat + "\",\"name\":\"" + name + "\",\"args\":{}}");
@@ -91,32 +94,55 @@ private:
         }
     }
 
+    size_t minimumBytes_;
     std::string text_;
     std::mt19937 random_{54321};
     int depth_[processes * 100 + threadsPerProcess + 1] = {};
 };
 
+fs::path writeTrace(const char* name, size_t minimumBytes)
+{
+    const fs::path path = fs::temp_directory_path() / name;
+    const std::string text = TraceWriter(minimumBytes).generate();
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
+    return path;
+}
+
 const fs::path& benchFile()
 {
-    static const fs::path file = [] {
-        const fs::path path = fs::temp_directory_path() / "trace-load-bench.trace";
-        const std::string text = TraceWriter().generate();
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
-        return path;
-    }();
+    static const fs::path file = writeTrace("trace-load-bench.trace", 60000000);
     return file;
 }
 
-std::string fileBytes()
+std::string fileBytes(const fs::path& file)
 {
-    std::ifstream in(benchFile(), std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Wall and processor seconds of one pass.
+struct PassTime {
+    double wall = 1e9;
+    double processor = 1e9;
+
+    template <typename Pass>
+    static PassTime of(Pass&& pass)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const double processor = bench::threadSecondsOf(pass);
+        return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), processor};
+    }
+
+    void keepFastest(const PassTime& other)
+    {
+        wall = std::min(wall, other.wall);
+        processor = std::min(processor, other.processor);
+    }
+};
+
 // The bytes through yajl with no callbacks, in the loader's pieces and with its options.
-double bareParseSeconds(const std::string& bytes)
+void bareParse(const std::string& bytes)
 {
-    const auto start = std::chrono::steady_clock::now();
     yajl_handle parser = yajl_alloc(nullptr, nullptr, nullptr);
     yajl_config(parser, yajl_allow_multiple_values, 1);
     constexpr size_t piece = 65536;
@@ -127,41 +153,86 @@ double bareParseSeconds(const std::string& bytes)
             std::fprintf(stderr, "bare parse failed at %zu\n", at);
     yajl_complete_parse(parser);
     yajl_free(parser);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double loadSeconds(bench::SilentLoadHost& host)
+PassTime load(bench::SilentLoadHost& host)
 {
     const std::string path = benchFile().string();
-    const auto start = std::chrono::steady_clock::now();
     std::vector<int32_t> runs;
-    openTraceFile(std::u16string(path.begin(), path.end()), runs, host);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const PassTime time = PassTime::of([&] { openTraceFile(std::u16string(path.begin(), path.end()), runs, host); });
     RunListGuard guard(true);
     for (const int32_t run : runs)
         if (run >= 0)
             guard.list().closeRun(uint32_t(run));
-    return seconds;
+    return time;
 }
 
-// The bare parse and the load alternate; each counter keeps its fastest pass.
+// The bare parse and the load alternate; each counter keeps its fastest pass, in wall time and in the
+// processor time of the thread (which a loaded machine leaves comparable).
 void BM_TraceLoadBesideBareParse(benchmark::State& state)
 {
     setMemoryLimit(UINT64_MAX);
-    const std::string bytes = fileBytes();
+    const std::string bytes = fileBytes(benchFile());
     bench::SilentLoadHost host;
-    double bare = 1e9;
-    double load = 1e9;
+    PassTime bare;
+    PassTime loaded;
     for (auto _ : state) {
-        bare = std::min(bare, bareParseSeconds(bytes));
-        load = std::min(load, loadSeconds(host));
-        state.SetIterationTime(load);
+        bare.keepFastest(PassTime::of([&] { bareParse(bytes); }));
+        loaded.keepFastest(load(host));
+        state.SetIterationTime(loaded.wall);
     }
     state.counters["MB"] = double(bytes.size()) / 1e6;
-    state.counters["bare_ms"] = bare * 1e3;
-    state.counters["load_ms"] = load * 1e3;
-    state.counters["ratio"] = load / bare;
+    state.counters["bare_ms"] = bare.wall * 1e3;
+    state.counters["load_ms"] = loaded.wall * 1e3;
+    state.counters["ratio"] = loaded.wall / bare.wall;
+    state.counters["bare_cpu_ms"] = bare.processor * 1e3;
+    state.counters["load_cpu_ms"] = loaded.processor * 1e3;
+    state.counters["cpu_ratio"] = loaded.processor / bare.processor;
 }
+
+#ifdef TELEMETRY_SCRIPT
+// The processor seconds telemetry-script reports at the start of its script (its start-up and the load of
+// CAPTURE, or the start-up alone with --no-capture); a negative value when it failed.
+double scriptClock(const std::string& capture)
+{
+    const std::string command = std::string(TELEMETRY_SCRIPT) + " " + capture + " " BENCH_SCRIPTS "/clock.lua";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    double seconds = -1;
+    if (std::fscanf(pipe, "%lf", &seconds) != 1)
+        seconds = -1;
+    return pclose(pipe) == 0 ? seconds : -1;
+}
+
+// telemetry-script with an empty script on a 100 MB trace, its start-up counted apart, beside the bare parse of
+// the same bytes; each counter keeps its fastest pass in processor time.
+void BM_TraceScriptBesideBareParse(benchmark::State& state)
+{
+    const fs::path file = writeTrace("trace-script-bench.trace", 100000000);
+    const std::string bytes = fileBytes(file);
+    double bare = 1e9;
+    double startUp = 1e9;
+    double withLoad = 1e9;
+    for (auto _ : state) {
+        bare = std::min(bare, bench::threadSecondsOf([&] { bareParse(bytes); }));
+        const double alone = scriptClock("--no-capture");
+        const double loading = scriptClock("'" + file.string() + "'");
+        if (alone < 0 || loading < 0)
+            state.SkipWithError("telemetry-script failed");
+        startUp = std::min(startUp, alone);
+        withLoad = std::min(withLoad, loading);
+        state.SetIterationTime(loading);
+    }
+    fs::remove(file);
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+    state.counters["bare_cpu_ms"] = bare * 1e3;
+    state.counters["start_up_cpu_ms"] = startUp * 1e3;
+    state.counters["load_cpu_ms"] = (withLoad - startUp) * 1e3;
+    state.counters["cpu_ratio"] = (withLoad - startUp) / bare;
+}
+BENCHMARK(BM_TraceScriptBesideBareParse)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+#endif
 
 }
 

@@ -14,6 +14,7 @@ awk -F, '
     name = $1; gsub(/"/, "", name)
     bytes[name] = $(column["bytes_per_second"])
     if ("\"objects/s\"" in column) objects[name] = $(column["\"objects/s\""])
+    if ("\"load_rate_of_full\"" in column) turns[name] = $(column["\"load_rate_of_full\""])
     time[name] = $(column["cpu_time"]); unit[name] = $(column["time_unit"])
   }
   function mib(name) { return bytes[name] / 1048576 }
@@ -41,6 +42,9 @@ awk -F, '
       ratio(load, full, "the full path", 90)
       if (fileFull in bytes) { printf "%-24s %14s", "", ""; ratio(load, fileFull, "the full path over its bytes", 90) }
     }
+    besides = "BM_LoadBesideFullPath/iterations:12/manual_time"
+    if ((besides in turns) && turns[besides] != "")
+      printf "%-24s %14s   %5.1f %% of the full path (target 95 %%)\n", "file load, in turns", "", 100 * turns[besides]
     if (rate("live capture, 1 link", capture)) ratio(capture, load, "the file load", 80)
     if (rate("telemetry-dump decoding", dump)) ratio(dump, load, "the file load", 80)
     for (n = 1000000; n <= 5000000; n += 4000000) {

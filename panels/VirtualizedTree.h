@@ -14,7 +14,28 @@ namespace panels {
 
 constexpr const char* virtualizedTreeTypeName = "optimize.VirtualizedTree";
 
-// The metatable, its own __index, with __gc and release; left on the stack.
+// What the rows of a bound control are ordered by: the constants of the type, one per column.
+enum SortMethod : int32_t {
+    kFunctionSort = 1,
+    kSelfTimeSort = 2,
+    kTotalTimeSort = 3,
+    kInvocationCountSort = 4,
+    kStartTimeSort = 5,
+    kFunctionCategorySort = 6,
+    kTotalAllocationsSort = 7,
+    kSelfAllocationsSort = 8,
+    kTotalBytesSort = 9,
+    kSelfBytesSort = 10,
+};
+
+// What a control library keeps in a tree object: freed with the object, before the forest, so that its
+// destructor may still read the forest while it lets go of a control.
+class TreeAttachment {
+public:
+    virtual ~TreeAttachment() = default;
+};
+
+// The metatable, its own __index, with __gc, release and the sort constants; left on the stack.
 void registerVirtualizedTree(lua_State* L);
 
 // Pushes a new tree object that owns the forest; it is freed when the object is collected or released.
@@ -26,5 +47,10 @@ void pushVirtualizedTree(lua_State* L, std::unique_ptr<telemetry::AggregateMetri
 telemetry::AggregateMetricForest* checkVirtualizedTree(lua_State* L, int index);
 // The id of the run whose database the tree object's forest reads.
 uint32_t virtualizedTreeRun(lua_State* L, int index);
+
+// The attachment of the tree object at `index`, null when it has none or was released.
+TreeAttachment* virtualizedTreeAttachment(lua_State* L, int index);
+// Gives the live tree object at `index` its attachment, freeing one it had.
+void attachToVirtualizedTree(lua_State* L, int index, std::unique_ptr<TreeAttachment> attachment);
 
 }

@@ -4,6 +4,7 @@
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "tools/CaptureDecoding.h"
+#include "tools/replay/EngineReplay.h"
 #include "tools/replay/ReplayOptions.h"
 #include "tools/replay/ReplayPicture.h"
 #include "tools/texture/PngRgba.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv)
         std::cerr << replay::kUsage;
         return 2;
     }
+    if (options->engine.enabled)
+        return replay::replayThroughEngine(*options);
     std::ifstream in;
     if (!telemetry::openCapture(in, kProgram, options->capture, std::cerr))
         return 1;

@@ -12,8 +12,13 @@ for program in "$root"/build/release/bench/bench_*; do
   name=$(basename "$program")
   echo "== $name"
   case $name in
-    bench_decoding|bench_file_load|bench_capture)
+    bench_decoding|bench_capture)
       "$program" --benchmark_out="$results/$name.csv" --benchmark_out_format=csv "$@" ;;
+    bench_file_load)
+      # The load beside the full path in turns has counters of its own, which one CSV file cannot hold with the others.
+      "$program" --benchmark_filter=-Beside --benchmark_out="$results/$name.csv" --benchmark_out_format=csv "$@"
+      "$program" --benchmark_filter=Beside --benchmark_out="$results/${name}_turns.csv" --benchmark_out_format=csv \
+        "$@" ;;
     bench_database_core)
       # Its benchmarks differ in counters, which one CSV file cannot hold: the interning ones go apart.
       "$program" "$@"

@@ -2,6 +2,7 @@
 #include "platform/processmemory/ProcessMemory.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,12 +30,23 @@ std::string statusText()
 
 }
 
+// Asked after every chunk of a load: read and parsed in place, without the set-up of a stream.
 std::uint64_t processWorkingSetSize()
 {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t totalPages = 0;
-    std::uint64_t residentPages = 0;
-    if (!(statm >> totalPages >> residentPages))
+    const int file = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return 0;
+    char text[128];
+    const ssize_t length = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    if (length <= 0)
+        return 0;
+    text[length] = '\0';
+    char* afterTotal = nullptr;
+    std::strtoull(text, &afterTotal, 10);
+    char* afterResident = nullptr;
+    const std::uint64_t residentPages = std::strtoull(afterTotal, &afterResident, 10);
+    if (afterResident == afterTotal)
         return 0;
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     return pageSize > 0 ? residentPages * static_cast<std::uint64_t>(pageSize) : 0;

@@ -14,6 +14,7 @@
 
 #include "platform/consolelog/ConsoleLog.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -23,6 +24,7 @@ namespace telemetry {
 namespace {
 
 constexpr int32_t noRun = -1;
+constexpr std::size_t filePieceSize = 65536;
 
 void closeRun(uint32_t index, RunList& runs)
 {
@@ -77,7 +79,7 @@ public:
     FileDecoding(const FileDecoding&) = delete;
     FileDecoding& operator=(const FileDecoding&) = delete;
 
-    // Feeds one chunk under the run's exclusive lock; false when the run is gone.
+    // Feeds bytes under the run's exclusive lock; false when the run is gone.
     bool feed(const uint8_t* bytes, size_t count)
     {
         return withRun([&] { return decoder_->feed(bytes, count); });
@@ -116,6 +118,24 @@ void reportIncompleteTail(const std::filesystem::path& path, uint64_t read, uint
                                       + " bytes do not hold a complete object and were not loaded");
 }
 
+// Reads up to a chunk and feeds it to the decoder in pieces small enough to stay in the cache between their read
+// and their decoding; the count read, none when the run went away.
+std::optional<size_t> feedChunk(std::istream& file, uint8_t* piece, FileDecoding& decoding)
+{
+    size_t count = 0;
+    while (count < telemetryFileChunkSize && file) {
+        const size_t wanted = std::min(filePieceSize, telemetryFileChunkSize - count);
+        file.read(reinterpret_cast<char*>(piece), std::streamsize(wanted));
+        const size_t read = size_t(file.gcount());
+        if (read == 0)
+            break;
+        if (!decoding.feed(piece, read))
+            return std::nullopt;
+        count += read;
+    }
+    return count;
+}
+
 // Steps the file through the decoder in chunks; the run's index, or noRun when the run went away.
 int32_t decodeFile(std::istream& file, const std::filesystem::path& path, uint32_t index,
                    const SimpleValueMap& metadata, panels::IProgressMonitor& monitor, RunList& runs)
@@ -125,18 +145,17 @@ int32_t decodeFile(std::istream& file, const std::filesystem::path& path, uint32
     if (!builder.builder)
         return noRun;
     FileDecoding decoding(index, std::move(builder), runs);
-    const auto buffer = std::make_unique<uint8_t[]>(telemetryFileChunkSize);
+    const auto buffer = std::make_unique<uint8_t[]>(filePieceSize);
     const std::unique_ptr<panels::IProgressMonitor> reading = monitor.createSubMonitor(0.5);
     uint64_t total = 0;
     bool stopped = false;
     while (!stopped && file && !reading->isCanceled()) {
-        file.read(reinterpret_cast<char*>(buffer.get()), std::streamsize(telemetryFileChunkSize));
-        const size_t count = size_t(file.gcount());
-        if (count == 0)
-            break;
-        if (!decoding.feed(buffer.get(), count))
+        const std::optional<size_t> count = feedChunk(file, buffer.get(), decoding);
+        if (!count)
             return noRun;
-        total += count;
+        if (*count == 0)
+            break;
+        total += *count;
         reading->reportProgress(double(total) / double(size));
         if (isOverMemoryLimit()) {
             postTelemetryEvent(int32_t(index), "memoryLimitReached_LoadingStopped");

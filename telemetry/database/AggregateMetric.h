@@ -7,7 +7,10 @@
 
 namespace telemetry {
 
+// Siblings form a ring through 16-bit deltas, with far links in the forest's overflow maps.
 struct AggregateMetric {
+    static constexpr bool childrenInNodeOrder = false;
+
     uint32_t nameAndKind;
     uint32_t startOffset;
     int16_t nextSibling;

@@ -5,18 +5,17 @@
 
 namespace telemetry {
 
-// The children of one node still to be visited. Siblings form a ring: the last child links on to the
-// first, so the cursor runs from the child after the last round to the last. Walks that keep a stack
-// of open nodes keep one cursor per node.
+// The children of one node still to be visited. Walks that keep a stack of open nodes keep one cursor
+// per node. The forest says where the children begin and where they stop: in a ring of siblings, at
+// the last child; in a forest in node order, at the end of the parent's subtree.
 struct ChildCursor {
-    uint32_t last = 0;
+    uint32_t bound = 0;
     uint32_t next = 0;  // 0 once every child was taken
 
     template <typename Forest>
     static ChildCursor of(const Forest& forest, uint32_t parent)
     {
-        const uint32_t last = forest.getLastChild(parent, forest.node(parent));
-        return {last, last == 0 ? 0 : forest.getNextSibling(last, forest.node(last))};
+        return forest.childCursor(parent);
     }
 
     bool done() const { return next == 0; }
@@ -26,7 +25,7 @@ struct ChildCursor {
     uint32_t take(const Forest& forest)
     {
         const uint32_t child = next;
-        next = child == last ? 0 : forest.getNextSibling(child, forest.node(child));
+        next = forest.childAfter(child, bound);
         return child;
     }
 };

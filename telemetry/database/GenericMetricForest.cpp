@@ -4,6 +4,7 @@
 #include "telemetry/database/MetricNode.h"
 #include "telemetry/database/SpanInsertion.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace telemetry {
@@ -29,6 +30,12 @@ void rejectEarlierSpanEnd(uint64_t time, uint64_t latest)
 void rejectSpanEndWithoutSpan(uint64_t time)
 {
     throw UnparsableTelemetryData("a span ends at " + std::to_string(time) + " while no span is open");
+}
+
+void rejectChildOutOfOrder(uint32_t parentIndex)
+{
+    throw std::logic_error("the run forest takes a child only as its newest node under its innermost open span, not "
+                           "under node " + std::to_string(parentIndex));
 }
 
 void rejectEarlierMetric(const char* name, uint64_t time, uint64_t latest)

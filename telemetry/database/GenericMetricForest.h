@@ -1,11 +1,13 @@
 // The paged, time-ordered tree store shared by the run forest and the aggregated call trees.
 #pragma once
 
-#include "telemetry/database/AppendOnlyList.h"
+#include "telemetry/database/ForestChildren.h"
 #include "telemetry/database/MetricNode.h"
 #include "telemetry/database/MetricTime.h"
+#include "telemetry/database/PreorderLinks.h"
 #include "telemetry/database/RectangleRecord.h"
 #include "telemetry/database/SegmentedArray.h"
+#include "telemetry/database/TopLevelList.h"
 #include "telemetry/database/ValueCell.h"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -22,12 +25,19 @@ namespace telemetry {
 
 class TelemetryDataBase;
 
-// Node must begin with nameAndKind, startOffset, nextSibling and lastChild, and provide valueWord().
+// Node begins with nameAndKind and startOffset and provides valueWord(). Its children either lie in node order
+// (Node::childrenInNodeOrder: the forest is only ever appended to, under its innermost open span), or form a ring
+// through the node's nextSibling and lastChild deltas.
 template <typename Node, unsigned PageBits>
 class GenericMetricForest {
+    // The operations on explicit sibling links, which only ring-linked forests have.
+    template <typename N>
+    using RingLinked = std::enable_if_t<!N::childrenInNodeOrder>;
+
 public:
     using NodeStore = SegmentedArray<Node, PageBits>;
     using ValueStore = SegmentedArray<ValueCell, PageBits>;
+    static constexpr bool inNodeOrder = Node::childrenInNodeOrder;
 
     static constexpr uint32_t none = 0xFFFFFFFF;
     // Deeper nesting is refused so that recursive walks of the forest stay within the stack.
@@ -77,14 +87,28 @@ public:
     uint32_t getOpenSpan() const { return openSpans.empty() ? none : openSpans.back(); }
     const char* getString(uint32_t id) const;
     uint64_t getNodeStartTime(uint32_t index, const Node& node) const;
-    uint32_t getNextSibling(uint32_t index, const Node& node) const;
     uint32_t getLastChild(uint32_t index, const Node& node) const;
-    void setNextSibling(uint32_t index, Node& node, uint32_t target);
-    void setLastChild(uint32_t index, Node& node, uint32_t target);
-    void appendChild(uint32_t parentIndex, Node& parent, uint32_t childIndex, Node& child);
-    void removeChild(uint32_t parentIndex, Node& parent, uint32_t childIndex);
-    inline ValueCell* getValueSlot(uint32_t index, Node& node);
-    ValueCell* getFirstChildValueSlot(uint32_t index, Node& node);
+    bool hasChildren(uint32_t index, const Node& node) const;
+    // Where a ChildCursor over the children of parent starts, and the child it takes after child.
+    ChildCursor childCursor(uint32_t parent) const;
+    uint32_t childAfter(uint32_t child, uint32_t bound) const;
+    // The bytes of a value node's value as its cell holds them; zeros for a node without a value.
+    ValueCell valueOf(const Node& node) const;
+
+    template <typename N = Node, typename = RingLinked<N>>
+    uint32_t getNextSibling(uint32_t index, const N& node) const;
+    template <typename N = Node, typename = RingLinked<N>>
+    void setNextSibling(uint32_t index, N& node, uint32_t target);
+    template <typename N = Node, typename = RingLinked<N>>
+    void setLastChild(uint32_t index, N& node, uint32_t target);
+    template <typename N = Node, typename = RingLinked<N>>
+    void appendChild(uint32_t parentIndex, N& parent, uint32_t childIndex, N& child);
+    template <typename N = Node, typename = RingLinked<N>>
+    void removeChild(uint32_t parentIndex, N& parent, uint32_t childIndex);
+    template <typename N = Node, typename = RingLinked<N>>
+    ValueCell* getValueSlot(uint32_t index, N& node);
+    template <typename N = Node, typename = RingLinked<N>>
+    ValueCell* getFirstChildValueSlot(uint32_t index, N& node);
     const RectangleRecord& getRectangle(uint32_t i) const;
     bool isFunctionName(uint32_t id);
     bool isScriptActivityName(uint32_t id);
@@ -107,9 +131,16 @@ public:
     std::vector<uint32_t> segmentFirstNodes;
     uint64_t newestSegmentBase = 0;  // segmentBaseTimes.back(), where new nodes lie
     bool singleSegment = true;
+    // Ring-linked forests: the links too far for a node's deltas.
     std::unordered_map<uint32_t, uint32_t> siblingOverflow;
     std::unordered_map<uint32_t, uint32_t> childOverflow;
+    // Forests in node order: the links of the nodes that have children.
+    PreorderLinks preorderLinks;
+    // Ring-linked forests: a cell per value node. Forests in node order keep the 32 bits of a value in its node,
+    // and only doubles in cells.
     ValueStore valueCells;
+    // Value nodes made so far, each of which a ring-linked forest gives a cell.
+    uint32_t valueNodeCount = 0;
     std::unordered_map<uint32_t, bool> scriptActivityCache;
     std::unordered_map<uint32_t, bool> functionNameCache;
     FrameLookup frameLookupCache[2] = {{-1, none}, {-1, none}};
@@ -117,7 +148,7 @@ public:
     std::mutex cacheLock;
     bool dataValid = true;
     std::vector<uint32_t> openSpans;
-    AppendOnlyList<uint32_t, 12> topLevel;
+    TopLevelList topLevel;
 
 protected:
     inline uint32_t allocateNode(uint32_t name, MetricKind kind, uint64_t time);
@@ -131,6 +162,8 @@ protected:
     inline Node& beginPoint(uint32_t name, MetricKind kind, uint64_t time, uint32_t& index);
     template <typename Value>
     inline void addValue(uint32_t name, MetricKind kind, Value value, uint64_t time);
+    // Links child, the newest node, under parent; in node order parent is the innermost open span.
+    inline void linkChild(uint32_t parentIndex, Node& parent, uint32_t childIndex, Node& child);
 
     // The part of dumpFields that every node type shares.
     void dumpValue(std::ostream& out, uint32_t index, Node& node);
@@ -145,6 +178,8 @@ private:
     uint32_t overflowTarget(const std::unordered_map<uint32_t, uint32_t>& map, uint32_t index) const;
     void storeLink(int16_t& field, std::unordered_map<uint32_t, uint32_t>& map, uint32_t index,
                    uint32_t target);
+    // The innermost open span's subtree has grown to every node: it ends at the forest's end.
+    void endInnermostSpan(uint32_t index);
 };
 
 // Link and time reads, inline because every walk of a forest runs through them.
@@ -177,7 +212,8 @@ inline uint32_t GenericMetricForest<Node, PageBits>::overflowTarget(
 }
 
 template <typename Node, unsigned PageBits>
-inline uint32_t GenericMetricForest<Node, PageBits>::getNextSibling(uint32_t index, const Node& target) const
+template <typename N, typename>
+inline uint32_t GenericMetricForest<Node, PageBits>::getNextSibling(uint32_t index, const N& target) const
 {
     if (target.nextSibling == overflowLink)
         return overflowTarget(siblingOverflow, index);
@@ -187,11 +223,140 @@ inline uint32_t GenericMetricForest<Node, PageBits>::getNextSibling(uint32_t ind
 template <typename Node, unsigned PageBits>
 inline uint32_t GenericMetricForest<Node, PageBits>::getLastChild(uint32_t index, const Node& target) const
 {
-    if (target.lastChild == 0)
-        return 0;
-    if (target.lastChild == overflowLink)
-        return overflowTarget(childOverflow, index);
-    return uint32_t(int64_t(index) + target.lastChild);
+    if constexpr (inNodeOrder) {
+        return preorderLinks.lastChild(index);
+    } else {
+        if (target.lastChild == 0)
+            return 0;
+        if (target.lastChild == overflowLink)
+            return overflowTarget(childOverflow, index);
+        return uint32_t(int64_t(index) + target.lastChild);
+    }
+}
+
+template <typename Node, unsigned PageBits>
+inline bool GenericMetricForest<Node, PageBits>::hasChildren(uint32_t index, const Node& target) const
+{
+    if constexpr (inNodeOrder)
+        return preorderLinks.hasChildren(index);
+    else
+        return target.lastChild != 0;
+}
+
+// In node order a parent's children run from the node after it to the end of its subtree, each child's
+// subtree ending where the next child begins.
+template <typename Node, unsigned PageBits>
+inline ChildCursor GenericMetricForest<Node, PageBits>::childCursor(uint32_t parent) const
+{
+    if constexpr (inNodeOrder) {
+        if (!preorderLinks.hasChildren(parent))
+            return {};
+        return {preorderLinks.subtreeEnd(parent, nodes.size()), parent + 1};
+    } else {
+        const uint32_t last = getLastChild(parent, node(parent));
+        return {last, last == 0 ? 0 : getNextSibling(last, node(last))};
+    }
+}
+
+template <typename Node, unsigned PageBits>
+inline uint32_t GenericMetricForest<Node, PageBits>::childAfter(uint32_t child, uint32_t bound) const
+{
+    if constexpr (inNodeOrder) {
+        const uint32_t after = preorderLinks.subtreeEnd(child, nodes.size());
+        return after == bound ? 0 : after;
+    } else {
+        return child == bound ? 0 : getNextSibling(child, node(child));
+    }
+}
+
+template <typename Node, unsigned PageBits>
+inline ValueCell GenericMetricForest<Node, PageBits>::valueOf(const Node& target) const
+{
+    const uint32_t word = valueWord(target);
+    if constexpr (inNodeOrder) {
+        const MetricKind kind = kindOf(target);
+        if (kind == MetricKind::Double)
+            return valueCells.at(word);
+        ValueCell inNode{};
+        if (isValueKind(kind))
+            inNode.write(word);
+        return inNode;
+    } else {
+        return word != 0 && word < valueCells.size() ? valueCells.at(word) : ValueCell{};
+    }
+}
+
+// The links of ring-linked forests, defined here so that the callers of these member templates instantiate them.
+
+template <typename Node, unsigned PageBits>
+template <typename N, typename>
+void GenericMetricForest<Node, PageBits>::setNextSibling(uint32_t index, N& target, uint32_t sibling)
+{
+    storeLink(target.nextSibling, siblingOverflow, index, sibling);
+}
+
+template <typename Node, unsigned PageBits>
+template <typename N, typename>
+void GenericMetricForest<Node, PageBits>::setLastChild(uint32_t index, N& target, uint32_t child)
+{
+    if (child == 0 || child == index) {
+        target.lastChild = 0;
+        return;
+    }
+    storeLink(target.lastChild, childOverflow, index, child);
+}
+
+template <typename Node, unsigned PageBits>
+template <typename N, typename>
+void GenericMetricForest<Node, PageBits>::appendChild(uint32_t parentIndex, N& parent, uint32_t childIndex, N& child)
+{
+    const uint32_t last = getLastChild(parentIndex, parent);
+    if (last != 0) {
+        Node& lastNode = node(last);
+        setNextSibling(childIndex, child, getNextSibling(last, lastNode));
+        setNextSibling(last, lastNode, childIndex);
+    } else {
+        setNextSibling(childIndex, child, childIndex);
+    }
+    setLastChild(parentIndex, parent, childIndex);
+}
+
+template <typename Node, unsigned PageBits>
+template <typename N, typename>
+void GenericMetricForest<Node, PageBits>::removeChild(uint32_t parentIndex, N& parent, uint32_t childIndex)
+{
+    const uint32_t last = getLastChild(parentIndex, parent);
+    if (last == 0)
+        return;
+    uint32_t previous = last;
+    do {
+        const uint32_t next = getNextSibling(previous, node(previous));
+        if (next == childIndex)
+            break;
+        previous = next;
+    } while (previous != last);
+    Node& previousNode = node(previous);
+    if (getNextSibling(previous, previousNode) != childIndex)
+        return;
+    if (previous == childIndex) {
+        setLastChild(parentIndex, parent, 0);
+        return;
+    }
+    setNextSibling(previous, previousNode, getNextSibling(childIndex, node(childIndex)));
+    if (childIndex == last)
+        setLastChild(parentIndex, parent, previous);
+}
+
+// Null unless the first child is a value node: a span's fifth word is its duration, not a cell.
+template <typename Node, unsigned PageBits>
+template <typename N, typename>
+ValueCell* GenericMetricForest<Node, PageBits>::getFirstChildValueSlot(uint32_t index, N&)
+{
+    const uint32_t first = firstChild(*this, index);
+    if (first == 0)
+        return nullptr;
+    Node& child = node(first);
+    return isValueKind(kindOf(child)) ? getValueSlot(first, child) : nullptr;
 }
 
 // Insertion, inline because the builder's flush makes one for every record; its errors are kept out of line.
@@ -199,6 +364,7 @@ inline uint32_t GenericMetricForest<Node, PageBits>::getLastChild(uint32_t index
 [[noreturn]] void rejectEarlierSpanEnd(uint64_t time, uint64_t latest);
 [[noreturn]] void rejectSpanEndWithoutSpan(uint64_t time);
 [[noreturn]] void rejectEarlierMetric(const char* name, uint64_t time, uint64_t latest);
+[[noreturn]] void rejectChildOutOfOrder(uint32_t parentIndex);
 
 // A new node lies in the last time segment; a time that does not fit its 32-bit offset starts a new one.
 template <typename Node, unsigned PageBits>
@@ -208,6 +374,8 @@ inline Node& GenericMetricForest<Node, PageBits>::appendNode(uint32_t name, Metr
     const uint32_t nameAndKind = packNameAndKind(name, kind);
     index = nodes.size();
     Node& created = nodes.append();
+    if constexpr (inNodeOrder)
+        preorderLinks.nodeAppended(index);
     created.nameAndKind = nameAndKind;
     const uint64_t relative = time - newestSegmentBase;
     if (relative <= 0xFFFFFFFFu)
@@ -259,7 +427,7 @@ inline void GenericMetricForest<Node, PageBits>::closeSpan(uint64_t time)
     const uint32_t index = openSpans.back();
     Node& span = node(index);
     valueWord(span) = encodeDuration(time - getNodeStartTime(index, span));
-    openSpans.pop_back();
+    endInnermostSpan(index);
 }
 
 template <typename Node, unsigned PageBits>
@@ -282,7 +450,25 @@ inline void GenericMetricForest<Node, PageBits>::placeUnderOpenSpan(uint32_t ind
         return;
     }
     const uint32_t parent = openSpans.back();
-    appendChild(parent, node(parent), index, placed);
+    linkChild(parent, node(parent), index, placed);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::linkChild(uint32_t parentIndex, Node& parent, uint32_t childIndex,
+                                                            Node& child)
+{
+    if constexpr (inNodeOrder)
+        preorderLinks.childAppended(parentIndex, childIndex);
+    else
+        appendChild(parentIndex, parent, childIndex, child);
+}
+
+template <typename Node, unsigned PageBits>
+inline void GenericMetricForest<Node, PageBits>::endInnermostSpan(uint32_t index)
+{
+    if constexpr (inNodeOrder)
+        preorderLinks.spanEnded(index, nodes.size());
+    openSpans.pop_back();
 }
 
 // Every check runs before anything is allocated, so a refused point leaves the forest unchanged.
@@ -295,15 +481,23 @@ inline Node& GenericMetricForest<Node, PageBits>::beginPoint(uint32_t name, Metr
     return appendNode(name, kind, time, index);
 }
 
-// A new node's value word is 0, so its cell is appended with it.
+// A ring-linked forest appends a cell with every value node. In node order a value other than a double is
+// kept in the node: its cell's first 4 bytes, the rest of which are zero.
 template <typename Node, unsigned PageBits>
 template <typename Value>
 inline void GenericMetricForest<Node, PageBits>::addValue(uint32_t name, MetricKind kind, Value value, uint64_t time)
 {
     uint32_t index;
     Node& added = beginPoint(name, kind, time, index);
-    valueWord(added) = valueCells.size();
-    valueCells.append().write(value);
+    ++valueNodeCount;
+    if (!inNodeOrder || kind == MetricKind::Double) {
+        valueWord(added) = valueCells.size();
+        valueCells.append().write(value);
+    } else {
+        ValueCell bytes{};
+        bytes.write(value);
+        valueWord(added) = bytes.read<uint32_t>();
+    }
     placeUnderOpenSpan(index, added);
 }
 
@@ -360,7 +554,8 @@ inline void GenericMetricForest<Node, PageBits>::addValueCell(uint32_t name, Met
 }
 
 template <typename Node, unsigned PageBits>
-inline ValueCell* GenericMetricForest<Node, PageBits>::getValueSlot(uint32_t index, Node& target)
+template <typename N, typename>
+inline ValueCell* GenericMetricForest<Node, PageBits>::getValueSlot(uint32_t, N& target)
 {
     uint32_t& cell = valueWord(target);
     if (cell == 0) {

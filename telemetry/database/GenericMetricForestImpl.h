@@ -12,9 +12,14 @@ namespace telemetry {
 
 template <typename Node, unsigned PageBits>
 GenericMetricForest<Node, PageBits>::GenericMetricForest(TelemetryDataBase& owner, uint32_t enterName)
-    : database(&owner), enterNameId(enterName), segmentBaseTimes{0}, segmentFirstNodes{0}, siblingOverflow(11),
-      childOverflow(11)
+    : database(&owner), enterNameId(enterName), segmentBaseTimes{0}, segmentFirstNodes{0}
 {
+    if constexpr (inNodeOrder) {
+        preorderLinks.nodeAppended(0);
+    } else {
+        siblingOverflow.rehash(11);
+        childOverflow.rehash(11);
+    }
     nodes.reset();
     valueCells.reset();
 }
@@ -26,8 +31,8 @@ GenericMetricForest<Node, PageBits>::GenericMetricForest(const GenericMetricFore
       segmentBaseTimes(other.segmentBaseTimes), segmentFirstNodes(other.segmentFirstNodes),
       newestSegmentBase(other.newestSegmentBase),
       singleSegment(other.singleSegment), siblingOverflow(other.siblingOverflow),
-      childOverflow(other.childOverflow), valueCells(other.valueCells),
-      scriptActivityCache(other.scriptActivityCache), dataValid(other.dataValid),
+      childOverflow(other.childOverflow), preorderLinks(other.preorderLinks), valueCells(other.valueCells),
+      valueNodeCount(other.valueNodeCount), scriptActivityCache(other.scriptActivityCache), dataValid(other.dataValid),
       openSpans(other.openSpans), topLevel(other.topLevel)
 {
     std::copy(std::begin(other.frameLookupCache), std::end(other.frameLookupCache), frameLookupCache);
@@ -66,73 +71,6 @@ void GenericMetricForest<Node, PageBits>::storeLink(int16_t& field, std::unorder
     }
     field = overflowLink;
     map[index] = target;
-}
-
-template <typename Node, unsigned PageBits>
-void GenericMetricForest<Node, PageBits>::setNextSibling(uint32_t index, Node& target, uint32_t sibling)
-{
-    storeLink(target.nextSibling, siblingOverflow, index, sibling);
-}
-
-template <typename Node, unsigned PageBits>
-void GenericMetricForest<Node, PageBits>::setLastChild(uint32_t index, Node& target, uint32_t child)
-{
-    if (child == 0 || child == index) {
-        target.lastChild = 0;
-        return;
-    }
-    storeLink(target.lastChild, childOverflow, index, child);
-}
-
-template <typename Node, unsigned PageBits>
-void GenericMetricForest<Node, PageBits>::appendChild(uint32_t parentIndex, Node& parent, uint32_t childIndex,
-                                                      Node& child)
-{
-    const uint32_t last = getLastChild(parentIndex, parent);
-    if (last != 0) {
-        Node& lastNode = node(last);
-        setNextSibling(childIndex, child, getNextSibling(last, lastNode));
-        setNextSibling(last, lastNode, childIndex);
-    } else {
-        setNextSibling(childIndex, child, childIndex);
-    }
-    setLastChild(parentIndex, parent, childIndex);
-}
-
-template <typename Node, unsigned PageBits>
-void GenericMetricForest<Node, PageBits>::removeChild(uint32_t parentIndex, Node& parent, uint32_t childIndex)
-{
-    const uint32_t last = getLastChild(parentIndex, parent);
-    if (last == 0)
-        return;
-    uint32_t previous = last;
-    do {
-        const uint32_t next = getNextSibling(previous, node(previous));
-        if (next == childIndex)
-            break;
-        previous = next;
-    } while (previous != last);
-    Node& previousNode = node(previous);
-    if (getNextSibling(previous, previousNode) != childIndex)
-        return;
-    if (previous == childIndex) {
-        setLastChild(parentIndex, parent, 0);
-        return;
-    }
-    setNextSibling(previous, previousNode, getNextSibling(childIndex, node(childIndex)));
-    if (childIndex == last)
-        setLastChild(parentIndex, parent, previous);
-}
-
-// Null unless the first child is a value node: a span's fifth word is its duration, not a cell.
-template <typename Node, unsigned PageBits>
-ValueCell* GenericMetricForest<Node, PageBits>::getFirstChildValueSlot(uint32_t index, Node& target)
-{
-    const uint32_t first = firstChild(*this, index);
-    if (first == 0)
-        return nullptr;
-    Node& child = node(first);
-    return isValueKind(kindOf(child)) ? getValueSlot(first, child) : nullptr;
 }
 
 template <typename Node, unsigned PageBits>
@@ -262,10 +200,13 @@ uint32_t GenericMetricForest<Node, PageBits>::findTopLevelIndexForFrame(int32_t 
     return result;
 }
 
+// Counted as 16 bytes a node, a value cell for each value node and 4 bytes a top-level entry, whatever the
+// layout keeps, so that the memory report's figures do not depend on it.
 template <typename Node, unsigned PageBits>
 uint64_t GenericMetricForest<Node, PageBits>::memoryEstimate() const
 {
-    return 16 * uint64_t(nodes.size()) + 8 * uint64_t(valueCells.size()) + 4 * uint64_t(topLevel.size());
+    const uint64_t cells = inNodeOrder ? uint64_t(valueNodeCount) + 1 : valueCells.size();
+    return 16 * uint64_t(nodes.size()) + 8 * cells + 4 * uint64_t(topLevel.size());
 }
 
 }

@@ -43,7 +43,7 @@ void GenericMetricForest<Node, PageBits>::dumpNode(std::ostream& out, const std:
         out << indent;
         dumpFields(out, index, showCounts, sorted);
         const Node& entered = node(index);
-        if (isSpanKind(kindOf(entered)) && getLastChild(index, entered) != 0) {
+        if (isSpanKind(kindOf(entered)) && hasChildren(index, entered)) {
             out << ",ch={" << lineEnd;
             levels.push_back({dumpOrder(index, sorted), 0});
             indent += '\t';
@@ -92,12 +92,12 @@ void GenericMetricForest<Node, PageBits>::dumpFields(std::ostream& out, uint32_t
 }
 
 template <typename Node, unsigned PageBits>
-void GenericMetricForest<Node, PageBits>::dumpValue(std::ostream& out, uint32_t index, Node& dumped)
+void GenericMetricForest<Node, PageBits>::dumpValue(std::ostream& out, uint32_t, Node& dumped)
 {
     const MetricKind kind = kindOf(dumped);
     if (!isValueKind(kind))
         return;
-    const ValueCell cell = valueWord(dumped) == 0 ? ValueCell{} : *getValueSlot(index, dumped);
+    const ValueCell cell = valueOf(dumped);
     out << ",v=";
     switch (kind) {
     case MetricKind::Integer:

@@ -1,4 +1,4 @@
-// The run forest's 16-byte node, the node kinds and the packing of a name id with its kind.
+// The run forest's 12-byte node, the node kinds and the packing of a name id with its kind.
 #pragma once
 
 #include "telemetry/database/TelemetryExceptions.h"
@@ -20,22 +20,23 @@ enum class MetricKind : uint8_t {
     UintArray = 8,
 };
 
+// Its children lie in node order (PreorderLinks.h), so the node holds no links.
 struct Metric {
+    static constexpr bool childrenInNodeOrder = true;
+
     uint32_t nameAndKind;
     uint32_t startOffset;
-    int16_t nextSibling;
-    int16_t lastChild;
     uint32_t durationOrValue;
 };
-static_assert(sizeof(Metric) == 16, "a run forest node is 16 bytes");
+static_assert(sizeof(Metric) == 12, "a run forest node is 12 bytes");
 
-// The node's fifth word: a span's encoded duration or a value node's cell index.
+// The node's last word: a span's encoded duration; a value node's 32 bits of value, or a double's cell index.
 inline uint32_t& valueWord(Metric& node) { return node.durationOrValue; }
 inline uint32_t valueWord(const Metric& node) { return node.durationOrValue; }
 
 constexpr uint32_t maxNameId = 0xFFFFFF;
 
-// A link delta of this value means the target is kept in the forest's overflow map.
+// A link delta of this value means the target is kept in the forest's overflow map (ring-linked nodes).
 constexpr int16_t overflowLink = -32768;
 
 [[noreturn]] void rejectNameId(uint32_t nameId);

@@ -61,12 +61,8 @@ private:
         return {parent.forest, index};
     }
 
-    // The value a run-forest value node holds, without giving it a cell when it has none.
-    ValueCell runValue(uint32_t index) const
-    {
-        const uint32_t cell = run_.node(index).durationOrValue;
-        return cell != 0 && cell < run_.valueCells.size() ? run_.valueCells.at(cell) : ValueCell{};
-    }
+    // The value a run-forest value node holds.
+    ValueCell runValue(uint32_t index) const { return run_.valueOf(run_.node(index)); }
 
     // The rectangle index a rule with an auxiliary value finds in N, 0 when it finds none.
     uint32_t rectangleOf(PassNode parent, uint32_t index) const
@@ -212,7 +208,7 @@ private:
 
         PassNode merged;
         if (kind == MetricKind::Span && rule.value <= 0 && targetLast != 0
-            && nameIdOf(forest.node(targetLast)) == name && node.lastChild == 0) {
+            && nameIdOf(forest.node(targetLast)) == name && !run_.hasChildren(index, node)) {
             merged = {target.forest, targetLast};
             ++at(merged).count;
         }

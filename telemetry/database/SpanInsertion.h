@@ -12,9 +12,11 @@ template <typename Node, unsigned PageBits>
 uint32_t GenericMetricForest<Node, PageBits>::addChild(uint32_t parentIndex, Node& parent, uint32_t name,
                                                        uint64_t time, bool hasValue)
 {
+    if (inNodeOrder && (openSpans.empty() || parentIndex != openSpans.back()))
+        rejectChildOutOfOrder(parentIndex);
     uint32_t index;
     Node& added = appendNode(name, hasValue ? MetricKind::SpanWithValue : MetricKind::Span, time, index);
-    appendChild(parentIndex, parent, index, added);
+    linkChild(parentIndex, parent, index, added);
     return index;
 }
 
@@ -30,8 +32,10 @@ void GenericMetricForest<Node, PageBits>::abandonOpenSpans()
 {
     const std::vector<uint64_t>* frames = database->getFrameStartTimes();
     const int32_t frame = frames ? int32_t(frames->size()) - 1 : -1;
-    for (; !openSpans.empty(); openSpans.pop_back())
+    while (!openSpans.empty()) {
         incompleteFrames.insert(frame);
+        endInnermostSpan(openSpans.back());
+    }
 }
 
 }

@@ -35,6 +35,11 @@ std::unique_ptr<FriendlyNameTranslatorImpl> FriendlyNameTranslatorImpl::create()
     return std::make_unique<FriendlyNameTranslatorImpl>(translatorState);
 }
 
+bool FriendlyNameTranslatorImpl::available()
+{
+    return translatorState != nullptr;
+}
+
 FriendlyNameTranslatorImpl::~FriendlyNameTranslatorImpl()
 {
     dropResults();

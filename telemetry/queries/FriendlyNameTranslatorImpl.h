@@ -22,6 +22,8 @@ class FriendlyNameTranslatorImpl final : public IFriendlyNameTranslator {
 public:
     // A translator on the registered state; null when none is registered.
     static std::unique_ptr<FriendlyNameTranslatorImpl> create();
+    // Whether create() would make one.
+    static bool available();
 
     explicit FriendlyNameTranslatorImpl(lua_State* L) : L_(L) {}
     ~FriendlyNameTranslatorImpl() override;

@@ -59,8 +59,7 @@ template <typename Forest>
 void pushValue(lua_State* L, Forest& forest, uint32_t index)
 {
     const auto& node = forest.node(index);
-    const uint32_t word = valueWord(node);
-    const ValueCell cell = word != 0 && word < forest.valueCells.size() ? forest.valueCells.at(word) : ValueCell{};
+    const ValueCell cell = forest.valueOf(node);
     TelemetryDataBase& database = *forest.database;
     switch (kindOf(node)) {
     case MetricKind::Integer:

@@ -19,12 +19,17 @@ uint32_t queryTreeRun(lua_State* L, int index)
 
 // A run keeps its id when closed and is never opened again, so an open run under the tree's id
 // still holds the database the forest was made from.
+TelemetryDataBase* openDatabaseOf(const Run* run, const AggregateMetricForest& forest)
+{
+    return run && run->database.get() == forest.database ? forest.database : nullptr;
+}
+
 AggregateMetricForest& checkOpenTree(lua_State* L, int index, const ScriptRunGuard& guard)
 {
     AggregateMetricForest* forest = panels::checkVirtualizedTree(L, index);
     if (!forest)
         luaL_argerror(L, index, "the tree was released");
-    if (!guard.run() || guard.run()->database.get() != forest->database)
+    if (!openDatabaseOf(guard.run(), *forest))
         luaL_argerror(L, index, "the tree's run was closed");
     return *forest;
 }

@@ -11,11 +11,19 @@ struct lua_State;
 
 namespace telemetry {
 
+// The metatable "optimize.VirtualizedTree" with the functions that read the tree objects (getNode,
+// getRootNode, getRootNodeId, getChildrenOfNode, getStats) beside release and the sort constants; left
+// on the stack. Control libraries add their functions to it afterwards.
+void registerQueryTreeType(lua_State* L);
+
 // Pushes a tree object that owns a forest made from the run's database.
 void pushQueryTree(lua_State* L, const Run& run, std::unique_ptr<AggregateMetricForest> forest);
 
 // The id of the run the tree object at `index` was made from (argument errors for another value).
 uint32_t queryTreeRun(lua_State* L, int index);
+
+// The database the forest reads when `run` is the forest's run and open, else null.
+TelemetryDataBase* openDatabaseOf(const Run* run, const AggregateMetricForest& forest);
 
 // The forest of the tree object at `index` when `guard` holds its run open, else a script error.
 AggregateMetricForest& checkOpenTree(lua_State* L, int index, const ScriptRunGuard& guard);

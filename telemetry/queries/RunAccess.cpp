@@ -55,6 +55,22 @@ void ScriptRunGuard::release()
     lockedByLibrary = false;
 }
 
+QuietRunHold::QuietRunHold(uint32_t id, RunList& list)
+{
+    if (lockedByLibrary)
+        return;
+    guard_.emplace(id, false, list);
+    lockedByLibrary = true;
+}
+
+QuietRunHold::~QuietRunHold()
+{
+    if (!guard_)
+        return;
+    guard_.reset();
+    lockedByLibrary = false;
+}
+
 uint32_t checkRunId(lua_State* L)
 {
     const lua_Integer id = luaL_checkinteger(L, 1);

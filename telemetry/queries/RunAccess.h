@@ -47,6 +47,23 @@ private:
     std::optional<RunGuard> guard_;
 };
 
+// The run shared for native code that the toolkit calls outside the libraries' calls, which must not
+// raise: run() is null when the run is closed or this thread holds a lock through the libraries already.
+class QuietRunHold {
+public:
+    explicit QuietRunHold(uint32_t id, RunList& list = processRunList());
+    ~QuietRunHold();
+    QuietRunHold(const QuietRunHold&) = delete;
+    QuietRunHold& operator=(const QuietRunHold&) = delete;
+
+    Run* run() const { return guard_ ? guard_->run() : nullptr; }
+    // Nothing was taken because this thread holds a lock through the libraries.
+    bool refused() const { return !guard_; }
+
+private:
+    std::optional<RunGuard> guard_;
+};
+
 // Raises the script error of a nested lock when this thread holds a lock through the libraries:
 // for library calls whose work locks the list or a run out of sight.
 void refuseNestedLock(lua_State* L);

@@ -19,11 +19,10 @@ inline bool isChosenMetric(uint32_t chosen, uint32_t nameId)
     return chosen != 0 && chosen == nameId;
 }
 
-// The node's value cell; all zeros for a node without one.
+// The bytes of the node's value; all zeros for a node without one.
 inline ValueCell storedValue(const MetricForest& forest, const Metric& node)
 {
-    const uint32_t cell = node.durationOrValue;
-    return cell != 0 && cell < forest.valueCells.size() ? forest.valueCells.at(cell) : ValueCell{};
+    return forest.valueOf(node);
 }
 
 // CPU usage in units of 1/10000, rounded; negative and NaN usage gives 0.

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace replay {
 
 const char* const kUsage =
-    "usage: quelt3d-replay [--version V] [--transcode none|etc1|pvrtc4] [--wireframe] [--normal] CAPTURE N OUT.png\n";
+    "usage: quelt3d-replay [--version V] [--transcode none|etc1|pvrtc4] [--wireframe] [--normal] CAPTURE N OUT.png\n"
+    "       quelt3d-replay [--version V] [--transcode none|etc1|pvrtc4] [--wireframe]\n"
+    "                      (--engine | --edit VERTEX.txt FRAGMENT.txt) CAPTURE N[,N...] OUT.png\n";
 
 namespace {
 
@@ -48,6 +51,8 @@ std::optional<quelt3d::CompressedTextureFormat> transcodeFormat(std::string_view
 // Takes the option at argv[i] (and its value); false when it is not one.
 bool takeOption(int argc, const char* const* argv, int& i, ReplayOptions& options)
 {
+    if (takeEngineOption(argc, argv, i, options.engine))
+        return true;
     const std::string_view option = argv[i];
     if (option == "--wireframe") {
         options.wireFrame = true;
@@ -89,7 +94,17 @@ std::optional<ReplayOptions> parseReplayOptions(int argc, const char* const* arg
             return std::nullopt;
     if (i != argc - 3)
         return std::nullopt;
-    const std::optional<std::uint64_t> last = commandNumber(argv[i + 1]);
+    // The engine always replays in debug mode.
+    if (options.engine.enabled && !options.debugMode)
+        return std::nullopt;
+    if (options.engine.enabled) {
+        std::optional<std::vector<std::uint64_t>> commands = commandList(argv[i + 1]);
+        if (!commands)
+            return std::nullopt;
+        options.engine.commands = std::move(*commands);
+    }
+    const std::optional<std::uint64_t> last =
+        options.engine.enabled ? options.engine.commands.back() : commandNumber(argv[i + 1]);
     if (!last)
         return std::nullopt;
     options.capture = argv[i];

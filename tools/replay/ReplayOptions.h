@@ -2,6 +2,7 @@
 #pragma once
 
 #include "quelt3d/ReplayContext.h"
+#include "tools/replay/EngineOptions.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,6 +19,7 @@ struct ReplayOptions {
     std::uint64_t lastCommand = 0;  // replay commands 1 to this one
     std::string lastCommandText;    // as given, which may be past what 64 bits hold
     std::string picture;
+    EngineOptions engine;
 };
 
 extern const char* const kUsage;

@@ -8,15 +8,18 @@
 #include "tools/script/DriverLibrary.h"
 #include "tools/script/GeneralStandIn.h"
 #include "tools/script/HostServices.h"
+#include "tools/script/ImageStandIn.h"
 #include "tools/script/MainThreadQueue.h"
 #include "tools/script/ResourceLoaderStandIn.h"
 
-#include "panels/VirtualizedTree.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/queries/FriendlyNameTranslatorImpl.h"
+#include "telemetry/queries/QueryTrees.h"
 #include "telemetry/queries/TelemetryModule.h"
 #include "telemetry/queries/TelemetryRunGlue.h"
+#include "telemetry/threed/ReplayEngine.h"
+#include "telemetry/threed/ReplayEngineLibrary.h"
 
 #include "kernel/Tessivar.h"
 
@@ -111,9 +114,10 @@ bool openLibraries(lua_State* L, const std::shared_ptr<tools::MainThreadQueue>& 
         tools::openGeneralStandIn(L);
     telemetry::openTelemetryModule(L);
     telemetry::openTelemetryRunLibrary(L);
-    panels::registerVirtualizedTree(L);
+    telemetry::registerQueryTreeType(L);
     lua_pop(L, 1);
     telemetry::setFriendlyNameScriptState(L);
+    telemetry::registerQuelt3DReplayEngine(L, tools::pushImageStandIn);
     return tools::openDriverLibrary(L, *mainThread, TELEMETRY_SCRIPT_DRIVER);
 }
 
@@ -217,6 +221,7 @@ int runInUniverse(const Invocation& invocation)
     const int status = run(L, invocation, mainThread);
     telemetry::clearFriendlyNameScriptState();
     telemetry::closeTelemetryModule();
+    telemetry::shutdownReplayThreads();
     telemetry::shutdownCaptureSources();
     ZtLuaState_close(L);
     ZtLuaUniverse_close(universe);

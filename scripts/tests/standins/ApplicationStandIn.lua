@@ -8,8 +8,6 @@ if not General.getNumberSeparators then
   end
 end
 
-Quelt3DReplayEngine = {kShaderType_Vertex = 0, kShaderType_Fragment = 1, kShaderType_Link = 2}
-
 PeliscaApp = {localizer = require("util.Localizer"):new(), idleListeners = {}}
 PeliscaApp.preferences = require("configuration.OptimizePreferences"):new()
 

@@ -144,6 +144,24 @@ TEST_F(TelemetryFileLoaderTest, CancelingDuringTheLoadOrTheAnnouncementClosesThe
     EXPECT_TRUE(events().empty());
 }
 
+// The decoder takes the bytes in smaller pieces, but progress still comes once a chunk.
+TEST_F(TelemetryFileLoaderTest, ProgressComesOnceAChunk)
+{
+    KvlOptions options;
+    options.frames = 30000;
+    const Bytes bytes = makeKvl(options);
+    writeFile(path, bytes);
+    const size_t chunks = (bytes.size() + telemetryFileChunkSize - 1) / telemetryFileChunkSize;
+    ASSERT_GT(chunks, 1u);
+
+    const int32_t run = load(path);
+    ASSERT_GE(run, 0);
+    EXPECT_EQ(readRun(run, [](LoadedRun& r) { return r.parsedLength; }), bytes.size());
+    ASSERT_EQ(host.fractions.size(), chunks + 1);
+    EXPECT_DOUBLE_EQ(host.fractions[0], 0.5 * double(telemetryFileChunkSize) / double(bytes.size()));
+    EXPECT_EQ(host.fractions[chunks - 1], 0.5);
+}
+
 TEST_F(TelemetryFileLoaderTest, MemoryLimitRefusesTheOpenOrStopsTheLoadAfterAChunk)
 {
     KvlOptions options;

@@ -1,10 +1,13 @@
 // Tests of the forest's nodes, pages, links, time segments, duration encoding and read-side searches.
+#include "telemetry/database/AggregateMetricForest.h"
 #include "telemetry/database/MetricTime.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -19,14 +22,7 @@ protected:
     std::vector<uint32_t> children(uint32_t parent)
     {
         std::vector<uint32_t> result;
-        const uint32_t last = forest.getLastChild(parent, forest.node(parent));
-        if (last == 0)
-            return result;
-        uint32_t child = last;
-        do {
-            child = forest.getNextSibling(child, forest.node(child));
-            result.push_back(child);
-        } while (child != last && result.size() < 100);
+        forEachChild(forest, parent, [&](uint32_t child) { result.push_back(child); });
         return result;
     }
 
@@ -40,6 +36,26 @@ protected:
 
     TelemetryDataBase db{0};
     MetricForest& forest = db.forest;
+};
+
+// The explicit links of ring-linked forests, on an aggregated forest.
+class RingLinks : public Forest {
+protected:
+    std::vector<uint32_t> ring(uint32_t parent)
+    {
+        std::vector<uint32_t> result;
+        const uint32_t last = linked.getLastChild(parent, linked.node(parent));
+        if (last == 0)
+            return result;
+        uint32_t child = last;
+        do {
+            child = linked.getNextSibling(child, linked.node(child));
+            result.push_back(child);
+        } while (child != last && result.size() < 100);
+        return result;
+    }
+
+    AggregateMetricForest linked{db};
 };
 
 }
@@ -57,7 +73,12 @@ TEST_F(Forest, NodeAndValueCellZeroAreReserved)
     forest.addIntValue(name("v"), 3, 5);
     EXPECT_EQ(forest.getTopLevelNode(0), 1u);
     EXPECT_EQ(forest.getTopLevelNode(1), 0u);
-    EXPECT_EQ(forest.node(1).durationOrValue, 1u);
+    EXPECT_EQ(forest.node(1).durationOrValue, 3u) << "a value of 32 bits stays in its node";
+    EXPECT_EQ(forest.valueOf(forest.node(1)).read<int32_t>(), 3);
+    forest.addDoubleValue(name("d"), 0.5, 6);
+    EXPECT_EQ(forest.node(2).durationOrValue, 1u) << "a double takes the first cell";
+    EXPECT_EQ(forest.valueOf(forest.node(2)).read<double>(), 0.5);
+    EXPECT_EQ(forest.memoryEstimate(), 16u * 3 + 8u * 3 + 4u * 2) << "counted as a cell per value node";
 }
 
 TEST_F(Forest, SecondPageStartsAtNode65536)
@@ -71,26 +92,26 @@ TEST_F(Forest, SecondPageStartsAtNode65536)
     EXPECT_EQ(forest.memoryEstimate(), 16u * 65537 + 8u + 4u * 65536);
 }
 
-TEST_F(Forest, FarLinksGoThroughTheOverflowMaps)
+TEST_F(RingLinks, FarLinksGoThroughTheOverflowMaps)
 {
-    const uint32_t parent = forest.openSpan(0, name("p"), false);
-    forest.addMarker(name("near"), 1);
-    forest.closeSpan(2);
+    const uint32_t parent = linked.openSpan(0, name("p"), false);
+    linked.addMarker(name("near"), 1);
+    linked.closeSpan(2);
     for (int i = 0; i < 40000; ++i)
-        forest.addMarker(name("m"), 3);
-    const uint32_t far = forest.addChild(parent, forest.node(parent), name("far"), 4, false);
+        linked.addMarker(name("m"), 3);
+    const uint32_t far = linked.addChild(parent, linked.node(parent), name("far"), 4, false);
     EXPECT_EQ(far, 40003u);
-    EXPECT_EQ(forest.node(parent).lastChild, overflowLink);
-    EXPECT_EQ(forest.node(far).nextSibling, overflowLink);
-    EXPECT_EQ(forest.node(2).nextSibling, overflowLink);
-    EXPECT_EQ(forest.getLastChild(parent, forest.node(parent)), far);
-    EXPECT_EQ(children(parent), (std::vector<uint32_t>{2, far}));
+    EXPECT_EQ(linked.node(parent).lastChild, overflowLink);
+    EXPECT_EQ(linked.node(far).nextSibling, overflowLink);
+    EXPECT_EQ(linked.node(2).nextSibling, overflowLink);
+    EXPECT_EQ(linked.getLastChild(parent, linked.node(parent)), far);
+    EXPECT_EQ(ring(parent), (std::vector<uint32_t>{2, far}));
 }
 
-TEST_F(Forest, LinkDeltasStayInlineExactlyInsideTheirRange)
+TEST_F(RingLinks, LinkDeltasStayInlineExactlyInsideTheirRange)
 {
     for (int i = 0; i < 70000; ++i)
-        forest.addMarker(name("m"), 0);
+        linked.addMarker(name("m"), 0);
     const uint32_t index = 35000;
     struct Case {
         uint32_t target;
@@ -98,41 +119,104 @@ TEST_F(Forest, LinkDeltasStayInlineExactlyInsideTheirRange)
     };
     const Case cases[] = {{index + 32767, true},  {index + 32768, false}, {index - 32767, true},
                           {index - 32768, false}, {index + 1, true},      {5, false}};
-    Metric& node = forest.node(index);
+    AggregateMetric& node = linked.node(index);
     for (const Case& c : cases) {
-        forest.setNextSibling(index, node, c.target);
+        linked.setNextSibling(index, node, c.target);
         EXPECT_EQ(node.nextSibling != overflowLink, c.inline_) << c.target;
-        EXPECT_EQ(forest.getNextSibling(index, node), c.target);
-        forest.setLastChild(index, node, c.target);
+        EXPECT_EQ(linked.getNextSibling(index, node), c.target);
+        linked.setLastChild(index, node, c.target);
         EXPECT_EQ(node.lastChild != overflowLink, c.inline_) << c.target;
-        EXPECT_EQ(forest.getLastChild(index, node), c.target);
+        EXPECT_EQ(linked.getLastChild(index, node), c.target);
     }
     for (const uint32_t noChild : {0u, index}) {
-        forest.setLastChild(index, node, noChild);
+        linked.setLastChild(index, node, noChild);
         EXPECT_EQ(node.lastChild, 0);
-        EXPECT_EQ(forest.getLastChild(index, node), 0u);
+        EXPECT_EQ(linked.getLastChild(index, node), 0u);
     }
 }
 
-TEST_F(Forest, ChildListsAreCircularInInsertionOrder)
+TEST_F(RingLinks, ChildListsAreCircularInInsertionOrder)
 {
-    const uint32_t parent = forest.openSpan(0, name("p"), false);
-    forest.addMarker(name("a"), 1);
-    EXPECT_EQ(children(parent), std::vector<uint32_t>{2});
-    EXPECT_EQ(forest.getNextSibling(2, forest.node(2)), 2u);
-    forest.addMarker(name("b"), 2);
-    forest.addMarker(name("c"), 3);
-    EXPECT_EQ(forest.getLastChild(parent, forest.node(parent)), 4u);
-    EXPECT_EQ(children(parent), (std::vector<uint32_t>{2, 3, 4}));
+    const uint32_t parent = linked.openSpan(0, name("p"), false);
+    linked.addMarker(name("a"), 1);
+    EXPECT_EQ(ring(parent), std::vector<uint32_t>{2});
+    EXPECT_EQ(linked.getNextSibling(2, linked.node(2)), 2u);
+    linked.addMarker(name("b"), 2);
+    linked.addMarker(name("c"), 3);
+    EXPECT_EQ(linked.getLastChild(parent, linked.node(parent)), 4u);
+    EXPECT_EQ(ring(parent), (std::vector<uint32_t>{2, 3, 4}));
 
-    forest.removeChild(parent, forest.node(parent), 99);
-    EXPECT_EQ(children(parent), (std::vector<uint32_t>{2, 3, 4}));
-    forest.removeChild(parent, forest.node(parent), 3);
-    EXPECT_EQ(children(parent), (std::vector<uint32_t>{2, 4}));
-    forest.removeChild(parent, forest.node(parent), 4);
-    EXPECT_EQ(children(parent), std::vector<uint32_t>{2});
-    forest.removeChild(parent, forest.node(parent), 2);
-    EXPECT_TRUE(children(parent).empty());
+    linked.removeChild(parent, linked.node(parent), 99);
+    EXPECT_EQ(ring(parent), (std::vector<uint32_t>{2, 3, 4}));
+    linked.removeChild(parent, linked.node(parent), 3);
+    EXPECT_EQ(ring(parent), (std::vector<uint32_t>{2, 4}));
+    linked.removeChild(parent, linked.node(parent), 4);
+    EXPECT_EQ(ring(parent), std::vector<uint32_t>{2});
+    linked.removeChild(parent, linked.node(parent), 2);
+    EXPECT_TRUE(ring(parent).empty());
+}
+
+// Random nestings of spans, closed spans, markers and values, against a plain model of every node's parent:
+// children, last children and subtrees across the 64-node words of the links, spans still open included.
+TEST_F(Forest, ChildrenLieInNodeOrderWhateverTheNesting)
+{
+    std::mt19937 random(17);
+    std::vector<uint32_t> parentOf{0};
+    std::vector<uint32_t> open;
+    uint64_t time = 0;
+    const auto check = [&] {
+        std::vector<std::vector<uint32_t>> expected(parentOf.size());
+        for (uint32_t index = 1; index < parentOf.size(); ++index)
+            if (parentOf[index] != 0)
+                expected[parentOf[index]].push_back(index);
+        for (uint32_t index = 1; index < parentOf.size(); ++index) {
+            ASSERT_EQ(children(index), expected[index]) << "node " << index;
+            ASSERT_EQ(forest.hasChildren(index, forest.node(index)), !expected[index].empty());
+            ASSERT_EQ(forest.getLastChild(index, forest.node(index)),
+                      expected[index].empty() ? 0 : expected[index].back());
+        }
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t parent = open.empty() ? 0 : open.back();
+        const unsigned choice = random() % 10;
+        if (choice < 3 && open.size() < 12) {
+            open.push_back(forest.openSpan(++time, name("s"), choice == 0));
+            parentOf.push_back(parent);
+        } else if (choice < 6 && !open.empty()) {
+            forest.closeSpan(++time);
+            open.pop_back();
+        } else {
+            if (choice == 6) {
+                forest.addClosedSpan(time, time + 1, name("c"));
+                ++time;
+            } else if (choice == 7) {
+                forest.addIntValue(name("v"), int32_t(step), time);
+            } else {
+                forest.addMarker(name("m"), time);
+            }
+            parentOf.push_back(parent);
+        }
+        if (step % 500 == 0)
+            check();
+    }
+    check();
+    ASSERT_EQ(forest.nodes.size(), parentOf.size());
+    forest.abandonOpenSpans();
+    forest.addMarker(name("after"), ++time);
+    parentOf.push_back(0);
+    check();
+}
+
+TEST_F(Forest, AChildGoesOnlyUnderTheInnermostOpenSpan)
+{
+    const uint32_t outer = forest.openSpan(0, name("outer"), false);
+    const uint32_t inner = forest.openSpan(1, name("inner"), false);
+    EXPECT_THROW(forest.addChild(outer, forest.node(outer), name("x"), 2, false), std::logic_error);
+    forest.closeSpan(3);
+    EXPECT_THROW(forest.addChild(inner, forest.node(inner), name("x"), 4, false), std::logic_error);
+    EXPECT_EQ(forest.nodes.size(), 3u) << "a refused child is not made";
+    EXPECT_EQ(forest.addChild(outer, forest.node(outer), name("y"), 5, false), 3u);
+    EXPECT_EQ(children(outer), (std::vector<uint32_t>{inner, 3}));
 }
 
 TEST(DurationEncoding, MicrosecondsBelowTwoToThe31ElseMilliseconds)
@@ -264,6 +348,7 @@ TEST_F(Forest, CopyOwnsItsPagesAndForgetsFunctionNames)
 {
     const uint32_t span = forest.openSpan(1, name("s"), false);
     forest.addIntValue(name("v"), 7, 2);
+    forest.addDoubleValue(name("d"), 1.5, 3);
     forest.isFunctionName(name("s"));
     forest.isScriptActivityName(name("s"));
 
@@ -271,10 +356,17 @@ TEST_F(Forest, CopyOwnsItsPagesAndForgetsFunctionNames)
     EXPECT_TRUE(copy.functionNameCache.empty());
     EXPECT_EQ(copy.scriptActivityCache.size(), 1u);
     EXPECT_EQ(copy.openSpans, forest.openSpans);
+    copy.addMarker(name("m"), 4);
     copy.closeSpan(10);
-    copy.getValueSlot(2, copy.node(2))->write<int32_t>(8);
+    copy.addMarker(name("after"), 11);
+    copy.node(2).durationOrValue = 8;
+    copy.valueCells.at(1).write(2.5);
     EXPECT_EQ(forest.getOpenSpan(), span);
-    EXPECT_EQ(forest.getValueSlot(2, forest.node(2))->read<int32_t>(), 7);
+    EXPECT_EQ(children(span), (std::vector<uint32_t>{2, 3}));
+    EXPECT_EQ(forest.valueOf(forest.node(2)).read<int32_t>(), 7);
+    EXPECT_EQ(forest.valueOf(forest.node(3)).read<double>(), 1.5);
+    EXPECT_EQ(copy.getTopLevelCount(), 2u);
+    EXPECT_EQ(forest.getTopLevelCount(), 1u);
 }
 
 TEST_F(Forest, ConcurrentQueriesShareTheNameAndFrameCaches)

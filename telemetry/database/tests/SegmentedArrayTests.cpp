@@ -32,6 +32,33 @@ TEST(SegmentedArray, ResetLeavesAnAllOnesSentinelAndAppendsFromOne)
         EXPECT_EQ(array.at(i), i);
 }
 
+// Until its first element a store holds only the shared sentinel; copies, borrows and a first reserve see the
+// same store as one whose first block was made up front.
+TEST(SegmentedArray, AResetStoreMakesItsFirstBlockOnlyForItsFirstElement)
+{
+    SmallArray untouched;
+    untouched.reset();
+    SmallArray copy(untouched);
+    const SmallArray borrowed = untouched.borrow();
+    copy.append() = 5;
+    EXPECT_EQ(untouched.size(), 1u);
+    EXPECT_EQ(untouched.at(0), 0xFFFFFFFFu);
+    EXPECT_EQ(borrowed.at(0), 0xFFFFFFFFu);
+    EXPECT_EQ(copy.at(0), 0xFFFFFFFFu);
+    EXPECT_EQ(copy.at(1), 5u);
+    EXPECT_EQ(untouched.blockCount(), 1u) << "the sentinel's block counts as the store's first";
+
+    SmallArray reserved;
+    reserved.reset();
+    EXPECT_EQ(reserved.reserve(SmallArray::blockSize), SmallArray::blockSize);
+    EXPECT_EQ(reserved.at(0), 0xFFFFFFFFu);
+    EXPECT_EQ(reserved.at(1), 0u);
+    SmallArray small;
+    small.reset();
+    EXPECT_EQ(small.reserve(3), 1u);
+    EXPECT_EQ(small.size(), 4u);
+}
+
 TEST(SegmentedArray, ReserveKeepsAnEntryInsideOneBlock)
 {
     SmallArray array;

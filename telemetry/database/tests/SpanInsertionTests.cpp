@@ -25,13 +25,10 @@ protected:
     std::vector<uint32_t> children(uint32_t parent)
     {
         std::vector<uint32_t> result;
-        const uint32_t last = forest.getLastChild(parent, forest.node(parent));
-        for (uint32_t child = last; last != 0 && (result.empty() || child != last);) {
-            child = forest.getNextSibling(child, forest.node(child));
-            result.push_back(child);
-        }
+        forEachChild(forest, parent, [&](uint32_t child) { result.push_back(child); });
         return result;
     }
+    ValueCell firstChildValue(uint32_t span) { return forest.valueOf(forest.node(firstChild(forest, span))); }
 
     // What a refused insertion must leave untouched.
     struct Snapshot {
@@ -82,7 +79,7 @@ TEST_F(Insertion, NodesNestUnderTheInnermostOpenSpan)
     EXPECT_EQ(durationOf(b), 10u);
     EXPECT_EQ(durationOf(a), 100u);
     EXPECT_EQ(kind(v), MetricKind::Integer);
-    EXPECT_EQ(forest.getValueSlot(v, forest.node(v))->read<int32_t>(), -42);
+    EXPECT_EQ(forest.valueOf(forest.node(v)).read<int32_t>(), -42);
     EXPECT_EQ(forest.topLevel, std::vector<uint32_t>{a});
 }
 
@@ -93,7 +90,7 @@ TEST_F(Insertion, SpanWithValueHasItsValueAsFirstChild)
     forest.addMarker(name("m"), 11);
     forest.closeSpan(12);
     EXPECT_EQ(kind(span), MetricKind::SpanWithValue);
-    EXPECT_EQ(forest.getFirstChildValueSlot(span, forest.node(span))->read<double>(), 0.25);
+    EXPECT_EQ(firstChildValue(span).read<double>(), 0.25);
     EXPECT_EQ(forest.node(3).durationOrValue, 0u);
     EXPECT_EQ(forest.valueCells.size(), 2u);
 }
@@ -106,8 +103,8 @@ TEST_F(Insertion, SpanWithValueLackingItsValueReadsNoCell)
     forest.openSpan(21, name("inner"), false);
     forest.closeSpan(5021);
     forest.closeSpan(5022);
-    EXPECT_EQ(forest.getFirstChildValueSlot(empty, forest.node(empty)), nullptr);
-    EXPECT_EQ(forest.getFirstChildValueSlot(wrong, forest.node(wrong)), nullptr);
+    EXPECT_EQ(firstChild(forest, empty), 0u);
+    EXPECT_EQ(firstChildValue(wrong).read<uint64_t>(), 0u) << "a span's duration is no value";
     EXPECT_EQ(forest.valueCells.size(), 1u);
 }
 

@@ -63,6 +63,13 @@ public:
         return *this;
     }
 
+    // Marks the start of a frame as the runtime does, `micros` after the previous one.
+    CaptureWriter& frameStart(std::int32_t micros = 16000)
+    {
+        telemetry::testing::timeMetric(encoder_, ".qvx.frame", micros);
+        return *this;
+    }
+
     // Makes a command of class Call, lets `fill` set its fields and payloads, and writes it.
     template <class Call, class Fill>
     CaptureWriter& call(Fill&& fill)

@@ -71,7 +71,7 @@ private:
         }
         out += "@" + std::to_string(start);
         if (kind != MetricKind::Marker)
-            appendValue(out, kind, *forest.getValueSlot(index, node));
+            appendValue(out, kind, forest.valueOf(node));
     }
 
     void appendChildren(std::string& out, uint32_t index, const Metric& node)

@@ -7,6 +7,7 @@
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/queries/FriendlyNameTranslatorImpl.h"
+#include "telemetry/queries/QueryTrees.h"
 #include "telemetry/queries/TelemetryModule.h"
 #include "telemetry/queries/TelemetryRunGlue.h"
 
@@ -59,7 +60,7 @@ protected:
             throw std::runtime_error("the script state did not open");
         openTelemetryModule(L);
         openTelemetryRunLibrary(L);
-        panels::registerVirtualizedTree(L);
+        registerQueryTreeType(L);
         lua_pop(L, 1);
         setFriendlyNameScriptState(L);
         expectResults(recordingFeedHandler, {});
