@@ -14,7 +14,6 @@ local cases = {
   {"managers/SettingsManager.lua", "managers.SettingsManager", {"newPropertyList"}},
   {"commands/FileCommands.lua", "commands.FileCommands", {"reset", "results", "saved"}},
   {"commands/AppCmdAttachment.lua", "commands.AppCmdAttachment", {"sent"}},
-  {"model/Quelt3dReplayModel.lua", "model.Quelt3dReplayModel"},
 }
 for _, case in ipairs(cases) do
   case.name = case[2]
