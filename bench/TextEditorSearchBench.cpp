@@ -1,7 +1,8 @@
-// Replace-all and count over 100,000 matches in a 2 MB document, through the code editor's search handler beside
-// the same search-and-replace loop of messages sent straight to the component. The component's change
-// notifications cost time in proportion to the position changed, so the 100,000 replacements run with them
-// masked, and a replace-all with them on is timed at 2,000 and 8,000 matches to show how that cost grows.
+// Replace-all and count through the code editor's search handler beside the same search-and-replace loop of messages
+// sent straight to the component. The component's change reports cost time in proportion to the position changed:
+// the plain loop runs with them masked over 100,000 and 10^6 matches (2 and 20 MB), and with them on over 2,000 and
+// 8,000 to show how that cost grows; the handler's replace-all, which makes one report of the whole, runs with them
+// on and masked over 100,000 and 10^6 matches.
 #include "bench/support/QtScenes.h"
 #include "qeltexteditor/ScintillaMessages.h"
 #include "qeltexteditor/UI_TextEditor.h"
@@ -14,6 +15,7 @@ namespace {
 using namespace qeltexteditor;
 
 constexpr int64_t kMatches = 100000;
+constexpr int64_t kManyMatches = 1000000;
 constexpr uint32_t kSetModEventMask = 2359;
 constexpr intptr_t kAllModEvents = 0xFFFFF;
 // 20 bytes a line: 2 MB in all, one match a line.
@@ -137,7 +139,19 @@ void BM_FindCountDirect(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_ReplaceAllHandler)->Unit(benchmark::kMillisecond)->Iterations(3)->Args({kMatches, 0})->Args({2000, 1})->Args({8000, 1});
-BENCHMARK(BM_ReplaceAllDirect)->Unit(benchmark::kMillisecond)->Iterations(3)->Args({kMatches, 0})->Args({2000, 1})->Args({8000, 1});
+BENCHMARK(BM_ReplaceAllHandler)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Args({kMatches, 0})
+    ->Args({kMatches, 1})
+    ->Args({kManyMatches, 0})
+    ->Args({kManyMatches, 1});
+BENCHMARK(BM_ReplaceAllDirect)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Args({kMatches, 0})
+    ->Args({kManyMatches, 0})
+    ->Args({2000, 1})
+    ->Args({8000, 1});
 BENCHMARK(BM_FindCountHandler)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindCountDirect)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,6 +3,7 @@
 
 #include "qellua/EmbeddedCodeLoader.h"
 #include "qellua/NumericModule.h"
+#include "qellua/ScriptCalls.h"
 #include "qellua/StringModule.h"
 
 #include "toolkit/qelcore/utility/ConsoleLog.h"
@@ -33,6 +34,7 @@ const char* const installLoader = "table.insert(package.loaders, require 'qellua
 
 void InitLua(lua_State* L)
 {
+    WatchForClose(L);
     luaL_register(L, "qellua", noFunctions);
     numeric::OpenLuaNumeric(L);
     RegisterStringModule(L);

@@ -56,21 +56,50 @@ Proxy* CheckProxy(lua_State* L, int index)
     return static_cast<Proxy*>(luaL_checkudata(L, index, kMetatable));
 }
 
+// The proxy at the index, or null for any other value.
+Proxy* ToProxy(lua_State* L, int index)
+{
+    void* data = lua_touserdata(L, index);
+    if (!data || !lua_getmetatable(L, index))
+        return nullptr;
+    lua_getfield(L, LUA_REGISTRYINDEX, kMetatable);
+    const bool isProxy = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return isProxy ? static_cast<Proxy*>(data) : nullptr;
+}
+
+// Walks up to the proxy of a list of its own, noting the keys, then down through them: any depth takes the same
+// few stack slots. A chain longer than any list can be (an environment a script replaced) resolves to nothing.
 PropList* Resolve(lua_State* L, int index)
 {
+    constexpr size_t kLongestChain = 1 << 16;
     Proxy* proxy = CheckProxy(L, index);
     if (!proxy->subList)
         return proxy->list;
-    luaL_checkstack(L, 3, "property lists nested too deeply");
-    lua_getfenv(L, index);
-    lua_rawgeti(L, -1, 1);
-    PropList* parent = Resolve(L, lua_gettop(L));
-    lua_rawgeti(L, -2, 2);
-    size_t length = 0;
-    const char* key = lua_tolstring(L, -1, &length);
-    proxy->list = parent && key ? parent->GetSubList(std::string(key, length)) : nullptr;
-    lua_pop(L, 3);
-    return proxy->list;
+    luaL_checkstack(L, 4, "no room to resolve a property list");
+    const int top = lua_gettop(L);
+    std::vector<std::string> keys;
+    lua_pushvalue(L, index);
+    Proxy* above = proxy;
+    while (above && above->subList && keys.size() < kLongestChain) {
+        lua_getfenv(L, -1);
+        lua_rawgeti(L, -1, 2);
+        size_t length = 0;
+        const char* key = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+        if (!key)
+            break;
+        keys.emplace_back(key, length);
+        lua_rawgeti(L, -2, 1);
+        lua_replace(L, top + 1);
+        lua_settop(L, top + 1);
+        above = ToProxy(L, -1);
+    }
+    lua_settop(L, top);
+    PropList* list = above && !above->subList ? above->list : nullptr;
+    for (auto key = keys.rbegin(); list && key != keys.rend(); ++key)
+        list = list->GetSubList(*key);
+    proxy->list = list;
+    return list;
 }
 
 std::string Key(lua_State* L)

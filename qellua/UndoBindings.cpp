@@ -14,7 +14,7 @@ const luaL_Reg noFunctions[] = {{nullptr, nullptr}};
 // The table under the reference, when it is one, gets its method called with itself; the stack is left as it was.
 void CallTableMethod(lua_State* L, int32_t reference, const char* method)
 {
-    if (!ScriptCallsAllowed())
+    if (!ScriptCallsAllowed(L))
         return;
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
@@ -42,7 +42,7 @@ void InitEmptyTable(lua_State* L, const char* name)
 
 void ReleaseReference(lua_State* L, int32_t reference)
 {
-    if (ScriptCallsAllowed())
+    if (ScriptCallsAllowed(L))
         luaL_unref(L, LUA_REGISTRYINDEX, reference);
 }
 

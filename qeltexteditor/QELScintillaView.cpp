@@ -82,9 +82,8 @@ void QELScintillaView::SendToBuffer(uint32_t message, intptr_t word, char* buffe
 
 void QELScintillaView::SetBounds(const qelcore::geom::RectF& rect)
 {
-    const auto width = static_cast<int32_t>(std::ceil(rect.left + rect.width)) - static_cast<int32_t>(std::floor(rect.left));
-    const auto height = static_cast<int32_t>(std::ceil(rect.top + rect.height)) - static_cast<int32_t>(std::floor(rect.top));
-    component_->SetSize(width, height);
+    const qelcore::geom::Rect32 pixels = qelcore::geom::RoundOutwards(rect);
+    component_->SetSize(pixels.width, pixels.height);
 }
 
 bool QELScintillaView::HandleNotifyEvent(qelui::ui::OS_Event* event)
@@ -101,7 +100,10 @@ void* QELScintillaView::GetWidget() const { return component_->GetWidget(); }
 
 uint32_t QELScintillaView::PackColour(const ColorRGBA& colour)
 {
-    const auto channel = [](float value) { return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f); };
+    // Not a number is black.
+    const auto channel = [](float value) {
+        return static_cast<uint32_t>(value > 0 ? std::fmin(value, 1.0f) * 255.0f : 0.0f);
+    };
     return channel(colour.red) | channel(colour.green) << 8 | channel(colour.blue) << 16;
 }
 

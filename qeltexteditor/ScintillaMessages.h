@@ -154,9 +154,11 @@ constexpr uint32_t SCI_BRACEBADLIGHT = 2352;
 constexpr uint32_t SCI_BRACEMATCH = 2353;
 constexpr uint32_t SCI_GETDOCPOINTER = 2357;
 constexpr uint32_t SCI_SETDOCPOINTER = 2358;
+constexpr uint32_t SCI_SETMODEVENTMASK = 2359;
 constexpr uint32_t SCI_USEPOPUP = 2371;
 constexpr uint32_t SCI_CREATEDOCUMENT = 2375;
 constexpr uint32_t SCI_RELEASEDOCUMENT = 2377;
+constexpr uint32_t SCI_GETMODEVENTMASK = 2378;
 constexpr uint32_t SCI_SETFOCUS = 2380;
 constexpr uint32_t SCI_GETFOCUS = 2381;
 constexpr uint32_t SCI_GRABFOCUS = 2400;
@@ -179,6 +181,7 @@ constexpr uint32_t SCI_GETSELECTIONNCARETVIRTUALSPACE = 2581;
 constexpr uint32_t SCI_GETSELECTIONNSTART = 2585;
 constexpr uint32_t SCI_GETSELECTIONNEND = 2587;
 constexpr uint32_t SCI_SETFIRSTVISIBLELINE = 2613;
+constexpr uint32_t SCI_GETRANGEPOINTER = 2643;
 constexpr uint32_t SCI_CONTRACTEDFOLDNEXT = 2618;
 constexpr uint32_t SCI_SETLEXER = 4001;
 constexpr uint32_t SCI_GETLEXER = 4002;
@@ -192,5 +195,10 @@ constexpr uint32_t SCN_CHARADDED = 2001;
 constexpr uint32_t SCN_UPDATEUI = 2007;
 constexpr uint32_t SCN_MODIFIED = 2008;
 constexpr uint32_t SCN_MARGINCLICK = 2010;
+
+// Modification types of SCN_MODIFIED.
+constexpr int32_t SC_MOD_INSERTTEXT = 0x1;
+constexpr int32_t SC_MOD_DELETETEXT = 0x2;
+constexpr int32_t SC_PERFORMED_USER = 0x10;
 
 }

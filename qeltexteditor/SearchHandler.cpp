@@ -2,10 +2,13 @@
 #include "qeltexteditor/SearchHandler.h"
 
 #include "qeltexteditor/ScintillaMessages.h"
+#include "qeltexteditor/QELScintillaView.h"
 #include "qeltexteditor/UI_TextEditor.h"
+#include "qeltexteditor/UI_TextNotification.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace qeltexteditor {
 
@@ -32,6 +35,27 @@ int32_t ComponentBit(int32_t flag)
 }
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// While one lives the component reports none of its changes: a report per replacement costs the component time in
+// proportion to where the change is. The mask comes back as it was.
+class ChangeReportsPaused {
+public:
+    explicit ChangeReportsPaused(QELScintillaView& view)
+        : view_(view), mask_(static_cast<int32_t>(view.Send(SCI_GETMODEVENTMASK)))
+    {
+        view_.Send(SCI_SETMODEVENTMASK, 0);
+    }
+    ~ChangeReportsPaused() { view_.Send(SCI_SETMODEVENTMASK, mask_); }
+    ChangeReportsPaused(const ChangeReportsPaused&) = delete;
+    ChangeReportsPaused& operator=(const ChangeReportsPaused&) = delete;
+
+    // Whether the component reported text changes before.
+    bool Reported() const { return (mask_ & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)) != 0; }
+
+private:
+    QELScintillaView& view_;
+    int32_t mask_;
+};
 
 int32_t Size(const TextString& text) { return static_cast<int32_t>(text.size()); }
 
@@ -147,26 +171,52 @@ void SearchHandler::ReplaceAll(const TextString& find, const TextString& replace
     int32_t position = FindInTarget(find, Size(find), start, end);
     if (position < 0 || position > end)
         return;
+    const int32_t first = position;
+    const int32_t linesBefore = editor_->GetLineCount();
+    int32_t changedEnd = position;
     editor_->BeginUndoAction();
     int32_t next = position;
+    std::optional<ChangeReportsPaused> paused;
+    if (editor_->view_)
+        paused.emplace(*editor_->view_);
     for (;;) {
         const int32_t matchLength = editor_->GetTargetEnd() - editor_->GetTargetStart();
         // Whether an empty match stands before a line end is seen before the replacement moves the target.
         const bool beforeLineEnd = matchLength == 0 && TargetBeforeLineEnd();
         editor_->SetCommand(SCI_REPLACETARGET, Size(replacement), replacement);
+        changedEnd = position + Size(replacement);
         end += Size(replacement) - matchLength;
         next = NextStart(position, Size(replacement), matchLength == 0, beforeLineEnd);
-        // A start at or past the end would search backwards; a start that did not move would find the same match.
-        if (next >= end || next <= position)
+        // A start at or past the end would search backwards. After an empty match the start always moves on; after
+        // a match replaced by nothing it may stay where the match was, the text having moved instead.
+        if (next >= end || (matchLength == 0 && next <= position))
             break;
         const int32_t match = FindInTarget(find, Size(find), next, end);
         if (match < next)
             break;
         position = match;
     }
+    const bool reported = paused && paused->Reported();
+    paused.reset();
     editor_->SetSelection({next, next});
     editor_->EndUndoAction();
     found_ = false;
+    if (reported)
+        ReportReplacement(first, changedEnd, editor_->GetLineCount() - linesBefore);
+}
+
+// One report of the text from the first replacement to the end of the last, as it is now.
+void SearchHandler::ReportReplacement(int32_t start, int32_t end, int32_t linesAdded)
+{
+    UI_TextNotification report;
+    report.kind = UI_TextEditor::NotificationKind(SCN_MODIFIED);
+    report.modificationType = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_PERFORMED_USER;
+    report.position = start;
+    report.length = end - start;
+    report.text = reinterpret_cast<const char*>(editor_->view_->Send(SCI_GETRANGEPOINTER, start, end - start));
+    report.linesAdded = linesAdded;
+    report.line = editor_->GetLineFromPosition(start);
+    editor_->HandleModified(&report);
 }
 
 int32_t SearchHandler::FindCount(const TextString& find, int32_t start, int32_t end)

@@ -36,6 +36,8 @@ private:
     // The position from which the search goes on after a match at `position`.
     int32_t NextStart(int32_t position, int32_t step, bool emptyMatch, bool beforeLineEnd);
     bool TargetBeforeLineEnd();
+    // Tells the editor's handlers of a replace-all as one change.
+    void ReportReplacement(int32_t start, int32_t end, int32_t linesAdded);
     int32_t ComponentFlags() const;
     void SetComponentFlags(int32_t flags);
 

@@ -38,17 +38,18 @@ UI_TextEditor::~UI_TextEditor()
     view_.reset();
 }
 
+// The node first: the layout its parent owes runs then and may set an older rectangle, which this one follows.
 void UI_TextEditor::UI_SetLocalRectF(const qelui::ui::RectF& rect)
 {
+    OS_ViewContainer::UI_SetLocalRectF(rect);
     if (view_)
         view_->SetBounds(rect);
     if (!QueryBool(sci::SCI_GETSCROLLWIDTHTRACKING)) {
-        const int32_t width = static_cast<int32_t>(rect.width) - GetTotalLeftMarginWidth() -
+        const int32_t width = qelcore::geom::ClampToPixels(rect.width) - GetTotalLeftMarginWidth() -
                               QueryInt(sci::SCI_GETMARGINRIGHT, 0);
         if (width > 0)
             SetCommand(sci::SCI_SETSCROLLWIDTH, width);
     }
-    OS_ViewContainer::UI_SetLocalRectF(rect);
 }
 
 bool UI_TextEditor::UI_DoKeyboardEvent(qelui::ui::UI_Node*, const qelui::ui::KeyboardEvent& event)

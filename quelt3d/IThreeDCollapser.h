@@ -4,6 +4,7 @@
 #include "quelt3d/commands/Command3D.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 
 namespace quelt3d {
@@ -31,6 +32,9 @@ public:
 // back to its host as commands.
 class IThreeDCollapser {
 public:
+    // A collapser whose replay context checks as the player `version` does (truncated toward zero).
+    static std::unique_ptr<IThreeDCollapser> create(double version, IThreeDCollapserHost& host);
+
     virtual ~IThreeDCollapser() = default;
     // The command stays the caller's; the collapser copies what it keeps.
     virtual void addCommand(commands::Command3D* command) = 0;

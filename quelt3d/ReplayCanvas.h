@@ -6,6 +6,7 @@
 
 namespace quelt3d::Context3D {
 class RenderStageD3D9;
+class RenderStageSwift;
 }
 
 namespace quelt3d {
@@ -31,6 +32,7 @@ public:
 private:
     friend class ReplayContext;
     friend class Context3D::RenderStageD3D9;
+    friend class Context3D::RenderStageSwift;
 
     ReplayCanvas();
     // Replaces the pixels by a zeroed canvas of the new size.

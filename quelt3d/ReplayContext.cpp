@@ -3,6 +3,7 @@
 
 #include "quelt3d/context3d/Direct3DDevice9WrapperImpl.h"
 #include "quelt3d/context3d/RenderStageD3D9.h"
+#include "quelt3d/context3d/RenderStageSwift.h"
 
 #include <algorithm>
 
@@ -50,10 +51,18 @@ void releaseAll(Map& map)
     map.clear();
 }
 
+std::unique_ptr<RenderStage> makeRenderStage(RenderStageKind kind)
+{
+    constexpr int chosenExplicitly = 1;
+    if (kind == RenderStageKind::software)
+        return std::make_unique<RenderStageSwift>(chosenExplicitly);
+    return std::make_unique<RenderStageD3D9>(std::make_unique<Direct3DDevice9WrapperImpl>());
 }
 
-ReplayContext::ReplayContext(int version, CompressedTextureFormat transcodeFrom)
-    : stage_(std::make_unique<RenderStageD3D9>(std::make_unique<Direct3DDevice9WrapperImpl>())),
+}
+
+ReplayContext::ReplayContext(int version, CompressedTextureFormat transcodeFrom, RenderStageKind stageKind)
+    : stage_(makeRenderStage(stageKind)),
       toplevel_(std::make_unique<std::uint8_t>(0)),
       transcodeFrom_(transcodeFrom)
 {
@@ -119,7 +128,7 @@ std::unique_ptr<ReplayCanvas> ReplayContext::blitToCanvas(std::int32_t width, st
     bool fromRenderTexture)
 {
     std::unique_ptr<ReplayCanvas> canvas(new ReplayCanvas());
-    const RenderStageD3D9::ReadTarget target = stage_->readTarget(fromRenderTexture);
+    const ReadTarget target = stage_->readTarget(fromRenderTexture);
     canvas->setSize(std::min(width, target.width), std::min(height, target.height));
     stage_->readPixels(*canvas, fromRenderTexture);
     return canvas;

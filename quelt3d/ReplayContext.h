@@ -14,7 +14,7 @@ class CubeTexture;
 class IndexBuffer;
 class Program;
 class RectangleTexture;
-class RenderStageD3D9;
+class RenderStage;
 class Texture;
 class VertexBuffer;
 }
@@ -24,10 +24,14 @@ namespace quelt3d {
 // The encoding recorded compressed textures arrive in; replay decodes them to 32-bit pixels unless none.
 using CompressedTextureFormat = context3d::CompressedData;
 
+// The back end a context's render stage draws through; both drive the software Direct3D 9 device.
+enum class RenderStageKind { direct3D9, software };
+
 class ReplayContext {
 public:
     // `version` of the recording chooses the stage's check flags.
-    explicit ReplayContext(int version, CompressedTextureFormat transcodeFrom = CompressedTextureFormat::none);
+    explicit ReplayContext(int version, CompressedTextureFormat transcodeFrom = CompressedTextureFormat::none,
+        RenderStageKind stageKind = RenderStageKind::direct3D9);
     ReplayContext(const ReplayContext&) = delete;
     ReplayContext& operator=(const ReplayContext&) = delete;
     // Releases the maps' references, then the stage with what it still holds.
@@ -61,7 +65,7 @@ public:
     std::uint64_t getVertexBufferId(const Context3D::VertexBuffer* buffer) const;
     std::uint64_t getTextureId(const Context3D::BaseTexture* texture) const;
 
-    Context3D::RenderStageD3D9& getRenderStage() const { return *stage_; }
+    Context3D::RenderStage& getRenderStage() const { return *stage_; }
     // The stand-in for the recorded call's script environment.
     void* getToplevel() const { return toplevel_.get(); }
     CompressedTextureFormat getTranscodeFromFormat() const { return transcodeFrom_; }
@@ -80,7 +84,7 @@ private:
     using IdMap = std::map<std::uint64_t, R*>;
 
     bool debugMode_ = false;
-    std::unique_ptr<Context3D::RenderStageD3D9> stage_;
+    std::unique_ptr<Context3D::RenderStage> stage_;
     std::unique_ptr<std::uint8_t> toplevel_;
     CompressedTextureFormat transcodeFrom_;
     IdMap<Context3D::Program> programs_;

@@ -5,13 +5,16 @@
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "tools/CaptureDecoding.h"
 #include "tools/replay/EngineReplay.h"
+#include "tools/replay/FrameOption.h"
 #include "tools/replay/ReplayOptions.h"
 #include "tools/replay/ReplayPicture.h"
+#include "tools/replay/StandbyBuilder.h"
 #include "tools/texture/PngRgba.h"
 
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -51,20 +54,30 @@ int main(int argc, char** argv)
     if (!telemetry::openCapture(in, kProgram, options->capture, std::cerr))
         return 1;
     telemetry::TelemetryDataBase database(0);
-    telemetry::TelemetryDataBaseBuilder builder(database, false);
-    if (telemetry::decodeCapture(in, kProgram, options->capture, telemetry::PiecePlan::asRead(), database, builder,
+    const std::unique_ptr<telemetry::TelemetryDataBaseBuilder> builder = replay::makeBuilder(database,
+        options->standbyUntil);
+    if (telemetry::decodeCapture(in, kProgram, options->capture, telemetry::PiecePlan::asRead(), database, *builder,
                                  std::cerr) != telemetry::CaptureDecoding::decoded)
         return 1;
     const std::uint64_t commands = database.threeDCommands.size() > 0 ? database.threeDCommands.size() - 1 : 0;
-    if (options->lastCommand == 0 || options->lastCommand > commands) {
+    std::uint64_t last = options->lastCommand;
+    if (options->frame) {
+        const std::optional<std::uint64_t> ofFrame = replay::lastCommandOfFrame(database, *options->frame);
+        if (!ofFrame) {
+            std::cerr << kProgram << ": frame " << *options->frame << " holds no 3D command\n";
+            return 3;
+        }
+        last = *ofFrame;
+    } else if (last == 0 || last > commands) {
         std::cerr << kProgram << ": no command " << options->lastCommandText << ": the capture holds " << commands
                   << " 3D commands\n";
         return 3;
     }
-    quelt3d::ReplayContext context(options->version, options->transcode);
+    quelt3d::ReplayContext context(options->version, options->transcode,
+        options->softwareStage ? quelt3d::RenderStageKind::software : quelt3d::RenderStageKind::direct3D9);
     context.setDebugMode(options->debugMode);
     context.setWireFrameMode(options->wireFrame);
-    replayCommands(database, options->lastCommand, context);
+    replayCommands(database, last, context);
     const replay::ActiveTarget target = replay::activeTarget(context);
     std::cout << replay::pictureLine(target) << "\n";
     if (target.kind == replay::ActiveTarget::Kind::none)

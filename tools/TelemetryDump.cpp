@@ -5,6 +5,7 @@
 #include "telemetry/decoding/CaptureDatabaseText.h"
 #include "tools/CaptureDecoding.h"
 #include "tools/TelemetryDumpQueries.h"
+#include "tools/replay/StandbyBuilder.h"
 
 #include "quelt3d/commands/Command3D.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,13 +25,15 @@ namespace {
 constexpr const char* kUsage =
     "usage: telemetry-dump [--pieces N | --random-pieces SEED]\n"
     "                      [--samples FIRST LAST | --samples-inverted FIRST LAST | --samples-callers FIRST LAST |\n"
-    "                       --memory allocations|live|deallocations FIRST LAST | --3d-commands [--verbose]] FILE\n";
+    "                       --memory allocations|live|deallocations FIRST LAST |\n"
+    "                       --3d-commands [--verbose] [--standby-until F]] FILE\n";
 
 struct Options {
     telemetry::PiecePlan plan = telemetry::PiecePlan::asRead();
     std::optional<telemetry::DumpQuery> query;
     bool threeDCommands = false;
     bool verbose = false;
+    std::optional<uint64_t> standbyUntil;
     std::string file;
 };
 
@@ -62,6 +66,14 @@ std::optional<Options> parse(int argc, char** argv)
             i += 2;
             continue;
         }
+        if (option == "--standby-until") {
+            const std::optional<uint64_t> frame = i + 2 < argc ? number(argv[i + 1]) : std::nullopt;
+            if (!frame || *frame == 0 || options.standbyUntil)
+                return std::nullopt;
+            options.standbyUntil = frame;
+            i += 2;
+            continue;
+        }
         if (option == "--3d-commands" || option == "--verbose") {
             bool& flag = option == "--verbose" ? options.verbose : options.threeDCommands;
             if (flag)
@@ -77,7 +89,8 @@ std::optional<Options> parse(int argc, char** argv)
         options.query = query;
         i += taken;
     }
-    if (i != argc - 1 || (options.verbose && !options.threeDCommands) || (options.threeDCommands && options.query))
+    if (i != argc - 1 || ((options.verbose || options.standbyUntil) && !options.threeDCommands)
+        || (options.threeDCommands && options.query))
         return std::nullopt;
     options.file = argv[i];
     return options;
@@ -125,8 +138,9 @@ int main(int argc, char** argv)
         return status == 0 && !std::cout.flush() ? 1 : status;
     }
     telemetry::TelemetryDataBase database(0);
-    telemetry::TelemetryDataBaseBuilder builder(database, false);
-    if (const int status = decode(in, *options, database, builder))
+    const std::unique_ptr<telemetry::TelemetryDataBaseBuilder> builder = replay::makeBuilder(database,
+        options->standbyUntil);
+    if (const int status = decode(in, *options, database, *builder))
         return status;
     if (options->threeDCommands)
         printThreeDCommands(database, options->verbose, std::cout);

@@ -141,10 +141,27 @@ TEST(ExceptionBridge, HandleExceptionSeesTheLevelsWithLines)
             "local function f() error('x') end\n"
             "local ok, message = pcall(f)\n"
             "return seen .. calls .. '|' .. message");
-        EXPECT_EQ(outcome.message, "An exception occured:\n- =t : 2\n- =t : 3\n1|t:2: x");
+        EXPECT_EQ(outcome.message, "An exception occured:\nt:2: x\n- =t : 2\n- =t : 3\n1|t:2: x");
         EXPECT_EQ(catchHookCalls(), mode == ThrowHook::throwing ? 1 : 0);
         ZtLuaState_close(L);
     }
+}
+
+// The message comes first, whatever the error value.
+TEST(ExceptionBridge, HandleExceptionSeesTheMessageOfAnyErrorValue)
+{
+    HookScope hooks(ThrowHook::throwing);
+    UniversePtr universe = openUniverse();
+    lua_State* L = ZtLuaState_open(universe.get());
+    const Outcome outcome = runChunk(L,
+        "function handleException(text)\n"
+        "  seen = (seen or '') .. text:match('^An exception occured:\\n([^\\n]*)') .. ';'\n"
+        "end\n"
+        "pcall(error, 42, 0)\n"
+        "pcall(error, {})\n"
+        "return seen");
+    EXPECT_EQ(outcome.message, "42;(error object is a table value);");
+    ZtLuaState_close(L);
 }
 
 TEST(ExceptionBridge, StatesWithoutAUniverseTakeTheDefaultHandlers)

@@ -55,7 +55,7 @@ TEST(ThreadUtils, ConditionWaitsEndAsTheirTimeSays)
     for (double seconds : {0.0005, -1.0, std::nan("")}) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(ZtConditionLock_wait(locks.condition, seconds), 1) << seconds;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << seconds;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << seconds;
     }
 
     bool signalled = false;

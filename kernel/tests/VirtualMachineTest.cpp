@@ -101,6 +101,30 @@ FILE* recordingOpen(const char* path, const char* mode)
     return std::fopen(path, mode);
 }
 
+int finalizedCount = 0;
+
+void pushCounted(lua_State* L, int left);
+
+// A counted userdata's finalizer: counts it, then makes the next of its chain (none after 0; without end below 0).
+int finalizeCounted(lua_State* L)
+{
+    ++finalizedCount;
+    const int left = *static_cast<int*>(lua_touserdata(L, 1));
+    if (left != 0)
+        pushCounted(L, left - 1);
+    return 0;
+}
+
+void pushCounted(lua_State* L, int left)
+{
+    *static_cast<int*>(lua_newuserdata(L, sizeof(int))) = left;
+    if (luaL_newmetatable(L, "counted")) {
+        lua_pushcfunction(L, finalizeCounted);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_setmetatable(L, -2);
+}
+
 }
 
 TEST(VirtualMachine, RunsAChunkCompiledByLuac)
@@ -220,4 +244,21 @@ TEST(VirtualMachine, PrecompiledChunksAreCheckedBeforeAnythingIsAllocated)
     ASSERT_EQ(luaL_loadbuffer(state.get(), chunk.data(), chunk.size(), "=sound"), 0) << lua_tostring(state.get(), -1);
     ASSERT_EQ(lua_pcall(state.get(), 0, 1, 0), 0);
     EXPECT_STREQ(lua_tostring(state.get(), -1), "xu");
+}
+
+// Userdata that finalizers make while a state closes are finalized too, so that what they own is not lost; a chain
+// that never ends still lets the close end.
+TEST(VirtualMachine, ClosingFinalizesWhatFinalizersMake)
+{
+    for (const int chain : {3, -1}) {
+        finalizedCount = 0;
+        lua_State* L = luaL_newstate();
+        pushCounted(L, chain);
+        lua_setglobal(L, "kept");
+        lua_close(L);
+        if (chain > 0)
+            EXPECT_EQ(finalizedCount, chain + 1);
+        else
+            EXPECT_GT(finalizedCount, 1);
+    }
 }

@@ -37,6 +37,13 @@ LuaSarnDialog* ToDialog(lua_State* L, int index)
     return dialog ? *dialog : nullptr;
 }
 
+// The table's field (arguments: table, name), read inside a protected call: the table's metamethods may raise.
+int ReadHandlerField(lua_State* L)
+{
+    lua_gettable(L, 1);
+    return 1;
+}
+
 int CollectDialog(lua_State* L)
 {
     if (void* data = lua_touserdata(L, 1))
@@ -159,29 +166,25 @@ void LuaSarnDialog::PushDialogUserdata(lua_State* L)
 bool LuaSarnDialog::PushCallback(const char* name)
 {
     lua_State* L = State();
-    try {
-        if (!L || handlerIndex_ == 0 || lua_type(L, handlerIndex_) != LUA_TTABLE || !lua_checkstack(L, 2))
-            return false;
-        lua_getfield(L, handlerIndex_, name);
-        if (lua_type(L, -1) != LUA_TFUNCTION) {
-            lua_pop(L, 1);
-            return false;
-        }
-        PushDialogUserdata(L);
-        return true;
-    } catch (const std::exception&) {
+    if (!L || handlerIndex_ == 0 || lua_type(L, handlerIndex_) != LUA_TTABLE || !lua_checkstack(L, 3))
+        return false;
+    lua_pushcfunction(L, ReadHandlerField);
+    lua_pushvalue(L, handlerIndex_);
+    lua_pushstring(L, name);
+    // A field that cannot be read is no handler.
+    if (lua_pcall(L, 2, 1, 0) != 0 || lua_type(L, -1) != LUA_TFUNCTION) {
+        lua_pop(L, 1);
         return false;
     }
+    PushDialogUserdata(L);
+    return true;
 }
 
 bool LuaSarnDialog::InitControls()
 {
     lua_State* L = State();
-    try {
-        if (L && lua_checkstack(L, 3) && PushCallback("initialize") && lua_pcall(L, 1, 0, 0) != 0)
-            lua_pop(L, 1); // the handler's error is not reported
-    } catch (const std::exception&) {
-    }
+    if (L && lua_checkstack(L, 3) && PushCallback("initialize") && lua_pcall(L, 1, 0, 0) != 0)
+        lua_pop(L, 1); // the handler's error is not reported
     return true;
 }
 
@@ -189,16 +192,13 @@ void LuaSarnDialog::HandleActionCallback(morvane::name_t action, const morvane::
 {
     bool handled = true;
     lua_State* L = State();
-    try {
-        const std::string handler = std::string("on_") + action.c_str();
-        if (L && lua_checkstack(L, 3) && PushCallback(handler.c_str())) {
-            lua_pushstring(L, action.c_str());
-            // A raising handler leaves its error, a true value: the default handling runs.
-            lua_pcall(L, 2, 1, 0);
-            handled = lua_toboolean(L, -1) != 0;
-            lua_pop(L, 1);
-        }
-    } catch (const std::exception&) {
+    const std::string handler = std::string("on_") + action.c_str();
+    if (L && lua_checkstack(L, 3) && PushCallback(handler.c_str())) {
+        lua_pushstring(L, action.c_str());
+        // A raising handler leaves its error, a true value: the default handling runs.
+        lua_pcall(L, 2, 1, 0);
+        handled = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
     }
     if (handled)
         SarnDialog::HandleActionCallback(action, value);

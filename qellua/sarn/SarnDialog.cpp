@@ -4,9 +4,11 @@
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/ui/UI_Dialog.h"
+#include "toolkit/qelui/utility/OS_MonitorInfo.h"
 #include "toolkit/qelworkspace/workspace/TopLevelWindow.h"
 #include "toolkit/qelworkspace/workspace/Workspace.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -88,10 +90,21 @@ void SarnDialog::SetTitle(const std::u16string& title)
     Relayout();
 }
 
+// A dialog larger than the work area of its monitor is laid out again at the size that fits.
 void SarnDialog::Relayout()
 {
-    if (qeltollusarn::SarnLayoutHolder* holder = root_ ? root_->GetLayoutHolder() : nullptr)
-        holder->GetSolver().Solve(0, 0, 0);
+    qeltollusarn::SarnLayoutHolder* holder = root_ ? root_->GetLayoutHolder() : nullptr;
+    if (!holder)
+        return;
+    morvane::LayoutSolver& solver = holder->GetSolver();
+    const auto [width, height] = solver.Solve(0, 0, 0);
+    const boost::intrusive_ptr<qelui::ui::UI_Dialog> dialog = GetDialogNode();
+    qelcore::geom::Rect32 area;
+    if (!dialog || !qelui::utility::OS_MonitorInfo(true).GetMonitorRectFromRect(
+                       qelcore::geom::RoundOutwards(dialog->UI_GetLocalRectF(true)), area))
+        return;
+    if (width > area.width || height > area.height)
+        solver.Resolve(0, std::max(std::min(width, area.width), 1), std::max(std::min(height, area.height), 1));
 }
 
 void SarnDialog::CloseDialog()

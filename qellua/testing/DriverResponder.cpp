@@ -1,6 +1,7 @@
 // Driver.respond: the toolkit's dialog responder calling a script function.
 #include "qellua/testing/DriverResponder.h"
 
+#include "qellua/ScriptCalls.h"
 #include "qellua/ui/TextArguments.h"
 
 #include "toolkit/qelui/dialogs/DialogResponder.h"
@@ -184,28 +185,13 @@ int CollectSentinel(lua_State* L)
     return 0;
 }
 
-void EnsureSentinel(lua_State* L)
-{
-    lua_getfield(L, LUA_REGISTRYINDEX, kSentinel);
-    const bool present = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (present)
-        return;
-    lua_newuserdata(L, 1);
-    lua_createtable(L, 0, 1);
-    lua_pushcfunction(L, CollectSentinel);
-    lua_setfield(L, -2, "__gc");
-    lua_setmetatable(L, -2);
-    lua_setfield(L, LUA_REGISTRYINDEX, kSentinel);
-}
-
 int Respond(lua_State* L)
 {
     Forget();
     if (lua_isnoneornil(L, 1))
         return 0;
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    EnsureSentinel(L);
+    qellua::PutSentinel(L, kSentinel, CollectSentinel);
     lua_pushvalue(L, 1);
     // The universe's main state outlives any coroutine the function was given on.
     Current() = Responder{lua_getmainstate(L), luaL_ref(L, LUA_REGISTRYINDEX)};

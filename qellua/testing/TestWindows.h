@@ -20,11 +20,15 @@ public:
     TestWindows(const TestWindows&) = delete;
     TestWindows& operator=(const TestWindows&) = delete;
 
-    // A new shown top-level window of the size, whose tree starts at the window itself.
+    // A new shown top-level window of the size, whose tree starts at the window itself; it becomes the active
+    // window, as a window a user opens does.
     boost::intrusive_ptr<qelui::ui::OS_Window> NewWindow(float width, float height);
     // The newest shown window of the test, else the active window, else any shown top-level widget; null for none.
     QWidget* Front() const;
-    // The widget of the front window that has (or last had) the keyboard focus, else the front window.
+    // Where a user's keys go: an open popup menu, else the running modal dialog, else the active window, else the
+    // front window; null for none.
+    QWidget* KeyWindow() const;
+    // The widget of the key window that has (or last had) the keyboard focus, else the key window.
     QWidget* Focused() const;
     void CloseAll();
 

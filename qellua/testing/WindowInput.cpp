@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -55,17 +56,41 @@ QWidget* WindowPoint(UI_Node& node, const PointF& local, QPointF& at)
     return static_cast<QWidget*>(window->GetPlatformWindow(true));
 }
 
-// The buttons held down by the presses sent so far.
+// The buttons held down by the presses sent so far, and the widget that took the first of them: as for a user, it
+// gets the moves and the releases until no button is held.
 Qt::MouseButtons heldButtons = Qt::NoButton;
+QPointer<QWidget> pressedWidget;
 
-void Send(QWidget& widget, QEvent::Type type, const QPointF& at, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+// The widget a user's pointer at the window's point reaches: the deepest shown child there (a native field, the
+// editing component), else the window's own.
+QWidget* WidgetAt(QWidget& window, const QPointF& at)
 {
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+    if (heldButtons != Qt::NoButton && pressedWidget && window.isAncestorOf(pressedWidget))
+        return pressedWidget;
+    QWidget* child = window.childAt(at.toPoint());
+    return child ? child : &window;
+}
+
+// The window's point in the widget's coordinates.
+QPointF PointIn(const QWidget& widget, const QWidget& window, const QPointF& at)
+{
+    return &widget == &window ? at : QPointF(widget.mapFrom(&window, at));
+}
+
+void Send(QWidget& window, QEvent::Type type, const QPointF& at, Qt::MouseButton button,
+          Qt::KeyboardModifiers modifiers)
+{
+    QWidget* widget = WidgetAt(window, at);
+    const QPointF local = PointIn(*widget, window, at);
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        if (heldButtons == Qt::NoButton)
+            pressedWidget = widget;
         heldButtons |= button;
-    else if (type == QEvent::MouseButtonRelease)
+    } else if (type == QEvent::MouseButtonRelease) {
         heldButtons &= ~Qt::MouseButtons(button);
-    QMouseEvent event(type, at, widget.mapToGlobal(at), button, heldButtons, modifiers);
-    QApplication::sendEvent(&widget, &event);
+    }
+    QMouseEvent event(type, local, window.mapToGlobal(at), button, heldButtons, modifiers);
+    QApplication::sendEvent(widget, &event);
 }
 
 const std::pair<const char*, int> keyNames[] = {
@@ -151,9 +176,10 @@ bool SendWheel(UI_Node& node, const PointF& local, int32_t delta, uint8_t modifi
     if (!widget)
         return false;
     const QPoint angle(0, static_cast<int>(std::clamp<int64_t>(int64_t{delta} * 120, -(1 << 20), 1 << 20)));
-    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton, ToQtModifiers(modifiers),
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(widget, &event);
+    QWidget* target = WidgetAt(*widget, at);
+    QWheelEvent event(PointIn(*target, *widget, at), widget->mapToGlobal(at), QPoint(), angle, Qt::NoButton,
+                      ToQtModifiers(modifiers), Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
     return true;
 }
 

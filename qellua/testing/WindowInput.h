@@ -13,7 +13,9 @@ namespace qellua::testing {
 
 enum class MouseGesture { Press, Release, Move, Click, DoubleClick };
 
-// At the point in the node's own coordinates; modifiers are the toolkit's flags, the button its button number.
+// At the point in the node's own coordinates, to the widget a user's pointer there reaches (the deepest shown child
+// widget of the node's window at the point, a native field or the editing component, else the window's own; while
+// a button is held, the one that took the press); modifiers are the toolkit's flags, the button its button number.
 // False when the node is in no window.
 bool SendMouse(qelui::ui::UI_Node& node, const qelui::ui::PointF& local, MouseGesture gesture, uint8_t modifiers,
                int32_t button);

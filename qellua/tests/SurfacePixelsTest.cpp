@@ -137,6 +137,17 @@ TEST_F(DrawingTest, ClipBoundsAreWholeAndTestedOnTheEnclosingPixels)
     EXPECT_EQ(Eval("type(straddling)"), "number");
 }
 
+// Numbers no pixel or delay can be: the test of a clip and the debug delay take them without undefined behaviour.
+TEST_F(DrawingTest, NumbersBeyondAnyPixelAreTakenAsTheNearestOrNone)
+{
+    Run("local ctx, s = supplier:CreateOffscreenSurface(64, 64, false) "
+        "huge = s:IsWithinClipBounds(R(-1e30, -1e30, 2e30, 2e30)) "
+        "nan = s:IsWithinClipBounds(R(0/0, 0, 10, 10)) far = s:IsWithinClipBounds(R(1e30, 0, 10, 10)) "
+        "s:Release() ctx:Release() "
+        "for _, delay in ipairs{0/0, 1e30, -1e30, -5} do V.SetRedrawDebugDelay(delay) end V.SetRedrawDebugDelay(0)");
+    EXPECT_EQ(Eval("huge .. nan .. far"), "100");
+}
+
 TEST_F(DrawingTest, AntiAliasPolicyTakesOnlyItsThreeValues)
 {
     Run("ctx, s = supplier:CreateOffscreenSurface(8, 8, false) s:SetAntiAliasPolicy(0) s:SetAntiAliasPolicy(1.5) "

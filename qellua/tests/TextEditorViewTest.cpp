@@ -2,6 +2,7 @@
 // between the editor and the key commands, and views that outlive their windows.
 #include "qellua/tests/BindingsFixture.h"
 
+#include "qellua/testing/WindowInput.h"
 #include "qellua/ui/TextEditorView.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -11,6 +12,7 @@
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -120,6 +122,12 @@ TEST_F(TextEditorView, MethodsAnswerAsScriptsCountOnThem)
         {"local a, b = v:CreateDocument(), v:CreateDocument() v:SetDocument(a) v:SetText('one') local id = v:GetDocumentId() "
          "v:SetDocument(b) v:SetText('two') v:SetDocument(a) v:ReleaseDocument(a) v:ReleaseDocument(b) "
          "return v:GetText() .. ' ' .. tostring(v:GetDocumentId() == id)", "one true"},
+        {"local d = v:CreateDocument() v:SetDocument(d) v:SetText('kept') d = v:CreateDocument() "
+         "return v:GetText()", "kept"},
+        {"v:UI_SetLocalRectF(RectF32.new(0/0, 0/0, 0/0, 1e30)) v:UI_SetLocalRectF(RectF32.new(-1e30, 0, 1e30, -1e30)) "
+         "v:UI_SetLocalRectF(RectF32.new(0, 0, 1/0, 1/0)) return tostring(v:GetAsNode():UI_IsShown())", "true"},
+        {"v:SetStyleBackgroundColor(1, {red = 0/0, green = 2, blue = -1, alpha = 1}) "
+         "local c = v:GetStyleBackgroundColor(1) return c.red .. ' ' .. c.green .. ' ' .. c.blue", "0 1 0"},
         {"return select(2, pcall(v.AutomaticCloseSymbol, v, 'x')):match('bad argument #2') ~= nil", "true"},
         {"return select(2, pcall(v.SetStyleForegroundColor, v, 1, 5)):match('bad argument #3') ~= nil", "true"},
         {"v:__gc() v:__gc() return v:GetLexer() .. ' ' .. select('#', v:GetText()) .. ' ' .. select('#', v:GetAsNode())",
@@ -152,6 +160,25 @@ TEST_F(TextEditorView, TheHostPlacesTheEditorAtItsOriginAndShortcutsPassTheirFla
                         {sci::SCI_CLEARCMDKEY, 75 + (3 << 16)},
                         {sci::SCI_ASSIGNCMDKEY, 75 + (4 << 16)},
                     }));
+}
+
+// The test driver's input reaches the editor as a user's does, and a grab of its window shows the editor's text.
+TEST_F(TextEditorView, TheDriversClicksAndTypingReachTheEditorAndGrabsShowIt)
+{
+    Run("v = placed(10, 20, 300, 200) v:SetText('first line\\nsecond line')");
+    lua_getglobal(L, "v");
+    const auto* view = static_cast<qellua::ui::TextEditorView*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    QApplication::processEvents();
+    ASSERT_TRUE(qellua::testing::SendMouse(*view->host, qelui::ui::PointF(280, 5), qellua::testing::MouseGesture::Click,
+                                           0, qelui::ui::kMouseButton_Left));
+    auto* window = static_cast<QWidget*>(window_->GetPlatformWindow());
+    ASSERT_NE(window->focusWidget(), nullptr);
+    qellua::testing::SendText(*window->focusWidget(), "X");
+    EXPECT_EQ(Eval("v:GetText()"), "first lineX\nsecond line");
+    const QImage picture = window->grab().toImage();
+    const QColor background = picture.pixelColor(250, 150);
+    EXPECT_GT(background.lightness(), 200) << "the editor's blank page, not a black box";
 }
 
 TEST_F(TextEditorView, ModificationsReachTheScriptAsTables)
@@ -250,6 +277,18 @@ TEST_F(TextEditorView, MarginClicksNeverReachScripts)
     click.margin = 0;
     EditorOf("v")->OnNotify(&click);
     EXPECT_EQ(Eval("#codes"), "0");
+}
+
+// The window holds the editor past the state, which closes as the program closes it; the editor then goes with the
+// callbacks on again and must not reach the closed state.
+TEST_F(TextEditorView, AnEditorOutlivingItsStateLeavesTheClosedStateAlone)
+{
+    Run("kept = placed(0, 0, 300, 200) kept:BindQelOperation('HandleModified', function() end) kept = nil");
+    BindingsTest::TearDown();
+    window_->DeleteChildren();
+    window_.reset();
+    QApplication::processEvents();
+    BindingsTest::SetUp();
 }
 
 TEST_F(TextEditorView, AViewOutlivesTheWindowThatHeldItsHost)

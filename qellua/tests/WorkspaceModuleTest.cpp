@@ -184,9 +184,8 @@ TEST_F(WorkspaceModuleTest, TimersRepeatUntilTheirOwnCallRemovesThem)
         second = tab:installTimer(0.03, function() other = other + 1 end)
     )");
     EXPECT_EQ(Eval("type(timer) == 'number' and timer ~= second"), "true");
-    QTest::qWait(400);
+    QTRY_VERIFY_WITH_TIMEOUT(std::stoi(Eval("other")) > 3, 10000);
     EXPECT_EQ(Eval("ticks"), "3");
-    EXPECT_GT(std::stoi(Eval("other")), 3);
     // The timers die with their panel.
     Run("W.CloseTabByTabId(tab:GetID())");
     ReleaseDiscarded();

@@ -13,7 +13,7 @@ namespace qellua::ui {
 // Whether the main state may be called now with room for the values.
 inline bool CanCallMainState(lua_State* main, int values)
 {
-    return ScriptCallsAllowed() && lua_checkstack(main, values) != 0;
+    return ScriptCallsAllowed(main) && lua_checkstack(main, values) != 0;
 }
 
 // Calls the function bound under the name with the arguments push(main) pushes (returning how many), in protected

@@ -7,7 +7,7 @@ namespace qellua::ui {
 
 bool CanCall(const BoundFunction& function, int values)
 {
-    return ScriptCallsAllowed() && lua_checkstack(function.main, values) != 0;
+    return ScriptCallsAllowed(function.main) && lua_checkstack(function.main, values) != 0;
 }
 
 }

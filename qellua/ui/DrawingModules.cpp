@@ -2,6 +2,7 @@
 // suppliers ("qellua.vellam.qelSupplier").
 #include "qellua/ui/DrawingModuleTable.h"
 #include "qellua/ui/DrawingText.h"
+#include "qellua/ui/MethodFrame.h"
 #include "qellua/ui/OwnedVellam.h"
 #include "qellua/ui/SupplierProxy.h"
 #include "qellua/ui/SurfaceProxy.h"
@@ -77,7 +78,7 @@ int TruncateString(lua_State* L)
 
 int SetRedrawDebugDelay(lua_State* L)
 {
-    qelui::vellam::SetRedrawDebugDelay(static_cast<uint32_t>(static_cast<int64_t>(luaL_checknumber(L, 1))));
+    qelui::vellam::SetRedrawDebugDelay(qellua::ui::CheckInteger<uint32_t>(L, 1));
     return 0;
 }
 

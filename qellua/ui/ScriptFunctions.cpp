@@ -6,11 +6,15 @@
 
 namespace qellua::ui {
 
-int32_t ReferenceTop(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
+int32_t ReferenceTop(lua_State* L)
+{
+    WatchForClose(L);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
 
 void ReleaseReference(lua_State* main, int32_t reference)
 {
-    if (ScriptCallsAllowed())
+    if (ScriptCallsAllowed(main))
         luaL_unref(main, LUA_REGISTRYINDEX, reference);
 }
 

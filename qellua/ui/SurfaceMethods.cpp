@@ -7,6 +7,7 @@
 #include "qellua/ui/SurfaceRegistry.h"
 #include "qellua/ValueConverters.h"
 
+#include "toolkit/qelcore/geom/Geometry.h"
 #include "toolkit/qelui/utils/DrawUtils.h"
 
 #include <cmath>
@@ -258,21 +259,12 @@ int GetClipBounds(lua_State* L)
 }
 
 // Left and top rounded down, right and bottom rounded up.
-qelui::vellam::Rect32 EnclosingRect(const RectF& rect)
-{
-    const double left = std::floor(rect.left);
-    const double top = std::floor(rect.top);
-    return qelui::vellam::Rect32(static_cast<int32_t>(left), static_cast<int32_t>(top),
-                                 static_cast<int32_t>(std::ceil(static_cast<double>(rect.left) + rect.width) - left),
-                                 static_cast<int32_t>(std::ceil(static_cast<double>(rect.top) + rect.height) - top));
-}
-
 int IsWithinClipBounds(lua_State* L)
 {
     SurfaceInterface* surface = Surface(L);
     if (!surface)
         return 0;
-    lua_pushinteger(L, surface->IsWithinClipBounds(EnclosingRect(ReadRect(L, 2))) ? 1 : 0);
+    lua_pushinteger(L, surface->IsWithinClipBounds(qelcore::geom::RoundOutwards(ReadRect(L, 2))) ? 1 : 0);
     return 1;
 }
 

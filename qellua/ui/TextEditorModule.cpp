@@ -104,7 +104,10 @@ const luaL_Reg kFunctions[] = {{"newTextEditor", NewTextEditor}, {nullptr, nullp
 
 int OpenTextEditorModule(lua_State* L)
 {
-    luaL_newmetatable(L, kTextEditorDocumentMetatable);
+    if (luaL_newmetatable(L, kTextEditorDocumentMetatable)) {
+        lua_pushcfunction(L, CollectTextEditorDocument);
+        lua_setfield(L, -2, "__gc");
+    }
     EnsureProxyMetatable(L, kTextEditorViewMetatable, kViewMethods);
     lua_pop(L, 2);
     luaL_register(L, "qelTextEditorView", kFunctions);

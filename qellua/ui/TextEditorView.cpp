@@ -37,12 +37,26 @@ int CollectTextEditorView(lua_State* L)
     return 0;
 }
 
-void PushTextEditorDocument(lua_State* L, void* document, bool made)
+void PushTextEditorDocument(lua_State* L, void* document, HookedTextEditor* maker)
 {
-    auto* block = static_cast<TextEditorDocument*>(lua_newuserdata(L, sizeof(TextEditorDocument)));
-    *block = {document, static_cast<uint8_t>(made ? 1 : 0)};
+    void* block = lua_newuserdata(L, sizeof(TextEditorDocument));
+    // Made without a metatable first, so that a failure below leaves a userdata that owns nothing.
+    new (block) TextEditorDocument{document, 0, nullptr};
     luaL_getmetatable(L, kTextEditorDocumentMetatable);
     lua_setmetatable(L, -2);
+    auto* made = static_cast<TextEditorDocument*>(block);
+    made->maker = maker;
+    made->made = maker && document ? 1 : 0;
+}
+
+int CollectTextEditorDocument(lua_State* L)
+{
+    TextEditorDocument& entry = CheckTextEditorDocument(L, 1);
+    if (entry.made && entry.maker)
+        entry.maker->ReleaseDocument(entry.document);
+    entry.made = 0;
+    entry.maker.reset();
+    return 0;
 }
 
 TextEditorDocument& CheckTextEditorDocument(lua_State* L, int index)

@@ -21,10 +21,13 @@ struct TextEditorView {
     boost::intrusive_ptr<MyOSSubViewAdapter> host;
 };
 
+// A document that came from CreateDocument holds the reference its making gave until a script releases it or the
+// userdata is collected, which releases it through the editor that made it.
 struct TextEditorDocument {
     void* document;
-    // 1 when the document came from CreateDocument, 0 from GetDocument.
+    // 1 while the document holds the reference of its making, 0 for one from GetDocument.
     uint8_t made;
+    boost::intrusive_ptr<HookedTextEditor> maker;
 };
 
 // Pushes a new view of an editor made for L's universe, the editor shown inside its host's container.
@@ -34,7 +37,10 @@ TextEditorView& CheckTextEditorView(lua_State* L, int index);
 // Drops the view's references; a second call does nothing.
 int CollectTextEditorView(lua_State* L);
 
-void PushTextEditorDocument(lua_State* L, void* document, bool made);
+// The editor is the maker of a made document.
+void PushTextEditorDocument(lua_State* L, void* document, HookedTextEditor* maker);
 TextEditorDocument& CheckTextEditorDocument(lua_State* L, int index);
+// Releases a made document's reference; a second call does nothing.
+int CollectTextEditorDocument(lua_State* L);
 
 }

@@ -76,7 +76,7 @@ int PushDocument(lua_State* L)
     const EditorRef editor = EditorOf(L);
     if (!editor)
         return 0;
-    PushTextEditorDocument(L, (editor.get()->*operation)(), made);
+    PushTextEditorDocument(L, (editor.get()->*operation)(), made ? editor.get() : nullptr);
     return 1;
 }
 
@@ -96,6 +96,19 @@ int WithDocument(lua_State* L)
     const EditorRef editor = EditorOf(L);
     if (editor)
         (editor.get()->*operation)(CheckTextEditorDocument(L, 2).document);
+    return 0;
+}
+
+// A made document released by the script holds its making's reference no more.
+int ReleaseDocument(lua_State* L)
+{
+    const EditorRef editor = EditorOf(L);
+    if (!editor)
+        return 0;
+    TextEditorDocument& entry = CheckTextEditorDocument(L, 2);
+    editor->ReleaseDocument(entry.document);
+    entry.made = 0;
+    entry.maker.reset();
     return 0;
 }
 
@@ -195,7 +208,7 @@ const luaL_Reg kViewMethods[] = {
     {"GetDocument", PushDocument<&E::GetDocument, false>},
     {"GetDocumentId", GetDocumentId},
     {"SetDocument", WithDocument<&E::SetDocument>},
-    {"ReleaseDocument", WithDocument<&E::ReleaseDocument>},
+    {"ReleaseDocument", ReleaseDocument},
     {"SetReadOnlyMode", EditorMethod<&E::SetReadOnlyMode>},
     {"GetReadOnly", EditorMethod<&E::GetReadOnly>},
     {"BindQelOperation", BindQelOperation},

@@ -115,6 +115,17 @@ TEST(NotificationScripts, TypingAddsACharacterThenUpdatesTheContent)
                                                "notify 7 position 0 ch 0 modifiers 0 modtype 0 lines 0 updated 3"}));
 }
 
+// However many matches, the handlers hear of a replace-all once, and one undo takes it back whole.
+TEST(NotificationScripts, ReplaceAllIsOneChangeAndOneUndoStep)
+{
+    const ScriptResult result = RunScript(
+        "set \"a\\nab\\naab\"\nnotify on\nreplaceall \"a\" \"xy\"\nnotify off\nprint\nkey z ctrl\nprint\n");
+    EXPECT_EQ(LinesStarting(result.out, "notify 8 "),
+              (std::vector<std::string>{"notify 8 position 0 ch 0 modifiers 0 modtype 19 lines 0 updated 0"}));
+    EXPECT_EQ(LinesStarting(result.out, "text "),
+              (std::vector<std::string>{"text \"xy\\nxyb\\nxyxyb\"", "text \"a\\nab\\naab\""}));
+}
+
 TEST(DriverScripts, BadLinesEndTheScriptWithTheirNumber)
 {
     const std::vector<std::pair<std::string, std::string>> table = {

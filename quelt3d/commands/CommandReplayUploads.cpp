@@ -3,7 +3,6 @@
 #include "quelt3d/commands/ReplayErrors.h"
 #include "quelt3d/commands/ReplaySupport.h"
 #include "quelt3d/context3d/Etc1Decoder.h"
-#include "quelt3d/context3d/ProgramD3D9.h"
 #include "quelt3d/context3d/Pvrtc4Decoder.h"
 #include "quelt3d/context3d/ResourceBounds.h"
 #include "quelt3d/context3d/TextureFormats.h"
@@ -213,8 +212,7 @@ void Cmd_Program3D_upload::replay(ReplayContext& context)
     Context3D::Program* program = context.getProgram(programId);
     if (!program || program->upload(vertexProgram, vertexProgramLength, fragmentProgram, fragmentProgramLength))
         return;
-    const auto* direct3D9 = dynamic_cast<const Context3D::ProgramD3D9*>(program);
-    const int code = direct3D9 ? direct3D9->failureCode() : 0;
+    const int code = program->failureCode();
     throw code != 0 ? code : shaders::vuldErrors::translationFailed;
 }
 

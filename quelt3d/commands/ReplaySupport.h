@@ -2,7 +2,7 @@
 #pragma once
 
 #include "quelt3d/ReplayContext.h"
-#include "quelt3d/context3d/RenderStageD3D9.h"
+#include "quelt3d/context3d/RenderStage.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +10,7 @@
 
 namespace quelt3d::commands {
 
-inline Context3D::RenderStageD3D9& stageOf(ReplayContext& context) { return context.getRenderStage(); }
+inline Context3D::RenderStage& stageOf(ReplayContext& context) { return context.getRenderStage(); }
 
 // Replay passes the context's stand-in for the script environment: checks raise their codes.
 constexpr Context3D::OnError raiseCodes = Context3D::OnError::raise;

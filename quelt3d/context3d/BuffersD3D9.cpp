@@ -1,6 +1,8 @@
 // The Direct3D 9 vertex and index buffers.
 #include "quelt3d/context3d/BuffersD3D9.h"
 
+#include "quelt3d/context3d/IndexWidth.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -83,11 +85,7 @@ bool IndexBufferD3D9::store(const Index* indices, std::int32_t startOffset, std:
         return true;
     if (FAILED(buffer_->Lock(UINT(startOffset) * size, UINT(count) * size, &bits, 0)))
         return false;
-    if (wide_)
-        std::copy(indices, indices + count, static_cast<std::uint32_t*>(bits));
-    else
-        std::transform(indices, indices + count, static_cast<std::uint16_t*>(bits),
-            [](Index index) { return std::uint16_t(index); });
+    WriteIndices(indices, count, bits, wide_);
     buffer_->Unlock();
     if (count == indexCount())
         forgetIndices();
@@ -104,8 +102,7 @@ bool IndexBufferD3D9::upload32(const std::uint32_t* indices, std::int32_t startO
 {
     if (!indices || !fits(startOffset, count))
         return false;
-    const bool needsWide = std::any_of(indices, indices + count, [](std::uint32_t index) { return index > 0xffff; });
-    if (needsWide && !wide_ && !widen())
+    if (NeedsWideIndices(indices, count) && !wide_ && !widen())
         return false;
     return store(indices, startOffset, count);
 }

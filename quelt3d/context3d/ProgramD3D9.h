@@ -1,18 +1,15 @@
 // The Direct3D 9 program: both Vuld stages checked, translated and created as device shaders.
 #pragma once
 
-#include "quelt3d/context3d/Resources.h"
-#include "quelt3d/shaders/IShader.h"
+#include "quelt3d/context3d/ProgramTranslation.h"
 
 #include "platform/d3d9/D3D9.h"
 
-#include <memory>
-
 namespace quelt3d::Context3D {
 
-class ProgramD3D9 final : public Program {
+class ProgramD3D9 final : public TranslatedProgram {
 public:
-    ProgramD3D9(RenderStage& stage, IDirect3DDevice9* device) : Program(stage), device_(device) {}
+    ProgramD3D9(RenderStage& stage, IDirect3DDevice9* device) : TranslatedProgram(stage), device_(device) {}
 
     void detach() override;
     // Validates and links the pair, translates both (shader model 2.x, attributes keep their numbers), checks
@@ -21,18 +18,8 @@ public:
     bool upload(const std::uint8_t* vertexProgram, std::int32_t vertexLength, const std::uint8_t* fragmentProgram,
         std::int32_t fragmentLength) override;
 
-    int failureCode() const { return failureCode_; }
-    shaders::IShader* shader() const { return shader_.get(); }
-    // The vertex constant register the translated vertex shader reads the half-pixel correction from.
-    std::uint32_t halfPixelRegister() const { return halfPixelRegister_; }
-
 private:
-    bool fail(int code);
-
     IDirect3DDevice9* device_;
-    std::unique_ptr<shaders::IShader> shader_;
-    std::uint32_t halfPixelRegister_ = 0;
-    int failureCode_ = 0;
 };
 
 }

@@ -17,6 +17,15 @@ namespace quelt3d::Context3D {
 // What a failed check does: raise its code as an int, or make the operation return false.
 enum class OnError { returnFalse, raise };
 
+// What readPixels reads: the render-to-texture target when asked for, one is set and it was drawn into
+// since, else the back buffer once drawn into at its configured size; 0 x 0 when there is nothing to read.
+struct ReadTarget {
+    const BaseTexture* texture = nullptr;  // null for the back buffer
+    std::uint32_t surfaceSelector = 0;     // the face of a cube texture
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
 class RenderStage {
 public:
     static constexpr int resourceKinds = 8;
@@ -46,6 +55,7 @@ public:
     virtual IndexBuffer* createIndexBuffer(std::int32_t indexCount) = 0;
     virtual VertexBuffer* createVertexBuffer(std::int32_t vertexCount, std::int32_t wordsPerVertex) = 0;
     virtual void presentToScreen() = 0;
+    virtual ReadTarget readTarget(bool) const { return {}; }
     virtual bool readPixels(ReplayCanvas& canvas, bool fromRenderTexture) = 0;
     virtual int renderModeCode() const = 0;
     virtual void describe(std::string& text) const = 0;

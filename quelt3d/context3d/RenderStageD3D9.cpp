@@ -157,7 +157,7 @@ TargetBufferSetD3D9* RenderStageD3D9::readSource(bool fromRenderTexture) const
     return holds(backBufferTargets_, back.width, back.height) ? backBufferTargets_.get() : nullptr;
 }
 
-RenderStageD3D9::ReadTarget RenderStageD3D9::readTarget(bool fromRenderTexture) const
+ReadTarget RenderStageD3D9::readTarget(bool fromRenderTexture) const
 {
     const TargetBufferSetD3D9* source = readSource(fromRenderTexture);
     if (!source)

@@ -38,15 +38,7 @@ public:
     IndexBuffer* createIndexBuffer(std::int32_t indexCount) override;
     VertexBuffer* createVertexBuffer(std::int32_t vertexCount, std::int32_t wordsPerVertex) override;
     void presentToScreen() override;
-    // What readPixels reads: the render-to-texture target when asked for, one is set and it was drawn into
-    // since, else the back buffer once drawn into at its configured size; 0 x 0 when there is nothing to read.
-    struct ReadTarget {
-        const BaseTexture* texture = nullptr;  // null for the back buffer
-        std::uint32_t surfaceSelector = 0;     // the face of a cube texture
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-    };
-    ReadTarget readTarget(bool fromRenderTexture) const;
+    ReadTarget readTarget(bool fromRenderTexture) const override;
     // Copies the overlap of the read target and the canvas, every pixel read made opaque.
     bool readPixels(ReplayCanvas& canvas, bool fromRenderTexture) override;
     bool readPixels(const CanvasPixels& canvas, bool fromRenderTexture);
@@ -71,18 +63,12 @@ private:
     bool bindTargets();
     TargetBufferSetD3D9* activeTargets();
     TargetBufferSetD3D9* readSource(bool fromRenderTexture) const;
-    void setBlending();
-    void setDepth();
-    void setStencil();
     void setSamplers();
     bool setTexture(int sampler);
     void regenerateMips(TextureD3D9Access& texture);
     bool setStreams(UINT& vertexCount);
     void setScissor();
     bool bindProgram();
-    // The draw changes nothing: culled entirely, or nothing may be written.
-    bool drawsNothing() const;
-    bool stencilEnabled() const;
 
     std::unique_ptr<IDirect3DDevice9Wrapper> wrapper_;
     std::unique_ptr<TargetBufferSetD3D9> backBufferTargets_;

@@ -1,6 +1,7 @@
 // The Direct3D 9 render stage's clears and draws: targets, then each state the draw reads, set when it changed.
 #include "quelt3d/context3d/BuffersD3D9.h"
 #include "quelt3d/context3d/D3D9Mappings.h"
+#include "quelt3d/context3d/DrawStatesD3D9.h"
 #include "quelt3d/context3d/MipChain.h"
 #include "quelt3d/context3d/ProgramD3D9.h"
 #include "quelt3d/context3d/RenderStageD3D9.h"
@@ -17,57 +18,6 @@ namespace {
 
 constexpr int textureStages = 8;
 
-DWORD colourByte(float value)
-{
-    const float clamped = value > 0.0f ? std::min(value, 1.0f) : 0.0f;
-    return DWORD(clamped * 255.0f);
-}
-
-D3DCOLOR clearColour(const StateBlock& state)
-{
-    return colourByte(state.clearAlpha) << 24 | colourByte(state.clearRed) << 16 | colourByte(state.clearGreen) << 8
-        | colourByte(state.clearBlue);
-}
-
-bool isEmpty(const StencilRecord& record)
-{
-    return record.compareMode == 0 && record.actionOnDepthFail == 0 && record.actionOnDepthPassStencilFail == 0
-        && record.actionOnBothPass == 0;
-}
-
-bool operator==(const StencilRecord& a, const StencilRecord& b)
-{
-    return a.compareMode == b.compareMode && a.actionOnDepthFail == b.actionOnDepthFail
-        && a.actionOnDepthPassStencilFail == b.actionOnDepthPassStencilFail
-        && a.actionOnBothPass == b.actionOnBothPass;
-}
-
-// The stencil test a draw needs: none, one record for every face, or a record per winding.
-struct StencilChoice {
-    const StencilRecord* oneSided = nullptr;
-    bool twoSided = false;
-
-    bool enabled() const { return oneSided || twoSided; }
-};
-
-StencilChoice chooseStencil(const StateBlock& state)
-{
-    const StencilRecord& back = state.backStencil;
-    const StencilRecord& front = state.frontStencil;
-    const auto oneSided = [](const StencilRecord& record) {
-        return isEmpty(record) ? StencilChoice{} : StencilChoice{&record, false};
-    };
-    if (!state.target.depthAndStencil)
-        return {};
-    if (back == front)
-        return oneSided(back);
-    if (state.culledFace == 2)
-        return oneSided(front);
-    if (state.culledFace == 1)
-        return oneSided(back);
-    return {nullptr, true};
-}
-
 unsigned nibble(std::uint64_t word, int shift) { return unsigned(word >> shift) & 0xf; }
 
 DWORD floatBits(float value)
@@ -79,21 +29,13 @@ DWORD floatBits(float value)
 
 }
 
-bool RenderStageD3D9::stencilEnabled() const { return chooseStencil(state()).enabled(); }
-
-bool RenderStageD3D9::drawsNothing() const
-{
-    const StateBlock& s = state();
-    return s.culledFace == 3 || s.triangleCount == 0 || ((s.writeMask & 31) == 0 && !stencilEnabled());
-}
-
 bool RenderStageD3D9::execute()
 {
     const StateBlock& s = state();
     if (!validateDrawState(s, OnError::returnFalse))
         return false;
     const bool clearing = s.pendingOperation == pendingClear;
-    if (clearing ? s.clearMask == 0 : drawsNothing())
+    if (clearing ? s.clearMask == 0 : DrawsNothing(s))
         return true;
     IDirect3DDevice9* device = wrapper_->device();
     if (!device)
@@ -160,10 +102,10 @@ bool RenderStageD3D9::clearTarget()
 {
     const StateBlock& s = state();
     cache_.renderState(D3DRS_SCISSORTESTENABLE, 0);
-    const DWORD flags = s.clearMask & (s.target.depthAndStencil ? 7 : 1);
+    const DWORD flags = ClearFlags(s);
     if (flags == 0)
         return true;  // only buffers the target lacks: nothing to clear
-    return SUCCEEDED(wrapper_->device()->Clear(0, nullptr, flags, clearColour(s), s.clearDepth, s.clearStencil));
+    return SUCCEEDED(wrapper_->device()->Clear(0, nullptr, flags, ClearColour(s), s.clearDepth, s.clearStencil));
 }
 
 bool RenderStageD3D9::draw()
@@ -172,11 +114,7 @@ bool RenderStageD3D9::draw()
     IDirect3DDevice9& device = *wrapper_->device();
     if (!bindProgram())
         return false;
-    setBlending();
-    cache_.renderState(D3DRS_CULLMODE, deviceCullMode(s.culledFace));
-    setDepth();
-    setStencil();
-    cache_.renderState(D3DRS_COLORWRITEENABLE, s.writeMask & 15);
+    WriteDrawStates(s, [this](D3DRENDERSTATETYPE state, DWORD value) { cache_.renderState(state, value); });
     setSamplers();
     UINT vertexCount = 0;
     if (!setStreams(vertexCount))
@@ -209,64 +147,6 @@ bool RenderStageD3D9::bindProgram()
     const float halfPixel[4] = {-1.0f / float(s.target.width), 1.0f / float(s.target.height), 0.0f, 0.0f};
     wrapper_->device()->SetVertexShaderConstantF(program->halfPixelRegister(), halfPixel, 1);
     return true;
-}
-
-void RenderStageD3D9::setBlending()
-{
-    const StateBlock& s = state();
-    if (s.blendSource == 1 && s.blendDestination == 0) {
-        cache_.renderState(D3DRS_ALPHABLENDENABLE, 0);
-        return;
-    }
-    cache_.renderState(D3DRS_SRCBLEND, deviceBlendFactor(s.blendSource));
-    cache_.renderState(D3DRS_DESTBLEND, deviceBlendFactor(s.blendDestination));
-    cache_.renderState(D3DRS_ALPHABLENDENABLE, 1);
-}
-
-void RenderStageD3D9::setDepth()
-{
-    const StateBlock& s = state();
-    const bool depthWrite = (s.writeMask & 16) != 0;
-    if (s.target.depthAndStencil && (s.depthCompareMode != 0 || depthWrite)) {
-        cache_.renderState(D3DRS_ZFUNC, deviceCompareFunction(s.depthCompareMode));
-        cache_.renderState(D3DRS_ZENABLE, 1);
-        cache_.renderState(D3DRS_ZWRITEENABLE, depthWrite ? 1 : 0);
-        return;
-    }
-    cache_.renderState(D3DRS_ZENABLE, 0);
-    cache_.renderState(D3DRS_ZWRITEENABLE, 0);
-}
-
-void RenderStageD3D9::setStencil()
-{
-    const StateBlock& s = state();
-    const StencilChoice choice = chooseStencil(s);
-    if (!choice.enabled()) {
-        cache_.renderState(D3DRS_STENCILENABLE, 0);
-        cache_.renderState(D3DRS_STENCILMASK, 0);
-        cache_.renderState(D3DRS_STENCILWRITEMASK, 0);
-        return;
-    }
-    const auto clockwise = [this](const StencilRecord& record) {
-        cache_.renderState(D3DRS_STENCILFUNC, deviceCompareFunction(record.compareMode));
-        cache_.renderState(D3DRS_STENCILFAIL, deviceStencilOperation(record.actionOnDepthPassStencilFail));
-        cache_.renderState(D3DRS_STENCILZFAIL, deviceStencilOperation(record.actionOnDepthFail));
-        cache_.renderState(D3DRS_STENCILPASS, deviceStencilOperation(record.actionOnBothPass));
-    };
-    cache_.renderState(D3DRS_TWOSIDEDSTENCILMODE, choice.twoSided ? 1 : 0);
-    if (choice.twoSided) {
-        clockwise(s.frontStencil);
-        cache_.renderState(D3DRS_CCW_STENCILFUNC, deviceCompareFunction(s.backStencil.compareMode));
-        cache_.renderState(D3DRS_CCW_STENCILFAIL, deviceStencilOperation(s.backStencil.actionOnDepthPassStencilFail));
-        cache_.renderState(D3DRS_CCW_STENCILZFAIL, deviceStencilOperation(s.backStencil.actionOnDepthFail));
-        cache_.renderState(D3DRS_CCW_STENCILPASS, deviceStencilOperation(s.backStencil.actionOnBothPass));
-    } else {
-        clockwise(*choice.oneSided);
-    }
-    cache_.renderState(D3DRS_STENCILENABLE, 1);
-    cache_.renderState(D3DRS_STENCILWRITEMASK, s.stencilWriteMask);
-    cache_.renderState(D3DRS_STENCILMASK, s.stencilReadMask);
-    cache_.renderState(D3DRS_STENCILREF, s.stencilReference);
 }
 
 void RenderStageD3D9::setSamplers()
@@ -348,17 +228,11 @@ bool RenderStageD3D9::setStreams(UINT& vertexCount)
 void RenderStageD3D9::setScissor()
 {
     const StateBlock& s = state();
-    if (s.scissorWidth <= 0 || s.scissorHeight <= 0) {
+    if (!ScissorTested(s)) {
         cache_.renderState(D3DRS_SCISSORTESTENABLE, 0);
         return;
     }
-    const std::int64_t left = std::max<std::int64_t>(s.scissorX, 0);
-    const std::int64_t top = std::max<std::int64_t>(s.scissorY, 0);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t(s.scissorX) + s.scissorWidth, s.target.width);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(s.scissorY) + s.scissorHeight, s.target.height);
-    RECT rectangle{0, 0, 0, 0};
-    if (left < right && top < bottom)
-        rectangle = {LONG(left), LONG(top), LONG(right), LONG(bottom)};
+    RECT rectangle = ClippedScissor(s);
     if (!s.renderTexture.texture) {
         const WindowOrigin origin = wrapper_->backBufferOrigin();
         rectangle = {rectangle.left + origin.x, rectangle.top + origin.y, rectangle.right + origin.x,

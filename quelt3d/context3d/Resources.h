@@ -140,10 +140,15 @@ public:
     bool isValid() const override { return valid; }
     virtual bool upload(const std::uint8_t* vertexProgram, std::int32_t vertexLength,
         const std::uint8_t* fragmentProgram, std::int32_t fragmentLength) = 0;
+    // After a failed upload, the first code it met; 0 when the back end tells none.
+    int failureCode() const { return failureCode_; }
 
     bool valid = true;
     ProgramDeclarations vertex;
     ProgramDeclarations fragment;
+
+protected:
+    int failureCode_ = 0;
 };
 
 class IndexBuffer : public Resource {

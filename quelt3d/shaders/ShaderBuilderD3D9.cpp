@@ -3,6 +3,7 @@
 
 #include "quelt3d/context3d/RenderStage.h"
 #include "quelt3d/shaders/Legaliser.h"
+#include "quelt3d/shaders/ShaderSwift.h"
 #include "quelt3d/shaders/VuldFormat.h"
 
 #include <algorithm>
@@ -19,6 +20,11 @@ ShaderBuilderD3D9::ShaderBuilderD3D9(bool strict, bool compactInputs)
 bool ShaderBuilderD3D9::setRenderStage(Context3D::RenderStage& stage)
 {
     shader_.reset();
+    if (const auto* kit = dynamic_cast<const SwiftDeviceSource*>(&stage)) {
+        if (sw::Device* device = kit->swiftDevice())
+            shader_ = std::make_unique<ShaderSwift>(*device);
+        return shader_ != nullptr;
+    }
     const auto* source = dynamic_cast<const Direct3D9DeviceSource*>(&stage);
     IDirect3DDevice9* device = source ? source->direct3DDevice() : nullptr;
     if (stage.renderModeCode() != direct3D9RenderMode || !device)

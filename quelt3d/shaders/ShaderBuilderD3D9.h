@@ -27,7 +27,8 @@ public:
     // `strict` targets shader model 2.0 exactly; `compactInputs` renumbers attributes in order of use.
     ShaderBuilderD3D9(bool strict, bool compactInputs);
 
-    // A stage of render mode 3 whose device the builder can reach; another stage fails.
+    // A stage of render mode 3 whose device the builder can reach gets a ShaderD3D9, a stage over the software
+    // renderer kit a ShaderSwift; another stage fails.
     bool setRenderStage(Context3D::RenderStage& stage) override;
     // Starts a shader object on `device`.
     void setDevice(IDirect3DDevice9& device);
@@ -37,7 +38,7 @@ public:
     std::unique_ptr<IShader> takeShader() override;
 
     // The shader object under construction, null before a device is set and after it was taken.
-    const ShaderD3D9* shader() const { return shader_.get(); }
+    const TranslatedShader* shader() const { return shader_.get(); }
     std::uint32_t versionWord() const { return version_; }
     const ShaderMeasure& measure() const { return measure_; }
     // The input register of each attribute in the last vertex translation, or unusedAttribute.
@@ -49,7 +50,7 @@ private:
     bool strict_;
     bool compactInputs_;
     std::uint32_t version_;  // major << 16 | minor
-    std::unique_ptr<ShaderD3D9> shader_;
+    std::unique_ptr<TranslatedShader> shader_;
     std::uint8_t attributeNumbers_[ProgramUsage::attributes];
     ShaderMeasure measure_;
 };

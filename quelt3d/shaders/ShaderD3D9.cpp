@@ -1,8 +1,6 @@
 // A shader program on a Direct3D 9 device.
 #include "quelt3d/shaders/ShaderD3D9.h"
 
-#include "quelt3d/shaders/VuldFormat.h"
-
 namespace quelt3d::shaders {
 
 ShaderD3D9::ShaderD3D9(IDirect3DDevice9& device) : device_(device) { device_.AddRef(); }
@@ -34,16 +32,6 @@ void ShaderD3D9::unbind()
 {
     device_.SetPixelShader(nullptr);
     device_.SetVertexShader(nullptr);
-}
-
-void ShaderD3D9::setTokenStream(std::uint8_t programType, std::vector<std::uint32_t> tokens)
-{
-    (programType == vertexProgram ? vertexTokens_ : fragmentTokens_) = std::move(tokens);
-}
-
-const std::vector<std::uint32_t>& ShaderD3D9::tokenStream(std::uint8_t programType) const
-{
-    return programType == vertexProgram ? vertexTokens_ : fragmentTokens_;
 }
 
 bool ShaderD3D9::create()

@@ -2,14 +2,13 @@
 #pragma once
 
 #include "platform/d3d9/D3D9.h"
-#include "quelt3d/shaders/IShader.h"
+#include "quelt3d/shaders/TranslatedShader.h"
 
 #include <cstdint>
-#include <vector>
 
 namespace quelt3d::shaders {
 
-class ShaderD3D9 final : public IShader {
+class ShaderD3D9 final : public TranslatedShader {
 public:
     // Holds a reference to `device`.
     explicit ShaderD3D9(IDirect3DDevice9& device);
@@ -23,11 +22,7 @@ public:
     bool bind() override;
     void unbind() override;
 
-    // The token stream of a program type (0 vertex, 1 fragment).
-    void setTokenStream(std::uint8_t programType, std::vector<std::uint32_t> tokens);
-    const std::vector<std::uint32_t>& tokenStream(std::uint8_t programType) const;
-    // Creates the device shader of each stream given; false when the device refuses one.
-    bool create();
+    bool create() override;
 
     IDirect3DVertexShader9* vertexShader() const { return vertexShader_; }
     IDirect3DPixelShader9* pixelShader() const { return pixelShader_; }
@@ -36,8 +31,6 @@ private:
     void releaseShaders();
 
     IDirect3DDevice9& device_;
-    std::vector<std::uint32_t> vertexTokens_;
-    std::vector<std::uint32_t> fragmentTokens_;
     IDirect3DVertexShader9* vertexShader_ = nullptr;
     IDirect3DPixelShader9* pixelShader_ = nullptr;
 };

@@ -24,7 +24,7 @@ TelemetryDataBaseBuilder::TelemetryDataBaseBuilder(TelemetryDataBase& db, bool s
       names(db.strings),
       highestBuilderName(names.highest()),
       inStandby(startInThreeDStandby),
-      collapserFactory(std::move(factory)),
+      collapserFactory(factory ? std::move(factory) : &quelt3d::IThreeDCollapser::create),
       activeCommandArena(&db.commandArena)
 {
     methodNameMap.emplace(UINT32_MAX, database.stackOverflowNameId);

@@ -30,7 +30,7 @@ class MyThreeDCollapserHost;
 class NoltUintArray;
 class TelemetryDataBase;
 
-// Makes the collapser of 3D standby for a player version; the 3D library's `IThreeDCollapser::create`.
+// Makes the collapser of 3D standby for a player version; by default the 3D library's `IThreeDCollapser::create`.
 using ThreeDCollapserFactory = std::function<std::unique_ptr<quelt3d::IThreeDCollapser>(
     double playerVersion, quelt3d::IThreeDCollapserHost& host)>;
 
@@ -69,6 +69,9 @@ public:
 
     // 3D standby.
     void requestExitThreeDStandby() { exitRequested = inStandby; }
+    // Requests the exit just before the frame entry that starts frame `frame` (numbered from 1 as the run's
+    // frames are): the first ".enter" once the run holds frame - 1 frames.
+    void requestExitThreeDStandbyAtFrame(uint64_t frame) { standbyExitFrame = frame; }
     void exitThreeDStandby();
     bool isInThreeDStandby() const { return inStandby; }
     // Standby of a loaded file that had already left it when saved: over from the start.
@@ -183,6 +186,7 @@ private:
     // 3D standby.
     void createCollapser();
     void storeThreeDCommand(quelt3d::commands::Command3D* command);
+    quelt3d::commands::Command3D* relocated(quelt3d::commands::Command3D* command);
 
     TelemetryDataBase& database;
     std::unique_ptr<MetricsLoggerBase> metricsLogger;
@@ -210,10 +214,14 @@ private:
     bool inStandby;
     ThreeDCollapserFactory collapserFactory;
     std::unique_ptr<CommandArena> ownCommandArena;  // destroyed after the collapser and its host
+    // The scratch arena after an exit between two pieces of the stream, which may hold a command still being
+    // decoded; it goes at the next flush, when no object is open.
+    std::unique_ptr<CommandArena> retiredCommandArena;
     CommandArena* activeCommandArena;
     std::unique_ptr<MyThreeDCollapserHost> collapserHost;
     std::unique_ptr<quelt3d::IThreeDCollapser> collapser;
     double collapserPlayerVersion = -1;
+    uint64_t standbyExitFrame = 0;  // 0: none requested
 
     std::unordered_map<uint32_t, uint32_t> methodNameMap;
     uint32_t nextMethodId = 1;

@@ -120,6 +120,7 @@ void TelemetryDataBaseBuilder::flushPending()
 {
     if (ownCommandArena)
         ownCommandArena->reset();
+    retiredCommandArena.reset();
     depthStack.clear();
     const bool newSamples = !pendingSamples.empty();
     if (!newSamples && pendingAllocations.empty()) {

@@ -10,12 +10,16 @@ namespace telemetry {
 // The first ".enter" only marks the start: what came before it is flushed at the second.
 void TelemetryDataBaseBuilder::frameEntryStep()
 {
+    if (standbyExitFrame != 0 && uint64_t(database.getFrameCount()) + 1 >= standbyExitFrame)
+        requestExitThreeDStandby();
     if (enterSeen)
         flushPending();
     else
         enterSeen = true;
-    if (exitRequested)
+    if (exitRequested) {
         exitThreeDStandby();
+        retiredCommandArena.reset();  // no object is open at a frame entry
+    }
 }
 
 // At a worker poll: real frames flush as a frame entry would; otherwise the batch lands in a

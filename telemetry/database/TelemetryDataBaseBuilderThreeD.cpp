@@ -7,6 +7,7 @@
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/threed/CommandArena.h"
 
+#include "quelt3d/collapser/CommandCopies.h"
 #include "quelt3d/commands/Cmd_Program3D.h"
 
 #include <algorithm>
@@ -37,18 +38,14 @@ void TelemetryDataBaseBuilder::addThreeDCommand(uint32_t name, Command3D* comman
     if (metricsLogger && command)
         metricsLogger->logThreeDCommand(nameText(name), *command, streamTime);
     if (!inStandby)
-        return storeThreeDCommand(command);
+        return storeThreeDCommand(retiredCommandArena ? relocated(command) : command);
     if (!collapser)
         createCollapser();
-    // Without a collapser the command is dropped; the scratch arena holds it until the next flush.
-    if (collapser)
-        collapser->addCommand(command);
+    collapser->addCommand(command);
 }
 
 void TelemetryDataBaseBuilder::createCollapser()
 {
-    if (!collapserFactory)
-        return;
     if (collapserPlayerVersion < 0)
         throw UnparsableTelemetryData("a 3D command arrived in 3D standby before \".qvx.playerversion\"");
     auto host = std::make_unique<MyThreeDCollapserHost>(*this, database);
@@ -76,6 +73,14 @@ void TelemetryDataBaseBuilder::storeThreeDCommand(Command3D* command)
         }
 }
 
+// A command begun before an exit between two pieces may lie in the retired scratch arena: until the next
+// flush every stored command is copied into the run's arena.
+quelt3d::commands::Command3D* TelemetryDataBaseBuilder::relocated(quelt3d::commands::Command3D* command)
+{
+    MyThreeDCollapserHost runMemory(*this, database);
+    return quelt3d::collapser::CopyToHost(*command, runMemory);
+}
+
 // The collapsed commands come back through the host as ordinary commands once standby is over.
 void TelemetryDataBaseBuilder::exitThreeDStandby()
 {
@@ -90,7 +95,7 @@ void TelemetryDataBaseBuilder::exitThreeDStandby()
     }
     collapserHost.reset();
     database.standbyExitCommandCount = database.threeDCommands.size();
-    ownCommandArena.reset();
+    retiredCommandArena = std::move(ownCommandArena);
     activeCommandArena = &database.commandArena;
 }
 

@@ -55,6 +55,9 @@ enum NotificationCode : uint32_t {
 };
 
 
+// No window system shows a larger widget (X11 keeps sizes in 16 bits); the component's drawing buffers follow its size.
+constexpr int32_t kLargestComponent = 32767;
+
 bool& creationFails()
 {
     static bool fails = false;
@@ -320,7 +323,8 @@ intptr_t EditingComponent::Send(uint32_t message, uintptr_t wParam, intptr_t lPa
 void EditingComponent::SetSize(int32_t width, int32_t height)
 {
     if (impl_->widget)
-        impl_->widget->setGeometry(0, 0, std::max(width, 0), std::max(height, 0));
+        impl_->widget->setGeometry(0, 0, std::clamp(width, 0, kLargestComponent),
+                                   std::clamp(height, 0, kLargestComponent));
 }
 
 void* EditingComponent::GetWidget() const { return impl_->widget.data(); }

@@ -49,9 +49,13 @@ private:
         return position;
     }
 
-    // The child's toolkit control and its placeable; none for containers and spacers.
+    // The child's toolkit control and its placeable; a spacer has a placeable only, a container neither.
     morvane::poly_placeable_interface* Control(const ViewDescription& view, bool parentShown)
     {
+        if (view.kind == ViewKind::Spacer) {
+            placeables_.push_back(std::make_unique<SpacerPlaceable>(view.attributes.extents));
+            return placeables_.back().get();
+        }
         const char* className = nullptr;
         UI_NodeP node = MakeNode(view, className);
         if (!node)
@@ -97,6 +101,8 @@ private:
     {
         boost::intrusive_ptr<qelui::controls::UI_TextButton> button(new qelui::controls::UI_TextButton);
         button->SetLabelText(view.text);
+        // Enter sends "do_ok": its button is the default one.
+        button->SetDefaultButton(view.action == "do_ok");
         if (!view.action.empty())
             button->NotifyWhenChanged([send = Guarded(sender_), action = morvane::name_t::intern(view.action)](
                                           const qelui::controls::MessageT&) { send(action, morvane::any_regular_t()); });

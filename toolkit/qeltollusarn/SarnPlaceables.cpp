@@ -1,6 +1,7 @@
 // The views of a built dialog as the layout solver sees them.
 #include "toolkit/qeltollusarn/SarnPlaceables.h"
 
+#include "toolkit/qelui/controls/UI_TextControlBase.h"
 #include "toolkit/qelui/ui/UI_Dialog.h"
 #include "toolkit/qelui/vellam/Vellam.h"
 
@@ -53,6 +54,22 @@ void ControlPlaceable::MeasureExtents(morvane::Extents& extents)
         horizontal.guides = {horizontal.length};
     else if (horizontal.guides.empty() && (kind_ == ViewKind::Edit || kind_ == ViewKind::Checkbox))
         horizontal.guides = {0};
+    // Controls side by side share the baseline of their text.
+    if (vertical.guides.empty())
+        if (const std::optional<std::int32_t> baseline = Baseline(vertical.length))
+            vertical.guides = {*baseline};
+}
+
+std::optional<std::int32_t> ControlPlaceable::Baseline(std::int32_t height) const
+{
+    const auto* text = dynamic_cast<const qelui::controls::UI_TextControlBase*>(node_.get());
+    qelui::vellam::SupplierInterface* supplier = node_->UI_GetDrawSupplier();
+    if (!text || !supplier)
+        return std::nullopt;
+    const float baseline = text->GetTextBaseline(*supplier, static_cast<float>(height));
+    if (!(baseline >= 0 && baseline <= static_cast<float>(height)))
+        return std::nullopt;
+    return static_cast<std::int32_t>(std::lround(baseline));
 }
 
 void ControlPlaceable::ApplyPlacement(const morvane::SlicePlacement& horizontal, const morvane::SlicePlacement& vertical)

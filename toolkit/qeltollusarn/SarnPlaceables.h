@@ -6,6 +6,8 @@
 #include "toolkit/qeltollusarn/SarnDescription.h"
 #include "toolkit/qelui/ui/UI_Node.h"
 
+#include <optional>
+
 namespace qelui::ui {
 class UI_Dialog;
 }
@@ -25,9 +27,23 @@ public:
 
 private:
     qelui::ui::PointF Measure() const;
+    // Where the text's baseline lies in the control at that height; none for a control without text.
+    std::optional<std::int32_t> Baseline(std::int32_t height) const;
 
     qelui::ui::UI_NodeP node_;
     ViewKind kind_;
+    morvane::Extents given_;
+};
+
+// Room of the size the description gives, and nothing in it.
+class SpacerPlaceable : public morvane::poly_placeable_interface {
+public:
+    explicit SpacerPlaceable(const morvane::Extents& given) : given_(given) {}
+
+    void MeasureExtents(morvane::Extents& extents) override { extents = given_; }
+    void ApplyPlacement(const morvane::SlicePlacement&, const morvane::SlicePlacement&) override {}
+
+private:
     morvane::Extents given_;
 };
 

@@ -95,9 +95,10 @@ boost::intrusive_ptr<Filled> filled(UI_Node& parent, const RectF& frame)
 TEST(ExtremeSizes, NodesOfAnyFiniteSizePaintWhatShowsAndOthersNothing)
 {
     const auto window = shownWindow(100, 100);
-    for (const float width : {2e9f, 3e9f, 1e30f}) {
-        const auto node = filled(*window, RectF(-10, 0, width, 50));
-        EXPECT_EQ(grab(*window).pixelColor(50, 10), QColor(Qt::red)) << width;
+    for (const RectF& frame : {RectF(-10, 0, 2e9f, 50), RectF(-10, 0, 3e9f, 50), RectF(-10, 0, 1e30f, 50),
+                               RectF(-3e9f, 0, 6e9f, 50), RectF(0, -3e9f, 50, 6e9f)}) {
+        const auto node = filled(*window, frame);
+        EXPECT_EQ(grab(*window).pixelColor(5, 5), QColor(Qt::red)) << frame.left << ' ' << frame.top;
         window->ChildRemove(node.get());
     }
     for (const RectF& frame : {RectF(0, 0, kNaN, 20), RectF(0, 0, kInf, 20), RectF(kNaN, 0, 50, 50)})

@@ -85,8 +85,7 @@ TEST(HotTextNumber, ClickOpensTheEditorAndEnterTakesItsNumber)
     EXPECT_TRUE(scene.number->UI_HasKeyboardFocus());
     // Hidden at once, taken out by the edit timer a second later.
     EXPECT_EQ(scene.number->ChildSize(), 1u);
-    QTest::qWait(1100);
-    EXPECT_EQ(scene.number->ChildSize(), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(scene.number->ChildSize(), size_t{0}, 10000);
 }
 
 TEST(HotTextNumber, TypedCharacterOpensTheEditorWithIt)
@@ -249,8 +248,7 @@ TEST(HotTextNumber, SubclassOwnsTheTextBothWays)
     QTest::keyClicks(scene.line(), "33");
     QTest::keyClick(scene.line(), Qt::Key_Return);
     EXPECT_EQ(scene.number->GetText(), u"T33");
-    QTest::qWait(1100);
-    EXPECT_EQ(scene.number->ChildSize(), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(scene.number->ChildSize(), size_t{0}, 10000);
 }
 
 }

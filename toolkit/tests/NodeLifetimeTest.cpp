@@ -105,4 +105,89 @@ TEST(NodeLifetime, SurfaceKeptByADrawHookIsInertAfterThePaint)
     EXPECT_EQ(kept->GetClipBounds(), Rect32());
 }
 
+// A child's draw or size hook that adds siblings makes the list move while its parent walks it.
+TEST(NodeLifetime, HooksThatAddSiblingsWhileTheParentDrawsOrLaysOutLeaveTheWalkSound)
+{
+    const auto window = shownWindow(100, 100);
+    const auto addSiblings = [](UI_Node& parent) {
+        for (int i = 0; i < 64; ++i)
+            childView(parent, RectF(0, 0, 1, 1));
+    };
+    const auto drawn = childView(*window, RectF(0, 0, 100, 100));
+    childView(*drawn, RectF(0, 0, 10, 10))->UI_SetCustomDrawFunction([&](UI_Node*, qelui::vellam::Vellam&) {
+        addSiblings(*drawn);
+        return true;
+    });
+    childView(*drawn, RectF(10, 0, 10, 10));
+    grab(*window);
+    EXPECT_EQ(drawn->ChildSize(), 66u);
+
+    boost::intrusive_ptr<UI_ArrangementView> stack(new UI_ArrangementView);
+    stack->UI_SetLocalRectF(RectF(0, 0, 50, 100));
+    boost::intrusive_ptr<UI_SubView> plain(new UI_SubView);
+    plain->UI_SetLocalRectF(RectF(0, 0, 50, 100));
+    for (UI_Node* parent : {static_cast<UI_Node*>(stack.get()), static_cast<UI_Node*>(plain.get())}) {
+        const auto first = childView(*parent, RectF(0, 0, 50, 10));
+        first->UI_SetLayoutBinding(UI_Node::kBindLeft | UI_Node::kBindRight);
+        childView(*parent, RectF(0, 10, 50, 10));
+        first->UI_SetSizeChangedNotification([&addSiblings, parent] { addSiblings(*parent); });
+        parent->UI_SetLocalRectF(RectF(0, 0, 80, 100));
+        first->UI_GetLocalRectF();  // the layout the parent owes
+        EXPECT_EQ(parent->ChildSize(), 66u);
+    }
+}
+
+TEST(NodeLifetime, ANodeNeverJoinsItsOwnSubtree)
+{
+    const auto top = shownWindow(100, 100);
+    const auto middle = childView(*top, RectF(0, 0, 50, 50));
+    const auto bottom = childView(*middle, RectF(0, 0, 10, 10));
+    bottom->ChildPushBack(top);
+    middle->ChildInsert(0, middle);
+    bottom->ChildPushBack(middle);
+    EXPECT_EQ(bottom->ChildSize(), 0u);
+    EXPECT_EQ(middle->ChildSize(), 1u);
+    EXPECT_EQ(middle->UI_GetParentNode(), top.get());
+    EXPECT_TRUE(bottom->UI_IsVisible());
+}
+
+// Owners are not held: a modal window whose owner went takes input as one without an owner.
+TEST(NodeLifetime, AWindowOutlivesItsOwnerAndOwnershipNeverCircles)
+{
+    const auto dialog = shownWindow(100, 100);
+    const auto other = shownWindow(100, 100);
+    {
+        const auto owner = shownWindow(100, 100);
+        dialog->SetOwner(owner.get());
+        owner->SetOwner(dialog.get());
+        EXPECT_EQ(owner->GetOwner(), nullptr);
+        EXPECT_EQ(dialog->GetOwner(), owner.get());
+    }
+    EXPECT_EQ(dialog->GetOwner(), nullptr);
+    UI_NodeManager::Get()->PushModalWindow(other.get());
+    EXPECT_FALSE(UI_NodeManager::Get()->AcceptsInput(dialog.get()));
+    UI_NodeManager::Get()->PopModalWindow(other.get());
+}
+
+// A window that lets its last reference go while it closes.
+class SelfReleasing : public OS_Window {
+public:
+    boost::intrusive_ptr<SelfReleasing> self{this};
+    bool closed = false;
+    void UI_DuringClose() override
+    {
+        self.reset();
+        closed = true;
+    }
+};
+
+TEST(NodeLifetime, AWindowClosingItselfOutlivesItsClose)
+{
+    boost::intrusive_ptr<SelfReleasing> window(new SelfReleasing);
+    window->UI_Show(true);
+    SelfReleasing* raw = window.get();
+    window.reset();
+    raw->UI_Close();
+}
+
 }

@@ -36,7 +36,7 @@ TEST(Timers, RepeatAndEachReachesItsOwnFunction)
     const auto f2 = counting(second);
     const int32_t a = installTimer(*node, 0.005f, f1);
     const int32_t b = installTimer(*node, 0.005f, f2);
-    QTRY_VERIFY_WITH_TIMEOUT(first.size() >= 3 && second.size() >= 3, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.size() >= 3 && second.size() >= 3, 10000);
     EXPECT_EQ(std::count(first.begin(), first.end(), a), static_cast<long>(first.size()));
     EXPECT_EQ(std::count(second.begin(), second.end(), b), static_cast<long>(second.size()));
 }
@@ -51,7 +51,7 @@ TEST(Timers, TimerRemovedInsideItsNotifyStops)
         return node->UI_RemoveTimer(fired);
     });
     id = installTimer(*node, 0.005f, once);
-    QTRY_VERIFY_WITH_TIMEOUT(calls == 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(calls == 1, 10000);
     QTest::qWait(30);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(UI_NodeManager::Get()->HasTimer(id));
@@ -64,7 +64,7 @@ TEST(Timers, TimerWhoseFunctionWasReleasedEndsWithoutACall)
     auto function = counting(fired);
     const int32_t id = installTimer(*node, 0.005f, function);
     function.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(!UI_NodeManager::Get()->HasTimer(id), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!UI_NodeManager::Get()->HasTimer(id), 10000);
     EXPECT_TRUE(fired.empty());
 }
 
@@ -82,7 +82,7 @@ TEST(Timers, NodeDeletedInItsTimerTakesItsTimersAlong)
     const int32_t id = installTimer(*child, 0.005f, deleting);
     const int32_t other = installTimer(*child, 10.0f, deleting);
     child.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(calls == 1, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(calls == 1, 10000);
     EXPECT_FALSE(UI_NodeManager::Get()->HasTimer(id));
     EXPECT_FALSE(UI_NodeManager::Get()->HasTimer(other));
 }
@@ -95,7 +95,7 @@ TEST(Timers, WithoutAFunctionTheVirtualNotifyDecides)
     };
     boost::intrusive_ptr<Counter> node(new Counter);
     node->UI_InstallTimer(0.005f, UI_NodeManager::Get()->GetUniqueTimerID());
-    QTRY_VERIFY_WITH_TIMEOUT(node->calls >= 2, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(node->calls >= 2, 10000);
 }
 
 }

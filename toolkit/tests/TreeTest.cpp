@@ -265,5 +265,33 @@ TEST(TreeHeader, InsertRemoveAndIdentifiersCarryTheWidths)
     EXPECT_EQ(header->GetColumnName(x), u"X");
 }
 
+// A count beyond the bound is taken as the bound; a paint draws the cells of the columns in view only.
+TEST(TreeColumns, CountsAreBoundedAndOnlyTheColumnsInViewAreDrawn)
+{
+    const auto window = shownWindow(250, 100);
+    boost::intrusive_ptr<UI_MultiColumnTree> tree(new UI_MultiColumnTree);
+    tree->UI_SetLocalRectF(RectF(0, 0, 250, 100));
+    window->ChildPushBack(tree);
+    tree->SetNumberOfColumns(INT32_MAX);
+    EXPECT_EQ(tree->GetNumberOfColumns(), TreeColumns::kMostColumns);
+    boost::intrusive_ptr<UI_MultiColumnTreeHeaderRow> header(new UI_MultiColumnTreeHeaderRow(tree.get()));
+    for (int32_t i = 0; i < TreeColumns::kMostColumns; ++i)
+        header->AppendColumn(u"C");
+    EXPECT_EQ(header->AppendColumn(u"one too many"), 0u);
+    EXPECT_EQ(tree->GetNumberOfColumns(), TreeColumns::kMostColumns);
+
+    fill(*tree, 1, 0);
+    std::set<int32_t> drawn;
+    tree->SetDrawCellOfRowCallback(std::make_shared<DrawCellOfRowFunction>(
+        [&](qelui::vellam::Vellam&, Row*, int32_t column, const RectF&) { drawn.insert(column); }));
+    tree->GetScrollView()->ScrollTo(PointF(1000 * TreeColumns::kDefaultWidth + 50, 0));
+    grab(*window);
+    EXPECT_EQ(drawn, (std::set<int32_t>{1000, 1001, 1002}));
+    RowP row;
+    int32_t column = -1;
+    ASSERT_TRUE(tree->FindCellAtPoint(PointF(10, 5), row, column));
+    EXPECT_EQ(column, 1000);
+}
+
 }
 }

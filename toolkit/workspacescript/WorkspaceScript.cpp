@@ -152,7 +152,8 @@ void WorkspaceScript::RunLine(const std::string& line)
         } else if (verb == "save") {
             expect(1, 1);
             qelcore::proplist::PropList state;
-            workspace->SaveState(state);
+            if (!workspace->SaveState(state))
+                throw Failure{kScriptFileFailed, words[1] + ": panels are saving or loading their state"};
             try {
                 qelcore::proplist::utils::WritePropListFile(words[1], state);
             } catch (const qelcore::filesupport::FileException& error) {

@@ -5,23 +5,62 @@
 
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/kirn/workspace/Workspace.h"
+#include "toolkit/qelcore/filesupport/Dir.h"
 #include "toolkit/qelui/qt/Application.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 #include "toolkit/qelworkspace/qt/MainWindowView.h"
 #include "toolkit/qelworkspace/sharedui/ConsolePanel.h"
+#include "toolkit/qelworkspace/workspace/Manager.h"
 #include "toolkit/qelworkspace/workspace/WorkspaceUtils.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <string>
 
 namespace qellua_run {
 
 namespace {
 
 using qelworkspace::sharedui::ConsolePanel;
+namespace workspaceutils = qelworkspace::workspace::workspaceutils;
+
+// The application of a run: it keeps its workspace layouts in a folder of its own, which goes with it, so that a run
+// restores nothing it did not load itself and leaves nothing for the next.
+class RunApp : public kirn::app::App {
+public:
+    RunApp() : App(u"qellua-run") {}
+    ~RunApp() override
+    {
+        std::error_code error;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, error);
+    }
+
+protected:
+    std::unique_ptr<qelworkspace::workspace::Manager> CreateWorkspaceManager() override
+    {
+        std::string pattern = (qelcore::filesupport::Dir::TempDir().Path() / "qellua-run-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            return nullptr;
+        folder_ = pattern;
+        const qelcore::filesupport::Dir root(folder_);
+        workspaceutils::WorkspaceDirs dirs{root.GetSubdir(u"Saved"), root.GetSubdir(u"Modified"),
+                                           root.GetSubdir(u"LastUsed")};
+        std::error_code error;
+        for (const qelcore::filesupport::Dir* dir : {&dirs.saved, &dirs.modified, &dirs.lastUsed})
+            std::filesystem::create_directories(dir->Path(), error);
+        return std::make_unique<qelworkspace::workspace::Manager>(GetWorkspace(), std::move(dirs),
+                                                                  GetWorkspaceProvider());
+    }
+
+private:
+    std::filesystem::path folder_;
+};
 
 int Milliseconds(double seconds)
 {
@@ -47,7 +86,7 @@ std::unique_ptr<Desktop> Desktop::Open(int& argc, char** argv, const DesktopOpti
         reason = "no display";
         return nullptr;
     }
-    desktop->app_ = std::make_unique<kirn::app::App>(u"qellua-run");
+    desktop->app_ = std::make_unique<RunApp>();
     qelui::utility::ResourceManager& resources = *desktop->app_->GetAppResourceManager();
     qellua::AddEmbeddedScripts(resources);
     if (options.resources)

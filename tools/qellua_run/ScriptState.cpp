@@ -24,8 +24,12 @@ namespace {
 // Stands in for the program's own exception of an already reported script error: no text.
 class ReportedScriptError : public std::exception {};
 
-void ThrowHook(lua_State*, const char*)
+// As the program logs every script error, so that one raised where no script catches it (a timer, a draw, a
+// panel's creator) is seen.
+void ThrowHook(lua_State*, const char* message)
 {
+    std::fprintf(stderr, "qellua-run: script error: %s\n", message ? message : "(no message)");
+    std::fflush(stderr);
     throw ReportedScriptError();
 }
 

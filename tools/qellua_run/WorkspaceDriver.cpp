@@ -49,7 +49,8 @@ int SaveWorkspace(lua_State* L)
     if (!workspace)
         return PushBoolean(L, false);
     qelcore::proplist::PropList state;
-    workspace->SaveState(state);
+    if (!workspace->SaveState(state))
+        return PushBoolean(L, false);
     try {
         qelcore::proplist::utils::WritePropListFile(path, state);
     } catch (const qelcore::filesupport::FileException&) {

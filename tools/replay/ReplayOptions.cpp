@@ -11,7 +11,8 @@
 namespace replay {
 
 const char* const kUsage =
-    "usage: quelt3d-replay [--version V] [--transcode none|etc1|pvrtc4] [--wireframe] [--normal] CAPTURE N OUT.png\n"
+    "usage: quelt3d-replay [--version V] [--transcode none|etc1|pvrtc4] [--wireframe] [--normal] [--standby-until F]\n"
+    "                      [--software-stage] (CAPTURE N | --frame F CAPTURE) OUT.png\n"
     "       quelt3d-replay [--version V] [--transcode none|etc1|pvrtc4] [--wireframe]\n"
     "                      (--engine | --edit VERTEX.txt FRAGMENT.txt) CAPTURE N[,N...] OUT.png\n";
 
@@ -64,6 +65,11 @@ bool takeOption(int argc, const char* const* argv, int& i, ReplayOptions& option
         ++i;
         return true;
     }
+    if (option == "--software-stage") {
+        options.softwareStage = true;
+        ++i;
+        return true;
+    }
     if (i + 1 >= argc)
         return false;
     if (option == "--version") {
@@ -76,6 +82,11 @@ bool takeOption(int argc, const char* const* argv, int& i, ReplayOptions& option
         if (!format)
             return false;
         options.transcode = *format;
+    } else if (option == "--standby-until" || option == "--frame") {
+        const std::optional<std::uint64_t> frame = commandNumber(argv[i + 1]);
+        if (!frame || *frame == 0)
+            return false;
+        (option == "--frame" ? options.frame : options.standbyUntil) = *frame;
     } else {
         return false;
     }
@@ -85,13 +96,24 @@ bool takeOption(int argc, const char* const* argv, int& i, ReplayOptions& option
 
 }
 
+// Options up to the capture, then the capture, N unless --frame stands in its place, and the picture.
 std::optional<ReplayOptions> parseReplayOptions(int argc, const char* const* argv)
 {
     ReplayOptions options;
     int i = 1;
-    while (i < argc - 3)
+    while (i < argc - (options.frame ? 2 : 3))
         if (!takeOption(argc, argv, i, options))
             return std::nullopt;
+    // The engine replays a run as recorded, by command, on the device's own stage.
+    if (options.engine.enabled && (options.frame || options.standbyUntil || options.softwareStage))
+        return std::nullopt;
+    if (options.frame) {
+        if (i != argc - 2)
+            return std::nullopt;
+        options.capture = argv[i];
+        options.picture = argv[i + 1];
+        return options;
+    }
     if (i != argc - 3)
         return std::nullopt;
     // The engine always replays in debug mode.

@@ -20,6 +20,9 @@ struct ReplayOptions {
     std::string lastCommandText;    // as given, which may be past what 64 bits hold
     std::string picture;
     EngineOptions engine;
+    std::optional<std::uint64_t> standbyUntil;  // decode in 3D standby until this frame starts
+    std::optional<std::uint64_t> frame;         // replay up to this frame's last present instead of a command
+    bool softwareStage = false;
 };
 
 extern const char* const kUsage;

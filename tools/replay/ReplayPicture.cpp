@@ -1,7 +1,7 @@
 // The active target of a replay context and its pixels in the byte order of PNG files.
 #include "tools/replay/ReplayPicture.h"
 
-#include "quelt3d/context3d/RenderStageD3D9.h"
+#include "quelt3d/context3d/RenderStage.h"
 
 #include <algorithm>
 #include <memory>

@@ -14,10 +14,23 @@ namespace {
 
 thread_local bool tInHandleException = false;
 
-// "An exception occured:" and a "- source : line" line for every level with line information.
-std::string scriptStackText(lua_State* state)
+// "An exception occured:", the error's message (the value at the index) and a "- source : line" line for every
+// level with line information. The message is read without metamethods, which could raise again.
+std::string scriptStackText(lua_State* state, int error)
 {
     std::string text = "An exception occured:\n";
+    const int type = lua_type(state, error);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        // A copy, as a number would turn into a string where it stands.
+        lua_pushvalue(state, error);
+        size_t length = 0;
+        const char* message = lua_tolstring(state, -1, &length);
+        text.append(message, length);
+        lua_pop(state, 1);
+    } else {
+        text += std::string("(error object is a ") + lua_typename(state, type) + " value)";
+    }
+    text += "\n";
     lua_Debug level{};
     for (int depth = 0; lua_getstack(state, depth, &level); ++depth) {
         lua_getinfo(state, "Sl", &level);
@@ -27,13 +40,13 @@ std::string scriptStackText(lua_State* state)
     return text;
 }
 
-// The script's handleException sees the stack; its outcome is discarded.
+// The script's handleException sees the message and the stack; its outcome is discarded.
 void offerToHandleException(lua_State* state)
 {
     const int top = lua_gettop(state);
     lua_getglobal(state, "handleException");
     if (lua_isfunction(state, -1)) {
-        const std::string text = scriptStackText(state);
+        const std::string text = scriptStackText(state, top);
         lua_pushlstring(state, text.data(), text.size());
         kernel::ThreadFlagScope handling(tInHandleException);
         lua_pcall(state, 1, 0, 0);

@@ -221,7 +221,7 @@ TEST_F(ReplayedTargets, UploadsIntoTheTargetKeepWhatWasRenderedIntoIt)
         .add<Cmd_Context3D_setRenderToTexture>()
         .replayInto(context);
     Context3D::TextureD3D9Access* texture = Context3D::AccessD3D9(context.getTexture(1));
-    IDirect3DDevice9* device = context.getRenderStage().direct3DDevice();
+    IDirect3DDevice9* device = static_cast<Context3D::RenderStageD3D9&>(context.getRenderStage()).direct3DDevice();
     IDirect3DSurface9* level = texture->levelSurface(0, 0);
     IDirect3DSurface9* copy = nullptr;
     ASSERT_NE(level, nullptr);

@@ -1,5 +1,6 @@
 -- Node methods of control userdata: the node tree, numbering, flags, geometry and the sub-view binding.
 local Check = require "tests.Check"
+local Waiting = require "tests.Waiting"
 require "vellam.RectF32"
 require "vellam.PointF32"
 local qc = require "qellua.qelcontrols"
@@ -235,8 +236,7 @@ tests[#tests + 1] = {
       parent:UI_DispatchDrawToChild(child, context)
     end)
     parent:UI_Invalidate()
-    Driver.pump(0.05)
-    Check.isTrue(drawn > 0, "drawn through the parent")
+    Check.isTrue(Waiting.on(function() return drawn > 0 end), "drawn through the parent")
     local before = drawn
     parent:UI_DispatchDrawToChild(child, kept)
     Check.equal(drawn, before)

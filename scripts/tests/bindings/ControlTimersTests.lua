@@ -1,23 +1,15 @@
 -- Script timers of control userdata under the event loop; ends with timers and a window still live, which the
 -- program's exit must take down cleanly.
 local Check = require "tests.Check"
+local Waiting = require "tests.Waiting"
 local qc = require "qellua.qelcontrols"
-
--- Runs the event loop until the condition holds or two seconds pass.
-local function pumpUntil(condition)
-  local deadline = Driver.now() + 2
-  while not condition() and Driver.now() < deadline do
-    Driver.pump(0.02)
-  end
-  return condition()
-end
 
 -- A counting timer on the view; the count and a check that the timer fired at least n times.
 local function countingTimer(view)
   local timer = {count = 0}
   timer.id = view:UI_InstallTimer(0.01, function() timer.count = timer.count + 1 end)
   function timer.fires(n)
-    Check.isTrue(pumpUntil(function() return timer.count >= n end), "fired " .. n .. " times")
+    Check.isTrue(Waiting.on(function() return timer.count >= n end), "fired " .. n .. " times")
   end
   -- After a removal, the count stays where it is.
   function timer.stopped()
@@ -51,7 +43,7 @@ tests[#tests + 1] = {
       count = count + 1
       error("timer failure " .. count)
     end)
-    Check.isTrue(pumpUntil(function() return count >= 3 end), "fired three times")
+    Check.isTrue(Waiting.on(function() return count >= 3 end), "fired three times")
     view:UI_RemoveTimer(id)
   end,
 }

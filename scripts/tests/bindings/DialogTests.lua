@@ -1,26 +1,24 @@
 -- Script dialogs run modally inside the script: a timer installed before the run drives the dialog as a user would.
 local Check = require "tests.Check"
+local Waiting = require "tests.Waiting"
 local qc = require "qellua.qelcontrols"
 
 local function newDialog(parent)
   return qc.NewDialog(Driver.supplier(), "Dialog", {x = 100, y = 100}, {x = 240, y = 120}, parent)
 end
 
--- Runs the dialog modally, one step per timer tick; a dialog still open two ticks after the last step is closed
--- with Cancel and the run counts as stuck. Returns the response and whether the run got stuck.
+-- Runs the dialog modally, one step per timer tick (a step that returns false waits for the next); a dialog still
+-- open seconds after its last step is closed with Cancel and the run counts as stuck. Returns the response and
+-- whether the run got stuck.
 local function runSteps(dialog, steps)
-  local tick, stuck = 0, false
-  local id = dialog:InstallTimer(0.03, function()
-    tick = tick + 1
-    if steps[tick] then
-      steps[tick](dialog)
-    elseif tick > #steps + 2 then
-      stuck = true
-      dialog:DefaultCloseCancel()
-    end
-  end)
-  dialog:RunModal()
-  dialog:RemoveTimer(id)
+  local bound = {}
+  for i, step in ipairs(steps) do
+    bound[i] = function() return step(dialog) end
+  end
+  local _, stuck = Waiting.modal(function(tick)
+    local id = dialog:InstallTimer(0.03, tick)
+    return function() dialog:RemoveTimer(id) end
+  end, bound, function() dialog:RunModal() end, function() dialog:DefaultCloseCancel() end)
   return dialog:GetResponse(), stuck
 end
 
@@ -48,6 +46,17 @@ tests[#tests + 1] = {
   run = function(case)
     local response, stuck = runSteps(newDialog(nil), case.steps)
     Check.isTrue(not stuck, "closed by its steps")
+    Check.equal(response, case.response)
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "keys go to the running dialog, not to a test window shown before it",
+  cases = {{name = "Enter", key = "Return", response = 1}, {name = "Escape", key = "Escape", response = 0}},
+  run = function(case)
+    Driver.newWindow(80, 60)
+    local response, stuck = runSteps(newDialog(nil), {key(case.key)})
+    Check.isTrue(not stuck, "closed by the key")
     Check.equal(response, case.response)
   end,
 }
@@ -120,10 +129,15 @@ tests[#tests + 1] = {
     local view = qc.NewSubView()
     local count = 0
     local id = view:UI_InstallTimer(0.01, function() count = count + 1 end)
-    local seen
-    runSteps(newDialog(nil), {function() end, function() end, function(d) seen = count d:DefaultCloseOk() end})
+    local response, stuck = runSteps(newDialog(nil), {function(d)
+      if count < 2 then
+        return false
+      end
+      d:DefaultCloseOk()
+    end})
     view:UI_RemoveTimer(id)
-    Check.isTrue(seen >= 2, "the view's timer fired " .. tostring(seen) .. " times")
+    Check.isTrue(not stuck, "the view's timer fired twice while the dialog ran")
+    Check.equal(response, 1)
   end,
 }
 

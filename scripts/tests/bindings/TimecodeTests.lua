@@ -1,6 +1,7 @@
 -- Timecode hot texts with script conversions: typed text read by the parser and clamped, the value shown by the
 -- formatter, the in-place editor's life and script timers on the control.
 local Check = require "tests.Check"
+local Waiting = require "tests.Waiting"
 local qc = require "qellua.qelcontrols"
 
 local function format(value)
@@ -28,6 +29,16 @@ end
 -- The editor lingers a second after the edit ends.
 local kLinger = 1.0
 
+-- The editor of an edit that ended at `ended` is still there after half its time, when the machine let the check
+-- come early enough to mean anything (timers may fire a little early), and goes after it.
+local function lingers(timecode, ended)
+  Driver.pump(kLinger / 2)
+  if Driver.now() - ended < kLinger * 0.8 then
+    Check.equal(timecode:ChildSize(), 1, "the editor lingers")
+  end
+  Check.isTrue(Waiting.on(function() return timecode:ChildSize() == 0 end), "the editor went")
+end
+
 local tests = {}
 
 tests[#tests + 1] = {
@@ -49,15 +60,13 @@ tests[#tests + 1] = {
     Check.isTrue(timecode:IsEditingInPlace(), "editing")
     Check.equal(editor(timecode):GetStringValue(), "1")
     Driver.type("2")
+    local ended = Driver.now()
     Driver.key("Return")
     Check.isTrue(not timecode:IsEditingInPlace(), "editor hidden")
     Check.equal(timecode:GetNumericValue(), 12000)
     Check.equal(timecode:GetLabelText(), "12000")
     Check.equal(timecode:ChildSize(), 1)
-    Driver.pump(kLinger / 2)
-    Check.equal(timecode:ChildSize(), 1)
-    Driver.pump(kLinger)
-    Check.equal(timecode:ChildSize(), 0)
+    lingers(timecode, ended)
   end,
 }
 
@@ -66,11 +75,11 @@ tests[#tests + 1] = {
   run = function()
     local timecode = placed(function() return 500 end)
     Driver.type("7")
+    local ended = Driver.now()
     Driver.key("Escape")
     Check.isTrue(not timecode:IsEditingInPlace(), "editor hidden")
     Check.equal(timecode:GetNumericValue(), 0)
-    Driver.pump(kLinger * 1.5)
-    Check.equal(timecode:ChildSize(), 0)
+    lingers(timecode, ended)
   end,
 }
 
@@ -153,8 +162,7 @@ tests[#tests + 1] = {
     local timecode = qc.NewHotTextTimecode()
     local count = 0
     local id = timecode:UI_InstallTimer(0.01, function() count = count + 1 end)
-    Driver.pump(0.3)
-    Check.isTrue(count >= 2, "fired " .. count .. " times")
+    Check.isTrue(Waiting.on(function() return count >= 2 end), "fired twice")
     timecode:UI_RemoveTimer(id)
   end,
 }

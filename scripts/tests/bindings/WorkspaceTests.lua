@@ -36,6 +36,71 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
+  name = "panels that close and open panels, or save and load layouts, as they save or load",
+  run = function()
+    local path = folder .. "/busy.json"
+    local asked, inside = {}, false
+    -- Without a snapshot a save would go on telling the panels each of these makes, without end.
+    local function busy(p)
+      p:SetStringValue("note", "kept")
+      if inside or #asked >= 20 then
+        return
+      end
+      inside = true
+      asked[#asked + 1] = {Driver.saveWorkspace(folder .. "/inner.json"), Driver.loadWorkspace(path)}
+      W.CloseTabByTabId(W.FindFirstTabByType("churning"):GetID())
+      W.CreateTab("churning")
+      inside = false
+    end
+    W.RegisterTabCreator("churning", "Churning", function(h)
+      h:bindQelOperation(TP.doSaveStateData, busy)
+      h:bindQelOperation(TP.doLoadStateData, busy)
+    end)
+    W.CreateTab("churning")
+    Driver.pump()
+    Check.isTrue(Driver.saveWorkspace(path), "saved")
+    Check.isTrue(Driver.loadWorkspace(path), "loaded")
+    Check.isTrue(#asked >= 2 and #asked < 20, "each panel asked once per save or load: " .. #asked)
+    for _, answers in ipairs(asked) do
+      Check.same(answers, {false, false})
+    end
+    Check.equal(W.TabIsShown("churning"), true)
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a panel's state nested as deep as the file takes comes back whole, a deeper one fails the save",
+  run = function()
+    local function nest(list, depth)
+      for _ = 1, depth do
+        list = list:NewSubList("in")
+      end
+      return list
+    end
+    local depth, found = 200, nil
+    W.RegisterTabCreator("deep", "Deep", function(h)
+      h:bindQelOperation(TP.doSaveStateData, function(p) nest(p, depth):SetStringValue("bottom", "reached") end)
+      h:bindQelOperation(TP.doLoadStateData, function(p)
+        for _ = 1, depth do
+          p = p and p:GetSubList("in")
+        end
+        found = p and p:GetStringValue("bottom")
+      end)
+    end)
+    W.CreateTab("deep")
+    Driver.pump()
+    local path = folder .. "/deep.json"
+    Check.isTrue(Driver.saveWorkspace(path), "saved")
+    W.CloseTabByTabId(W.FindFirstTabByType("deep"):GetID())
+    Driver.pump()
+    Check.isTrue(Driver.loadWorkspace(path), "loaded")
+    Check.equal(found, "reached")
+    depth = 1100
+    Check.equal(Driver.saveWorkspace(path), false)
+  end,
+}
+
+tests[#tests + 1] = {
   name = "a painted window draws the shown panel through its script",
   run = function()
     local draws = 0

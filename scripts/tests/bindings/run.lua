@@ -3,6 +3,7 @@
 --   qellua-run scripts/tests/bindings/run.lua FILE...
 local tests = arg[0]:match("^(.*)/bindings/[^/]*$") or "scripts/tests"
 package.loaded["tests.Check"] = dofile(tests .. "/Check.lua")
+package.loaded["tests.Waiting"] = dofile(tests .. "/bindings/Waiting.lua")
 
 local files = {...}
 if #files == 0 then

@@ -1,6 +1,7 @@
 -- Described dialogs from script, under qellua-run --sarn: the module SarnDialog, its handler table and the dialog
 -- userdata; each dialog is driven by a timer on a window of its own while it runs modally.
 local Check = require "tests.Check"
+local Waiting = require "tests.Waiting"
 
 local folder = assert(os.getenv("TMPDIR"), "TMPDIR is not set")
 
@@ -22,26 +23,20 @@ local standard = description("standard.xml", [[
   </row>
 </dialog>]])
 
--- Hidden, so that keys go to the active window: the dialog.
+-- The window whose timer drives the dialogs; keys go to the dialog, which runs modally.
 local driver = Driver.newWindow(40, 40)
 driver:UI_Show(false)
 
--- Runs open(), which shows a dialog modally, while a timer takes the steps one a tick, from the fourth on, when the
--- dialog is surely active; returns how many ran. A dialog left open after the last step keeps the run waiting until
--- qellua-run's time is up.
+-- Runs open(), which shows a dialog modally, while a timer takes the steps one a tick; returns how many ran. A
+-- dialog still open seconds after the last step ends the run of the tests.
 local function whileOpen(steps, open)
-  local ticks, taken = 0, 0
-  local id
-  id = driver:UI_InstallTimer(0.03, function()
-    ticks = ticks + 1
-    if ticks > 3 and taken < #steps then
-      taken = taken + 1
-      steps[taken]()
-    end
-  end)
-  open()
-  driver:UI_RemoveTimer(id)
-  return taken
+  return (Waiting.modal(function(tick)
+    local id = driver:UI_InstallTimer(0.03, tick)
+    return function() driver:UI_RemoveTimer(id) end
+  end, steps, open, function()
+    io.write("FAIL a dialog stayed open after its last step\n")
+    os.exit(1)
+  end))
 end
 
 local function press(key) return function() Driver.key(key) end end
@@ -210,6 +205,46 @@ tests[#tests + 1] = {
     Check.same({after.left, after.top, after.width, after.height}, {before.left, before.top, before.width, before.height})
     kept:setTitle("gone")
     Check.equal(select("#", kept:getControl("field")), 0)
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a handler table whose lookups raise counts as none and leaves the caller's values as they were",
+  run = function()
+    local before = {1, "two", 3}
+    local a, b, c = before[1], before[2], before[3]
+    local handlers = setmetatable({}, {__index = function() error("no handlers here") end})
+    Check.equal(whileOpen({press("Return")}, function() SarnDialog.doSarnDialog(standard, handlers) end), 1)
+    Check.same({a, b, c}, before)
+  end,
+}
+
+-- The size the dialog window of the description takes, read from its control "probe".
+local function windowSize(text)
+  local size
+  whileOpen({function() end}, function()
+    SarnDialog.doSarnDialog(description("sized.xml", text), {initialize = function(dialog)
+      local probe = dialog:getControl("probe")
+      local id
+      id = probe:UI_InstallTimer(0.01, function()
+        probe:UI_RemoveTimer(id)
+        size = probe:UI_GetRootNode():UI_GetLocalRectF(true)
+        Driver.key("Escape")
+      end)
+    end})
+  end)
+  return size.width, size.height
+end
+
+tests[#tests + 1] = {
+  name = "spacers take their room, and a dialog larger than the screen's work area fits it",
+  run = function()
+    Check.same({windowSize('<dialog hm="0" vm="0" spacing="0"><spacer w="50" h="30"/>' ..
+                           '<label name="probe" text="x" w="5" h="5"/></dialog>')}, {50, 35})
+    local width, height = windowSize('<dialog hm="20000" vm="20000"><label name="probe" text="x"/></dialog>')
+    local area = require("qellua.qelMonitorInfo").NewMonitorInfo(true):GetMonitorRect(1)
+    Check.isTrue(width <= area.width and height <= area.height,
+                 width .. " x " .. height .. " within " .. area.width .. " x " .. area.height)
   end,
 }
 

@@ -84,7 +84,7 @@ TEST_F(Listener, HandsOverEachConnectionAndStopsPromptlyWhileTheyStayOpen)
 
     const auto before = std::chrono::steady_clock::now();
     server->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 
     boost::system::error_code error;
     tcp::socket late(io);

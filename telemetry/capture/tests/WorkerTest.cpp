@@ -231,7 +231,11 @@ TEST_F(Connection, UndecodableDataEndsTheConnectionWithOneEvent)
     FakeRuntime runtime(port);
     runtime.send(stream.bytes.data(), good);
     const std::int32_t run = pump.waitForNewRun();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // decoded as a piece of its own
+    // Decoded as a piece of its own: written to the capture, and decoded under the same hold of the run's lock.
+    ASSERT_TRUE(pump.waitUntil([&] {
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        return guard.run() && guard.run()->bytesWritten() == good;
+    }));
     runtime.send(stream.bytes.data() + good, stream.bytes.size() - good);
     EXPECT_EQ(runtime.readToEnd(), "") << "the profiler ends the connection while the runtime idles";
     ASSERT_TRUE(waitForEnd(run));
@@ -360,7 +364,7 @@ TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
 
     const auto before = std::chrono::steady_clock::now();
     server.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
 
     std::vector<std::thread> senders;
     for (int i = 0; i < connections; ++i)

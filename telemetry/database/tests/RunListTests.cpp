@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,6 +36,23 @@ bool freeToLockExclusively(std::function<void()> lockAndUnlock)
 {
     return lockOnAnotherThread(std::move(lockAndUnlock)).wait_for(std::chrono::seconds(10))
         == std::future_status::ready;
+}
+
+// Waits, up to ten seconds, until the thread of this process sleeps: it waits for a lock. False when it did not.
+bool waitUntilAsleep(pid_t thread)
+{
+    const std::string stat = "/proc/self/task/" + std::to_string(thread) + "/stat";
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+        std::ifstream file(stat);
+        std::string text;
+        std::getline(file, text);
+        // The state follows the name, which closes with the last ")".
+        const size_t name = text.rfind(')');
+        if (name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S')
+            return true;
+    }
+    return false;
 }
 
 bool listIsFree(RunList& list)
@@ -127,16 +148,16 @@ TEST(RunList, WaitingWriterIsNotOvertakenByAReaderThatComesBack)
     RunList list;
     addRun(list);
     RunGuard reader(0, false, list);
-    std::atomic<bool> asking{false};
+    std::atomic<pid_t> asking{0};
     std::atomic<bool> written{false};
     std::thread writer([&] {
-        asking = true;
+        asking = gettid();
         RunGuard guard(0, true, list);
         written = true;
     });
-    while (!asking)
+    while (asking == 0)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(waitUntilAsleep(asking)) << "the writer never waited";
     for (int comeback = 0; comeback < 3 && !written; ++comeback)
         telemetry::RunLockPause pause(reader);
     EXPECT_TRUE(written) << "the reader came back before the waiting writer";
@@ -165,16 +186,16 @@ TEST(RunList, RunClosedWhileAGuardWaitsForItComesBackNullWithNothingHeld)
     }
     run->lock(true);  // the run is busy, e.g. being fed
 
-    std::atomic<bool> waiting{false};
+    std::atomic<pid_t> waiting{0};
     std::promise<std::pair<telemetry::Run*, bool>> outcome;
     std::thread reader([&] {
-        waiting = true;
+        waiting = gettid();
         RunGuard guard(0, false, list);
         outcome.set_value({guard.run(), guard.holdsRun()});
     });
-    while (!waiting)
+    while (waiting == 0)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(waitUntilAsleep(waiting)) << "the reader never waited";
     run->close();
     run->unlock(true);
     reader.join();

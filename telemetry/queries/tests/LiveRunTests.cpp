@@ -27,16 +27,18 @@ protected:
         Worker::waitForAllConnections();
     }
 
-    // Drains the pump until the script side holds `expected`, for up to ten seconds.
+    // Drains the pump until the script side holds `expected`, for up to twenty seconds.
     bool waitFor(const std::string& condition)
     {
-        for (int i = 0; i < 2000; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
             drainMainThreadPump();
             if (run("return " + condition).results == std::vector<std::string>{"true"})
                 return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return false;
     }
 
     std::string waitForNewRun()

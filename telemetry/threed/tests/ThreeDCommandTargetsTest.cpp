@@ -1,8 +1,5 @@
-// Recorded 3D call objects decoded into commands: member rules, renumbering, payloads and standby.
+// Recorded 3D call objects decoded into commands: member rules, renumbering and payloads.
 #include "quelt3d/commands/Commands.h"
-#include "telemetry/database/TelemetryDataBase.h"
-#include "telemetry/database/TelemetryDataBaseBuilder.h"
-#include "telemetry/decoding/TelemetryStreamDecoder.h"
 #include "telemetry/decoding/tests/support/DecodedRun.h"
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 #include "telemetry/threed/CommandArena.h"
@@ -13,7 +10,6 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -270,29 +266,6 @@ TEST(ThreeDCommandTargets, AClosedRunReleasesEveryPayloadWithItsArena)
     EXPECT_EQ(sizes, (std::vector<int32_t>{32, 64, 600 * 1024, 6, 0, 16, 100, 4096, 48, 96}));
     EXPECT_GE(run->database.commandArena.reserved(), CommandArena::chunkSize + large.size());
     run.reset();
-}
-
-// A stream recorded in 3D standby loads without a collapser: its 3D calls are dropped.
-TEST(ThreeDCommandTargets, StandbyWithoutACollapserDropsTheCommands)
-{
-    NoltStreamEncoder enc;
-    enc.versionObject(3);
-    testing::timeMetric(enc, ".enter", 10);
-    call(enc, "Context3D_clear", {"red"}).number(1);
-    call(enc, "Texture3D_upload", {"srcdata"}).byteArray(bytes(64));
-    testing::valueHead(enc, "after").integer(5);
-    testing::timeMetric(enc, ".enter", 10);
-
-    TelemetryDataBase database(0);
-    TelemetryDataBaseBuilder builder(database, true);
-    TelemetryStreamDecoder decoder(database.strings, builder);
-    EXPECT_EQ(decoder.feed(enc.bytes().data(), enc.size()), enc.size());
-    decoder.finish();
-    EXPECT_EQ(database.threeDCommands.size(), 1u);
-    EXPECT_TRUE(database.startedInThreeDStandby);
-    std::ostringstream dump;
-    writeCaptureDatabaseText(database, dump);
-    EXPECT_NE(dump.str().find("after"), std::string::npos);
 }
 
 // Skipped 3D objects reach no target and make no command.

@@ -3,9 +3,14 @@
 #include "toolkit/qeltollusarn/UI_Sarn.h"
 
 #include "toolkit/qelui/controls/UI_Button.h"
+#include "toolkit/qelui/controls/UI_StaticText.h"
+#include "toolkit/qelui/qt/NativeChild.h"
+#include "toolkit/qelui/qt/QtDrawing.h"
+#include "toolkit/qelui/ui/Theme.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -99,6 +104,51 @@ TEST(SarnDialogBuild, ButtonsEnterAndEscapeSendActionsWhileTheDialogLives)
     EXPECT_FALSE(sarn.GetUINodePtr("apply"));
     apply->SimulateClick();
     EXPECT_EQ(sarn.actions.size(), 3u);
+}
+
+// The lowest row of dark pixels in the rectangle: where text without descenders stands.
+int InkBottom(const QImage& picture, const RectF& rect)
+{
+    int bottom = -1;
+    for (int y = static_cast<int>(rect.top); y < static_cast<int>(rect.Bottom()); ++y)
+        for (int x = static_cast<int>(rect.left); x < static_cast<int>(rect.Right()); ++x)
+            if (QColor(picture.pixel(x, y)).lightness() < 100)
+                bottom = y;
+    return bottom;
+}
+
+// What a user sees: a label and its field in one font and on one baseline, and OK marked as the default button.
+TEST(SarnDialogBuild, LabelsAndFieldsShowTheirTextAlikeAndOkIsTheDefaultButton)
+{
+    RecordingSarn sarn;
+    UI_QELSarnRoot* root = sarn.Parse(R"(<dialog hm="10" vm="10" spacing="0,8">
+  <row spacing="0,6"><label name="label" text="Name"/><edit name="field" text="name" h="26"/></row>
+  <row spacing="0,8">
+    <button name="cancel" text="Cancel" action="do_cancel"/><button name="ok" text="OK" action="do_ok"/>
+  </row>
+</dialog>)");
+    ASSERT_NE(root, nullptr);
+    root->GetLayoutHolder()->GetSolver().Solve(0, 0, 0);
+    root->GetTopNode()->UI_Show(true);
+    const QImage picture = WidgetOf(*root)->grab().toImage();
+    const RectF label = sarn.GetUINodePtr("label")->UI_GetLocalRectF(true);
+    const RectF field = sarn.GetUINodePtr("field")->UI_GetLocalRectF(true);
+    // The field's text, inside its frame.
+    const int fieldInk = InkBottom(picture, RectF(field.left + 3, field.top + 3, field.width - 6, field.height - 6));
+    const int labelInk = InkBottom(picture, label);
+    ASSERT_GE(labelInk, 0);
+    EXPECT_NEAR(fieldInk, labelInk, 1) << "label at " << label.top << ", field at " << field.top;
+    const auto* text = dynamic_cast<qelui::controls::UI_StaticText*>(sarn.GetUINodePtr("label").get());
+    const QFont fieldFont = qelui::ui::NativeChild::Of(sarn.GetUINodePtr("field").get())->Widget()->font();
+    const QFont labelFont = qelui::qt::ToQFont(qelui::ui::GetFontName(text->GetFontSizeId()), 0, text->GetFontSize());
+    EXPECT_EQ(fieldFont.family(), labelFont.family());
+    EXPECT_EQ(fieldFont.pointSizeF(), labelFont.pointSizeF());
+    const auto button = [&](const char* name) {
+        return static_cast<qelui::controls::UI_Button*>(sarn.GetUINodePtr(name).get())->IsDefaultButton();
+    };
+    EXPECT_TRUE(button("ok"));
+    EXPECT_FALSE(button("cancel"));
+    UI_Sarn::Release(root);
 }
 
 TEST(SarnDialogBuild, AnUnusableDescriptionBuildsNothing)

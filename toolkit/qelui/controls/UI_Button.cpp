@@ -145,8 +145,9 @@ void UI_Button::UI_Draw(vellam::Vellam& context)
                                ui::GetColor(on ? ui::kColor_ControlFillPressed : ui::kColor_ControlFill),
                                cornerRadius_, ui::kCorner_All);
     if (HasFlag(kBorderAlways) || (container && !HasFlag(kBorderNever)))
-        utils::DrawOutline(context, bounds, ui::GetColor(ui::kColor_ControlBorder), cornerRadius_, ui::kCorner_All,
-                           strokes_.first);
+        utils::DrawOutline(context, bounds,
+                           ui::GetColor(HasFlag(kDefault) ? ui::kColor_FocusRing : ui::kColor_ControlBorder),
+                           cornerRadius_, ui::kCorner_All, strokes_.first);
     if (UI_HasKeyboardFocus() && !GetSuppressFocusDrawing())
         utils::DrawOutline(context, bounds, ui::GetColor(ui::kColor_FocusRing), cornerRadius_, ui::kCorner_All,
                            strokes_.second + 1);
@@ -177,7 +178,7 @@ ui::PointF UI_TextButton::UI_GetRecommendedSize(vellam::Vellam& context)
     vellam::SupplierInterface* supplier = context.GetSupplier();
     if (!supplier)
         return UI_Button::UI_GetRecommendedSize(context);
-    const vellam::FontP font = supplier->NewFont(ui::GetFontName(GetFontSizeId()), 0, GetFontSize());
+    const vellam::FontP font = LabelFont(*supplier);
     return {font->MeasureString(GetLabelText()) + indent_ + 16, font->GetAscent() + font->GetDescent() + 8};
 }
 

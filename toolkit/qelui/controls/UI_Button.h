@@ -37,6 +37,9 @@ public:
     // A spring-loaded button (the default) is on only while pressed; a click on another toggles its value.
     void SetSpringLoaded(bool flag) { SetFlag(kSpringLoaded, flag); }
     bool IsSpringLoaded() const { return HasFlag(kSpringLoaded); }
+    // The default button of its window, the one Enter stands for, has its border in the focus ring's colour.
+    void SetDefaultButton(bool flag) { SetFlag(kDefault, flag); }
+    bool IsDefaultButton() const { return HasFlag(kDefault); }
     void SetContentOffset(const qelcore::geom::PointF& offset) { contentOffset_ = offset; UI_Invalidate(); }
     const qelcore::geom::PointF& GetContentOffset() const { return contentOffset_; }
     void SetCornerRadius(float radius) { cornerRadius_ = radius; UI_Invalidate(); }
@@ -66,7 +69,7 @@ protected:
 private:
     enum Flag : uint16_t {
         kContainerNever = 1, kContainerAlways = 2, kBorderNever = 4, kBorderAlways = 8, kChromeless = 16,
-        kInset = 32, kBevel = 64, kFocusOnClick = 128, kNotifyOnDown = 256, kSpringLoaded = 512,
+        kInset = 32, kBevel = 64, kFocusOnClick = 128, kNotifyOnDown = 256, kSpringLoaded = 512, kDefault = 1024,
     };
     void SetFlag(Flag flag, bool on);
     bool HasFlag(Flag flag) const { return (flags_ & flag) != 0; }

@@ -64,9 +64,19 @@ void UI_StaticText::SetIsMultiline(bool multiline)
     UI_Invalidate();
 }
 
-vellam::FontP UI_StaticText::Font(vellam::SupplierInterface& supplier) const
+float UI_StaticText::FirstLineTop(float height, float linesHeight) const
 {
-    return supplier.NewFont(ui::GetFontName(GetFontSizeId()), 0, GetFontSize());
+    if (alignment_ == kControlAlignment_Center)
+        return std::floor((height - linesHeight) / 2);
+    return alignment_ == kControlAlignment_BottomRight ? height - linesHeight : 0;
+}
+
+float UI_StaticText::GetTextBaseline(vellam::SupplierInterface& supplier, float height) const
+{
+    const vellam::FontP font = LabelFont(supplier);
+    const float lineHeight = std::ceil(font->GetAscent() + font->GetDescent());
+    return FirstLineTop(height, lineHeight * static_cast<float>(LinesAt(UI_GetLocalRectF().width).size())) +
+           font->GetAscent();
 }
 
 std::vector<std::u16string> UI_StaticText::LinesAt(float width) const
@@ -78,7 +88,7 @@ std::vector<std::u16string> UI_StaticText::LinesAt(float width) const
         lines.push_back(text);
         return lines;
     }
-    const vellam::FontP font = Font(*supplier);
+    const vellam::FontP font = LabelFont(*supplier);
     for (size_t start = 0; start <= text.size();) {
         const size_t end = std::min(text.find(u'\n', start), text.size());
         const std::u16string paragraph = text.substr(start, end - start);
@@ -96,7 +106,7 @@ ui::PointF UI_StaticText::UI_GetRecommendedSize(vellam::Vellam& context)
     vellam::SupplierInterface* supplier = context.GetSupplier();
     if (!supplier)
         return UI_ControlView::UI_GetRecommendedSize(context);
-    const vellam::FontP font = Font(*supplier);
+    const vellam::FontP font = LabelFont(*supplier);
     const float lineHeight = std::ceil(font->GetAscent() + font->GetDescent());
     if (!multiline_)
         return {std::ceil(font->MeasureString(GetLabelText())), lineHeight};
@@ -110,16 +120,11 @@ void UI_StaticText::UI_Draw(vellam::Vellam& context)
     vellam::SurfaceInterface* surface = context.GetSurface();
     const RectF bounds = UI_GetLocalRectF();
     if (supplier && surface && !GetLabelText().empty()) {
-        const vellam::FontP font = Font(*supplier);
+        const vellam::FontP font = LabelFont(*supplier);
         const vellam::BrushP brush = supplier->NewBrush(GetTextColor(UI_IsEnabledInTree()));
         const float lineHeight = std::ceil(font->GetAscent() + font->GetDescent());
         const std::vector<std::u16string> lines = LinesAt(bounds.width);
-        const float height = lineHeight * static_cast<float>(lines.size());
-        float top = 0;
-        if (alignment_ == kControlAlignment_Center)
-            top = std::floor((bounds.height - height) / 2);
-        else if (alignment_ == kControlAlignment_BottomRight)
-            top = bounds.height - height;
+        float top = FirstLineTop(bounds.height, lineHeight * static_cast<float>(lines.size()));
         vellam::TextAlignment horizontal = GetTextAlignment();
         if (alignment_ == kControlAlignment_Center)
             horizontal = vellam::kTextAlignment_Center;

@@ -32,6 +32,7 @@ public:
     std::vector<std::u16string> LinesAt(float width) const;
 
     qelcore::geom::RectF GetLabelTextRect() const override { return UI_GetLocalRectF(); }
+    float GetTextBaseline(vellam::SupplierInterface& supplier, float height) const override;
     // One line's size, or for a multi-line text the height of its lines at the present width.
     ui::PointF UI_GetRecommendedSize(vellam::Vellam& context) override;
     void UI_Draw(vellam::Vellam& context) override;
@@ -40,7 +41,8 @@ protected:
     void TextChanged() override { UI_Invalidate(); }
 
 private:
-    vellam::FontP Font(vellam::SupplierInterface& supplier) const;
+    // Where the first of the lines starts when the control is that high.
+    float FirstLineTop(float height, float linesHeight) const;
 
     int32_t alignment_ = kControlAlignment_TopLeft;
     bool multiline_ = false;

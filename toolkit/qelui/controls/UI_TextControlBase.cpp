@@ -6,6 +6,15 @@
 
 namespace qelui::controls {
 
+namespace {
+
+float centredBaseline(const vellam::FontInterface& font, float height)
+{
+    return (height + font.GetAscent() - font.GetDescent()) / 2;
+}
+
+}
+
 UI_TextControlBase::~UI_TextControlBase() = default;
 
 void UI_TextControlBase::SetLabelText(const std::u16string& text)
@@ -67,11 +76,21 @@ void UI_TextControlBase::DrawLabel(vellam::Vellam& context, const qelcore::geom:
     vellam::SurfaceInterface* surface = context.GetSurface();
     if (!supplier || !surface || label_.empty())
         return;
-    const vellam::FontP font = supplier->NewFont(ui::GetFontName(fontSizeId_), 0, GetFontSize());
+    const vellam::FontP font = LabelFont(*supplier);
     const vellam::BrushP brush = supplier->NewBrush(GetTextColor(enabled));
-    const float baseline = rect.top + (rect.height + font->GetAscent() - font->GetDescent()) / 2;
+    const float baseline = rect.top + centredBaseline(*font, rect.height);
     surface->DrawString(*brush, *font, label_, qelcore::geom::PointF(rect.left, baseline), alignment_, truncation_,
                         rect.width);
+}
+
+vellam::FontP UI_TextControlBase::LabelFont(vellam::SupplierInterface& supplier) const
+{
+    return supplier.NewFont(ui::GetFontName(fontSizeId_), 0, GetFontSize());
+}
+
+float UI_TextControlBase::GetTextBaseline(vellam::SupplierInterface& supplier, float height) const
+{
+    return centredBaseline(*LabelFont(supplier), height);
 }
 
 }

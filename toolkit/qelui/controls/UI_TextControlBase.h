@@ -29,12 +29,17 @@ public:
     vellam::ColorRGBA GetTextColor(bool enabled) const;
     // Where the label is drawn, in the control's coordinates.
     virtual qelcore::geom::RectF GetLabelTextRect() const = 0;
+    // How far below the control's top the baseline of its text's first line lies when the control is that high;
+    // the base's is that of a label drawn vertically centred in the whole height.
+    virtual float GetTextBaseline(vellam::SupplierInterface& supplier, float height) const;
 
 protected:
     // The label's look changed: the control redraws.
     virtual void TextChanged() = 0;
     // Draws the label in the rectangle, vertically centred.
     void DrawLabel(vellam::Vellam& context, const qelcore::geom::RectF& rect, bool enabled) const;
+    // The font the label is drawn in.
+    vellam::FontP LabelFont(vellam::SupplierInterface& supplier) const;
 
 private:
     std::u16string label_;

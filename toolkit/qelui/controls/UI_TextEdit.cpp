@@ -3,12 +3,17 @@
 
 #include "toolkit/qelcore/utility/QtText.h"
 #include "toolkit/qelui/qt/NativeChild.h"
+#include "toolkit/qelui/qt/QtDrawing.h"
+#include "toolkit/qelui/ui/Theme.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include <algorithm>
+#include <cmath>
 
 namespace qelui::controls {
 
@@ -208,11 +213,26 @@ void UI_TextEdit::UI_Show(bool show)
     impl_->native.Sync();
 }
 
+// The line edit centres its line in the contents its style leaves inside the frame, less the text margins.
+float UI_TextEdit::GetTextBaseline(vellam::SupplierInterface&, float height) const
+{
+    const QLineEdit* line = impl_->line;
+    QStyleOptionFrame option;
+    option.initFrom(line);
+    option.rect = QRect(0, 0, std::max(line->width(), 1), qelcore::geom::ClampToPixels(std::round(height)));
+    option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents =
+        line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line).marginsRemoved(line->textMargins());
+    const QFontMetrics metrics = line->fontMetrics();
+    return static_cast<float>(contents.y() + (contents.height() - metrics.height() + 1) / 2 + metrics.ascent());
+}
+
+// The field's text in the font labels draw with.
 void UI_TextEdit::TextChanged()
 {
-    QFont font = impl_->line->font();
-    font.setPointSizeF(GetFontSize());
-    impl_->line->setFont(font);
+    impl_->line->setFont(qt::ToQFont(ui::GetFontName(GetFontSizeId()), 0, GetFontSize()));
 }
 
 }

@@ -59,6 +59,8 @@ public:
     void UI_SetLocalRectF(const ui::RectF& frame) override;
     void UI_Show(bool show) override;
     qelcore::geom::RectF GetLabelTextRect() const override { return UI_GetLocalRectF(); }
+    // Where the field shows its text, as the native field lays it out.
+    float GetTextBaseline(vellam::SupplierInterface& supplier, float height) const override;
 
 protected:
     void TextChanged() override;

@@ -323,15 +323,19 @@ PenP QtSupplier::NewPen(const ColorRGBA& colour, float width) { return new QtPen
 
 BrushP QtSupplier::NewBrush(const ColorRGBA& colour) { return new QtBrush(colour); }
 
-FontP QtSupplier::NewFont(const std::u16string& name, int32_t style, float size)
+QFont ToQFont(const std::u16string& name, int32_t style, float size)
 {
     const QString family = ToQString(name);
     QFont font(QFontDatabase::families().contains(family) ? family : QString(kFallbackFont));
-    // Sizes are in pixels at 96 dots per inch.
     font.setPointSizeF(size > 0 ? size * 0.75 : 9.0);
     font.setBold(style & 1);
     font.setItalic(style & 2);
-    return new QtFont(font, size);
+    return font;
+}
+
+FontP QtSupplier::NewFont(const std::u16string& name, int32_t style, float size)
+{
+    return new QtFont(ToQFont(name, style, size), size);
 }
 
 ShaderP QtSupplier::NewLinearShader(const PointF& p1, const PointF& p2, const ColorRGBA& c1, const ColorRGBA& c2)

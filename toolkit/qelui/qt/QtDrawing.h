@@ -17,6 +17,9 @@ using namespace qelui::vellam;
 
 QColor ToQColor(const ColorRGBA& colour);
 QRectF ToQRectF(const RectF& rect);
+// The font of the name (a fallback when the system has none of that name), style bits (1 bold, 2 italic) and size
+// in pixels at 96 dots per inch, as the supplier makes it; native widgets showing text take it too.
+QFont ToQFont(const std::u16string& name, int32_t style, float size);
 
 class QtFont : public FontInterface {
 public:

@@ -95,11 +95,10 @@ void UI_MultiColumnTree::PaintRow(vellam::Vellam& context, size_t index, const R
     const RectF triangle = TriangleRect(row, index);
     if (!triangle.IsEmpty())
         look::Disclosure(context, centredSquare(triangle, kTriangleSize), row->IsOpenFlag(), state);
-    for (int32_t column = 0; column < columns_.Count(); ++column) {
-        const float left = columns_.Left(column);
-        const float right = left + columns_.Width(column);
-        if (right <= viewed.left || left >= viewed.Right())
-            continue;
+    // Only the columns in view.
+    for (int32_t column = columns_.FirstEndingAfter(viewed.left);
+         column < columns_.Count() && columns_.Left(column) < viewed.Right(); ++column) {
+        const float right = columns_.Left(column + 1);
         if (gridVertical_)
             surface.FillRect(RectF(right - 1, top, 1, rowHeight_), gridColours_[1]);
         const RectF cell = CellRectAt(row, index, column);

@@ -42,6 +42,8 @@ uint32_t UI_MultiColumnTreeHeaderRow::AppendColumn(const std::u16string& name, u
 uint32_t UI_MultiColumnTreeHeaderRow::InsertColumn(const std::u16string& name, int32_t position, uint32_t)
 {
     const int32_t count = static_cast<int32_t>(columns_.size());
+    if (count >= TreeColumns::kMostColumns)
+        return 0;
     const int32_t at = position >= 0 && position < count ? position : count;
     columns_.insert(columns_.begin() + at, Column{++lastId_, name});
     if (tree_)

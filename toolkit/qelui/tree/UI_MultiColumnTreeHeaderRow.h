@@ -23,7 +23,8 @@ public:
     // Null once the tree is gone or has another header.
     UI_MultiColumnTree* GetTree() const { return tree_; }
 
-    // The new column's identifier. The flags are kept for callers; they change nothing.
+    // The new column's identifier; 0 when the header has the most columns a tree takes. The flags are kept for
+    // callers; they change nothing.
     uint32_t AppendColumn(const std::u16string& name, uint32_t flags = 0);
     // Inserts at the position; a position outside the columns appends.
     uint32_t InsertColumn(const std::u16string& name, int32_t position, uint32_t flags = 0);

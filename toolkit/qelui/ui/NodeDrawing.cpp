@@ -49,8 +49,13 @@ private:
 
 void UI_Node::UI_Draw(vellam::Vellam& context)
 {
-    for (auto child = ChildBegin(); child != ChildEnd(); ++child)
-        UI_DispatchDrawToChild(child->get(), context);
+    if (ChildSize() == 0)
+        return;
+    // A child's drawing may add or remove siblings: those removed meanwhile are not drawn here.
+    for (const UI_NodeP& child : HeldChildren()) {
+        if (child->parent_ == this)
+            UI_DispatchDrawToChild(child.get(), context);
+    }
 }
 
 void UI_Node::DrawSelf(vellam::Vellam& context)
@@ -72,14 +77,14 @@ void UI_Node::UI_DispatchDrawToChild(UI_Node* child, vellam::Vellam& context)
     const LevelGuard level;
     const UI_NodeP held = child;
     const RectF frame = child->UI_GetLocalRectF(true);
+    // Seen from the parent, where the clip lies near the origin: in the child's own coordinates a child far to the
+    // left or above would reach past the pixel limit on both sides of the clip.
+    if (child->bits_.clip && !surface->IsWithinClipBounds(qelcore::geom::RoundOutwards(frame)))
+        return;
     StateGuard guard(*surface);
     surface->Translate(frame.left, frame.top);
-    if (child->bits_.clip) {
-        const RectF bounds(0, 0, frame.width, frame.height);
-        if (!surface->IsWithinClipBounds(qelcore::geom::RoundOutwards(bounds)))
-            return;
-        surface->ClipRect(bounds);
-    }
+    if (child->bits_.clip)
+        surface->ClipRect(RectF(0, 0, frame.width, frame.height));
     // A failing node is reported and skipped; the guard restores the state and the rest of the paint goes on.
     UI_NodeManager::Get()->Guard([&] { child->DrawSelf(context); });
 }

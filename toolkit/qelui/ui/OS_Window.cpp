@@ -11,6 +11,16 @@ namespace qelui::ui {
 
 UI_Window::~UI_Window() = default;
 
+void UI_Window::SetOwner(UI_Window* owner)
+{
+    for (const UI_Window* above = owner; above; above = above->GetOwner()) {
+        if (above == this)
+            return;
+    }
+    owner_ = owner;
+    ownerLife_ = owner ? owner->life_.Watched() : qelcore::utility::Lifetime::Watch();
+}
+
 OS_Window::OS_Window(vellam::SupplierInterface* supplier, Kind kind)
     : kind_(kind), supplier_(supplier ? supplier : UI_NodeManager::Get()->GetOSDrawSupplier())
 {
@@ -54,9 +64,13 @@ void OS_Window::UI_Show(bool show)
 {
     UI_Node::UI_Show(show);
     if (kind_ != Kind::Child)
-        host_->SetShown(show);
-    else
-        host_->SetShown(show && UI_AreAllParentsVisible() && UI_GetParentOSNode());
+        return host_->SetShown(show);
+    // A child window's widget shows inside the widget of the window above it, never as a window of its own, which
+    // the window system would then have to move into another.
+    OS_Window* parent = UI_GetParentOSNode();
+    if (parent)
+        host_->Attach(static_cast<QWidget*>(parent->GetPlatformWindow()));
+    host_->SetShown(show && UI_AreAllParentsVisible() && parent);
 }
 
 void OS_Window::UI_SetGlobalStructureRect(const Rect32& rect)
@@ -79,6 +93,8 @@ std::u16string OS_Window::UI_GetTitle() const { return host_->Title(); }
 
 void OS_Window::UI_Close()
 {
+    // What the window does while closing may let the last reference to it go.
+    const UI_NodeP held = this;
     if (UI_NodeManager::Get()->AreCallbacksEnabled())
         UI_DuringClose();
     UI_Show(false);

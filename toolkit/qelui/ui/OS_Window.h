@@ -2,6 +2,7 @@
 // tree of windowless nodes into it.
 #pragma once
 
+#include "toolkit/qelcore/utility/Lifetime.h"
 #include "toolkit/qelui/ui/UI_Node.h"
 
 #include <memory>
@@ -19,11 +20,15 @@ using PlatformWindow = void*;
 class UI_Window {
 public:
     virtual ~UI_Window();
-    void SetOwner(UI_Window* owner) { owner_ = owner; }
-    UI_Window* GetOwner() const { return owner_; }
+    // The owner is not held: once it goes, the window has none. An owner that this window already owns, directly
+    // or through others, is refused and the owner stays as it was.
+    void SetOwner(UI_Window* owner);
+    UI_Window* GetOwner() const { return ownerLife_.expired() ? nullptr : owner_; }
 
 private:
     UI_Window* owner_ = nullptr;
+    qelcore::utility::Lifetime::Watch ownerLife_;
+    qelcore::utility::Lifetime life_;
 };
 
 class WindowHost;

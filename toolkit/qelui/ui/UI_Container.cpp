@@ -25,7 +25,8 @@ void UI_Container::ChildPushBack(const UI_NodeP& child) { ChildInsert(children_.
 
 void UI_Container::ChildInsert(size_t position, const UI_NodeP& child)
 {
-    if (!child || child.get() == this)
+    // A node never joins its own subtree: the tree would become a cycle.
+    if (!child || child->UI_IsAncestorOf(static_cast<const UI_Node*>(this)))
         return;
     const UI_NodeP held = child;
     if (UI_Node* oldParent = held->UI_GetParentNode())

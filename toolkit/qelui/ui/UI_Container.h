@@ -24,12 +24,16 @@ public:
     const_iterator ChildBegin() const { return children_.begin(); }
     const_iterator ChildEnd() const { return children_.end(); }
     size_t ChildSize() const { return children_.size(); }
+    // A copy of the list that holds the children: a walk that calls out walks this, since the callee may change
+    // the list.
+    ChildList HeldChildren() const { return children_; }
     // Null outside the list.
     UI_Node* ChildGet(size_t index) const;
     // The child's position, or -1.
     int64_t ChildIndex(const UI_Node* child) const;
 
-    // A child that has another parent leaves it first. Inserting past the end appends.
+    // A child that has another parent leaves it first; a node is never added below itself. Inserting past the end
+    // appends.
     void ChildPushBack(const UI_NodeP& child);
     void ChildInsert(size_t position, const UI_NodeP& child);
     bool ChildRemove(UI_Node* child);

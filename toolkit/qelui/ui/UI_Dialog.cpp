@@ -62,7 +62,11 @@ void UI_Dialog::Build(const PointF& position, const PointF& size, bool centred, 
 
 void UI_Dialog::SetOkButton(controls::UI_Button* button)
 {
+    if (okButton_ && okButton_.get() != button)
+        okButton_->SetDefaultButton(false);
     okButton_ = button;
+    if (button)
+        button->SetDefaultButton(true);
     if (button)
         button->NotifyWhenChanged([this, button, life = life_.Watched()](const controls::MessageT&) {
             if (!life.expired() && okButton_.get() == button)

@@ -148,12 +148,15 @@ void UI_Node::UI_LayoutChildren(const PointF& oldSize, const PointF& newSize)
         else if (!first)
             start += delta / 2;
     };
-    for (auto child = ChildBegin(); child != ChildEnd(); ++child) {
-        const uint8_t binding = (*child)->layoutBinding_;
-        RectF frame = (*child)->frame_;
+    // Moving a child tells it of its new size, and what it does then may change the list.
+    for (const UI_NodeP& child : HeldChildren()) {
+        if (child->parent_ != this)
+            continue;
+        const uint8_t binding = child->layoutBinding_;
+        RectF frame = child->frame_;
         shift(frame.left, frame.width, binding & kBindLeft, binding & kBindRight, dx);
         shift(frame.top, frame.height, binding & kBindTop, binding & kBindBottom, dy);
-        (*child)->UI_SetLocalRectF(frame);
+        child->UI_SetLocalRectF(frame);
     }
 }
 

@@ -11,11 +11,12 @@ void UI_ArrangementView::UI_LayoutChildren(const PointF& oldSize, const PointF& 
 {
     const float width = UI_GetLocalRectF().width;
     float top = 0;
-    for (auto child = ChildBegin(); child != ChildEnd(); ++child) {
-        if (!(*child)->UI_IsShown())
+    // Placing a child tells it of its new size, and what it does then may change the list.
+    for (const UI_NodeP& child : HeldChildren()) {
+        if (child->UI_GetParentNode() != this || !child->UI_IsShown())
             continue;
-        const RectF frame = (*child)->UI_GetLocalRectF(true);
-        (*child)->UI_SetLocalRectF(RectF(0, top, width, frame.height));
+        const RectF frame = child->UI_GetLocalRectF(true);
+        child->UI_SetLocalRectF(RectF(0, top, width, frame.height));
         top += frame.height;
     }
 }

@@ -208,7 +208,8 @@ bool Manager::ApplyBuiltIn(const std::u16string& name)
 bool Manager::WriteCurrent(const std::filesystem::path& file)
 {
     qelcore::proplist::PropList state;
-    workspace_->SaveState(state);
+    if (!workspace_->SaveState(state))
+        return false;
     try {
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);

@@ -1,6 +1,7 @@
 // Panels are counted nodes: the workspace keeps them by id while they live and lets them go through the event loop.
 #include "toolkit/qelworkspace/workspace/Workspace.h"
 
+#include "toolkit/qelcore/utility/ConsoleLog.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelworkspace/qt/MainWindowView.h"
 #include "toolkit/qelworkspace/qt/ReleaseLater.h"
@@ -106,10 +107,29 @@ void Workspace::DiscardTabPanel(const TabPanelP& panel)
     qt::ReleaseLater(panel);
 }
 
-void Workspace::SaveState(qelcore::proplist::PropList& state) const { SaveWorkspaceState(*this, state); }
+namespace {
+
+const char* const kBusy = "panels are saving or loading their state";
+
+}
+
+bool Workspace::SaveState(qelcore::proplist::PropList& state) const
+{
+    if (panelStates_) {
+        qelcore::utility::WriteConsoleLogLine(std::string("Workspace layout not saved: ") + kBusy);
+        return false;
+    }
+    SaveWorkspaceState(*this, state);
+    return true;
+}
 
 bool Workspace::LoadState(const qelcore::proplist::PropList& state, std::string& reason)
 {
+    if (panelStates_) {
+        reason = kBusy;
+        qelcore::utility::WriteConsoleLogLine(std::string("Workspace layout not loaded: ") + kBusy);
+        return false;
+    }
     return LoadWorkspaceState(*this, state, reason);
 }
 

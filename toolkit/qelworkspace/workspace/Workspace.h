@@ -55,9 +55,29 @@ public:
     // The name the layout is saved under.
     const std::u16string& GetWorkspaceName() const { return name_; }
     void SetWorkspaceName(const std::u16string& name) { name_ = name; }
-    void SaveState(qelcore::proplist::PropList& state) const;
-    // Replaces the layout with the state's; false with the reason (and nothing changed) when it is no layout.
+    // The layout and every panel's saved state; false, logged, while panels are being told to save or load their
+    // state (a panel asking for a save or load then is refused).
+    bool SaveState(qelcore::proplist::PropList& state) const;
+    // Replaces the layout with the state's; false with the reason (and nothing changed) when it is no layout or
+    // panels are being told to save or load their state.
     bool LoadState(const qelcore::proplist::PropList& state, std::string& reason);
+
+    // While one lives, panels are being told to save or load their state: the layout stays as it is.
+    class PanelStateScope {
+    public:
+        explicit PanelStateScope(const Workspace& workspace) : workspace_(workspace), outer_(workspace.panelStates_)
+        {
+            workspace_.panelStates_ = true;
+        }
+        ~PanelStateScope() { workspace_.panelStates_ = outer_; }
+        PanelStateScope(const PanelStateScope&) = delete;
+        PanelStateScope& operator=(const PanelStateScope&) = delete;
+
+    private:
+        const Workspace& workspace_;
+        bool outer_;
+    };
+    bool IsTellingPanelStates() const { return panelStates_; }
     // What the state keeps besides the layout, written back as it was read.
     const qelcore::proplist::PropList& GetInstanceData() const { return instanceData_; }
     void SetInstanceData(const qelcore::proplist::PropList& data) { instanceData_ = data; }
@@ -79,6 +99,7 @@ private:
     WorkspaceFrameBase* lastTouchedFrame_ = nullptr;
     std::u16string name_;
     qelcore::proplist::PropList instanceData_;
+    mutable bool panelStates_ = false;
 };
 
 }

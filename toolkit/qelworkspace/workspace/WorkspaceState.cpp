@@ -88,7 +88,15 @@ int32_t getIndex(const PropList& list, const std::string& key, int32_t limit, in
     return static_cast<int32_t>(value);
 }
 
-// Saving.
+// Saving: the layout is written whole first, noting each visible panel and the list its state goes into; the
+// panels are told afterwards, so that what they do then (closing or opening panels) changes nothing being walked.
+
+struct PanelToSave {
+    TabPanelP panel;
+    PropList* state;
+};
+
+using PanelsToSave = std::vector<PanelToSave>;
 
 void saveHiddenTabs(const WorkspaceFrameBase& frame, PropList& record)
 {
@@ -104,7 +112,7 @@ void saveHiddenTabs(const WorkspaceFrameBase& frame, PropList& record)
     record.SetStringListValue("ReanimPlaces", places);
 }
 
-void saveFrame(const WorkspaceFrameBase& frame, PropList& holder)
+void saveFrame(const WorkspaceFrameBase& frame, PropList& holder, PanelsToSave& panels)
 {
     if (!frame.IsVisible())
         return saveHiddenTabs(frame, *holder.NewSubList("FrameProxy"));
@@ -113,7 +121,7 @@ void saveFrame(const WorkspaceFrameBase& frame, PropList& holder)
     for (size_t i = 0; i < frame.GetTabs().size(); ++i) {
         const TabPanelP& panel = frame.GetTabs()[i];
         types.push_back(UTF8to16(panel->GetTabType()));
-        panel->DoSaveStateData(record.NewSubList(indexed("VisTabState-", i)));
+        panels.push_back({panel, record.NewSubList(indexed("VisTabState-", i))});
     }
     record.SetStringListValue("TabIDs", types);
     record.SetFloatValue("CurrTab", static_cast<float>(frame.GetCurrentTab()));
@@ -122,21 +130,21 @@ void saveFrame(const WorkspaceFrameBase& frame, PropList& holder)
         saveHiddenTabs(frame, record);
 }
 
-void saveNode(LayoutNode* node, PropList& holder)
+void saveNode(LayoutNode* node, PropList& holder, PanelsToSave& panels)
 {
     if (WorkspaceFrameBase* frame = node->AsFrame())
-        return saveFrame(*frame, holder);
+        return saveFrame(*frame, holder, panels);
     SplitterNode* splitter = node->AsSplitter();
     PropList& record = *holder.NewSubList("Splitter");
     record.SetBooleanValue("Orient", splitter->GetOrient());
     record.SetFloatValue("Place", static_cast<float>(splitter->GetPlace()));
     record.SetBooleanValue("Sub1Vis", splitter->GetPart(0)->IsVisible());
     record.SetBooleanValue("Sub2Vis", splitter->GetPart(1)->IsVisible());
-    saveNode(splitter->GetPart(0), *record.NewSubList("Sub1"));
-    saveNode(splitter->GetPart(1), *record.NewSubList("Sub2"));
+    saveNode(splitter->GetPart(0), *record.NewSubList("Sub1"), panels);
+    saveNode(splitter->GetPart(1), *record.NewSubList("Sub2"), panels);
 }
 
-void saveWindow(const TopLevelWindow& window, PropList& record)
+void saveWindow(const TopLevelWindow& window, PropList& record, PanelsToSave& panels)
 {
     for (int32_t type = 0; type < kStaticInsertionTypes; ++type) {
         const std::string& tabType = window.GetStaticElementType(type);
@@ -149,7 +157,7 @@ void saveWindow(const TopLevelWindow& window, PropList& record)
     setRect(state, "CurrState", window.GetBounds());
     setRect(state, "IdealState", window.GetBounds());
     if (window.GetRoot())
-        saveNode(window.GetRoot(), record);
+        saveNode(window.GetRoot(), record, panels);
 }
 
 void saveMonitors(PropList& record)
@@ -269,6 +277,7 @@ Rect32 fitToWorkArea(const Rect32& bounds)
                   std::clamp(bounds.top, area.top, area.Bottom() - height), width, height);
 }
 
+// Panels told to load may ask for more; the frame stays, as no layout is loaded meanwhile.
 void makePanels(Workspace& workspace, PendingFrame& pending)
 {
     WorkspaceFrameBase& frame = *pending.frame;
@@ -300,8 +309,12 @@ void SaveWorkspaceState(const Workspace& workspace, PropList& state)
     state.SetStringValue("UserName", workspace.GetWorkspaceName());
     state.SetFloatValue("SerCfgMax", 1);
     saveMonitors(*state.NewSubList("MonitorInfo"));
-    saveWindow(*workspace.GetMainTopLevelWindow(), *state.NewSubList(kWindowKey));
+    PanelsToSave panels;
+    saveWindow(*workspace.GetMainTopLevelWindow(), *state.NewSubList(kWindowKey), panels);
     *state.NewSubList(kInstanceKey) = workspace.GetInstanceData();
+    const Workspace::PanelStateScope telling(workspace);
+    for (const PanelToSave& entry : panels)
+        entry.panel->DoSaveStateData(entry.state);
 }
 
 bool LoadWorkspaceState(Workspace& workspace, const PropList& state, std::string& reason)
@@ -334,8 +347,11 @@ bool LoadWorkspaceState(Workspace& workspace, const PropList& state, std::string
         else
             window.RemoveStaticElement(type, false);
     }
-    for (PendingFrame& pending : reader.frames)
-        makePanels(workspace, pending);
+    {
+        const Workspace::PanelStateScope telling(workspace);
+        for (PendingFrame& pending : reader.frames)
+            makePanels(workspace, pending);
+    }
     std::u16string name;
     state.GetStringValue("UserName", name);
     workspace.SetWorkspaceName(name);

@@ -52,7 +52,10 @@ TabPanel* reanimate(Workspace* workspace, WorkspaceFrameBase* frame, const std::
     }
     frame->InsertTab(tab.place, panel);
     frame->SetCurrentTab(frame->IndexOf(panel.get()));
-    panel->DoLoadStateData(&tab.state);
+    {
+        const Workspace::PanelStateScope telling(*workspace);
+        panel->DoLoadStateData(&tab.state);
+    }
     workspace->ReLayoutTopLevelWindows();
     return panel.get();
 }
@@ -108,7 +111,11 @@ bool CloseTab(Workspace* workspace, const TabPanelP& panel)
         return true;
     }
     HiddenTab tab{panel->GetTabType(), {}, frame->IndexOf(panel.get())};
-    panel->DoSaveStateData(&tab.state);
+    {
+        // No layout replaces the frame while the panel saves.
+        const Workspace::PanelStateScope telling(*workspace);
+        panel->DoSaveStateData(&tab.state);
+    }
     if (frame->RemoveTab(panel.get()))
         frame->AddHiddenTab(std::move(tab));
     workspace->DiscardTabPanel(panel);

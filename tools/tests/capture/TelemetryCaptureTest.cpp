@@ -79,6 +79,20 @@ private:
     bp::child child_;
 };
 
+// Waits, up to twenty seconds, until a capture in the folder other than the one named holds that many bytes.
+bool waitForCapture(const std::filesystem::path& folder, const std::filesystem::path& other, std::uintmax_t bytes)
+{
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            if (entry.path() != other && entry.path().extension() == ".kvl" && entry.file_size(error) == bytes)
+                return true;
+        }
+    }
+    return false;
+}
+
 struct Report {
     std::int32_t frames;
     std::uint64_t bytes;
@@ -119,7 +133,8 @@ TEST(TelemetryCapture, ReportsEveryCaptureAndStopsOnASignalAfterDecodingWhatArri
         const GeneratedStream open = makeTelemetryStream(12, 2, false);
         FakeRuntime runtime(port);
         runtime.send(open.bytes.data(), open.bytes.size());
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::filesystem::path firstCapture(first.capture);
+        ASSERT_TRUE(waitForCapture(firstCapture.parent_path(), firstCapture, open.bytes.size())) << signal;
         program.signal(signal);
 
         const Report second = parseReport(program.line());

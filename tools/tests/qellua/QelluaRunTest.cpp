@@ -158,6 +158,45 @@ TEST(QelluaRun, TheDriverTable)
               "PointF32(1, 2)\ttrue\ttrue\n");
 }
 
+// Errors no script catches, raised where native code calls a script, are printed with their message, which the
+// script's handleException gets too.
+TEST(QelluaRun, ErrorsOfCallbacksArePrintedAndHandedOnWithTheirMessage)
+{
+    const Outcome outcome = qelluaRun({"-e",
+        "function handleException(text) print((text:match('^An exception occured:\\n([^\\n]*)'))) end "
+        "local qc = require 'qellua.qelcontrols' "
+        "local root = Driver.newWindow(50, 50) local view = qc.NewSubView() root:ChildPushBack(view) "
+        "view:UI_SetLocalRectF({left = 0, top = 0, width = 50, height = 50}) "
+        "local id id = view:UI_InstallTimer(0.01, function() "
+        "  view:UI_RemoveTimer(id) timed = true error('in a timer') end) "
+        "view:BindQelOperation('uiDraw', function() drawn = true error('in a draw', 0) end) "
+        "local deadline = Driver.now() + 10 "
+        "while not (timed and drawn) and Driver.now() < deadline do Driver.paint() Driver.pump(0.01) end"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("(command line):1: in a timer\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("in a draw\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("qellua-run: script error: (command line):1: in a timer\n"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("qellua-run: script error: in a draw\n"), std::string::npos) << outcome.err;
+}
+
+// Each run starts with the workspace its start makes and leaves no layout in the user's folders for the next.
+TEST(QelluaRun, ARunRestoresNoLayoutOfAnother)
+{
+    const std::string print = "Driver.printWorkspace()";
+    const Outcome fresh = qelluaRun({"-e", print});
+    const Outcome changed = qelluaRun({"-e",
+        "local W = require 'qellua.qelWorkspace' W.RegisterTabCreator('kept', 'Kept', function() end) "
+        "W.CreateTab('kept') " + print});
+    EXPECT_NE(changed.out.find("kept"), std::string::npos) << changed.out;
+    const Outcome next = qelluaRun({"-e", print});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out, fresh.out);
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    ASSERT_NE(config, nullptr);
+    EXPECT_FALSE(fs::exists(fs::path(config) / "qellua-run"));
+}
+
 TEST(QelluaRun, DescribedDialogsOpenedWithSarnAndPrintedAsShown)
 {
     writeText(temporaryFolder() / "printed.xml", R"(<dialog title="Print" hm="10" vm="8" spacing="0,4">
@@ -179,7 +218,7 @@ TEST(QelluaRun, DescribedDialogsOpenedWithSarnAndPrintedAsShown)
     EXPECT_EQ(printed.status, 0) << printed.err;
     EXPECT_EQ(printed.out, "true\n"
                            "dialog 186 78 Renamed\n"
-                           "control name UI_StaticText 10 8 40 16\n"
+                           "control name UI_StaticText 10 11 40 16\n"
                            "control field UI_TextEdit 56 8 120 20\n"
                            "control ok UI_TextButton 116 46 60 24\n"
                            "closed\n");
@@ -222,8 +261,8 @@ TEST(QelluaRun, PicturesOfWindows)
     EXPECT_EQ(qelluaRun({"--png", front.string(), "-e", "error('stop')"}).status, 1);
 }
 
-// Handlers, change notifications, timers, a kept drawing context and windows still live at the end: the run ends
-// cleanly (the sanitizers would fail it otherwise).
+// Handlers, change notifications, timers, a kept drawing context, windows and a finaliser that makes a control as the
+// state closes still live at the end: the run ends cleanly (the sanitizers would fail it otherwise).
 TEST(QelluaRun, EndsWithLiveHandlersTimersAndWindows)
 {
     const Outcome outcome = qelluaRun({"-e",
@@ -234,7 +273,10 @@ TEST(QelluaRun, EndsWithLiveHandlersTimersAndWindows)
         "  box:BindQelOperation(name, function(a) kept = a return true end) end "
         "box:NotifyWhenChanged(function() end) box:NotifyWhenChangedInteractively(function(m) kept = m end) "
         "box:UI_InstallTimer(0.01, function() ticks = (ticks or 0) + 1 end) "
-        "Driver.click(box, 3, 3) Driver.pump(0.05) print(ticks > 0, kept ~= nil)"});
+        "closing = newproxy(true) getmetatable(closing).__gc = function() made = qc.NewTextButton() end "
+        "Driver.click(box, 3, 3) "
+        "local deadline = Driver.now() + 10 while not ticks and Driver.now() < deadline do Driver.pump(0.01) end "
+        "print(ticks ~= nil, kept ~= nil)"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "true\ttrue\n");
     EXPECT_EQ(outcome.err.find("Sanitizer"), std::string::npos) << outcome.err;
@@ -252,8 +294,9 @@ TEST(QelluaRun, EndsWithAnInputCaptureRunning)
         "  capture:BindQelOperation('timerNotify', function() ticks = (ticks or 0) + 1 end) "
         "  capture:BindQelOperation('doCursor', function(point) x = point.x end) "
         "  NM.BeginInputCapture(capture) return true end) "
-        "Driver.press(view, 3, 3) Driver.move(view, 10, 4) Driver.pump(0.2) collectgarbage() "
-        "print(NM.HasInputCapture(), ticks > 0, x)"});
+        "Driver.press(view, 3, 3) Driver.move(view, 10, 4) "
+        "local deadline = Driver.now() + 10 while not ticks and Driver.now() < deadline do Driver.pump(0.01) end "
+        "collectgarbage() print(NM.HasInputCapture(), ticks ~= nil, x)"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "true\ttrue\t10\n");
     EXPECT_EQ(outcome.err.find("Sanitizer"), std::string::npos) << outcome.err;

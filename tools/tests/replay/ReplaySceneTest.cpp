@@ -251,6 +251,7 @@ struct Scene {
     std::uint64_t hash;  // of the replayed picture's pixels
     bool depthAndStencil = false;
     std::vector<std::string> options = {};
+    bool rendersToTexture = false;  // what the software stage does not draw
 };
 
 const std::vector<Scene>& scenes()
@@ -261,8 +262,8 @@ const std::vector<Scene>& scenes()
         {"mipmaps", mipMappedQuads, 0x8a10bc8bd059f023ULL},
         {"compressed", compressedTextures, 0x1fb128a65347b6beULL},
         {"etc1", etc1Texture, 0xb73328eb0147711cULL, false, {"--transcode", "etc1"}},
-        {"rendertotexture", renderToTextures, 0x4326fdd31cd0e636ULL},
-        {"floattarget", floatTarget, 0xec5efbb9deb110e7ULL},
+        {"rendertotexture", renderToTextures, 0x4326fdd31cd0e636ULL, false, {}, true},
+        {"floattarget", floatTarget, 0xec5efbb9deb110e7ULL, false, {}, true},
         {"bigmesh", bigMesh, 0x496950bacd52656aULL},
     };
     return all;
@@ -311,6 +312,13 @@ TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
         EXPECT_EQ(first.out, "picture 64 64 back-buffer\n") << scene.name;
         ASSERT_EQ(oracle.exit_code(), 0) << scene.name << ": " << telemetry::testing::readText(oracleErrors);
         EXPECT_EQ(readAll(folder() / ours), readAll(folder() / again)) << scene.name;
+        if (!scene.rendersToTexture) {
+            const std::string software = std::string(scene.name) + ".software.png";
+            arguments.insert(arguments.begin(), "--software-stage");
+            const DumpOutcome drawn = replay(software);
+            ASSERT_EQ(drawn.status, 0) << scene.name << ": " << drawn.out << drawn.err;
+            EXPECT_EQ(readAll(folder() / software), readAll(folder() / ours)) << scene.name << " on the software stage";
+        }
         d3d9sw::scenetest::Picture replayed = readPicture(folder() / ours, D3DFMT_A8R8G8B8, kSide, kSide);
         d3d9sw::scenetest::Picture drawn =
             readPicture(folder() / (std::string(scene.name) + ".gl.png"), D3DFMT_A8R8G8B8, kSide, kSide);

@@ -70,6 +70,21 @@ public:
         return *this;
     }
 
+    // Starts a new frame `micros` after the previous one and marks its start as a runtime does.
+    CaptureWriter& markedFrame(std::int32_t micros = 16000)
+    {
+        frame(micros);
+        telemetry::testing::timeMetric(encoder_, ".qvx.frame", 0);
+        return *this;
+    }
+
+    // The player's version, which a run needs before its first 3D call in 3D standby.
+    CaptureWriter& playerVersion(std::int32_t version)
+    {
+        telemetry::testing::valueHead(encoder_, ".qvx.playerversion").integer(version);
+        return *this;
+    }
+
     // Makes a command of class Call, lets `fill` set its fields and payloads, and writes it.
     template <class Call, class Fill>
     CaptureWriter& call(Fill&& fill)

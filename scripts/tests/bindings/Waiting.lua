@@ -1,0 +1,48 @@
+-- Waiting in the bindings' tests: for the condition a test checks, with a deadline of seconds, never for a fixed
+-- time or a count of timer ticks, so that a loaded machine only makes a test slower.
+local Waiting = {}
+
+-- What a wait allows before it gives up.
+Waiting.seconds = 10
+
+-- Runs the event loop until condition() gives a true value or the time (Waiting.seconds) passes; the last value.
+function Waiting.on(condition, seconds)
+  local deadline = Driver.now() + (seconds or Waiting.seconds)
+  local value = condition()
+  while not value and Driver.now() < deadline do
+    Driver.pump(0.01)
+    value = condition()
+  end
+  return value
+end
+
+-- Runs open(), which runs a modal loop, while a timer installed through install(tick) (which returns its remover)
+-- takes the steps, one a tick. A step that returns false is tried again at the next tick; one that raises counts as
+-- taken. A loop still running when a step has waited, or the last step has run, for the time is ended by close()
+-- and counts as stuck. Returns how many steps ran and whether the loop got stuck.
+function Waiting.modal(install, steps, open, close, seconds)
+  local taken, stuck = 0, false
+  local since = Driver.now()
+  local remove = install(function()
+    if stuck then
+      return
+    end
+    if taken < #steps then
+      taken = taken + 1
+      if steps[taken]() ~= false then
+        since = Driver.now()
+        return
+      end
+      taken = taken - 1
+    end
+    if Driver.now() - since > (seconds or Waiting.seconds) then
+      stuck = true
+      close()
+    end
+  end)
+  open()
+  remove()
+  return taken, stuck
+end
+
+return Waiting
