@@ -1,6 +1,8 @@
 -- The copy behaviour of the tree panels: the selected rows as tab-separated text and as an HTML table.
 require "util.InheritanceUtils"
 local FormatUtils = require "util.FormatUtils"
+local DragImage = require "managers.TreeRowsDragImage"
+local PointF32 = require "vellam.PointF32"
 
 local ClipboardCopyableTable = extends(nil)
 
@@ -20,7 +22,11 @@ end
 function ClipboardCopyableTable:setTreeData(treeDisplay, headerDisplay, doDragAndDrop)
   self.copyTree = treeDisplay
   self.copyTreeHeader = headerDisplay
-  self.dragWanted = doDragAndDrop and true or false
+  if doDragAndDrop then
+    treeDisplay:BindQelOperation("mctSelectedRowsBeingDragged", function(event)
+      return self:dragSelectedRows(event)
+    end)
+  end
 end
 
 function ClipboardCopyableTable:isCopyEnabled()
@@ -145,6 +151,32 @@ function ClipboardCopyableTable:doCopy(selectedRows)
   end
   html[#html + 1] = "</table>"
   return {text = table.concat(text), html = table.concat(html)}
+end
+
+-- Drags the selected rows' copy with an image of their tree-column cells: true when done or nothing to drag.
+function ClipboardCopyableTable:dragSelectedRows(event)
+  local count = self:getSelectionCount()
+  if count == 0 then
+    return true
+  elseif count > ClipboardCopyableTable.maxCopyRows then
+    ClipboardCopyableTable.alertTooManyRows()
+    return nil
+  end
+  local rows = self:getSelectedRows()
+  local clipboardManager = PeliscaApp.clipboardManager
+  clipboardManager:setData(self:doCopy(rows))
+  local image = DragImage.draw(self.copyTree, rows, self:getSpinnerColumnIndex(), function(row)
+    return self:getCellTextAndColor(row, self:getSpinnerColumnIndex())
+  end)
+  if not image then
+    clipboardManager:doDragAndDrop(nil)
+    return true
+  end
+  local position = event.position
+  clipboardManager:doDragAndDrop(image.image, PointF32.new(-position.x - image.offset.x,
+    -position.y - image.offset.y + image.clipTop))
+  image.release()
+  return true
 end
 
 return ClipboardCopyableTable

@@ -97,9 +97,9 @@ function ClipboardManager:doDragAndDrop(dragImage, imageOffset)
   end
   local sendData = require("qellua.datatransfer.OSSendData").NewSendData()
   self:initSendData(sendData)
-  if imageOffset then
+  if dragImage and imageOffset then
     sendData:SetDragImage(dragImage, imageOffset)
-  else
+  elseif dragImage then
     sendData:SetDragImage(dragImage)
   end
   sendData:DoDragAndDrop(1)
