@@ -11,7 +11,7 @@ local function fakeWorkspace(tabs, calls)
       local tab = tabs[name]
       return tab ~= nil and tab.shown, tab ~= nil and tab.frontMost
     end,
-    ToggleTabState = function(name) calls[#calls + 1] = "toggle " .. name end,
+    ToggleTabState = function(name, front) calls[#calls + 1] = "toggle " .. name .. (front and " front" or "") end,
     FindFirstTabByType = function(name)
       local tab = tabs[name]
       return tab and {GetID = function() return tab.id end}
@@ -43,8 +43,8 @@ return {
   {
     name = "jumpToTab and closeTab by the tab's state",
     cases = {
-      {"hidden", {shown = false, frontMost = false, id = 7}, {"toggle T", "focus 7"}, {}},
-      {"behind another tab", {shown = true, frontMost = false, id = 7}, {"toggle T", "focus 7"}, {"close 7"}},
+      {"hidden", {shown = false, frontMost = false, id = 7}, {"toggle T front", "focus 7"}, {}},
+      {"behind another tab", {shown = true, frontMost = false, id = 7}, {"toggle T front", "focus 7"}, {"close 7"}},
       {"in front", {shown = true, frontMost = true, id = 7}, {"focus 7"}, {"toggle T"}},
     },
     run = function(case)

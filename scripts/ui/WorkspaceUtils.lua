@@ -5,12 +5,13 @@ local function workspace()
   return require "qellua.qelWorkspace"
 end
 
--- Shows the tab (in front of its frame) and gives the first tab of that type the focus.
+-- Shows the tab (in front of its frame) and gives the first tab of that type the focus. The toggle
+-- brings a tab behind another to the front only when asked to; else it would hide it.
 function WorkspaceUtils.jumpToTab(tabName)
   local Workspace = workspace()
   local shown, frontMost = Workspace.TabIsShown(tabName)
   if not shown or not frontMost then
-    Workspace.ToggleTabState(tabName)
+    Workspace.ToggleTabState(tabName, true)
   end
   local tab = Workspace.FindFirstTabByType(tabName)
   if tab then

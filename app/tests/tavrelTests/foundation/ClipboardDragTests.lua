@@ -1,19 +1,7 @@
 -- Dragging tree rows with the mouse: the copy handed to the clipboard manager and its image of labels, cut to a
 -- window's height and to the largest surface the toolkit makes; too many rows only alert.
 local Check = require "tests.Check"
--- Outside the program (under qellua-run) the modules need the application's localizer and the host's two
--- functions they call.
-if not rawget(_G, "PeliscaApp") then
-  PeliscaApp = {localizer = require("util.Localizer"):new()}
-end
-if not rawget(_G, "General") then
-  General = {
-    getNumberSeparators = function() return ",", "." end,
-    encodeXMLCharacters = function(text)
-      return (text:gsub("[&<>\"]", {["&"] = "&amp;", ["<"] = "&lt;", [">"] = "&gt;", ["\""] = "&quot;"}))
-    end,
-  }
-end
+dofile(debug.getinfo(1, "S").source:match("^@(.*/)") .. "Standalone.lua")
 local ClipboardCopyableTable = require "managers.ClipboardCopyableTable"
 local TreeRowsDragImage = require "managers.TreeRowsDragImage"
 local Workspace = require "qellua.qelWorkspace"
