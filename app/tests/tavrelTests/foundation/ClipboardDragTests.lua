@@ -39,7 +39,7 @@ local function scene(count, width)
     self.drags[#self.drags + 1] = {width = image and image:GetWidth(), height = image and image:GetHeight(),
       offset = offset and {offset.x, offset.y}}
   end
-  return root, tree, manager
+  return root, tree, manager, copyable
 end
 
 -- Drags from the tree's point 50, 9 to 60, 20 with the manager as the application's clipboard manager.
@@ -82,20 +82,24 @@ return {
     end,
   },
   {
-    name = "more rows than may be copied only alert",
+    name = "more rows than may be copied or dragged only alert",
     run = function()
-      local root, tree, manager = scene(ClipboardCopyableTable.maxCopyRows + 1)
+      local root, tree, manager, copyable = scene(ClipboardCopyableTable.maxCopyRows + 1)
       local alerts = {}
       H.respond(function(d)
         if d.kind == "alert" then
           alerts[#alerts + 1] = d.title .. ": " .. d.message
         end
       end)
-      local ok, message = pcall(drag, tree, manager)
+      local ok, message = pcall(function()
+        drag(tree, manager)
+        Check.equal(copyable:doCopy(), nil, "copied")
+      end)
       H.respond(nil)
       root:UI_Show(false)
       Check.isTrue(ok, message)
-      Check.same(alerts, {"Copy: Data is too large to copy. Please select fewer items."})
+      Check.same(alerts, {"Copy: Data is too large to copy. Please select fewer items.",
+        "Copy: Data is too large to copy. Please select fewer items."})
       Check.equal(#manager.drags, 0)
       Check.equal(manager.data, nil)
     end,
