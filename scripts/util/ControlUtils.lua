@@ -5,13 +5,14 @@ local MouseEvent = require "qelui.MouseEvent"
 
 local ControlUtils = {}
 
-local function within(rect, point)
-  return point.x >= 0 and point.x < rect.width and point.y >= 0 and point.y < rect.height
+-- Whether the point lies in a rectangle of the size at 0, 0.
+local function within(size, point)
+  return point.x >= 0 and point.x < size.width and point.y >= 0 and point.y < size.height
 end
 
 -- The text shows normal, rollover (the mouse over it) or pressed (a press on it, the mouse still over it).
 -- Leaving is seen through the text as a mouse-event filter while the rollover colour shows; a press captures
--- the mouse on the text's parent, whose coordinates the text's rectangle is in.
+-- the mouse on the text's parent, and the capture's points are taken into the text's coordinates.
 function ControlUtils.makeStaticTextActLikeButton(textNode, normal, rollover, pressed, onPress)
   local over = false
   local function hover(on)
