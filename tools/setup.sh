@@ -24,6 +24,7 @@ packages=(
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri  # gl-scene, the llvmpipe oracle of the device's scene tests
   binutils  # c++filt, the demangler the program runs
   python3 locales  # the URL requests' test servers and text oracles; the locale sources localedef compiles in tests
+  socat  # a stranger's writes to the program's hand-over socket in its tests
 )
 # Wanted by optional tests only (they skip without it); tried once per machine.
 optional_packages=(chromium)

@@ -192,11 +192,17 @@ function TelemetryConfig:setEnabled(key, value)
   self:_notifyChanged()
 end
 
+-- PELISCA_PORT (0: any free port) stands in for the configured port until a port is set; it is never stored.
 function TelemetryConfig:getPort()
+  local override = not self._portSet and tonumber(os.getenv("PELISCA_PORT") or "")
+  if override then
+    return override
+  end
   return tonumber(string.match(self._tSettings.TelemetryAddress or "", ":(%d+)$"))
 end
 
 function TelemetryConfig:setPort(port)
+  self._portSet = true
   local host = string.match(self._tSettings.TelemetryAddress or "", "^([^:]*):") or "localhost"
   self:store("TelemetryAddress", host .. ":" .. tostring(port))
   self:flush()

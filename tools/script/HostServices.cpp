@@ -1,12 +1,9 @@
 // Host services of the driver: the program's own, with the driver's main thread.
 #include "tools/script/HostServices.h"
 
-#include "tools/script/MainThreadQueue.h"
-
 #include "app/host/Demangler.h"
 #include "app/host/ErrorHooks.h"
 #include "app/host/ErrorManager.h"
-#include "app/host/GeneralLibrary.h"
 
 namespace tools {
 
@@ -14,11 +11,6 @@ void installHostErrorHandling()
 {
     qelcore::config::ErrorManager::Install(std::make_unique<pelisca::ErrorManager>());
     pelisca::InstallErrorHooks();
-}
-
-void openHostGeneral(lua_State* L, std::shared_ptr<MainThreadQueue> mainThread)
-{
-    pelisca::OpenGeneralLibrary(L, {std::move(mainThread), false});
 }
 
 DemanglerRun::DemanglerRun(bool start) : started_(start)

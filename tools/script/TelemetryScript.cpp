@@ -12,14 +12,7 @@
 #include "tools/script/MainThreadQueue.h"
 #include "tools/script/ResourceLoaderStandIn.h"
 
-#include "telemetry/capture/MainThreadPump.h"
-#include "telemetry/capture/TelemetryListener.h"
-#include "telemetry/queries/FriendlyNameTranslatorImpl.h"
-#include "telemetry/queries/QueryTrees.h"
-#include "telemetry/queries/TelemetryModule.h"
-#include "telemetry/queries/TelemetryRunGlue.h"
-#include "telemetry/threed/ReplayEngine.h"
-#include "telemetry/threed/ReplayEngineLibrary.h"
+#include "app/scripting/AppScriptLibraries.h"
 
 #include "kernel/Tessivar.h"
 
@@ -108,16 +101,10 @@ void setModulePaths(lua_State* L)
 bool openLibraries(lua_State* L, const std::shared_ptr<tools::MainThreadQueue>& mainThread, bool host)
 {
     setModulePaths(L);
-    if (host)
-        tools::openHostGeneral(L, mainThread);
-    else
-        tools::openGeneralStandIn(L);
-    telemetry::openTelemetryModule(L);
-    telemetry::openTelemetryRunLibrary(L);
-    telemetry::registerQueryTreeType(L);
-    lua_pop(L, 1);
-    telemetry::setFriendlyNameScriptState(L);
-    telemetry::registerQuelt3DReplayEngine(L, tools::pushImageStandIn);
+    pelisca::AppScriptHost libraries{mainThread, false, nullptr, false, tools::pushImageStandIn};
+    if (!host)
+        libraries.openGeneral = tools::openGeneralStandIn;
+    pelisca::RegisterAppScriptLibraries(L, libraries);
     return tools::openDriverLibrary(L, *mainThread, TELEMETRY_SCRIPT_DRIVER);
 }
 
@@ -217,12 +204,8 @@ int runInUniverse(const Invocation& invocation)
         return complain("the scripting kernel did not start", unusable);
     }
     const auto mainThread = std::make_shared<tools::MainThreadQueue>();
-    telemetry::installMainThreadExecutor(mainThread);
     const int status = run(L, invocation, mainThread);
-    telemetry::clearFriendlyNameScriptState();
-    telemetry::closeTelemetryModule();
-    telemetry::shutdownReplayThreads();
-    telemetry::shutdownCaptureSources();
+    pelisca::UnregisterAppScriptLibraries();
     ZtLuaState_close(L);
     ZtLuaUniverse_close(universe);
     return status;

@@ -11,9 +11,11 @@
 #include "toolkit/qelui/utility/OSMenu.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 #include "toolkit/qelworkspace/workspace/Manager.h"
+#include "toolkit/qelworkspace/workspace/TopLevelWindow.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QWidget>
 
 namespace kirn::app {
 
@@ -109,20 +111,82 @@ void AppBase::SaveAppSettings()
 
 void AppBase::InitWorkspace()
 {
-    workspace_ = CreateWorkspace();
-    workspaceProvider_ = CreateWorkspaceProvider();
-    workspaceManager_ = workspace_ ? CreateWorkspaceManager() : nullptr;
-    if (workspaceManager_)
-        workspaceManager_->Initialize();
+    MakeWorkspace();
+    AppBase::ApplyDefaultWorkspace();
 }
 
 void AppBase::TerminateWorkspace()
 {
+    KeepWorkspaceLayout();
+    EndWorkspace();
+}
+
+void AppBase::MakeWorkspace()
+{
+    workspace_ = CreateWorkspace();
+    workspaceProvider_ = CreateWorkspaceProvider();
+    workspaceManager_ = workspace_ ? CreateWorkspaceManager() : nullptr;
+}
+
+void AppBase::ApplyDefaultWorkspace()
+{
+    if (workspaceManager_)
+        workspaceManager_->Initialize();
+}
+
+void AppBase::KeepWorkspaceLayout()
+{
     if (workspaceManager_)
         workspaceManager_->Terminate();
+}
+
+void AppBase::EndWorkspace()
+{
     workspaceManager_.reset();
     workspace_.reset();
     workspaceProvider_.reset();
+}
+
+void AppBase::ShowMainWindow()
+{
+    workspace::Workspace* workspace = GetWorkspace();
+    auto* view = workspace ? dynamic_cast<QWidget*>(workspace->GetMainTopLevelWindow()->GetView()) : nullptr;
+    if (view)
+        view->show();
+}
+
+bool AppBase::Initialize()
+{
+    CreateErrorManager();
+    CreateLocalizer();
+    LoadAppSettings();
+    InitResourceManager();
+    MakeWorkspace();
+    if (workspace_)
+        CreateConsoleTabCreator(*workspace_);
+    LoadCommandRegistry();
+    initialized_ = true;
+    if (!InitApplication())
+        return false;
+    ApplyDefaultWorkspace();
+    InitMenus();
+    ShowMainWindow();
+    return true;
+}
+
+void AppBase::Terminate()
+{
+    if (!initialized_)
+        return;
+    initialized_ = false;
+    KeepWorkspaceLayout();
+    TerminateApplication();
+    EndWorkspace();
+    try {
+        SaveAppSettings();
+    } catch (const std::exception& error) {
+        qelcore::utility::WriteConsoleLogLine(std::string("Settings not saved: ") + error.what());
+    }
 }
 
 std::unique_ptr<workspace::Workspace> AppBase::CreateWorkspace() { return std::make_unique<workspace::Workspace>(); }

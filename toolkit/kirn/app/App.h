@@ -86,6 +86,14 @@ public:
     // Keeps the layout for the next start and ends the workspace.
     void TerminateWorkspace();
 
+    // The application's start: the error manager, the localizer, the settings, the resources, the workspace with
+    // its provider and manager, the console's tab creator and the command registry, then InitApplication, the
+    // default layout, the menus and the main window shown. False when InitApplication fails.
+    bool Initialize();
+    // The application's end: the layout kept for the next start, TerminateApplication, the workspace ended and
+    // the settings saved. Does nothing more after the first call.
+    void Terminate();
+
     qelui::utility::OSMenu* GetMainMenu() const { return mainMenu_.get(); }
     void SetMainMenu(qelui::utility::OSMenu* menu);
 
@@ -99,6 +107,25 @@ public:
     void OnIdle() { DoIdle(); }
 
 protected:
+    // The creation operations that Initialize calls, in its order.
+    virtual void CreateErrorManager() {}
+    virtual void CreateLocalizer() {}
+    virtual void InitResourceManager() {}
+    virtual void CreateConsoleTabCreator(workspace::Workspace& workspace) {}
+    virtual void LoadCommandRegistry() {}
+    // The base brings back the layout of the last exit, else the provider's first.
+    virtual void ApplyDefaultWorkspace();
+    virtual void InitMenus() {}
+    // The base shows the workspace's main window.
+    virtual void ShowMainWindow();
+
+    // The workspace, the provider and the manager, made through the Create operations; no layout yet.
+    void MakeWorkspace();
+    // The layout in use written for the next start.
+    void KeepWorkspaceLayout();
+    // The workspace, the manager and the provider deleted without writing anything.
+    void EndWorkspace();
+
     virtual void DoIdle() {}
     virtual std::unique_ptr<workspace::Workspace> CreateWorkspace();
     virtual std::unique_ptr<qelworkspace::workspace::BuiltInWorkspaceProviderBase> CreateWorkspaceProvider();
@@ -118,6 +145,7 @@ private:
     struct ActivationWatch;
     std::unique_ptr<ActivationWatch> activationWatch_;
     int32_t autoDisableFrom_ = 0;
+    bool initialized_ = false;
 };
 
 // The process's one application; it is the last handler of the command chain and routes keys to its shortcuts.

@@ -1,0 +1,93 @@
+// The program's application object: its own objects for the framework's start, the one script state, and the
+// events that reach the scripts (idle ticks, files to open, hand-overs, the question whether it may end).
+#pragma once
+
+#include "app/core/HandOverMessage.h"
+
+#include "toolkit/kirn/app/App.h"
+
+#include <memory>
+#include <string>
+
+struct lua_State;
+struct ZtLuaUniverse;
+class QTimer;
+
+namespace platform {
+class Executor;
+}
+
+namespace pelisca {
+
+namespace testing {
+class Harness;
+}
+
+struct AppOptions {
+    float brightness = 0;
+    bool generateKnownGoods = false;
+    bool generateKVLs = false;
+    bool debugMenu = false;
+};
+
+class App final : public kirn::app::App {
+public:
+    App();
+    ~App() override;
+    static App* Get();
+
+    void SetOptions(const AppOptions& options) { options_ = options; }
+    const AppOptions& Options() const { return options_; }
+    // Null outside InitApplication .. TerminateApplication.
+    lua_State* State() const { return state_; }
+
+    // Offers the file to Optimize_openFileFromOS when it is a regular file (else logs and answers false); the
+    // script's answer as a boolean (an error message counts as true).
+    bool OpenFile(const std::string& path);
+    // Each file in order, made absolute; true when any was opened.
+    bool OpenFilesFromOS(const std::vector<std::string>& paths);
+    // True without a script state; otherwise Optimize_canShutdown's answer.
+    bool CanShutdown();
+    // The arguments of a second start: the window raised, and the file opened when it is the only option.
+    void ReceiveHandOver(const HandOver& handOver);
+
+    // Runs tvRunTestAutomation with the six values (empty for nil); the idle tick then watches the tests' end.
+    int DoSmokeTest(const std::string* values[6]);
+    // A test run past its time: the scripts name what was running (Unittests_handleTimeout).
+    void ReportTestTimeout();
+
+    // The main window, raised to the front (restored when minimised).
+    void RaiseMainWindow();
+
+protected:
+    void CreateErrorManager() override;
+    void CreateLocalizer() override;
+    void InitResourceManager() override;
+    void CreateConsoleTabCreator(kirn::workspace::Workspace& workspace) override;
+    void ApplyDefaultWorkspace() override;
+    void ShowMainWindow() override;
+    bool InitApplication() override;
+    void TerminateApplication() override;
+    void DoIdle() override;
+
+    bool DoHandleCommand(int32_t commandId) override;
+    bool DoCommandEnabled(int32_t commandId, bool& enabled, bool& checked, std::u16string& displayText) override;
+
+private:
+    void RunTestIdle();
+    void StartIdleTimer();
+    void WatchMainWindowClose();
+
+    AppOptions options_;
+    bool testAutomationRunning_ = false;
+    bool inIdle_ = false;
+    ZtLuaUniverse* universe_ = nullptr;
+    lua_State* state_ = nullptr;
+    std::shared_ptr<platform::Executor> mainThread_;
+    std::unique_ptr<QTimer> idleTimer_;
+    std::unique_ptr<testing::Harness> harness_;
+    struct CloseWatch;
+    std::unique_ptr<CloseWatch> closeWatch_;
+};
+
+}

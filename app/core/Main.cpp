@@ -1,0 +1,143 @@
+// pelisca: the profiler's desktop program.
+//   pelisca [OPTION...] [FILE]
+// One instance runs per user: a second start hands its arguments to the running one and ends.
+// Exit status: 0 normal end; 1 handed over to the running instance; 2 a fatal syntax error in the options;
+// 3 no display, or the start failed; 4 failed tests; 5 a test run not ended in time.
+#include "app/core/App.h"
+#include "app/core/CommandLine.h"
+#include "app/core/DebugTrace.h"
+#include "app/core/HandOverServer.h"
+#include "app/core/RunFlags.h"
+#include "app/core/SingleInstance.h"
+#include "app/core/Startup.h"
+
+#include "toolkit/qelcore/utility/ConsoleLog.h"
+#include "toolkit/qelui/qt/Application.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+enum Status { ended = 0, handedOver = 1, badSyntax = 2, notStarted = 3, testTimeOut = 5 };
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// $XDG_STATE_HOME/Pelisca/console.log, else the same under ~/.local/state.
+void OpenConsoleLog()
+{
+    std::filesystem::path state;
+    if (IsSet("XDG_STATE_HOME"))
+        state = std::getenv("XDG_STATE_HOME");
+    else if (IsSet("HOME"))
+        state = std::filesystem::path(std::getenv("HOME")) / ".local" / "state";
+    else
+        return;
+    const std::filesystem::path folder = state / "Pelisca";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error)
+        qelcore::utility::SetConsoleLogFile(folder / "console.log");
+}
+
+// A test run that has not ended by then ends with its own status.
+void WatchTestRun(pelisca::App& app, QTimer& deadline)
+{
+    if (!pelisca::runFlags().testRun)
+        return;
+    double seconds = 600;
+    if (IsSet("PELISCA_TEST_TIMEOUT"))
+        seconds = std::strtod(std::getenv("PELISCA_TEST_TIMEOUT"), nullptr);
+    if (!(seconds > 0 && seconds < 1e6))
+        seconds = 600;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&app] {
+        app.ReportTestTimeout();
+        app.EndEventLoop(testTimeOut);
+    });
+    deadline.start(static_cast<int>(seconds * 1000));
+}
+
+struct Instance {
+    std::optional<std::filesystem::path> socket;
+    std::optional<pelisca::InstanceLock> lock;
+    bool First() const { return lock && lock->Held(); }
+};
+
+void TakeInstance(Instance& instance)
+{
+    if (const std::optional<std::filesystem::path> folder = pelisca::InstanceFolder()) {
+        instance.socket = pelisca::InstanceSocketPath(*folder);
+        instance.lock.emplace(*folder);
+    }
+}
+
+std::unique_ptr<pelisca::HandOverServer> Serve(const Instance& instance, pelisca::App& app)
+{
+    if (!instance.First())
+        return nullptr;
+    const int fd = pelisca::ListenOnInstanceSocket(*instance.socket);
+    if (fd < 0) {
+        qelcore::utility::WriteConsoleLogLine("Cannot listen on " + instance.socket->string());
+        return nullptr;
+    }
+    return std::make_unique<pelisca::HandOverServer>(
+        fd, ::getuid(), [&app](const pelisca::HandOver& handOver) { app.ReceiveHandOver(handOver); });
+}
+
+int Run(int argc, char** argv)
+{
+    const std::vector<std::string> tokens(argv + 1, argv + argc);
+    std::error_code error;
+    const std::string workingFolder = std::filesystem::current_path(error).string();
+    Instance instance;
+    TakeInstance(instance);
+    if (instance.socket && !instance.First() &&
+        pelisca::HandOverToRunningInstance(*instance.socket, {workingFolder, tokens}))
+        return handedOver;
+    boost::program_options::variables_map options;
+    if (!pelisca::ParseCommandlineArgs(tokens, options))
+        return badSyntax;
+    std::unique_ptr<QApplication> application;
+    if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY")) {
+        QCoreApplication::setApplicationName(QStringLiteral("Pelisca"));
+        application = qelui::qt::MakeApplication(argc, argv, qelui::qt::PlatformChoice::EnvironmentElseDisplay);
+    }
+    if (!application) {
+        std::fprintf(stderr, "pelisca: no display\n");
+        return notStarted;
+    }
+    pelisca::App app;
+    const std::unique_ptr<pelisca::HandOverServer> server = Serve(instance, app);
+    int status = notStarted;
+    QTimer deadline;
+    if (pelisca::AppStartup(app, options, workingFolder)) {
+        pelisca::AddExitCommand(app);
+        WatchTestRun(app, deadline);
+        status = app.RunEventLoop();
+    } else {
+        std::fprintf(stderr, "pelisca: the start failed\n");
+    }
+    app.Terminate();
+    return status;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    pelisca::EnableTraceFromEnvironment();
+    OpenConsoleLog();
+    return Run(argc, argv);
+}

@@ -1,0 +1,4 @@
+-- Stands in for the About dialog until it is built.
+require "util.InheritanceUtils"
+
+return extends(nil)

@@ -1,0 +1,2 @@
+-- Stands in for the find bar until it is built.
+return {}
