@@ -1,7 +1,9 @@
 -- Every name a script-test stand-in offers is a name of the real module it stands in for (test helpers aside).
 local Check = require "tests.Check"
 
-local standIns = (debug.getinfo(1, "S").source:match("^@(.*)/bindings/[^/]*$") or "scripts/tests") .. "/standins/"
+local tests = debug.getinfo(1, "S").source:match("^@(.*)/bindings/[^/]*$") or "scripts/tests"
+local standIns = tests .. "/standins/"
+local scripts = tests .. "/../"
 
 -- Stand-in file, real module, and the names only the tests use.
 local cases = {
@@ -24,10 +26,13 @@ return {
     name = "stand-ins offer only names of the real modules",
     cases = cases,
     run = function(case)
+      -- A module missing from scripts/ is at most the program's placeholder, which offers less.
+      local written = io.open(scripts .. case[1], "rb")
       local found, real = pcall(require, case[2])
-      if not found or type(real) ~= "table" then
+      if not written or not found or type(real) ~= "table" then
         Check.skip(case[2] .. " is not written yet")
       end
+      written:close()
       local helpers = {}
       for _, name in ipairs(case[3] or {}) do
         helpers[name] = true
