@@ -5,6 +5,19 @@ local tests = debug.getinfo(1, "S").source:match("^@(.*)/bindings/[^/]*$") or "s
 local standIns = tests .. "/standins/"
 local scripts = tests .. "/../"
 
+local function exists(path)
+  local file = io.open(path, "rb")
+  if file then
+    file:close()
+  end
+  return file ~= nil
+end
+
+-- Whether only the program's placeholder, which offers less, stands for the module: it is missing from scripts/.
+local function placeholderOnly(path)
+  return exists(scripts .. "placeholders/" .. path) and not exists(scripts .. path)
+end
+
 -- Stand-in file, real module, and the names only the tests use.
 local cases = {
   {"qellua/qelcore/qelTypes.lua", "qellua.qelcore.qelTypes"},
@@ -26,13 +39,10 @@ return {
     name = "stand-ins offer only names of the real modules",
     cases = cases,
     run = function(case)
-      -- A module missing from scripts/ is at most the program's placeholder, which offers less.
-      local written = io.open(scripts .. case[1], "rb")
       local found, real = pcall(require, case[2])
-      if not written or not found or type(real) ~= "table" then
+      if not found or type(real) ~= "table" or placeholderOnly(case[1]) then
         Check.skip(case[2] .. " is not written yet")
       end
-      written:close()
       local helpers = {}
       for _, name in ipairs(case[3] or {}) do
         helpers[name] = true
