@@ -75,7 +75,7 @@ TEST(ProgramProbe, LayoutPrintedAsToolkitWorkspacePrintsIt)
     const DumpOutcome run = Probe("layout.lua");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const fs::path script = fs::temp_directory_path() / "print.workspace";
-    std::ofstream(script) << "window 1024 768\ntype harnessLayout\nload " << layout.string() << "\nprint\n";
+    std::ofstream(script) << "window 1024 768\ntype harnessLayout\nload " << layout.string() << "\nresize 1024 768\nprint\n";
     const DumpOutcome printed = telemetry::testing::runProgram(TOOLKIT_WORKSPACE, {script.string()});
     ASSERT_EQ(printed.status, 0) << printed.err;
     std::string layoutLines;

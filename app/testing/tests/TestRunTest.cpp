@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct StatusCase {
     std::string err = "";
     std::string limit = "120";
 };
+
+void PrintTo(const StatusCase& c, std::ostream* out) { *out << c.name; }
 
 class TestRunStatus : public ::testing::TestWithParam<StatusCase> {};
 
@@ -74,6 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {"before error\n", "error ", "probe failed"}},
         StatusCase{"ProbeOverItsTime", {"--testtype", "probe", "--testsuite", "waits.lua", "--testcase", "1"}, 5, {},
                    "timed out: waits.lua"}),
-    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StatusCase>& param) { return std::string(param.param.name); });
 
 }
