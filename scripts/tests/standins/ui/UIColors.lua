@@ -13,7 +13,7 @@ for _, name in ipairs({
   "vuldLineNumberBackground", "vuldComment", "vuldInvalid", "vuldInstruction", "vuldOutRegister", "vuldTexParameter",
   "threeDzq", "threeD", "subCategory3", "samplerUserString", "vintarOmbrel", "brandlOmbrel",
   "userOmbrel", "highlightedPackage", "categoryDisabled", "categoryDisabledText", "outsideVintar",
-  "invocations", "time", "sessionInfoLabel",
+  "invocations", "time", "sessionInfoLabel", "memoryHeap",
 }) do
   UIColors[name] = name
 end
