@@ -177,6 +177,7 @@ function SettingsBox:layoutBody(width)
           row[key]:UI_SetLocalRectF(shifted)
         end
       end
+      row.top = y
       y = y + height + 4 * pad
     end
   end

@@ -222,10 +222,10 @@ tests[#tests + 1] = {
     Driver.click(list.rows[1].stop, 5, 5)
     Check.same(calls, {"stop 1"})
     Check.isTrue(not list.rows[1].stop:UI_IsEnabled())
-    Driver.press(list.rows[2].view, 100, 20)
+    Driver.click(list.rows[2].view, 100, 20)
     Check.equal(PeliscaApp.runManager:currentRun().id, 3)
     calls = {}
-    Driver.release(list.rows[1].view, 100, 20, 0, "middle")
+    Driver.click(list.rows[1].view, 100, 20, 0, "middle")
     Check.same(calls, {"delete 1"})
     Check.equal(#list.rows, 1, "the rows were rebuilt")
     Driver.click(list.rows[1].close, 5, 5)
@@ -300,11 +300,9 @@ tests[#tests + 1] = {
     Check.isTrue(rows[1].check:IsChecked())
     Check.isTrue(not rows[2].title:UI_IsShown())
     Check.isTrue(rows[3].title:UI_IsShown())
-    local first, third = rows[1].title:UI_GetLocalRectF(), rows[3].title:UI_GetLocalRectF()
-    print("DBG", first.left, first.top, third.left, third.top, first.height)
     local _, rowHeight = require("panels.config.SettingsBox").rowFrames(234,
       rows[1].description:UI_GetRecommendedSize().y, false, rows[1].check:GetDefaultCheckSize())
-    Check.equal(third.top - first.top, rowHeight + 16, "the hidden provider takes no room")
+    Check.equal(rows[3].top - rows[1].top, rowHeight + 16, "the hidden provider takes no room")
     Driver.click(rows[3].check, 5, 5)
     Check.same(calls, {"setEnabled CPU true", "flush"})
     PeliscaApp.telemetryConfig.enabled.CPU = false
