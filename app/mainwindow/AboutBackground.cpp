@@ -29,20 +29,20 @@ void drawTitle(QPainter& painter)
 {
     painter.setBrush(QColor(228, 120, 38));
     painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QRectF(36, 38, 52, 52));
+    painter.drawEllipse(QRectF(36, 14, 48, 48));
     painter.setBrush(QColor(255, 255, 255, 220));
-    painter.drawEllipse(QRectF(50, 52, 24, 24));
+    painter.drawEllipse(QRectF(48, 26, 24, 24));
     QFont title(QStringLiteral("DejaVu Sans"));
     title.setPixelSize(40);
     title.setBold(true);
     painter.setFont(title);
     painter.setPen(QColor(28, 52, 72));
-    painter.drawText(QPointF(104, 80), QStringLiteral("Pelisca"));
+    painter.drawText(QPointF(98, 54), QStringLiteral("Pelisca"));
     QFont subtitle(QStringLiteral("DejaVu Sans"));
     subtitle.setPixelSize(13);
     painter.setFont(subtitle);
     painter.setPen(QColor(70, 90, 105));
-    painter.drawText(QPointF(106, 100), QStringLiteral("Profiler for Vintar applications"));
+    painter.drawText(QPointF(114, 106), QStringLiteral("Profiler for Vintar applications"));
 }
 
 }

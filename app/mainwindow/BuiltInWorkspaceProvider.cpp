@@ -26,9 +26,10 @@ std::unique_ptr<WorkspaceBuilder> BuiltInWorkspaceProvider::BuildWorkspace(const
         auto builder = std::make_unique<WorkspaceBuilder>(workspace);
         const std::string text = LoadResourceText(resources_, u"DefaultWorkspace", "json");
         std::string reason;
-        if (qelcore::proplist::utils::ReadPropList(text, builder->GetPropList(), reason))
+        if (!text.empty() && qelcore::proplist::utils::ReadPropList(text, builder->GetPropList(), reason))
             return builder;
-        qelcore::utility::WriteConsoleLogLine("DefaultWorkspace: " + reason);
+        if (!text.empty())
+            qelcore::utility::WriteConsoleLogLine("DefaultWorkspace: " + reason);
     }
     qelcore::geom::Rect32 monitor(0, 0, 1024, 768);
     qelui::utility::OS_MonitorInfo().GetMonitorRect(0, monitor);

@@ -17,9 +17,13 @@ local function currentRun()
   return PeliscaApp.runManager:currentRun()
 end
 
+-- Enter closes the dialog with OK without pressing the button: the frame is then selected once the dialog ends.
 function GoToFrameDialog:showDialog(panelIndex)
   self:initialize(panelIndex)
   self.dialog:RunModal()
+  if self.dialog:GetResponse() == 1 and not self.selected then
+    self:selectTyped()
+  end
 end
 
 function GoToFrameDialog:initialize()
@@ -79,8 +83,8 @@ function GoToFrameDialog:layoutControls()
   left:UI_SetLocalRectF{left = width - (gap + 2 * bw), top = buttonTop, width = bw, height = bh}
 end
 
--- Selects the frame typed (the last one for a number past it) and ends the dialog.
-function GoToFrameDialog:handleOk()
+-- Selects the frame typed (the last one for a number past it); nothing for text that is no number.
+function GoToFrameDialog:selectTyped()
   local frame = tonumber(self.frameText:GetValue())
   local run = currentRun()
   if not frame or not run then
@@ -88,6 +92,12 @@ function GoToFrameDialog:handleOk()
   end
   frame = math.min(math.floor(frame), run.navigationState.lastSegment)
   run.navigationState:gotoFrame(frame)
+  self.selected = true
+end
+
+-- The OK button: the frame selected and the dialog ended.
+function GoToFrameDialog:handleOk()
+  self:selectTyped()
   self.dialog:DefaultCloseOk()
 end
 

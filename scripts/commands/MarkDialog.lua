@@ -40,7 +40,8 @@ function MarkDialog.mark()
   dialog:SetInitialFocus(text)
   okPressed = false
   dialog:RunModal()
-  if okPressed then
+  -- Enter ends the dialog with OK without pressing the button.
+  if okPressed or dialog:GetResponse() == 1 then
     Logging.doLogMessage("Frame " .. frame .. ": " .. text:GetStringValue())
   end
 end

@@ -7,6 +7,7 @@
 #include "toolkit/qelcore/proplist/PropListFile.h"
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 #include "toolkit/qelcore/utility/Strings.h"
+#include "toolkit/qelui/qt/EventTranslation.h"
 #include "toolkit/qelui/qt/MenuBar.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/OSMenu.h"
@@ -24,6 +25,23 @@ namespace kirn::app {
 namespace {
 
 App* theApp = nullptr;
+
+// Keys that reach the main window itself (no node of it has the focus) go to the shortcuts too.
+class ShortcutKeys : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        bool taken = false;
+        qelui::ui::UI_NodeManager::Get()->Guard([&] {
+            taken = uisupport::KeyCommandManager::Get().RouteKeyEvent(
+                qelui::qt::ToKeyboardEvent(*static_cast<QKeyEvent*>(event), true));
+        });
+        return taken;
+    }
+};
 
 }
 
@@ -225,6 +243,11 @@ bool AppBase::AttachMainMenu()
         qelui::ui::UI_NodeManager::Get()->Guard([id] { uisupport::CommandHandlerBase::CallCommandChain(id); });
     };
     qelui::qt::ShowMenuBar(*window, mainMenu_, std::move(commands));
+    if (!window->findChild<QObject*>(QStringLiteral("kirnShortcutKeys"), Qt::FindDirectChildrenOnly)) {
+        auto* keys = new ShortcutKeys(window);
+        keys->setObjectName(QStringLiteral("kirnShortcutKeys"));
+        window->installEventFilter(keys);
+    }
     return true;
 }
 
