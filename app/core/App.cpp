@@ -48,6 +48,7 @@
 
 #include "kernel/Tessivar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -95,18 +96,26 @@ void RunCoverageChunk(lua_State* L)
 
 }
 
-// Closing the main window is a request to end, which the scripts may refuse; its first paint is traced.
+// Closing the main window is a request to end, which the scripts may refuse. The first paint of any widget in it is
+// traced: the window's own paint does not come while its children cover it.
 struct App::CloseWatch : QObject {
     App& app;
+    QWidget& window;
     bool painted = false;
-    explicit CloseWatch(App& owner) : app(owner) {}
+    CloseWatch(App& owner, QWidget& mainWindow) : app(owner), window(mainWindow)
+    {
+        window.installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !painted) {
+        if (event->type() == QEvent::Paint && !painted && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == &window) {
             painted = true;
+            QCoreApplication::instance()->removeEventFilter(this);
             Trace("main window painted");
         }
-        if (event->type() != QEvent::Close)
+        if (watched != &window || event->type() != QEvent::Close)
             return false;
         event->ignore();
         if (app.CanShutdown())
@@ -219,8 +228,7 @@ void App::ShowMainWindow()
     window->setWindowTitle(QStringLiteral("Pelisca"));
     if (window->width() < 200 || window->height() < 150)
         window->resize(1024, 768);
-    closeWatch_ = std::make_unique<CloseWatch>(*this);
-    window->installEventFilter(closeWatch_.get());
+    closeWatch_ = std::make_unique<CloseWatch>(*this, *window);
     kirn::app::App::ShowMainWindow();
 }
 

@@ -1,7 +1,10 @@
 // The program as a user and a test harness start it: exit statuses, the start-up's globals and order, the test
 // automation, the idle tick, the layout kept across starts and the hand-over between two starts.
+#include "app/core/SingleInstance.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -114,6 +117,17 @@ private:
     int status_ = -1;
 };
 
+// The console log all starts of a test share.
+std::string ConsoleLog() { return ReadFile(fs::path(std::getenv("XDG_STATE_HOME")) / "Pelisca" / "console.log"); }
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 std::vector<std::string> NoteLines(const std::string& notes, const std::string& key)
 {
     std::vector<std::string> lines;
@@ -136,6 +150,7 @@ TEST(Program, ExitStatuses)
         {"no display", {"--unittests"}, {{"QT_QPA_PLATFORM", "-"}, {"DISPLAY", "-"}}, 3},
         {"a fatal syntax error", {"--outputroot="}, {}, 2},
         {"tests ended", {"--testtype=smoke"}, {{"HARNESS_ANSWER", "0"}}, 0},
+        {"a brightness that is no number", {"--testtype=smoke", "--brightness=abc"}, {}, 0},
         {"a negative answer", {"--testtype=smoke"}, {{"HARNESS_ANSWER", "-1"}}, 4},
         {"an answer that is no number", {"--testtype=smoke"}, {{"HARNESS_ANSWER", "x"}}, 4},
         {"an answer that fails", {"--testtype=smoke"}, {{"HARNESS_ANSWER", "error"}}, 4},
@@ -218,19 +233,39 @@ TEST(Program, BringsBackTheLayoutOfTheLastExit)
     EXPECT_EQ(NoteLines(second.Notes(), "shown"), std::vector<std::string>{"\"FrameStatsPanel\" true true"});
 }
 
+// The first start serves on through garbage on its socket, a hand-over with an option and one naming a FIFO (which
+// would block the load): only the regular file, named relative to the second start's folder, reaches the scripts.
 TEST(Program, ASecondStartHandsItsFileToTheFirst)
 {
     const fs::path folder = fs::path(std::getenv("TMPDIR")) / "second";
     fs::create_directories(folder);
     std::ofstream(folder / "My Files.kvl") << "x";
+    ASSERT_EQ(::mkfifo((folder / "pipe.kvl").c_str(), 0600), 0);
     ProgramRun first({"--testtype=smoke"}, {{"HARNESS_ANSWER", "1"}, {"PELISCA_TEST_TIMEOUT", "60"}});
     ASSERT_TRUE(first.NotesHold("tick 1 "));
-    ProgramRun withOption({"--debugmenu", "My Files.kvl"}, {}, folder);
-    EXPECT_EQ(withOption.Wait(), 1) << withOption.Errors();
-    ProgramRun second({"My Files.kvl"}, {}, folder);
-    EXPECT_EQ(second.Wait(), 1) << second.Errors();
+    const fs::path socket = pelisca::InstanceSocketPath(*pelisca::InstanceFolder());
+    const std::string garbage = "printf 'GET / HTTP/1.0\\r\\n\\r\\n' | socat -u - UNIX-CONNECT:'" + socket.string() + "'";
+    EXPECT_EQ(std::system(garbage.c_str()), 0);
+    const std::vector<std::string> starts[] = {{"--debugmenu", "My Files.kvl"}, {"pipe.kvl"}, {"My Files.kvl"}};
+    for (const std::vector<std::string>& arguments : starts) {
+        ProgramRun second(arguments, {}, folder);
+        EXPECT_EQ(second.Wait(), 1) << arguments[0] << "\n" << second.Errors();
+    }
     ASSERT_TRUE(first.NotesHold("open "));
     EXPECT_EQ(NoteLines(first.Notes(), "open"), std::vector<std::string>{"\"" + (folder / "My Files.kvl").string() + "\""});
+    EXPECT_NE(ConsoleLog().find("Not opened, not a file: " + (folder / "pipe.kvl").string()), std::string::npos);
+}
+
+// A lock whose holder does not answer on the socket: the start waits out its tries, logs so, and runs.
+TEST(Program, StartsAfterItsTriesWhenTheLockHolderDoesNotAnswer)
+{
+    const pelisca::InstanceLock holder(*pelisca::InstanceFolder());
+    ASSERT_TRUE(holder.Held());
+    ProgramRun run({"--testtype=smoke"});
+    ASSERT_EQ(run.Wait(), 0) << run.Errors();
+    const std::string log = ConsoleLog();
+    EXPECT_EQ(Count(log, "Somebody else has the app mutex. Waiting to find his window.\r\n"), 50u);
+    EXPECT_EQ(Count(log, "Launching even though somebody else has the app mutex. Beware of weird behavior...\r\n"), 1u);
 }
 
 }
