@@ -18,6 +18,7 @@
 #include "app/mainwindow/MainMenu.h"
 #include "app/mainwindow/ThemeSetup.h"
 #include "app/scripting/AppScriptLibraries.h"
+#include "app/testing/Harness.h"
 
 #include "qellua/ConsoleCommand.h"
 #include "qellua/EmbeddedScripts.h"
@@ -275,6 +276,8 @@ bool App::InitApplication()
     ReportListening(L);
     SetTestPaths(L, folders, flags.testRun, options_.generateKnownGoods, options_.generateKVLs);
     setUnitTestEnvironment(flags.testRun);
+    if (flags.testRun)
+        harness_ = std::make_unique<testing::Harness>(L);
     qellua::InitEmbeddedCodeLoader(L);
     RunBootstrap(L);
     qellua::console::ExecLuaConsoleCmd::SetLuaState(lua_getmainstate(L));
@@ -298,6 +301,7 @@ void App::TerminateApplication()
         RemoveAttachment(workspacesAttachment_);
     workspacesAttachment_ = nullptr;
     workspaceMenu_.reset();
+    harness_.reset();
     if (state_ && runFlags().coverage)
         RunCoverageChunk(state_);
     StopDemangler();
@@ -425,6 +429,15 @@ int App::DoSmokeTest(const std::string* values[6])
     }
     lua_settop(L, top);
     return status;
+}
+
+void App::ReportTestTimeout()
+{
+    if (!state_)
+        return;
+    const int top = lua_gettop(state_);
+    CallGlobal(state_, "Unittests_handleTimeout", 0, 0);
+    lua_settop(state_, top);
 }
 
 bool App::DoHandleCommand(int32_t commandId)

@@ -23,6 +23,10 @@ class WorkspacesCmdAttachment;
 
 namespace pelisca {
 
+namespace testing {
+class Harness;
+}
+
 struct AppOptions {
     float brightness = 0;
     bool generateKnownGoods = false;
@@ -53,6 +57,8 @@ public:
 
     // Runs tvRunTestAutomation with the six values (empty for nil); the idle tick then watches the tests' end.
     int DoSmokeTest(const std::string* values[6]);
+    // A test run past its time: the scripts name what was running (Unittests_handleTimeout).
+    void ReportTestTimeout();
 
     // The main window, raised to the front (restored when minimised).
     void RaiseMainWindow();
@@ -88,6 +94,7 @@ private:
     lua_State* state_ = nullptr;
     std::shared_ptr<platform::Executor> mainThread_;
     std::unique_ptr<QTimer> idleTimer_;
+    std::unique_ptr<testing::Harness> harness_;
     struct CloseWatch;
     std::unique_ptr<CloseWatch> closeWatch_;
     std::unique_ptr<kirn::uisupport::PlatformMenuHelper> workspaceMenu_;
