@@ -68,6 +68,19 @@ const PixelCase pixelCases[] = {
          p.drawLine(QPointF(2, 31), QPointF(62, 31));
      },
      4},
+    {"an arc after a line continues the figure",
+     "local path = Path.newPath(ctx) path:MoveTo(8, 8) path:LineTo(36, 8) path:AddArc(P(36, 28), 20, 270, 90) "
+     "path:LineTo(8, 48) path:ClosePath() s:FillPath(path, C(1, 0, 0))",
+     [](QPainter& p) {
+         QPainterPath path;
+         path.moveTo(8, 8);
+         path.lineTo(36, 8);
+         path.arcTo(QRectF(16, 8, 40, 40), 90, -90);
+         path.lineTo(8, 48);
+         path.closeSubpath();
+         p.fillPath(path, QColor(255, 0, 0));
+     },
+     12},
     {"an arc from 20 degrees sweeping 140 below its centre",
      "local path = Path.newPath(ctx) path:AddArc(P(32, 32), 20, 20, 140) s:StrokePath(path, C(0, 0, 1), 2)",
      [](QPainter& p) {

@@ -28,6 +28,7 @@ return {
       {"com.example::Widget/draw", {"Widget.draw (com.example)", "com.example", "Widget", "draw"}},
       {"Main$/run", {"Main.run <static>", "", "Main", "run <static>"}},
       {"[class Main$]", {"Main <static>", "", "Main", "<static>"}},
+      {"global$init", {"Code in global scope", "", "", "Code in global scope"}, name = "no separator without a class"},
       {"[object Vector.<com.x::Foo>]", {"Vector.<Foo (com.x)>", "", "Vector.<Foo (com.x)>", ""}},
     },
     run = function(case)

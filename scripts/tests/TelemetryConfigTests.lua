@@ -3,7 +3,8 @@ local Check = require "tests.Check"
 local TelemetryConfig = require "model.TelemetryConfig"
 
 local runtimes = os.getenv("HOME") .. "/.telemetry.cfg"
-local own = os.getenv("XDG_CONFIG_HOME") .. "/.telemetry.cfg"
+local own = General.getTelemetryConfigFilePaths(false)[1]
+os.execute("mkdir -p '" .. own:match("^(.*)/") .. "'")
 
 local function readFile(path)
   path = path or runtimes

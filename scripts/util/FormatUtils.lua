@@ -1,6 +1,7 @@
--- Display texts of numbers and names: separators, time and memory units, function, metric and package names with their colours, URL decoding and UTF-8 substrings.
+-- Display texts of numbers and names: separators, units, time labels, demangled and coloured names, HTML colours, URL decoding, UTF-8 substrings and word wrapping.
 local CategoryUtils = require "util.CategoryUtils"
 local FriendlyMetricNames = require "configuration.FriendlyMetricNames"
+local RectF32 = require "vellam.RectF32"
 local UIColors = require "ui.UIColors"
 
 local FormatUtils = {}
@@ -98,6 +99,112 @@ end
 -- The display text of a unit (default: the preferred time unit); nil for an unknown unit.
 function FormatUtils.unitToDisplayString(unitName)
   return unitTexts[unitName or PeliscaApp.preferences:get("timeUnits")]
+end
+
+-- The whole percentage of a fraction, truncated toward zero ("-" for no finite number). A fraction
+-- that is a whole percentage within rounding (0.29 * 100 is 28.999...) counts as that percentage.
+function FormatUtils.formatPercent(fraction)
+  if not isFinite(fraction) then
+    return "-"
+  end
+  local percent = fraction * 100
+  local nearest = math.floor(percent + 0.5)
+  if math.abs(percent - nearest) > 1e-9 * math.max(1, math.abs(percent)) then
+    nearest = percent < 0 and math.ceil(percent) or math.floor(percent)
+  end
+  return FormatUtils.formatCommas(nearest) .. "%"
+end
+
+-- Hours (modulo 24), minutes, seconds and milliseconds of a duration, each truncated.
+local function clockParts(ms)
+  local whole = math.floor(ms)
+  local totalSeconds = math.floor(whole / 1000)
+  return math.floor(totalSeconds / 3600) % 24, math.floor(totalSeconds / 60) % 60, totalSeconds % 60, whole % 1000,
+    whole >= 3600000
+end
+
+function FormatUtils.msToHMS(ms)
+  local hours, minutes, seconds = clockParts(ms)
+  return string.format("%02d:%02d:%02d", hours, minutes, seconds)
+end
+
+function FormatUtils.msToHMSM(ms)
+  local hours, minutes, seconds, millis, long = clockParts(ms)
+  if long then
+    return string.format("%02d:%02d:%02d.%03d", hours, minutes, seconds, millis)
+  end
+  return string.format("%02d:%02d.%03d", minutes, seconds, millis)
+end
+
+function FormatUtils.msToRulerLabel(ms)
+  local hours, minutes, seconds, millis, long = clockParts(ms)
+  local text = long and string.format("%d:%02d:%02d", hours, minutes, seconds)
+    or string.format("%d:%02d", minutes, seconds)
+  if millis > 0 then
+    text = text .. string.format(".%03d", millis)
+  end
+  return text
+end
+
+function FormatUtils.secToRulerLabel(sec)
+  return FormatUtils.msToRulerLabel(sec * 1000)
+end
+
+-- "#rrggbb" of a colour's red, green and blue.
+function FormatUtils.colorToHTMLColor(color)
+  local function hex(component)
+    return string.format("%02x", math.min(math.max(math.floor(component * 255), 0), 255))
+  end
+  return "#" .. hex(color.red) .. hex(color.green) .. hex(color.blue)
+end
+
+-- The width of text at textSize through the drawing module; tests put a measure of their own here.
+function FormatUtils.measureStringWidth(text, textSize)
+  local found, qelVellam = pcall(require, "qellua.vellam.qelVellam")
+  assert(found and type(qelVellam) == "table", "text cannot be measured without the drawing module")
+  return qelVellam.MeasureStringWidth(text, textSize) or 0
+end
+
+-- The words of str (split at blanks) in lines no wider than availableWidth at textSize; the lines,
+-- their number, and whether every line fits (a single word can be wider than the width).
+function FormatUtils.splitStringIntoLines(str, textSize, availableWidth)
+  local lines, fits = {}, true
+  local line
+  for word in string.gmatch(str, "[^ ]+") do
+    local candidate = line and line .. " " .. word
+    if candidate and FormatUtils.measureStringWidth(candidate, textSize) <= availableWidth then
+      line = candidate
+    else
+      if line then
+        lines[#lines + 1] = line
+      end
+      line = word
+      if FormatUtils.measureStringWidth(word, textSize) > availableWidth then
+        fits = false
+      end
+    end
+  end
+  if line then
+    lines[#lines + 1] = line
+  end
+  return lines, #lines, fits
+end
+
+-- One time cell of a tree, right-aligned: the absolute time in the left three fifths and the
+-- percentage in the right two fifths, or whichever of them is given across the whole cell.
+function FormatUtils.drawTimeTreeCell(treeDisplay, surface, cellRect, absTimeStr, percentStr)
+  assert(absTimeStr or percentStr, "a time cell needs a time or a percentage")
+  local color = UIColors.time
+  local function draw(text, rect, size)
+    treeDisplay:DrawCellString(surface, rect, text, color, size, 0, nil, "", 2)
+  end
+  if absTimeStr and percentStr then
+    local timeWidth = cellRect.width * 3 / 5
+    draw(absTimeStr, RectF32.new(cellRect.left, cellRect.top, timeWidth, cellRect.height), 12)
+    draw(percentStr, RectF32.new(cellRect.left + timeWidth, cellRect.top, cellRect.width - timeWidth, cellRect.height), 10)
+  else
+    draw(absTimeStr or percentStr, cellRect, 12)
+  end
 end
 
 -- "+" read as a blank and every "%" with two hexadecimal digits as that byte; nil for nil.
@@ -351,8 +458,48 @@ local function takeVectorType(name)
   return string.sub(name, first + 1, last - 1), string.sub(name, 1, first) .. ">" .. string.sub(name, last + 1)
 end
 
+-- The demangled native name, through the current run's cache of demangled names; a result that
+-- begins with "_" loses it. Without a demangler the name stays as it is.
+function FormatUtils.demangle(funcName)
+  local cache = PeliscaApp.runManager and PeliscaApp.runManager:getBrisalNameCache() or {}
+  local demangled = cache[funcName]
+  if demangled == nil then
+    demangled = General.demangleBrisalName and General.demangleBrisalName(funcName) or funcName
+    cache[funcName] = demangled
+  end
+  if string.sub(demangled, 1, 1) == "_" then
+    demangled = string.sub(demangled, 2)
+  end
+  return demangled
+end
+
+-- The forms of a name, tried in order: package::class/namespace::function, class/package::function,
+-- package::class/function, class/function.
+local function matchForms(name)
+  local package, class, namespace, func = string.match(name, "^([^/]-)::([^:/]+)/(.+)::([^:]+)$")
+  if package then
+    return "full", package, class, namespace, func
+  end
+  class, package, func = string.match(name, "^([^:/]+)/(.+)::([^:]+)$")
+  if class then
+    return "classFirst", package, class, "", func
+  end
+  package, class, func = string.match(name, "^([^/]-)::([^:/]+)/(.+)$")
+  if package then
+    return "packaged", package, class, "", func
+  end
+  class, func = string.match(name, "^([^:/]+)/(.+)$")
+  if class then
+    return "packaged", "", class, "", func
+  end
+  package, class = string.match(name, "^(.-)::([^:/]+)$")
+  if not package then
+    package, class = "", name
+  end
+  return "classOnly", package, class, "", nil
+end
+
 -- Package, class, namespace, function, native-class flag and object flag of a runtime function name.
--- Native names are not demangled: the shell's demangler is not part of this program yet.
 function FormatUtils.parseZQFunctionName(functionName)
   local name = functionName
   local isObject, isClass = false, false
@@ -374,23 +521,27 @@ function FormatUtils.parseZQFunctionName(functionName)
       innerDisplay = FormatUtils.functionNameToStringAndColor("[object " .. vectorType .. "]", true)
     end
   end
-  local package, class, namespace, func = string.match(name, "^([^/]-)::([^:/]+)/(.+)::([^:]+)$")
-  if not package then
-    class, package, func = string.match(name, "^([^:/]+)/(.+)::([^:]+)$")
-    if not class then
-      package, class, func = string.match(name, "^([^/]-)::([^:/]+)/(.+)$")
-      if not package then
-        class, func = string.match(name, "^([^:/]+)/(.+)$")
-        package = class and ""
-      end
-      if not class then
-        package, class = string.match(name, "^(.-)::([^:/]+)$")
-        if not package then
-          package, class = "", name
-        end
-        func = objectOrClass and "" or constructorText
+  local form, package, class, namespace, func = matchForms(name)
+  local isNative, isNativeClass = false, false
+  if form == "classOnly" then
+    func = objectOrClass and "" or constructorText
+  end
+  if form == "classFirst" and string.sub(func, 1, 1) == "F" then
+    local demangled = FormatUtils.demangle(string.sub(func, 2))
+    if demangled ~= "" then
+      package, class, namespace, func, isNative = "", "", "", demangled, true
+    end
+  end
+  if form ~= "full" and package == "com.unity" and func ~= "" and func ~= constructorText then
+    local demangled = FormatUtils.demangle("_" .. func)
+    if demangled ~= "" and demangled ~= func then
+      func, isNative, isNativeClass = demangled, true, true
+      if string.sub(class, -1) == "$" then
+        class = string.sub(class, 1, -2)
       end
     end
+  end
+  if form ~= "full" and not isNative then
     if class == "global$init" then
       class, func = "", globalScopeText
     elseif string.sub(class, -6) == "$cinit" then
@@ -405,7 +556,7 @@ function FormatUtils.parseZQFunctionName(functionName)
       return ".<" .. innerDisplay .. ">"
     end)
   end
-  return package, class, namespace or "", func, false, isObject
+  return package, class, namespace, func, isNativeClass, isObject
 end
 
 local function scriptLineName(name)
@@ -440,7 +591,7 @@ function FormatUtils.functionNameToStringAndColor(functionName, isZQFunction)
   text = class
   if func ~= "" then
     local separator = (func == staticText or startsWith(func, staticText)) and " " or isNativeClass and "::" or "."
-    text = text .. separator .. func
+    text = class == "" and func or text .. separator .. func
   end
   if package ~= "" then
     text = text .. " (" .. package .. ")"

@@ -30,12 +30,12 @@ std::filesystem::path configurationFolder()
     return named && *named ? std::filesystem::path(named) : platform::userHomeFolder() / ".config";
 }
 
-// With the flag the runtime's file in the home folder, else the profiler's own copy.
+// With the flag the runtime's file in the home folder, else the profiler's own copy, where the program keeps it.
 int getTelemetryConfigFilePaths(lua_State* L)
 {
     const bool runtimes = lua_toboolean(L, 1) != 0;
     lua_createtable(L, 1, 0);
-    lua_pushstring(L, ((runtimes ? platform::userHomeFolder() : configurationFolder()) / ".telemetry.cfg").c_str());
+    lua_pushstring(L, ((runtimes ? platform::userHomeFolder() : configurationFolder() / "Pelisca") / ".telemetry.cfg").c_str());
     lua_rawseti(L, -2, 1);
     return 1;
 }

@@ -84,12 +84,12 @@ std::optional<std::string> unreadable(const std::string& path)
     return std::nullopt;
 }
 
-// Only the repository's scripts and the script stand-ins, then the resource loader's stand-in; no
-// native modules.
+// The script stand-ins first, so that modules which need the bindings stay out of these runs, then
+// the repository's scripts and the resource loader's stand-in; no native modules.
 void setModulePaths(lua_State* L)
 {
     lua_getglobal(L, "package");
-    lua_pushstring(L, PROFILER_SCRIPTS "/?.lua;" PROFILER_SCRIPTS "/tests/standins/?.lua");
+    lua_pushstring(L, PROFILER_SCRIPTS "/tests/standins/?.lua;" PROFILER_SCRIPTS "/?.lua");
     lua_setfield(L, -2, "path");
     lua_pushstring(L, "");
     lua_setfield(L, -2, "cpath");

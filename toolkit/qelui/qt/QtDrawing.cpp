@@ -100,8 +100,10 @@ float QtFont::GetDescent() const { return static_cast<float>(QFontMetricsF(font_
 void QtPath::AddArc(const PointF& centre, float radius, float startAngle, float sweepAngle)
 {
     const QRectF box(centre.x - radius, centre.y - radius, 2 * radius, 2 * radius);
-    // Qt counts angles anticlockwise; ours run clockwise on screen.
-    path_.arcMoveTo(box, -startAngle);
+    // Qt counts angles anticlockwise; ours run clockwise on screen. An arc begins a figure only on an empty
+    // path; else a line joins it to the figure, as the arcs of a rounded rectangle need.
+    if (path_.elementCount() == 0)
+        path_.arcMoveTo(box, -startAngle);
     path_.arcTo(box, -startAngle, -sweepAngle);
 }
 

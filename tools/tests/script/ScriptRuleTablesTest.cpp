@@ -72,7 +72,7 @@ protected:
         if (!L)
             throw std::runtime_error("the script state did not open");
         lua_getglobal(L, "package");
-        lua_pushstring(L, PROFILER_SCRIPTS "/?.lua;" PROFILER_SCRIPTS "/tests/standins/?.lua");
+        lua_pushstring(L, PROFILER_SCRIPTS "/tests/standins/?.lua;" PROFILER_SCRIPTS "/?.lua");
         lua_setfield(L, -2, "path");
         lua_pop(L, 1);
         luaL_loadstring(L, scriptSide);

@@ -173,7 +173,7 @@ TEST(TelemetryScript, ModulesComeOnlyFromTheRepositorysScripts)
         for entry in package.path:gmatch("[^;]+") do print(entry) end)")},
                                       folder);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(outcome.out, "false\ttrue\ttrue\n" PROFILER_SCRIPTS "/?.lua\n" PROFILER_SCRIPTS "/tests/standins/?.lua\n");
+    EXPECT_EQ(outcome.out, "false\ttrue\ttrue\n" PROFILER_SCRIPTS "/tests/standins/?.lua\n" PROFILER_SCRIPTS "/?.lua\n");
 }
 
 TEST(TelemetryScript, DriverRunServesMainThreadWorkUntilQuitOrTime)

@@ -12,7 +12,8 @@ for _, name in ipairs({
   "redrawUpdatedSurface", "redrawCachedSurface", "redrawObject", "vuldForeground", "vuldBackground", "vuldLineNumberForeground",
   "vuldLineNumberBackground", "vuldComment", "vuldInvalid", "vuldInstruction", "vuldOutRegister", "vuldTexParameter",
   "threeDzq", "threeD", "subCategory3", "samplerUserString", "vintarOmbrel", "brandlOmbrel",
-  "userOmbrel", "highlightedPackage", "categoryDisabled", "categoryDisabledText", "outsideVintar",
+  "userOmbrel", "highlightedPackage", "categoryDisabled", "categoryDisabledText", "outsideVintar", "time",
+  "memoryHeap",
 }) do
   UIColors[name] = name
 end

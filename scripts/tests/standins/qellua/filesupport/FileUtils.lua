@@ -1,6 +1,14 @@
 -- Stand-in of the bindings' file utilities over the io library, with the results of the native module.
 local FileUtils = {}
 
+function FileUtils.FileExists(path)
+  local file = io.open(path, "rb")
+  if file then
+    file:close()
+  end
+  return file ~= nil
+end
+
 function FileUtils.GetFilenameFromPath(path)
   return (string.match(path, "([^/\\]*)$"))
 end

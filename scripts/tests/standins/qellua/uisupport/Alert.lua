@@ -24,6 +24,12 @@ function Alert.Show(alertType, icon, title, message)
   return answer
 end
 
+-- A caution alert with an OK button only, recorded with the icon it shows.
+function Alert.ShowCaution(title, message)
+  table.insert(Alert.shown, {type = Alert.TypeOk, icon = Alert.IconCaution, title = title, message = message})
+  return true
+end
+
 Alert.reset()
 
 return Alert

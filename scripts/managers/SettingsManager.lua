@@ -1,0 +1,46 @@
+-- Typed access to a sub-list of the application's settings: numbers, booleans and strings.
+require "util.InheritanceUtils"
+
+local SettingsManager = extends(nil)
+
+local getters = {number = "GetFloatValue", boolean = "GetBooleanValue", string = "GetStringValue"}
+local setters = {number = "SetFloatValue", boolean = "SetBooleanValue", string = "SetStringValue"}
+
+-- The application settings' sub-list of that name, made when missing; nil without an application.
+function SettingsManager.createApplicationSublist(name)
+  local app = require("qellua.kirn.app").GetApp()
+  local settings = app and app:GetAppSettings()
+  if not settings then
+    return nil
+  end
+  return settings:GetSubList(name) or settings:NewSubList(name)
+end
+
+function SettingsManager:init(propertyList)
+  assert(propertyList, "a settings manager needs a property list")
+  self.sublist = propertyList
+end
+
+-- The stored value of the default's type, else the default.
+function SettingsManager:load(name, defaultValue)
+  local getter = getters[type(defaultValue)]
+  assert(getter, "settings hold numbers, booleans and strings")
+  if not self.sublist or not getter then
+    return defaultValue
+  end
+  local value = self.sublist[getter](self.sublist, name)
+  if value == nil then
+    return defaultValue
+  end
+  return value
+end
+
+function SettingsManager:save(name, value)
+  local setter = setters[type(value)]
+  assert(setter, "settings hold numbers, booleans and strings")
+  if self.sublist and setter then
+    self.sublist[setter](self.sublist, name, value)
+  end
+end
+
+return SettingsManager
