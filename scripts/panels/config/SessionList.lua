@@ -103,14 +103,19 @@ function SessionList:toggleFilter(row)
   self:refreshRow(row)
 end
 
--- Rows again for the run manager's runs; the old rows' buttons are unbound.
+-- Rows again for the run manager's runs; the old rows' buttons are unbound and their views hidden, then removed at
+-- the next rebuild (a rebuild can come from one of their own buttons).
 function SessionList:rebuild()
+  for _, row in ipairs(self.retired or {}) do
+    self.view:ChildRemove(row.view)
+  end
   for _, row in ipairs(self.rows) do
     row.close:CancelNotifyWhenChanged()
     row.filter:CancelNotifyWhenChanged()
     row.stop:CancelNotifyWhenChanged()
     row.view:UI_Show(false)
   end
+  self.retired = self.rows
   self.rows = {}
   for i, run in ipairs(runManager().runs) do
     self.rows[i] = newRow(self, run)
