@@ -214,7 +214,7 @@ function SettingsBox:draw(context)
     return
   end
   local width, height = self.bounds.width, self.bounds.height
-  local steps = 8
+  local steps = math.max(1, math.min(256, math.floor(width)))
   for i = 0, steps - 1 do
     local t = i / (steps - 1)
     local colour = ColorRGBA.new(headerLeft.red + (bodyColour.red - headerLeft.red) * t,
