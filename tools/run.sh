@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the optimised tree and starts the program:
-#   run.sh [--port N] [OPTION...] [FILE]
-# --port N listens for runtimes on port N (0: any free port) in place of the configured port, without storing it.
+# run.sh [--port N] [OPTION...] [FILE]   --port N sets PELISCA_PORT (0: any free port) for this start only.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [ "${1:-}" = --port ]; then
-  export PELISCA_PORT=${2:?usage: run.sh [--port N] [OPTION...] [FILE]}
+if [ "${1:-}" = "--port" ]; then
+  [ $# -ge 2 ] || { echo "run.sh: --port needs a number" >&2; exit 2; }
+  case $2 in
+    ''|*[!0-9]*) echo "run.sh: --port needs a number, not '$2'" >&2; exit 2 ;;
+  esac
+  export PELISCA_PORT=$2
   shift 2
 fi
 bash "$root/tools/build.sh" release pelisca

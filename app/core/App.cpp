@@ -13,6 +13,10 @@
 #include "app/host/ErrorReports.h"
 #include "app/host/TestEnvironment.h"
 #include "app/lexivor/Localizer.h"
+#include "app/mainwindow/AboutDialog.h"
+#include "app/mainwindow/BuiltInWorkspaceProvider.h"
+#include "app/mainwindow/MainMenu.h"
+#include "app/mainwindow/ThemeSetup.h"
 #include "app/progress/ProgressDialogImpl.h"
 #include "app/scripting/AppScriptLibraries.h"
 #include "app/testing/Harness.h"
@@ -22,6 +26,7 @@
 #include "qellua/LoggingModule.h"
 #include "qellua/Qellua.h"
 #include "qellua/ui/PixelImageProxy.h"
+#include "qellua/ui/WrapperFactory.h"
 
 #include "panels/control/TreeControl.h"
 
@@ -29,6 +34,7 @@
 #include "toolkit/kirn/app/EventLoopExecutor.h"
 #include "toolkit/kirn/uisupport/ErrorReporting.h"
 #include "toolkit/kirn/uisupport/SyntheticCmdMgr.h"
+#include "toolkit/kirn/uisupport/WorkspacesCmdAttachment.h"
 #include "toolkit/kirn/workspace/Workspace.h"
 #include "toolkit/qelcore/config/Locale.h"
 #include "toolkit/qelcore/console/Command.h"
@@ -38,6 +44,7 @@
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 #include "toolkit/qelworkspace/sharedui/ConsolePanel.h"
+#include "toolkit/qelworkspace/workspace/Manager.h"
 #include "toolkit/qelworkspace/workspace/TopLevelWindow.h"
 #include "toolkit/qelworkspace/workspace/WorkspaceUtils.h"
 
@@ -55,6 +62,7 @@ namespace pelisca {
 
 namespace {
 
+constexpr int32_t kCommandAbout = 35004;
 constexpr int32_t kCommandConsole = 35006;
 constexpr int kIdleMilliseconds = 100;
 
@@ -159,14 +167,59 @@ void App::CreateConsoleTabCreator(kirn::workspace::Workspace& workspace)
     workspace.RegisterTabCreator(std::make_unique<ConsolePanel::TabCreator>());
 }
 
+void App::LoadCommandRegistry() { pelisca::LoadCommandRegistry(GetAppResourceManager()); }
+
+std::u16string App::GetDefaultWorkspaceName()
+{
+    std::u16string name;
+    if (GetAppSettings()->GetStringValue("defaultWorkspaceName", name))
+        return name;
+    name = qelcore::config::Localizer::Get()->GetLocalizedString("$$$/tavrel/app/DefaultWorkspaceName=Default");
+    GetAppSettings()->SetStringValue("defaultWorkspaceName", name);
+    return name;
+}
+
+std::unique_ptr<qelworkspace::workspace::BuiltInWorkspaceProviderBase> App::CreateWorkspaceProvider()
+{
+    return std::make_unique<BuiltInWorkspaceProvider>(GetDefaultWorkspaceName(), GetAppResourceManager());
+}
+
 void App::ApplyDefaultWorkspace()
 {
+    if (qelui::utility::OSMenuP menu = BuildMainMenu(GetAppResourceManager(), options_.debugMenu)) {
+        SetMainMenu(menu.get());
+        if (GetWorkspaceManager())
+            AttachMainMenu();
+    }
+    if (GetWorkspace() && GetWorkspace()->GetMainTopLevelWindow()) {
+        using namespace qelworkspace::workspace;
+        GetWorkspace()->GetMainTopLevelWindow()->SetStaticElementLayoutPriority(
+            {kInsertLeft, kInsertRight, kInsertTop, kInsertBottom});
+    }
     kirn::app::App::ApplyDefaultWorkspace();
+    if (GetWorkspace())
+        GetWorkspace()->ReLayoutTopLevelWindows();
     if (!state_)
         return;
     const int top = lua_gettop(state_);
     CallGlobal(state_, "Optimize_notifySetupWorkspace", 0, 0);
     lua_settop(state_, top);
+}
+
+void App::InitMenus()
+{
+    qelui::utility::OSMenu* submenu = kirn::uisupport::GetWorkspaceSubMenu(kCommandRestoreWorkspace, GetMainMenu());
+    if (!submenu || !GetWorkspaceManager())
+        return;
+    if (workspacesAttachment_)
+        RemoveAttachment(workspacesAttachment_);
+    workspaceMenu_ = std::make_unique<kirn::uisupport::PlatformMenuHelper>(
+        submenu, GetWorkspaceManager(),
+        [](int32_t count) { return kirn::uisupport::SyntheticCmdMgr::Get().ReserveCmdRange(count); });
+    workspacesAttachment_ = new kirn::uisupport::WorkspacesCmdAttachment(
+        GetWorkspace(), GetWorkspaceManager(), workspaceMenu_.get(), kCommandSaveWorkspaceAs, kCommandRestoreWorkspace,
+        kCommandDeleteWorkspace, 0, GetDefaultWorkspaceName());
+    AddAttachment(workspacesAttachment_);
 }
 
 void App::ShowMainWindow()
@@ -196,6 +249,7 @@ void App::RaiseMainWindow()
 bool App::InitApplication()
 {
     const RunFlags flags = runFlags();
+    LoadTheme(GetAppResourceManager(), options_.brightness);
     KrInit();
     if (flags.coverage) {
         KrLuaCoverage_enableLineCoverage();
@@ -231,6 +285,7 @@ bool App::InitApplication()
     RunBootstrap(L);
     qellua::console::ExecLuaConsoleCmd::SetLuaState(lua_getmainstate(L));
     qellua::console::ExecLuaConsoleCmd::Register();
+    LoadDefaultKeyMap(GetAppResourceManager());
     StartIdleTimer();
     return kirn::app::App::InitApplication();
 }
@@ -245,6 +300,10 @@ void App::StartIdleTimer()
 void App::TerminateApplication()
 {
     idleTimer_.reset();
+    if (workspacesAttachment_)
+        RemoveAttachment(workspacesAttachment_);
+    workspacesAttachment_ = nullptr;
+    workspaceMenu_.reset();
     harness_.reset();
     if (state_ && runFlags().coverage)
         RunCoverageChunk(state_);
@@ -388,6 +447,17 @@ void App::ReportTestTimeout()
 
 bool App::DoHandleCommand(int32_t commandId)
 {
+    if (commandId == kCommandAbout) {
+        RunAboutDialog(*GetAppResourceManager(), GetWorkspace(), [this](const qelui::ui::UI_NodeP& root) {
+            if (!state_)
+                return;
+            const int top = lua_gettop(state_);
+            if (qellua::ui::LuaControlWrapperFactory(root, state_))
+                CallGlobal(state_, "Optimize_createAboutDialog", 1, 0);
+            lua_settop(state_, top);
+        });
+        return true;
+    }
     if (commandId != kCommandConsole)
         return false;
     WorkspaceUtils::ToggleTabState(GetWorkspace(), ConsolePanel::GetTabType(), false);
@@ -398,6 +468,8 @@ bool App::DoCommandEnabled(int32_t commandId, bool& enabled, bool& checked, std:
 {
     enabled = false;
     checked = false;
+    if (commandId == kCommandAbout)
+        enabled = true;
     if (commandId == kCommandConsole) {
         enabled = true;
         checked = WorkspaceUtils::TabIsShown(GetWorkspace(), ConsolePanel::GetTabType(), nullptr);

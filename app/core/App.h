@@ -16,6 +16,10 @@ class QTimer;
 namespace platform {
 class Executor;
 }
+namespace kirn::uisupport {
+class PlatformMenuHelper;
+class WorkspacesCmdAttachment;
+}
 
 namespace pelisca {
 
@@ -58,13 +62,18 @@ public:
 
     // The main window, raised to the front (restored when minimised).
     void RaiseMainWindow();
+    // The built-in layout's name: the settings' "defaultWorkspaceName", stored there at first.
+    std::u16string GetDefaultWorkspaceName();
 
 protected:
     void CreateErrorManager() override;
     void CreateLocalizer() override;
     void InitResourceManager() override;
     void CreateConsoleTabCreator(kirn::workspace::Workspace& workspace) override;
+    void LoadCommandRegistry() override;
+    std::unique_ptr<qelworkspace::workspace::BuiltInWorkspaceProviderBase> CreateWorkspaceProvider() override;
     void ApplyDefaultWorkspace() override;
+    void InitMenus() override;
     void ShowMainWindow() override;
     bool InitApplication() override;
     void TerminateApplication() override;
@@ -88,6 +97,8 @@ private:
     std::unique_ptr<testing::Harness> harness_;
     struct CloseWatch;
     std::unique_ptr<CloseWatch> closeWatch_;
+    std::unique_ptr<kirn::uisupport::PlatformMenuHelper> workspaceMenu_;
+    kirn::uisupport::WorkspacesCmdAttachment* workspacesAttachment_ = nullptr;
 };
 
 }

@@ -1,6 +1,7 @@
 // Progress dialogs: modal while the caller works, cancelled by the user's gestures, timers held while modal.
 #include "toolkit/tests/ToolkitTestSupport.h"
 
+#include "toolkit/kirn/app/EventLoopExecutor.h"
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/ui/UI_ProgressDialog.h"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -73,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                             false}),
     [](const testing::TestParamInfo<Gesture>& param) { return std::to_string(param.index); });
 
-TEST(ProgressDialog, WhileModalOtherWindowsGetNoInputAndTimersCallNothing)
+TEST(ProgressDialog, WhileModalOtherWindowsGetNoInputAndTimersAndPostedWorkCallNothing)
 {
     const auto main = shownWindow(100, 100);
     int mainClicks = 0;
@@ -89,6 +91,10 @@ TEST(ProgressDialog, WhileModalOtherWindowsGetNoInputAndTimersCallNothing)
     outer->BeginModal();
     dialog->BeginModal();
     click(*main, 5, 5);
+    const auto mainThread = kirn::app::AdaptCurrentEventLoopAsExecutor();
+    std::vector<int> posted;
+    mainThread->post([&] { posted.push_back(1); });
+    mainThread->post([&] { posted.push_back(2); });
     const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
     EXPECT_TRUE(pumpUntil(*dialog, [&] { return std::chrono::steady_clock::now() > due; }));
     dialog->EndModal();
@@ -96,12 +102,14 @@ TEST(ProgressDialog, WhileModalOtherWindowsGetNoInputAndTimersCallNothing)
     outer->EndModal();
     EXPECT_EQ(ticks, 0);
     EXPECT_EQ(mainClicks, 0);
+    EXPECT_TRUE(posted.empty()) << "work posted to the main thread waits too";
 
     EXPECT_FALSE(UI_NodeManager::Get()->AreTimerCallsSuspended());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (ticks == 0 && std::chrono::steady_clock::now() < deadline)
+    while ((ticks == 0 || posted.size() < 2) && std::chrono::steady_clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_GT(ticks, 0);
+    EXPECT_EQ(posted, (std::vector<int>{1, 2})) << "then runs in order";
     main->UI_RemoveTimer(timer);
 }
 

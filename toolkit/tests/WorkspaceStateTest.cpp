@@ -18,7 +18,7 @@
 namespace toolkit_tests {
 namespace {
 
-const std::string kFixture = PROFILER_FIXTURES "/DefaultWorkspace.json";
+const std::string kFixture = PROFILER_SOURCE_DIR "/resources/DefaultWorkspace.json";
 const char* const kTypes = "type Configuration border\ntype SessionManager border\ntype TimeSeries\ntype FrameStats\n"
                            "type SessionStats\ntype TraceLog\ntype Sampler\ntype MemoryAllocations\ntype RedrawnRegions\n"
                            "type Quelt3dRendering\ntype MetricSummary\ntype MetricSequence\n";
@@ -115,6 +115,13 @@ TEST(WorkspaceState, SavingWhatWasLoadedGivesTheSameBytes)
     PropList fixture;
     ASSERT_TRUE(qelcore::proplist::utils::ReadPropListFile(kFixture, fixture, reason));
     EXPECT_EQ(*saved.GetSubList("WSInstanceData"), *fixture.GetSubList("WSInstanceData"));
+    // The same bytes held in memory (a resource) read to the same list; broken bytes leave a list as it was.
+    PropList fromBytes;
+    ASSERT_TRUE(qelcore::proplist::utils::ReadPropList(readFile(kFixture), fromBytes, reason)) << reason;
+    EXPECT_EQ(fromBytes, fixture);
+    EXPECT_FALSE(qelcore::proplist::utils::ReadPropList("{\"a\": [1]}", fromBytes, reason));
+    EXPECT_FALSE(qelcore::proplist::utils::ReadPropList("{\"a\": ", fromBytes, reason));
+    EXPECT_EQ(fromBytes, fixture);
     const std::string text = readFile(first);
     for (const char* kept : {"\"Tree.sampler.sortColumn\":\"totalTime\"", "\"ConsoleViewState\":1", "Quelt3dShaders",
                              "\"MetricSequence\"", "\"Tree.sequence.openAll\":true", "\"Navigator\""})

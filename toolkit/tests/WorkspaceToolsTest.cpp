@@ -3,9 +3,12 @@
 #include "ToolkitTestSupport.h"
 
 #include "toolkit/kirn/app/App.h"
+#include "toolkit/kirn/uisupport/SyntheticCmdMgr.h"
+#include "toolkit/kirn/uisupport/WorkspacesCmdAttachment.h"
 #include "toolkit/kirn/workspace/Workspace.h"
 #include "toolkit/qelcore/console/Command.h"
 #include "toolkit/qelcore/utility/Strings.h"
+#include "toolkit/qelui/dialogs/DialogResponder.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 #include "toolkit/qelworkspace/sharedui/ConsolePanel.h"
@@ -114,6 +117,73 @@ TEST(WorkspaceManager, TheLayoutAtExitComesBackAtStartAndAnUnreadableOneGivesThe
     EXPECT_EQ(manager.GetCurrentWorkspaceName(), u"Default");
     EXPECT_EQ(log.Count("LastUsed.json unreadable"), 1u) << log.Text();
     EXPECT_EQ(run.Printed(), "frame - 0 0 300 200 2 A:2 B:3\n");
+}
+
+// The submenu of layouts: save, restore and delete by a name from the input box, and a switch per layout item.
+TEST(WorkspaceManager, TheWorkspacesSubmenuSavesRestoresDeletesAndSwitchesThroughTheManager)
+{
+    using kirn::uisupport::PlatformMenuHelper;
+    using kirn::uisupport::WorkspacesCmdAttachment;
+    ManagerRun m;
+    m.manager.Initialize();
+    qelui::utility::OSMenuP bar = qelui::utility::CreateOSMenu();
+    qelui::utility::OSMenuP window = qelui::utility::CreateOSMenu();
+    qelui::utility::OSMenuP workspaces = qelui::utility::CreateOSMenu();
+    for (int32_t id : {35118, 35119, 35120})
+        workspaces->AppendItem(u"fixed", id);
+    window->AppendItem(u"Workspaces", workspaces);
+    bar->AppendItem(u"Window", window);
+    qelui::utility::OSMenu* found = kirn::uisupport::GetWorkspaceSubMenu(35120, bar.get());
+    ASSERT_EQ(found, workspaces.get());
+    PlatformMenuHelper helper(found, &m.manager,
+                              [](int32_t count) { return kirn::uisupport::SyntheticCmdMgr::Get().ReserveCmdRange(count); });
+    WorkspacesCmdAttachment attachment(&m.run.GetWorkspace(), &m.manager, &helper, 35118, 35120, 35119, 0, u"Default");
+    auto names = [&] {
+        std::vector<std::u16string> shown;
+        for (int32_t index = 4; index < workspaces->Size(); ++index)
+            shown.push_back(workspaces->GetItemText(index));
+        return shown;
+    };
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Default", u"Empty"}));
+    const int32_t defaultID = workspaces->GetItemID(4);
+    EXPECT_GE(defaultID, kirn::uisupport::SyntheticCmdMgr::kFirstSyntheticCmdID);
+    bool enabled = false;
+    bool checked = false;
+    std::u16string text;
+    ASSERT_TRUE(attachment.DoCommandEnabled(defaultID, enabled, checked, text));
+    EXPECT_TRUE(enabled && checked);
+    ASSERT_TRUE(attachment.DoCommandEnabled(35119, enabled, checked, text));
+    EXPECT_FALSE(enabled);
+    EXPECT_FALSE(attachment.DoCommandEnabled(1, enabled, checked, text));
+
+    std::u16string typed;
+    std::vector<std::u16string> proposed;
+    qelui::dialogs::SetDialogResponder([&](const qelui::dialogs::DialogRequest& request) {
+        proposed.push_back(request.name);
+        qelui::dialogs::DialogAnswer answer;
+        answer.accepted = !typed.empty();
+        answer.text = typed;
+        return answer;
+    });
+    typed = u"Mine";
+    ASSERT_TRUE(attachment.DoHandleCommand(35118));
+    EXPECT_EQ(m.manager.GetCurrentWorkspaceName(), u"Mine");
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Default", u"Empty", u"Mine"}));
+    EXPECT_EQ(workspaces->GetItemID(4), defaultID);
+    ASSERT_TRUE(attachment.DoCommandEnabled(35119, enabled, checked, text));
+    EXPECT_TRUE(enabled);
+
+    // An item switches; restoring proposes the default name; a cancelled box changes nothing.
+    ASSERT_TRUE(attachment.DoHandleCommand(workspaces->GetItemID(5)));
+    EXPECT_EQ(m.manager.GetCurrentWorkspaceName(), u"Empty");
+    typed.clear();
+    ASSERT_TRUE(attachment.DoHandleCommand(35120));
+    EXPECT_EQ(proposed.back(), u"Default");
+    EXPECT_EQ(m.manager.GetCurrentWorkspaceName(), u"Empty");
+    typed = u"Mine";
+    ASSERT_TRUE(attachment.DoHandleCommand(35119));
+    EXPECT_EQ(names(), (std::vector<std::u16string>{u"Default", u"Empty"}));
+    qelui::dialogs::SetDialogResponder({});
 }
 
 TEST(WorkspaceManager, FileNamesStandForNamesOneToOne)

@@ -7,6 +7,8 @@
 #include "toolkit/qelcore/proplist/PropListFile.h"
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 #include "toolkit/qelcore/utility/Strings.h"
+#include "toolkit/qelui/qt/EventTranslation.h"
+#include "toolkit/qelui/qt/MenuBar.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/OSMenu.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
@@ -15,6 +17,7 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QMainWindow>
 #include <QWidget>
 
 namespace kirn::app {
@@ -22,6 +25,23 @@ namespace kirn::app {
 namespace {
 
 App* theApp = nullptr;
+
+// Keys that reach the main window itself (no node of it has the focus) go to the shortcuts too.
+class ShortcutKeys : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        bool taken = false;
+        qelui::ui::UI_NodeManager::Get()->Guard([&] {
+            taken = uisupport::KeyCommandManager::Get().RouteKeyEvent(
+                qelui::qt::ToKeyboardEvent(*static_cast<QKeyEvent*>(event), true));
+        });
+        return taken;
+    }
+};
 
 }
 
@@ -203,6 +223,33 @@ std::unique_ptr<qelworkspace::workspace::Manager> AppBase::CreateWorkspaceManage
 }
 
 void AppBase::SetMainMenu(qelui::utility::OSMenu* menu) { mainMenu_ = menu; }
+
+bool AppBase::AttachMainMenu()
+{
+    workspace::Workspace* workspace = GetWorkspace();
+    auto* window = workspace && workspace->GetMainTopLevelWindow()
+                       ? dynamic_cast<QMainWindow*>(workspace->GetMainTopLevelWindow()->GetView())
+                       : nullptr;
+    if (!window || !mainMenu_)
+        return false;
+    qelui::qt::MenuBarCommands commands;
+    // Commands no handler answers for stay enabled below the first automatically disabled id.
+    commands.state = [this](int32_t id, bool& enabled, bool& checked) {
+        std::u16string text;
+        if (!uisupport::CommandHandlerBase::CallCommandEnabledChain(id, enabled, checked, text))
+            enabled = autoDisableFrom_ == 0 || id < autoDisableFrom_;
+    };
+    commands.perform = [](int32_t id) {
+        qelui::ui::UI_NodeManager::Get()->Guard([id] { uisupport::CommandHandlerBase::CallCommandChain(id); });
+    };
+    qelui::qt::ShowMenuBar(*window, mainMenu_, std::move(commands));
+    if (!window->findChild<QObject*>(QStringLiteral("kirnShortcutKeys"), Qt::FindDirectChildrenOnly)) {
+        auto* keys = new ShortcutKeys(window);
+        keys->setObjectName(QStringLiteral("kirnShortcutKeys"));
+        window->installEventFilter(keys);
+    }
+    return true;
+}
 
 App::App(const std::u16string& appName) : AppBase(appName)
 {

@@ -96,6 +96,9 @@ public:
 
     qelui::utility::OSMenu* GetMainMenu() const { return mainMenu_.get(); }
     void SetMainMenu(qelui::utility::OSMenu* menu);
+    // Shows the main menu as the main window's menu bar, its states asked of the command chain as a menu opens
+    // and its items performed through it; false without a menu or a main window.
+    bool AttachMainMenu();
 
     AppActivationNotifier& GetAppActivationNotifier() { return activation_; }
 

@@ -104,8 +104,19 @@ bool ReadPropListFile(const std::filesystem::path& file, PropList& list, std::st
         reason = "too large";
         return false;
     }
+    const QByteArray bytes = in.read(kMaxFileBytes);
+    return ReadPropList(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), list, reason);
+}
+
+bool ReadPropList(std::string_view bytes, PropList& list, std::string& reason)
+{
+    if (bytes.size() > static_cast<size_t>(kMaxFileBytes)) {
+        reason = "too large";
+        return false;
+    }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(in.read(kMaxFileBytes), &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         reason = error.error != QJsonParseError::NoError ? error.errorString().toStdString() : "not a JSON object";
         return false;

@@ -7,12 +7,15 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace qelcore::proplist::utils {
 
 // Replaces the list's content with the file's; false with the reason when the file is missing, too large or
 // no such JSON (the list is then left as it was).
 bool ReadPropListFile(const std::filesystem::path& file, PropList& list, std::string& reason);
+// The same for a property list held in memory (a resource's bytes).
+bool ReadPropList(std::string_view bytes, PropList& list, std::string& reason);
 
 // Writes the list to a temporary file beside the target and renames it over the target, so an interrupted write
 // leaves the old file whole. Throws qelcore::filesupport::FileException when it cannot.

@@ -3,6 +3,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace qelui::ui {
@@ -44,6 +46,54 @@ Themes& themes()
     return *all;
 }
 
+std::map<int32_t, std::function<void()>>& changeListeners()
+{
+    static auto* listeners = new std::map<int32_t, std::function<void()>>;
+    return *listeners;
+}
+
+float mix(float from, float to, float share) { return from + (to - from) * share; }
+
+ThemeHSVA interpolate(const std::map<float, ThemeHSVA>& frames, float brightness)
+{
+    const auto after = frames.lower_bound(brightness);
+    if (after == frames.begin())
+        return after->second;
+    if (after == frames.end())
+        return std::prev(after)->second;
+    const auto before = std::prev(after);
+    const float share = (brightness - before->first) / (after->first - before->first);
+    const ThemeHSVA& a = before->second;
+    const ThemeHSVA& b = after->second;
+    return {mix(a.hue, b.hue, share), mix(a.saturation, b.saturation, share), mix(a.value, b.value, share),
+            mix(a.alpha, b.alpha, share)};
+}
+
+float unit(float value) { return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f; }
+
+}
+
+vellam::ColorRGBA ToRGBA(const ThemeHSVA& colour)
+{
+    const float value = unit(colour.value);
+    const float saturation = unit(colour.saturation);
+    float hue = std::isfinite(colour.hue) ? std::fmod(colour.hue, 360.0f) : 0.0f;
+    if (hue < 0)
+        hue += 360;
+    const float chroma = value * saturation;
+    const float sector = hue / 60;
+    const float x = chroma * (1 - std::fabs(std::fmod(sector, 2.0f) - 1));
+    float r = 0, g = 0, b = 0;
+    switch (static_cast<int>(sector)) {
+    case 0: r = chroma, g = x; break;
+    case 1: r = x, g = chroma; break;
+    case 2: g = chroma, b = x; break;
+    case 3: g = x, b = chroma; break;
+    case 4: r = x, b = chroma; break;
+    default: r = chroma, b = x; break;
+    }
+    const float grey = value - chroma;
+    return {r + grey, g + grey, b + grey, unit(colour.alpha)};
 }
 
 Theme::Theme(int32_t colourCount, int32_t fontCount)
@@ -98,6 +148,57 @@ void Theme::SetFont(int32_t id, const std::u16string& name, float size)
 {
     if (id >= 0 && static_cast<size_t>(id) < fonts_.size())
         fonts_[id] = {name, size};
+}
+
+void Theme::SetKeyFrame(int32_t id, float brightness, const ThemeHSVA& colour)
+{
+    keyFrames_[id][unit(brightness)] = colour;
+}
+
+void Theme::SetGenericColor(int32_t id, const ThemeHSVA& colour) { generic_[id] = colour; }
+
+void Theme::SetSchemeFontSize(int32_t scheme, int32_t fontId, float size)
+{
+    if (std::isfinite(size) && size > 0)
+        schemeSizes_[{scheme, fontId}] = size;
+}
+
+void Theme::SetFontSizeScheme(int32_t scheme)
+{
+    scheme_ = scheme;
+    for (size_t font = 0; font < fonts_.size(); ++font) {
+        const auto size = schemeSizes_.find({scheme, static_cast<int32_t>(font)});
+        if (size != schemeSizes_.end())
+            fonts_[font].second = size->second;
+    }
+}
+
+void Theme::SetBrightness(float brightness)
+{
+    brightness_ = unit(brightness);
+    for (const auto& [id, colour] : generic_)
+        if (!keyFrames_.count(id))
+            SetColor(id, ToRGBA(colour));
+    for (const auto& [id, frames] : keyFrames_)
+        SetColor(id, ToRGBA(interpolate(frames, brightness_)));
+}
+
+int32_t Theme::AddThemeChangedListener(std::function<void()> listener)
+{
+    static int32_t next = 0;
+    changeListeners()[++next] = std::move(listener);
+    return next;
+}
+
+void Theme::RemoveThemeChangedListener(int32_t number) { changeListeners().erase(number); }
+
+void Theme::NotifyThemeChanged()
+{
+    // A listener may remove itself or others while being called.
+    const auto listeners = changeListeners();
+    for (const auto& [number, listener] : listeners)
+        if (changeListeners().count(number))
+            listener();
 }
 
 vellam::ColorRGBA GetColor(int32_t id) { return Theme::Get()->GetColor(id); }

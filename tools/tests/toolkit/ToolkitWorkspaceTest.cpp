@@ -28,7 +28,7 @@ TEST(ToolkitWorkspace, PrintsTheLayoutAndTheEventsAndSavesAGrab)
     const std::string png = (std::filesystem::temp_directory_path() / "workspace.png").string();
     const std::string script = scriptFile("default.ws",
         "window 800 500\ntype Configuration border\ntype TimeSeries\ntype FrameStats\n"
-        "load " PROFILER_SOURCE_DIR "/toolkit/tests/fixtures/DefaultWorkspace.json\nresize 800 500\n"
+        "load " PROFILER_SOURCE_DIR "/resources/DefaultWorkspace.json\nresize 800 500\n"
         "snap 1 100 0\nfocus 3\ntoggle FrameStats\nprint\n");
     const DumpOutcome outcome = runWorkspace({"--png", png, script});
     ASSERT_EQ(outcome.status, 0) << outcome.err;

@@ -116,6 +116,8 @@ function tvRunTestAutomation(reportToDB, testType, testSuite, testCase, player, 
     run = CaseRun.new(asBodies(unitEntries(testSuite, testCase)), Runner.newTally(write), Harness.now)
   elseif testType == "probe" and testSuite then
     probeDeadline = Harness.now() + (tonumber(testCase) or 120)
+    Probe = require "lua.Probe"
+    PeliscaApp.testingFlags.synchronousSelectionUpdates = true
     run = CaseRun.new(probeEntries(testSuite), probeTally(), Harness.now)
   else
     run = CaseRun.new({{where = tostring(testType), problem = "no such test type, or no probe script"}},

@@ -1,0 +1,197 @@
+-- Telemetry files as runs: opening, saving with the runs' saved state, and running script files.
+require "qellua.qelOSFileDialogToolkit"
+local Alert = require "qellua.uisupport.Alert"
+
+local FileCommands = {}
+
+local function localString(key)
+  return PeliscaApp.localizer:localString(key)
+end
+
+local kvl = {description = localString("$$$/tavrel/app/DocumentDescriptionKvl=Pelisca files (.kvl)"), extension = "kvl"}
+local lua = {description = "Lua File (.lua)", extension = "lua"}
+local rdp = {description = localString("$$$/tavrel/app/DocumentDescriptionRdp=Pelisca files (.rdp)"), extension = "rdp"}
+local trace = {description = localString("$$$/tavrel/app/DocumentDescriptionTrace=Chrome files (.trace)"),
+               extension = "trace"}
+local everything = localString("$$$/tavrel/app/DocumentDescriptionAll=Everything")
+
+FileCommands.filterList = {kvl, lua, rdp, trace}
+FileCommands.allFormatsFilter = {{description = everything, extension = "kvl;rdp;trace"}, kvl, rdp, trace}
+FileCommands.allFormatsFilterNoWebkit = {{description = everything, extension = "kvl"}, kvl}
+FileCommands.scriptFilterList = {lua}
+FileCommands.kvlFilterList = {kvl}
+FileCommands.rdpFilterList = {rdp}
+
+-- Callers use both FileCommands.f(...) and FileCommands:f(...): the module itself as first argument is dropped.
+local function arguments(first, ...)
+  if first == FileCommands then
+    return ...
+  end
+  return first, ...
+end
+
+local function runManager()
+  return PeliscaApp.runManager
+end
+
+local function frameCount(run)
+  return (TelemetryRun.numberOfFrames(run.id))
+end
+
+local function runOf(runId)
+  return runId and runManager():findRun(runId) or runManager():currentRun()
+end
+
+function FileCommands.invokeFileOpenDialog(...)
+  local filterList, title, allowMultipleFiles, addToRecent, customDocPathKey = arguments(...)
+  return qelOSFileDialogToolkit.doOpenFileDialog({
+    filters = filterList or {}, documentPath = "", customDocPathKey = customDocPathKey or "", windowTitle = title,
+    allowMultipleFiles = allowMultipleFiles or false, addToRecent = true,
+  })
+end
+
+function FileCommands.invokeFileSaveAsDialog(...)
+  local filterList, title, documentName, addToRecent, customDocPathKey = arguments(...)
+  return qelOSFileDialogToolkit.doSaveAsFileDialog({
+    filters = filterList or {}, documentPath = "", customDocPathKey = customDocPathKey or "", windowTitle = title,
+    addToRecent = true,
+    documentName = documentName or localString("$$$/tavrel/app/DocumentSaveDefaultName=Untitled"),
+  })
+end
+
+local function openRunOf(path)
+  for _, run in ipairs(runManager().runs) do
+    if run.savedAs == path then
+      return run
+    end
+  end
+  return nil
+end
+
+-- Opens the files (asking for them without a path) as runs; the last run kept becomes current.
+function FileCommands.openFile(...)
+  local path = arguments(...)
+  local title = localString("$$$/tavrel/app/DocumentOpenFile=Open File")
+  local paths = {path}
+  if not path then
+    local filters = General.isWebkitEnabled() and FileCommands.allFormatsFilter or FileCommands.allFormatsFilterNoWebkit
+    local chosen
+    chosen, paths = FileCommands.invokeFileOpenDialog(filters, title, true)
+    if not chosen then
+      return false
+    end
+  end
+  collectgarbage("collect")
+  local last
+  for _, file in ipairs(paths) do
+    local open = openRunOf(file)
+    local ids = open and {open.id} or Telemetry.openTelemetryFile(file) or {}
+    for _, id in ipairs(ids) do
+      local run = runManager():findRun(id)
+      if run and run.documentType == "tracing" and TelemetryRun.isTrivial(id) then
+        runManager():deleteRun(id, true)
+      elseif run then
+        PeliscaApp.recentFilesManager:addRecentFile(file)
+        run.frameCountWhenLastSaved = frameCount(run)
+        run.savedAs = file
+        run.navigationState:scrollFrameIntoView(1)
+        last = id
+      end
+    end
+  end
+  if last == nil then
+    return false
+  end
+  runManager():setCurrentRun(last)
+  return true
+end
+
+function FileCommands.doSave(...)
+  local run, path = arguments(...)
+  local saved, length = TelemetryRun.saveTelemetryFile(run.id, path)
+  if saved and run.documentType == "vintar" then
+    local navigation = run.navigationState
+    local startedIn, exited, exitTime = TelemetryRun.get3DStandbyModeInfo(run.id)
+    Telemetry.addMetaData(path, length, {
+      [".tlm.optimize.selectionStart"] = navigation.selectionStart or false,
+      [".tlm.optimize.selectionEnd"] = navigation.selectionEnd or false,
+      [".tlm.optimize.startedIn3DStandbyMode"] = startedIn,
+      [".tlm.optimize.threeDStandbyModeHasExited"] = exited,
+      [".tlm.optimize.exit3DStandbyModeTime"] = exitTime,
+    })
+  elseif not saved then
+    local message = localString("$$$/tavrel/app/DocumentSaveErrorMessage=An error occurred while saving. Please make " ..
+      "sure that the file you are writing to is not in use by another application, and that you have sufficient " ..
+      "permissions to write to this location.")
+    if UnitTest then
+      Unittests_handleException(message)
+    else
+      Alert.Show(Alert.TypeOk, Alert.IconStop, localString("$$$/tavrel/app/DocumentSaveErrorTitle=Error"), message)
+    end
+  end
+  return saved and true or false
+end
+
+local function noteSaved(run, path)
+  run.savedAs = path
+  run.frameCountWhenLastSaved = frameCount(run)
+  runManager().listeners:notify("currentRun", run.id)
+end
+
+function FileCommands.saveAsFile(...)
+  local runId, path = arguments(...)
+  local run = runOf(runId)
+  if not run then
+    return nil
+  end
+  if not (PeliscaApp.isUnitTestEnvironment and path) then
+    local filters = run.documentType == "webkit" and FileCommands.rdpFilterList or FileCommands.kvlFilterList
+    local chosen
+    chosen, path = FileCommands.invokeFileSaveAsDialog(filters,
+      localString("$$$/tavrel/app/DocumentSaveFile=Save File"), run:getDisplayNameNoSuffix())
+    if not chosen then
+      return false
+    end
+  end
+  local saved = FileCommands.doSave(run, path)
+  if saved then
+    noteSaved(run, path)
+    PeliscaApp.recentFilesManager:addRecentFile(path)
+  end
+  return saved
+end
+
+function FileCommands.save(...)
+  local runId = arguments(...)
+  local run = runOf(runId)
+  if not run then
+    return nil
+  end
+  if not run.savedAs then
+    return FileCommands.saveAsFile(run.id)
+  end
+  local saved = FileCommands.doSave(run, run.savedAs)
+  if saved then
+    noteSaved(run, run.savedAs)
+  end
+  return saved
+end
+
+-- Whether the run (the current one without one) gained frames since it was opened or saved.
+function FileCommands.enableSave(...)
+  local run = arguments(...) or runManager():currentRun()
+  return run ~= nil and run.frameCountWhenLastSaved ~= frameCount(run)
+end
+
+function FileCommands.runScript()
+  local chosen, paths = FileCommands.invokeFileOpenDialog(FileCommands.scriptFilterList, "Select Lua Script", false)
+  if chosen and paths[1] then
+    assert(loadfile(paths[1]))()
+  end
+end
+
+function FileCommands.runTestTelemetry()
+  assert(loadfile(DEBUG_ROOT .. "testdata/LoadTelemetry.lua"))()
+end
+
+return FileCommands

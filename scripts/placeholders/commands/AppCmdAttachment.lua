@@ -1,2 +1,0 @@
--- Stands in for the application commands until they are built: no command is added.
-return {}

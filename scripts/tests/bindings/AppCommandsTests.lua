@@ -1,0 +1,207 @@
+-- The application commands on the command chain over stand-in runs: states with no, one and two runs, the
+-- recent-files range, the find commands, the error triggers, unknown ids, frame playing on idle ticks, and the
+-- go-to-frame dialog.
+local Check = require "tests.Check"
+local Waiting = require "tests.Waiting"
+
+local clock = 0
+General = {
+  currentTimeMillis = function() return clock end,
+  getNumberSeparators = function() return {decimalSeparator = ".", thousandSeparator = ","} end,
+}
+local triggered = {}
+Telemetry = {triggerExceptionTest = function(n) triggered[#triggered + 1] = n end}
+
+-- A run of frames first .. last; setSelection and gotoFrame keep what they are given.
+local function newRun(id, first, last)
+  local navigation = {firstSegment = first, lastSegment = last, selectionStart = nil, scrolled = {}}
+  function navigation:setSelection(from) self.selectionStart = from end
+  function navigation:scrollFrameIntoView(frame) self.scrolled[#self.scrolled + 1] = frame end
+  function navigation:gotoFrame(frame) self.selectionStart = frame end
+  return {id = id, navigationState = navigation}
+end
+
+local runs = {}
+local refreshed, reopened = 0, {}
+local preferences = {values = {timeUnits = "millis"}}
+function preferences:get(key) return self.values[key] end
+function preferences:set(key, value) self.values[key] = value end
+
+PeliscaApp = {
+  idleListeners = {},
+  preferences = preferences,
+  localizer = require("util.Localizer"):new(),
+  runManager = {runs = runs, findText = nil, currentRun = function(self) return self.runs[#self.runs] end},
+  recentFilesManager = {
+    refreshMenu = function() refreshed = refreshed + 1 end,
+    openRecentFile = function(_, id) reopened[#reopened + 1] = id end,
+  },
+  cmdHandlerManager = {add = function() end, isEnabled = function() return false end},
+  clipboardManager = {isCopyEnabled = function() return false end},
+}
+package.loaded["panels.config.ConfigurationPanel"] = {isShown = function() return false end}
+
+local commands = require "commands.AppCmdAttachment"
+local ids = commands.commandIDs
+
+local function setRuns(count)
+  for i = #runs, 1, -1 do
+    runs[i] = nil
+  end
+  for i = 1, count do
+    runs[i] = newRun(i, 1, 3)
+  end
+end
+
+-- The chain's answer: enabled and checked, each nil when the command was not handled.
+local function state(id)
+  local handled, enabled, checked = Driver.command(id)
+  if not handled then
+    return nil
+  end
+  return enabled, checked
+end
+
+local function idle()
+  for _, listener in ipairs(PeliscaApp.idleListeners) do
+    listener()
+  end
+end
+
+local tests = {}
+
+tests[#tests + 1] = {
+  name = "states with no, one and two runs",
+  cases = {
+    {name = "no run", runs = 0, enabled = {
+      [ids.FILE_OPEN] = true, [ids.FILE_CLOSE] = false, [ids.FILE_CLOSEOTHERS] = false, [ids.FILE_SAVEAS] = false,
+      [ids.WINDOW_NEXT_SESSION] = false, [ids.EDIT_GO_TO_END] = false, [ids.SEARCH_GO_TO] = false,
+      [ids.DEBUG_PLAY_FORWARDS] = false}},
+    {name = "one run", runs = 1, enabled = {
+      [ids.FILE_OPEN] = true, [ids.FILE_CLOSE] = true, [ids.FILE_CLOSEOTHERS] = false, [ids.FILE_SAVEAS] = true,
+      [ids.WINDOW_NEXT_SESSION] = false, [ids.EDIT_GO_TO_END] = true, [ids.SEARCH_GO_TO] = true,
+      [ids.DEBUG_PLAY_FORWARDS] = true}},
+    {name = "two runs", runs = 2, enabled = {
+      [ids.FILE_CLOSEOTHERS] = true, [ids.WINDOW_NEXT_SESSION] = true, [ids.WINDOW_PREVIOUS_SESSION] = true,
+      [ids.FILE_CLOSEALL] = true}},
+  },
+  run = function(case)
+    setRuns(case.runs)
+    for id, expected in pairs(case.enabled) do
+      Check.equal(state(id), expected, "command " .. id)
+    end
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "time units are checked from the preference and set by their command",
+  run = function()
+    Check.same({state(ids.VIEW_TIMEUNITS_MILLIS)}, {true, true})
+    Check.same({state(ids.VIEW_TIMEUNITS_MICROS)}, {true, false})
+    Check.same(commands:doCmdHandle(ids.VIEW_TIMEUNITS_MICROS), {isHandled = true})
+    Check.equal(preferences.values.timeUnits, "micros")
+    Check.same({state(ids.VIEW_TIMEUNITS_MILLIS)}, {true, false})
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "the recent files: 10001 rebuilds the menu as it is asked, any id of the range reopens",
+  run = function()
+    local before = refreshed
+    Check.equal(state(10002), true)
+    Check.equal(refreshed, before)
+    Check.equal(state(10001), true)
+    Check.equal(refreshed, before + 1)
+    Check.same(commands:doCmdHandle(10005), {isHandled = true})
+    Check.same(reopened, {10005})
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "find next needs a run and a find text",
+  cases = {
+    {name = "no text", runs = 1, text = nil, enabled = false},
+    {name = "empty text", runs = 1, text = "", enabled = false},
+    {name = "text", runs = 1, text = "draw", enabled = true},
+    {name = "text without a run", runs = 0, text = "draw", enabled = false},
+  },
+  run = function(case)
+    setRuns(case.runs)
+    PeliscaApp.runManager.findText = case.text
+    for _, id in ipairs({ids.SEARCH_NEXT, ids.SEARCH_PREVIOUS, ids.SEARCH_NEXTFRAME, ids.SEARCH_PREVIOUSFRAME}) do
+      Check.equal(state(id), case.enabled, "command " .. id)
+    end
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "error triggers, and ids no one knows go on along the chain",
+  run = function()
+    Check.same(commands:doCmdHandle(43005), {isHandled = true})
+    Check.same(triggered, {5})
+    Check.fails(function() commands:doCommandHandle(43000) end, "index")
+    Check.equal(state(12345), nil)
+    Check.same(commands:doCmdHandle(12345), {isHandled = false})
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "playing steps on idle ticks after a tenth of a second, wraps, pauses while a replay waits and stops",
+  run = function()
+    setRuns(1)
+    local run = runs[1]
+    local navigation = run.navigationState
+    navigation.selectionStart = 3
+    commands:setPlayDirection(1)
+    Check.same({state(ids.DEBUG_PLAY_FORWARDS)}, {true, true})
+    idle()
+    Check.equal(navigation.selectionStart, 3, "no step before the time")
+    clock = clock + 150
+    idle()
+    Check.equal(navigation.selectionStart, 1, "wrapped to the first frame")
+    run.quelt3dReplayModel = {Status = {waiting = "waiting"}, getStatus = function() return "waiting" end}
+    clock = clock + 150
+    idle()
+    Check.equal(navigation.selectionStart, 1, "paused while the replay waits")
+    run.quelt3dReplayModel = nil
+    commands:setPlayDirection(-1)
+    clock = clock + 150
+    idle()
+    Check.equal(navigation.selectionStart, 3, "wrapped back to the last frame")
+    Check.equal(#PeliscaApp.idleListeners, 1)
+    commands:setPlayDirection(0)
+    Check.equal(#PeliscaApp.idleListeners, 0)
+    clock = clock + 150
+    idle()
+    Check.equal(navigation.selectionStart, 3, "stopped")
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "go to frame: the label names the range and a number past the end selects the last frame",
+  cases = {
+    {name = "past the end", last = 500, typed = 999999, selected = 500, label = "^Frame %(1 .+ 500%)$"},
+    {name = "thousands", last = 12345, typed = 250, selected = 250, label = "^Frame %(1 .+ 12,345%)$"},
+  },
+  run = function(case)
+    setRuns(0)
+    runs[1] = newRun(1, 1, case.last)
+    local dialog = require("commands.GoToFrameDialog"):new()
+    dialog:initialize()
+    -- The dash between the numbers is the program's localizer's to unescape.
+    local label = dialog.frameLabel:GetStringValue()
+    Check.isTrue(label:match(case.label), label)
+    local _, stuck = Waiting.modal(function(tick)
+      local id = dialog.dialog:InstallTimer(0.03, tick)
+      return function() dialog.dialog:RemoveTimer(id) end
+    end, {function()
+      dialog.frameText:SetValue(case.typed)
+      dialog:handleOk()
+    end}, function() dialog.dialog:RunModal() end, function() dialog.dialog:DefaultCloseCancel() end)
+    Check.isTrue(not stuck, "OK ended the dialog")
+    Check.equal(runs[1].navigationState.selectionStart, case.selected)
+    Check.equal(dialog.dialog:GetResponse(), 1)
+  end,
+}
+
+return tests
