@@ -225,12 +225,12 @@ TEST(Program, TicksEvery100MillisecondsNeverNested)
 
 TEST(Program, BringsBackTheLayoutOfTheLastExit)
 {
-    ProgramRun first({"--testtype=smoke"}, {{"HARNESS_TAB", "FrameStatsPanel"}});
+    ProgramRun first({"--testtype=smoke"}, {{"HARNESS_TAB", "Tracer"}});
     ASSERT_EQ(first.Wait(), 0) << first.Errors();
-    EXPECT_EQ(NoteLines(first.Notes(), "shown"), std::vector<std::string>{"\"FrameStatsPanel\" false false"});
-    ProgramRun second({"--testtype=smoke"}, {{"HARNESS_TAB", "FrameStatsPanel"}});
+    EXPECT_EQ(NoteLines(first.Notes(), "shown"), std::vector<std::string>{"\"Tracer\" false false"});
+    ProgramRun second({"--testtype=smoke"}, {{"HARNESS_TAB", "Tracer"}});
     ASSERT_EQ(second.Wait(), 0) << second.Errors();
-    EXPECT_EQ(NoteLines(second.Notes(), "shown"), std::vector<std::string>{"\"FrameStatsPanel\" true true"});
+    EXPECT_EQ(NoteLines(second.Notes(), "shown"), std::vector<std::string>{"\"Tracer\" true true"});
 }
 
 // The first start serves on through garbage on its socket, a hand-over with an option and one naming a FIFO (which

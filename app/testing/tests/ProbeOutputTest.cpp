@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,6 +41,42 @@ DumpOutcome Probe(const std::string& script, std::vector<std::string> options = 
 }
 
 // The report's lines of one source.
+// The layout lines of a printed workspace, panel ids (which count every panel ever made) replaced by types: a
+// frame's front id by "front=TYPE", each "TYPE:ID" by TYPE.
+std::string LayoutLines(const std::string& printed)
+{
+    std::string lines;
+    std::istringstream in(printed);
+    for (std::string line; std::getline(in, line);) {
+        const bool frame = line.rfind("frame ", 0) == 0;
+        if (!frame && line.rfind("static ", 0) != 0 && line.rfind("split ", 0) != 0 && line.rfind("hidden ", 0) != 0 &&
+            line.rfind("proxy ", 0) != 0)
+            continue;
+        if (!frame) {
+            lines += line + "\n";
+            continue;
+        }
+        std::istringstream words(line);
+        std::vector<std::string> fields;
+        for (std::string word; words >> word;)
+            fields.push_back(word);
+        std::string front;
+        std::string text;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const size_t colon = fields[i].find(':');
+            if (i < 7 || colon == std::string::npos) {
+                text += (i == 6 ? std::string() : fields[i] + ' ');
+                continue;
+            }
+            if (fields[i].substr(colon + 1) == fields[6])
+                front = fields[i].substr(0, colon);
+            text += fields[i].substr(0, colon) + ' ';
+        }
+        lines += text + "front=" + front + "\n";
+    }
+    return lines;
+}
+
 std::string LinesOf(const std::string& report, const std::string& source)
 {
     std::istringstream in(report);
@@ -75,18 +112,32 @@ TEST(ProgramProbe, LayoutPrintedAsToolkitWorkspacePrintsIt)
     const DumpOutcome run = Probe("layout.lua");
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const fs::path script = fs::temp_directory_path() / "print.workspace";
-    std::ofstream(script) << "window 1024 768\ntype harnessLayout\nload " << layout.string() << "\nresize 1024 768\nprint\n";
+    // The toolkit's own printer, at the program's window size, knowing the tab types the program registered.
+    std::istringstream lines(run.out);
+    std::string window;
+    std::set<std::string> types{"harnessLayout"};
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("window ", 0) == 0)
+            window = line.substr(7);
+        if (line.rfind("frame ", 0) != 0)
+            continue;
+        std::istringstream words(line);
+        for (std::string word; words >> word;)
+            if (const size_t colon = word.find(':'); colon != std::string::npos)
+                types.insert(word.substr(0, colon));
+    }
+    ASSERT_FALSE(window.empty()) << run.out;
+    std::ofstream out(script);
+    out << "window " << window << '\n';
+    for (const std::string& type : types)
+        out << "type " << type << '\n';
+    out << "load " << layout.string() << "\nresize " << window << "\nprint\n";
+    out.close();
     const DumpOutcome printed = telemetry::testing::runProgram(TOOLKIT_WORKSPACE, {script.string()});
     ASSERT_EQ(printed.status, 0) << printed.err;
-    std::string layoutLines;
-    std::istringstream in(printed.out);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("static ", 0) == 0 || line.rfind("split ", 0) == 0 || line.rfind("frame ", 0) == 0 ||
-            line.rfind("hidden ", 0) == 0 || line.rfind("proxy ", 0) == 0)
-            layoutLines += line + "\n";
+    const std::string layoutLines = LayoutLines(printed.out);
     EXPECT_NE(layoutLines.find("harnessLayout"), std::string::npos) << printed.out;
-    EXPECT_NE(run.out.find(layoutLines), std::string::npos) << "program:\n" << run.out << "toolkit-workspace:\n"
-                                                             << layoutLines;
+    EXPECT_EQ(LayoutLines(run.out), layoutLines) << "program:\n" << run.out << "toolkit-workspace:\n" << printed.out;
 }
 
 TEST(ProgramProbe, GrabGivesThePanelsColoursUnderAnXServer)

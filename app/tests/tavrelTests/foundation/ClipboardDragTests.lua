@@ -57,6 +57,7 @@ local function drag(tree, manager)
   end
 end
 
+-- The main window's height when the suite loads: the rows' count; the drag measures it again when it starts.
 local windowHeight = Workspace.GetMainTLWBounds().height
 
 return {
@@ -65,7 +66,7 @@ return {
     cases = {
       {name = "two rows", count = 2, width = 120, height = 36},
       {name = "rows taller than the main window", count = math.ceil(windowHeight / 18) + 20, width = 120,
-       height = windowHeight},
+       windowHigh = true},
       {name = "a column wider than any surface", count = 2, width = 20000, height = 36,
        imageWidth = TreeRowsDragImage.maxSide},
     },
@@ -75,7 +76,8 @@ return {
       root:UI_Show(false)
       Check.equal(#manager.drags, 1)
       local made = manager.drags[1]
-      Check.same({made.width, made.height}, {case.imageWidth or case.width, case.height})
+      local height = case.windowHigh and Workspace.GetMainTLWBounds().height or case.height
+      Check.same({made.width, made.height}, {case.imageWidth or case.width, height})
       Check.same(made.offset, {-60, -20})
       Check.equal(select(2, manager.data.text:gsub("\n", "")), case.count - 1, "a line per row")
       Check.equal(manager.data.text:sub(1, 8), "r1\tsize\n")

@@ -1,2 +1,2 @@
 -- Stands in for the panel until it is built: a tab of its type that shows its name.
-return require("ui.PlaceholderPanel").register("MetricSequencePanel", "Activity Sequence")
+return require("ui.PlaceholderPanel").register("MetricSequence", "Activity Sequence")

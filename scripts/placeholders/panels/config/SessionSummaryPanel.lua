@@ -1,2 +1,2 @@
 -- Stands in for the panel until it is built: a tab of its type that shows its name.
-return require("ui.PlaceholderPanel").register("SessionSummaryPanel", "Session Summary")
+return require("ui.PlaceholderPanel").registerBorder("SessionManager", "")

@@ -1,2 +1,2 @@
 -- Stands in for the panel until it is built: a tab of its type that shows its name.
-return require("ui.PlaceholderPanel").register("SessionStatsPanel", "Session Statistics")
+return require("ui.PlaceholderPanel").register("SessionStats", "Session Info")
