@@ -11,7 +11,7 @@
 // a universe or a state did not open; os.exit(n) gives n.
 #include "kernel/Tessivar.h"
 #include "tools/kernel_lua/ChunkFile.h"
-#include "tools/kernel_lua/CoverageReport.h"
+#include "qellua/testing/CoverageReport.h"
 #include "tools/kernel_lua/Listing.h"
 #include "tools/kernel_lua/ScriptArguments.h"
 #include "tools/kernel_lua/Worker.h"
@@ -141,7 +141,7 @@ int run(lua_State* L, const Invocation& invocation, kernel_lua::Worker* worker)
 int reportCoverage(lua_State* L, const Invocation& invocation, int status)
 {
     std::string error;
-    if (invocation.coveragePath && !kernel_lua::writeCoverageReport(L, invocation.coveragePath, error)) {
+    if (invocation.coveragePath && !qellua::testing::writeCoverageReport(L, invocation.coveragePath, error)) {
         std::fprintf(stderr, "kernel-lua: %s\n", error.c_str());
         return 1;
     }

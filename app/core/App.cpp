@@ -14,6 +14,7 @@
 #include "app/host/TestEnvironment.h"
 #include "app/lexivor/Localizer.h"
 #include "app/scripting/AppScriptLibraries.h"
+#include "app/testing/Harness.h"
 
 #include "qellua/ConsoleCommand.h"
 #include "qellua/EmbeddedScripts.h"
@@ -221,6 +222,8 @@ bool App::InitApplication()
     ReportListening(L);
     SetTestPaths(L, folders, flags.testRun, options_.generateKnownGoods, options_.generateKVLs);
     setUnitTestEnvironment(flags.testRun);
+    if (flags.testRun)
+        harness_ = std::make_unique<testing::Harness>(L);
     qellua::InitEmbeddedCodeLoader(L);
     RunBootstrap(L);
     qellua::console::ExecLuaConsoleCmd::SetLuaState(lua_getmainstate(L));
@@ -239,6 +242,7 @@ void App::StartIdleTimer()
 void App::TerminateApplication()
 {
     idleTimer_.reset();
+    harness_.reset();
     if (state_ && runFlags().coverage)
         RunCoverageChunk(state_);
     StopDemangler();
@@ -366,6 +370,15 @@ int App::DoSmokeTest(const std::string* values[6])
     }
     lua_settop(L, top);
     return status;
+}
+
+void App::ReportTestTimeout()
+{
+    if (!state_)
+        return;
+    const int top = lua_gettop(state_);
+    CallGlobal(state_, "Unittests_handleTimeout", 0, 0);
+    lua_settop(state_, top);
 }
 
 bool App::DoHandleCommand(int32_t commandId)

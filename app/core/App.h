@@ -19,6 +19,10 @@ class Executor;
 
 namespace pelisca {
 
+namespace testing {
+class Harness;
+}
+
 struct AppOptions {
     float brightness = 0;
     bool generateKnownGoods = false;
@@ -49,6 +53,8 @@ public:
 
     // Runs tvRunTestAutomation with the six values (empty for nil); the idle tick then watches the tests' end.
     int DoSmokeTest(const std::string* values[6]);
+    // A test run past its time: the scripts name what was running (Unittests_handleTimeout).
+    void ReportTestTimeout();
 
     // The main window, raised to the front (restored when minimised).
     void RaiseMainWindow();
@@ -79,6 +85,7 @@ private:
     lua_State* state_ = nullptr;
     std::shared_ptr<platform::Executor> mainThread_;
     std::unique_ptr<QTimer> idleTimer_;
+    std::unique_ptr<testing::Harness> harness_;
     struct CloseWatch;
     std::unique_ptr<CloseWatch> closeWatch_;
 };

@@ -62,7 +62,10 @@ void WatchTestRun(pelisca::App& app, QTimer& deadline)
     if (!(seconds > 0 && seconds < 1e6))
         seconds = 600;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&app] { app.EndEventLoop(testTimeOut); });
+    QObject::connect(&deadline, &QTimer::timeout, [&app] {
+        app.ReportTestTimeout();
+        app.EndEventLoop(testTimeOut);
+    });
     deadline.start(static_cast<int>(seconds * 1000));
 }
 

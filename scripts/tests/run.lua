@@ -9,4 +9,4 @@ if #files == 0 then
   os.exit(2)
 end
 
-require "tests.Runner"(files)
+require("tests.Runner").run(files)

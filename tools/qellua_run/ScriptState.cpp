@@ -7,6 +7,7 @@
 #include "qellua/ConsoleCommand.h"
 #include "qellua/LoggingModule.h"
 #include "qellua/Qellua.h"
+#include "qellua/testing/ExitAtOnce.h"
 #include "qellua/ui/TestingSupportModule.h"
 
 #include "platform/modulepath/ModulePath.h"
@@ -50,24 +51,6 @@ void SetSearchPaths(lua_State* L)
     lua_pop(L, 1);
 }
 
-// os.exit ends the process at once, with what was written: the application, which the script runs inside, is
-// not torn down under it.
-int ExitAtOnce(lua_State* L)
-{
-    const int status = static_cast<int>(luaL_optinteger(L, 1, EXIT_SUCCESS));
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
-}
-
-void ReplaceExit(lua_State* L)
-{
-    lua_getglobal(L, "os");
-    lua_pushcfunction(L, ExitAtOnce);
-    lua_setfield(L, -2, "exit");
-    lua_pop(L, 1);
-}
-
 int RequireValueModules(lua_State* L)
 {
     for (const char* module : valueModules) {
@@ -103,7 +86,7 @@ bool ScriptState::Open(Desktop& desktop, std::string& error)
     qellua::InitLua(L);
     lua_settop(L, top);
     SetSearchPaths(L);
-    ReplaceExit(L);
+    qellua::testing::ReplaceOsExit(L);
     qellua::InitEmbeddedCodeLoader(L);
     qellua::console::ExecLuaConsoleCmd::SetLuaState(lua_getmainstate(L));
     qellua::console::ExecLuaConsoleCmd::Register();

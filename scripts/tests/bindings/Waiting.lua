@@ -1,16 +1,21 @@
 -- Waiting in the bindings' tests: for the condition a test checks, with a deadline of seconds, never for a fixed
--- time or a count of timer ticks, so that a loaded machine only makes a test slower.
+-- time or a count of timer ticks, so that a loaded machine only makes a test slower. It waits through the test
+-- driver there is: qellua-run's Driver, or the program's Harness.
 local Waiting = {}
+
+local function driver()
+  return Driver or Harness
+end
 
 -- What a wait allows before it gives up.
 Waiting.seconds = 10
 
 -- Runs the event loop until condition() gives a true value or the time (Waiting.seconds) passes; the last value.
 function Waiting.on(condition, seconds)
-  local deadline = Driver.now() + (seconds or Waiting.seconds)
+  local deadline = driver().now() + (seconds or Waiting.seconds)
   local value = condition()
-  while not value and Driver.now() < deadline do
-    Driver.pump(0.01)
+  while not value and driver().now() < deadline do
+    driver().pump(0.01)
     value = condition()
   end
   return value
@@ -22,7 +27,7 @@ end
 -- and counts as stuck. Returns how many steps ran and whether the loop got stuck.
 function Waiting.modal(install, steps, open, close, seconds)
   local taken, stuck = 0, false
-  local since = Driver.now()
+  local since = driver().now()
   local remove = install(function()
     if stuck then
       return
@@ -30,12 +35,12 @@ function Waiting.modal(install, steps, open, close, seconds)
     if taken < #steps then
       taken = taken + 1
       if steps[taken]() ~= false then
-        since = Driver.now()
+        since = driver().now()
         return
       end
       taken = taken - 1
     end
-    if Driver.now() - since > (seconds or Waiting.seconds) then
+    if driver().now() - since > (seconds or Waiting.seconds) then
       stuck = true
       close()
     end

@@ -11,4 +11,4 @@ if #files == 0 then
   os.exit(2)
 end
 
-dofile(tests .. "/Runner.lua")(files)
+dofile(tests .. "/Runner.lua").run(files)

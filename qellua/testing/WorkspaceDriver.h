@@ -4,7 +4,7 @@
 
 #include "kernel/Tessivar.h"
 
-namespace qellua_run {
+namespace qellua::testing {
 
 // Sets the functions on the table at the index.
 void AddWorkspaceDriver(lua_State* L, int index);

@@ -1,5 +1,5 @@
 // The workspace's state as a property-list file, its layout printed, commands asked and activation broadcast.
-#include "tools/qellua_run/WorkspaceDriver.h"
+#include "qellua/testing/WorkspaceDriver.h"
 
 #include "qellua/ui/MethodFrame.h"
 
@@ -15,7 +15,7 @@
 
 #include <iostream>
 
-namespace qellua_run {
+namespace qellua::testing {
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace kernel_lua {
+namespace qellua::testing {
 
 // False with a message when the file cannot be written.
 bool writeCoverageReport(lua_State* state, const char* path, std::string& error);

@@ -1,5 +1,5 @@
 // Writing the coverage report from the coverage table's current results.
-#include "tools/kernel_lua/CoverageReport.h"
+#include "qellua/testing/CoverageReport.h"
 
 #include "kernel/Tessivar.h"
 
@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-namespace kernel_lua {
+namespace qellua::testing {
 
 namespace {
 
