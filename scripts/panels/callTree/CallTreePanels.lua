@@ -47,7 +47,7 @@ function CallTreePanels.register(PanelClass, name)
   local localizer = PeliscaApp.localizer
   Workspace.RegisterTabCreator(PanelClass.tabType, localizer:localString(name), function(tabPanel)
     local panel = PanelClass:new()
-    if PeliscaApp.isUnitTestEnvironment then
+    if g_isUnitTestEnvironment then
       PanelClass.testInstance = panel
     end
     panel:attach(tabPanel)

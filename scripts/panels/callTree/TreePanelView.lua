@@ -1,8 +1,8 @@
 -- The controls of a call-tree panel: its tree and header in the tab, their events, layout and cell drawing.
 local TreeBase = require "panels.callTree.TreeBase"
 
-local found, UISizes = pcall(require, "ui.UISizes")
-local padding = found and UISizes.panelPadding or 4
+-- The margin around the tree and its header in the tab.
+local padding = 4
 
 local function toolkit()
   return require("qellua.qelcontrols"), require("qellua.qelTabPanel"), require("vellam.RectF32")
