@@ -155,7 +155,7 @@ TEST(TelemetryScriptHost, UrlRequestsCallBackOnTheMainThread)
     const pelisca::testing::TestHttpServer server;
     if (server.port() == 0)
         GTEST_SKIP() << "no python3";
-    const auto start = std::chrono::steady_clock::now();
+    const fs::path ended = temporary("script-ended");
     const Outcome outcome = runHost({"--no-capture", script("urls.lua", R"(
         local host, port = arg[1], tonumber(arg[2])
         local results = {}
@@ -169,8 +169,10 @@ TEST(TelemetryScriptHost, UrlRequestsCallBackOnTheMainThread)
         print(#results, Driver.run(30))
         print(results[1], results[2], results[3])
         print(General.openURL("127.0.0.1", port, "/words"), pcall(General.openURL, "localhost", port, "/words"))
-        General.openURLAsync(host, "/silent", record))"),
-                                     server.host(), std::to_string(server.port())});
+        General.openURLAsync(host, "/silent", record)
+        assert(io.open(arg[3], "w")):close())"),
+                                     server.host(), std::to_string(server.port()), ended.string()});
+    const auto exited = fs::file_time_type::clock::now();
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     std::istringstream lines(outcome.out);
     std::string line;
@@ -181,7 +183,9 @@ TEST(TelemetryScriptHost, UrlRequestsCallBackOnTheMainThread)
     std::getline(lines, line);
     EXPECT_THAT(line, MatchesRegex("ok\tfalse\t.*address.*"));
     EXPECT_THAT(outcome.err, HasSubstr("a failing callback"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "the request under way ends with the state";
+    // The silent request would hold the program for its 10 s limit: the state's end ends it at once.
+    ASSERT_TRUE(fs::exists(ended));
+    EXPECT_LT(exited - fs::last_write_time(ended), std::chrono::seconds(8)) << "the request under way ends with the state";
 }
 
 }
