@@ -46,8 +46,9 @@ function TreeBase:handleResize(rect)
 end
 
 function TreeBase:layout()
-  if self.tabPanel and self.treeDisplay then
-    self:handleResize(self.tabPanel:UI_GetLocalRectF())
+  local rect = self.tabPanel and self.treeDisplay and self.tabPanel:UI_GetLocalRectF()
+  if rect then
+    self:handleResize(rect)
   end
 end
 

@@ -18,7 +18,7 @@ return {
     },
     run = function(case)
       local Panel = panelClass(case.module)
-      Panel.testInstance = nil
+      -- The default layout may already hold the tab; otherwise this makes it.
       Workspace.CreateTab(Panel.tabType)
       local panel = Waiting.on(function() return Panel.testInstance end)
       Check.isTrue(panel, "the panel was made")
