@@ -109,4 +109,35 @@ function Probe.title()
   line("title " .. (panel and panel.title or ""))
 end
 
+-- The call tree of a tab type, tab-separated: "columns" and the header's names, then per displayed row "row DEPTH ID"
+-- and its cells as the panel gives them (numeric cells: value, a tab, percentage).
+function Probe.rows(tab)
+  Probe.settle()
+  local class = require("managers.ClipboardManager").panelFromPanelType(tab)
+  local panel = class and class.instance
+  local tree, header = panel and panel.treeDisplay, panel and panel.headerDisplay
+  if not (tree and header) then
+    return
+  end
+  local count = header:GetCountOfColumns()
+  local names = {"columns"}
+  for position = 1, count do
+    names[#names + 1] = header:GetColumnName(header:GetColumnAt(position)) or ""
+  end
+  line(table.concat(names, "\t"))
+  local function visit(rows, depth)
+    for _, row in ipairs(rows or {}) do
+      local fields = {"row", tostring(depth), string.format("%d", row:GetNumericID())}
+      for position = 1, count do
+        fields[#fields + 1] = (panel:getCellTextAndColor(row, position)) or ""
+      end
+      line(table.concat(fields, "\t"))
+      if tree:IsRowOpen(row) then
+        visit(row:GetChildRowsInDisplayedOrder(), depth + 1)
+      end
+    end
+  end
+  visit(tree:GetTopLevelRows(), 1)
+end
+
 return Probe
