@@ -41,10 +41,16 @@ end
 
 local function writeFile(path, text)
   local part = path .. ".part"
-  local file = assert(io.open(part, "wb"))
+  local file, problem = io.open(part, "wb")
+  if not file then
+    error(problem, 2)
+  end
   file:write(text)
   file:close()
-  assert(os.rename(part, path))
+  local renamed, failure = os.rename(part, path)
+  if not renamed then
+    error(failure, 2)
+  end
 end
 
 local port
