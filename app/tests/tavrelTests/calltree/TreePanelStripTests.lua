@@ -5,6 +5,7 @@ local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Workspace = require "qellua.qelWorkspace"
 local Probe = require "lua.Probe"
+local DefaultResponder = require "lua.DefaultResponder"
 
 local function panelOf(module)
   local Panel = require("panels.callTree." .. module)
@@ -79,6 +80,33 @@ return {
       Check.equal(names(), "Function|Self Time (ms)")
       Check.equal(preferences:get(remainderKey), 200)
       Check.isTrue(panel.treeDisplay:GetColumnWidth(panel.headerDisplay:GetIndexOfColumn(panel.functionCol.id)) >= 150, "the function column's minimum")
+    end,
+  },
+  {
+    name = "the header's right press menu lists the hideable columns, checked when shown; choosing one shows it",
+    run = function()
+      local panel = panelOf("MetricSummaryPanel")
+      PeliscaApp.preferences:set(panel:prefKey("count"), false)
+      Probe.settle()
+      local listed
+      Harness.respond(function(d)
+        listed = {}
+        local chosen
+        for _, item in ipairs(d.items or {}) do
+          listed[#listed + 1] = item.text .. (item.checked and "+" or "")
+          if item.text == "Count" then
+            chosen = item.id
+          end
+        end
+        return chosen
+      end)
+      Harness.press(panel.headerDisplay, 40, 8, 0, "right")
+      Harness.release(panel.headerDisplay, 40, 8, 0, "right")
+      DefaultResponder.reset(Harness)
+      Probe.settle()
+      Check.equal(table.concat(listed or {}, "|"), "Count|Self Time (ms)+|Total Time (ms)")
+      Check.equal(table.concat(headerNames(panel), "|"), "Function|Count|Self Time (ms)")
+      PeliscaApp.preferences:set(panel:prefKey("count"), false)
     end,
   },
 }
