@@ -285,8 +285,9 @@ function TelemetryConfig:flush()
   end)
   local result = false
   for _, path in ipairs(paths) do
+    local text = own .. keptLines(self:priorText(path), self._tSettings)
     General.makeFilePrivate(path)
-    result = FileUtils.WriteFile_String(path, own .. keptLines(self:priorText(path), self._tSettings))
+    result = FileUtils.WriteFile_String(path, text)
   end
   return result
 end

@@ -35,7 +35,7 @@ local function hexByte(value)
 end
 
 function Export.colorToHex(color)
-  return "#" .. hexByte(color.r) .. hexByte(color.g) .. hexByte(color.b)
+  return "#" .. hexByte(color.red) .. hexByte(color.green) .. hexByte(color.blue)
 end
 
 function Export.shouldIncludeConfig(runData, category, dataType)
