@@ -5,6 +5,7 @@ local qc = require "qellua.qelcontrols"
 local qelTypes = require "qellua.qelcore.qelTypes"
 local Workspace = require "qellua.qelWorkspace"
 local UIColors = require "ui.UIColors"
+local PreferencesDialog = require "commands.PreferencesDialog"
 
 local OpenHTMLDialog = extends(nil)
 
@@ -155,10 +156,10 @@ end
 function OpenHTMLDialog:refreshList()
   self.availableConnections = {}
   self:buildTree()
-  if self.portNumber:GetErrorState() then
+  local port = PreferencesDialog.typedPort(self.portNumber)
+  if not port then
     return
   end
-  local port = self.portNumber:GetIntValue()
   preferences():set("HTML.targetPort", port)
   General.openURLAsync("localhost:" .. port, "/json", function(success, response)
     if self.closed then
@@ -172,9 +173,11 @@ function OpenHTMLDialog:refreshList()
   end)
 end
 
+-- Text that is no JSON array is answered by a row saying so; the codec's own result is checked rather than its
+-- error caught, since the program reports every script error raised.
 function OpenHTMLDialog:updateAvailableConnections(text)
-  local ok, pages = pcall(function() return require("json.json").decode(text) end)
-  if not ok or type(pages) ~= "table" then
+  local pages, _, problem = require("json.dkjson").decode(tostring(text))
+  if problem or type(pages) ~= "table" then
     self.availableConnections = {}
     self.treeDisplay:RemoveAllRows()
     self.treeDisplay:CreateAndAppendRow(nil, false, notAvailableRow)
@@ -242,11 +245,11 @@ function OpenHTMLDialog:handleOk()
 end
 
 function OpenHTMLDialog:launchChrome()
-  if self.portNumber:GetErrorState() then
+  local port = PreferencesDialog.typedPort(self.portNumber)
+  if not port then
     return
   end
-  General.executeCommandLine(OpenHTMLDialog.browserCommand .. " --remote-debugging-port=" ..
-    self.portNumber:GetIntValue())
+  General.executeCommandLine(OpenHTMLDialog.browserCommand .. " --remote-debugging-port=" .. port)
   self:removeTimer()
   self.delayedRefreshListTimer = self.dialog:InstallTimer(launchDelay, function() self:delayedRefreshList() end)
 end

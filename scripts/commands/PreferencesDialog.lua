@@ -48,6 +48,23 @@ local limitPreferences = {
   {"memoryLimit", "General.memoryLimit"},
 }
 
+-- The number typed into a number field while it is one within the bounds (either may be nil), else nil: the field
+-- conforms its value to its bounds only when the edit ends.
+function PreferencesDialog.typedNumber(edit, minimum, maximum)
+  local value = not edit:GetErrorState() and tonumber(edit:GetStringValue() or "")
+  if not value or value ~= value or (minimum and value < minimum) or (maximum and value > maximum) then
+    return nil
+  end
+  return value
+end
+
+-- The port typed, when it is a whole number in the allowed range.
+function PreferencesDialog.typedPort(edit)
+  local store = PeliscaApp.preferences
+  local port = PreferencesDialog.typedNumber(edit, store.minPortNumber, store.maxPortNumber)
+  return port and port == math.floor(port) and port or nil
+end
+
 function PreferencesDialog:showDialog(panelIndex)
   self:initialize(panelIndex)
   self.dialog:RunModal()
@@ -350,8 +367,8 @@ function PreferencesDialog:handleChange()
   if not self.okButton then
     return
   end
-  local valid = not (self.txtPortNumber:GetErrorState() or self.txtDataLimit:GetErrorState() or
-    self.txtMemoryLimit:GetErrorState())
+  local valid = PreferencesDialog.typedPort(self.txtPortNumber) ~= nil and
+    PreferencesDialog.typedNumber(self.txtDataLimit, 0) ~= nil and PreferencesDialog.typedNumber(self.txtMemoryLimit, 0) ~= nil
   if valid and not self.okButton:GetEnabled() then
     self:removeTimer()
     self.updateButtonTimer = self.dialog:InstallTimer(0.01, function() self:delayedEnableOkClose() end)
@@ -411,8 +428,8 @@ function PreferencesDialog:updateSettings(port, enableNetService)
   for _, entry in ipairs(checkPreferences) do
     store:set(entry[2], self[entry[1]]:IsChecked())
   end
-  local dataLimit = tonumber(self.txtDataLimit:GetValue()) or 0
-  local memoryLimit = tonumber(self.txtMemoryLimit:GetValue()) or 0
+  local dataLimit = PreferencesDialog.typedNumber(self.txtDataLimit, 0) or 0
+  local memoryLimit = PreferencesDialog.typedNumber(self.txtMemoryLimit, 0) or 0
   store:set("General.dataLimit", dataLimit)
   store:set("General.memoryLimit", memoryLimit)
   Telemetry.setDataLimit(gigabytesToBytes(dataLimit))
@@ -421,10 +438,11 @@ function PreferencesDialog:updateSettings(port, enableNetService)
 end
 
 function PreferencesDialog:handleOk()
-  if not self.okButton:GetEnabled() then
+  local port = PreferencesDialog.typedPort(self.txtPortNumber)
+  if not self.okButton:GetEnabled() or not port then
     return
   end
-  self:updateSettings(self.txtPortNumber:GetIntValue(), self.enableNetService:IsChecked())
+  self:updateSettings(port, self.enableNetService:IsChecked())
   self:removeTimer()
   self.dialog:DefaultCloseOk()
 end

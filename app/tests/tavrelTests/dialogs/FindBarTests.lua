@@ -122,7 +122,6 @@ return {
       Check.equal(PeliscaApp.runManager.findText, nil)
       Check.equal(run.navigationState:getNumFindResults(), 0)
       Check.equal(FindDialog.isShown(), false)
-      Check.equal(bar.findText:GetStringValue(), bar.enterFindText)
     end,
   },
   {

@@ -8,7 +8,8 @@ local function value(valueType, name, v)
   return {{valueType = valueType, name = name}, {value = v}}
 end
 
-local spans = {[3] = {"Nerval.paint", 400}, [6] = {"Nerval.paint", 400}, [5] = {"Nerval.blink", 1}}
+-- A span written in a frame's lines belongs to the next frame of the run.
+local spans = {[2] = {"Nerval.paint", 400}, [5] = {"Nerval.paint", 400}, [4] = {"Nerval.blink", 1}}
 
 function FindFixture.frames()
   return 8

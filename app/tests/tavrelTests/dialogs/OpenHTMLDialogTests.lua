@@ -9,7 +9,7 @@ local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local folder = os.getenv("TMPDIR") or "/tmp"
 
 local function writeFile(path, text)
-  local file = assert(io.open(path, "wb"))
+  local file = io.open(path, "wb") or error("cannot write " .. path)
   file:write(text)
   file:close()
 end
@@ -123,11 +123,17 @@ return {
       local port, profile = freePort(), folder .. "/chromium-profile"
       local pidFile = folder .. "/chromium.pid"
       os.execute(string.format("chromium --headless --no-sandbox --disable-gpu --user-data-dir='%s' " ..
-        "--remote-debugging-port=%d 'data:text/html,<title>Nerval one</title>' " ..
-        "'data:text/html,<title>Nerval two</title>' > /dev/null 2>&1 & echo $! > '%s'", profile, port, pidFile))
+        "--remote-debugging-port=%d 'data:text/html,<title>Nerval one</title>' > /dev/null 2>&1 & echo $! > '%s'",
+        profile, port, pidFile))
       local pid = tonumber((Waiting.on(function() return readFile(pidFile) end) or ""):match("%d+"))
       local expected
       local ok, problem = pcall(function()
+        -- A second page, once the browser answers.
+        Check.isTrue(Waiting.on(function()
+          return os.execute(string.format([[python3 -c 'import urllib.request
+urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data:text/html,Nerval-two",
+  method="PUT"), timeout=2)' 2>/dev/null]], port)) == 0
+        end, 60), "the browser opened a second page")
         local calls = recording(Telemetry, {"openWebkit"}, function()
           runDialog(port, {
             function(d)
@@ -174,12 +180,12 @@ return {
   {
     name = "only pages with a debugger address on this computer are drawn enabled and opened",
     run = function()
-      local port, stop = servePages([[[
+      local port, stop = servePages([=[[
         {"title": "Local", "url": "http://a.example/", "webSocketDebuggerUrl": "ws://localhost:9222/devtools/page/1"},
         {"title": "Elsewhere", "url": "http://b.example/", "webSocketDebuggerUrl": "ws://c.example:9222/devtools/page/2"},
         {"title": "Worker", "url": "http://d.example/"},
         {"title": "Loopback", "url": "http://e.example/", "webSocketDebuggerUrl": "ws://[::1]:9222/devtools/page/3"}
-      ]=])
+      ]]=])
       local texts
       local calls = recording(Telemetry, {"openWebkit"}, function()
         runDialog(port, {listed(4), function(d) texts = rowTexts(d) end, selectAll, connect})
@@ -217,7 +223,10 @@ return {
     run = function()
       local calls = recording(General, {"openURLAsync", "executeCommandLine"}, function()
         runDialog(9999, {function(d)
-          d.portNumber:SetIntValue(80)
+          d.portNumber:UI_GainKeyboardFocus(0)
+          d.portNumber:SelectAll()
+        end, function() return Harness.type("80") end, function(d)
+          Check.equal(d.portNumber:GetStringValue(), "80")
           d:refreshList()
           d:launchChrome()
           Check.equal(d.delayedRefreshListTimer, nil)

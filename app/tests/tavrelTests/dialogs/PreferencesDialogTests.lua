@@ -165,14 +165,21 @@ return {
     name = "an invalid port disables OK at once; a valid one enables it again only after the delay",
     run = function()
       local states = {}
+      local function typePort(text)
+        return function(d)
+          d.txtPortNumber:UI_GainKeyboardFocus(0)
+          d.txtPortNumber:SelectAll()
+          return Harness.type(text)
+        end
+      end
       local _, response = runDialog({
+        typePort("80"),
         function(d)
-          d.txtPortNumber:SetIntValue(80)
-          d:handleChange()
           states[#states + 1] = {d.txtPortNumber:GetErrorState(), d.okButton:GetEnabled()}
           d:handleOk()
-          d.txtPortNumber:SetIntValue(8000)
-          d:handleChange()
+        end,
+        typePort("8000"),
+        function(d)
           states[#states + 1] = {d.txtPortNumber:GetErrorState(), d.okButton:GetEnabled(), d.updateButtonTimer ~= nil}
         end,
         function(d) return d.okButton:GetEnabled() end,

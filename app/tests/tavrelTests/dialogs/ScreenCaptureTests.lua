@@ -4,6 +4,7 @@ local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local ColorRGBA = require "vellam.ColorRGBA"
 local RectF32 = require "vellam.RectF32"
+local qc = require "qellua.qelcontrols"
 
 local folder = os.getenv("TMPDIR") or "/tmp"
 local width, height = 200, 150
@@ -23,9 +24,11 @@ end
 -- The marked window at the screen's top-left corner, shown and drawn; with a true changed field its pixel
 -- (100, 100) takes the block's colour.
 local function markedWindow()
-  local root = Harness.newWindow(width, height)
-  local window = {root = root, changed = false}
-  root:BindQelOperation("uiDraw", function(context)
+  local view = qc.NewSubView()
+  Harness.newWindow(width, height):ChildPushBack(view)
+  view:UI_SetLocalRectF(RectF32.new(0, 0, width, height))
+  local window = {root = view, changed = false}
+  view:BindQelOperation("uiDraw", function(context)
     local surface = context:GetSurface()
     paint(surface, 0, 0, width, height, background)
     for row, rgb in ipairs({{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}) do
@@ -36,7 +39,7 @@ local function markedWindow()
       paint(surface, 100, 100, 1, 1, block)
     end
   end)
-  root:UI_Invalidate()
+  view:UI_Invalidate()
   Check.isTrue(Waiting.on(function()
     Harness.paint()
     local pixel = General.getPixels(markerLeft, markerTop + 5, 1, 1)
@@ -89,13 +92,13 @@ return {
 import struct, sys
 data = open(sys.argv[1], "rb").read()
 header = struct.unpack(">25I", data[:100])
-size, width, bpl, ncolors = header[0], header[4], header[12], header[19]
+size, order, bpl, ncolors = header[0], header[7], header[12], header[19]
 start = size + ncolors * 12
 for y in range(%d, %d):
-    row = data[start + y * bpl:start + (y + 1) * bpl]
     for x in range(%d, %d):
-        b, g, r = row[x * 4], row[x * 4 + 1], row[x * 4 + 2]
-        print(b, g, r)
+        at = start + y * bpl + x * 4
+        pixel = struct.unpack(">I" if order else "<I", data[at:at + 4])[0]
+        print(pixel & 255, (pixel >> 8) & 255, (pixel >> 16) & 255)
 ' '%s']], markerTop, markerTop + 3, markerLeft - 1, markerLeft + 1, dump))
       local fromXwd = {}
       for value in convert:read("*a"):gmatch("%d+") do
