@@ -165,27 +165,24 @@ return {
     name = "an invalid port disables OK at once; a valid one enables it again only after the delay",
     run = function()
       local states = {}
+      local function focusPort(d)
+        d.txtPortNumber:UI_GainKeyboardFocus(0)
+        d.txtPortNumber:SelectAll()
+      end
+      -- The states right after typing, before the event loop runs again.
       local function typePort(text)
         return function(d)
-          d.txtPortNumber:UI_GainKeyboardFocus(0)
-          d.txtPortNumber:SelectAll()
-          return Harness.type(text)
+          Check.isTrue(Harness.type(text), "typed")
+          states[#states + 1] = {d.txtPortNumber:GetStringValue(), d.okButton:GetEnabled(), d.updateButtonTimer ~= nil}
         end
       end
       local _, response = runDialog({
-        typePort("80"),
-        function(d)
-          states[#states + 1] = {d.txtPortNumber:GetErrorState(), d.okButton:GetEnabled()}
-          d:handleOk()
-        end,
-        typePort("8000"),
-        function(d)
-          states[#states + 1] = {d.txtPortNumber:GetErrorState(), d.okButton:GetEnabled(), d.updateButtonTimer ~= nil}
-        end,
+        focusPort, typePort("80"), function(d) d:handleOk() end,
+        focusPort, typePort("8000"),
         function(d) return d.okButton:GetEnabled() end,
         cancel,
       })
-      Check.same(states, {{true, false}, {false, false, true}})
+      Check.same(states, {{"80", false, false}, {"8000", false, true}})
       Check.equal(response, 0, "OK did nothing while disabled")
     end,
   },

@@ -65,6 +65,42 @@ end
 
 return {
   {
+    name = "getPixels gives blue, green and red row by row, as xwd reads the screen",
+    run = function()
+      markedWindow()
+      local pixels = General.getPixels(markerLeft - 1, markerTop, 2, 3)
+      Check.same(pixels, {51, 34, 17, 0, 0, 255, 51, 34, 17, 0, 255, 0, 51, 34, 17, 255, 0, 0})
+      -- xwd's reading of the same pixels, dumped again until it shows the window (it may read an older frame).
+      local dump, printed = folder .. "/screen.xwd", nil
+      local fromXwd = Waiting.on(function()
+        if os.execute(string.format("xwd -root -silent -out '%s'", dump)) ~= 0 then
+          return nil
+        end
+        local convert = io.popen(string.format([[python3 -c '
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+header = struct.unpack(">25I", data[:100])
+size, order, step, bpl, ncolors = header[0], header[7], header[11] // 8, header[12], header[19]
+start = size + ncolors * 12
+for y in range(%d, %d):
+    for x in range(%d, %d):
+        at = start + y * bpl + x * step
+        pixel = int.from_bytes(data[at:at + step], "big" if order else "little")
+        print(pixel & 255, (pixel >> 8) & 255, (pixel >> 16) & 255)
+' '%s']], markerTop, markerTop + 3, markerLeft - 1, markerLeft + 1, dump))
+        printed = convert:read("*a")
+        convert:close()
+        local values = {}
+        for value in printed:gmatch("%d+") do
+          values[#values + 1] = tonumber(value)
+        end
+        return values[1] ~= 0 and values
+      end)
+      Check.same(pixels, fromXwd or {}, printed)
+      Check.equal(#General.getPixels(0, 0, 2, 1), 6)
+    end,
+  },
+  {
     name = "a capture at the marker starts five rows below it and leaves twenty-five rows out",
     run = function()
       markedWindow()
@@ -78,35 +114,6 @@ return {
       Check.same({General.captureBitmap(folder .. "/capture-none.png", -1, -1, 20, 125)},
         {false, "Capture marker not found"})
       Check.same({General.captureBitmap(folder .. "/capture-flat.png", 0, 0, 20, 25)}, {false, "Nothing to capture"})
-    end,
-  },
-  {
-    name = "getPixels gives blue, green and red row by row, as xwd reads the screen",
-    run = function()
-      markedWindow()
-      local pixels = General.getPixels(markerLeft - 1, markerTop, 2, 3)
-      Check.same(pixels, {51, 34, 17, 0, 0, 255, 51, 34, 17, 0, 255, 0, 51, 34, 17, 255, 0, 0})
-      local dump = folder .. "/screen.xwd"
-      Check.equal(os.execute(string.format("xwd -root -silent -out '%s'", dump)), 0)
-      local convert = io.popen(string.format([[python3 -c '
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-header = struct.unpack(">25I", data[:100])
-size, order, bpl, ncolors = header[0], header[7], header[12], header[19]
-start = size + ncolors * 12
-for y in range(%d, %d):
-    for x in range(%d, %d):
-        at = start + y * bpl + x * 4
-        pixel = struct.unpack(">I" if order else "<I", data[at:at + 4])[0]
-        print(pixel & 255, (pixel >> 8) & 255, (pixel >> 16) & 255)
-' '%s']], markerTop, markerTop + 3, markerLeft - 1, markerLeft + 1, dump))
-      local fromXwd = {}
-      for value in convert:read("*a"):gmatch("%d+") do
-        fromXwd[#fromXwd + 1] = tonumber(value)
-      end
-      convert:close()
-      Check.same(pixels, fromXwd)
-      Check.equal(#General.getPixels(0, 0, 2, 1), 6)
     end,
   },
   {
