@@ -73,7 +73,7 @@ TEST(TelemetryScriptHost, TheProgramsGeneralReportsAndHooks)
         for _, name in ipairs(names) do assert(type(General[name]) == "function", name) end
         print(count, General.demangleBrisalName("_ZN3foo3barEv"), General.getChangelistNumber(),
               General.isWebkitEnabled(), General.isChromeRunning())
-        print(pcall(General.captureBitmap, "shot.png", 0, 0, 10, 10))
+        print(pcall(General.captureBitmap, "shot.png", 0, 0, 10, 40))
         print(General.encodeXMLCharacters("<a & 'b'>"), General.convertFullWidthAndIdeographicCharacters("ＡＢ１　。"))
         local home, config = os.getenv("HOME"), os.getenv("XDG_CONFIG_HOME")
         print(General.getTelemetryConfigFilePaths()[1] == config .. "/Pelisca/.telemetry.cfg")

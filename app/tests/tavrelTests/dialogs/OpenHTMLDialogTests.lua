@@ -51,7 +51,9 @@ local function recording(global, names, f, passOn)
   for name, original in pairs(saved) do
     global[name] = original
   end
-  assert(done, problem)
+  if not done then
+    error(problem, 0)
+  end
   return calls
 end
 
@@ -174,7 +176,9 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
       if pid then
         os.execute("kill " .. pid)
       end
-      assert(ok, problem)
+      if not ok then
+        error(problem, 0)
+      end
     end,
   },
   {

@@ -46,7 +46,9 @@ local function recordingTelemetry(f)
   for name, original in pairs(saved) do
     Telemetry[name] = original
   end
-  assert(done, problem)
+  if not done then
+    error(problem, 0)
+  end
   return calls
 end
 
@@ -87,6 +89,20 @@ local function restoreListening()
   Telemetry.startListening(config:getPort(), PeliscaApp.telemetryManager:getEnableNetService())
 end
 
+-- Runs f while the program listens on a port of its own rather than on the test run's any free port, which the
+-- port field cannot show.
+local function withListeningPort(f)
+  local config = PeliscaApp.telemetryConfig
+  config:setPort(freePort())
+  Telemetry.stopListening()
+  Telemetry.startListening(config:getPort(), PeliscaApp.telemetryManager:getEnableNetService())
+  local ok, problem = pcall(f)
+  restoreListening()
+  if not ok then
+    error(problem, 0)
+  end
+end
+
 return {
   {
     name = "typed into the password field, only letters and digits stay, hidden as they are typed",
@@ -112,22 +128,22 @@ return {
       {name = "discoverability", change = function(d) d.enableNetService:SetChecked(false) end, restarts = 1},
     },
     run = function(case)
-      local port = case.newPort and freePort()
-      local calls = recordingTelemetry(function()
-        local _, response, stuck = runDialog({
-          function(d)
-            if port then
-              d.txtPortNumber:SetIntValue(port)
-            else
-              case.change(d)
-            end
-          end,
-          function(d) return d.okButton:GetEnabled() end,
-          ok,
-        })
-        Check.same({response, stuck}, {1, false})
-      end)
-      local ok, problem = pcall(function()
+      withListeningPort(function()
+        local port = case.newPort and freePort()
+        local calls = recordingTelemetry(function()
+          local _, response, stuck = runDialog({
+            function(d)
+              if port then
+                d.txtPortNumber:SetIntValue(port)
+              else
+                case.change(d)
+              end
+            end,
+            function(d) return d.okButton:GetEnabled() end,
+            ok,
+          })
+          Check.same({response, stuck}, {1, false})
+        end)
         Check.equal(#callsNamed(calls, "stopListening"), case.restarts, "stops")
         Check.equal(#callsNamed(calls, "startListening"), case.restarts, "starts")
         if port then
@@ -139,8 +155,6 @@ return {
           Check.equal(PeliscaApp.telemetryConfig:getPassword(), "Secret12")
         end
       end)
-      restoreListening()
-      assert(ok, problem)
     end,
   },
   {
@@ -148,12 +162,17 @@ return {
     run = function()
       local preferences = PeliscaApp.preferences
       local data, memory = preferences:get("General.dataLimit"), preferences:get("General.memoryLimit")
-      local calls = recordingTelemetry(function()
-        runDialog({function(d)
-          d.txtDataLimit:SetValue(1.5)
-          d.txtMemoryLimit:SetValue(0.25)
-        end, ok})
+      local calls
+      withListeningPort(function()
+        calls = recordingTelemetry(function()
+          runDialog({function(d)
+            d.txtDataLimit:SetValue(1.5)
+            d.txtMemoryLimit:SetValue(0.25)
+          end, ok})
+        end)
       end)
+      Check.same({callsNamed(calls, "stopListening"), callsNamed(calls, "startListening")}, {{}, {}},
+        "the limits alone do not restart listening")
       Check.same(callsNamed(calls, "setDataLimit"), {{"setDataLimit", 1610612736}})
       Check.same(callsNamed(calls, "setMemoryLimit"), {{"setMemoryLimit", 268435456}})
       Check.same({preferences:get("General.dataLimit"), preferences:get("General.memoryLimit")}, {1.5, 0.25})
