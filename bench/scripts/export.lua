@@ -48,6 +48,18 @@ local run = runManager:addRun(Telemetry.parseMetric(metrics))
 metrics = nil
 runManager:updatePendingRuns()
 runManager:setCurrentRun(run.id)
+-- Under --app the colour table is a stand-in of names: the page wants colours.
+local ColorRGBA = require "vellam.ColorRGBA"
+rawset(require "ui.UIColors", "cpuUsage", ColorRGBA.new(0.8, 0.3, 0.3, 1))
+for _, dataType in ipairs({"time", "memory"}) do
+  local categories = run.categories[dataType]
+  for i = 1, categories:numValues() do
+    local category = categories:getValue(i)
+    if type(category) == "table" and type(category.color) ~= "table" then
+      category.color = ColorRGBA.new(0.5, 0.5, 0.5, 1)
+    end
+  end
+end
 io.write(string.format("export of a run of %d frames\n", run.runData.numFrames))
 
 local Export = require "util.Export"

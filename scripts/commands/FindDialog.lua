@@ -179,9 +179,14 @@ function FindDialog:handleResize(rect)
   x = x + height
   place(self.findText, x, y, FindDialog.searchBoxWidth, height)
   x = x + FindDialog.searchBoxWidth
-  local size = self.prevButton:UI_GetRecommendedSize()
-  local buttonWidth = math.ceil(size and size.x or height)
-  for _, button in ipairs({self.prevFrameButton, self.prevButton, self.nextButton, self.nextFrameButton}) do
+  -- The four buttons as wide as the widest needs, so that "<<" and ">>" are not cut.
+  local buttons = {self.prevFrameButton, self.prevButton, self.nextButton, self.nextFrameButton}
+  local buttonWidth = height
+  for _, button in ipairs(buttons) do
+    local size = button:UI_GetRecommendedSize()
+    buttonWidth = math.max(buttonWidth, math.ceil(size and size.x or 0))
+  end
+  for _, button in ipairs(buttons) do
     x = x + 1
     place(button, x, y, buttonWidth, height)
     x = x + buttonWidth

@@ -99,6 +99,7 @@ function OpenHTMLDialog:createControls()
   tree:SetRowHierarchyIndent(12)
   tree:SetWantsKeyboardFocus(true)
   tree:SetSupportMultipleSelections(true)
+  tree:SetCustomBackgroundColor(UIColors.keyBackground)
   tree:BindQelOperation(tree.mctDrawCell, function(context, row, column, rect)
     self:drawTreeCell(context, row, column, rect)
   end)
@@ -141,9 +142,10 @@ function OpenHTMLDialog:layoutControls()
   end
   self.howToText:UI_SetLocalRectF{left = width - helpWidth - margin, top = y, width = helpWidth, height = controlHeight}
   self.treeDisplay:UI_SetLocalRectF{left = margin, top = 50, width = 430, height = 350}
-  self.treeDisplay:SetColumnWidth(0, 420)
+  self.treeDisplay:SetColumnWidth(1, 420)
+  -- Both buttons as wide as the wider, so that "Connect" is not cut.
   local size = recommended(self.cancelButton, {x = 70, y = 22})
-  local bw, bh = size.x, size.y
+  local bw, bh = math.max(size.x, recommended(self.okButton, size).x), size.y
   local left, right = self.cancelButton, self.okButton
   if qelTypes.QEL_OS_Flag_THIS_ONE == qelTypes.QEL_OS_Flag_WIN then
     left, right = self.okButton, self.cancelButton
