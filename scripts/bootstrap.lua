@@ -64,7 +64,7 @@ for _, module in ipairs({"panels.config.ConfigurationPanel", "panels.config.Sess
                          "panels.callTree.TracerPanel", "panels.callTree.MemoryAllocationsPanel",
                          "panels.quelt3d.Quelt3dRenderingPanel", "panels.quelt3d.Quelt3dShaderPanel",
                          "panels.displayList.RedrawnRegionsPanel", "panels.userData.TraceLogPanel",
-                         "panels.memory.HeapGraphPanel", "commands.FindDialog"}) do
+                         "panels.memory.HeapGraphPanel", "commands.FindDialog", "util.Export"}) do
   require(module)
 end
 

@@ -25,6 +25,8 @@ packages=(
   binutils  # c++filt, the demangler the program runs
   python3 locales  # the URL requests' test servers and text oracles; the locale sources localedef compiles in tests
   socat  # a stranger's writes to the program's hand-over socket in its tests
+  lua-dkjson  # the JSON module, embedded into the program's scripts at build time
+  x11-apps libxml2-utils  # xwd, the screen pixels' oracle, and xmllint, the exported page's checker (tests only)
 )
 # Wanted by optional tests only (they skip without it); tried once per machine.
 optional_packages=(chromium)

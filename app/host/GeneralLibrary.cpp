@@ -6,6 +6,7 @@
 #include "app/host/GeneralState.h"
 #include "app/host/NumberSeparators.h"
 #include "app/host/ProgramVersion.h"
+#include "app/host/ScreenPixels.h"
 #include "app/host/TextForms.h"
 
 #include "platform/consolelog/ConsoleLog.h"
@@ -135,16 +136,6 @@ int convertFullWidthAndIdeographicCharacters(lua_State* L)
     return 1;
 }
 
-template <const char* name>
-int notAvailable(lua_State* L)
-{
-    return luaL_error(L, "General.%s: not available", name);
-}
-
-constexpr char captureBitmapName[] = "captureBitmap";
-constexpr char compareBitmapsName[] = "compareBitmaps";
-constexpr char getPixelsName[] = "getPixels";
-
 int compareFiles(lua_State* L)
 {
     const std::string first(checkText(L, 1)), second(checkText(L, 2));
@@ -191,14 +182,15 @@ const luaL_Reg functions[] = {
     {"isChromeRunning", isChromeRunning},
     {"convertFullWidthAndIdeographicCharacters", convertFullWidthAndIdeographicCharacters},
     {"openURL", OpenUrl},
-    {"captureBitmap", notAvailable<captureBitmapName>},
-    {"compareBitmaps", notAvailable<compareBitmapsName>},
-    {"getPixels", notAvailable<getPixelsName>},
+    {"captureBitmap", CaptureBitmap},
+    {"compareBitmaps", CompareBitmaps},
+    {"getPixels", GetPixels},
     {"compareFiles", compareFiles},
     {"startCppFilt", startCppFilt},
     {"stopCppFilt", stopCppFilt},
     {"getRealMemoryInUse", getRealMemoryInUse},
     {"getRealPrivateMemoryInUse", getRealPrivateMemoryInUse},
+    {"makeFilePrivate", MakeFilePrivateFunction},
     {nullptr, nullptr},
 };
 

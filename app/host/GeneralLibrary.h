@@ -16,7 +16,7 @@ struct GeneralHost {
     bool debugMenu = false;
 };
 
-// Opens the global table General with its 22 functions on the state; currentTimeMillis counts from
+// Opens the global table General with its 23 functions on the state; currentTimeMillis counts from
 // now. URL requests are served while the state is open; their callbacks run on the universe's main state.
 void OpenGeneralLibrary(lua_State* L, GeneralHost host);
 

@@ -209,13 +209,14 @@ function TelemetryConfig:setPort(port)
   self:_notifyChanged()
 end
 
--- The password is never shown; setting one clears the stored password.
+-- The password that unlocks protected captures; kept in files only their owner reads.
 function TelemetryConfig:getPassword()
-  return ""
+  return self._tSettings.TelemetryPassword or ""
 end
 
-function TelemetryConfig:setPassword()
-  self._tSettings.TelemetryPassword = nil
+-- An empty password removes the stored one.
+function TelemetryConfig:setPassword(password)
+  self._tSettings.TelemetryPassword = password ~= "" and password or nil
   self:flush()
   self:_notifyChanged()
 end
@@ -284,7 +285,9 @@ function TelemetryConfig:flush()
   end)
   local result = false
   for _, path in ipairs(paths) do
-    result = FileUtils.WriteFile_String(path, own .. keptLines(self:priorText(path), self._tSettings))
+    local text = own .. keptLines(self:priorText(path), self._tSettings)
+    General.makeFilePrivate(path)
+    result = FileUtils.WriteFile_String(path, text)
   end
   return result
 end

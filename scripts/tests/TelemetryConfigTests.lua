@@ -43,7 +43,29 @@ return {
       Check.same({config._tSettings.SamplerEnabled, config._tSettings.CPUCapture, config._tSettings.Foo,
         config._tSettings.TelemetryPassword}, {"false", "true", "12", "pw.1"})
       Check.equal(config:getEnabled("SamplerEnabled"), false)
-      Check.equal(config:getPassword(), "")
+      Check.equal(config:getPassword(), "pw.1")
+    end,
+  },
+  {
+    name = "a password set is written to files only their owner reads and read back; an empty one removes it",
+    run = function()
+      local preferences = PeliscaApp.preferences
+      preferences:set("TelemetryConfig.localhostTelemetryEnabled", false)
+      local ok, problem = pcall(function()
+        local config = configOver("TelemetryAddress = localhost:7934\n")
+        local path = config:getConfigFilePaths()[1]
+        Check.equal(path, own)
+        os.execute("chmod 644 '" .. path .. "'")
+        config:setPassword("Secret12")
+        Check.equal(io.popen("stat -c %a '" .. path .. "'"):read("*l"), "600")
+        Check.isTrue(readFile(path):find("TelemetryPassword = Secret12\n", 1, true) ~= nil, readFile(path))
+        Check.equal(TelemetryConfig:new():getPassword(), "Secret12")
+        config:setPassword("")
+        Check.equal(readFile(path):find("TelemetryPassword", 1, true), nil)
+        Check.equal(TelemetryConfig:new():getPassword(), "")
+      end)
+      preferences:set("TelemetryConfig.localhostTelemetryEnabled", true)
+      assert(ok, problem)
     end,
   },
   {

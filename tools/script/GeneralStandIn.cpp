@@ -1,7 +1,8 @@
-// The General stand-in: a monotonic millisecond clock and the runtime's configuration file under HOME
-// (the profiler's own copy in the configuration folder).
+// The General stand-in: a monotonic millisecond clock, the runtime's configuration file under HOME (the profiler's
+// own copy in the configuration folder) and the program's making of private files.
 #include "tools/script/GeneralStandIn.h"
 
+#include "app/host/ConfigFilePaths.h"
 #include "platform/folders/UserFolders.h"
 
 #include "kernel/Tessivar.h"
@@ -43,6 +44,7 @@ int getTelemetryConfigFilePaths(lua_State* L)
 const luaL_Reg functions[] = {
     {"currentTimeMillis", currentTimeMillis},
     {"getTelemetryConfigFilePaths", getTelemetryConfigFilePaths},
+    {"makeFilePrivate", pelisca::MakeFilePrivateFunction},
     {nullptr, nullptr},
 };
 

@@ -67,13 +67,13 @@ TEST(TelemetryScriptHost, TheProgramsGeneralReportsAndHooks)
           "getChangelistNumber", "getNumberSeparators", "encodeXMLCharacters", "isWebkitEnabled", "getDebugOutputPath",
           "executeCommandLine", "isChromeRunning", "convertFullWidthAndIdeographicCharacters", "openURL", "captureBitmap",
           "compareBitmaps", "getPixels", "compareFiles", "startCppFilt", "stopCppFilt", "getRealMemoryInUse",
-          "getRealPrivateMemoryInUse"}
+          "getRealPrivateMemoryInUse", "makeFilePrivate"}
         local count = 0
         for name in pairs(General) do count = count + 1 end
         for _, name in ipairs(names) do assert(type(General[name]) == "function", name) end
         print(count, General.demangleBrisalName("_ZN3foo3barEv"), General.getChangelistNumber(),
               General.isWebkitEnabled(), General.isChromeRunning())
-        print(pcall(General.captureBitmap, "shot.png", 0, 0, 10, 10))
+        print(pcall(General.captureBitmap, "shot.png", 0, 0, 10, 40))
         print(General.encodeXMLCharacters("<a & 'b'>"), General.convertFullWidthAndIdeographicCharacters("ＡＢ１　。"))
         local home, config = os.getenv("HOME"), os.getenv("XDG_CONFIG_HOME")
         print(General.getTelemetryConfigFilePaths()[1] == config .. "/Pelisca/.telemetry.cfg")
@@ -94,8 +94,8 @@ TEST(TelemetryScriptHost, TheProgramsGeneralReportsAndHooks)
     for (std::string line; std::getline(lines, line);)
         out.push_back(line);
     ASSERT_EQ(out.size(), 10u) << outcome.out << outcome.err;
-    EXPECT_EQ(out[0], "22\tfoo::bar()\t1.1.1.354079\tfalse\tfalse");
-    EXPECT_EQ(out[1], "false\tGeneral.captureBitmap: not available");
+    EXPECT_EQ(out[0], "23\tfoo::bar()\t1.1.1.354079\tfalse\tfalse");
+    EXPECT_EQ(out[1], "false\tno screen to read");
     EXPECT_EQ(out[2], "&lt;a &amp; &apos;b&apos;&gt;\tAB1 .");
     EXPECT_EQ(out[3], "true");
     EXPECT_EQ(out[4], "1\ttrue");

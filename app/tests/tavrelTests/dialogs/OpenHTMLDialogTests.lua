@@ -1,0 +1,262 @@
+-- The browser connection dialog run modally in the program against page lists served on this computer: a headless
+-- browser's own (skipped without one), a made-up list with a debugger address elsewhere, and text that is no JSON.
+local Check = require "tests.Check"
+local Waiting = require "tests.bindings.Waiting"
+local OpenHTMLDialog = require "commands.OpenHTMLDialog"
+local UIColors = require "ui.UIColors"
+
+local here = debug.getinfo(1, "S").source:match("^@(.*/)")
+local folder = os.getenv("TMPDIR") or "/tmp"
+
+local function writeFile(path, text)
+  local file = io.open(path, "wb") or error("cannot write " .. path)
+  file:write(text)
+  file:close()
+end
+
+local function readFile(path)
+  local file = io.open(path, "rb")
+  local text = file and file:read("*a")
+  if file then
+    file:close()
+  end
+  return text
+end
+
+-- A server of the text as the page list; ended by its stop function.
+local function servePages(text)
+  local list, portFile = folder .. "/pages.json", folder .. "/pages.port"
+  writeFile(list, text)
+  os.remove(portFile)
+  local server = io.popen(string.format("python3 '%spage_list_server.py' '%s' > '%s'", here, list, portFile), "w")
+  local port = Waiting.on(function() return tonumber((readFile(portFile) or ""):match("%d+")) end)
+  Check.isTrue(port, "the page list is served")
+  return port, function() server:close() end
+end
+
+-- The functions of the global table replaced by recorders for the time f runs: calls[name] lists their arguments.
+local function recording(global, names, f, passOn)
+  local calls, saved = {}, {}
+  for _, name in ipairs(names) do
+    calls[name] = {}
+    saved[name] = global[name]
+    global[name] = function(...)
+      table.insert(calls[name], {...})
+      if passOn and passOn[name] then
+        return saved[name](...)
+      end
+    end
+  end
+  local done, problem = pcall(f, calls)
+  for name, original in pairs(saved) do
+    global[name] = original
+  end
+  if not done then
+    error(problem, 0)
+  end
+  return calls
+end
+
+-- Runs a new dialog on the port modally, one step a tick (a step returning false is tried again); the dialog.
+local function runDialog(port, steps)
+  local preferences = PeliscaApp.preferences
+  local previous = preferences:get("HTML.targetPort")
+  preferences:set("HTML.targetPort", port)
+  local dialog = OpenHTMLDialog:new()
+  dialog:initialize()
+  local bound = {}
+  for i, step in ipairs(steps) do
+    bound[i] = function() return step(dialog) end
+  end
+  local _, stuck = Waiting.modal(function(tick)
+    local id = dialog.dialog:InstallTimer(0.03, tick)
+    return function() dialog.dialog:RemoveTimer(id) end
+  end, bound, function() dialog.dialog:RunModal() end, function() dialog.dialog:DefaultCloseCancel() end)
+  dialog:removeTimer()
+  dialog.closed = true
+  preferences:set("HTML.targetPort", previous)
+  Check.equal(stuck, false, "the dialog ran its steps")
+  return dialog
+end
+
+local function listed(count)
+  return function(d) return #d.availableConnections == count end
+end
+
+local function selectAll(d)
+  d.treeDisplay:SelectAllRows()
+  return true
+end
+
+local function connect(d)
+  d:handleOk()
+end
+
+local function rowTexts(d)
+  local texts = {}
+  for _, row in ipairs(d.treeDisplay:GetTopLevelRows() or {}) do
+    local text, color = d:getCellTextAndColor(row)
+    texts[#texts + 1] = {text, color == UIColors.threeD and "shown" or "disabled"}
+  end
+  return texts
+end
+
+local function freePort()
+  local reader = io.popen([[python3 -c 'import socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1])']])
+  local port = tonumber(reader:read("*l"))
+  reader:close()
+  return port
+end
+
+local function chromium()
+  return os.execute("command -v chromium > /dev/null 2>&1") == 0
+end
+
+return {
+  {
+    name = "a headless browser's pages are listed and two selected pages open two sessions in order",
+    run = function()
+      if not chromium() then
+        Check.skip("no chromium")
+      end
+      local port, profile = freePort(), folder .. "/chromium-profile"
+      local pidFile = folder .. "/chromium.pid"
+      os.execute(string.format("chromium --headless --no-sandbox --disable-gpu --user-data-dir='%s' " ..
+        "--remote-debugging-port=%d 'data:text/html,<title>Nerval one</title>' > /dev/null 2>&1 & echo $! > '%s'",
+        profile, port, pidFile))
+      local pid = tonumber((Waiting.on(function() return readFile(pidFile) end) or ""):match("%d+"))
+      local expected
+      local ok, problem = pcall(function()
+        -- A second page, once the browser answers.
+        Check.isTrue(Waiting.on(function()
+          return os.execute(string.format([[python3 -c 'import urllib.request
+urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data:text/html,Nerval-two",
+  method="PUT"), timeout=2)' 2>/dev/null]], port)) == 0
+        end, 60), "the browser opened a second page")
+        local calls = recording(Telemetry, {"openWebkit"}, function()
+          runDialog(port, {
+            function(d)
+              local pages = 0
+              for _, page in ipairs(d.availableConnections) do
+                if page.type == "page" then
+                  pages = pages + 1
+                end
+              end
+              if pages < 2 then
+                d:refreshList()
+              end
+              return pages >= 2
+            end,
+            function(d)
+              local pages = {}
+              for _, page in ipairs(d.availableConnections) do
+                if page.type == "page" then
+                  pages[#pages + 1] = page
+                end
+              end
+              d.treeDisplay:SelectRow(pages[2].row, true)
+              d.treeDisplay:SelectRow(pages[1].row, false)
+              expected = {pages[2].title, pages[1].title}
+              Check.isTrue(Harness.grab(folder .. "/browser-pages.png", d.dialog:GetContainer()), "grabbed")
+            end,
+            connect,
+          })
+        end)
+        Check.equal(#calls.openWebkit, 2)
+        local titles = {}
+        for i, call in ipairs(calls.openWebkit) do
+          Check.isTrue(OpenHTMLDialog.isLocalDebuggerUrl(call[1]), call[1])
+          titles[i] = call[2]
+        end
+        Check.same(titles, expected, "in the order they were selected")
+      end)
+      if pid then
+        os.execute("kill " .. pid)
+      end
+      if not ok then
+        error(problem, 0)
+      end
+    end,
+  },
+  {
+    name = "only pages with a debugger address on this computer are drawn enabled and opened",
+    run = function()
+      local port, stop = servePages([=[[
+        {"title": "Local", "url": "http://a.example/", "webSocketDebuggerUrl": "ws://localhost:9222/devtools/page/1"},
+        {"title": "Elsewhere", "url": "http://b.example/", "webSocketDebuggerUrl": "ws://c.example:9222/devtools/page/2"},
+        {"title": "Worker", "url": "http://d.example/"},
+        {"title": "Loopback", "url": "http://e.example/", "webSocketDebuggerUrl": "ws://[::1]:9222/devtools/page/3"}
+      ]]=])
+      local texts
+      local calls = recording(Telemetry, {"openWebkit"}, function()
+        runDialog(port, {listed(4), function(d) texts = rowTexts(d) end, selectAll, connect})
+      end)
+      stop()
+      Check.same(texts, {{"Local (http://a.example/)", "shown"}, {"Elsewhere (http://b.example/)", "disabled"},
+        {"Worker (http://d.example/)", "disabled"}, {"Loopback (http://e.example/)", "shown"}})
+      Check.same(calls.openWebkit, {{"ws://localhost:9222/devtools/page/1", "Local", "http://a.example/"},
+        {"ws://[::1]:9222/devtools/page/3", "Loopback", "http://e.example/"}})
+      for _, case in ipairs({{"ws://127.0.0.1:1/x", true}, {"ws://localhost/x", false}, {"wss://localhost:1/x", false},
+        {"ws://localhost:9222@c.example:1/x", false}, {"ws://localhost.c.example:9222/x", false}}) do
+        Check.equal(OpenHTMLDialog.isLocalDebuggerUrl(case[1]), case[2], case[1])
+      end
+    end,
+  },
+  {
+    name = "an answer that is no JSON shows that no information is available; Connect then opens nothing",
+    run = function()
+      local port, stop = servePages("<html>not a page list</html>")
+      local texts
+      local calls = recording(Telemetry, {"openWebkit"}, function()
+        runDialog(port, {
+          function(d) return d.treeDisplay:GetRowById("not available") ~= nil end,
+          function(d) texts = rowTexts(d) end,
+          selectAll, connect,
+        })
+      end)
+      stop()
+      Check.same(texts, {{"No information available", "shown"}})
+      Check.same(calls.openWebkit, {})
+    end,
+  },
+  {
+    name = "a port out of range asks nothing and launches nothing",
+    run = function()
+      local calls = recording(General, {"openURLAsync", "executeCommandLine"}, function()
+        runDialog(9999, {function(d)
+          d.portNumber:UI_GainKeyboardFocus(0)
+          d.portNumber:SelectAll()
+        end, function() return Harness.type("80") end, function(d)
+          Check.equal(d.portNumber:GetStringValue(), "80")
+          d:refreshList()
+          d:launchChrome()
+          Check.equal(d.delayedRefreshListTimer, nil)
+        end, function(d) d.dialog:DefaultCloseCancel() end})
+      end)
+      Check.equal(#calls.openURLAsync, 1, "only the request of the opening, on the stored port")
+      Check.same(calls.executeCommandLine, {})
+    end,
+  },
+  {
+    name = "Launch starts the browser with remote debugging on the port and lists the pages again later",
+    run = function()
+      local launched
+      local calls = recording(General, {"openURLAsync", "executeCommandLine"}, function(calls)
+        runDialog(9999, {
+          function(d)
+            d:launchChrome()
+            launched = Harness.now()
+          end,
+          function() return #calls.openURLAsync == 2 end,
+          function(d) d.dialog:DefaultCloseCancel() end,
+        })
+      end)
+      Check.same(calls.executeCommandLine, {{"chromium --remote-debugging-port=9999"}})
+      Check.same({calls.openURLAsync[2][1], calls.openURLAsync[2][2]}, {"localhost:9999", "/json"})
+      Check.isTrue(launched ~= nil)
+    end,
+  },
+}

@@ -1,0 +1,273 @@
+-- The browser connection dialog: the pages a browser with remote debugging on a local port lists, a browser session
+-- opened for each page picked, and the browser started with remote debugging on that port.
+require "util.InheritanceUtils"
+local qc = require "qellua.qelcontrols"
+local qelTypes = require "qellua.qelcore.qelTypes"
+local Workspace = require "qellua.qelWorkspace"
+local UIColors = require "ui.UIColors"
+local PreferencesDialog = require "commands.PreferencesDialog"
+
+local OpenHTMLDialog = extends(nil)
+
+local width, height = 450, 500
+local controlHeight, portWidth, helpWidth = 20, 70, 40
+local margin, bigGap = 10, 8
+local launchDelay = 2
+local loadingRow, notAvailableRow = "loading", "not available"
+
+OpenHTMLDialog.browserCommand = "chromium"
+OpenHTMLDialog.helpKey = "$$$/tavrel/app/OpenHTMLDialog/HelpURL=https://help.pelisca.example/browser-sessions/"
+
+local function localString(key, ...)
+  return PeliscaApp.localizer:localString(key, ...)
+end
+
+local function preferences()
+  return PeliscaApp.preferences
+end
+
+-- Whether a debugger address may be opened: a WebSocket address on this computer with a port.
+function OpenHTMLDialog.isLocalDebuggerUrl(url)
+  if type(url) ~= "string" then
+    return false
+  end
+  local host, port = string.match(url, "^ws://([^/:]+):(%d+)/")
+  if not host then
+    host, port = string.match(url, "^ws://(%[::1%]):(%d+)/")
+  end
+  if not host or not port then
+    return false
+  end
+  local number = tonumber(port)
+  return (host == "localhost" or host == "127.0.0.1" or host == "[::1]") and number >= 1 and number <= 65535
+end
+
+local function debuggable(page)
+  return type(page) == "table" and OpenHTMLDialog.isLocalDebuggerUrl(page.webSocketDebuggerUrl)
+end
+
+local function textOf(value)
+  return type(value) == "string" and value or ""
+end
+
+function OpenHTMLDialog:showDialog()
+  self:initialize()
+  self.dialog:RunModal()
+  self:removeTimer()
+  self.closed = true
+end
+
+function OpenHTMLDialog:initialize()
+  self.availableConnections = {}
+  self.dialog = qc.NewDialog(Workspace.GetSupplierFromMainTLW(),
+    localString("$$$/tavrel/app/OpenHTMLDialog/Title=Connect to Chrome"), {x = 0, y = 0}, {x = width, y = height},
+    Workspace.GetMainTLW())
+  self:createControls()
+  self:setControlValuesFromPreferences()
+  self:layoutControls()
+  self:refreshList()
+end
+
+local function named(control, id)
+  control:UI_SetNodeID(id)
+  return control
+end
+
+local function newButton(id, text, action)
+  local button = named(qc.NewTextButton(), id)
+  button:SetLabelText(localString(text))
+  button:NotifyWhenChanged(action)
+  return button
+end
+
+function OpenHTMLDialog:createControls()
+  local container = self.dialog:GetContainer()
+  self.portNumberLabel = named(qc.NewStaticText(), "portNumberLabel")
+  self.portNumberLabel:SetStringValue(localString("$$$/tavrel/app/OpenHTMLDialog/PortNumberLabel=Debugging Port:"))
+  self.portNumber = named(qc.NewNumberEdit(), "txtPortNumber")
+  self.portNumber:SetMinValue(preferences().minPortNumber)
+  self.portNumber:SetMaxValue(preferences().maxPortNumber)
+  self.portNumber:SetNumericInput(true)
+  self.portNumber:SetUseErrorState(true)
+  self.howToText = named(qc.NewHotTextButton(), "howToText")
+  self.howToText:SetText(localString("$$$/tavrel/app/OpenHTMLDialog/HowToText=Help?"))
+  self.howToText:NotifyWhenChanged(function()
+    require("qellua.OSLaunchUtils").OpenURLInDefaultBrowser(localString(OpenHTMLDialog.helpKey))
+  end)
+  local tree = named(qc.NewMultiColumnTree(), "treeDisplay")
+  tree:SetNumberOfColumns(1)
+  tree:SetRowHierarchyIndent(12)
+  tree:SetWantsKeyboardFocus(true)
+  tree:SetSupportMultipleSelections(true)
+  tree:SetCustomBackgroundColor(UIColors.keyBackground)
+  tree:BindQelOperation(tree.mctDrawCell, function(context, row, column, rect)
+    self:drawTreeCell(context, row, column, rect)
+  end)
+  tree:BindQelOperation(tree.mctRowDoubleClick, function() self:handleOk() end)
+  self.treeDisplay = tree
+  self.okButton = newButton("okButton", "$$$/tavrel/app/OpenHTMLDialog/OK=Connect", function() self:handleOk() end)
+  self.cancelButton = newButton("cancelButton", "$$$/tavrel/app/OpenHTMLDialog/Cancel=Cancel",
+    function() self.dialog:DefaultCloseCancel() end)
+  self.refreshListButton = newButton("refreshListButton", "$$$/tavrel/app/OpenHTMLDialog/RefreshList=List Pages",
+    function() self:refreshList() end)
+  self.launchChromeButton = newButton("launchChromeButton",
+    "$$$/tavrel/app/OpenHTMLDialog/LaunchChrome=Launch Chrome", function() self:launchChrome() end)
+  self.launchChromeButton:SetEnabled(not General.isChromeRunning())
+  for _, control in ipairs({self.portNumberLabel, self.portNumber, self.launchChromeButton, self.refreshListButton,
+    self.howToText, self.treeDisplay, self.okButton, self.cancelButton}) do
+    container:ChildPushBack(control)
+  end
+  self.dialog:SetButtons(self.okButton, self.cancelButton)
+  self.dialog:SetCanCloseWithOk(true)
+end
+
+function OpenHTMLDialog:setControlValuesFromPreferences()
+  self.portNumber:SetIntValue(tonumber(preferences():get("HTML.targetPort")) or 9999)
+end
+
+local function recommended(control, fallback)
+  return control:UI_GetRecommendedSize() or fallback
+end
+
+function OpenHTMLDialog:layoutControls()
+  local x, y = margin, margin
+  self.portNumberLabel:UI_SetLocalRectF{left = x, top = y, width = 90, height = controlHeight}
+  x = x + 90 + margin
+  self.portNumber:UI_SetLocalRectF{left = x, top = y, width = portWidth, height = controlHeight}
+  x = x + portWidth + margin
+  for _, button in ipairs({self.launchChromeButton, self.refreshListButton}) do
+    local size = recommended(button, {x = 90, y = 22})
+    button:UI_SetLocalRectF{left = x, top = y, width = size.x, height = size.y}
+    x = x + size.x + margin
+  end
+  self.howToText:UI_SetLocalRectF{left = width - helpWidth - margin, top = y, width = helpWidth, height = controlHeight}
+  self.treeDisplay:UI_SetLocalRectF{left = margin, top = 50, width = 430, height = 350}
+  self.treeDisplay:SetColumnWidth(1, 420)
+  -- Both buttons as wide as the wider, so that "Connect" is not cut.
+  local size = recommended(self.cancelButton, {x = 70, y = 22})
+  local bw, bh = math.max(size.x, recommended(self.okButton, size).x), size.y
+  local left, right = self.cancelButton, self.okButton
+  if qelTypes.QEL_OS_Flag_THIS_ONE == qelTypes.QEL_OS_Flag_WIN then
+    left, right = self.okButton, self.cancelButton
+  end
+  local top = height - (bigGap + bh)
+  right:UI_SetLocalRectF{left = width - (bigGap + bw), top = top, width = bw, height = bh}
+  left:UI_SetLocalRectF{left = width - (12 + 2 * bw), top = top, width = bw, height = bh}
+end
+
+function OpenHTMLDialog:refreshList()
+  self.availableConnections = {}
+  self:buildTree()
+  local port = PreferencesDialog.typedPort(self.portNumber)
+  if not port then
+    return
+  end
+  preferences():set("HTML.targetPort", port)
+  General.openURLAsync("localhost:" .. port, "/json", function(success, response)
+    if self.closed then
+      return
+    end
+    if success then
+      self:updateAvailableConnections(response)
+    else
+      General.log("Connect to Chrome: no page list from localhost:" .. port .. " (" .. tostring(response) .. ")")
+    end
+  end)
+end
+
+-- Text that is no JSON array is answered by a row saying so; the codec's own result is checked rather than its
+-- error caught, since the program reports every script error raised.
+function OpenHTMLDialog:updateAvailableConnections(text)
+  local pages, _, problem = require("json.dkjson").decode(tostring(text))
+  if problem or type(pages) ~= "table" then
+    self.availableConnections = {}
+    self.treeDisplay:RemoveAllRows()
+    self.treeDisplay:CreateAndAppendRow(nil, false, notAvailableRow)
+    self.treeDisplay:LayoutAfterAppendRow()
+    self.treeDisplay:UI_Invalidate()
+    return
+  end
+  local list = {}
+  for _, page in ipairs(pages) do
+    if type(page) == "table" then
+      list[#list + 1] = page
+    end
+  end
+  self.availableConnections = list
+  self:buildTree()
+end
+
+function OpenHTMLDialog:buildTree()
+  local tree = self.treeDisplay
+  tree:RemoveAllRows()
+  if #self.availableConnections == 0 then
+    tree:CreateAndAppendRow(nil, false, loadingRow)
+  else
+    for index, page in ipairs(self.availableConnections) do
+      page.row = tree:CreateAndAppendRow(nil, false, tostring(index))
+    end
+  end
+  tree:LayoutAfterAppendRow()
+  tree:UI_Invalidate()
+end
+
+-- The row's text and colour: pages that cannot be opened in the disabled colour.
+function OpenHTMLDialog:getCellTextAndColor(row)
+  local id = row:GetID()
+  if id == loadingRow then
+    return localString("$$$/tavrel/app/OpenHTMLDialog/Loading=Loading ..."), UIColors.threeD
+  elseif id == notAvailableRow then
+    return localString("$$$/tavrel/app/OpenHTMLDialog/NotAvailable=No information available"), UIColors.threeD
+  end
+  local page = self.availableConnections[tonumber(id)]
+  if not page then
+    return "", UIColors.categoryDisabledText
+  end
+  local text = textOf(page.title) .. " (" .. textOf(page.url) .. ")"
+  return text, debuggable(page) and UIColors.threeD or UIColors.categoryDisabledText
+end
+
+function OpenHTMLDialog:drawTreeCell(drawer, row, cell, rect)
+  local text, color = self:getCellTextAndColor(row)
+  if not self.treeDisplay:UI_IsEnabled() then
+    color = UIColors.GetStaticTextColor(false)
+  end
+  self.treeDisplay:DrawCellString(drawer, rect, text, color)
+end
+
+function OpenHTMLDialog:handleOk()
+  local rows = self.treeDisplay:GetSelectedRows() or {}
+  for _, row in ipairs(rows) do
+    local page = self.availableConnections[tonumber(row:GetID())]
+    if debuggable(page) then
+      Telemetry.openWebkit(page.webSocketDebuggerUrl, textOf(page.title), textOf(page.url))
+    end
+  end
+  self.dialog:DefaultCloseOk()
+end
+
+function OpenHTMLDialog:launchChrome()
+  local port = PreferencesDialog.typedPort(self.portNumber)
+  if not port then
+    return
+  end
+  General.executeCommandLine(OpenHTMLDialog.browserCommand .. " --remote-debugging-port=" .. port)
+  self:removeTimer()
+  self.delayedRefreshListTimer = self.dialog:InstallTimer(launchDelay, function() self:delayedRefreshList() end)
+end
+
+function OpenHTMLDialog:removeTimer()
+  if self.delayedRefreshListTimer then
+    self.dialog:RemoveTimer(self.delayedRefreshListTimer)
+    self.delayedRefreshListTimer = nil
+  end
+end
+
+function OpenHTMLDialog:delayedRefreshList()
+  if self.delayedRefreshListTimer then
+    self:removeTimer()
+    self:refreshList()
+  end
+end
+
+return OpenHTMLDialog

@@ -1,0 +1,2 @@
+-- The JSON module under its second name.
+return require "json"

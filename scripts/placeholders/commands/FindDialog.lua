@@ -1,2 +1,0 @@
--- Stands in for the find bar until it is built.
-return {}
