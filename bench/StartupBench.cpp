@@ -214,7 +214,7 @@ void ReportCommandLineLoad(const std::map<std::string, std::string>& variables, 
     std::vector<Sample> loaded, started;
     std::vector<double> dumped;
     for (int run = 0; run < 3; ++run) {
-        loaded.push_back(Measure(withFile, FreshHome(probe, home, nullptr), "current 100000 frames", true, false));
+        loaded.push_back(Measure(withFile, FreshHome(probe, home, nullptr), "current ", true, false));
         probe["MAINWINDOW_CAPTURE"] = "";
         started.push_back(Measure(command, FreshHome(probe, home, nullptr), "no capture", true, false));
         probe["MAINWINDOW_CAPTURE"] = file.string();

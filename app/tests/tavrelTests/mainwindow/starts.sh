@@ -6,7 +6,8 @@
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 capture=${TMPDIR:-/tmp}/command-line.kvl
-"$(dirname "$program")/capture-fixture" "$capture" 20 || exit 1
+# 21 frame entries: the run shows 20 frames.
+"$(dirname "$program")/capture-fixture" "$capture" 21 || exit 1
 
 fail() {
   printf '%s\n' "$output"
