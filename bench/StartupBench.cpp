@@ -1,6 +1,10 @@
 // The program's start: from the start of the process to its first painted main window (the trace line
-// "main window painted"), beside a bare Qt main window started the same way, offscreen and, when Xvfb is there,
-// on an X server; and each one's resident memory one second after that paint. Prints figures, asserts nothing.
+// "main window painted") with the built-in layout and with an empty one, beside a bare Qt main window started the
+// same way, offscreen and, when Xvfb is there, on an X server; and each one's resident memory one second after that
+// paint. Then a generated 100,000-frame telemetry file named on the command line, from the start to its run being
+// current, beside telemetry-dump decoding the same file. Prints figures, asserts nothing.
+#include "telemetry/capture/tests/support/KvlFiles.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -93,19 +97,24 @@ bool WaitForLine(int fd, const std::string& line)
     return false;
 }
 
-Sample Measure(const std::string& program, std::map<std::string, std::string> variables)
+// Starts the program and waits for the line on standard error (or, with onOutput, standard output); the seconds
+// to it and the resident memory a second later, unless only the time is asked.
+Sample Measure(const std::vector<std::string>& command, std::map<std::string, std::string> variables,
+               const std::string& line = "main window painted", bool onOutput = false, bool memory = true)
 {
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return {};
     const auto start = Clock::now();
-    const pid_t pid = Spawn({program}, variables, pipeFds[1]);
+    const pid_t pid = onOutput ? Spawn(command, variables, -1, pipeFds[1]) : Spawn(command, variables, pipeFds[1]);
     ::close(pipeFds[1]);
     Sample sample;
-    if (pid > 0 && WaitForLine(pipeFds[0], "main window painted")) {
+    if (pid > 0 && WaitForLine(pipeFds[0], line)) {
         sample.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        sample.rssKiB = ResidentKiB(pid);
+        if (memory) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            sample.rssKiB = ResidentKiB(pid);
+        }
     }
     ::close(pipeFds[0]);
     if (pid > 0) {
@@ -115,31 +124,111 @@ Sample Measure(const std::string& program, std::map<std::string, std::string> va
     return sample;
 }
 
+// The seconds a command takes to its end, its output discarded; -1 when it fails.
+double TimeToEnd(const std::vector<std::string>& command)
+{
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const auto start = Clock::now();
+    const pid_t pid = Spawn(command, {}, null, null);
+    int status = -1;
+    if (pid > 0)
+        ::waitpid(pid, &status, 0);
+    ::close(null);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
 Sample Median(std::vector<Sample> samples)
 {
     std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
     return samples[samples.size() / 2];
 }
 
-void Report(const char* platform, std::map<std::string, std::string> variables, const fs::path& home)
-{
-    std::vector<Sample> program, bare;
-    for (int run = 0; run < kRuns; ++run) {
-        // A fresh home each time: no layout or settings of an earlier run.
-        fs::remove_all(home);
-        fs::create_directories(home / "runtime");
-        fs::permissions(home / "runtime", fs::perms::owner_all);
-        variables["HOME"] = home.string();
-        variables["XDG_CONFIG_HOME"] = (home / ".config").string();
-        variables["XDG_STATE_HOME"] = (home / ".local/state").string();
-        variables["XDG_RUNTIME_DIR"] = (home / "runtime").string();
-        program.push_back(Measure(PELISCA, variables));
-        bare.push_back(Measure(BARE_WINDOW, variables));
+// One window, one empty frame: what the program shows for a layout name it does not know.
+const char* const kEmptyLayout = R"({
+    "QEL_Wrkspce": "1.2",
+    "SerCfgMax": 1,
+    "TopLevelFrame-0": {
+        "HasLeftBar": false, "HasRightBar": false, "HasStatBar": false, "HasToolBar": false,
+        "SzPos": ["206", "85", "1471", "930"],
+        "Frame": {"CurrTab": 0, "TabIDs": [], "Vis": true}
     }
-    const Sample p = Median(program), b = Median(bare);
-    std::printf("%-10s pelisca %8.1f ms  %8ld KiB    bare Qt main window %8.1f ms  %8ld KiB    x%.2f time  x%.2f RSS\n",
-                platform, p.seconds * 1000, p.rssKiB, b.seconds * 1000, b.rssKiB,
-                b.seconds > 0 ? p.seconds / b.seconds : 0.0, b.rssKiB > 0 ? double(p.rssKiB) / double(b.rssKiB) : 0.0);
+}
+)";
+
+// A fresh home: no layout or settings of an earlier run, but the layout of the last exit when one is given.
+std::map<std::string, std::string> FreshHome(std::map<std::string, std::string> variables, const fs::path& home,
+                                             const char* lastLayout)
+{
+    fs::remove_all(home);
+    fs::create_directories(home / "runtime");
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    variables["HOME"] = home.string();
+    variables["XDG_CONFIG_HOME"] = (home / ".config").string();
+    variables["XDG_STATE_HOME"] = (home / ".local/state").string();
+    variables["XDG_RUNTIME_DIR"] = (home / "runtime").string();
+    if (lastLayout) {
+        const fs::path folder = home / ".config/Pelisca/Workspaces/LastUsed";
+        fs::create_directories(folder);
+        std::ofstream(folder / "LastUsed.json") << lastLayout;
+    }
+    return variables;
+}
+
+void Print(const char* platform, const char* what, const Sample& sample, const Sample& bare)
+{
+    std::printf("%-10s %-28s %8.1f ms  %8ld KiB    x%.2f time  x%.2f RSS of the bare Qt main window\n", platform, what,
+                sample.seconds * 1000, sample.rssKiB, bare.seconds > 0 ? sample.seconds / bare.seconds : 0.0,
+                bare.rssKiB > 0 ? double(sample.rssKiB) / double(bare.rssKiB) : 0.0);
+}
+
+void Report(const char* platform, const std::map<std::string, std::string>& variables, const fs::path& home)
+{
+    std::vector<Sample> program, empty, bare;
+    for (int run = 0; run < kRuns; ++run) {
+        program.push_back(Measure({PELISCA}, FreshHome(variables, home, nullptr)));
+        empty.push_back(Measure({PELISCA}, FreshHome(variables, home, kEmptyLayout)));
+        bare.push_back(Measure({BARE_WINDOW}, FreshHome(variables, home, nullptr)));
+    }
+    const Sample b = Median(bare);
+    Print(platform, "pelisca, built-in layout", Median(program), b);
+    Print(platform, "pelisca, empty layout", Median(empty), b);
+    Print(platform, "bare Qt main window", b, b);
+}
+
+// The file on the command line to its run being current (a probe prints "current N frames"), beside the program's
+// start with the probe alone and telemetry-dump of the file.
+void ReportCommandLineLoad(const std::map<std::string, std::string>& variables, const fs::path& home)
+{
+    const fs::path file = fs::temp_directory_path() / ("bench_startup." + std::to_string(::getpid()) + ".kvl");
+    telemetry::testing::KvlOptions options;
+    options.frames = 100000;
+    telemetry::testing::writeFile(file, telemetry::testing::makeKvl(options));
+    std::map<std::string, std::string> probe = variables;
+    probe["PELISCA_TEST_ROOT"] = PROFILER_SOURCE_DIR "/app/tests/tavrelTests";
+    probe["MAINWINDOW_CAPTURE"] = file.string();
+    const std::vector<std::string> command = {PELISCA, "--testtype", "probe", "--testsuite",
+                                              PROFILER_SOURCE_DIR "/app/tests/tavrelTests/mainwindow/current.lua"};
+    std::vector<std::string> withFile = command;
+    withFile.push_back(file.string());
+    std::vector<Sample> loaded, started;
+    std::vector<double> dumped;
+    for (int run = 0; run < 3; ++run) {
+        loaded.push_back(Measure(withFile, FreshHome(probe, home, nullptr), "current ", true, false));
+        probe["MAINWINDOW_CAPTURE"] = "";
+        started.push_back(Measure(command, FreshHome(probe, home, nullptr), "no capture", true, false));
+        probe["MAINWINDOW_CAPTURE"] = file.string();
+        dumped.push_back(TimeToEnd({TELEMETRY_DUMP, file.string()}));
+    }
+    std::sort(dumped.begin(), dumped.end());
+    const Sample l = Median(loaded), s = Median(started);
+    std::printf("\n100,000-frame .kvl (%.1f MB) on the command line, median of 3, offscreen\n",
+                double(fs::file_size(file)) / 1e6);
+    std::printf("pelisca FILE to the run being current %8.1f ms\n", l.seconds * 1000);
+    std::printf("pelisca without FILE to the probe     %8.1f ms\n", s.seconds * 1000);
+    std::printf("telemetry-dump FILE                   %8.1f ms    load in the program (difference) x%.2f of it\n",
+                dumped[1] * 1000, dumped[1] > 0 ? (l.seconds - s.seconds) / dumped[1] : 0.0);
+    fs::remove(file);
 }
 
 // A private Xvfb on a display it chooses; its pid, or -1 without one.
@@ -186,6 +275,7 @@ int main()
     } else {
         std::printf("xvfb       (no Xvfb here)\n");
     }
+    ReportCommandLineLoad({{"QT_QPA_PLATFORM", "offscreen"}, {"PELISCA_PORT", "0"}}, home);
     fs::remove_all(home);
     return 0;
 }

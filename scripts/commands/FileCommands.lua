@@ -108,7 +108,12 @@ end
 
 function FileCommands.doSave(...)
   local run, path = arguments(...)
-  local saved, length = TelemetryRun.saveTelemetryFile(run.id, path)
+  -- A target that cannot be written raises: it fails the save like any other.
+  local written, saved, length = pcall(TelemetryRun.saveTelemetryFile, run.id, path)
+  if not written then
+    require("qellua.qelLogging").doLogMessage(tostring(saved))
+    saved = false
+  end
   if saved and run.documentType == "vintar" then
     local navigation = run.navigationState
     local startedIn, exited, exitTime = TelemetryRun.get3DStandbyModeInfo(run.id)

@@ -30,6 +30,8 @@ const char* const kRegistry = R"(<?xml version="1.0"?>
   <cmd><name>Pane.Sidebar</name><displayname/><id>50015</id></cmd>
   <cmd><name>Go.End</name><displayname/><id>42005</id></cmd>
   <cmd><name>Go.Full</name><displayname/><id>41007</id></cmd>
+  <cmd><name>Pane.Next</name><displayname/><id>50019</id></cmd>
+  <cmd><name>Pane.Previous</name><displayname/><id>50020</id></cmd>
 </cmdreg>)";
 
 struct RegistryScope {
@@ -187,6 +189,8 @@ TEST(MenusAndKeys, KeyMapsBindRegisteredNamesAndLeaveOutWhatThisSystemCannotTake
   <keycmd><cmd>Go.Full</cmd><uchar>O</uchar><mod><cmdkey/><macctrlkey/></mod></keycmd>
   <keycmd><cmd>Nobody</cmd><uchar>N</uchar><mod><cmdkey/></mod></keycmd>
   <keycmd><cmd>Doc.Quit</cmd><key>99</key></keycmd>
+  <keycmd><cmd>Pane.Next</cmd><uchar>`</uchar><mod><cmdkey/></mod></keycmd>
+  <keycmd><cmd>Pane.Previous</cmd><uchar>`</uchar><mod><cmdkey/><shift/></mod></keycmd>
 </keymap>)";
     int32_t skipped = -1;
     ASSERT_TRUE(keys.LoadKeyMappingsFromBuffer(map, nullptr, &skipped));
@@ -205,6 +209,10 @@ TEST(MenusAndKeys, KeyMapsBindRegisteredNamesAndLeaveOutWhatThisSystemCannotTake
         {kKey_End, 0, kModKey_Shift, 0},
         {kKey_None, u'M', kModKey_Command | kModKey_Alt | kModKey_Shift, 50015},
         {kKey_None, u'M', kModKey_Command | kModKey_Alt, 0},
+        {kKey_None, u'`', kModKey_Command, 50019},
+        {kKey_None, u'~', kModKey_Command | kModKey_Shift, 50020},
+        {kKey_None, u'`', kModKey_Command | kModKey_Shift, 50020},
+        {kKey_None, u'~', kModKey_Command, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(keys.FindCommand(press(c.code, c.character, c.modifiers)), c.command)

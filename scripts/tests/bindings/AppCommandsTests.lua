@@ -1,8 +1,6 @@
 -- The application commands on the command chain over stand-in runs: states with no, one and two runs, the
--- recent-files range, the find commands, the error triggers, unknown ids, frame playing on idle ticks, and the
--- go-to-frame dialog.
+-- recent-files range, the find commands, the error triggers, unknown ids and frame playing on idle ticks.
 local Check = require "tests.Check"
-local Waiting = require "tests.Waiting"
 
 local clock = 0
 General = {
@@ -174,33 +172,6 @@ tests[#tests + 1] = {
     clock = clock + 150
     idle()
     Check.equal(navigation.selectionStart, 3, "stopped")
-  end,
-}
-
-tests[#tests + 1] = {
-  name = "go to frame: the label names the range and a number past the end selects the last frame",
-  cases = {
-    {name = "past the end", last = 500, typed = 999999, selected = 500, label = "^Frame %(1 .+ 500%)$"},
-    {name = "thousands", last = 12345, typed = 250, selected = 250, label = "^Frame %(1 .+ 12,345%)$"},
-  },
-  run = function(case)
-    setRuns(0)
-    runs[1] = newRun(1, 1, case.last)
-    local dialog = require("commands.GoToFrameDialog"):new()
-    dialog:initialize()
-    -- The dash between the numbers is the program's localizer's to unescape.
-    local label = dialog.frameLabel:GetStringValue()
-    Check.isTrue(label:match(case.label), label)
-    local _, stuck = Waiting.modal(function(tick)
-      local id = dialog.dialog:InstallTimer(0.03, tick)
-      return function() dialog.dialog:RemoveTimer(id) end
-    end, {function()
-      dialog.frameText:SetValue(case.typed)
-      dialog:handleOk()
-    end}, function() dialog.dialog:RunModal() end, function() dialog.dialog:DefaultCloseCancel() end)
-    Check.isTrue(not stuck, "OK ended the dialog")
-    Check.equal(runs[1].navigationState.selectionStart, case.selected)
-    Check.equal(dialog.dialog:GetResponse(), 1)
   end,
 }
 

@@ -1,10 +1,12 @@
-// Shortcut lookup: character keys compare without regard to case, so Ctrl+Q and Ctrl+Shift+q differ only by Shift.
+// Shortcut lookup: character keys compare without regard to case, so Ctrl+Q and Ctrl+Shift+q differ only by Shift,
+// and a shifted punctuation character as the key it is typed with, so Ctrl+Shift+` holds when Shift made it "~".
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
 
 #include "toolkit/kirn/uisupport/CommandHandler.h"
 #include "toolkit/kirn/uisupport/CommandRegistry.h"
 #include "toolkit/qelcore/xml/GuardedXmlReader.h"
 
+#include <string_view>
 #include <vector>
 
 namespace kirn::uisupport {
@@ -20,6 +22,17 @@ uint32_t normalised(uint32_t code)
         return code;
     const uint32_t character = code & ~KeyboardCode::kCharacterFlag;
     return (character >= 'a' && character <= 'z' ? character - 'a' + 'A' : character) | KeyboardCode::kCharacterFlag;
+}
+
+// The key a shifted punctuation character is typed with on the US layout ('~' on '`'), as key maps name it.
+uint32_t unshifted(uint32_t code)
+{
+    static constexpr std::string_view shifted = "~!@#$%^&*()_+{}|:\"<>?";
+    static constexpr std::string_view base = "`1234567890-=[]\\;',./";
+    const uint32_t character = code & ~KeyboardCode::kCharacterFlag;
+    const size_t at = (code & KeyboardCode::kCharacterFlag) && character < 128 ? shifted.find(char(character))
+                                                                                 : std::string_view::npos;
+    return at == std::string_view::npos ? code : uint32_t(uint8_t(base[at])) | KeyboardCode::kCharacterFlag;
 }
 
 uint8_t shortcutModifiers(uint8_t modifiers)
@@ -124,7 +137,10 @@ int32_t KeyCommandManager::FindCommand(const KeyboardEvent& event) const
     if (event.GetAction() != qelui::ui::kKeyboardAction_Down)
         return 0;
     const uint32_t code = normalised(KeyboardCode::Of(event).GetValue());
-    const auto found = mappings_.find(Key(code, shortcutModifiers(event.GetModKey())));
+    const uint8_t modifiers = shortcutModifiers(event.GetModKey());
+    auto found = mappings_.find(Key(code, modifiers));
+    if (found == mappings_.end() && (modifiers & qelui::ui::kModKey_Shift))
+        found = mappings_.find(Key(unshifted(code), modifiers));
     return found == mappings_.end() ? 0 : found->second;
 }
 

@@ -1,0 +1,215 @@
+-- The application's commands over runs of real telemetry files: their states with none, one and two runs, the file
+-- commands opening and saving, and the go-to-frame, mark and play commands moving the selection.
+local Check = require "tests.Check"
+local Waiting = require "tests.bindings.Waiting"
+local Support = require "mainwindow.Support"
+
+local commands = require "commands.AppCmdAttachment"
+local FileCommands = require "commands.FileCommands"
+local ids = commands.commandIDs
+
+local function runManager()
+  return PeliscaApp.runManager
+end
+
+local function current()
+  return runManager():currentRun()
+end
+
+-- The chain's answer for the command: enabled and checked, nil when no one handled it.
+local function state(id)
+  local handled, enabled, checked = Harness.command(id)
+  if not handled then
+    return nil
+  end
+  return enabled, checked
+end
+
+-- The files opened one by one; the runs.
+local function openRuns(paths)
+  Support.closeAll()
+  for _, path in ipairs(paths) do
+    Check.isTrue(FileCommands.openFile(path), "opened " .. path)
+  end
+  Check.equal(#runManager().runs, #paths)
+end
+
+local tests = {}
+
+tests[#tests + 1] = {
+  name = "states with no, one and two file runs, and ids no one knows left to the chain",
+  cases = {
+    {name = "no run", runs = 0, enabled = {
+      [ids.FILE_OPEN] = true, [ids.FILE_CLOSE] = false, [ids.FILE_CLOSEALL] = false, [ids.FILE_SAVEAS] = false,
+      [ids.FILE_SAVE] = false, [ids.EDIT_GO_TO_END] = false, [ids.EDIT_MARK] = false, [ids.SEARCH_GO_TO] = false,
+      [ids.WINDOW_NEXT_SESSION] = false, [ids.DEBUG_PLAY_FORWARDS] = false, [ids.SEARCH_NEXT] = false}},
+    {name = "one run", runs = 1, enabled = {
+      [ids.FILE_CLOSE] = true, [ids.FILE_CLOSEOTHERS] = false, [ids.FILE_SAVEAS] = true, [ids.FILE_SAVE] = false,
+      [ids.EDIT_GO_TO_END] = true, [ids.EDIT_MARK] = true, [ids.SEARCH_GO_TO] = true,
+      [ids.WINDOW_NEXT_SESSION] = false, [ids.DEBUG_PLAY_FORWARDS] = true, [ids.SEARCH_NEXT] = false}},
+    {name = "two runs", runs = 2, enabled = {
+      [ids.FILE_CLOSEOTHERS] = true, [ids.FILE_CLOSEALL] = true, [ids.WINDOW_NEXT_SESSION] = true,
+      [ids.WINDOW_PREVIOUS_SESSION] = true}},
+  },
+  run = function(case)
+    local paths = {}
+    for i = 1, case.runs do
+      paths[i] = Support.kvl("states" .. i, 5)
+    end
+    openRuns(paths)
+    for id, expected in pairs(case.enabled) do
+      Check.equal(state(id), expected, "command " .. id)
+    end
+    Check.same({state(ids.WINDOW_CONFIGURATION)}, {true, true}, "the side bar is shown and checked")
+    -- The application answers last: every id it does not know is disabled.
+    Check.same({state(12345)}, {false, false}, "an unknown id")
+    Check.same(commands:doCmdHandle(12345), {isHandled = false})
+    Check.equal(state(10001), true, "Open Recent")
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "opening: the open file selects its run, several files make the last current, an empty trace opens nothing",
+  run = function()
+    local first, second = Support.kvl("first", 5), Support.kvl("second", 7)
+    openRuns({first, second})
+    local firstRun = runManager().runs[1]
+    Check.isTrue(current() ~= firstRun, "the second run is current")
+    Check.isTrue(FileCommands.openFile(first))
+    Check.equal(#runManager().runs, 2, "no new run")
+    Check.isTrue(current() == firstRun, "the open run became current")
+
+    Support.closeAll()
+    local offered
+    Harness.respond(function(d)
+      if d.kind == "open" then
+        offered = d.filters
+        return {second, first}
+      end
+    end)
+    Support.post(ids.FILE_OPEN)
+    Check.isTrue(Waiting.on(function() return #runManager().runs == 2 end), "Open made two runs")
+    Check.equal(current().savedAs, first, "the last file's run is current")
+    -- Without --debugmenu only telemetry files are offered.
+    Check.same({offered[1].extension, offered[2].extension, #offered}, {"kvl", "kvl", 2})
+
+    local trace = Support.file("empty.trace", '{"traceEvents":[]}')
+    Check.equal(FileCommands.openFile(trace), false)
+    Check.equal(#runManager().runs, 2, "the empty trace left no run")
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "Save As writes the run where the dialog says and Save follows it; a failed save keeps the state",
+  run = function()
+    openRuns({Support.kvl("saved", 6)})
+    local run = current()
+    local target = Support.folder .. "/copy.kvl"
+    local asked
+    Harness.respond(function(d)
+      if d.kind == "save" then
+        asked = d
+        return target
+      end
+    end)
+    Check.isTrue(FileCommands.saveAsFile())
+    Check.equal(asked.name, "saved")
+    Check.same({asked.filters[1].extension, #asked.filters}, {"kvl", 1})
+    Check.isTrue(Support.exists(target), "the copy was written")
+    Check.equal(run.savedAs, target)
+    Check.equal(state(ids.FILE_SAVE), false, "nothing new to save")
+    Check.isTrue(FileCommands.openFile(target))
+    Check.equal(#runManager().runs, 1, "the copy is the open run")
+
+    -- Test runs take the error the user would see as an alert.
+    Harness.respond(function(d)
+      if d.kind == "save" then
+        return Support.folder .. "/no such folder/copy.kvl"
+      end
+    end)
+    Check.equal(FileCommands.saveAsFile(), false)
+    Check.equal(run.savedAs, target, "the run keeps its file")
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "End goes to the last frame; playing steps on idle ticks, wraps and stops",
+  run = function()
+    openRuns({Support.kvl("play", 4)})
+    local navigation = current().navigationState
+    Support.post(ids.EDIT_GO_TO_END)
+    Check.isTrue(Waiting.on(function() return navigation.selectionStart == navigation.lastSegment end),
+      "the last frame is selected")
+    Check.equal(navigation.lastSegment, 4)
+    Support.post(ids.DEBUG_PLAY_FORWARDS)
+    Check.isTrue(Waiting.on(function() return navigation.selectionStart == navigation.firstSegment end),
+      "playing wrapped to the first frame")
+    Check.same({state(ids.DEBUG_PLAY_FORWARDS)}, {true, true})
+    Support.post(ids.DEBUG_PLAY_STOP)
+    Check.isTrue(Waiting.on(function() return commands.playDirection == 0 end), "stopped")
+    local stoppedAt = navigation.selectionStart
+    Harness.pump(0.3)
+    Check.equal(navigation.selectionStart, stoppedAt, "no step after Stop")
+  end,
+}
+
+-- The go-to-frame dialog the next command or key opens.
+local function nextGoToDialog()
+  local Dialog = require "commands.GoToFrameDialog"
+  local initialize, opened = Dialog.initialize, nil
+  Dialog.initialize = function(self, ...)
+    opened = self
+    return initialize(self, ...)
+  end
+  return function()
+    if opened then
+      Dialog.initialize = initialize
+    end
+    return opened
+  end
+end
+
+tests[#tests + 1] = {
+  name = "Go to Frame shows the run's range; a number past the end selects the last frame",
+  cases = {
+    {name = "past the end", frames = 500, typed = 999999, selected = 500, label = "Frame (1 \226\128\147 500)"},
+    {name = "thousands", frames = 12345, typed = 250, selected = 250, label = "Frame (1 \226\128\147 12,345)"},
+  },
+  run = function(case)
+    openRuns({Support.kvl("goto" .. case.frames, case.frames)})
+    local navigation = current().navigationState
+    Check.isTrue(Waiting.on(function() return navigation.lastSegment == case.frames end), "the run's frames")
+    local dialog = nextGoToDialog()
+    Support.post(ids.SEARCH_GO_TO)
+    Check.isTrue(Waiting.on(dialog), "the dialog opened")
+    Check.equal(dialog().frameLabel:GetStringValue(), case.label)
+    dialog().frameText:SetValue(case.typed)
+    Check.isTrue(Harness.click(dialog().okButton, 5, 5), "OK was clicked")
+    Check.isTrue(Waiting.on(function() return navigation.selectionStart == case.selected end),
+      "frame " .. case.selected .. " selected, not " .. tostring(navigation.selectionStart))
+    Check.equal(dialog().dialog:GetResponse(), 1)
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a mark writes the text with the run's newest frame to the log",
+  run = function()
+    openRuns({Support.kvl("mark", 250)})
+    local controls = require "qellua.qelcontrols"
+    local newDialog, made = controls.NewDialog, nil
+    controls.NewDialog = function(...)
+      made = newDialog(...)
+      return made
+    end
+    Support.post(ids.EDIT_MARK)
+    -- The case goes on inside the dialog's modal loop once the dialog is made.
+    local opened = Waiting.on(function() return made end)
+    controls.NewDialog = newDialog
+    Check.isTrue(opened, "the dialog opened")
+    Check.isTrue(Harness.type("text"), "the dialog took the text")
+    Check.isTrue(Harness.key("Return"), "Return ended it")
+    Check.isTrue(Waiting.on(function() return Support.logged("Frame 250: text") end), "the mark is in the log")
+  end,
+}
+
+return tests
