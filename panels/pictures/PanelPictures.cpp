@@ -1,4 +1,6 @@
 // panel-pictures OUTDIR: draws the panels' pictures (icons and the segmented bar's pieces) as PNG files into OUTDIR.
+#include "TimelinePictures.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -179,5 +181,9 @@ int main(int argc, char** argv)
     written &= drawButtons(folder, "stop", 16, drawStop);
     written &= drawButtons(folder, "gear", 16, drawGear);
     written &= drawButtonBar(folder);
+    written &= pictures::drawTimelinePictures([&folder](const std::string& name, int width, int height,
+                                                        const pictures::Draw& draw) {
+        return save(folder, name, width, height, draw);
+    });
     return written ? 0 : 1;
 }
