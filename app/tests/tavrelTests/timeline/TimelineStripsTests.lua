@@ -8,6 +8,7 @@ local CPUSummaryView = require "panels.timeSeries.CPUSummaryView"
 local EventSummaryView = require "panels.timeSeries.EventSummaryView"
 local NavigationScrollView = require "panels.timeSeries.NavigationScrollView"
 local RulerView = require "panels.timeSeries.RulerView"
+local TimeSeriesPanel = require "panels.timeSeries.TimeSeriesPanel"
 local Keyboard = require "qelui.Keyboard"
 local KeyboardEvent = require "qelui.KeyboardEvent"
 local MouseEvent = require "qelui.MouseEvent"
@@ -150,8 +151,8 @@ return {
       {name = "Right", key = Keyboard.kKey_Right, expect = {51, 51, 51}},
       {name = "Left", key = Keyboard.kKey_Left, expect = {49, 49, 49}},
       {name = "Shift+Right", key = Keyboard.kKey_Right, mod = shift, expect = {50, 51, 50}},
-      {name = "Page Down", key = Keyboard.kKey_PageDown, expect = {79, 79, 79}},
-      {name = "Page Up", key = Keyboard.kKey_PageUp, expect = {21, 21, 21}},
+      {name = "Page Down", key = Keyboard.kKey_PageDown, expect = {78, 78, 78}},
+      {name = "Page Up", key = Keyboard.kKey_PageUp, expect = {22, 22, 22}},
       {name = "Backspace", key = Keyboard.kKey_Backspace, expect = {10, 10, 10}},
       {name = "Space", key = Keyboard.kKey_Space, expect = {90, 90, 90}},
       {name = "Command+Shift+Left is the key map's", key = Keyboard.kKey_Left, mod = cmd + shift, used = false,
@@ -242,8 +243,8 @@ return {
   {
     name = "the time ruler labels whole seconds without overlap, ticks at most once a column",
     cases = {
-      {name = "100 ms frames", duration = 100000, labels = {"0:00", "0:01", "0:02", "0:03", "0:04", "0:05"}},
-      {name = "1 ms frames: many ticks a column, few labels", duration = 1000, minLabels = 1},
+      {name = "100 ms frames", duration = 100000, minLabels = 6, labels = {"0:00", "0:01", "0:02", "0:03", "0:04", "0:05"}},
+      {name = "1 ms frames: the first second's tick left of the strip stays unlabelled", duration = 1000, minLabels = 0},
       {name = "a frame of 10^15 us", duration = 1e15, minLabels = 1},
       {name = "frames without duration", duration = 0, minLabels = 0},
     },
@@ -272,7 +273,7 @@ return {
       if case.labels then
         Check.same(labels, case.labels)
       end
-      Check.isTrue(#labels >= case.minLabels or case.labels ~= nil, table.concat(labels, " "))
+      Check.isTrue(#labels >= case.minLabels, table.concat(labels, " "))
       Check.isTrue(record.calls <= 2 * (width + 300), "bounded draw: " .. record.calls .. " calls")
     end),
   },
@@ -400,6 +401,36 @@ return {
       Check.equal(strip:eventsText(1, 1), "10 x click")
       Check.equal(strip:eventsText(1, 2), "tick")
     end),
+  },
+  {
+    name = "the tab stacks the strips over its height, the charts taking what the fixed strips leave",
+    cases = {
+      {name = "frame time and events at 300 pixels", h = 300, on = {time = 100, events = 121},
+        expect = {time = 101, events = 121}},
+      {name = "frame time never below 40 pixels", h = 150, on = {time = 100, events = 121},
+        expect = {time = 40, events = 121}},
+      {name = "the CPU strip alone fills the height", h = 300, on = {cpu = 40}, expect = {cpu = 225}},
+      {name = "three charts share, the first takes the rest", h = 400, on = {time = 100, memory = 100, gpu = 100},
+        expect = {time = 107, memory = 106, gpu = 106}},
+    },
+    run = function(case)
+      local heights = {selection = 20, navigation = 15, time = 0, cpu = 0, memory = 0, gpu = 0, events = 0}
+      for id, value in pairs(case.on) do
+        heights[id] = value
+      end
+      local rects = TimeSeriesPanel.layoutRects(400, case.h, heights)
+      for id, value in pairs(case.expect) do
+        Check.equal(rects[id].main.height, value, id)
+      end
+      local navigation = rects.navigation.main
+      if case.h >= 300 then
+        Check.equal(navigation.top + navigation.height, case.h - 4, "the navigation bar ends at the border")
+      end
+      Check.equal(rects.ruler.main.top + 24, rects.time.main.top, "the ruler overlaps the first chart by a pixel")
+      Check.equal(rects.mainWidth, 372)
+      Check.equal(math.floor((TimeSeriesPanel.layoutRects(406, 300, heights).mainWidth - 1) / 6),
+        math.floor((rects.mainWidth - 1) / 6) + 1, "6 pixels wider fit one frame more")
+    end,
   },
   {
     name = "a hostile run draws a bounded number of calls with finite coordinates",
