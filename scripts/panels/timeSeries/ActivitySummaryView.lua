@@ -171,9 +171,10 @@ function ActivitySummaryView:handleModelChanged()
         state:setSliderScaleAndValue(self.dataType, state.sliderValue[self.dataType], middle)
       end
     else
-      local largest = amountOf(runData.maximumTotal[self.dataType])
-      if largest > 0 then
-        state:setSliderScaleAndValue(self.dataType, state.sliderValue[self.dataType], math.max(stored, 0.6 * largest))
+      -- Only a larger middle value is applied: applying notifies this strip again.
+      local middle = 0.6 * amountOf(runData.maximumTotal[self.dataType])
+      if middle > stored then
+        state:setSliderScaleAndValue(self.dataType, state.sliderValue[self.dataType], middle)
       end
     end
   end

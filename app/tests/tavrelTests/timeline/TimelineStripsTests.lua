@@ -341,7 +341,7 @@ return {
   {
     name = "the wheel changes only its own strip's scale, per run",
     run = guarded(function()
-      local strip, run, _, tab = setUp(timeStrip)
+      local strip, run, _, tab = setUp(timeStrip, 100, nil, {maximumTotal = {time = 20000, memory = 5e6, gpu = 0}})
       local memory = ActivitySummaryView.create("memory", tab)
       memory:handleResize(RectF32.new(0, 0, 17, height), RectF32.new(0, 0, width, height))
       memory:connect()
@@ -352,6 +352,7 @@ return {
       local state = run.navigationState
       Check.isTrue(math.abs(state.sliderValue.memory - 0.6) < 1e-6, tostring(state.sliderValue.memory))
       Check.equal(state.sliderValue.time, 0.5)
+      Check.equal(state.middleSliderValue.memory, 3e6, "0.6 of the largest memory total")
       local other = Fixture.run(Fixture.frames({1000, 1000}), 49)
       Fixture.install(other)
       strip:handleModelChanged()
