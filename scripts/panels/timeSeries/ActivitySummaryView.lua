@@ -319,9 +319,9 @@ function ActivitySummaryView:drawChartOn(context, width, height)
       triangles:ClosePath()
     end
   end
-  surface:StrokePath(totals, UIColors.outsideVintarChart, UISizes.segmentWidth + 1)
+  self:strokePath(context, surface, totals, UIColors.outsideVintarChart, UISizes.segmentWidth + 1)
   for _, entry in ipairs(draw.order) do
-    surface:StrokePath(entry.path, entry.colour, UISizes.segmentWidth)
+    self:strokePath(context, surface, entry.path, entry.colour, UISizes.segmentWidth)
     entry.path:Release()
   end
   surface:FillPath(triangles, UIColors.chartTriangle)
@@ -371,7 +371,7 @@ function ActivitySummaryView:drawFramerates(context, surface, first, last, width
       math.min(width, self:modelToScreenX(math.min(last, b - 1), "end")), y)
     self.framerateIndicatorsInView[#self.framerateIndicatorsInView + 1] = record
   end
-  surface:StrokePath(path, UIColors.framerateLine, UISizes.framerateLineHeight)
+  self:strokePath(context, surface, path, UIColors.framerateLine, UISizes.framerateLineHeight)
   path:Release()
 end
 

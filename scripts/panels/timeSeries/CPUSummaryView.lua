@@ -120,13 +120,13 @@ function CPUSummaryView:drawUsageOn(context, width, height)
       TimeSeriesBase.addLine(bars, x, zero, x, y)
     end
   end
-  surface:StrokePath(bars, UIColors.cpuUsage, 5)
+  self:strokePath(context, surface, bars, UIColors.cpuUsage, 5)
   bars:Release()
   local lines = self.newPath(context)
   for _, line in ipairs(self:coreLines()) do
     TimeSeriesBase.addLine(lines, 0, line.y + 0.5, width, line.y + 0.5)
   end
-  surface:StrokePath(lines, UIColors.track, 1)
+  self:strokePath(context, surface, lines, UIColors.track, 1)
   lines:Release()
 end
 

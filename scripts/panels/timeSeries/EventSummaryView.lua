@@ -98,7 +98,7 @@ function EventSummaryView:drawEventsOn(context, width, height)
     local y = self:trackToScreenY(track, "between")
     TimeSeriesBase.addLine(lines, 0, y, width, y)
   end
-  surface:StrokePath(lines, UIColors.track, 1)
+  self:strokePath(context, surface, lines, UIColors.track, 1)
   lines:Release()
   local first, last = self:getFramesInView()
   if not first then
@@ -132,7 +132,7 @@ function EventSummaryView:drawEventsOn(context, width, height)
     end
   end
   for _, path in ipairs(levels) do
-    surface:StrokePath(path, UIColors.event, self.eventHeight)
+    self:strokePath(context, surface, path, UIColors.event, self.eventHeight)
     path:Release()
   end
 end

@@ -75,7 +75,7 @@ end
 
 -- A handle's events in the selection view's coordinates, as a drag of that handle.
 function RulerView:handleHandleMouseEvent(handle, which, event)
-  local frame = handle:UI_GetLocalRectF()
+  local frame = handle:UI_GetLocalRectF(true)
   local shifted = MouseEvent.new({action = event.action, button = event.button, clickCount = event.clickCount,
     modKey = event.modKey, mouseWheelDelta = event.mouseWheelDelta, mouseWheelAxis = event.mouseWheelAxis,
     position = {x = event.position.x + frame.left, y = event.position.y + frame.top}})

@@ -54,6 +54,16 @@ function TimeSeriesBase.newPath(context)
   return require("qellua.vellam.qelPathInterface").newPath(context)
 end
 
+-- Strokes the path with flat ends, so that a bar ends at its value and not half a pen width beyond it.
+function TimeSeriesBase:strokePath(context, surface, path, colour, width)
+  local pen = require("qellua.vellam.PenInterface").newPen(context, colour, width)
+  if pen then
+    pen:SetLineCap(0)
+    surface:StrokePath(path, pen)
+    pen:Release()
+  end
+end
+
 -- Adds the line from (x1, y1) to (x2, y2) to the path; a line with a coordinate that is not a number is dropped.
 function TimeSeriesBase.addLine(path, x1, y1, x2, y2)
   local c = TimeSeriesBase.coordinate
@@ -188,6 +198,7 @@ function TimeSeriesBase:handleMouseEvent(evt, panel, whichDragHandle)
   local x = evt.position.x
   local isDown = evt.action == MouseEvent.kMouseAction_Down
   if isDown and not self.dragging then
+    self:takeKeyboardFocus()
     if bit.band(evt.modKey, Keyboard.modkey_CMD) ~= 0 then
       self:selectAt(x, true)
     else
@@ -217,6 +228,15 @@ function TimeSeriesBase:handleMouseEvent(evt, panel, whichDragHandle)
   end
   if self.dragScrollingState == "none" then
     self.dragScrollRemainder = 0
+  end
+end
+
+-- A click in a strip gives the tab the keys, which select frames.
+function TimeSeriesBase:takeKeyboardFocus()
+  local tab = self.tabPanel
+  local node = tab and tab.GetAsNode and tab:GetAsNode()
+  if node and node.UI_GainKeyboardFocus then
+    node:UI_GainKeyboardFocus(0)
   end
 end
 

@@ -134,6 +134,7 @@ function TimeSeriesPanel.attach(tabPanel)
   tabPanel:bindQelOperation(TabPanel.uiShow, function(isShown) panel:handleShow(isShown) end)
   tabPanel:bindQelOperation(TabPanel.tabDestroyed, function() panel:disconnect() end)
   TabPanelUtils.bindFlyoutMenu(tabPanel, function(menu, addFunction) panel:populateFlyoutMenu(menu, addFunction) end)
+  node:UI_SetWantsKeyboardFocus(true)
   node:BindQelOperation("uiKeyboardEvent", function(primaryRecipient, keyEvt)
     return panel.activitySummaryView:handleKeyboardEvent(primaryRecipient, keyEvt) == true
   end)

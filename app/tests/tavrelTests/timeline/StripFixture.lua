@@ -142,6 +142,7 @@ end
 function StripFixture.record(strip)
   local record = StripFixture.recorder()
   strip.newPath = record.newPath
+  strip.strokePath = function(_, _, surface, path, colour, width) surface:StrokePath(path, colour, width) end
   return record
 end
 

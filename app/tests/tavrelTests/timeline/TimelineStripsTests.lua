@@ -286,7 +286,7 @@ return {
       state:setSelection(4, 4)
       strip:handleModelChanged()
       strip:updateHandles()
-      local pivot, cursor = strip.pivotHandle:UI_GetLocalRectF(), strip.cursorHandle:UI_GetLocalRectF()
+      local pivot, cursor = strip.pivotHandle:UI_GetLocalRectF(true), strip.cursorHandle:UI_GetLocalRectF(true)
       Check.equal(pivot.left, math.ceil(strip:modelToScreenX(4, "after") - 5.5))
       Check.equal(cursor.left, math.ceil(strip:modelToScreenX(4, "before") - 5.5))
       Check.isTrue(strip.pivotHandle:UI_IsShown() and strip.cursorHandle:UI_IsShown())

@@ -77,6 +77,7 @@ return {
       state:setSelection(100, 100)
       local tab = Workspace.FindFirstTabByType(panelClass().tabType)
       Workspace.SetFocusedTabPanel(tab:GetID())
+      Check.isTrue(tab:GetAsNode():UI_GainKeyboardFocus(0), "the tab took the keys")
       Harness.pump()
       Check.isTrue(Harness.key("Right"), "a window took the key")
       Check.isTrue(Waiting.on(function() return state.selectionStart == 101 end), "Right moved to 101")
