@@ -150,7 +150,7 @@ function EventSummaryView:drawTrackLabels(context)
       local found, image = pcall(resources.getImage, resources, context:GetSupplier(), track.icon)
       if found and image then
         local offset = track.iconOffset or 0
-        surface:DrawImage(image, PointF32.new(offset, self:trackToScreenY(index, "top") - 8 + offset))
+        surface:DrawImage(image, PointF32.new(offset, self:trackToScreenY(index) - 8 + offset))
         image:Release()
       end
     end
