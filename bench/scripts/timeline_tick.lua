@@ -55,7 +55,10 @@ local function measure(run, work, withPaint)
   return script, paint
 end
 
-local function poll()
+-- The poll tick of a run that is still coming in: its new frames, then the rest of the session list's poll (a run
+-- read from metric tables counts as stopped, which the poll would skip).
+local function poll(run)
+  run.runData:update()
   require("panels.config.ConfigurationPanel").instance:pollCurrentRun()
 end
 
