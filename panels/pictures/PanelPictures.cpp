@@ -1,4 +1,6 @@
 // panel-pictures OUTDIR: draws the panels' pictures (icons and the segmented bar's pieces) as PNG files into OUTDIR.
+#include "TimelinePictures.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -199,5 +201,9 @@ int main(int argc, char** argv)
     written &= drawButtons(folder, "gear", 16, drawGear);
     written &= drawButtons(folder, "expandedTree", 16, drawExpandedTree);
     written &= drawButtonBar(folder);
+    written &= pictures::drawTimelinePictures([&folder](const std::string& name, int width, int height,
+                                                        const pictures::Draw& draw) {
+        return save(folder, name, width, height, draw);
+    });
     return written ? 0 : 1;
 }

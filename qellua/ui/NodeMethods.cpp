@@ -343,6 +343,15 @@ int GainKeyboardFocus(lua_State* L)
     });
 }
 
+// UI_SetWantsKeyboardFocus(wants): whether the node takes the keys when asked to or clicked.
+int SetWantsKeyboardFocus(lua_State* L)
+{
+    return NodeMethod(L, [L](UI_Node& node) {
+        node.UI_SetWantsKeyboardFocus(lua_toboolean(L, 2) != 0);
+        return 0;
+    });
+}
+
 int HasKeyboardFocus(lua_State* L)
 {
     return NodeMethod(L, [L](UI_Node& node) {
@@ -488,6 +497,7 @@ const luaL_Reg nodeMethods[] = {
     {"UI_GetDrawSupplier", GetDrawSupplier},
     {"UI_GainKeyboardFocus", GainKeyboardFocus},
     {"UI_HasKeyboardFocus", HasKeyboardFocus},
+    {"UI_SetWantsKeyboardFocus", SetWantsKeyboardFocus},
     {"UI_UpdateNow", UpdateNow},
     {"UI_InstallTimer", InstallTimer},
     {"UI_RemoveTimer", RemoveTimer},
