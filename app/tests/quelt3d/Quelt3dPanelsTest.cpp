@@ -1,0 +1,176 @@
+// The 3D panels in the program under a private X server: probe scripts of tavrelTests/quelt3d over captures of the
+// capture writer, their printed rows beside telemetry-dump's command texts and their grabs beside quelt3d-replay's.
+#include "telemetry/threed/tests/support/EngineRuns.h"
+#include "tools/tests/support/DumpProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quelt3d::commands;
+using telemetry::testing::CaptureWriter;
+using telemetry::testing::DumpOutcome;
+using telemetry::testing::runProgram;
+
+std::string temporary(const std::string& name) { return (fs::temp_directory_path() / name).string(); }
+
+// The quad scene's frames 2 to 4 (clear, draw, present), then frame 5 with three draws and other calls between
+// them, and frame 6 with a draw after a program of none, which fails.
+CaptureWriter panelScene()
+{
+    CaptureWriter capture = telemetry::testing::quadScene(3);
+    capture.frameStart();
+    capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.blue = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
+    for (int draw = 0; draw < 3; ++draw) {
+        capture.call<Cmd_Context3D_setProgram>([](Cmd_Context3D_setProgram& c) { c.program = 1; });
+        capture.call<Cmd_Context3D_setVertexBufferAt>([](Cmd_Context3D_setVertexBufferAt& c) {
+            c.index = 0, c.buffer = 1, c.bufferOffset = 0, c.format = 64;
+        });
+        capture.call<Cmd_Context3D_drawTriangles>([draw](Cmd_Context3D_drawTriangles& c) {
+            c.indexBufferId = 1, c.numTriangles = 2 - draw % 2;
+        });
+    }
+    capture.call<Cmd_Context3D_present>([](Cmd_Context3D_present&) {});
+    capture.frameStart();
+    capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.red = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
+    capture.call<Cmd_Context3D_setProgram>([](Cmd_Context3D_setProgram& c) { c.program = 0; });
+    capture.call<Cmd_Context3D_drawTriangles>([](Cmd_Context3D_drawTriangles& c) { c.indexBufferId = 1; });
+    capture.call<Cmd_Context3D_present>([](Cmd_Context3D_present&) {});
+    return capture;
+}
+
+// The capture with the settings of a runtime recording 3D calls with detailed metrics, so that the panels have no
+// recording problems to report.
+CaptureWriter withSettings(CaptureWriter capture)
+{
+    capture.text(".tlm.category.enable", "3D").text(".tlm.detailedMetrics.start", "on");
+    return capture;
+}
+
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// telemetry-dump's text per command id of its --3d-commands [--verbose] listing.
+std::map<std::string, std::string> commandTexts(const std::string& capture, bool verbose)
+{
+    std::vector<std::string> arguments = {"--3d-commands"};
+    if (verbose)
+        arguments.push_back("--verbose");
+    arguments.push_back(capture);
+    const DumpOutcome dump = runProgram(TELEMETRY_DUMP, arguments);
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    std::map<std::string, std::string> texts;
+    for (const std::string& line : linesOf(dump.out)) {
+        std::istringstream fields(line);
+        std::string id, time, size, text;
+        std::getline(fields, id, '\t');
+        std::getline(fields, time, '\t');
+        std::getline(fields, size, '\t');
+        std::getline(fields, text);
+        texts[id] = text;
+    }
+    return texts;
+}
+
+// The probe's printed lines starting with `tag`, as their fields after the tag (the last field the rest of the
+// line, blanks included, after `fields` fields).
+std::vector<std::vector<std::string>> printed(const std::string& out, const std::string& tag, size_t fields)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : linesOf(out)) {
+        if (line.rfind(tag + " ", 0) != 0)
+            continue;
+        std::vector<std::string> row;
+        size_t position = tag.size() + 1;
+        for (size_t field = 0; field + 1 < fields; ++field) {
+            const size_t blank = line.find(' ', position);
+            row.push_back(line.substr(position, blank - position));
+            position = blank == std::string::npos ? line.size() : blank + 1;
+        }
+        row.push_back(line.substr(std::min(position, line.size())));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+DumpOutcome runProbe(const std::string& script, const std::string& capture, const std::string& picture)
+{
+    ::setenv("PELISCA_TEST_ROOT", TEST_ROOT, 1);
+    ::setenv("PELISCA_PORT", "0", 1);
+    ::setenv("PROBE_PICTURE", picture.c_str(), 1);
+    ::setenv("PROBE_CAPTURE", capture.c_str(), 1);
+    return runProgram(WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite",
+                                  std::string(TEST_ROOT) + "/quelt3d/" + script, "--testcase", "300", capture});
+}
+
+TEST(Quelt3dPanels, RenderingTabListsStepsAndShowsTheEnginesPicture)
+{
+    const std::string capture = temporary("panels.kvl");
+    ASSERT_TRUE(withSettings(panelScene()).save(capture));
+    const std::string grab = temporary("rendering.png");
+    const DumpOutcome run = runProbe("RenderingProbe.lua", capture, grab);
+    if (run.status == 77)
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nsheet range Select a single frame to view the Quelt3D commands.\n"), std::string::npos)
+        << run.out;
+
+    // Each row's text is the dump's, plain and verbose.
+    for (const auto& [tag, verbose] : {std::pair<std::string, bool>("row", false), {"verbose", true}}) {
+        const std::map<std::string, std::string> texts = commandTexts(capture, verbose);
+        const auto rows = printed(run.out, tag, 4);
+        ASSERT_GE(rows.size(), 10u) << run.out;
+        for (const auto& row : rows)
+            EXPECT_EQ(row[3], texts.at(row[2])) << tag << " row " << row[0];
+    }
+
+    // The view's pixels at full size are the engine's picture of the command.
+    const auto grabs = printed(run.out, "grab", 5);
+    ASSERT_EQ(grabs.size(), 1u) << run.out;
+    const std::string reference = temporary("engine.png");
+    const DumpOutcome engine = runProgram(QUELT3D_REPLAY, {"--engine", capture, grabs[0][0], reference});
+    ASSERT_EQ(engine.status, 0) << engine.out << engine.err;
+    const QImage expected = QImage(QString::fromStdString(reference)).convertToFormat(QImage::Format_RGB32);
+    const QImage window = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
+    const int left = std::stoi(grabs[0][1]), top = std::stoi(grabs[0][2]);
+    ASSERT_EQ(std::stoi(grabs[0][3]), expected.width());
+    ASSERT_EQ(std::stoi(grabs[0][4]), expected.height());
+    EXPECT_EQ(window.copy(left, top, expected.width(), expected.height()), expected);
+    EXPECT_NE(run.out.find("\ntarget Back Buffer\n"), std::string::npos) << run.out;
+
+    EXPECT_NE(run.out.find("\nsheet error Error #"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
+}
+
+TEST(Quelt3dPanels, ProgramEditorUploadsUnderlinesAndKeepsEditsPerRun)
+{
+    const std::string capture = temporary("programs.kvl");
+    ASSERT_TRUE(withSettings(panelScene()).save(capture));
+    const DumpOutcome run = runProbe("ShaderProbe.lua", capture, temporary("programs.png"));
+    if (run.status == 77)
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("\nhint Select a drawTriangles, setProgram, or upload command in Quelt3D Rendering.\n"),
+              std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nerror "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nedited *drawTriangles"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
+}
+
+}
