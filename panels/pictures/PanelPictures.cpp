@@ -1,4 +1,6 @@
 // panel-pictures OUTDIR: draws the panels' pictures (icons and the segmented bar's pieces) as PNG files into OUTDIR.
+#include "panels/pictures/ThreeDPictures.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -179,5 +181,6 @@ int main(int argc, char** argv)
     written &= drawButtons(folder, "stop", 16, drawStop);
     written &= drawButtons(folder, "gear", 16, drawGear);
     written &= drawButtonBar(folder);
+    written &= drawThreeDPictures(folder, save, drawButtons);
     return written ? 0 : 1;
 }

@@ -24,12 +24,26 @@ using telemetry::testing::runProgram;
 
 std::string temporary(const std::string& name) { return (fs::temp_directory_path() / name).string(); }
 
-// The quad scene's frames 2 to 4 (clear, draw, present), then frame 5 with three draws and other calls between
-// them, and frame 6 with a draw after a program of none, which fails.
+// The quad scene's setup (frame 1), frames 2 to 4 of a clear, a draw of the quad and a present, then frame 5 with
+// three draws and other calls between them, and frame 6 with a draw after a program of none, which fails. Each frame
+// is marked as a runtime marks it, so that the run and the replay count the same frames. The runtime reports the
+// settings of 3D recording with detailed metrics, so that the panels have no recording problems to tell.
 CaptureWriter panelScene()
 {
-    CaptureWriter capture = telemetry::testing::quadScene(3);
-    capture.frameStart();
+    CaptureWriter capture = telemetry::testing::quadScene(0);
+    capture.text(".tlm.category.enable", "3D").text(".tlm.detailedMetrics.start", "on");
+    for (int frame = 0; frame < 3; ++frame) {
+        const std::array<float, 4> colour = telemetry::testing::clearColour(frame);
+        capture.markedFrame();
+        capture.call<Cmd_Context3D_clear>([&](Cmd_Context3D_clear& c) {
+            c.red = colour[0], c.green = colour[1], c.blue = colour[2], c.alpha = colour[3], c.depth = 1, c.mask = 7;
+        });
+        capture.call<Cmd_Context3D_drawTriangles>([](Cmd_Context3D_drawTriangles& c) {
+            c.indexBufferId = 1, c.numTriangles = 2;
+        });
+        capture.call<Cmd_Context3D_present>([](Cmd_Context3D_present&) {});
+    }
+    capture.markedFrame();
     capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.blue = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
     for (int draw = 0; draw < 3; ++draw) {
         capture.call<Cmd_Context3D_setProgram>([](Cmd_Context3D_setProgram& c) { c.program = 1; });
@@ -41,19 +55,12 @@ CaptureWriter panelScene()
         });
     }
     capture.call<Cmd_Context3D_present>([](Cmd_Context3D_present&) {});
-    capture.frameStart();
+    capture.markedFrame();
     capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.red = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
     capture.call<Cmd_Context3D_setProgram>([](Cmd_Context3D_setProgram& c) { c.program = 0; });
     capture.call<Cmd_Context3D_drawTriangles>([](Cmd_Context3D_drawTriangles& c) { c.indexBufferId = 1; });
     capture.call<Cmd_Context3D_present>([](Cmd_Context3D_present&) {});
-    return capture;
-}
-
-// The capture with the settings of a runtime recording 3D calls with detailed metrics, so that the panels have no
-// recording problems to report.
-CaptureWriter withSettings(CaptureWriter capture)
-{
-    capture.text(".tlm.category.enable", "3D").text(".tlm.detailedMetrics.start", "on");
+    capture.markedFrame().markedFrame();
     return capture;
 }
 
@@ -122,14 +129,14 @@ DumpOutcome runProbe(const std::string& script, const std::string& capture, cons
 TEST(Quelt3dPanels, RenderingTabListsStepsAndShowsTheEnginesPicture)
 {
     const std::string capture = temporary("panels.kvl");
-    ASSERT_TRUE(withSettings(panelScene()).save(capture));
+    ASSERT_TRUE(panelScene().save(capture));
     const std::string grab = temporary("rendering.png");
     const DumpOutcome run = runProbe("RenderingProbe.lua", capture, grab);
     if (run.status == 77)
         GTEST_SKIP() << run.err;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("\nsheet range Select a single frame to view the Quelt3D commands.\n"), std::string::npos)
-        << run.out;
+    EXPECT_NE(("\n" + run.out).find("\nsheet range Select a single frame to view the Quelt3D commands.\n"),
+              std::string::npos) << run.out;
 
     // Each row's text is the dump's, plain and verbose.
     for (const auto& [tag, verbose] : {std::pair<std::string, bool>("row", false), {"verbose", true}}) {
@@ -140,7 +147,8 @@ TEST(Quelt3dPanels, RenderingTabListsStepsAndShowsTheEnginesPicture)
             EXPECT_EQ(row[3], texts.at(row[2])) << tag << " row " << row[0];
     }
 
-    // The view's pixels at full size are the engine's picture of the command.
+    // The view's pixels at full size are the engine's picture of the command: the printed size is the picture's,
+    // and the window shows it whole (the tab's place in the window is the workspace's, so it is looked for).
     const auto grabs = printed(run.out, "grab", 5);
     ASSERT_EQ(grabs.size(), 1u) << run.out;
     const std::string reference = temporary("engine.png");
@@ -148,10 +156,22 @@ TEST(Quelt3dPanels, RenderingTabListsStepsAndShowsTheEnginesPicture)
     ASSERT_EQ(engine.status, 0) << engine.out << engine.err;
     const QImage expected = QImage(QString::fromStdString(reference)).convertToFormat(QImage::Format_RGB32);
     const QImage window = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
-    const int left = std::stoi(grabs[0][1]), top = std::stoi(grabs[0][2]);
-    ASSERT_EQ(std::stoi(grabs[0][3]), expected.width());
-    ASSERT_EQ(std::stoi(grabs[0][4]), expected.height());
-    EXPECT_EQ(window.copy(left, top, expected.width(), expected.height()), expected);
+    EXPECT_EQ(std::stoi(grabs[0][3]), expected.width());
+    EXPECT_EQ(std::stoi(grabs[0][4]), expected.height());
+    const auto showsAt = [&](int left, int top) {
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (qRgb(qRed(window.pixel(left + x, top + y)), qGreen(window.pixel(left + x, top + y)),
+                         qBlue(window.pixel(left + x, top + y))) !=
+                    qRgb(qRed(expected.pixel(x, y)), qGreen(expected.pixel(x, y)), qBlue(expected.pixel(x, y))))
+                    return false;
+        return true;
+    };
+    bool shown = false;
+    for (int top = 0; top + expected.height() <= window.height() && !shown; ++top)
+        for (int left = 0; left + expected.width() <= window.width() && !shown; ++left)
+            shown = showsAt(left, top);
+    EXPECT_TRUE(shown) << "the engine's picture is not in the window";
     EXPECT_NE(run.out.find("\ntarget Back Buffer\n"), std::string::npos) << run.out;
 
     EXPECT_NE(run.out.find("\nsheet error Error #"), std::string::npos) << run.out;
@@ -161,7 +181,7 @@ TEST(Quelt3dPanels, RenderingTabListsStepsAndShowsTheEnginesPicture)
 TEST(Quelt3dPanels, ProgramEditorUploadsUnderlinesAndKeepsEditsPerRun)
 {
     const std::string capture = temporary("programs.kvl");
-    ASSERT_TRUE(withSettings(panelScene()).save(capture));
+    ASSERT_TRUE(panelScene().save(capture));
     const DumpOutcome run = runProbe("ShaderProbe.lua", capture, temporary("programs.png"));
     if (run.status == 77)
         GTEST_SKIP() << run.err;

@@ -115,6 +115,7 @@ function Quelt3dRenderingPanel:init(tabPanel)
   self.compressedTexturesLabel:UI_Show(false)
   self.compressedTexturesPopup:UI_Show(false)
   self.infoSheet = PanelInfoSheet.new(tabPanel)
+  self.infoSheet.showBullets = false
   self.infoSheet:UI_Show(false)
   tabPanel:bindQelOperation(TabPanel.uiSizeChanged, function(rect) self:layout(rect) end)
   tabPanel:bindQelOperation(TabPanel.uiDraw, function(context) self:draw(context) end)

@@ -56,7 +56,7 @@ local function newButton(qc, id, key)
   local button = qc.NewTextButton()
   button:SetLabelText(text(key))
   button:UI_SetNodeID(id)
-  button:SetContentOffset(0, 1)
+  button:SetContentOffset({x = 0, y = 1})
   button:UI_SetEnabled(false)
   return button
 end
@@ -211,7 +211,10 @@ local function shownId(editor)
   return editor:GetDocumentId()
 end
 
--- Releases a document no editor shows and no run's saved state holds.
+-- Documents already released, which a later release must not release again.
+local releasedDocuments = setmetatable({}, {__mode = "k"})
+
+-- Releases a document no editor shows and no run's saved state holds, once.
 function Quelt3dShaderPanel:releaseDocument(document, id)
   if not document then
     return
@@ -221,27 +224,33 @@ function Quelt3dShaderPanel:releaseDocument(document, id)
       return
     end
   end
-  if not savedStateHolds(id) then
+  if not savedStateHolds(id) and not releasedDocuments[document] then
+    releasedDocuments[document] = true
     self.vertexShaderEditor:ReleaseDocument(document)
   end
 end
 
+-- The documents the editors show, as the userdata that made them (releasing through another would release them
+-- twice), with their identifiers; nil before the first.
 function Quelt3dShaderPanel:getCurrentDocument()
-  return {vertex = self.vertexShaderEditor:GetDocument(), vertexId = shownId(self.vertexShaderEditor),
-    fragment = self.fragmentShaderEditor:GetDocument(), fragmentId = shownId(self.fragmentShaderEditor)}
+  return self.current
 end
 
 function Quelt3dShaderPanel:setNewDocument(vertexText, fragmentText)
   self:forgetState()
-  local old = self.hasDocument and self:getCurrentDocument() or nil
+  local old = self.current
+  local current = {}
   for _, entry in ipairs({{self.vertexShaderEditor, "vertex", vertexText}, {self.fragmentShaderEditor, "fragment",
                           fragmentText}}) do
-    local editor = entry[1]
-    editor:SetDocument(editor:CreateDocument())
-    self:setVULDStyle(editor, entry[2])
+    local editor, kind = entry[1], entry[2]
+    local document = editor:CreateDocument()
+    editor:SetDocument(document)
+    self:setVULDStyle(editor, kind)
     editor:SetText(entry[3] or "")
     editor:EmptyUndoCollection()
+    current[kind], current[kind .. "Id"] = document, shownId(editor)
   end
+  self.current = current
   self.hasDocument = true
   if old then
     self:releaseDocument(old.vertex, old.vertexId)
@@ -292,9 +301,11 @@ function Quelt3dShaderPanel:loadState()
   if not (state and model and state.shader == model:getLastRequestedCommandId()) then
     return false
   end
-  local old = self.hasDocument and self:getCurrentDocument() or nil
+  local old = self.current
   self.vertexShaderEditor:SetDocument(state.vertexShader)
   self.fragmentShaderEditor:SetDocument(state.fragmentShader)
+  self.current = {vertex = state.vertexShader, vertexId = state.vertexShaderId, fragment = state.fragmentShader,
+    fragmentId = state.fragmentShaderId}
   self.vertexShaderEditor:SetScrollPosition(state.vertexScrollPosition or 0)
   self.fragmentShaderEditor:SetScrollPosition(state.fragmentScrollPosition or 0)
   self.hasDocument = true

@@ -1,4 +1,5 @@
 -- What the 3D probes share: the rendering tab opened, frames selected, the list's rows and the replay waited for.
+local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Workspace = require "qellua.qelWorkspace"
 
@@ -12,6 +13,19 @@ function PanelProbe.model()
   return PanelProbe.run():getQuelt3dReplayModel()
 end
 
+-- Reads the current run's frames and tells its navigation their count, as the timeline does, until it holds n.
+function PanelProbe.waitFrames(n)
+  Check.isTrue(Waiting.on(function()
+    local run = PanelProbe.run()
+    if not run then
+      return false
+    end
+    run.runData:update()
+    run.navigationState:setLastSegment(run.runData.numFrames)
+    return run.navigationState.lastSegment >= n
+  end, 30), "the run has " .. n .. " frames")
+end
+
 -- The rendering panel in front, once it has laid its list out.
 function PanelProbe.openRendering()
   require("ui.WorkspaceUtils").jumpToTab("Quelt3dRendering")
@@ -20,14 +34,14 @@ function PanelProbe.openRendering()
     local instance = Panel.testInstance
     return instance and instance.connected and instance.contentBounds and instance
   end)
-  assert(panel, "the rendering panel was made and laid out")
+  Check.isTrue(panel, "the rendering panel was made and laid out")
   return panel
 end
 
 -- Waits until the model's requested command has its result (a picture or a failure).
 function PanelProbe.waitReplay()
   local Status = require("model.Quelt3dReplayModel").Status
-  assert(Waiting.on(function()
+  Check.isTrue(Waiting.on(function()
     local status = PanelProbe.model():getStatus()
     return status == Status.valid or status == Status.fetchFailed
   end, 60), "the replay ended")
@@ -80,7 +94,7 @@ function PanelProbe.chooseCommand(panel, commandId)
   local list = panel.commandListView
   for position, command in ipairs(list.commands3d) do
     if command.id == commandId then
-      list.treeDisplay:UI_GainKeyboardFocus()
+      list.treeDisplay:UI_GainKeyboardFocus(0)
       list.treeDisplay:SelectRows({list.rowIDtoRow[tostring(position)]}, true, true)
       Probe.settle()
       return true

@@ -5,7 +5,8 @@ local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local PanelProbe = require "quelt3d.PanelProbe"
 
-assert(Probe.waitRuns(1, 30), "the capture became a run")
+Check.isTrue(Probe.waitRuns(1, 30), "the capture became a run")
+PanelProbe.waitFrames(6)
 local panel = PanelProbe.openRendering()
 local list = panel.commandListView
 local preferences = PeliscaApp.preferences
@@ -71,7 +72,8 @@ PanelProbe.waitReplay()
 local simulator = panel.simulatorView
 Check.isTrue(Waiting.on(function() return simulator.image ~= nil end), "the view has the picture")
 Probe.settle()
-local rect = simulator.screenDisplay:UI_LocalToGlobalRectF(simulator.screenScrollView:GetContentRectF())
+local rect = panel.tabPanel:UI_LocalToGlobalRectF(
+  simulator.screenDisplay:UI_LocalToGlobalRectF(simulator.screenScrollView:GetContentRectF()))
 Check.isTrue(Harness.grab(os.getenv("PROBE_PICTURE")), "the window was grabbed")
 Probe.line(string.format("grab %d %d %d %d %d", draws[1], rect.left, rect.top, rect.width, rect.height))
 Probe.line("target " .. simulator.renderTargetText:GetLabelText())

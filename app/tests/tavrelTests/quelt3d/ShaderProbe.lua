@@ -5,12 +5,13 @@ local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local PanelProbe = require "quelt3d.PanelProbe"
 
-assert(Probe.waitRuns(1, 30), "the capture became a run")
+Check.isTrue(Probe.waitRuns(1, 30), "the capture became a run")
+PanelProbe.waitFrames(6)
 local rendering = PanelProbe.openRendering()
 require("ui.WorkspaceUtils").jumpToTab("Quelt3dShaders")
 local Panel = require "panels.quelt3d.Quelt3dShaderPanel"
 local panel = Waiting.on(function() return Panel.testInstance and Panel.testInstance.connected and Panel.testInstance end)
-assert(panel, "the program editor was made and shown")
+Check.isTrue(panel, "the program editor was made and shown")
 local list = rendering.commandListView
 local drawType = Quelt3DReplayEngine.kCmd_Context3D_drawTriangles
 local vertex, fragment = panel.vertexShaderEditor, panel.fragmentShaderEditor
@@ -28,7 +29,7 @@ local function commandsOfFrame(frame, wanted)
 end
 
 local function choose(id)
-  assert(PanelProbe.chooseCommand(rendering, id), "command " .. tostring(id) .. " is listed")
+  Check.isTrue(PanelProbe.chooseCommand(rendering, id), "command " .. tostring(id) .. " is listed")
   PanelProbe.waitReplay()
 end
 
@@ -112,7 +113,7 @@ Probe.settle()
 local message = panel.errorLabel:GetLabelText()
 local first = PanelProbe.run()
 Check.isTrue(Probe.open(os.getenv("PROBE_CAPTURE")), "the capture opened again")
-assert(Probe.waitRuns(2, 30), "a second run")
+Check.isTrue(Probe.waitRuns(2, 30), "a second run")
 PeliscaApp.runManager:setCurrentRun(PeliscaApp.runManager.runs[2].id)
 Probe.settle()
 Check.isTrue(panel.runId ~= first.id, "the editor shows the second run")
