@@ -25,7 +25,7 @@ using telemetry::testing::runProgram;
 std::string temporary(const std::string& name) { return (fs::temp_directory_path() / name).string(); }
 
 // The quad scene's setup (frame 1), frames 2 to 4 of a clear, a draw of the quad and a present, then frame 5 with
-// three draws and other calls between them, and frame 6 with a draw after a program of none, which fails. Each frame
+// a second program (its fragment program swizzled) and three draws, the last with it, other calls between them, and frame 6 with a draw after a program of none, which fails. Each frame
 // is marked as a runtime marks it, so that the run and the replay count the same frames. The runtime reports the
 // settings of 3D recording with detailed metrics, so that the panels have no recording problems to tell.
 CaptureWriter panelScene()
@@ -45,8 +45,18 @@ CaptureWriter panelScene()
     }
     capture.markedFrame();
     capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.blue = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
+    const std::vector<uint8_t> vertex =
+        quelt3d::testing::vuldProgram(quelt3d::shaders::vertexProgram, "mov op, va0\nmov v0, va1\n");
+    const std::vector<uint8_t> swizzled =
+        quelt3d::testing::vuldProgram(quelt3d::shaders::fragmentProgram, "mov oc, v0.zyxw\n");
+    capture.call<Cmd_Context3D_createProgram>([](Cmd_Context3D_createProgram& c) { c.resultId = 2; });
+    capture.call<Cmd_Program3D_upload>([&](Cmd_Program3D_upload& c) {
+        c.programId = 2;
+        c.vertexProgramAssign(quelt3d::testing::payloadCopy(vertex), quelt3d::testing::payloadSize(vertex));
+        c.fragmentProgramAssign(quelt3d::testing::payloadCopy(swizzled), quelt3d::testing::payloadSize(swizzled));
+    });
     for (int draw = 0; draw < 3; ++draw) {
-        capture.call<Cmd_Context3D_setProgram>([](Cmd_Context3D_setProgram& c) { c.program = 1; });
+        capture.call<Cmd_Context3D_setProgram>([draw](Cmd_Context3D_setProgram& c) { c.program = draw < 2 ? 1 : 2; });
         capture.call<Cmd_Context3D_setVertexBufferAt>([](Cmd_Context3D_setVertexBufferAt& c) {
             c.index = 0, c.buffer = 1, c.bufferOffset = 0, c.format = 64;
         });
@@ -121,7 +131,10 @@ DumpOutcome runProbe(const std::string& script, const std::string& capture, cons
     ::setenv("PELISCA_TEST_ROOT", TEST_ROOT, 1);
     ::setenv("PELISCA_PORT", "0", 1);
     ::setenv("PROBE_PICTURE", picture.c_str(), 1);
-    ::setenv("PROBE_CAPTURE", capture.c_str(), 1);
+    // A second run for probes that switch runs: the same capture under another name.
+    const std::string second = temporary("second-" + fs::path(capture).filename().string());
+    fs::copy_file(capture, second, fs::copy_options::overwrite_existing);
+    ::setenv("PROBE_SECOND_CAPTURE", second.c_str(), 1);
     return runProgram(WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite",
                                   std::string(TEST_ROOT) + "/quelt3d/" + script, "--testcase", "300", capture});
 }
@@ -186,11 +199,12 @@ TEST(Quelt3dPanels, ProgramEditorUploadsUnderlinesAndKeepsEditsPerRun)
     if (run.status == 77)
         GTEST_SKIP() << run.err;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("\nhint Select a drawTriangles, setProgram, or upload command in Quelt3D Rendering.\n"),
+    const std::string out = "\n" + run.out;
+    EXPECT_NE(out.find("\nhint Select a drawTriangles, setProgram, or upload command in Quelt3D Rendering.\n"),
               std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\nerror "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\nedited *drawTriangles"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
+    EXPECT_NE(out.find("\nerror Vuld assembler failure in vertex program: "), std::string::npos) << run.out;
+    EXPECT_NE(out.find("\nedited *Context3D.drawTriangles(1, 0, 2)\n"), std::string::npos) << run.out;
+    EXPECT_NE(out.find("\ndone\n"), std::string::npos) << run.out;
 }
 
 }

@@ -102,6 +102,7 @@ function Quelt3dShaderPanel:attach(tabPanel)
     editor:BindQelOperation(TextEditor.HandleModified, function(event) self:codeModified(event) end)
   end
   self.infoSheet = PanelInfoSheet.new(tabPanel)
+  self.infoSheet.showBullets = false
   self.infoSheet:UI_Show(false)
   self.errorIcon = qc.NewStaticImage("error")
   self.errorIcon:UI_SetNodeID("quelt3Dshader/errorIcon")
@@ -187,8 +188,8 @@ function Quelt3dShaderPanel:setVULDStyle(editor, shaderType)
   end
   editor:SetIndicatorStyle(0, TextEditor.IndicatorStyle_SQUIGGLE)
   editor:SetIndicatorForegroundColor(0, UIColors.vuldError)
-  editor:SetSelectionBackgroundColor(UIColors.vuldForeground)
-  editor:SetSelectionForegroundColor(UIColors.vuldBackground)
+  editor:SetSelectionBackgroundColor(true, UIColors.vuldForeground)
+  editor:SetSelectionForegroundColor(true, UIColors.vuldBackground)
 end
 
 local function editors(self)
