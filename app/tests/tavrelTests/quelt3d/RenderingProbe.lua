@@ -95,4 +95,27 @@ Probe.line("sheet error " .. PanelProbe.sheetText(panel))
 PanelProbe.select(5)
 PanelProbe.waitReplay()
 Check.equal(PanelProbe.sheetText(panel), "", "another frame shows no error")
+-- The sheet beside the frames with 3D data, through a stand-in of the query (whose memory-limit flag the run never
+-- sets): before the first frame, at and after the last one of a run stopped by the memory limit; the links go there.
+local Panel = require "panels.quelt3d.Quelt3dRenderingPanel"
+local query = Panel.frameRangeWith3dData
+local cases = {
+  {range = {3, 6, false}, frame = 2, text = "There are no Quelt3D commands on this frame. Go to frame 3 to view the first frame with data.", link = 3},
+  {range = {2, 4, true}, frame = 4, text = "\226\128\162 The Quelt3D commands in this frame may be incomplete, because Pelisca's memory limit was reached.\n\226\128\162 You can increase this limit in Pelisca Preferences."},
+  {range = {2, 4, true}, frame = 5, text = "\226\128\162 There are no Quelt3D commands after frame 4, because Pelisca's memory limit was reached.\n\226\128\162 You can increase this limit in Pelisca Preferences.", link = 4},
+}
+for _, case in ipairs(cases) do
+  Panel.frameRangeWith3dData = function() return unpack(case.range) end
+  PanelProbe.select(case.frame)
+  Check.equal(PanelProbe.sheetText(panel), case.text)
+  if case.link then
+    panel.infoSheet.linkFunctions[1]()  -- the first link of the sheet
+    Probe.settle()
+    Check.equal(PanelProbe.run().navigationState.selectionStart, case.link, "the link went to the frame")
+  end
+end
+Panel.frameRangeWith3dData = query
+
+-- A cube texture's face is named.
+Check.equal(require("panels.quelt3d.Quelt3dSimulatorPanel").renderTargetText(7, 3), "Texture 7 (negative Y)")
 Probe.line("done")
