@@ -195,7 +195,7 @@ TEST(Quelt3dPanels, ProgramEditorUploadsUnderlinesAndKeepsEditsPerRun)
 {
     const std::string capture = temporary("programs.kvl");
     ASSERT_TRUE(panelScene().save(capture));
-    const DumpOutcome run = runProbe("ShaderProbe.lua", capture, temporary("programs.png"));
+    const DumpOutcome run = runProbe("ShaderProbe.lua", capture, std::getenv("QUELT3D_PROBE_PICTURE") ? std::getenv("QUELT3D_PROBE_PICTURE") : temporary("programs.png"));
     if (run.status == 77)
         GTEST_SKIP() << run.err;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
