@@ -82,6 +82,25 @@ void drawStop(QPainter& painter, const QColor& ink)
     painter.drawRoundedRect(QRectF(4, 4, 8, 8), 1.5, 1.5);
 }
 
+// An opened tree: a triangle pointing down before a parent's line, and two child lines indented under it.
+void drawExpandedTree(QPainter& painter, const QColor& ink)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    QPainterPath triangle;
+    triangle.moveTo(1.5, 3);
+    triangle.lineTo(6.5, 3);
+    triangle.lineTo(4, 6.5);
+    triangle.closeSubpath();
+    painter.drawPath(triangle);
+    painter.drawRect(QRectF(8, 3.5, 7, 2));
+    painter.drawRect(QRectF(3.5, 7, 1, 6.5));
+    painter.drawRect(QRectF(3.5, 8.5, 3, 1));
+    painter.drawRect(QRectF(3.5, 12.5, 3, 1));
+    painter.drawRect(QRectF(8, 8, 7, 2));
+    painter.drawRect(QRectF(8, 12, 7, 2));
+}
+
 // A cog of eight teeth around a hub with a hole.
 void drawGear(QPainter& painter, const QColor& ink)
 {
@@ -180,6 +199,7 @@ int main(int argc, char** argv)
     written &= drawButtons(folder, "small_filter", 16, drawFilter);
     written &= drawButtons(folder, "stop", 16, drawStop);
     written &= drawButtons(folder, "gear", 16, drawGear);
+    written &= drawButtons(folder, "expandedTree", 16, drawExpandedTree);
     written &= drawButtonBar(folder);
     written &= drawThreeDPictures(folder, save, drawButtons);
     return written ? 0 : 1;
