@@ -1,5 +1,6 @@
 // panel-pictures OUTDIR: draws the panels' pictures (icons and the segmented bar's pieces) as PNG files into OUTDIR.
 #include "TimelinePictures.h"
+#include "panels/pictures/ThreeDPictures.h"
 
 #include <QColor>
 #include <QImage>
@@ -205,5 +206,6 @@ int main(int argc, char** argv)
                                                         const pictures::Draw& draw) {
         return save(folder, name, width, height, draw);
     });
+    written &= drawThreeDPictures(folder, save, drawButtons);
     return written ? 0 : 1;
 }

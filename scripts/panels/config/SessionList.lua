@@ -87,7 +87,7 @@ function SessionList:refreshRow(row)
     row.domain:UI_Show(domain ~= "")
   end
   row.refreshing = true
-  row.filter:SetValue(row.filterOn and 1 or 0)
+  row.filter:SetValue(row.filterOn)
   row.refreshing = false
   row.stop:UI_SetEnabled(row.stopEnabled)
   return changed
@@ -129,7 +129,8 @@ function SessionList:rebuild()
   end
 end
 
--- The frames of a row's controls for its width; two text lines when there is a domain.
+-- The frames of a row's controls for its width; two text lines when there is a domain, else one line centred
+-- beside the buttons (a static text draws from its top).
 function SessionList.rowFrames(width, hasDomain, nameHeight)
   local pad, height = UISizes.panelPadding, UISizes.sessionHeight
   local centre = math.floor((height - buttonSize) / 2)
@@ -141,12 +142,12 @@ function SessionList.rowFrames(width, hasDomain, nameHeight)
     filter = RectF32.new(filterLeft, centre - 1, buttonSize, buttonSize),
     stop = RectF32.new(filterLeft + buttonSize + pad, centre + 1, buttonSize, buttonSize),
   }
+  local lineHeight = nameHeight + 3
   if hasDomain then
-    local lineHeight = nameHeight + 3
     frames.name = RectF32.new(textLeft, math.floor(height / 2) - lineHeight, textWidth, lineHeight)
     frames.domain = RectF32.new(textLeft, math.floor(height / 2), textWidth, lineHeight)
   else
-    frames.name = RectF32.new(textLeft, 0, textWidth, height)
+    frames.name = RectF32.new(textLeft, math.floor((height - lineHeight) / 2), textWidth, lineHeight)
   end
   return frames
 end

@@ -2,6 +2,7 @@
 -- provider of the telemetry configuration with its texts, its recording popup and its check box.
 local qc = require "qellua.qelcontrols"
 local ColorRGBA = require "vellam.ColorRGBA"
+local PointF32 = require "vellam.PointF32"
 local RectF32 = require "vellam.RectF32"
 local UISizes = require "ui.UISizes"
 local UIColors = require "ui.UIColors"
@@ -208,22 +209,20 @@ function SettingsBox:layout(rect)
   end
 end
 
+-- The header's horizontal gradient through a linear shader (no steps to show as bands), the body, the bottom line.
 function SettingsBox:draw(context)
   local surface = context:GetSurface()
   if not surface or not self.bounds then
     return
   end
   local width, height = self.bounds.width, self.bounds.height
-  local steps = math.max(1, math.min(256, math.floor(width)))
-  for i = 0, steps - 1 do
-    local t = i / (steps - 1)
-    local colour = ColorRGBA.new(headerLeft.red + (bodyColour.red - headerLeft.red) * t,
-      headerLeft.green + (bodyColour.green - headerLeft.green) * t,
-      headerLeft.blue + (bodyColour.blue - headerLeft.blue) * t, 1)
-    local left = math.floor(width * i / steps)
-    surface:PaintRect(RectF32.new(left, 0, math.floor(width * (i + 1) / steps) - left, SettingsBox.headerHeight),
-      colour)
-  end
+  local shader = require("qellua.vellam.ShaderInterface").newLinearShader(context, PointF32.new(0, 0),
+    PointF32.new(math.max(1, width), 0), headerLeft, bodyColour)
+  local path = require("qellua.vellam.qelPathInterface").newPath(context)
+  path:AddRect(RectF32.new(0, 0, width, SettingsBox.headerHeight))
+  surface:ShadePath(path, shader)
+  path:Release()
+  shader:Release()
   surface:PaintRect(RectF32.new(0, SettingsBox.headerHeight, width, height - SettingsBox.headerHeight), bodyColour)
   surface:PaintRect(RectF32.new(0, height - 1, width, 1), bottomLine)
 end

@@ -150,6 +150,19 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
+  name = "the title gains the unsaved mark when frames arrive after the run was committed",
+  run = function()
+    local panel = setUp({newRun(1, {name = "Orbit"})})
+    panel:pollCurrentRun()
+    Check.same(calls, {"update 1"})
+    calls = {}
+    PeliscaApp.runManager.runs[1].frames = 5
+    panel:pollCurrentRun()
+    Check.same(calls, {"update 1", "title *Orbit - Morvane Pelisca Kesh"})
+  end,
+}
+
+tests[#tests + 1] = {
   name = "polls: the slow one skips the current run, the quick one a stopped current run",
   run = function()
     local panel = setUp({newRun(1, {}), newRun(2, {}), newRun(3, {})})
@@ -159,7 +172,9 @@ tests[#tests + 1] = {
     calls = {}
     PeliscaApp.runManager.runs[2].isStopped = true
     panel:pollCurrentRun()
-    Check.same(calls, {})
+    for _, call in ipairs(calls) do
+      Check.isTrue(not call:match("^update"), call)
+    end
   end,
 }
 
@@ -183,6 +198,7 @@ tests[#tests + 1] = {
     panel.sessionListView:refreshRow(row)
     Check.equal(row.nameText .. "|" .. row.domainText, case.texts)
     Check.equal(row.filterOn, case.filter)
+    Check.equal(row.filter:GetValue(), case.filter, "the toggle shows the filter")
     Check.equal(row.stopEnabled, case.stop)
     Check.equal(row.stop:UI_IsEnabled(), case.stop)
     Check.equal(row.domain:UI_IsShown(), row.domainText ~= "")
@@ -193,7 +209,7 @@ tests[#tests + 1] = {
   name = "row layout: buttons at the sides, one or two text lines",
   cases = {
     {name = "no domain", domain = false,
-     frames = "close 9,9 22x22; name 33,0 169x40; filter 206,8 22x22; stop 232,10 22x22"},
+     frames = "close 9,9 22x22; name 33,11 169x17; filter 206,8 22x22; stop 232,10 22x22"},
     {name = "with a domain", domain = true,
      frames = "close 9,9 22x22; name 33,3 169x17; domain 33,20 169x17; filter 206,8 22x22; stop 232,10 22x22"},
   },

@@ -2,6 +2,7 @@
 #include "toolkit/qelui/controls/ControlLook.h"
 
 #include "toolkit/qelui/qt/QtDrawing.h"
+#include "toolkit/qelui/ui/Theme.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -87,6 +88,18 @@ QStyleOptionSlider sliderOption(const RectF& rect, bool vertical, double fractio
     return option;
 }
 
+// The field and text of a control whose label is drawn in the theme's text colour: the theme's control fill under it,
+// so that a dark theme's light text never lies on the palette's light field.
+void themeField(QPalette& palette, bool enabled)
+{
+    const QColor fill = qt::ToQColor(ui::GetColor(ui::kColor_ControlFill));
+    const QColor text = qt::ToQColor(ui::GetColor(enabled ? ui::kColor_StaticTextNormalText : ui::kColor_StaticTextDisableText));
+    for (const QPalette::ColorRole role : {QPalette::Button, QPalette::Base, QPalette::Window})
+        palette.setColor(palette.currentColorGroup(), role, fill);
+    for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
+        palette.setColor(palette.currentColorGroup(), role, text);
+}
+
 vellam::ColorRGBA fromQ(const QColor& colour)
 {
     return {static_cast<float>(colour.redF()), static_cast<float>(colour.greenF()), static_cast<float>(colour.blueF()),
@@ -127,6 +140,7 @@ void ComboBox(vellam::Vellam& context, const RectF& rect, const State& state)
     if (QPainter* painter = painterOf(context)) {
         auto option = optionOf<QStyleOptionComboBox>(rect, state, &context);
         option.subControls = QStyle::SC_All;
+        themeField(option.palette, state.enabled);
         QApplication::style()->drawComplexControl(QStyle::CC_ComboBox, &option, painter);
     }
 }

@@ -19,4 +19,5 @@ fi
 "$@" 2>"$SESSION_PROBE_STDERR"
 status=$?
 cat "$SESSION_PROBE_STDERR" >&2
+[ -f "$work/runtimes.log" ] && cat "$work/runtimes.log" >&2
 exit $status

@@ -85,6 +85,13 @@ public:
         return *this;
     }
 
+    // A text value the runtime reports, such as the settings it records (".tlm.category.enable").
+    CaptureWriter& text(const std::string& name, const std::string& value)
+    {
+        telemetry::testing::valueHead(encoder_, name).string(value);
+        return *this;
+    }
+
     // Makes a command of class Call, lets `fill` set its fields and payloads, and writes it.
     template <class Call, class Fill>
     CaptureWriter& call(Fill&& fill)

@@ -62,14 +62,16 @@ function Session.port()
   return port
 end
 
+-- In the background, its output to a log of its own: a runtime left running by a failed probe holds no pipe of the
+-- test's open.
 local function start(arguments)
-  assert(os.execute(string.format("'%s' %s %s &", runtimeProgram, Session.port(), arguments)) == 0)
+  os.execute(string.format("'%s' %s %s >>'%s/runtimes.log' 2>&1 &", runtimeProgram, Session.port(), arguments, work))
 end
 
 -- A runtime of that movie name connected in the background: frames(n) sends n frames, stop() disconnects.
 function Session.runtime(name)
   local folder = string.format("%s/%s-%d", work, name, math.floor(Harness.now() * 1000))
-  assert(os.execute(string.format("mkdir -p '%s'", folder)) == 0)
+  os.execute(string.format("mkdir -p '%s'", folder))
   start(string.format("stream '%s' '%s'", name, folder))
   local runtime = {}
   function runtime.frames(n)

@@ -1,0 +1,111 @@
+-- What the 3D probes share: the rendering tab opened, frames selected, the list's rows and the replay waited for.
+local Check = require "tests.Check"
+local Waiting = require "tests.bindings.Waiting"
+local Workspace = require "qellua.qelWorkspace"
+
+local PanelProbe = {}
+
+function PanelProbe.run()
+  return PeliscaApp.runManager:currentRun()
+end
+
+function PanelProbe.model()
+  return PanelProbe.run():getQuelt3dReplayModel()
+end
+
+-- Reads the current run's frames and tells its navigation their count, as the timeline does, until it holds n.
+function PanelProbe.waitFrames(n)
+  Check.isTrue(Waiting.on(function()
+    local run = PanelProbe.run()
+    if not run then
+      return false
+    end
+    run.runData:update()
+    run.navigationState:setLastSegment(run.runData.numFrames)
+    return run.navigationState.lastSegment >= n
+  end, 30), "the run has " .. n .. " frames")
+end
+
+-- The rendering panel in front, once it has laid its list out.
+function PanelProbe.openRendering()
+  require("ui.WorkspaceUtils").jumpToTab("Quelt3dRendering")
+  local Panel = require "panels.quelt3d.Quelt3dRenderingPanel"
+  local panel = Waiting.on(function()
+    local instance = Panel.testInstance
+    return instance and instance.connected and instance.contentBounds and instance
+  end)
+  Check.isTrue(panel, "the rendering panel was made and laid out")
+  return panel
+end
+
+-- Waits until the model's requested command has its result (a picture or a failure).
+function PanelProbe.waitReplay()
+  local Status = require("model.Quelt3dReplayModel").Status
+  Check.isTrue(Waiting.on(function()
+    local status = PanelProbe.model():getStatus()
+    return status == Status.valid or status == Status.fetchFailed
+  end, 60), "the replay ended")
+  Probe.settle()
+end
+
+function PanelProbe.select(first, last)
+  PanelProbe.run().navigationState:setSelection(first, last)
+  Probe.settle()
+end
+
+-- The rows of a tree in displayed order with their depth (1 at the top), closed rows' children included.
+function PanelProbe.rows(tree)
+  local rows = {}
+  local function visit(row, depth)
+    rows[#rows + 1] = {row = row, id = row:GetID(), depth = depth}
+    if row:HasChild() then
+      for _, child in ipairs(row:GetChildRowsInDisplayedOrder()) do
+        visit(child, depth + 1)
+      end
+    end
+  end
+  for _, row in ipairs(tree:GetTopLevelRows() or {}) do
+    visit(row, 1)
+  end
+  return rows
+end
+
+-- "TAG ID DEPTH COMMAND TEXT" per row of the command list (COMMAND "-" for the group row).
+function PanelProbe.printRows(panel, tag)
+  local list = panel.commandListView
+  for _, entry in ipairs(PanelProbe.rows(list.treeDisplay)) do
+    local command = list:commandOfRow(entry.row)
+    local text = list:getCellTextAndColor(entry.row, 1)
+    Probe.line(string.format("%s %s %d %s %s", tag or "row", entry.id, entry.depth, command and tostring(command.id) or "-", text))
+  end
+end
+
+-- The command id of the list's selected row, or nil.
+function PanelProbe.selectedCommand(panel)
+  local list = panel.commandListView
+  local index = list:getSelectedViewIndex()
+  local command = type(index) == "number" and list.commands3d[index]
+  return command and command.id
+end
+
+-- Selects the list's row showing the command as a user's click does (the tree tells its selection) and gives the
+-- list the keyboard; true when the command is listed.
+function PanelProbe.chooseCommand(panel, commandId)
+  local list = panel.commandListView
+  for position, command in ipairs(list.commands3d) do
+    if command.id == commandId then
+      list.treeDisplay:UI_GainKeyboardFocus(0)
+      list.treeDisplay:SelectRows({list.rowIDtoRow[tostring(position)]}, true, true)
+      Probe.settle()
+      return true
+    end
+  end
+  return false
+end
+
+-- The texts of the rendering panel's information sheet, joined.
+function PanelProbe.sheetText(panel)
+  return panel.infoSheet:UI_IsShown() and panel.infoSheet.label or ""
+end
+
+return PanelProbe
