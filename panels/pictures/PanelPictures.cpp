@@ -58,6 +58,38 @@ void drawCross(QPainter& painter, const QColor& ink)
     painter.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
 }
 
+// A bin with its lid and three ribs.
+void drawDustbin(QPainter& painter, const QColor& ink)
+{
+    painter.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(3.5, 4.5), QPointF(12.5, 4.5));
+    painter.drawLine(QPointF(6.5, 4.5), QPointF(6.5, 2.5));
+    painter.drawLine(QPointF(6.5, 2.5), QPointF(9.5, 2.5));
+    painter.drawLine(QPointF(9.5, 2.5), QPointF(9.5, 4.5));
+    QPainterPath body;
+    body.moveTo(4.5, 6);
+    body.lineTo(5.5, 13.5);
+    body.lineTo(10.5, 13.5);
+    body.lineTo(11.5, 6);
+    painter.drawPath(body);
+    for (const qreal x : {6.8, 8.0, 9.2})
+        painter.drawLine(QPointF(x, 7.5), QPointF(x, 12));
+}
+
+// Three rows of a tree, the lower two indented under the first.
+void drawExpandedTree(QPainter& painter, const QColor& ink)
+{
+    painter.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(QPointF(3, 4.5), QPointF(13, 4.5));
+    painter.drawLine(QPointF(6, 8.5), QPointF(13, 8.5));
+    painter.drawLine(QPointF(6, 12.5), QPointF(13, 12.5));
+    painter.setPen(QPen(ink, 1, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(QPointF(3.5, 5), QPointF(3.5, 12.5));
+    painter.drawLine(QPointF(3.5, 8.5), QPointF(5, 8.5));
+    painter.drawLine(QPointF(3.5, 12.5), QPointF(5, 12.5));
+}
+
 void drawFilter(QPainter& painter, const QColor& ink)
 {
     QPainterPath funnel;
@@ -178,6 +210,8 @@ int main(int argc, char** argv)
     written &= drawButtons(folder, "small_filter", 16, drawFilter);
     written &= drawButtons(folder, "stop", 16, drawStop);
     written &= drawButtons(folder, "gear", 16, drawGear);
+    written &= drawButtons(folder, "dustbin", 16, drawDustbin);
+    written &= drawButtons(folder, "expandedTree", 16, drawExpandedTree);
     written &= drawButtonBar(folder);
     return written ? 0 : 1;
 }
