@@ -77,6 +77,34 @@ void drawDustbin(QPainter& painter, const QColor& ink)
         painter.drawLine(QPointF(x, 7.5), QPointF(x, 12));
 }
 
+// A clock with its two bells.
+void drawAlarm(QPainter& painter, const QColor& ink)
+{
+    painter.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(3.5, 4.5, 9, 9));
+    painter.drawLine(QPointF(8, 9), QPointF(8, 6.5));
+    painter.drawLine(QPointF(8, 9), QPointF(10, 10));
+    painter.drawArc(QRectF(1.5, 1.5, 5, 5), 90 * 16, 90 * 16);
+    painter.drawArc(QRectF(9.5, 1.5, 5, 5), 0, 90 * 16);
+}
+
+// A circular arrow.
+void drawRefresh(QPainter& painter, const QColor& ink)
+{
+    painter.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(3.5, 3.5, 9, 9), 60 * 16, 280 * 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    QPainterPath head;
+    head.moveTo(9.5, 1.5);
+    head.lineTo(13, 4.5);
+    head.lineTo(9, 6.5);
+    head.closeSubpath();
+    painter.drawPath(head);
+}
+
 // Three rows of a tree, the lower two indented under the first.
 void drawExpandedTree(QPainter& painter, const QColor& ink)
 {
@@ -212,6 +240,8 @@ int main(int argc, char** argv)
     written &= drawButtons(folder, "gear", 16, drawGear);
     written &= drawButtons(folder, "dustbin", 16, drawDustbin);
     written &= drawButtons(folder, "expandedTree", 16, drawExpandedTree);
+    written &= drawButtons(folder, "alarm", 16, drawAlarm);
+    written &= drawButtons(folder, "refresh", 16, drawRefresh);
     written &= drawButtonBar(folder);
     return written ? 0 : 1;
 }

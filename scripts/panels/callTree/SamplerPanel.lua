@@ -157,23 +157,6 @@ end
 local lineHeight = 16
 local textInset = 10
 
-local function wrap(text, width)
-  local lines, line = {}, ""
-  for word in text:gmatch("%S+") do
-    local candidate = line == "" and word or line .. " " .. word
-    if line ~= "" and measure(candidate) > width then
-      lines[#lines + 1] = line
-      line = word
-    else
-      line = candidate
-    end
-  end
-  if line ~= "" then
-    lines[#lines + 1] = line
-  end
-  return lines
-end
-
 function SamplerPanel:descriptorLines(width)
   local _, messages = self:getHealthStatus()
   local lines = {}
@@ -181,7 +164,7 @@ function SamplerPanel:descriptorLines(width)
     if i > 1 then
       lines[#lines + 1] = ""
     end
-    for _, line in ipairs(wrap(message, width - 2 * textInset)) do
+    for _, line in ipairs((FormatUtils.splitStringIntoLines(message, nil, width - 2 * textInset))) do
       lines[#lines + 1] = line
     end
   end
