@@ -262,7 +262,7 @@ return {
         setColumnSortMethods = function(_, methods) given = methods end}
       panel.treeDisplay = {}
       panel.headerDisplay = {GetCountOfColumns = function() return 2 end,
-        GetIndexOfColumn = function(_, id) return id - 10 end}
+        GetIndexOfColumn = function(_, id) return id - 9 end}
       panel:updateSortingTable()
       Check.same(given, {1, 7})
     end,

@@ -63,7 +63,7 @@ end
 function SampleTreePanel:extendPanelState()
 end
 
--- The tree's sort constant for each visible column, by the column's position in the header.
+-- The tree's sort constant for each visible column, by the column's position in the header (from 1).
 SampleTreePanel.sortMethods = {["function"] = "kFunctionSort", totalTime = "kTotalTimeSort",
   selfTime = "kSelfTimeSort", allocations = "kTotalAllocationsSort", memory = "kTotalBytesSort",
   timestamp = "kStartTimeSort"}
@@ -79,8 +79,8 @@ function SampleTreePanel:updateSortingTable()
   end
   for _, column in ipairs(self:visibleColumns()) do
     local position = header:GetIndexOfColumn(column.id)
-    if position and position >= 0 then
-      methods[position + 1] = tree[SampleTreePanel.sortMethods[column.internalName]] or 0
+    if position and position >= 1 then
+      methods[position] = tree[SampleTreePanel.sortMethods[column.internalName]] or 0
     end
   end
   tree:setColumnSortMethods(methods)
