@@ -101,6 +101,17 @@ function SampleTreePanel:connect()
   end)}
 end
 
+-- Titles by column id, which the header's SetColumnName takes.
+function SampleTreePanel:updateColumnNames()
+  local header = self.headerDisplay
+  if not header then
+    return
+  end
+  for _, column in ipairs(self:visibleColumns()) do
+    header:SetColumnName(column.id, column:getDisplayName())
+  end
+end
+
 -- The figures at the right of the toolbar: {text, isValue} segments for the root.
 function SampleTreePanel:calculateHeaderTimeText()
   return {}

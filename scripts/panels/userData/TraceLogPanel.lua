@@ -80,7 +80,7 @@ function TraceLogPanel:handleModelChanged()
     traces, state = self:tracesOf(run)
   end
   if #traces == 0 then
-    self.traceLookup = {}
+    self.traceLookup, self.text = {}, nil
     self:releaseDocument()
     self:showEditor(false)
     return
@@ -88,6 +88,7 @@ function TraceLogPanel:handleModelChanged()
   local text, lookup, carriedStart, carriedEnd = TraceText.build(traces, showTimestamps(), self.prevSelection)
   self.traceLookup = lookup
   self:fillEditor(text)
+  self.text = text
   if state.scrollPosition then
     self.editor:SetScrollPosition(state.scrollPosition)
   end
@@ -149,6 +150,16 @@ function TraceLogPanel:selectAll()
   if self:canSelectAll() then
     self.editor:SelectAll()
   end
+end
+
+-- "line N TEXT" for each line shown.
+function TraceLogPanel:probeTexts()
+  local lines = {}
+  for _, line in ipairs(self.traceLookup) do
+    lines[#lines + 1] = string.format("line %d %s", #lines + 1,
+      self.text:sub(line.startChar + 1, line.endChar - 1))
+  end
+  return lines
 end
 
 -- Editor -------------------------------------------------------------------------------------------

@@ -155,8 +155,7 @@ tests[#tests + 1] = {
     preferences:set("Tree.memoryallocations.queryType", "deallocations")
     Probe.settle()
     local shown = {panel.orientationPopup.control:UI_IsShown(), panel.gcFilterButton:UI_IsShown()}
-    local header = panel.headerDisplay
-    local title = header:GetColumnName(header:GetIndexOfColumn(panel.allocationsCol.id))
+    local title = panel.headerDisplay:GetColumnName(panel.allocationsCol.id)
     preferences:set("Tree.memoryallocations.queryType", old)
     Probe.settle()
     Check.same(shown, {false, false})
