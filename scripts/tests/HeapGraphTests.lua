@@ -81,7 +81,7 @@ return {
     name = "the panel reads the frame statistics' metrics list, and nothing without one",
     run = function()
       local runManager = Runs.clear()
-      local run = runManager:addRun(Runs.make(2))
+      local run = runManager:addRun(Runs.make(2, {{frame = 2, type = "char", name = ".qvx.name", value = "movie.qvx"}}))
       runManager:updatePendingRuns()
       runManager:setCurrentRun(run.id)
       run.navigationState:setSelection(1, 2)

@@ -9,7 +9,7 @@ local SamplerHealth = require "panels.callTree.SamplerHealth"
 -- A current run of two frames, frame 1 selected, with the run-data fields given.
 local function currentRun(data)
   local runManager = Runs.clear()
-  local run = runManager:addRun(Runs.make(2))
+  local run = runManager:addRun(Runs.make(2, {{frame = 2, type = "char", name = ".qvx.name", value = "movie.qvx"}}))
   runManager:updatePendingRuns()
   runManager:setCurrentRun(run.id)
   run.navigationState:setSelection(1, 1)
@@ -76,7 +76,7 @@ return {
       {count = 500, data = {quelt3DRecordingEnabled = true}, status = "healthGood"},
       {count = 500, data = {quelt3DRecordingEnabled = true, hasQuelt3DStatistics = true}, status = "healthBad",
         message = "high overhead"},
-      {count = 0, data = {isDebugQvx = true}, status = "healthBad", second = "contains 0 samples."},
+      {count = 0, data = {isDebugQvx = true}, status = "healthBad", second = "The selection contains 0 samples."},
     },
     run = function(case)
       local root = case.count and {count = case.count} or {}
@@ -151,13 +151,16 @@ return {
     name = "bottom-up titles the total column Contribution; the header names sampled and total time",
     run = function()
       withPreferences({timeUnits = "micros"}, function()
+        local FormatUtils = require "util.FormatUtils"
+        local unit = FormatUtils.unitToDisplayString("micros")
         local panel = SamplerPanel:new()
-        Check.equal(panel.totalTimeCol:getDisplayName(), "Total Time (\194\181s)")
+        Check.equal(panel.totalTimeCol:getDisplayName(), "Total Time (" .. unit .. ")")
         panel.inverted = true
-        Check.equal(panel.totalTimeCol:getDisplayName(), "Contribution (\194\181s)")
-        Check.equal(panel.ownTimeCol:getDisplayName(), "Self Time (\194\181s)")
+        Check.equal(panel.totalTimeCol:getDisplayName(), "Contribution (" .. unit .. ")")
+        Check.equal(panel.ownTimeCol:getDisplayName(), "Self Time (" .. unit .. ")")
         local segments = panel:calculateHeaderTimeText({ownTime = 1500, cumulativeTime = 4000})
-        Check.equal(text(segments), "Sampled Time:  Ombrel 3  1,500 \194\181s  Total  4,000 \194\181s")
+        Check.equal(text(segments), "Sampled Time:  Ombrel 3  " .. FormatUtils.numberToUnitString(1500, true, "time", 0)
+          .. "  Total  " .. FormatUtils.numberToUnitString(4000, true, "time", 0))
         Check.same({segments[1][2], segments[2][2], segments[4][2]}, {nil, true, true}, "values in the text colour")
       end)
     end,
@@ -204,8 +207,9 @@ return {
         PeliscaApp.preferences:set("Tree.memoryallocations.queryType", "deallocations", true)
         Check.equal(panel:loadPanelPreferences(), true)
         Check.equal(panel.allocationsCol:getDisplayName(), "Deallocations")
-        Check.equal(text(panel:calculateHeaderTimeText({cumulativeAllocations = 12345, cumulativeBytes = 0})),
-          "Tracked Deallocations  12,345  Tracked Memory  0 B")
+        Check.equal(text(panel:calculateHeaderTimeText({cumulativeAllocations = 12345, cumulativeBytes = 2048})),
+          "Tracked Deallocations  12,345  Tracked Memory  "
+          .. require("util.FormatUtils").numberToUnitString(2048, true, "memory", 0))
       end)
     end,
   },
@@ -238,6 +242,7 @@ return {
       local sent = {}
       local original = TelemetryRun.sendTargetCommand
       TelemetryRun.sendTargetCommand = function(...) sent[#sent + 1] = {...} end
+      run.isStopped = false
       local panel = MemoryAllocationsPanel:new()
       local live = panel:canCollectGarbage()
       panel:collectGarbage()

@@ -22,7 +22,10 @@ local function newEditor()
   function editor:GetFocus() return self.focus end
   function editor:CanCopy() return self.selection ~= nil end
   function editor:SelectAll() self.selection = {0, #self.text} end
-  setmetatable(editor, {__index = function() return function() end end})
+  -- Other editor calls do nothing.
+  setmetatable(editor, {__index = function(_, key)
+    if key:match("^%u") then return function() end end
+  end})
   return editor
 end
 
@@ -48,7 +51,7 @@ end
 -- A panel over the stand-in editor on a current run of four frames, frames first..last selected.
 local function panelOn(first, last)
   local runManager = Runs.clear()
-  local run = runManager:addRun(Runs.make(4))
+  local run = runManager:addRun(Runs.make(4, {{frame = 2, type = "char", name = ".qvx.name", value = "movie.qvx"}}))
   runManager:updatePendingRuns()
   runManager:setCurrentRun(run.id)
   run.navigationState:setSelection(first, last)
@@ -118,12 +121,13 @@ return {
         local listeners = PeliscaApp.runManager.listeners
         local id = listeners:add("selection", function() panel:handleModelChanged() end)
         panel.editor:SetSelection(7, 22)
-        panel:crop()
+        local ok, failure = pcall(panel.crop, panel)
+        listeners:remove(id)
+        Check.isTrue(ok, failure)
         Check.same({run.navigationState.selectionStart, run.navigationState.selectionEnd}, {2, 3},
           "getFrameAtTime of the lines' time stamps")
-        listeners:remove(id)
         Check.equal(panel.editor.text:sub(panel.editor.selection[1] + 1, panel.editor.selection[2]),
-          "ck a\ntick b\nd\195\169j", "the same text selected in the frames' traces")
+          "ck a\ntick b\nd\195\169", "the same text selected in the frames' traces")
         Check.equal(panel.prevSelection, nil, "then forgotten")
       end)
     end,

@@ -1,7 +1,5 @@
 -- The toolbar row of the sample-tree panels: the panel's controls from the left, the filter label with its "x"
 -- button, and at the right the header figures in label and value colours with an optional data-quality face.
-local qc = require "qellua.qelcontrols"
-local RectF32 = require "vellam.RectF32"
 local UIColors = require "ui.UIColors"
 local FormatUtils = require "util.FormatUtils"
 
@@ -12,6 +10,10 @@ TreeToolbar.height = 22
 TreeToolbar.gap = 2
 local filterButtonWidth = 22
 local textBaseline = 15
+
+local function qc()
+  return require "qellua.qelcontrols"
+end
 
 local function localString(key)
   return PeliscaApp.localizer:localString(key)
@@ -24,13 +26,13 @@ end
 -- A toolbar in parentNode whose node ids start with panelId; onRemoveFilter runs when "x" is pressed.
 function TreeToolbar.new(parentNode, panelId, onRemoveFilter)
   local bar = setmetatable({parent = parentNode, items = {}, segments = {}}, TreeToolbar)
-  bar.filterLabel = qc.NewStaticText()
+  bar.filterLabel = qc().NewStaticText()
   bar.filterLabel:UI_SetNodeID(panelId .. "/filterLabel")
-  bar.filterButton = qc.NewPictureButton("x")
+  bar.filterButton = qc().NewPictureButton("x")
   bar.filterButton:UI_SetNodeID(panelId .. "/filterButton")
   bar.filterButton:SetDisplayBorderNever(true)
   bar.filterButton:NotifyWhenChanged(onRemoveFilter)
-  bar.totalLabel = qc.NewSubView()
+  bar.totalLabel = qc().NewSubView()
   bar.totalLabel:UI_SetNodeID(panelId .. "/totalTimeLabel")
   bar.totalLabel:BindQelOperation("uiDraw", function(context) bar:drawSegments(context) end)
   for _, control in ipairs({bar.filterLabel, bar.filterButton, bar.totalLabel}) do
@@ -50,7 +52,7 @@ end
 
 -- A popup of localised items; onChoose gets the chosen item's index.
 function TreeToolbar:addPopup(keys, nodeId, onChoose, isShown)
-  local popup = qc.NewPopup()
+  local popup = qc().NewPopup()
   popup:UI_SetNodeID(nodeId)
   local names = {}
   for i, key in ipairs(keys) do
@@ -86,7 +88,7 @@ end
 -- A 24 x 24 picture button; onPress gets the button.
 -- (An item's `after` field, when set, replaces the gap that follows it.)
 function TreeToolbar:addButton(picture, tooltipKey, nodeId, onPress, isShown)
-  local button = qc.NewPictureButton(picture)
+  local button = qc().NewPictureButton(picture)
   button:UI_SetNodeID(nodeId)
   button:UI_SetToolTip(localString(tooltipKey))
   button:NotifyWhenChanged(function()
@@ -136,7 +138,7 @@ function TreeToolbar:drawSegments(context)
 end
 
 local function place(control, x, y, width, height)
-  control:UI_SetLocalRectF(RectF32.new(x, y, width, height))
+  control:UI_SetLocalRectF(require("vellam.RectF32").new(x, y, width, height))
   control:UI_Show(true)
 end
 

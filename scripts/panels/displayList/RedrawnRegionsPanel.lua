@@ -140,12 +140,13 @@ end
 
 -- Drawing position ---------------------------------------------------------------------------------
 
--- The largest centred copy of the drawn area inside the display area: x, y and scale; nothing divides by zero.
+-- The largest centred copy of the drawn area inside the display area, never enlarged: x, y and scale; nothing
+-- divides by zero.
 function RedrawnRegionsPanel.displayPosition(area, width, height)
   if not (width and height and width > 0 and height > 0 and area.width > 0 and area.height > 0) then
     return area.left, area.top, 0
   end
-  local scale = math.min(area.width / width, area.height / height)
+  local scale = math.min(area.width / width, area.height / height, 1)
   local x = math.floor(area.left + (area.width - width * scale) / 2)
   local y = math.floor(area.top + (area.height - height * scale) / 2)
   return x, y, scale

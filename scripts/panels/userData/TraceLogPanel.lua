@@ -71,8 +71,12 @@ function TraceLogPanel:clearSavedSelection()
   end
 end
 
-function TraceLogPanel:handleModelChanged()
+-- With clearSelection (time stamps switched) the shown run keeps no selection.
+function TraceLogPanel:handleModelChanged(clearSelection)
   self:saveState()
+  if clearSelection then
+    self:clearSavedSelection()
+  end
   local run = runManager():currentRun()
   self.runId = run and run.id
   local traces, state = {}, nil
@@ -104,8 +108,11 @@ end
 -- trace text in the new text.
 function TraceLogPanel:crop()
   local run = runManager():currentRun()
-  local selectionStart, selectionEnd = self.editor and self.editor:GetSelection()
-  if not (run and selectionStart and #self.traceLookup > 0) then
+  if not (run and self.editor and #self.traceLookup > 0) then
+    return
+  end
+  local selectionStart, selectionEnd = self.editor:GetSelection()
+  if not selectionStart then
     return
   end
   local first, last = TraceText.linesOfSelection(self.traceLookup, selectionStart, selectionEnd)
@@ -305,15 +312,13 @@ function TraceLogPanel:handlePreferenceChanged(name, category)
   if category ~= "TraceLog" then
     return
   end
-  if name == TraceLogPanel.showTimestampsKey then
-    self:clearSavedSelection()
-    if self.timestampButton then
-      self.refreshing = true
-      self.timestampButton:SetValue(showTimestamps())
-      self.refreshing = false
-    end
+  local stamps = name == TraceLogPanel.showTimestampsKey
+  if stamps and self.timestampButton then
+    self.refreshing = true
+    self.timestampButton:SetValue(showTimestamps())
+    self.refreshing = false
   end
-  self:handleModelChanged()
+  self:handleModelChanged(stamps)
 end
 
 function TraceLogPanel:connect()

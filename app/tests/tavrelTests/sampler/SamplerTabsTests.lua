@@ -26,7 +26,7 @@ end
 -- A current run with script 3, frame 1 selected.
 local function currentRun(zq3)
   local runManager = Runs.clear()
-  local run = runManager:addRun(Runs.make(2))
+  local run = runManager:addRun(Runs.make(2, {{frame = 2, type = "char", name = ".qvx.name", value = "movie.qvx"}}))
   runManager:updatePendingRuns()
   run.runData.zq3 = zq3
   runManager:setCurrentRun(run.id)
@@ -75,6 +75,27 @@ local function rgb(colour)
 end
 
 local tests = {}
+
+tests[#tests + 1] = {
+  name = "the trace log, heap graph and rendering tabs open with their views laid out",
+  cases = {
+    {module = "panels.userData.TraceLogPanel", views = {"timestampButton", "goToButton", "disabledView"}},
+    {module = "panels.memory.HeapGraphPanel", views = {}},
+    {module = "panels.displayList.RedrawnRegionsPanel", views = {"passList", "displayView", "treeDisplay"}},
+  },
+  run = function(case)
+    local Panel = require(case.module)
+    Workspace.CreateTab(Panel.tabType)
+    local panel = Waiting.on(function() return Panel.instance end)
+    Check.isTrue(panel, "the panel was made")
+    for _, name in ipairs(case.views) do
+      Check.isTrue(Waiting.on(function()
+        local rect = panel[name]:UI_GetLocalRectF()
+        return rect.width > 0 and rect.height > 0
+      end), name .. " laid out")
+    end
+  end,
+}
 
 tests[#tests + 1] = {
   name = "each tab opens with its toolbar, header and tree laid out, the toolbar above the header",
