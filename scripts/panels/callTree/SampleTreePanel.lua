@@ -135,11 +135,14 @@ function SampleTreePanel:layoutRightEnd()
   return 0
 end
 
+-- The column header takes the lower half of the header height, under the toolbar row.
 function SampleTreePanel:handleResize(rect)
   TreeBase.handleResize(self, rect)
+  local pad = UISizes.panelPadding
+  local width = math.max(300, rect.width) - 2 * pad
+  local headerTop = self.headerHeight + 2 * pad - TreeToolbar.height
+  self.headerDisplay:UI_SetLocalRectF(require("vellam.RectF32").new(pad, headerTop, width, TreeToolbar.height))
   if self.toolbar then
-    local pad = UISizes.panelPadding
-    local width = math.max(300, rect.width) - 2 * pad
     local right = self.toolbar:layout(pad, pad, width, self:layoutRightEnd(pad, width))
     self:layoutRight(right, pad)
   end

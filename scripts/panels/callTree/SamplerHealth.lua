@@ -67,7 +67,7 @@ local function circle(context, x, y, radius, colour)
   local path = require("qellua.vellam.qelPathInterface").newPath(context)
   path:AddArc(PointF32.new(x, y), radius, 0, 360)
   path:ClosePath()
-  context:GetSurface():FillPath(path, colour, true)
+  context:GetSurface():FillPath(path, colour, 1)
   path:Release()
 end
 

@@ -124,20 +124,20 @@ end
 
 SamplerPanel.setInvertedComboText = SamplerPanel.refreshToolbar
 
-local function measure(text)
-  return require("qellua.vellam.qelVellam").MeasureStringWidth(text)
+function SamplerPanel:healthLabelWidth()
+  return math.ceil(self.healthLabel:UI_GetRecommendedSize().width) + 4
 end
 
 function SamplerPanel:layoutRightEnd()
-  return measure(self.healthLabelText) + 8 + SamplerHealth.size + 4
+  return self:healthLabelWidth() + 8 + SamplerHealth.size + 4
 end
 
 -- The face and its label at the right end; the description under the face while the mouse is over it.
 function SamplerPanel:layoutRight(right, top)
   local RectF32 = require "vellam.RectF32"
   local status = self:getHealthStatus()
-  local labelWidth = measure(self.healthLabelText) + 4
-  self.healthLabel:UI_SetLocalRectF(RectF32.new(right + 4, top, labelWidth, 22))
+  local labelWidth = self:healthLabelWidth()
+  self.healthLabel:UI_SetLocalRectF(RectF32.new(right + 4, top + 2, labelWidth, 20))
   self.healthLabel:UI_Show(status ~= nil)
   local size = SamplerHealth.size
   local faceLeft = right + 4 + labelWidth + 4
@@ -190,14 +190,14 @@ function SamplerPanel:drawHealthDescriptor(context)
   local rect = self.healthDescriptor:UI_GetLocalRectF()
   local w, top = rect.width, self.popupTop
   local path = GraphicUtils.GetRoundRectPath(context, RectF32.new(0, top, w, rect.height - top), 6)
-  surface:FillPath(path, UIColors.displayListPopupFill, true)
+  surface:FillPath(path, UIColors.displayListPopupFill, 1)
   path:Release()
   local pointer = require("qellua.vellam.qelPathInterface").newPath(context)
   pointer:MoveTo(w - 22, top)
   pointer:LineTo(w - 11 - 4, 1)
   pointer:LineTo(w - 8, top)
   pointer:ClosePath()
-  surface:FillPath(pointer, UIColors.displayListPopupFill, true)
+  surface:FillPath(pointer, UIColors.displayListPopupFill, 1)
   pointer:Release()
   for i, line in ipairs(self:descriptorLines(w)) do
     surface:DrawString(line, textInset, top + textInset + i * lineHeight - 4, UIColors.displayListPopupTextColor)

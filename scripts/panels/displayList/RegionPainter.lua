@@ -26,7 +26,7 @@ local function fillRects(context, mapping, rects, colour)
     local r = RegionPainter.mapRect(mapping, rect)
     path:AddRect(RectF32.new(r.left, r.top, r.width, r.height))
   end
-  context:GetSurface():FillPath(path, colour, false)
+  context:GetSurface():FillPath(path, colour, 0)
   path:Release()
 end
 
@@ -101,7 +101,7 @@ function RegionPainter.paintPassItem(context, item, selected)
   local rect = RectF32.new(item.left + half, item.top + half, item.width - 2 * half, item.height - 2 * half)
   local path = GraphicUtils.GetRoundRectPath(context, rect, 3)
   if selected then
-    context:GetSurface():FillPath(path, UIColors.emptyBackground, true)
+    context:GetSurface():FillPath(path, UIColors.emptyBackground, 1)
   else
     context:GetSurface():StrokePath(path, UIColors.displayListStageBorder, 0.5)
   end

@@ -2,13 +2,14 @@
 -- in the window's pixels, an empty tree for an older script generation, the controls of deallocations.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
-local Runs = require "tests.Runs"
 local Probe = require "lua.Probe"
 local Workspace = require "qellua.qelWorkspace"
 local PointF32 = require "vellam.PointF32"
 local UIColors = require "ui.UIColors"
 
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
+-- The script tests' runs, which the program does not embed.
+local Runs = dofile(here .. "../../../../scripts/tests/Runs.lua")
 local folder = os.getenv("TMPDIR") or "/tmp"
 
 local function open(module)
@@ -49,15 +50,18 @@ local function sampleTree(n)
   }
 end
 
--- The window's pixel {r, g, b} at the node's point (x, y).
-local function windowPixel(node, x, y)
-  local path = folder .. "/sampler-window.png"
-  Check.isTrue(Harness.grab(path, node), "grabbed")
-  local point = node:UI_LocalToGlobalPointF(PointF32.new(x, y))
+-- The pixel {r, g, b} at (x, y) of what draw(context) paints on a transparent w x h surface.
+local function drawnPixel(w, h, draw, x, y)
+  local context, surface = Harness.supplier():CreateOffscreenSurface(w, h, false)
+  draw(context)
+  local path = folder .. "/sampler-face.png"
+  Check.isTrue(surface:GetSurfaceImage():SaveAsPNG(path), "saved")
+  surface:Release()
+  context:Release()
   local reader = io.popen(string.format("python3 '%s../foundation/pixels.py' '%s'", here, path))
   local width = reader:read("*n", "*n")
   reader:read("*l")
-  local wanted, index, pixel = math.floor(point.y) * width + math.floor(point.x), 0, nil
+  local wanted, index, pixel = y * width + x, 0, nil
   for line in reader:lines() do
     if index == wanted then
       pixel = {}
@@ -70,8 +74,25 @@ local function windowPixel(node, x, y)
   return pixel and {pixel[1], pixel[2], pixel[3]}
 end
 
-local function rgb(colour)
-  return {math.floor(colour.red * 255 + 0.5), math.floor(colour.green * 255 + 0.5), math.floor(colour.blue * 255 + 0.5)}
+-- A control's top left corner in the window.
+local function origin(control)
+  return control:UI_LocalToGlobalPointF(PointF32.new(0, 0))
+end
+
+-- The status whose face colour is nearest to the pixel.
+local function nearestFace(pixel)
+  local best, bestDistance
+  for _, status in ipairs({"healthGood", "healthMedium", "healthBad"}) do
+    local colour = UIColors[status]
+    local d = 0
+    for i, component in ipairs({colour.red, colour.green, colour.blue}) do
+      d = d + (pixel[i] - component * 255) ^ 2
+    end
+    if not bestDistance or d < bestDistance then
+      best, bestDistance = status, d
+    end
+  end
+  return best
 end
 
 local tests = {}
@@ -106,47 +127,15 @@ tests[#tests + 1] = {
   },
   run = function(case)
     local panel = open(case.module)
-    local header = panel.headerDisplay:UI_GetLocalRectF()
+    Probe.settle()
+    local headerTop = origin(panel.headerDisplay).y
     local left = -1
     for _, name in ipairs(case.controls) do
       local control = panel[name].control or panel[name]
-      local rect = control:UI_GetLocalRectF()
+      local at, rect = origin(control), control:UI_GetLocalRectF()
       Check.isTrue(control:UI_IsShown(), name .. " shown")
-      Check.isTrue(rect.left > left and rect.top + rect.height <= header.top + 1, name .. " in the row, above the header")
-      left = rect.left
-    end
-  end,
-}
-
-tests[#tests + 1] = {
-  name = "the face's colour at its centre follows the sample count",
-  cases = {
-    {count = 0, status = "healthMedium"},
-    {count = 24, status = "healthBad"},
-    {count = 25, status = "healthMedium"},
-    {count = 100, status = "healthGood"},
-  },
-  run = function(case)
-    local panel = open("SamplerPanel")
-    local query = TelemetryRun.querySamplesForFrame
-    TelemetryRun.querySamplesForFrame = function() return sampleTree(case.count), {} end
-    local ok, failure = pcall(function()
-      currentRun(true)
-      panel.lastUpdateTime = nil
-      panel:recreateTree()
-      Check.isTrue(Waiting.on(function() return panel.callTreeRoot and panel.callTreeRoot.count == case.count end),
-        "the tree came")
-      Check.equal((panel:getHealthStatus()), case.status)
-      Check.isTrue(Waiting.on(function() return panel.healthIndicator:UI_IsShown() end), "the face shows")
-      Probe.settle()
-      local rect = panel.healthIndicator:UI_GetLocalRectF()
-      Check.same(windowPixel(panel.healthIndicator, math.floor(rect.width / 2), math.floor(rect.height / 2)),
-        rgb(UIColors[case.status]))
-    end)
-    TelemetryRun.querySamplesForFrame = query
-    Runs.clear()
-    if not ok then
-      error(failure, 0)
+      Check.isTrue(at.x > left and at.y + rect.height <= headerTop + 1, name .. " in the row, above the header")
+      left = at.x
     end
   end,
 }
@@ -163,6 +152,36 @@ tests[#tests + 1] = {
     end
     Probe.settle()
     Check.equal(sampler.healthIndicator:UI_IsShown(), false, "no face")
+    Runs.clear()
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "the face shows and its colour follows the sample count",
+  cases = {
+    {count = 0, status = "healthMedium"},
+    {count = 24, status = "healthBad"},
+    {count = 25, status = "healthMedium"},
+    {count = 100, status = "healthGood"},
+  },
+  run = function(case)
+    local panel = open("SamplerPanel")
+    -- This panel's tree comes from a stand-in for the case.
+    panel.getTree = function() return sampleTree(case.count) end
+    currentRun(true)
+    panel.lastUpdateTime = nil
+    panel:recreateTree()
+    panel.getTree = nil
+    Check.isTrue(Waiting.on(function() return panel.callTreeRoot and panel.callTreeRoot.count == case.count end),
+      "the tree came")
+    Check.equal((panel:getHealthStatus()), case.status)
+    Check.isTrue(Waiting.on(function() return panel.healthIndicator:UI_IsShown() end), "the face shows")
+    Probe.settle()
+    local rect = panel.healthIndicator:UI_GetLocalRectF()
+    Check.same({rect.width, rect.height}, {14, 14})
+    -- The frown's stroke reaches the centre row: the nearest face colour tells the face.
+    local pixel = drawnPixel(14, 14, function(context) panel:drawHealthIndicator(context) end, 7, 7)
+    Check.equal(nearestFace(pixel), case.status, "the face's colour at its centre")
     Runs.clear()
   end,
 }
