@@ -125,7 +125,8 @@ end
 SamplerPanel.setInvertedComboText = SamplerPanel.refreshToolbar
 
 function SamplerPanel:healthLabelWidth()
-  return math.ceil(self.healthLabel:UI_GetRecommendedSize().width) + 4
+  local size = self.healthLabel:UI_GetRecommendedSize()
+  return math.ceil(size and size.x or 60) + 4
 end
 
 function SamplerPanel:layoutRightEnd()

@@ -71,6 +71,9 @@ end
 
 function HeapGraphBucketView:sortsBefore(a, b)
   local field = self:field(self.header:GetSortColumn()) or "count"
+  if not self.header:IsSortDirectionAscending() then
+    a, b = b, a
+  end
   local left, right = self.buckets[a:GetID()], self.buckets[b:GetID()]
   return left ~= nil and right ~= nil and left[field] < right[field]
 end

@@ -132,6 +132,9 @@ function HeapGraphPathsToObjectView:textOf(edge)
 end
 
 function HeapGraphPathsToObjectView:sortsBefore(a, b)
+  if not self.header:IsSortDirectionAscending() then
+    a, b = b, a
+  end
   local left, right = self.rows[a:GetID()], self.rows[b:GetID()]
   if not (left and right) then
     return false
