@@ -84,7 +84,7 @@ function TraceLogPanel:handleModelChanged(clearSelection)
     traces, state = self:tracesOf(run)
   end
   if #traces == 0 then
-    self.traceLookup, self.text = {}, nil
+    self.traceLookup = {}
     self:releaseDocument()
     self:showEditor(false)
     return
@@ -92,7 +92,6 @@ function TraceLogPanel:handleModelChanged(clearSelection)
   local text, lookup, carriedStart, carriedEnd = TraceText.build(traces, showTimestamps(), self.prevSelection)
   self.traceLookup = lookup
   self:fillEditor(text)
-  self.text = text
   if state.scrollPosition then
     self.editor:SetScrollPosition(state.scrollPosition)
   end
@@ -157,16 +156,6 @@ function TraceLogPanel:selectAll()
   if self:canSelectAll() then
     self.editor:SelectAll()
   end
-end
-
--- "line N TEXT" for each line shown.
-function TraceLogPanel:probeTexts()
-  local lines = {}
-  for _, line in ipairs(self.traceLookup) do
-    lines[#lines + 1] = string.format("line %d %s", #lines + 1,
-      self.text:sub(line.startChar + 1, line.endChar - 1))
-  end
-  return lines
 end
 
 -- Editor -------------------------------------------------------------------------------------------
@@ -287,6 +276,7 @@ function TraceLogPanel:attach(tabPanel)
   self.disabledView:UI_SetNodeID("traceLog/disabledView")
   self.disabledView:BindQelOperation("uiDraw", function(context) self:drawPlaceholder(context) end)
   self.editor = qelTextEditor.newTextEditor()
+  self.editor:GetAsNode():UI_SetNodeID("traceLog/editor")
   self.editor:ShowLineNumbers(false)
   self.editor:EnableContextMenu(false)
   self.editor:BindQelOperation(qelTextEditor.HandleNotification, function() self:updateGoToButton() end)

@@ -100,12 +100,6 @@ function Probe.texts(tab)
         node:GetLabelText() or ""))
     end
   end)
-  -- Then what the tab's panel draws or holds itself.
-  local module = require("managers.ClipboardManager").panelFromPanelType(tab)
-  local instance = module and module.instance
-  for _, text in ipairs(instance and instance.probeTexts and instance:probeTexts() or {}) do
-    line(text)
-  end
 end
 
 -- "title TEXT": the main window's title as the panel set it last.
