@@ -1,6 +1,8 @@
 // The Harness table of the program's test runs.
 #include "app/testing/Harness.h"
 
+#include "app/testing/ProbeFunctions.h"
+
 #include "qellua/testing/CoverageReport.h"
 #include "qellua/testing/DriverFunctions.h"
 #include "qellua/testing/ExitAtOnce.h"
@@ -39,6 +41,7 @@ Harness::Harness(lua_State* L)
     const int top = lua_gettop(L);
     lua_newtable(L);
     qellua::testing::AddDriverFunctions(L, -1, windows_);
+    AddProbeFunctions(L, -1);
     lua_setglobal(L, "Harness");
     lua_register(L, "tavrelLoadCoverage", LoadCoverage);
     qellua::testing::ReplaceOsExit(L);

@@ -105,19 +105,6 @@ void drawRefresh(QPainter& painter, const QColor& ink)
     painter.drawPath(head);
 }
 
-// Three rows of a tree, the lower two indented under the first.
-void drawExpandedTree(QPainter& painter, const QColor& ink)
-{
-    painter.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(QPointF(3, 4.5), QPointF(13, 4.5));
-    painter.drawLine(QPointF(6, 8.5), QPointF(13, 8.5));
-    painter.drawLine(QPointF(6, 12.5), QPointF(13, 12.5));
-    painter.setPen(QPen(ink, 1, Qt::SolidLine, Qt::FlatCap));
-    painter.drawLine(QPointF(3.5, 5), QPointF(3.5, 12.5));
-    painter.drawLine(QPointF(3.5, 8.5), QPointF(5, 8.5));
-    painter.drawLine(QPointF(3.5, 12.5), QPointF(5, 12.5));
-}
-
 void drawFilter(QPainter& painter, const QColor& ink)
 {
     QPainterPath funnel;
@@ -138,6 +125,25 @@ void drawStop(QPainter& painter, const QColor& ink)
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
     painter.drawRoundedRect(QRectF(4, 4, 8, 8), 1.5, 1.5);
+}
+
+// An opened tree: a triangle pointing down before a parent's line, and two child lines indented under it.
+void drawExpandedTree(QPainter& painter, const QColor& ink)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    QPainterPath triangle;
+    triangle.moveTo(1.5, 3);
+    triangle.lineTo(6.5, 3);
+    triangle.lineTo(4, 6.5);
+    triangle.closeSubpath();
+    painter.drawPath(triangle);
+    painter.drawRect(QRectF(8, 3.5, 7, 2));
+    painter.drawRect(QRectF(3.5, 7, 1, 6.5));
+    painter.drawRect(QRectF(3.5, 8.5, 3, 1));
+    painter.drawRect(QRectF(3.5, 12.5, 3, 1));
+    painter.drawRect(QRectF(8, 8, 7, 2));
+    painter.drawRect(QRectF(8, 12, 7, 2));
 }
 
 // A cog of eight teeth around a hub with a hole.
@@ -239,9 +245,9 @@ int main(int argc, char** argv)
     written &= drawButtons(folder, "stop", 16, drawStop);
     written &= drawButtons(folder, "gear", 16, drawGear);
     written &= drawButtons(folder, "dustbin", 16, drawDustbin);
-    written &= drawButtons(folder, "expandedTree", 16, drawExpandedTree);
     written &= drawButtons(folder, "alarm", 16, drawAlarm);
     written &= drawButtons(folder, "refresh", 16, drawRefresh);
+    written &= drawButtons(folder, "expandedTree", 16, drawExpandedTree);
     written &= drawButtonBar(folder);
     return written ? 0 : 1;
 }

@@ -130,6 +130,16 @@ int GetCountOfColumns(lua_State* L)
     });
 }
 
+// SetThemedSections(FILL, LINE): theme colour ids; none goes back to the style's sections.
+int SetThemedSections(lua_State* L)
+{
+    return HeaderMethod(L, [L](UI_MultiColumnTreeHeaderRow& header) {
+        header.SetThemedSections(static_cast<int32_t>(luaL_optinteger(L, 2, 0)),
+                                 static_cast<int32_t>(luaL_optinteger(L, 3, 0)));
+        return 0;
+    });
+}
+
 }
 
 const luaL_Reg headerRowMethods[] = {
@@ -146,6 +156,7 @@ const luaL_Reg headerRowMethods[] = {
     {"IsSortDirectionAscending", IsSortDirectionAscending},
     {"ShowSortIndicator", OptionalFlagMethod<&UI_MultiColumnTreeHeaderRow::ShowSortIndicator>},
     {"GetCountOfColumns", GetCountOfColumns},
+    {"SetThemedSections", SetThemedSections},
     {"SetAllowUserColumnMove", OptionalFlagMethod<&UI_MultiColumnTreeHeaderRow::SetAllowUserColumnMove>},
     {nullptr, nullptr},
 };

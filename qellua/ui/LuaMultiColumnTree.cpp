@@ -1,6 +1,8 @@
 // The scriptable tree: binding its operations, installing the toolkit callbacks they need, and its colours.
 #include "qellua/ui/LuaMultiColumnTree.h"
 
+#include "qellua/ui/DrawnStrings.h"
+
 #include "toolkit/qelui/vellam/Vellam.h"
 
 #include <functional>
@@ -24,6 +26,12 @@ std::shared_ptr<Function> MakeFunction(Callable&& callable)
 LuaMultiColumnTree::LuaMultiColumnTree() : LuaQelNode(1, 18.0f) {}
 
 LuaMultiColumnTree::~LuaMultiColumnTree() = default;
+
+void LuaMultiColumnTree::UI_Draw(qelui::vellam::Vellam& context)
+{
+    const drawn::PaintingNode painting(*this);
+    LuaQelNode::UI_Draw(context);
+}
 
 bool LuaMultiColumnTree::BindOperation(lua_State* L, const std::string& name, int32_t reference)
 {

@@ -27,6 +27,8 @@ public:
     void SetCustomSelectionColor(uint32_t colour);
     void ClearCustomSelectionColor();
 
+    // The cells scripts draw are the tree's strings in the drawn-string record.
+    void UI_Draw(qelui::vellam::Vellam& context) override;
     // The custom colour while one is set, else the toolkit's background.
     void DrawBackground(qelui::vellam::Vellam& context) override;
     void NotifyOfSelectionChanged(const RowList& selected) override;

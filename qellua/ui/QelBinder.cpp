@@ -3,6 +3,7 @@
 
 #include "qellua/ValueConverters.h"
 #include "qellua/ui/DrawScope.h"
+#include "qellua/ui/DrawnStrings.h"
 #include "qellua/ui/EventValues.h"
 #include "qellua/ui/ScriptFunctions.h"
 #include "qellua/ui/VellamProxy.h"
@@ -118,6 +119,7 @@ bool QelBinder::Draw(qelui::vellam::Vellam& context)
     const BoundFunction* function = Find("uiDraw");
     if (!function)
         return false;
+    const drawn::PaintingNode painting(*node_);
     DrawScope scope(*context.GetSurface());
     return CallBoundFunction(*function, true, 2, [&](lua_State* L) {
         scope.proxy = vellam::PushTemporaryVellamProxy(L, context);

@@ -1,6 +1,7 @@
 // The methods of surface proxies: drawing on the surface, with pens, brushes and fonts from the proxy's context.
 #include "qellua/ui/DrawingResources.h"
 #include "qellua/ui/DrawingText.h"
+#include "qellua/ui/DrawnStrings.h"
 #include "qellua/ui/ImageProxy.h"
 #include "qellua/ui/ProxyMetatable.h"
 #include "qellua/ui/SurfaceProxy.h"
@@ -113,6 +114,7 @@ int DrawString(lua_State* L)
         return 0;
     const qelui::vellam::BrushP brush = supplier->NewBrush(colour);
     const qelui::vellam::FontP font = supplier->NewFont(DefaultFontName(), 0, size);
+    qellua::ui::drawn::Record(text, length);
     if (brush && font)
         surface->DrawString(*brush, *font, ToUTF16(text, length), {x, y}, alignment, truncation, width);
     return 0;

@@ -3,6 +3,7 @@
 
 #include "qellua/ValueConverters.h"
 #include "qellua/services/MenuProxy.h"
+#include "qellua/ui/DrawnStrings.h"
 #include "qellua/ui/EventValues.h"
 #include "qellua/ui/VellamProxy.h"
 #include "qellua/workspace/TabPanelHandle.h"
@@ -106,6 +107,7 @@ void LuaBackedTabPanel<Panel>::UI_Draw(qelui::vellam::Vellam& context)
             return;
         qelui::vellam::Vellam temporary(supplier, drawn.get());
         FillBackground(*drawn, this->UI_GetLocalRectF(false));
+        const qellua::ui::drawn::PaintingNode painting(*this);
         vellam::VellamProxy* proxy = nullptr;
         script_.Call(kOp_UIDraw, [&](lua_State* L) {
             proxy = vellam::PushTemporaryVellamProxy(L, temporary);

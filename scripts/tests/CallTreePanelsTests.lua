@@ -79,6 +79,10 @@ local function newHeader()
     GetSortColumn = function(self) return self.sortColumn end,
     IsSortDirectionAscending = function(self) return self.ascending end,
     GetIndexOfColumn = function(_, id) return id end,
+    GetCountOfColumns = function() return 0 end,
+    GetColumnAt = function(_, position) return position end,
+    SetSortColumn = function(self, id) self.sortColumn = id end,
+    SetSortDirection = function(self, ascending) self.ascending = ascending end,
     SetColumnName = function() end}
 end
 

@@ -38,6 +38,31 @@ function CallTreePanels.disconnectWithSamplerFilter(panel, isBeingDestructed)
   TreeBase.disconnect(panel, isBeingDestructed)
 end
 
+-- The information sheet of Top Activities and Activity Sequence: the message when one is given, else while the
+-- panel's showSelectionInfo preference holds and frames are selected, the hint whose link jumps to the sampler.
+-- Answers whether the sheet shows and whether it changed.
+function CallTreePanels.updateSelectionHint(panel, hintKey, message)
+  local sheet = panel.infoSheet
+  if not sheet then
+    return false, false
+  end
+  if message then
+    return sheet:setErrors(nil, {message})
+  end
+  local run = PeliscaApp.runManager:currentRun()
+  local navigation = run and run.navigationState
+  if not (panel:getPref("showSelectionInfo") and navigation and navigation.selectionStart) then
+    return sheet:setErrors(nil, {})
+  end
+  local localizer = PeliscaApp.localizer
+  local hint = localizer:expandLinkString(localizer:localString(hintKey), function()
+    require("ui.WorkspaceUtils").jumpToTab("Sampler")
+  end)
+  return sheet:setErrors(nil, {hint}, function()
+    panel:setPref("showSelectionInfo", false)
+  end)
+end
+
 -- Registers the tab creator of the panel class; in test runs the last panel made is the class's testInstance.
 function CallTreePanels.register(PanelClass, name)
   local ok, Workspace = pcall(require, "qellua.qelWorkspace")
@@ -50,6 +75,7 @@ function CallTreePanels.register(PanelClass, name)
     if g_isUnitTestEnvironment then
       PanelClass.testInstance = panel
     end
+    PanelClass.instance = panel
     panel:attach(tabPanel)
   end)
 end

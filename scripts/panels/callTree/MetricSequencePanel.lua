@@ -19,6 +19,7 @@ function MetricSequencePanel:init()
   self.allColumns = {self.functionCol, self.timeStampCol, self.ownTimeCol, self.totalTimeCol}
   self.totalTimeString = "$$$/tavrel/app/MetricSequencePanel/ActiveTime=Active Time"
   self.sort = false
+  self.toolbarButtonNames = {"smallItems", "expandAll"}
   self.getDataTip = function(node)
     if node and node.value ~= nil then
       return MetricValueConfig.formatMetricValue(node.functionName, node.value)
@@ -63,6 +64,11 @@ function MetricSequencePanel:selectionMessage()
     return localizer:localString("$$$/tavrel/app/MetricSequencePanel/SelectSingleFrameMessage=Select a single frame.")
   end
   return nil
+end
+
+function MetricSequencePanel:updateInfoSheet()
+  return CallTreePanels.updateSelectionHint(self, "$$$/tavrel/app/MetricSequencePanel/FilterInfo=Tip: clicking below "
+    .. "on a single activity will filter the @{Ombrel} panel.", self:selectionMessage())
 end
 
 -- The panel alone; with one activity (a name starting with ".") selected, its span too.

@@ -18,6 +18,12 @@ function MetricSummaryPanel:init()
   self.allColumns = {self.functionCol, self.countCol, self.ownTimeCol, self.totalTimeCol}
   self.totalTimeString = "$$$/tavrel/app/MetricSummaryPanel/ActiveTime=Active Time"
   self.inverted = true
+  self.toolbarButtonNames = {"smallItems"}
+end
+
+function MetricSummaryPanel:updateInfoSheet()
+  return CallTreePanels.updateSelectionHint(self, "$$$/tavrel/app/MetricSummaryPanel/FilterInfo=Tip: clicking below "
+    .. "on a single activity will filter the @{Ombrel} panel.")
 end
 
 function MetricSummaryPanel:getTabType()

@@ -1,10 +1,11 @@
 -- The base of the call-tree panels: the tree of the current run's selected frames bound to a multi-column tree,
 -- throttled updates, row state per run and selection, column preferences, find and Select All.
 require "util.InheritanceUtils"
+local ClipboardCopyableTable = require "managers.ClipboardCopyableTable"
 local TreeColumns = require "panels.callTree.TreeColumns"
 local TreeRowState = require "panels.callTree.TreeRowState"
 
-local TreeBase = extends(nil)
+local TreeBase = extends(ClipboardCopyableTable)
 
 TreeBase.updateInterval = 500
 TreeBase.minimumFunctionWidth = 150
@@ -230,21 +231,33 @@ function TreeBase:cachedTree(run, first, last, parameters)
   return state.callTree, state
 end
 
+-- The tree object's sort constant of each column kind.
+local sortMethodNames = {["function"] = "kFunctionSort", count = "kInvocationCountSort", totalTime = "kTotalTimeSort",
+  selfTime = "kSelfTimeSort", timestamp = "kStartTimeSort"}
+
+-- The sort method of each header position, for the tree object's comparator.
 function TreeBase:updateSortingTable()
-  if not (self.callTree and self.treeDisplay and self.sort) then
+  local header = self.headerDisplay
+  if not (self.callTree and header and self.sort) then
     return
   end
   local methods = {}
-  for _, column in ipairs(self:visibleColumns()) do
-    methods[column.id] = column.internalName
+  for position = 1, header:GetCountOfColumns() do
+    local column = self.columnsById[header:GetColumnAt(position)]
+    local name = column and sortMethodNames[column.internalName]
+    methods[position] = name and self.callTree[name] or 0
   end
   self.callTree:setColumnSortMethods(methods)
 end
 
 -- Drawing -----------------------------------------------------------------------------------------
 
+-- The information sheet shows what the subclass says; the panel is laid out again.
 function TreeBase:redrawPanel()
-  self:updateInfoSheet()
+  local show = self:updateInfoSheet()
+  if self.infoSheet then
+    self.infoSheet:UI_Show(show and true or false)
+  end
   if self.layout then
     self:layout()
   end
@@ -559,14 +572,32 @@ function TreeBase:handlePropertyChanged(name, category, keepTree)
     end
     self:recreateTree()
   else
+    if self.syncColumnVisibility and key and self:isColumnKey(key) then
+      self:saveSortColumn()
+    end
     local changed = self:loadPanelPreferences()
+    if self.syncColumnVisibility then
+      changed = self:syncColumnVisibility() or changed
+    end
     self:updateSortingTable()
     self:updateColumnNames()
     self:redrawPanel()
+    if self.loadSortColumn then
+      self:loadSortColumn()
+    end
     if changed and not keepTree then
       self:recreateTree()
     end
   end
+end
+
+function TreeBase:isColumnKey(key)
+  for _, column in ipairs(self.allColumns or {}) do
+    if column.internalName == key then
+      return true
+    end
+  end
+  return false
 end
 
 function TreeBase:updateColumnNames()
@@ -575,7 +606,7 @@ function TreeBase:updateColumnNames()
     return
   end
   for _, column in ipairs(self:visibleColumns()) do
-    header:SetColumnName(header:GetIndexOfColumn(column.id), column:getDisplayName())
+    header:SetColumnName(column.id, column:getDisplayName())
   end
 end
 
@@ -599,6 +630,14 @@ function TreeBase:connect()
   self.listenerIds[#self.listenerIds + 1] = {preferences, preferences:add("changed", function(name, category)
     self:handlePropertyChanged(name, category)
   end)}
+  if self.addSelectAllHandler then
+    self:addSelectAllHandler()
+  end
+  -- The shown panel answers for its tab type (copy, probes).
+  local class = getmetatable(self)
+  if class and class.tabType then
+    class.instance = self
+  end
   self.connected = true
   self.suppressNotifications = true
   self:loadPanelPreferences()
@@ -612,7 +651,18 @@ function TreeBase:disconnect(isBeingDestructed)
     run.navigationState:setPanelFindResults(self.panelId, {size = 0})
   end
   if not isBeingDestructed then
+    if self.saveSortColumn then
+      self:saveSortColumn()
+    end
     self:saveState(true)
+  end
+  if self.removeSelectAllHandler then
+    self:removeSelectAllHandler()
+  end
+  -- A destroyed panel no longer answers for its tab type (copy).
+  local class = getmetatable(self)
+  if isBeingDestructed and class and rawget(class, "instance") == self then
+    class.instance = nil
   end
   self:unbindTree()
   collectgarbage("collect")

@@ -137,15 +137,15 @@ function ConfigurationPanel:pollOtherRuns()
   end
 end
 
--- Every quarter second: the current run's data unless stopped, then the pending runs.
+-- Every quarter second: the current run's data unless stopped, then the pending runs, then the title, which also
+-- follows frames arriving after the run was committed (its unsaved mark).
 function ConfigurationPanel:pollCurrentRun()
   local current = runManager():currentRun()
   if current and not current.isStopped then
     current.runData:update()
   end
-  if runManager():updatePendingRuns() then
-    self:refreshTitle()
-  end
+  runManager():updatePendingRuns()
+  self:refreshTitle()
   self.sessionListView:redraw()
 end
 

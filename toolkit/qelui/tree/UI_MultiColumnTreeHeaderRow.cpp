@@ -253,7 +253,7 @@ void UI_MultiColumnTreeHeaderRow::UI_Draw(vellam::Vellam& context)
     const RectF last = GetColumnRect(static_cast<int32_t>(columns_.size()) - 1);
     const float end = columns_.empty() ? 0 : std::max(last.Right(), 0.0f);
     if (end < bounds.width)
-        look::HeaderSection(context, RectF(end, 0, bounds.width - end, bounds.height), state);
+        DrawSection(context, RectF(end, 0, bounds.width - end, bounds.height), state.enabled, false);
     for (int32_t i = 0; i < static_cast<int32_t>(columns_.size()); ++i)
         DrawTitle(context, i, state.enabled);
     if (drag_ == Drag::Title && moving_ && context.GetSurface()) {
@@ -264,15 +264,36 @@ void UI_MultiColumnTreeHeaderRow::UI_Draw(vellam::Vellam& context)
     UI_InteractiveControlView::UI_Draw(context);
 }
 
+void UI_MultiColumnTreeHeaderRow::SetThemedSections(int32_t fillColour, int32_t lineColour)
+{
+    sectionFill_ = fillColour;
+    sectionLine_ = lineColour;
+    UI_Invalidate();
+}
+
+void UI_MultiColumnTreeHeaderRow::DrawSection(vellam::Vellam& context, const RectF& rect, bool enabled,
+                                              bool pressed) const
+{
+    vellam::SurfaceInterface* surface = context.GetSurface();
+    if (sectionFill_ == 0 || !surface) {
+        look::State state;
+        state.enabled = enabled;
+        state.pressed = pressed;
+        look::HeaderSection(context, rect, state);
+        return;
+    }
+    surface->FillRect(rect, ui::GetColor(pressed ? ui::kColor_ControlFillPressed : sectionFill_));
+    const vellam::ColorRGBA line = ui::GetColor(sectionLine_);
+    surface->FillRect(RectF(rect.Right() - 1, rect.top, 1, rect.height), line);
+    surface->FillRect(RectF(rect.left, rect.Bottom() - 1, rect.width, 1), line);
+}
+
 void UI_MultiColumnTreeHeaderRow::DrawTitle(vellam::Vellam& context, int32_t position, bool enabled) const
 {
     const RectF title = GetColumnRect(position);
     if (!(title.width > 0) || title.Right() < 0 || title.left > UI_GetLocalRectF().width)
         return;
-    look::State state;
-    state.enabled = enabled;
-    state.pressed = drag_ == Drag::Title && dragColumn_ == position && !moving_;
-    look::HeaderSection(context, title, state);
+    DrawSection(context, title, enabled, drag_ == Drag::Title && dragColumn_ == position && !moving_);
     const Column& column = columns_[static_cast<size_t>(position)];
     const bool sorted = indicator_ && column.id == sortColumn_;
     RectF text = title;

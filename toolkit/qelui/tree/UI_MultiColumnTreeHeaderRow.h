@@ -44,6 +44,9 @@ public:
     void ShowSortIndicator(bool show);
     uint32_t GetCountOfColumns() const { return static_cast<uint32_t>(columns_.size()); }
     void SetAllowUserColumnMove(bool allow) { allowMove_ = allow; }
+    // Titles drawn flat in the theme's colours of the ids (fill, dividing lines) instead of the style's sections;
+    // 0 and 0 go back to the style.
+    void SetThemedSections(int32_t fillColour, int32_t lineColour);
     // The title of the column at the position, in the header's coordinates, above the tree's column.
     qelcore::geom::RectF GetColumnRect(int32_t position) const;
 
@@ -76,6 +79,7 @@ private:
     void ClickTitle(int32_t position);
     void MoveColumn(int32_t from, int32_t to);
     void DrawTitle(vellam::Vellam& context, int32_t position, bool enabled) const;
+    void DrawSection(vellam::Vellam& context, const qelcore::geom::RectF& rect, bool enabled, bool pressed) const;
 
     UI_MultiColumnTree* tree_;
     std::vector<Column> columns_;
@@ -90,6 +94,8 @@ private:
     float dragStartWidth_ = 0;
     float dragAt_ = 0;
     bool moving_ = false;
+    int32_t sectionFill_ = 0;
+    int32_t sectionLine_ = 0;
 };
 
 }

@@ -117,6 +117,7 @@ function tvRunTestAutomation(reportToDB, testType, testSuite, testCase, player, 
   elseif testType == "probe" and testSuite then
     probeDeadline = Harness.now() + (tonumber(testCase) or 120)
     Probe = require "lua.Probe"
+    Harness.recordDrawing(true)
     PeliscaApp.testingFlags.synchronousSelectionUpdates = true
     run = CaseRun.new(probeEntries(testSuite), probeTally(), Harness.now)
   else

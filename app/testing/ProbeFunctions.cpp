@@ -1,0 +1,229 @@
+// Probe runs' readings of what the program shows.
+#include "app/testing/ProbeFunctions.h"
+
+#include "qellua/ui/ControlUserData.h"
+#include "qellua/ui/DrawnStrings.h"
+#include "qellua/ui/LuaControlWrapperBase.h"
+#include "qellua/ui/MethodFrame.h"
+#include "qellua/ui/WrapperFactory.h"
+
+#include "qeltexteditor/UI_TextEditor.h"
+#include "toolkit/kirn/app/App.h"
+#include "toolkit/qelcore/utility/Strings.h"
+#include "toolkit/qelworkspace/qt/MainWindowView.h"
+#include "toolkit/kirn/workspace/Workspace.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace pelisca::testing {
+
+namespace {
+
+using qelui::ui::UI_Node;
+
+UI_Node* NodeOf(lua_State* L, int index)
+{
+    qellua::ui::LuaControlWrapperBase* wrapper = qellua::ui::GetControlUserData(L, index);
+    return wrapper ? wrapper->GetNode().get() : nullptr;
+}
+
+qelworkspace::workspace::Workspace* ApplicationWorkspace()
+{
+    kirn::app::App* application = kirn::app::App::GetApp();
+    return application ? application->GetWorkspace() : nullptr;
+}
+
+qelworkspace::workspace::TopLevelWindow* MainWindow()
+{
+    qelworkspace::workspace::Workspace* workspace = ApplicationWorkspace();
+    return workspace ? workspace->GetMainTopLevelWindow() : nullptr;
+}
+
+qelworkspace::qt::MainWindowView* MainView()
+{
+    qelworkspace::workspace::TopLevelWindow* window = MainWindow();
+    return window ? dynamic_cast<qelworkspace::qt::MainWindowView*>(window->GetView()) : nullptr;
+}
+
+// The first node of the subtree with the id, in tree order.
+UI_Node* FindById(UI_Node& root, const std::string& id)
+{
+    std::vector<UI_Node*> pending{&root};
+    while (!pending.empty()) {
+        UI_Node* node = pending.back();
+        pending.pop_back();
+        if (node->UI_GetNodeID() == id)
+            return node;
+        for (auto child = node->ChildEnd(); child != node->ChildBegin();)
+            pending.push_back((--child)->get());
+    }
+    return nullptr;
+}
+
+// The node's id, else its nearest ancestor's, else "-".
+std::string IdOf(const UI_Node* node)
+{
+    for (; node; node = node->UI_GetParentNode()) {
+        if (!node->UI_GetNodeID().empty())
+            return node->UI_GetNodeID();
+    }
+    return "-";
+}
+
+void PushString(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
+
+void SetStringField(lua_State* L, const char* name, const std::string& text)
+{
+    PushString(L, text);
+    lua_setfield(L, -2, name);
+}
+
+int RecordDrawing(lua_State* L)
+{
+    qellua::ui::drawn::SetRecording(lua_toboolean(L, 1) != 0);
+    return 0;
+}
+
+int DrawnStrings(lua_State* L)
+{
+    const UI_Node* root = NodeOf(L, 1);
+    lua_newtable(L);
+    if (!root)
+        return 1;
+    int index = 0;
+    for (const qellua::ui::drawn::DrawnString& drawn : qellua::ui::drawn::DrawnUnder(*root)) {
+        lua_createtable(L, 0, 2);
+        SetStringField(L, "id", IdOf(drawn.node));
+        SetStringField(L, "text", drawn.text);
+        lua_rawseti(L, -2, ++index);
+    }
+    return 1;
+}
+
+void PushEditorLines(lua_State* L, qeltexteditor::UI_TextEditor& editor)
+{
+    lua_createtable(L, 0, 2);
+    SetStringField(L, "id", IdOf(&editor));
+    const int32_t count = editor.GetLineCount();
+    lua_createtable(L, count > 0 ? count : 0, 0);
+    for (int32_t line = 0; line < count; ++line) {
+        std::string text = editor.GetLine(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        PushString(L, text);
+        lua_rawseti(L, -2, line + 1);
+    }
+    lua_setfield(L, -2, "lines");
+}
+
+int EditorLines(lua_State* L)
+{
+    UI_Node* root = NodeOf(L, 1);
+    lua_newtable(L);
+    int index = 0;
+    std::vector<UI_Node*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        UI_Node* node = pending.back();
+        pending.pop_back();
+        if (!node->UI_IsShown())
+            continue;
+        if (auto* editor = dynamic_cast<qeltexteditor::UI_TextEditor*>(node)) {
+            PushEditorLines(L, *editor);
+            lua_rawseti(L, -2, ++index);
+        }
+        for (auto child = node->ChildEnd(); child != node->ChildBegin();)
+            pending.push_back((--child)->get());
+    }
+    return 1;
+}
+
+int ToolTipAt(lua_State* L)
+{
+    UI_Node* root = NodeOf(L, 1);
+    const qelui::ui::PointF point(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
+    std::u16string text;
+    for (const UI_Node* node = root ? root->UI_FindNodeAt(point) : nullptr; node && text.empty();
+         node = node == root ? nullptr : node->UI_GetParentNode())
+        text = node->UI_GetToolTip();
+    PushString(L, qelcore::utility::UTF16to8(text));
+    return 1;
+}
+
+// The main window's tree, then the panels' trees, those shown first, each in tree order.
+int FindNode(lua_State* L)
+{
+    const std::string id = luaL_checkstring(L, 1);
+    qelworkspace::workspace::TopLevelWindow* window = MainWindow();
+    UI_Node* found = window ? FindById(*window->GetWindowNode(), id) : nullptr;
+    std::vector<qelworkspace::workspace::TabPanel*> panels;
+    if (qelworkspace::workspace::Workspace* workspace = ApplicationWorkspace())
+        panels = workspace->GetTabPanels();
+    std::stable_partition(panels.begin(), panels.end(), [](const UI_Node* panel) { return panel->UI_IsVisible(); });
+    for (auto panel = panels.begin(); !found && panel != panels.end(); ++panel)
+        found = FindById(**panel, id);
+    return found && qellua::ui::LuaControlWrapperFactory(qelui::ui::UI_NodeP(found), L) ? 1 : 0;
+}
+
+// Through the widget of the node's window, which lies in the client area's widget or is it.
+int ClientRect(lua_State* L)
+{
+    const UI_Node* node = NodeOf(L, 1);
+    qelworkspace::qt::MainWindowView* view = MainView();
+    if (!node || !view || !node->UI_IsVisible())
+        return 0;
+    const UI_Node* root = node;
+    while (root->UI_GetParentNode())
+        root = root->UI_GetParentNode();
+    const auto* window = dynamic_cast<const qelui::ui::OS_Window*>(root);
+    auto* widget = window ? static_cast<QWidget*>(window->GetPlatformWindow()) : nullptr;
+    QWidget* client = view->ClientArea();
+    if (!widget || !client || (widget != client && !client->isAncestorOf(widget)))
+        return 0;
+    const qelui::ui::RectF rect = node->UI_LocalToGlobalF(node->UI_GetLocalRectF());
+    const QPointF topLeft = widget->mapTo(client, QPointF(rect.left, rect.top));
+    for (const double value : {topLeft.x(), topLeft.y(), static_cast<double>(rect.width), static_cast<double>(rect.height)})
+        lua_pushnumber(L, value);
+    return 4;
+}
+
+int ResizeClient(lua_State* L)
+{
+    const int32_t width = qellua::ui::CheckInteger32(L, 1);
+    const int32_t height = qellua::ui::CheckInteger32(L, 2);
+    luaL_argcheck(L, width >= 1 && width <= 10000, 1, "a width from 1 to 10000");
+    luaL_argcheck(L, height >= 1 && height <= 10000, 2, "a height from 1 to 10000");
+    qelworkspace::qt::MainWindowView* view = MainView();
+    if (view) {
+        view->ResizeClient(width, height);
+        QCoreApplication::processEvents();
+    }
+    lua_pushboolean(L, view ? 1 : 0);
+    return 1;
+}
+
+const luaL_Reg functions[] = {
+    {"recordDrawing", RecordDrawing}, {"drawnStrings", DrawnStrings}, {"editorLines", EditorLines},
+    {"toolTipAt", ToolTipAt},         {"clientRect", ClientRect},     {"resizeClient", ResizeClient},
+    {"findNode", FindNode},
+    {nullptr, nullptr},
+};
+
+}
+
+void AddProbeFunctions(lua_State* L, int index)
+{
+    index = index < 0 ? lua_gettop(L) + index + 1 : index;
+    for (const luaL_Reg* entry = functions; entry->name; ++entry) {
+        lua_pushcfunction(L, entry->func);
+        lua_setfield(L, index, entry->name);
+    }
+}
+
+}

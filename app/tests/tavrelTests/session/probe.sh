@@ -1,0 +1,22 @@
+#!/bin/sh
+# A probe of this folder run by the program, its standard error kept where the probe reads the listening port from.
+#   probe.sh PELISCA FAKE_RUNTIME SCRIPT [FRAMES]: with FRAMES, a capture file of that many frames, "Frames.kvl",
+#   is opened as the program's FILE argument.
+program=$1
+runtime=$2
+script=$3
+frames=$4
+work=$(mktemp -d "${TMPDIR:-/tmp}/session-probe.XXXXXX") || exit 1
+SESSION_FAKE_RUNTIME=$runtime
+SESSION_PROBE_WORK=$work
+SESSION_PROBE_STDERR=$work/stderr
+export SESSION_FAKE_RUNTIME SESSION_PROBE_WORK SESSION_PROBE_STDERR
+set -- "$program" --testtype probe --testsuite "$script"
+if [ -n "$frames" ]; then
+  "$runtime" file "$work/Frames.kvl" "$frames" || exit 1
+  set -- "$@" "$work/Frames.kvl"
+fi
+"$@" 2>"$SESSION_PROBE_STDERR"
+status=$?
+cat "$SESSION_PROBE_STDERR" >&2
+exit $status
