@@ -96,6 +96,7 @@ function MemoryAllocationsPanel:handleSamplerFilter()
 end
 
 function MemoryAllocationsPanel:calculateHeaderTimeText(root)
+  root = root or {}
   local deallocations = self:isDeallocations()
   return {
     {localString(deallocations and "$$$/tavrel/app/MemoryAllocationsPanel/TrackedDeallocations=Tracked Deallocations"

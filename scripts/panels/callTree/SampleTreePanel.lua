@@ -135,6 +135,18 @@ function SampleTreePanel:layoutRightEnd()
   return 0
 end
 
+-- The panel builds and lays out its own toolbar row (see attach): the tree panels' strip is not made, takes no
+-- height and shows no description.
+function SampleTreePanel:makeToolbar()
+end
+
+function SampleTreePanel:layoutStrip()
+  return 0
+end
+
+function SampleTreePanel:showHealthDescriptor()
+end
+
 -- The column header takes the lower half of the header height, under the toolbar row.
 function SampleTreePanel:handleResize(rect)
   TreeBase.handleResize(self, rect)

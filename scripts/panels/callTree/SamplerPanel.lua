@@ -62,6 +62,7 @@ local function units(value)
 end
 
 function SamplerPanel:calculateHeaderTimeText(root)
+  root = root or {}
   return {
     {localString(self.totalTimeString) .. ":  " .. localString("$$$/tavrel/app/SamplerPanel/Ombrel3=Ombrel 3") .. "  "},
     {units(root.ownTime or 0), true},

@@ -326,30 +326,55 @@ function RedrawnRegionsPanel:nameCell(node)
   return name, colour
 end
 
+-- The text and colour of a row's cell in a column ("marker", "name", "selfTime" or "totalTime"); time cells give the
+-- percentage of the pass's time as a third value.
+function RedrawnRegionsPanel:cellOf(node, column)
+  if column == "marker" then
+    local category = RedrawnRegionsPanel.categoryOf(node.functionName)
+    if category and type(node.value) == "table" and node.value.modified then
+      local _, nameColour = FormatUtils.functionNameToStringAndColor(node.functionName, false)
+      return "\226\128\162", self:categoryColour(category) or nameColour
+    end
+  elseif column == "name" then
+    local text, colour = self:nameCell(node)
+    return tostring(text), colour
+  elseif column == "selfTime" or column == "totalTime" then
+    local value = column == "selfTime" and node.ownTime or node.cumulativeTime
+    local root = self.callTree:getNode(1)
+    local whole = root and root.cumulativeTime or 0
+    if value and value >= 0 then
+      return FormatUtils.numberToUnitString(value, false, "time"), nil,
+        FormatUtils.formatPercent(whole > 0 and value / whole or 0)
+    end
+  end
+  return nil
+end
+
+-- The cell at a header position, as the probe and copies read it.
+function RedrawnRegionsPanel:getCellTextAndColor(row, position)
+  local node = self.callTree and self.callTree:getNode(row:GetNumericID())
+  local column = node and self.columns[self.headerDisplay:GetColumnAt(position)]
+  if not column then
+    return nil
+  end
+  local text, colour, percent = self:cellOf(node, column)
+  if percent then
+    return text .. "\t" .. percent, colour
+  end
+  return text, colour
+end
+
 function RedrawnRegionsPanel:drawCell(context, row, columnId, rect)
   local node = self.callTree and self.callTree:getNode(row:GetNumericID())
   local column = self.columns[columnId]
   if not (node and column) then
     return
   end
-  local tree = self.treeDisplay
-  if column == "marker" then
-    local category = RedrawnRegionsPanel.categoryOf(node.functionName)
-    if category and type(node.value) == "table" and node.value.modified then
-      local _, nameColour = FormatUtils.functionNameToStringAndColor(node.functionName, false)
-      tree:DrawCellString(context, rect, "\226\128\162", self:categoryColour(category) or nameColour)
-    end
-  elseif column == "name" then
-    local text, colour = self:nameCell(node)
-    tree:DrawCellString(context, rect, tostring(text), colour)
-  else
-    local value = column == "selfTime" and node.ownTime or node.cumulativeTime
-    local root = self.callTree:getNode(1)
-    local whole = root and root.cumulativeTime or 0
-    if value and value >= 0 then
-      FormatUtils.drawTimeTreeCell(tree, context, rect, FormatUtils.numberToUnitString(value, false, "time"),
-        FormatUtils.formatPercent(whole > 0 and value / whole or 0))
-    end
+  local text, colour, percent = self:cellOf(node, column)
+  if percent then
+    FormatUtils.drawTimeTreeCell(self.treeDisplay, context, rect, text, percent)
+  elseif text then
+    self.treeDisplay:DrawCellString(context, rect, text, colour)
   end
 end
 
