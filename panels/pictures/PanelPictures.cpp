@@ -61,6 +61,53 @@ void drawCross(QPainter& painter, const QColor& ink)
     painter.drawLine(QPointF(11.5, 4.5), QPointF(4.5, 11.5));
 }
 
+// A bin with its lid and three ribs.
+void drawDustbin(QPainter& painter, const QColor& ink)
+{
+    painter.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(3.5, 4.5), QPointF(12.5, 4.5));
+    painter.drawLine(QPointF(6.5, 4.5), QPointF(6.5, 2.5));
+    painter.drawLine(QPointF(6.5, 2.5), QPointF(9.5, 2.5));
+    painter.drawLine(QPointF(9.5, 2.5), QPointF(9.5, 4.5));
+    QPainterPath body;
+    body.moveTo(4.5, 6);
+    body.lineTo(5.5, 13.5);
+    body.lineTo(10.5, 13.5);
+    body.lineTo(11.5, 6);
+    painter.drawPath(body);
+    for (const qreal x : {6.8, 8.0, 9.2})
+        painter.drawLine(QPointF(x, 7.5), QPointF(x, 12));
+}
+
+// A clock with its two bells.
+void drawAlarm(QPainter& painter, const QColor& ink)
+{
+    painter.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(3.5, 4.5, 9, 9));
+    painter.drawLine(QPointF(8, 9), QPointF(8, 6.5));
+    painter.drawLine(QPointF(8, 9), QPointF(10, 10));
+    painter.drawArc(QRectF(1.5, 1.5, 5, 5), 90 * 16, 90 * 16);
+    painter.drawArc(QRectF(9.5, 1.5, 5, 5), 0, 90 * 16);
+}
+
+// A circular arrow.
+void drawRefresh(QPainter& painter, const QColor& ink)
+{
+    painter.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawArc(QRectF(3.5, 3.5, 9, 9), 60 * 16, 280 * 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    QPainterPath head;
+    head.moveTo(9.5, 1.5);
+    head.lineTo(13, 4.5);
+    head.lineTo(9, 6.5);
+    head.closeSubpath();
+    painter.drawPath(head);
+}
+
 void drawFilter(QPainter& painter, const QColor& ink)
 {
     QPainterPath funnel;
@@ -200,6 +247,9 @@ int main(int argc, char** argv)
     written &= drawButtons(folder, "small_filter", 16, drawFilter);
     written &= drawButtons(folder, "stop", 16, drawStop);
     written &= drawButtons(folder, "gear", 16, drawGear);
+    written &= drawButtons(folder, "dustbin", 16, drawDustbin);
+    written &= drawButtons(folder, "alarm", 16, drawAlarm);
+    written &= drawButtons(folder, "refresh", 16, drawRefresh);
     written &= drawButtons(folder, "expandedTree", 16, drawExpandedTree);
     written &= drawButtonBar(folder);
     written &= pictures::drawTimelinePictures([&folder](const std::string& name, int width, int height,
