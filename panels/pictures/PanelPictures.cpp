@@ -1,5 +1,5 @@
 // panel-pictures OUTDIR: draws the panels' pictures (icons and the segmented bar's pieces) as PNG files into OUTDIR.
-#include "TimelinePictures.h"
+#include "panels/pictures/TimelinePictures.h"
 #include "panels/pictures/ThreeDPictures.h"
 
 #include <QColor>
