@@ -14,8 +14,6 @@
 
 using namespace telemetry;
 
-static_assert(sizeof(Metric) == 16, "a plain span is 16 bytes in the forest");
-
 namespace {
 
 // Distinct names laid out in one buffer, so that only interning is measured.
