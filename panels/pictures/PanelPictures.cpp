@@ -1,5 +1,6 @@
 // panel-pictures OUTDIR: draws the panels' pictures (icons and the segmented bar's pieces) as PNG files into OUTDIR.
 #include "panels/pictures/TimelinePictures.h"
+#include "panels/pictures/StatisticsPictures.h"
 #include "panels/pictures/ThreeDPictures.h"
 
 #include <QColor>
@@ -257,5 +258,6 @@ int main(int argc, char** argv)
         return save(folder, name, width, height, draw);
     });
     written &= drawThreeDPictures(folder, save, drawButtons);
+    written &= drawButtons(folder, "settings_disclosure", 16, pictures::drawSettingsDisclosure);
     return written ? 0 : 1;
 }

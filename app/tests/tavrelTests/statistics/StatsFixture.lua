@@ -1,0 +1,67 @@
+-- Runs for the statistics tabs: frames of chosen durations, each filled by one timer span, with session values, made
+-- current in the program's run manager; and the tabs opened over them.
+local Check = require "tests.Check"
+local Waiting = require "tests.bindings.Waiting"
+local WorkspaceUtils = require "ui.WorkspaceUtils"
+
+local here = debug.getinfo(1, "S").source:match("^@(.*/)")
+local Runs = dofile(here .. "../../../../scripts/tests/Runs.lua")
+
+local StatsFixture = {}
+
+-- Metric tables keep one end time for the whole process: each run starts after the last.
+local clock = 500000000
+
+local function value(valueType, name, v)
+  return {{valueType = valueType, name = name}, {value = v}}
+end
+
+-- A run whose frame i lasts durations[i] microseconds, all of it in a timer span; values as Runs.make takes them.
+function StatsFixture.make(durations, values)
+  local byFrame = {}
+  for _, v in ipairs(values or {}) do
+    byFrame[v.frame] = byFrame[v.frame] or {}
+    table.insert(byFrame[v.frame], v)
+  end
+  local metrics = {}
+  for frame = 1, #durations + 1 do
+    local duration = durations[frame] or 1000
+    metrics[#metrics + 1] = {name = ".enter", endTime = clock}
+    metrics[#metrics + 1] = value("int", ".qvx.frame", frame)
+    for _, v in ipairs(byFrame[frame + 1] or {}) do
+      metrics[#metrics + 1] = value(v.type, v.name, v.value)
+    end
+    metrics[#metrics + 1] = {name = ".player.timer", span = duration, endTime = clock + duration}
+    clock = clock + duration
+  end
+  clock = clock + 1000000
+  return Telemetry.parseMetric(metrics)
+end
+
+-- The run made current, its frames read; the run.
+function StatsFixture.current(durations, values)
+  local runManager = Runs.clear()
+  local run = runManager:addRun(StatsFixture.make(durations, values))
+  runManager:updatePendingRuns()
+  runManager:setCurrentRun(run.id)
+  Check.isTrue(Waiting.on(function() return run.runData.numFrames == #durations end), "the run's frames were read")
+  return run
+end
+
+-- The tab of a statistics module shown; its panel.
+function StatsFixture.open(module)
+  local Panel = require("panels.statistics." .. module)
+  WorkspaceUtils.jumpToTab(Panel.tabType)
+  local panel = Waiting.on(function() return Panel.testInstance end)
+  Check.isTrue(panel ~= nil, "the tab was made")
+  Check.isTrue(Waiting.on(function() return panel.connected end), "the tab is connected")
+  return panel
+end
+
+-- Frames first to last selected, and the Summary's values updated.
+function StatsFixture.select(run, first, last)
+  run.navigationState:setSelection(first, last)
+  Harness.pump()
+end
+
+return StatsFixture

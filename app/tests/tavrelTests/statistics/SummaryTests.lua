@@ -1,0 +1,192 @@
+-- The Summary tab in the program over runs of known frame durations: the rate against the target and budget, the
+-- texts beside the range's statistics for each option, the queries a selection change makes, the widening of the
+-- value column, and a click on a category focusing the frame timeline on it.
+local Check = require "tests.Check"
+local Waiting = require "tests.bindings.Waiting"
+local CategoryUtils = require "util.CategoryUtils"
+local FormatUtils = require "util.FormatUtils"
+local WorkspaceUtils = require "ui.WorkspaceUtils"
+
+local here = debug.getinfo(1, "S").source:match("^@(.*/)")
+local StatsFixture = dofile(here .. "StatsFixture.lua")
+
+local dash = "\226\128\147"
+
+local function durations(n, each)
+  local list = {}
+  for i = 1, n do
+    list[i] = type(each) == "function" and each(i) or each
+  end
+  return list
+end
+
+local function setOption(name, value)
+  PeliscaApp.preferences:set("FrameStats." .. name, value)
+  Harness.pump()
+end
+
+-- The category index of the top-level time category with that name.
+local function timeCategory(name)
+  local categories = CategoryUtils.getCategories("time")
+  for i = 1, categories:numValues() do
+    local category = categories:getValue(i)
+    if category.name == name then
+      return i, category
+    end
+  end
+end
+
+return {
+  {
+    name = "the frame rate, target and budget of the selected frames",
+    cases = {
+      {name = "30 fps declared, frames of 40 ms", rate = 30, fps = "25.0 fps", target = "30.0 fps", percent = "120% "},
+      {name = "no frame-rate record", fps = "25.0 fps", target = "-"},
+    },
+    run = function(case)
+      local values = case.rate and {{frame = 2, type = "double", name = ".qvx.rate", value = case.rate}} or nil
+      local run = StatsFixture.current(durations(20, 40000), values)
+      setOption("timeSummary", "total")
+      local panel = StatsFixture.open("FrameStatsPanel")
+      StatsFixture.select(run, 3, 7)
+      Check.equal(panel:frameRateText(), case.fps)
+      Check.equal(require("panels.statistics.FrameStatsPanel").rateText(panel.targetFramesPerSecond), case.target)
+      local equals, budget = panel:budgetTexts()
+      if case.percent then
+        Check.equal(equals, "= ")
+        Check.equal(budget:sub(1, #case.percent), case.percent, budget)
+      else
+        Check.equal(equals, nil, "no budget text without a target")
+      end
+      Check.equal(panel.frameIndex:GetLabelText(), "3 " .. dash .. " 7")
+      Check.equal(panel.frameIndexLabel:GetLabelText(), "Frames")
+      StatsFixture.select(run, 4, 4)
+      Check.equal(panel.frameIndex:GetLabelText(), "4")
+      Check.equal(panel.frameIndexLabel:GetLabelText(), "Frame")
+      run.navigationState:setSelection(nil)
+      Harness.pump()
+      Check.equal(panel:frameRateText(), "-")
+      Check.equal(panel.frameInterval:GetLabelText(), "-")
+    end,
+  },
+  {
+    name = "the texts equal the range's statistics with the option's summary",
+    cases = {
+      {name = "total of a range", time = "total", memory = "current", first = 3, last = 9},
+      {name = "average of a range", time = "average", memory = "average", first = 3, last = 9},
+      {name = "peak memory of a range", time = "total", memory = "peak", first = 2, last = 12},
+      {name = "one frame, average", time = "average", memory = "current", first = 5, last = 5},
+    },
+    run = function(case)
+      local run = StatsFixture.current(durations(16, function(i) return 1000 * i end))
+      local panel = StatsFixture.open("FrameStatsPanel")
+      setOption("timeSummary", case.time)
+      setOption("memorySummary", case.memory)
+      StatsFixture.select(run, case.first, case.last)
+      local stats = TelemetryRun.queryFrameStatistics(run.id, case.first, case.last, case.memory, "current")
+      for _, dataType in ipairs({"time", "memory", "gpu"}) do
+        CategoryUtils.fixOtherData(stats[dataType], dataType)
+      end
+      local n = case.last - case.first + 1
+      local divisor = (case.time == "average" and n > 1) and n or 1
+      local function shown(value, dataType)
+        return FormatUtils.numberToUnitString(value, false, dataType)
+      end
+      Check.equal(panel.frameInterval:GetLabelText(), shown(stats.time.total / divisor, "time"), "frame time")
+      Check.equal(panel.frameIntervalLabel:GetLabelText(),
+        case.time == "average" and "Average Frame Time" or "Total Frame Time")
+      local index = timeCategory("Other")
+      Check.equal(panel.views.time:control("category", index):GetLabelText(),
+        shown(stats.time[index] / divisor, "time"), "the Other row")
+      Check.equal(panel.totalMemory:GetLabelText(), shown(stats.memory.total, "memory"), "memory")
+      Check.equal(panel.time:GetLabelText(), FormatUtils.msToRulerLabel(stats.time.start / 1000) .. " " .. dash ..
+        " " .. FormatUtils.msToRulerLabel((stats.time.start + stats.time.total) / 1000))
+      -- Every frame is one timer span: all of its time is active.
+      Check.equal(panel.inVintarTime:GetLabelText(), panel.frameInterval:GetLabelText(), "active")
+      local _, fps = run.runData:getFrameRate(case.first, case.last)
+      Check.equal(panel:frameRateText(), string.format("%.1f fps", fps))
+    end,
+  },
+  {
+    name = "a selection queries only what is not kept: the same range again queries nothing",
+    run = function()
+      local run = StatsFixture.current(durations(30, 1000))
+      local panel = StatsFixture.open("FrameStatsPanel")
+      setOption("memorySummary", "current")
+      StatsFixture.select(run, 1, 5)
+      local before = panel.queries
+      panel:handleSelectionChanged()
+      Check.equal(panel.queries, before, "the kept range")
+      setOption("memorySummary", "peak")
+      Check.equal(panel.queries, before + 1, "a changed memory option")
+      StatsFixture.select(run, 10, 20)
+      Check.equal(panel.queries, before + 2, "another range")
+      StatsFixture.select(run, 1, 5)
+      Check.equal(panel.queries, before + 3, "back to the first")
+      panel:handleSelectionChanged()
+      Check.equal(panel.queries, before + 3, "kept again")
+      setOption("memorySummary", "current")
+    end,
+  },
+  {
+    name = "the value column widens in steps of three digits",
+    cases = {
+      {name = "999", text = "999", step = "999"},
+      {name = "1,000", text = "1,000", step = "999,999"},
+      {name = "999,999", text = "999,999", step = "999,999"},
+      {name = "1,000,000", text = "1,000,000", step = "999,999,999"},
+      {name = "empty", text = "", step = nil},
+    },
+    run = function(case)
+      local FrameStatsPanel = require "panels.statistics.FrameStatsPanel"
+      local width = case.text ~= "" and FormatUtils.measureStringWidth(case.text) or 0
+      local expected = case.step and FormatUtils.measureStringWidth(case.step) or 0
+      Check.equal(FrameStatsPanel.numericFieldWidthOf(width), expected)
+    end,
+  },
+  {
+    name = "non-finite figures show as a dash",
+    run = function()
+      local FrameStatsPanel = require "panels.statistics.FrameStatsPanel"
+      for _, figure in ipairs({1 / 0, -1 / 0, 0 / 0}) do
+        Check.equal(FrameStatsPanel.rateText(figure), "-")
+      end
+      Check.equal(FrameStatsPanel.budget({{startFrame = 2, endFrame = 5, framerate = 100},
+        {startFrame = 5, framerate = 10}}, 1, 8), 3 * 100 + 4 * 10, "records cover start to end - 1, the last to last")
+    end,
+  },
+  {
+    name = "a click on a category label leaves only its colour in the frame timeline; a second brings all back",
+    run = function()
+      local run = StatsFixture.current(durations(40, 2000))
+      WorkspaceUtils.jumpToTab("TimeSeries")
+      local panel = StatsFixture.open("FrameStatsPanel")
+      StatsFixture.select(run, 1, 10)
+      local index, other = timeCategory("Other")
+      local label = panel.views.time:control("label", index)
+      Check.isTrue(Waiting.on(function() return label:UI_IsShown() end), "the Other row shows")
+      Check.equal(label:UI_GetNodeID(), "label." .. index)
+      Check.isTrue(Harness.click(label, 4, 4), "the click reached the label")
+      Check.same(run.runData.focusedCategory.time, {index = index})
+      local categories = CategoryUtils.getCategories("time")
+      for i = 1, categories:numValues() do
+        local category = categories:getValue(i)
+        local below = category == other or category.parent == other
+        Check.equal(category.isShown, below, category.name)
+      end
+      -- The timeline's chart data of a frame keeps only the shown categories.
+      local chart = CategoryUtils.computeChartData(run.runData.frames[3].time, "time")
+      for i = 1, categories:numValues() do
+        if not categories:getValue(i).isShown then
+          Check.isTrue((chart[i] or 0) == 0, "no amount of hidden " .. categories:getValue(i).name)
+        end
+      end
+      Harness.click(label, 4, 4)
+      Check.equal(run.runData.focusedCategory.time, nil)
+      for i = 1, categories:numValues() do
+        local category = categories:getValue(i)
+        Check.equal(category.isShown, category.group ~= "inactive", category.name)
+      end
+    end,
+  },
+}
