@@ -243,23 +243,42 @@ function CategoryChartView:getDataAndColor(index, dynamicDataType, topLevelColor
   else
     local category = categories:getValue(index)
     if type(category) == "table" then
-      if not topLevelColor and (hovered or (category.isShown and CategoryUtils.isCategoryVisible(category, self.dataType))) then
-        color = category.color
-      else
-        local ancestor = category
-        while ancestor.parent and not (ancestor.isShown and CategoryUtils.isCategoryVisible(ancestor, self.dataType)) do
-          ancestor = ancestor.parent
-        end
-        if topLevelColor then
-          while ancestor.parent do
-            ancestor = ancestor.parent
-          end
-        end
-        color = ancestor.color
-      end
+      color = self:categoryColor(category, hovered, topLevelColor)
     end
   end
   return color or UIColors.categoryDisabled, entry
+end
+
+-- A category row's own colour when hovered or shown; else its nearest shown ancestor's, or with topLevelColor its
+-- top-level ancestor's when that is shown.
+function CategoryChartView:categoryColor(category, hovered, topLevelColor)
+  local function shown(c)
+    return c.isShown and CategoryUtils.isCategoryVisible(c, self.dataType)
+  end
+  if not topLevelColor and (hovered or shown(category)) then
+    return category.color
+  end
+  if topLevelColor then
+    local top = category
+    while top.parent do
+      top = top.parent
+    end
+    return (hovered or shown(top)) and top.color or nil
+  end
+  local ancestor = category.parent
+  while ancestor and not shown(ancestor) do
+    ancestor = ancestor.parent
+  end
+  return ancestor and ancestor.color
+end
+
+-- Sets a triangle without taking the change for a click.
+function CategoryChartView:setExpander(expander, value)
+  if expander:GetValue() ~= value then
+    self.settingExpander = true
+    expander:SetValue(value)
+    self.settingExpander = false
+  end
 end
 
 -- Lays the rows of one group out (or only measures them); the new top and the widths needed.
@@ -328,7 +347,7 @@ function CategoryChartView:layoutRow(state, index, dynamicDataType, indent, name
     local top, left1 = state.top, self.left1
     expander:UI_SetLocalRectF(RectF32.new(left1 + indent - 17, top, 16, 16))
     expander:UI_Show(hasChildren == true)
-    expander:SetValue(isExpanded == true)
+    self:setExpander(expander, isExpanded == true)
     label:SetLabelText(name)
     label:UI_SetToolTip(tooltip or "")
     label:UI_SetLocalRectF(RectF32.new(left1 + indent, top, state.width1, self.labelHeight))
@@ -368,7 +387,7 @@ function CategoryChartView:layout(left1, left2, left3, top, layoutControls, rema
       local expander = self:control("expander", 0)
       expander:UI_SetLocalRectF(RectF32.new(left1 - 32, state.top, 16, 16))
       expander:UI_Show(categories.expandInactive ~= nil)
-      expander:SetValue(categories.expandInactive == true)
+      self:setExpander(expander, categories.expandInactive == true)
       label:SetLabelText(inactiveText)
       label:UI_SetLocalRectF(RectF32.new(left1 - 16, state.top, state.width1 + 16, self.labelHeight))
       label:UI_Show(true)
@@ -708,8 +727,11 @@ function CategoryChartView:toggleFocus(index, dynamicDataType)
 end
 
 function CategoryChartView:handleExpanderClick(index, dynamicDataType)
+  if self.settingExpander then
+    return
+  end
   local expander = self:control("expander", index, dynamicDataType)
-  local value = expander:GetValue() == true or expander:GetValue() == 1
+  local value = expander:GetValue() == true
   if dynamicDataType then
     local data = runData()
     local dynamic = data and data[dynamicDataType] and data[dynamicDataType][index]

@@ -183,7 +183,7 @@ end
 function FrameStatsPanel:newOptionButton(node, id, section)
   local button = qc.NewPictureButton("settings_disclosure")
   button:UI_SetNodeID("frameStats/" .. id)
-  button:SetContentOffset(0, 1)
+  button:SetContentOffset(PointF32.new(0, 1))
   button:SetNotificationOnMouseDown(true)
   button:BindQelOperation("uiPreMouseEvent", function(_, event)
     if event.action == MouseEvent.kMouseAction_Down and event.button == MouseEvent.kMouseButton_Left then

@@ -63,11 +63,11 @@ function SessionStatsPanel.attach(tabPanel)
 end
 
 function SessionStatsPanel:createRows(node)
-  local table = fields()
-  self.numFields = table:numValues()
+  local config = fields()
+  self.numFields = config:numValues()
   local parent = node
   for i = 1, self.numFields do
-    local field = table:getValue(i)
+    local field = config:getValue(i)
     local label = qc.NewStaticText()
     label:UI_SetNodeID("sessionStats/label." .. i)
     label:SetLabelText(field.name or "")
@@ -215,9 +215,9 @@ function SessionStatsPanel:handleResize(rect)
   local top, widest = 10, 0
   local placedDivider = false
   local shownDividers = {}
-  local table = fields()
+  local config = fields()
   for i = 1, self.numFields do
-    local field = table:getValue(i)
+    local field = config:getValue(i)
     local label, expander, view = self.labels[i], self.expanders[i], self.textFields[i]
     local left2 = left1 + w1 + 5
     if self:isRowShown(i) then
@@ -226,7 +226,11 @@ function SessionStatsPanel:handleResize(rect)
       if field.displayIndented then
         place(expander, left1 - 16, top, 16, 16)
         expander:UI_SetEnabled(self:hasData(i))
-        expander:SetValue(field.isExpanded == true)
+        if expander:GetValue() ~= (field.isExpanded == true) then
+          self.settingExpander = true
+          expander:SetValue(field.isExpanded == true)
+          self.settingExpander = false
+        end
         top = top + 20
         if field.isExpanded and self:hasData(i) then
           place(view, left1 + 16, top, textWidth, textHeight)
@@ -276,7 +280,7 @@ function SessionStatsPanel:handleResize(rect)
   local v = self:getVSBAdjustment()
   local dividerWidth = math.max(self.requiredWidth - 12, width - 20) - v
   for _, placed in ipairs(shownDividers) do
-    if placed.top > top - 10 - 4 and placed.top >= top - 10 then
+    if placed.top >= top - 10 then
       placed.divider:UI_Show(false)
       self.requiredHeight = top - 10
     else
@@ -307,8 +311,10 @@ function SessionStatsPanel:handleModelChanged()
 end
 
 function SessionStatsPanel:handleExpanderClick(index)
-  local value = self.expanders[index]:GetValue()
-  fields():getValue(index).isExpanded = value == true or value == 1
+  if self.settingExpander then
+    return
+  end
+  fields():getValue(index).isExpanded = self.expanders[index]:GetValue() == true
   self:handleResize()
 end
 
