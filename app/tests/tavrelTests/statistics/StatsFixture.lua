@@ -16,8 +16,10 @@ local function value(valueType, name, v)
   return {{valueType = valueType, name = name}, {value = v}}
 end
 
--- A run whose frame i lasts durations[i] microseconds, all of it in a timer span; values as Runs.make takes them.
-function StatsFixture.make(durations, values)
+-- A run whose frame i lasts durations[i] microseconds, all of it in spans of the names given (a timer's by default)
+-- sharing the frame equally; values as Runs.make takes them.
+function StatsFixture.make(durations, values, spans)
+  spans = spans or {".player.timer"}
   local byFrame = {}
   for _, v in ipairs(values or {}) do
     byFrame[v.frame] = byFrame[v.frame] or {}
@@ -31,7 +33,10 @@ function StatsFixture.make(durations, values)
     for _, v in ipairs(byFrame[frame + 1] or {}) do
       metrics[#metrics + 1] = value(v.type, v.name, v.value)
     end
-    metrics[#metrics + 1] = {name = ".player.timer", span = duration, endTime = clock + duration}
+    local share = math.floor(duration / #spans)
+    for i, name in ipairs(spans) do
+      metrics[#metrics + 1] = {name = name, span = share, endTime = clock + i * share}
+    end
     clock = clock + duration
   end
   clock = clock + 1000000
@@ -39,9 +44,9 @@ function StatsFixture.make(durations, values)
 end
 
 -- The run made current, its frames read; the run.
-function StatsFixture.current(durations, values)
+function StatsFixture.current(durations, values, spans)
   local runManager = Runs.clear()
-  local run = runManager:addRun(StatsFixture.make(durations, values))
+  local run = runManager:addRun(StatsFixture.make(durations, values, spans))
   runManager:updatePendingRuns()
   runManager:setCurrentRun(run.id)
   Check.isTrue(Waiting.on(function() return run.runData.numFrames == #durations end), "the run's frames were read")

@@ -158,31 +158,43 @@ return {
   {
     name = "a click on a category label leaves only its colour in the frame timeline; a second brings all back",
     run = function()
-      local run = StatsFixture.current(durations(40, 2000))
+      local run = StatsFixture.current(durations(40, 2000), nil, {".player.timer", ".rend.text"})
       WorkspaceUtils.jumpToTab("TimeSeries")
+      local strip = Waiting.on(function() return require("panels.timeSeries.TimeSeriesPanel").testInstance end)
+        .activitySummaryView
       local panel = StatsFixture.open("FrameStatsPanel")
+      Check.isTrue(Waiting.on(function() return strip.connected and strip.currentRun == run end), "the timeline shows")
       StatsFixture.select(run, 1, 10)
-      local index, other = timeCategory("Other")
-      local label = panel.views.time:control("label", index)
+      local otherIndex, other = timeCategory("Other")
+      local renderingIndex, rendering = timeCategory("DisplayList Rendering")
+      -- The top-level categories whose colour a frame's column shows.
+      local function drawn()
+        local owners = {}
+        local chart = strip:chartData(run.runData.frames[3].time)
+        strip:walkStack(chart, {visible = {}, dynamicVisible = {}}, function(kind, _, category, bottom, top)
+          if kind == "category" and (top or math.huge) > bottom then
+            local owner = category
+            while owner.parent do
+              owner = owner.parent
+            end
+            owners[owner.name] = true
+          end
+        end)
+        return owners
+      end
+      Check.same(drawn(), {[other.name] = true, [rendering.name] = true}, "both before")
+      local label = panel.views.time:control("label", otherIndex)
       Check.isTrue(Waiting.on(function() return label:UI_IsShown() end), "the Other row shows")
-      Check.equal(label:UI_GetNodeID(), "label." .. index)
+      Check.equal(label:UI_GetNodeID(), "label." .. otherIndex)
       Check.isTrue(Harness.click(label, 4, 4), "the click reached the label")
-      Check.same(run.runData.focusedCategory.time, {index = index})
-      local categories = CategoryUtils.getCategories("time")
-      for i = 1, categories:numValues() do
-        local category = categories:getValue(i)
-        local below = category == other or category.parent == other
-        Check.equal(category.isShown, below, category.name)
-      end
-      -- The timeline's chart data of a frame keeps only the shown categories.
-      local chart = CategoryUtils.computeChartData(run.runData.frames[3].time, "time")
-      for i = 1, categories:numValues() do
-        if not categories:getValue(i).isShown then
-          Check.isTrue((chart[i] or 0) == 0, "no amount of hidden " .. categories:getValue(i).name)
-        end
-      end
+      Check.same(run.runData.focusedCategory.time, {index = otherIndex})
+      Check.same(drawn(), {[other.name] = true}, "only Other")
+      Check.equal(rendering.isShown, false)
+      Check.isTrue(renderingIndex ~= otherIndex)
       Harness.click(label, 4, 4)
       Check.equal(run.runData.focusedCategory.time, nil)
+      Check.same(drawn(), {[other.name] = true, [rendering.name] = true}, "both again")
+      local categories = CategoryUtils.getCategories("time")
       for i = 1, categories:numValues() do
         local category = categories:getValue(i)
         Check.equal(category.isShown, category.group ~= "inactive", category.name)
