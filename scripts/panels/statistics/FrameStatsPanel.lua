@@ -602,7 +602,7 @@ function FrameStatsPanel:layoutTop(top, width, placeControls)
   if placeControls then
     for i, row in ipairs(rows) do
       place(row[1], x, rowTop + (i - 1) * step, labelWidth, 16)
-      place(row[2], x + labelWidth + 10, rowTop + (i - 1) * step, w - labelWidth - 5, 16)
+      place(row[2], x + labelWidth + 10, rowTop + (i - 1) * step, math.max(0, w - labelWidth - 5), 16)
     end
     if not withCPU then
       self.cpuUsageLabel:UI_Show(false)
@@ -615,12 +615,13 @@ function FrameStatsPanel:layoutTop(top, width, placeControls)
   return barTop + self.selectionBar:getHeight() + 4
 end
 
--- A section's two column widths from its category view's measure and its own value texts (0, 0 when hidden).
+-- A section's two column widths from its category view's measure and its own value texts (0, 0 when hidden), and
+-- the height of its shown rows.
 function FrameStatsPanel:measureSection(section)
   if not self:isShown(section) then
-    return 0, 0
+    return 0, 0, 0
   end
-  local _, labelWidth, valueWidth = self.views[section]:layout(45, 180, 190, 0, false)
+  local rowsHeight, labelWidth, valueWidth = self.views[section]:layout(45, 180, 190, 0, false)
   local first
   if section == "gpu" then
     first = math.max(140, labelWidth + 32, FormatUtils.measureStringWidth(labels.drawCalls)) + 5
@@ -634,7 +635,7 @@ function FrameStatsPanel:measureSection(section)
     widest = math.max(widest, FormatUtils.measureStringWidth(field:GetLabelText() or ""))
   end
   local second = FrameStatsPanel.numericFieldWidthOf(widest) + 5
-  return math.ceil(first), math.ceil(second)
+  return math.ceil(first), math.ceil(second), rowsHeight
 end
 
 -- The width of the first of 999, 999,999, ... at least as wide as a measured width (0 for 0).
@@ -756,8 +757,8 @@ function FrameStatsPanel:handleResize(rect)
   end
   self.budgetWidth = self:budgetColumnWidth()
   local targetShown = self.numberOfFrames ~= nil
-  local key = table.concat({first, second, tostring(targetShown), tostring(self:isShown("time")),
-    tostring(self:isShown("memory")), tostring(self:isShown("gpu"))}, ",")
+  local key = table.concat({first, second, tostring(targetShown), widths.time[3], widths.memory[3], widths.gpu[3]},
+    ",")
   local keep = sameWidth and key == self.layoutKey and not self.forceLayout
   self.layoutKey = key
   local topHeight = self:layoutTop(sheetHeight + 12, width, not keep)
