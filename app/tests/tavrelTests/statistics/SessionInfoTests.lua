@@ -42,9 +42,9 @@ return {
     run = function()
       Harness.recordDrawing(true)
       local run = StatsFixture.current({1000, 1000, 1000, 1000}, values)
+      local panel = StatsFixture.open("SessionStatsPanel")
       setSection("qvx", true)
       setSection("player", true)
-      local panel = StatsFixture.open("SessionStatsPanel")
       Check.isTrue(Waiting.on(function() return #(panel.data[fieldOf(".qvx.name")] or {}) > 0 end), "rows read")
       local stats = run.runData:getSessionStats()
       for _, metric in ipairs({".qvx.name", ".qvx.rate", ".player.version"}) do
@@ -73,11 +73,11 @@ return {
     name = "without values rows show a dash, rows shown only with data disappear",
     run = function()
       StatsFixture.current({1000, 1000})
-      setSection("qvx", true)
       local panel = StatsFixture.open("SessionStatsPanel")
-      local name = fieldOf(".qvx.name")
-      Check.same(panel:getText(name), {{"-"}})
-      Check.isTrue(panel.labels[name]:UI_IsShown(), "an always-shown row")
+      setSection("qvx", true)
+      local size = fieldOf(".qvx.size")
+      Check.same(panel:getText(size), {{"-"}})
+      Check.isTrue(panel.labels[size]:UI_IsShown(), "an always-shown row")
       local url = fieldOf(".qvx.globalobject")
       Check.isTrue(not panel.labels[url]:UI_IsShown(), "a row shown only with data")
     end,
@@ -86,8 +86,8 @@ return {
     name = "the telemetry section shows its rows below the others, the fixed top staying put",
     run = function()
       StatsFixture.current({1000, 1000, 1000}, values)
-      setSection("telemetry", false)
       local panel = StatsFixture.open("SessionStatsPanel")
+      setSection("telemetry", false)
       local version = fieldOf(".tlm.version")
       Check.isTrue(not panel.labels[version]:UI_IsShown(), "hidden while off")
       local top = panel.topHeight
@@ -95,7 +95,7 @@ return {
       Check.isTrue(Waiting.on(function() return panel.labels[version]:UI_IsShown() end), "shown when on")
       Check.equal(panel.topHeight, top)
       local name = fieldOf(".qvx.name")
-      Check.isTrue(panel.labels[version]:UI_GetLocalRectF().top > panel.labels[name]:UI_GetLocalRectF().top)
+      Check.isTrue(StatsFixture.origin(panel.labels[version]).y > StatsFixture.origin(panel.labels[name]).y, "below")
       -- No divider ends the list, and none follows another.
       local last
       for i = 1, panel.numFields do
@@ -108,13 +108,13 @@ return {
       local bottom = 0
       for i = 1, panel.numFields do
         if panel.labels[i]:UI_IsShown() and i > fieldOf(".tlm.date") then
-          bottom = math.max(bottom, panel.labels[i]:UI_GetLocalRectF().top)
+          bottom = math.max(bottom, StatsFixture.origin(panel.labels[i]).y)
         end
       end
       for i = 1, panel.numFields do
         local divider = panel.dividers[i]
         if divider and divider:UI_IsShown() then
-          Check.isTrue(divider:UI_GetLocalRectF().top < bottom, "a divider above the last row")
+          Check.isTrue(StatsFixture.origin(divider).y < bottom, "a divider above the last row")
         end
       end
       setSection("telemetry", false)
@@ -124,8 +124,8 @@ return {
     name = "a folded row shows its label and triangle only; unfolded, its lines indented, kept across runs",
     run = function()
       StatsFixture.current({1000, 1000, 1000}, values)
-      setSection("telemetry", true)
       local panel = StatsFixture.open("SessionStatsPanel")
+      setSection("telemetry", true)
       local settings, field = fieldOf(".tlm.category.enable")
       Check.isTrue(field.displayIndented, "an indented row")
       field.isExpanded = false
@@ -135,7 +135,7 @@ return {
       panel:handleResize()
       Check.isTrue(panel:hasData(settings), "the run reported a setting")
       Check.isTrue(panel.textFields[settings]:UI_IsShown(), "unfolded")
-      Check.equal(panel.textFields[settings]:UI_GetLocalRectF().left, panel.labels[settings]:UI_GetLocalRectF().left + 16)
+      Check.equal(StatsFixture.origin(panel.textFields[settings]).x, StatsFixture.origin(panel.labels[settings]).x + 16)
       StatsFixture.current({1000, 1000})
       Check.isTrue(field.isExpanded, "kept on the field")
       setSection("telemetry", false)

@@ -9,8 +9,9 @@ local Runs = dofile(here .. "../../../../scripts/tests/Runs.lua")
 
 local StatsFixture = {}
 
--- Metric tables keep one end time for the whole process: each run starts after the last.
-local clock = 500000000
+-- Metric tables keep one end time for the whole process: each run starts after the last, whichever file made it.
+local shared = package.loaded["tavrelTests.statistics.clock"] or {clock = 500000000}
+package.loaded["tavrelTests.statistics.clock"] = shared
 
 local function value(valueType, name, v)
   return {{valueType = valueType, name = name}, {value = v}}
@@ -28,6 +29,7 @@ function StatsFixture.make(durations, values, spans)
   local metrics = {}
   for frame = 1, #durations + 1 do
     local duration = durations[frame] or 1000
+    local clock = shared.clock
     metrics[#metrics + 1] = {name = ".enter", endTime = clock}
     metrics[#metrics + 1] = value("int", ".qvx.frame", frame)
     for _, v in ipairs(byFrame[frame + 1] or {}) do
@@ -37,20 +39,35 @@ function StatsFixture.make(durations, values, spans)
     for i, name in ipairs(spans) do
       metrics[#metrics + 1] = {name = name, span = share, endTime = clock + i * share}
     end
-    clock = clock + duration
+    shared.clock = clock + duration
   end
-  clock = clock + 1000000
+  shared.clock = shared.clock + 1000000
   return Telemetry.parseMetric(metrics)
 end
 
--- The run made current, its frames read; the run.
+-- The run made current, its frames read; the run. A run without a movie name gets one: the session filter drops
+-- runs without.
 function StatsFixture.current(durations, values, spans)
+  local named = false
+  for _, v in ipairs(values or {}) do
+    named = named or v.name == ".qvx.name"
+  end
+  if not named then
+    values = {{frame = 2, type = "char", name = ".qvx.name", value = "stats.qvx"}, unpack(values or {})}
+  end
   local runManager = Runs.clear()
   local run = runManager:addRun(StatsFixture.make(durations, values, spans))
   runManager:updatePendingRuns()
   runManager:setCurrentRun(run.id)
-  Check.isTrue(Waiting.on(function() return run.runData.numFrames == #durations end), "the run's frames were read")
+  Check.isTrue(Waiting.on(function()
+    return run.runData.numFrames == #durations and run.navigationState.lastSegment == #durations
+  end), "the run's frames were read")
   return run
+end
+
+-- A control's top left corner in the window.
+function StatsFixture.origin(control)
+  return control:UI_LocalToGlobalPointF(require("vellam.PointF32").new(0, 0))
 end
 
 -- The tab of a statistics module shown; its panel.

@@ -160,8 +160,9 @@ return {
     run = function()
       local run = StatsFixture.current(durations(40, 2000), nil, {".player.timer", ".rend.text"})
       WorkspaceUtils.jumpToTab("TimeSeries")
-      local strip = Waiting.on(function() return require("panels.timeSeries.TimeSeriesPanel").testInstance end)
-        .activitySummaryView
+      local timeline = Waiting.on(function() return require("panels.timeSeries.TimeSeriesPanel").testInstance end)
+      Check.isTrue(timeline ~= nil, "the timeline was made")
+      local strip = timeline.activitySummaryView
       local panel = StatsFixture.open("FrameStatsPanel")
       Check.isTrue(Waiting.on(function() return strip.connected and strip.currentRun == run end), "the timeline shows")
       StatsFixture.select(run, 1, 10)
