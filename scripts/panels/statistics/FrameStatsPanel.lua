@@ -82,16 +82,26 @@ function FrameStatsPanel.rateText(rate)
 end
 
 -- The target's budget over the frames: each frame-rate record counts its microseconds per frame for every frame of
--- the range it covers (from its start frame up to its end frame - 1, or to last when open).
+-- the range it covers (from its start frame up to its end frame - 1, or to last when open). A record's framerate is
+-- in frames per second (the run data inverts the movie's microseconds per frame).
 function FrameStatsPanel.budget(records, first, last)
   local budget = 0
   for _, record in ipairs(records or {}) do
     local startFrame = record.startFrame or 0
     local endFrame = record.endFrame and record.endFrame - 1 or last
     local overlap = math.max(0, math.min(last, endFrame) - math.max(first, startFrame) + 1)
-    budget = budget + overlap * (record.framerate or 0)
+    local rate = tonumber(record.framerate)
+    if overlap > 0 and rate and rate > 0 then
+      budget = budget + overlap * 1000000 / rate
+    end
   end
   return budget
+end
+
+-- The width a static text needs for its text.
+local function textWidth(control)
+  local size = control:UI_GetRecommendedSize()
+  return math.ceil(size and size.x or 0)
 end
 
 local function newText(node, id, labelText, color)
@@ -571,7 +581,7 @@ function FrameStatsPanel:layoutTop(top, width, placeControls)
   end
   local bottom1 = y + 19 + 24
   if selected then
-    local labelWidth = math.ceil(FormatUtils.measureStringWidth(labels.fpsViewTarget))
+    local labelWidth = textWidth(self.fpsViewTargetLabel)
     if placeControls then
       place(self.fpsViewTargetLabel, 12, y + 19 + 27, labelWidth, 16)
       place(self.fpsViewTarget, 12 + labelWidth + 5, y + 19 + 27, 138 - labelWidth, 16)
@@ -589,7 +599,7 @@ function FrameStatsPanel:layoutTop(top, width, placeControls)
   end
   local labelWidth = 0
   for _, row in ipairs(rows) do
-    labelWidth = math.max(labelWidth, math.ceil(FormatUtils.measureStringWidth(row[1]:GetLabelText() or "")))
+    labelWidth = math.max(labelWidth, textWidth(row[1]))
   end
   local below = w < 200 or (selected and w < 350)
   local x, rowTop, step = 150, y, 23

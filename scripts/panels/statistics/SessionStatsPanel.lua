@@ -287,7 +287,8 @@ function SessionStatsPanel:handleResize(rect)
       place(placed.divider, pad, placed.top, dividerWidth, 2)
     end
   end
-  self:updateScrollViewSize(self.topHeight, self.requiredWidth, self.requiredHeight, width, height)
+  self:updateScrollViewSize(self.topHeight, math.max(self.requiredWidth, pad + dividerWidth), self.requiredHeight,
+    width, height)
   if self:getVSBAdjustment() ~= v and not self.relayingOut then
     self.relayingOut = true
     self:handleResize()
