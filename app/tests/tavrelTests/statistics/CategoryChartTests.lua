@@ -6,6 +6,37 @@ local CategoryUtils = require "util.CategoryUtils"
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local StatsFixture = dofile(here .. "StatsFixture.lua")
 
+-- The {red, green, blue} of row y of what draw(surface) paints on a w x h surface, by x from 0.
+local function drawnRow(w, h, y, draw)
+  local context, surface = Harness.supplier():CreateOffscreenSurface(w, h, false)
+  draw(surface)
+  local path = (os.getenv("TMPDIR") or "/tmp") .. "/category-bar.png"
+  Check.isTrue(surface:GetSurfaceImage():SaveAsPNG(path), "saved")
+  surface:Release()
+  context:Release()
+  local reader = io.popen(string.format("python3 '%s../foundation/pixels.py' '%s'", here, path))
+  local width = reader:read("*n", "*n")
+  reader:read("*l")
+  local row, index = {}, 0
+  for line in reader:lines() do
+    if math.floor(index / width) == y then
+      local pixel = {}
+      for value in line:gmatch("%d+") do
+        pixel[#pixel + 1] = tonumber(value)
+      end
+      row[index % width] = {pixel[1], pixel[2], pixel[3]}
+    end
+    index = index + 1
+  end
+  reader:close()
+  os.remove(path)
+  return row
+end
+
+local function rgb(color)
+  return {math.floor(color.red * 255 + 0.5), math.floor(color.green * 255 + 0.5), math.floor(color.blue * 255 + 0.5)}
+end
+
 local function view()
   local CategoryChartView = require "panels.statistics.CategoryChartView"
   return CategoryChartView, StatsFixture.open("FrameStatsPanel").views.time
@@ -51,6 +82,32 @@ return {
     run = function(case)
       local CategoryChartView = require "panels.statistics.CategoryChartView"
       Check.equal(CategoryChartView.barLength(case.width, case.value, case.total), case.ends)
+    end,
+  },
+  {
+    name = "a drawn bar ends at its computed pixel, the background after it",
+    run = function()
+      StatsFixture.current({1000, 1000, 1000})
+      local CategoryChartView, time = view()
+      local index = 0
+      local categories = CategoryUtils.getCategories("time")
+      for i = 1, categories:numValues() do
+        if categories:getValue(i).name == "Other" then
+          index = i
+        end
+      end
+      local data = {sum = 700}
+      data[index] = 100
+      time:updateData(data)
+      local width = 150
+      local ends = CategoryChartView.barLength(width, 100, 700)
+      Check.equal(ends, 22)
+      local row = drawnRow(width, 20, 10, function(surface)
+        time:recursiveDrawBar(surface, require("vellam.RectF32").new(0, 0, width, 20), index, nil, true)
+      end)
+      local color = time:getDataAndColor(index)
+      Check.same(row[ends - 1], rgb(color), "the bar's last pixel")
+      Check.same(row[ends], rgb(require("ui.UIColors").barBackground), "the background after it")
     end,
   },
   {
