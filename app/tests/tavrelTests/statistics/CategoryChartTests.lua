@@ -2,6 +2,7 @@
 -- package rows' approximate values.
 local Check = require "tests.Check"
 local CategoryUtils = require "util.CategoryUtils"
+local Waiting = require "tests.bindings.Waiting"
 
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local StatsFixture = dofile(here .. "StatsFixture.lua")
@@ -140,6 +141,37 @@ return {
       local entry = time:entryOf(2, "packages")
       Check.equal(entry.value, 400 * 3 / 4, "the self time by count")
       ombrel.isExpanded = false
+    end,
+  },
+  {
+    name = "a triangle opens a category's rows; while one of them is focused the triangle cannot fold it away",
+    run = function()
+      StatsFixture.current({1000, 1000, 1000})
+      local _, time = view()
+      local categories = CategoryUtils.getCategories("time")
+      local other, events
+      for i = 1, categories:numValues() do
+        local category = categories:getValue(i)
+        if category.name == "Other" then
+          other = category
+        elseif category.name == "Event Processing" then
+          events = category
+        end
+      end
+      local expander = time:control("expander", other.index)
+      Check.isTrue(Waiting.on(function() return expander:UI_IsShown() end), "Other has a triangle")
+      Check.isTrue(not time:control("label", events.index):UI_IsShown(), "folded")
+      Check.isTrue(Harness.click(expander, 8, 8), "the click reached the triangle")
+      Check.isTrue(Waiting.on(function() return other.isExpanded end), "expanded")
+      Check.isTrue(Waiting.on(function() return time:control("label", events.index):UI_IsShown() end), "opened")
+      time:toggleFocus(events.index)
+      Check.isTrue(not expander:UI_IsEnabled(), "the parent's triangle disabled")
+      Check.equal(other.isShown, false)
+      Check.equal(events.isShown, true)
+      time:toggleFocus(events.index)
+      Check.isTrue(expander:UI_IsEnabled(), "enabled again")
+      other.isExpanded = false
+      time.parent:handleResize()
     end,
   },
 }
