@@ -1,6 +1,7 @@
 // panel-pictures OUTDIR: draws the panels' pictures (icons and the segmented bar's pieces) as PNG files into OUTDIR.
 #include "panels/pictures/TimelinePictures.h"
 #include "panels/pictures/ThreeDPictures.h"
+#include "panels/pictures/StripPictures.h"
 
 #include <QColor>
 #include <QImage>
@@ -257,5 +258,6 @@ int main(int argc, char** argv)
         return save(folder, name, width, height, draw);
     });
     written &= drawThreeDPictures(folder, save, drawButtons);
+    written &= drawStripPictures(folder, save, drawButtons);
     return written ? 0 : 1;
 }
