@@ -33,7 +33,7 @@ local function runManager()
 end
 
 -- Opens the getting-started page; only web addresses are handed to the browser.
-local function openGettingStarted()
+function SessionSummaryPanel.openGettingStarted()
   local address = PeliscaApp.localizer:getLocalizedGoURL("pelisca_getting_started")
   if type(address) == "string" and (address:match("^https?://[%w%-%.]+") ~= nil) then
     require("qellua.OSLaunchUtils").OpenURLInDefaultBrowser(address)
@@ -50,7 +50,7 @@ local function newWelcomeSheet(parent, panel)
   sheet.link = qc.NewHotTextButton()
   sheet.link:UI_SetNodeID("welcome/link")
   sheet.link:SetLabelText(text("$$$/tavrel/app/SessionSummaryPanel/GetStarted=Get started here."))
-  sheet.link:NotifyWhenChanged(openGettingStarted)
+  sheet.link:NotifyWhenChanged(function() SessionSummaryPanel.openGettingStarted() end)
   sheet.closeBtn = qc.NewPictureButton("x")
   sheet.closeBtn:UI_SetNodeID("welcome/close")
   sheet.closeBtn:SetDisplayBorderNever(true)
