@@ -182,6 +182,7 @@ function SessionSummaryPanel:connect()
   self.connections = {
     runManager().listeners:add("currentRun", function()
       self:refreshSheet()
+      self:computeSize()
       self:relayout()
     end),
   }
