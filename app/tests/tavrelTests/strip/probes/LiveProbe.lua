@@ -1,5 +1,6 @@
 -- A live run in the session strip: the summary view follows the frames as they come, its navigation window ends at
--- the newest frame while the timeline follows it, and the strip's height takes the sheet's divider and a chart.
+-- the newest frame while the timeline follows it, and the strip's height takes the sheet's divider and a chart; the
+-- Control tab enables what a live runtime can change and nothing once it ended.
 local Session = dofile(TEST_ROOT .. "session/probes/Session.lua")
 local Check = require "tests.Check"
 
@@ -57,5 +58,16 @@ follows(29)
 Check.equal(strip:getHeight(), 101, "with a run: the sheet, its divider and the frame-time chart")
 runtime.frames(400)
 follows(429)
+
+-- The Control tab over the live runtime, which reports its version (3.2) but no pause state yet.
+Probe.show("Control")
+local pause = Probe.node("control/pause")
+Check.isTrue(pause ~= nil, "the Control tab is up")
+Check.equal(pause:GetLabelText(), "Pause/Resume")
+Check.equal(pause:UI_IsEnabled(), false, "no pause state: the button waits")
+Check.equal(Probe.node("control/Display Objects"):UI_IsEnabled(), true, "a live run: Display Objects switchable")
+Check.equal(Probe.node("control/3D"):UI_IsEnabled(), false, "3D not started: it cannot be switched on")
 runtime.stop()
+Session.waitFor("the run ended", function() return not TelemetryRun.isRunActive(run.id) end)
+Check.equal(Probe.node("control/Display Objects"):UI_IsEnabled(), false, "an ended run: nothing switchable")
 print("probe done")
