@@ -49,9 +49,12 @@ local function follows(count)
     end
   end})
   view:drawNavigationWindow({GetSurface = function() return surface end})
-  local window = fills[6]
+  -- The window's fill, then its four edges, come last.
+  local window = fills[#fills - 4]
   Check.isTrue(window ~= nil, "the navigation window drawn")
-  Check.equal(window.left + window.width, 2 + count, "the window ends at frame " .. count)
+  -- The window spans the timeline's frames from its first; past the newest while the run is shorter than that.
+  Check.equal(window.left + window.width, 2 + math.max(count, state.segmentCapacity),
+    "the window ends at frame " .. count)
 end
 
 follows(29)
