@@ -54,7 +54,7 @@ local view = strip.sessionSummaryView
 local runManager = PeliscaApp.runManager
 print("session strip tick: processor time per tick with the summary's frame time, memory and events charts")
 for _, frames in ipairs({1000, 10000, 100000}) do
-  local run = runManager:addRun(Runs.make(frames))
+  local run = runManager:addRun(Runs.make(frames, {{frame = 2, type = "char", name = ".qvx.name", value = "strip.qvx"}}))
   runManager:updatePendingRuns()
   runManager:setCurrentRun(run.id)
   Probe.settle()

@@ -649,6 +649,7 @@ function SessionSummaryView:connect()
     return
   end
   self.connected = true
+  self:readFlags()
   local listeners = runManager().listeners
   local function repaintNavigation()
     local qelTypes = require "qellua.qelcore.qelTypes"
