@@ -589,21 +589,11 @@ function SessionSummaryView:handleMouseEvent(evt)
   end
 end
 
-function SessionSummaryView:startCapturingGlobalMouseEvt(evt)
-  local InputCapture = require "qellua.InputCapture"
-  local UINodeManager = require "qellua.UINodeManager"
-  if self.capturingGlobalMouseEvents then
-    UINodeManager.EndInputCapture(true)
-    self.capturingGlobalMouseEvents = false
-  end
-  local capture = InputCapture.newInputCapture(self.navigationView, evt)
-  if not capture then
-    return
-  end
-  self.capturingGlobalMouseEvents = true
-  capture:BindQelOperation(InputCapture.uiMouseEvent, function(event) self:captureGlobalMouseEvent(event) end)
-  capture:BindQelOperation(InputCapture.captureEnd, function() self:captureEnd() end)
-  UINodeManager.BeginInputCapture(capture)
+-- A drag's global capture is the timeline strips' own, over the navigation view.
+SessionSummaryView.startCapturingGlobalMouseEvt = TimeSeriesBase.startCapturingGlobalMouseEvt
+
+function SessionSummaryView:getMainView()
+  return self.navigationView
 end
 
 function SessionSummaryView:captureGlobalMouseEvent(evt)
