@@ -1,6 +1,6 @@
--- The session strip's share of a poll tick that brings frames: its summary charts (frame time, memory, events)
--- invalidated and repainted over runs of 1,000, 10,000 and 100,000 frames, beside a repaint with nothing invalidated
--- and the run data's update of a tick's frames; p50 and p95 over 40 ticks and their ratio to 1,000 frames. A probe:
+-- The session strip's share of a poll tick that brings frames: its summary charts (frame time, memory, events) and
+-- navigation window drawn off screen at the strip's size over runs of 1,000, 10,000 and 100,000 frames, beside the
+-- run data's update of a tick's frames; p50 and p95 over 40 ticks and their ratio to 1,000 frames. A probe:
 --   pelisca --testtype probe --testsuite bench/scripts/strip_tick.lua
 local root = debug.getinfo(1, "S").source:match("^@(.-)bench/scripts/[^/]*$") or "./"
 local Runs = dofile(root .. "scripts/tests/Runs.lua")
@@ -17,16 +17,28 @@ local function percentiles(samples)
   return at(0.5), at(0.95)
 end
 
--- Milliseconds of processor time of each tick: work(), then the window's paint.
+-- Milliseconds of processor time of each of the ticks' work().
 local function measure(work)
   local samples = {}
   for i = 1, ticks do
     local start = os.clock()
     work()
-    Harness.paint()
     samples[i] = (os.clock() - start) * 1000
   end
   return samples
+end
+
+-- Every chart of the view and its navigation window drawn into a surface of the view's size.
+local function drawAll(view)
+  local rect = view.navigationView:UI_GetLocalRectF()
+  local context, surface = Harness.supplier():CreateOffscreenSurface(math.max(1, rect.width),
+    math.max(1, rect.height), false)
+  view:drawChart(context, view.timeChartView, "time", true)
+  view:drawChart(context, view.memoryChartView, "memory", false)
+  view:drawEventsChart(context)
+  view:drawNavigationWindow(context)
+  surface:Release()
+  context:Release()
 end
 
 local base = {}
@@ -59,8 +71,7 @@ for _, frames in ipairs({1000, 10000, 100000}) do
   runManager:setCurrentRun(run.id)
   Probe.settle()
   report("RunData.update of a tick", frames, measure(function() update(run) end))
-  report("repaint, nothing invalidated", frames, measure(function() end))
-  report("summary charts redrawn", frames, measure(function() view:handleModelChanged(true) end))
+  report("summary charts drawn", frames, measure(function() drawAll(view) end))
   local rect = view.timeChartView:UI_GetLocalRectF()
   print(string.format("  summary %d x %d pixels, %d charts", rect.width, rect.height, view:getNumEnabled()))
   runManager:deleteRun(run.id, true, true)
