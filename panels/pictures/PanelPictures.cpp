@@ -2,6 +2,7 @@
 #include "panels/pictures/TimelinePictures.h"
 #include "panels/pictures/StatisticsPictures.h"
 #include "panels/pictures/ThreeDPictures.h"
+#include "panels/pictures/StripPictures.h"
 
 #include <QColor>
 #include <QImage>
@@ -259,5 +260,6 @@ int main(int argc, char** argv)
     });
     written &= drawThreeDPictures(folder, save, drawButtons);
     written &= drawButtons(folder, "settings_disclosure", 16, pictures::drawSettingsDisclosure);
+    written &= drawStripPictures(folder, save);
     return written ? 0 : 1;
 }

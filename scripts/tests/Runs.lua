@@ -8,9 +8,9 @@ local function value(valueType, name, v)
   return {{valueType = valueType, name = name}, {value = v}}
 end
 
--- A run of `frames` frames of 1000 us, each with a 400 us span; the session values are given as
--- {frame = n, type = "char" | "int" | "double", name = metric, value = v} entries (n from 2 on).
-function Runs.make(frames, values)
+-- A run of `frames` frames of 1000 us (or durations(n) us, at least 1000), each with a 400 us span; the session
+-- values are given as {frame = n, type = "char" | "int" | "double", name = metric, value = v} entries (n from 2 on).
+function Runs.make(frames, values, durations)
   local metrics = {}
   local byFrame = {}
   for _, v in ipairs(values or {}) do
@@ -24,7 +24,7 @@ function Runs.make(frames, values)
       metrics[#metrics + 1] = value(v.type, v.name, v.value)
     end
     metrics[#metrics + 1] = {name = ".player.timer", span = 400, endTime = clock + 600}
-    clock = clock + 1000
+    clock = clock + (durations and durations(frame) or 1000)
   end
   return Telemetry.parseMetric(metrics)
 end

@@ -1,0 +1,80 @@
+-- The session strip's share of a poll tick that brings frames: its summary charts (frame time, memory, events) and
+-- navigation window drawn off screen at the strip's size over runs of 1,000, 10,000 and 100,000 frames, beside the
+-- run data's update of a tick's frames; p50 and p95 over 40 ticks and their ratio to 1,000 frames. A probe:
+--   pelisca --testtype probe --testsuite bench/scripts/strip_tick.lua
+local root = debug.getinfo(1, "S").source:match("^@(.-)bench/scripts/[^/]*$") or "./"
+local Runs = dofile(root .. "scripts/tests/Runs.lua")
+
+local ticks = 40
+local framesPerTick = 15
+local charts = {"timeEnabled", "memoryEnabled", "eventsEnabled"}
+
+local function percentiles(samples)
+  table.sort(samples)
+  local function at(p)
+    return samples[math.max(1, math.ceil(#samples * p))]
+  end
+  return at(0.5), at(0.95)
+end
+
+-- Milliseconds of processor time of each of the ticks' work().
+local function measure(work)
+  local samples = {}
+  for i = 1, ticks do
+    local start = os.clock()
+    work()
+    samples[i] = (os.clock() - start) * 1000
+  end
+  return samples
+end
+
+-- Every chart of the view and its navigation window drawn into a surface of the view's size.
+local function drawAll(view)
+  local rect = view.navigationView:UI_GetLocalRectF()
+  local context, surface = Harness.supplier():CreateOffscreenSurface(math.max(1, rect.width),
+    math.max(1, rect.height), false)
+  view:drawChart(context, view.timeChartView, "time", true)
+  view:drawChart(context, view.memoryChartView, "memory", false)
+  view:drawEventsChart(context)
+  view:drawNavigationWindow(context)
+  surface:Release()
+  context:Release()
+end
+
+local base = {}
+local function report(name, frames, samples)
+  local p50, p95 = percentiles(samples)
+  base[name] = base[name] or {p50, p95}
+  print(string.format("  %-34s %6d frames  p50 %8.3f ms  p95 %8.3f ms  (x%.2f, x%.2f of 1k)", name, frames, p50, p95,
+    p50 / math.max(base[name][1], 1e-6), p95 / math.max(base[name][2], 1e-6)))
+end
+
+-- A tick's frames taken back and brought again, as the poll brings new ones.
+local function update(run)
+  local data = run.runData
+  data.numFrames = data.numFrames - framesPerTick
+  data.sessionStatistics.lastUpdate = data.numFrames
+  run.navigationState.lastSegment = data.numFrames
+  data:update()
+end
+
+for _, flag in ipairs(charts) do
+  PeliscaApp.preferences:set("SessionSummary." .. flag, true)
+end
+local strip = require("panels.config.SessionSummaryPanel").instance
+local view = strip.sessionSummaryView
+local runManager = PeliscaApp.runManager
+print("session strip tick: processor time per tick with the summary's frame time, memory and events charts")
+for _, frames in ipairs({1000, 10000, 100000}) do
+  local run = runManager:addRun(Runs.make(frames, {{frame = 2, type = "char", name = ".qvx.name", value = "strip.qvx"}}))
+  runManager:updatePendingRuns()
+  runManager:setCurrentRun(run.id)
+  Probe.settle()
+  report("RunData.update of a tick", frames, measure(function() update(run) end))
+  report("summary charts drawn", frames, measure(function() drawAll(view) end))
+  local rect = view.timeChartView:UI_GetLocalRectF()
+  print(string.format("  summary %d x %d pixels, %d charts", rect.width, rect.height, view:getNumEnabled()))
+  runManager:deleteRun(run.id, true, true)
+  Probe.settle()
+end
+os.exit(0)
