@@ -274,6 +274,9 @@ TEST(SampleRegionTraceProbe, PanelsShowTheirQueriesAndTheStageItsRectangles)
     }
     EXPECT_EQ(heat.at(300, 200), QColor(0, 0, 0)) << "the stage outside the rectangles";
 
+    EXPECT_EQ(withPrefix(regions, "bar "), (std::vector<std::string>{"color true", "heatmap false"}))
+        << "the category bar only outside the heat map";
+
     // The frame label and each pass item's drawn label and time.
     const std::vector<std::string>& texts = shown["RedrawnRegions texts"];
     EXPECT_EQ(withPrefix(texts, "text redrawnRegions/frameLabel "), std::vector<std::string>{"1 Frame 4"}) << both;

@@ -470,17 +470,20 @@ function RedrawnRegionsPanel:handlePreferenceChanged(name, category)
     self.treeDisplay:UI_Invalidate()
     return
   end
-  if category ~= "RedrawnRegions" then
-    return
-  end
-  if name == nil then
+  if name == nil and (category == nil or category == "RedrawnRegions") then
     self.categories = loadCategories()
     self.mode = preferences():get("RedrawnRegions.mode") or "heatmap"
     self.openAll = preferences():get("RedrawnRegions.openAll") == true
+    self.toolbar:setPopupIndex(self.modePopup, self.modeIndex[self.mode] or 1)
+    self.selectionBar:handlePropertyChanged(name, category)
     self:syncTimeColumns()
     self:handleSelectionChanged(true)
     return
-  elseif name == "RedrawnRegions.mode" then
+  end
+  if category ~= "RedrawnRegions" then
+    return
+  end
+  if name == "RedrawnRegions.mode" then
     self:saveRowState()
     self.mode = preferences():get(name) or "heatmap"
     self.toolbar:setPopupIndex(self.modePopup, self.modeIndex[self.mode] or 1)
