@@ -140,6 +140,8 @@ return function(Panel)
     header:SetAllowUserColumnMove(false)
     parent:ChildPushBack(header)
     self.treeDisplay, self.headerDisplay, self.columns = tree, header, {}
+    -- The call-tree panels' field, selection, grid and header colours.
+    require("panels.callTree.TreePanelView").applyTheme(self)
     self.columns[header:AppendColumn("")] = "marker"
     self.columns[header:AppendColumn(localString("$$$/tavrel/app/RedrawnRegionsPanel/HeaderName=Name"))] = "name"
     tree:SetDrawSpinnerBeforeColumn(2)
