@@ -273,6 +273,56 @@ TEST(SampleRegionTraceProbe, PanelsShowTheirQueriesAndTheStageItsRectangles)
             EXPECT_NEAR(channel, level, 2) << "at " << u << ", " << v;
     }
     EXPECT_EQ(heat.at(300, 200), QColor(0, 0, 0)) << "the stage outside the rectangles";
+
+    EXPECT_EQ(withPrefix(regions, "bar "), (std::vector<std::string>{"color true", "heatmap false"}))
+        << "the category bar only outside the heat map";
+
+    // The frame label and each pass item's drawn label and time.
+    const std::vector<std::string>& texts = shown["RedrawnRegions texts"];
+    EXPECT_EQ(withPrefix(texts, "text redrawnRegions/frameLabel "), std::vector<std::string>{"1 Frame 4"}) << both;
+    const std::vector<std::string> item = withPrefix(texts, "drawn redrawnRegions/pass1 ");
+    ASSERT_EQ(item.size(), 2u) << both;
+    EXPECT_EQ(item[0], "Pass 1");
+    EXPECT_NE(item[1].find("ms"), std::string::npos) << item[1];
+
+    // Three clicks at one point of the object inside the region: the object, the region, then nothing.
+    std::map<std::string, std::string> ids;
+    for (const std::string& line : withPrefix(regions, "node\t")) {
+        const std::vector<std::string> fields = fieldsOf(line);
+        if (fields.size() == 2)
+            ids[fields[1]] = fields[0];
+    }
+    EXPECT_EQ(withPrefix(shown["RedrawnRegions clicks"], "click\t"),
+              (std::vector<std::string>{"1\t" + ids[".rend.update.object"], "2\t" + ids[".rend.update"], "3\t0"}))
+        << both;
+
+    // The marker's tooltip over a changed object's mark only; find's match revealed under a closed row.
+    EXPECT_EQ(withPrefix(shown["RedrawnRegions tooltip"], "tooltip redrawnRegions/treeDisplay"),
+              (std::vector<std::string>{" Object changed and triggered this rendering pass", " "})) << both;
+    EXPECT_EQ(withPrefix(shown["RedrawnRegions find"], ""), (std::vector<std::string>{"found\t1", "revealed\ttrue"}))
+        << both;
+
+    // The header's menu lists both time columns checked; hiding one drops it, showing it appends it again.
+    const std::vector<std::string>& columns = shown["RedrawnRegions columns"];
+    EXPECT_EQ(withPrefix(columns, "menu\t"), (std::vector<std::string>{"Self Time\ttrue", "Total Time\ttrue"})) << both;
+    EXPECT_EQ(withPrefix(columns, "columns\t"),
+              (std::vector<std::string>{"\tName\tTotal Time (ms)", "\tName\tTotal Time (ms)\tSelf Time (ms)"}))
+        << both;
+
+    // A row closed and one selected are kept when the tab is shown again for the same frames.
+    const std::vector<std::string>& state = shown["RedrawnRegions state"];
+    std::vector<std::string> stateRows;
+    for (const std::string& line : withPrefix(state, "row\t"))
+        stateRows.push_back(fieldsOf(line).at(1));
+    EXPECT_EQ(stateRows, (std::vector<std::string>{ids[".rend"], ids[".rend.update"]})) << both;
+    EXPECT_EQ(withPrefix(state, "selected\t"), std::vector<std::string>{ids[".rend.update"]}) << both;
+
+    // Without a stage size nothing is scaled, and the tree stays.
+    const std::vector<std::string>& bare = shown["RedrawnRegions no stage"];
+    const std::vector<double> unscaled = numbersOf(bare, "mapping");
+    ASSERT_EQ(unscaled.size(), 3u) << both;
+    EXPECT_EQ(unscaled[2], 0) << both;
+    EXPECT_FALSE(withPrefix(bare, "row\t").empty()) << both;
 }
 
 }

@@ -129,6 +129,29 @@ return {
     end,
   },
   {
+    name = "a changed object's mark: in the name's colour in the heat map, else the category's while it is visible",
+    cases = {
+      {mode = "heatmap", visible = true, expected = "name"}, {mode = "color", visible = true, expected = "category"},
+      {mode = "both", visible = false, expected = "disabled"},
+    },
+    run = function(case)
+      local UIColors = require "ui.UIColors"
+      local FormatUtils = require "util.FormatUtils"
+      local marked = {functionName = ".rend.update", value = {xmin = 0, xmax = 5, ymin = 0, ymax = 5, modified = true}}
+      local plain = {functionName = ".rend.update", value = {xmin = 0, xmax = 5, ymin = 0, ymax = 5}}
+      local panel = setmetatable({mode = case.mode}, RedrawnRegionsPanel)
+      local visible = regions.visible
+      regions.visible = case.visible
+      local text, colour = panel:cellOf(marked, "marker")
+      regions.visible = visible
+      local _, nameColour = FormatUtils.functionNameToStringAndColor(".rend.update", false)
+      local expected = ({name = nameColour, category = regions.color, disabled = UIColors.categoryDisabled})[case.expected]
+      Check.equal(text, "\226\128\162")
+      Check.same(colour, expected)
+      Check.equal(panel:cellOf(plain, "marker"), nil, "no mark for an unchanged object")
+    end,
+  },
+  {
     name = "the stage size of a frame is the last one starting at or before it",
     run = function()
       local sizes = {{startFrame = 1, width = 10}, {startFrame = 5, width = 20}, {startFrame = 9, width = 30}}

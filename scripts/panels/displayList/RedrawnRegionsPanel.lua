@@ -2,22 +2,21 @@
 -- pass's stage with its redrawn rectangles as a heat map, outlines or both, and its tree of rendering activities.
 local RegionCollector = require "panels.displayList.RegionCollector"
 local RegionPainter = require "panels.displayList.RegionPainter"
+local PassList = require "panels.displayList.PassList"
 local RedrawnRegionsConfig = require "configuration.RedrawnRegionsConfig"
-local FormatUtils = require "util.FormatUtils"
-local MetricValueConfig = require "configuration.MetricValueConfig"
 local UIColors = require "ui.UIColors"
 local UISizes = require "ui.UISizes"
 
 local RedrawnRegionsPanel = {}
 RedrawnRegionsPanel.__index = RedrawnRegionsPanel
+require "panels.displayList.RegionTreeView"(RedrawnRegionsPanel)
 
 RedrawnRegionsPanel.tabType = "RedrawnRegions"
 RedrawnRegionsPanel.queryLimit = 5000
-RedrawnRegionsPanel.passBarWidth, RedrawnRegionsPanel.passBarItemHeight = 100, 90
+RedrawnRegionsPanel.passBarWidth = 100
 RedrawnRegionsPanel.toolbarHeight, RedrawnRegionsPanel.legendHeight = 22, 22
 
 local defaultTypeId = 1
-local markerWidth, timeWidth = 16, 105
 
 local function localString(key, ...)
   return PeliscaApp.localizer:localString(key, ...)
@@ -80,11 +79,6 @@ function RedrawnRegionsPanel.stageSizeAt(stageSizes, frame)
   return found
 end
 
-function RedrawnRegionsPanel:currentFrame()
-  local run = PeliscaApp.runManager:currentRun()
-  return run, run and run.navigationState.selectionEnd
-end
-
 function RedrawnRegionsPanel:releasePasses()
   self:unbindTree()
   for _, pass in ipairs(self.renderingPasses) do
@@ -93,31 +87,51 @@ function RedrawnRegionsPanel:releasePasses()
   self.renderingPasses = {}
 end
 
--- Queries the passes of the last selected frame and shows the first.
+function RedrawnRegionsPanel:unbindTree()
+  if self.callTree and self.treeDisplay then
+    self.callTree:unbindTree()
+  end
+  self.callTree = nil
+end
+
+function RedrawnRegionsPanel:resetSelection()
+  self.selectedDrawNodeId, self.selectionRegion, self.selectionCategory, self.clicks = nil, nil, nil, nil
+  self.activeType = defaultTypeId
+  self.width, self.height = self.stageWidth or 0, self.stageHeight or 0
+end
+
+-- Queries the passes of the last selected frame and shows the chosen one. The query's nil is a frame without
+-- passes.
 function RedrawnRegionsPanel:handleSelectionChanged(force)
-  local run, frame = self:currentFrame()
+  local run = PeliscaApp.runManager:currentRun()
+  local navigation = run and run.navigationState
+  local frame = navigation and navigation.selectionEnd
   if not force and self.connected and run and run.id == self.runId and frame == self.frame then
     return
   end
   self:releasePasses()
-  self.runId, self.frame = run and run.id, frame
+  self.runId, self.frame, self.selectionStart = run and run.id, frame, navigation and navigation.selectionStart
   self.tooMuchData, self.totalTime = false, 0
-  self.selectedDrawNodeId, self.selectionRegion, self.selectionCategory, self.clicks = nil, nil, nil, nil
-  self.activeType = defaultTypeId
+  self.stageWidth, self.stageHeight = 0, 0
   if run and frame then
     local passes = TelemetryRun.queryRedrawnRegionsForFrame(run.id, frame, frame, RedrawnRegionsPanel.queryLimit)
     self.renderingPasses = passes or {}
     for _, pass in ipairs(self.renderingPasses) do
-      self.totalTime = self.totalTime + math.max(0, pass:getNode(1).cumulativeTime or 0)
+      local root = pass:getNode(1)
+      self.totalTime = self.totalTime + math.max(0, root and root.cumulativeTime or 0)
     end
     local size = RedrawnRegionsPanel.stageSizeAt(run.runData.stageSizes, frame)
     self.stageWidth, self.stageHeight = size and size.width or 0, size and size.height or 0
-    self.width, self.height = self.stageWidth, self.stageHeight
-    run.navigationState:setNumRenderingPasses(#self.renderingPasses)
+  end
+  if navigation then
+    navigation:setNumRenderingPasses(#self.renderingPasses)
   end
   if self.frameLabel then
     self.frameLabel:SetLabelText(frame and localString("$$$/tavrel/app/RedrawnRegionsPanel/FrameLabel=Frame {1}",
       frame) or "")
+  end
+  if self.passSelector then
+    self.passSelector:update()
   end
   self:handleRenderingPassChanged()
 end
@@ -131,9 +145,10 @@ end
 function RedrawnRegionsPanel:handleRenderingPassChanged()
   self:unbindTree()
   self.callTree = self.renderingPasses[self:passIndex()]
-  self.selectedDrawNodeId, self.selectionRegion, self.selectionCategory, self.clicks = nil, nil, nil, nil
-  self.activeType = defaultTypeId
-  self.width, self.height = self.stageWidth or 0, self.stageHeight or 0
+  if self.passSelector and self.callTree then
+    self.passSelector:select(self:passIndex())
+  end
+  self:resetSelection()
   self:populateTree()
   self:layout()
 end
@@ -163,51 +178,14 @@ function RedrawnRegionsPanel:determineDisplayPosition()
   self.x, self.y, self.scale = RedrawnRegionsPanel.displayPosition(area, self.width, self.height)
 end
 
-function RedrawnRegionsPanel:collect(startId, restrict)
-  return RegionCollector.collect({tree = self.callTree, startId = startId, mode = self.mode, typeId = self.activeType,
+-- The rectangles of a pass tree from a node, for a drawing type, clamped to restrict when given.
+function RedrawnRegionsPanel:collectFrom(tree, startId, restrict, typeId)
+  return RegionCollector.collect({tree = tree, startId = startId, mode = self.mode, typeId = typeId,
     categoryOf = RedrawnRegionsPanel.categoryOf, typeOf = typeOf, restrict = restrict})
 end
 
--- Tree ---------------------------------------------------------------------------------------------
+-- Tree selection and stage clicks ----------------------------------------------------------------
 
-function RedrawnRegionsPanel:unbindTree()
-  if self.callTree and self.treeDisplay then
-    self.callTree:unbindTree()
-  end
-  self.callTree = nil
-end
-
--- Rows of categories that expand are opened, the others closed, recursively.
-function RedrawnRegionsPanel:expandDefault(rows)
-  local tree = self.treeDisplay
-  for _, row in ipairs(rows or {}) do
-    local node = self.callTree:getNode(row:GetNumericID())
-    local category = node and RedrawnRegionsPanel.categoryOf(node.functionName)
-    if self.openAll or (category and category.expand) then
-      tree:OpenRow(row)
-      self:expandDefault(row:GetChildRowsInDisplayedOrder())
-    elseif tree:IsRowOpen(row) then
-      tree:CloseRow(row)
-    end
-  end
-end
-
-function RedrawnRegionsPanel:populateTree()
-  local tree = self.treeDisplay
-  if not tree then
-    return
-  end
-  tree:RemoveAllRows(true)
-  if not self.callTree then
-    return
-  end
-  self.callTree:bindTree(tree, true, false, self.openAll, false, false)
-  if not self.openAll then
-    tree:ExecuteFunctionInDeferredLayoutMode(function() self:expandDefault(tree:GetTopLevelRows()) end)
-  end
-end
-
--- The first selected row's category and rectangle, and the drawing type node above it, become the selection.
 function RedrawnRegionsPanel:handleTreeSelectionChanged()
   local row = (self.treeDisplay:GetSelectedRows() or {})[1]
   local previousDrawNode = self.selectedDrawNodeId
@@ -279,102 +257,13 @@ function RedrawnRegionsPanel:handleStageClick(px, py)
   self:revealNode(id)
 end
 
+-- Reveals, selects and scrolls to the node's row.
 function RedrawnRegionsPanel:revealNode(id)
-  local tree = self.treeDisplay
-  local path, node = {}, self.callTree:getNode(id)
-  while node and node.parentId and node.parentId > 0 do
-    table.insert(path, 1, node.parentId)
-    node = self.callTree:getNode(node.parentId)
-  end
-  for _, ancestor in ipairs(path) do
-    local row = tree:GetRowByNumericId(ancestor)
-    if row and not tree:IsRowOpen(row) then
-      tree:OpenRow(row)
-    end
-  end
-  local row = tree:GetRowByNumericId(id)
+  local row = self:revealRow(id, false)
   if row then
-    tree:SelectRows({row}, true, true)
-    tree:ScrollRowIntoView(row, false)
+    self.treeDisplay:SelectRows({row}, true, true)
+    self.treeDisplay:ScrollRowIntoView(row, false)
     self:handleTreeSelectionChanged()
-  end
-end
-
--- Cells ----------------------------------------------------------------------------------------------
-
-function RedrawnRegionsPanel:categoryColour(category)
-  if self.mode == "heatmap" then
-    return nil
-  end
-  return category.visible and category.color or UIColors.categoryDisabled
-end
-
--- The name column's text and colour of a node.
-function RedrawnRegionsPanel:nameCell(node)
-  local name, colour = FormatUtils.functionNameToStringAndColor(node.functionName, false)
-  local category = RedrawnRegionsPanel.categoryOf(node.functionName)
-  local value = node.value
-  if category and RegionCollector.rectOf(value) then
-    return MetricValueConfig.formatMetricValue(node.functionName, value), self:categoryColour(category) or colour
-  elseif type(value) == "table" and value.id then
-    return MetricValueConfig.formatMetricValue(node.functionName, value), colour
-  elseif not category and (node.count or 0) > 1 then
-    return name .. " x " .. tostring(node.count), colour
-  elseif value ~= nil then
-    return MetricValueConfig.appendValue(name, MetricValueConfig.formatMetricValue(node.functionName, value)), colour
-  end
-  return name, colour
-end
-
--- The text and colour of a row's cell in a column ("marker", "name", "selfTime" or "totalTime"); time cells give the
--- percentage of the pass's time as a third value.
-function RedrawnRegionsPanel:cellOf(node, column)
-  if column == "marker" then
-    local category = RedrawnRegionsPanel.categoryOf(node.functionName)
-    if category and type(node.value) == "table" and node.value.modified then
-      local _, nameColour = FormatUtils.functionNameToStringAndColor(node.functionName, false)
-      return "\226\128\162", self:categoryColour(category) or nameColour
-    end
-  elseif column == "name" then
-    local text, colour = self:nameCell(node)
-    return tostring(text), colour
-  elseif column == "selfTime" or column == "totalTime" then
-    local value = column == "selfTime" and node.ownTime or node.cumulativeTime
-    local root = self.callTree:getNode(1)
-    local whole = root and root.cumulativeTime or 0
-    if value and value >= 0 then
-      return FormatUtils.numberToUnitString(value, false, "time"), nil,
-        FormatUtils.formatPercent(whole > 0 and value / whole or 0)
-    end
-  end
-  return nil
-end
-
--- The cell at a header position, as the probe and copies read it.
-function RedrawnRegionsPanel:getCellTextAndColor(row, position)
-  local node = self.callTree and self.callTree:getNode(row:GetNumericID())
-  local column = node and self.columns[self.headerDisplay:GetColumnAt(position)]
-  if not column then
-    return nil
-  end
-  local text, colour, percent = self:cellOf(node, column)
-  if percent then
-    return text .. "\t" .. percent, colour
-  end
-  return text, colour
-end
-
-function RedrawnRegionsPanel:drawCell(context, row, columnId, rect)
-  local node = self.callTree and self.callTree:getNode(row:GetNumericID())
-  local column = self.columns[columnId]
-  if not (node and column) then
-    return
-  end
-  local text, colour, percent = self:cellOf(node, column)
-  if percent then
-    FormatUtils.drawTimeTreeCell(self.treeDisplay, context, rect, text, percent)
-  elseif text then
-    self.treeDisplay:DrawCellString(context, rect, text, colour)
   end
 end
 
@@ -403,7 +292,8 @@ function RedrawnRegionsPanel:drawDisplay(context)
   local stage = RegionPainter.mapRect(mapping, {xmin = 0, ymin = 0, xmax = self.width, ymax = self.height})
   if self.scale > 0 then
     surface:PaintRect(RectF32.new(stage.left, stage.top, stage.width, stage.height), UIColors.displayListStageBackground)
-    RegionPainter.paint(context, self:collect(self.selectedDrawNodeId or 1), mapping, self.categories, 1)
+    local collected = self:collectFrom(self.callTree, self.selectedDrawNodeId or 1, nil, self.activeType)
+    RegionPainter.paint(context, collected, mapping, self.categories, 1)
   end
   RegionPainter.paintSelection(context, mapping, self.selectionRegion)
   if self.scale > 0 then
@@ -428,48 +318,6 @@ function RedrawnRegionsPanel:drawLegend(surface, width)
   surface:DrawString(text, 6, 15, UIColors.GetStaticTextColor(true))
 end
 
-function RedrawnRegionsPanel:drawPasses(context)
-  local surface = context:GetSurface()
-  if not surface then
-    return
-  end
-  local itemHeight = RedrawnRegionsPanel.passBarItemHeight
-  local width = self.passList:UI_GetLocalRectF().width
-  local selected = self:passIndex()
-  for i, pass in ipairs(self.renderingPasses) do
-    local top = (i - 1) * itemHeight
-    local item = {left = 0, top = top, width = width, height = itemHeight}
-    local area = {left = 8, top = top + 6, width = width - 16, height = itemHeight - 34}
-    local x, y, scale = RedrawnRegionsPanel.displayPosition(area, self.stageWidth, self.stageHeight)
-    RegionPainter.paintPassItem(context, item, i == selected)
-    if scale > 0 then
-      local mapping = {x = x, y = y, scale = scale}
-      local stage = RegionPainter.mapRect(mapping, {xmin = 0, ymin = 0, xmax = self.stageWidth,
-        ymax = self.stageHeight})
-      surface:PaintRect(require("vellam.RectF32").new(stage.left, stage.top, stage.width, stage.height),
-        require("util.GraphicUtils").BLACK)
-      local restrict = {xmin = 0, ymin = 0, xmax = self.stageWidth, ymax = self.stageHeight}
-      local collected = RegionCollector.collect({tree = pass, startId = 1, mode = self.mode, typeId = defaultTypeId,
-        categoryOf = RedrawnRegionsPanel.categoryOf, typeOf = typeOf, restrict = restrict})
-      RegionPainter.paint(context, collected, mapping, self.categories, 0.5)
-    end
-    local label = localString("$$$/tavrel/app/RedrawnRegionsPanel/PassLabel=Pass {1}", i)
-    local time = FormatUtils.numberToUnitString(pass:getNode(1).cumulativeTime or 0, true, "time")
-    for line, text in ipairs({label, time}) do
-      local w = surface:MeasureStringWidth(text) or 0
-      surface:DrawString(text, math.floor((width - w) / 2), top + itemHeight - 26 + (line - 1) * 12,
-        UIColors.GetStaticTextColor(true))
-    end
-  end
-end
-
-function RedrawnRegionsPanel:handlePassClick(y)
-  local index = math.floor(y / RedrawnRegionsPanel.passBarItemHeight) + 1
-  local run = PeliscaApp.runManager:currentRun()
-  if run and index >= 1 and index <= #self.renderingPasses then
-    run.navigationState:setRenderingPass(index)
-  end
-end
 
 -- Layout ----------------------------------------------------------------------------------------------
 
@@ -480,76 +328,52 @@ function RedrawnRegionsPanel:layout()
   end
 end
 
+-- The information sheet on top, the toolbar row, then the pass list at the left of the splitter.
 function RedrawnRegionsPanel:handleResize(rect)
   local RectF32 = require "vellam.RectF32"
   local pad = UISizes.panelPadding
   local width, height = math.max(300, rect.width), math.max(200, rect.height)
-  local barHeight = RedrawnRegionsPanel.toolbarHeight
-  self.frameLabel:UI_SetLocalRectF(RectF32.new(pad, pad, 100, barHeight))
-  self.modePopup.control:UI_SetLocalRectF(RectF32.new(pad + 100, pad - 1, 110, 24))
+  local sheetHeight = 0
+  if self.infoSheet:UI_IsShown() then
+    sheetHeight = self.infoSheet:getMeasuredHeight()
+    self.infoSheet:UI_SetLocalRectF(RectF32.new(0, 0, width, sheetHeight))
+  end
+  local barTop, barHeight = sheetHeight + pad, RedrawnRegionsPanel.toolbarHeight
+  self.frameLabel:UI_SetLocalRectF(RectF32.new(pad, barTop, 100, barHeight))
+  self.modePopup.control:UI_SetLocalRectF(RectF32.new(pad + 100, barTop - 1, 110, 24))
   local barLeft = pad + 100 + 110 + UISizes.internalPadding
   local barRight = width - 10 - 24
-  self.selectionBar:handleResize(RectF32.new(barLeft, pad + 1, math.max(0, barRight - barLeft), barHeight - 2))
+  self.selectionBar:handleResize(RectF32.new(barLeft, barTop + 1, math.max(0, barRight - barLeft), barHeight - 2))
   self.selectionBar.screenDisplay:UI_Show(self.mode ~= "heatmap")
-  self.expandButton:UI_SetLocalRectF(RectF32.new(width - pad - 24, pad - 1, 24, 24))
-  local top = pad + barHeight + pad
-  local contentHeight = height - top - pad
+  self.expandButton:UI_SetLocalRectF(RectF32.new(width - pad - 24, barTop - 1, 24, 24))
+  local top = barTop + barHeight + pad
+  local contentHeight = math.max(0, height - top - pad)
   local passWidth = RedrawnRegionsPanel.passBarWidth
+  self.contentBounds = {left = pad - 1, top = top - 1, width = width - 2 * pad + 2, height = contentHeight + 2}
   self.passList:UI_SetLocalRectF(RectF32.new(pad, top, passWidth, contentHeight))
-  local rest = width - 2 * pad - passWidth
-  local regionWidth = math.floor(rest / 2)
-  self.displayView:UI_SetLocalRectF(RectF32.new(pad + passWidth, top, regionWidth, contentHeight))
-  local treeLeft = pad + passWidth + regionWidth + pad
-  local treeWidth = width - pad - treeLeft
-  self.headerDisplay:UI_SetLocalRectF(RectF32.new(treeLeft, top, treeWidth, 20))
-  self.treeDisplay:UI_SetLocalRectF(RectF32.new(treeLeft, top + 20, treeWidth, contentHeight - 20))
-  local times = 0
-  for _, column in pairs(self.columns) do
-    if column == "selfTime" or column == "totalTime" then
-      times = times + 1
-    end
-  end
-  for id, column in pairs(self.columns) do
-    local columnWidth = column == "marker" and markerWidth or column == "name"
-      and math.max(120, treeWidth - 40 - timeWidth * times) or timeWidth
-    self.treeDisplay:SetColumnWidth(id, columnWidth)
-  end
+  self.splitter:UI_SetLocalRectF(RectF32.new(pad + passWidth, top, math.max(0, width - 2 * pad - passWidth),
+    contentHeight))
+  self:layoutRegionView()
+  self:layoutTreeView()
+end
+
+function RedrawnRegionsPanel:layoutRegionView()
+  local RectF32 = require "vellam.RectF32"
+  local rect = self.regionView:UI_GetLocalRectF()
+  self.displayView:UI_SetLocalRectF(RectF32.new(0, 0, rect.width, rect.height))
   self:determineDisplayPosition()
   self.displayView:UI_Invalidate()
-  self.passList:UI_Invalidate()
+end
+
+function RedrawnRegionsPanel:layoutTreeView()
+  local RectF32 = require "vellam.RectF32"
+  local rect = self.treeView:UI_GetLocalRectF()
+  self.headerDisplay:UI_SetLocalRectF(RectF32.new(0, 0, rect.width, 20))
+  self.treeDisplay:UI_SetLocalRectF(RectF32.new(0, 20, rect.width, math.max(0, rect.height - 20)))
+  self:setColumnWidths(rect.width)
 end
 
 -- Controls ---------------------------------------------------------------------------------------------
-
-local function timeTitle(key)
-  return localString(key) .. " (" .. FormatUtils.unitToDisplayString(preferences():get("timeUnits")) .. ")"
-end
-
-function RedrawnRegionsPanel:buildTree(tabPanel)
-  local qc = require "qellua.qelcontrols"
-  local tree = qc.NewMultiColumnTree()
-  tree:UI_SetNodeID("redrawnRegions/treeDisplay")
-  tree:SetRowHierarchyIndent(10)
-  tree:SetSupportMultipleSelections(true)
-  tree:SetWantsKeyboardFocus(true)
-  tree:SetShowBorder(false)
-  tabPanel:ChildPushBack(tree)
-  local header = qc.NewMultiColumnTreeHeaderRow(tree)
-  tabPanel:ChildPushBack(header)
-  self.treeDisplay, self.headerDisplay, self.columns = tree, header, {}
-  self.columns[header:AppendColumn("")] = "marker"
-  self.columns[header:AppendColumn(localString("$$$/tavrel/app/RedrawnRegionsPanel/HeaderName=Name"))] = "name"
-  tree:SetDrawSpinnerBeforeColumn(2)
-  if preferences():get("RedrawnRegions.selfTime") ~= false then
-    self.columns[header:AppendColumn(timeTitle("$$$/tavrel/app/RedrawnRegionsPanel/HeaderSelf=Self Time"))] = "selfTime"
-  end
-  if preferences():get("RedrawnRegions.totalTime") ~= false then
-    self.columns[header:AppendColumn(timeTitle("$$$/tavrel/app/RedrawnRegionsPanel/HeaderTotal=Total Time"))] =
-      "totalTime"
-  end
-  tree:BindQelOperation(tree.mctDrawCell, function(context, row, column, rect) self:drawCell(context, row, column, rect) end)
-  tree:BindQelOperation(tree.mctSelectionChanged, function() self:handleTreeSelectionChanged() end)
-end
 
 function RedrawnRegionsPanel:buildToolbar(tabPanel)
   local qc = require "qellua.qelcontrols"
@@ -576,23 +400,31 @@ function RedrawnRegionsPanel:buildToolbar(tabPanel)
   self.expandButton = qc.NewPictureButton("expandedTree")
   self.expandButton:UI_SetNodeID("redrawnRegions/expandAll")
   self.expandButton:UI_SetToolTip(localString("$$$/tavrel/app/RedrawnRegionsPanel/ExpandAll=Expand/Collapse All"))
-  self.expandButton:NotifyWhenChanged(function() preferences():set("RedrawnRegions.openAll", not self.openAll) end)
+  self.expandButton:NotifyWhenChanged(function()
+    self:forgetRowState()
+    preferences():set("RedrawnRegions.openAll", not self.openAll)
+  end)
   tabPanel:ChildPushBack(self.expandButton)
 end
 
 function RedrawnRegionsPanel:buildViews(tabPanel)
   local qc = require "qellua.qelcontrols"
   local MouseEvent = require "qelui.MouseEvent"
-  self.passList = qc.NewSubView()
-  self.passList:UI_SetNodeID("redrawnRegions/renderingPassSelector")
-  self.passList:BindQelOperation("uiDraw", function(context) self:drawPasses(context) end)
-  self.passList:BindQelOperation("uiMouseEvent", function(event)
-    if event.action == MouseEvent.kMouseAction_Down then
-      self:handlePassClick(event.position.y)
-      return true
-    end
-    return false
-  end)
+  local PanelInfoSheet = require "panels.components.PanelInfoSheet"
+  self.infoSheet = PanelInfoSheet.new(tabPanel)
+  self.infoSheet:UI_Show(false)
+  self.passSelector = PassList.new(self, tabPanel)
+  self.passList = self.passSelector.listBox
+  self.splitter = qc.NewSplitterView()
+  self.splitter:UI_SetNodeID("redrawnRegions/splitter")
+  self.splitter:SetSplitDirection(1)
+  self.splitter:SetSplitPercentage(50)
+  tabPanel:ChildPushBack(self.splitter)
+  self.regionView, self.treeView = qc.NewSubView(), qc.NewSubView()
+  self.regionView:UI_SetNodeID("redrawnRegions/regionView")
+  self.treeView:UI_SetNodeID("redrawnRegions/treeView")
+  self.splitter:SetTopLeftView(self.regionView)
+  self.splitter:SetBottomRightView(self.treeView)
   self.displayView = qc.NewSubView()
   self.displayView:UI_SetNodeID("redrawnRegions/displayView")
   self.displayView:BindQelOperation("uiDraw", function(context) self:drawDisplay(context) end)
@@ -603,35 +435,67 @@ function RedrawnRegionsPanel:buildViews(tabPanel)
     end
     return false
   end)
-  tabPanel:ChildPushBack(self.passList)
-  tabPanel:ChildPushBack(self.displayView)
+  self.regionView:ChildPushBack(self.displayView)
+  self.regionView:BindQelOperation("uiSizeChanged", function() self:layoutRegionView() end)
+  self.treeView:BindQelOperation("uiSizeChanged", function() self:layoutTreeView() end)
 end
 
--- Preferences and connection ----------------------------------------------------------------------------
+-- The content's outline around the pass list and the splitter.
+function RedrawnRegionsPanel:drawContentBorder(context)
+  local b = self.contentBounds
+  if b then
+    RegionPainter.strokeRect(context, b, UIColors.renderingPanelBorder, 1)
+  end
+end
+
+-- Information sheet, preferences and connection ------------------------------------------------------------
+
+-- Shows the run's missing settings for a detailed breakdown; true when the sheet's shown state changed.
+function RedrawnRegionsPanel:updateInfoSheet()
+  local run = PeliscaApp.runManager:currentRun()
+  local metadata = run and run.telemetryMetadata
+  local problems = metadata and metadata:getProblems_displayListDetails() or {}
+  local header = #problems > 0 and localString("$$$/tavrel/app/RedrawnRegionsPanel/BasicMode=Basic mode. To see a "
+    .. "detailed rendering breakdown:") or nil
+  local shows, changed = self.infoSheet:setErrors(header, problems)
+  if changed or shows ~= self.infoSheet:UI_IsShown() then
+    self.infoSheet:UI_Show(shows)
+    self:layout()
+  end
+end
 
 function RedrawnRegionsPanel:handlePreferenceChanged(name, category)
   if name == "timeUnits" then
-    for id, column in pairs(self.columns) do
-      if column == "selfTime" or column == "totalTime" then
-        self.headerDisplay:SetColumnName(id, timeTitle(column == "selfTime"
-          and "$$$/tavrel/app/RedrawnRegionsPanel/HeaderSelf=Self Time"
-          or "$$$/tavrel/app/RedrawnRegionsPanel/HeaderTotal=Total Time"))
-      end
-    end
+    self:retitleTimeColumns()
     self.treeDisplay:UI_Invalidate()
+    return
+  end
+  if name == nil and (category == nil or category == "RedrawnRegions") then
+    self.categories = loadCategories()
+    self.mode = preferences():get("RedrawnRegions.mode") or "heatmap"
+    self.openAll = preferences():get("RedrawnRegions.openAll") == true
+    self.toolbar:setPopupIndex(self.modePopup, self.modeIndex[self.mode] or 1)
+    self.selectionBar:handlePropertyChanged(name, category)
+    self:syncTimeColumns()
+    self:handleSelectionChanged(true)
     return
   end
   if category ~= "RedrawnRegions" then
     return
   end
   if name == "RedrawnRegions.mode" then
-    self.mode = preferences():get(name)
+    self:saveRowState()
+    self.mode = preferences():get(name) or "heatmap"
     self.toolbar:setPopupIndex(self.modePopup, self.modeIndex[self.mode] or 1)
     self.treeDisplay:UI_Invalidate()
   elseif name == "RedrawnRegions.openAll" then
     self.openAll = preferences():get(name) == true
-    self.treeDisplay:SelectRows({}, true, true)
+    if not self.openAll then
+      self.treeDisplay:SelectRows({}, true, true)
+    end
     self:populateTree()
+  elseif name == "RedrawnRegions.selfTime" or name == "RedrawnRegions.totalTime" then
+    self:syncTimeColumns()
   else
     self.categories = loadCategories()
     self.selectionBar:handlePropertyChanged(name, category)
@@ -640,6 +504,13 @@ function RedrawnRegionsPanel:handlePreferenceChanged(name, category)
     end
   end
   self:layout()
+  self.passSelector:invalidate()
+end
+
+function RedrawnRegionsPanel:handleCurrentRunChanged()
+  self:saveRowState()
+  self:updateInfoSheet()
+  self:handleSelectionChanged()
 end
 
 function RedrawnRegionsPanel:connect()
@@ -651,18 +522,35 @@ function RedrawnRegionsPanel:connect()
     self.listenerIds[#self.listenerIds + 1] = {list, list:add(channel, f)}
   end
   add(listeners, "selection", function() self:handleSelectionChanged() end)
-  add(listeners, "currentRun", function() self:handleSelectionChanged() end)
+  add(listeners, "currentRun", function() self:handleCurrentRunChanged() end)
+  add(listeners, "runUpdated", function() self:updateInfoSheet() end)
+  add(listeners, "findText", function() self:handleFindText() end)
+  add(listeners, "findHighlightUpdate", function(toTop) self:showFindHighlight(toTop) end)
   add(listeners, "renderingPass", function() self:handleRenderingPassChanged() end)
+  add(listeners, "configChange", function(dataType)
+    if dataType == nil or dataType == "time" then
+      self.treeDisplay:UI_Invalidate()
+    end
+  end)
   add(PeliscaApp.preferences.listeners, "changed", function(name, category)
     self:handlePreferenceChanged(name, category)
   end)
   self.selectAllHandler = PeliscaApp.cmdHandlerManager:add(RedrawnRegionsPanel.tabType, "EDIT_SELECT_ALL",
     function() self.treeDisplay:SelectAllRows() end, function() return true end)
   self.connected = true
+  self:updateInfoSheet()
   self:handleSelectionChanged(true)
 end
 
 function RedrawnRegionsPanel:disconnect()
+  if not self.connected then
+    return
+  end
+  local run = PeliscaApp.runManager:currentRun()
+  if run then
+    run.navigationState:setPanelFindResults(RedrawnRegionsPanel.panelId, {size = 0})
+  end
+  self:saveRowState()
   for _, entry in ipairs(self.listenerIds) do
     entry[1]:remove(entry[2])
   end
@@ -678,8 +566,9 @@ function RedrawnRegionsPanel:attach(tabPanel)
   self.tabPanel = tabPanel
   self:buildToolbar(tabPanel)
   self:buildViews(tabPanel)
-  self:buildTree(tabPanel)
+  self:buildTree(self.treeView)
   tabPanel:bindQelOperation(TabPanel.uiSizeChanged, function(rect) self:handleResize(rect) end)
+  tabPanel:bindQelOperation(TabPanel.uiDraw, function(context) self:drawContentBorder(context) end)
   tabPanel:bindQelOperation(TabPanel.uiShow, function(show)
     if show then self:connect() else self:disconnect() end
   end)
