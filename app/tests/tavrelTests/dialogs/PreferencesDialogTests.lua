@@ -239,7 +239,7 @@ return {
     end,
   },
   {
-    name = "the page shown is remembered across openings, a clicked tab even when cancelled",
+    name = "the page shown, the first one too, is remembered across openings, a clicked tab even when cancelled",
     run = function()
       local first = runDialog({cancel}, 1)
       Check.equal(first.panelState, 1)
@@ -253,10 +253,12 @@ return {
         cancel,
       })
       Check.equal(second.panelState, 2)
-      local third = runDialog({cancel})
-      Check.equal(third.panelState, 2)
-      Check.equal(third.enableHTMLExport:UI_IsShown(), true)
-      PeliscaApp.preferences:set(PreferencesDialog.lastPanelKey, 0)
+      local third = runDialog({function(d) d:handleTabClick(d.tabWell.kTabItemAction_Click, 0) end, cancel})
+      Check.equal(third.enableHTMLExport:UI_IsShown(), false, "the first page replaced the third")
+      Check.equal(PeliscaApp.preferences:get(PreferencesDialog.lastPanelKey), 0)
+      local fourth = runDialog({cancel})
+      Check.equal(fourth.panelState, 0)
+      Check.equal(fourth.txtPortNumber:UI_IsShown(), true)
     end,
   },
 }
