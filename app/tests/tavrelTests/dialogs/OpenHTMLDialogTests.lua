@@ -241,8 +241,13 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
     end,
   },
   {
+    -- starts.sh puts a fake "chromium" first on PATH that writes its arguments to DIALOGS_FAKE_BROWSER_LOG.
     name = "Launch starts the browser with remote debugging on the port and lists the pages again later",
     run = function()
+      local log = os.getenv("DIALOGS_FAKE_BROWSER_LOG")
+      if not log then
+        Check.skip("runs through starts.sh with a fake chromium first on PATH")
+      end
       local launched
       local calls = recording(General, {"openURLAsync", "executeCommandLine"}, function(calls)
         runDialog(9999, {
@@ -253,10 +258,12 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
           function() return #calls.openURLAsync == 2 end,
           function(d) d.dialog:DefaultCloseCancel() end,
         })
-      end)
+      end, {executeCommandLine = true})
       Check.same(calls.executeCommandLine, {{"chromium --remote-debugging-port=9999"}})
       Check.same({calls.openURLAsync[2][1], calls.openURLAsync[2][2]}, {"localhost:9999", "/json"})
-      Check.isTrue(launched ~= nil)
+      Check.isTrue(Harness.now() - launched >= 1.9, "listed again after the delay")
+      Check.isTrue(Waiting.on(function() return (readFile(log) or ""):find("--remote-debugging-port=9999", 1, true) end),
+        "the fake chromium ran")
     end,
   },
 }
