@@ -2,8 +2,8 @@
 -- next, with one HOME and one DIALOGS_RESTART_TOKEN; DIALOGS_RESTART_END=abrupt ends the first start at once, as a
 -- crash would, without the program's shutdown. Without the token both skip.
 local Check = require "tests.Check"
-local Waiting = require "tests.bindings.Waiting"
 local PreferencesDialog = require "commands.PreferencesDialog"
+local Support = require "dialogs.Support"
 
 local function token()
   local value = os.getenv("DIALOGS_RESTART_TOKEN")
@@ -28,14 +28,10 @@ return {
       Check.equal(config:getPassword(), "", "a fresh HOME")
       local dialog = PreferencesDialog:new()
       dialog:initialize(0)
-      local _, stuck = Waiting.modal(function(tick)
-        local id = dialog.dialog:InstallTimer(0.03, tick)
-        return function() dialog.dialog:RemoveTimer(id) end
-      end, {
-        function(d) dialog.txtPassword:SetStringValue(typed) end,
-        function() dialog:handleOk() end,
-      }, function() dialog.dialog:RunModal() end, function() dialog.dialog:DefaultCloseCancel() end)
-      dialog:removeTimer()
+      local stuck = Support.runModal(dialog, {
+        function(d) d.txtPassword:SetStringValue(typed) end,
+        function(d) d:handleOk() end,
+      })
       Check.equal(stuck, false, "the dialog ran its steps")
       config:setEnabled("CPUCapture", true)
       Check.equal(config:getPassword(), typed)
