@@ -31,7 +31,7 @@ return {
       {"timeUnits", "micros", true},
       {"Telemetry.enableNetService", 1, false},
       {"Telemetry.enableNetService", false, true},
-      {"PreferencesDialog.lastPanelState", 0, true},
+      {"PreferencesDialog.lastPanelState", 1, true},
       {"PreferencesDialog.lastPanelState", 2, true},
       {"PreferencesDialog.lastPanelState", 3, false},
       {"Tree.summary.function.remainder", -7, true},
