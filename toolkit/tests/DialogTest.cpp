@@ -116,16 +116,20 @@ TEST(Dialog, EndingTheApplicationsLoopCancelsTheDialogsInsideIt)
     int32_t response = -1;
     int32_t lateResponse = -1;
     int ticks = 0;
+    int lateTicks = 0;
+    // Past the deadline a dialog still running fails the test instead of holding it up.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto closeLate = [&](UI_Dialog& running) {
+        if (std::chrono::steady_clock::now() > deadline)
+            running.DefaultCloseOk();
+    };
     QTimer::singleShot(0, [&] {
         response = runWithTimer(*dialog, [&](int count) {
             if (count == 2) {
                 app.EndEventLoop(3);
-                lateResponse = late->RunModal();
+                lateResponse = runWithTimer(*late, [&](int) { closeLate(*late); }, lateTicks);
             }
-            // Past the deadline a dialog still running fails the test instead of holding it up.
-            if (std::chrono::steady_clock::now() > deadline)
-                dialog->DefaultCloseOk();
+            closeLate(*dialog);
         }, ticks);
     });
     EXPECT_EQ(app.RunEventLoop(), 3);
@@ -133,7 +137,8 @@ TEST(Dialog, EndingTheApplicationsLoopCancelsTheDialogsInsideIt)
     EXPECT_EQ(lateResponse, kDialogResponse_Cancel);
     EXPECT_FALSE(late->UI_IsShown());
     const auto after = makeDialog();
-    EXPECT_EQ(runWithTimer(*after, [&](int count) { if (count == 2) after->DefaultCloseOk(); }, ticks),
+    int afterTicks = 0;
+    EXPECT_EQ(runWithTimer(*after, [&](int count) { if (count == 2) after->DefaultCloseOk(); }, afterTicks),
               kDialogResponse_OK);
 }
 
