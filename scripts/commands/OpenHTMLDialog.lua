@@ -2,10 +2,17 @@
 -- opened for each page picked, and the browser started with remote debugging on that port.
 require "util.InheritanceUtils"
 local qc = require "qellua.qelcontrols"
+local DialogControls = require "commands.DialogControls"
 local qelTypes = require "qellua.qelcore.qelTypes"
 local Workspace = require "qellua.qelWorkspace"
 local UIColors = require "ui.UIColors"
 local PreferencesDialog = require "commands.PreferencesDialog"
+local localString, preferences = DialogControls.localString, DialogControls.preferences
+local named, recommended = DialogControls.named, DialogControls.recommended
+
+local function newButton(id, key, action)
+  return DialogControls.newButton(id, localString(key), action)
+end
 
 local OpenHTMLDialog = extends(nil)
 
@@ -18,13 +25,7 @@ local loadingRow, notAvailableRow = "loading", "not available"
 OpenHTMLDialog.browserCommand = "chromium"
 OpenHTMLDialog.helpKey = "$$$/tavrel/app/OpenHTMLDialog/HelpURL=https://help.pelisca.example/browser-sessions/"
 
-local function localString(key, ...)
-  return PeliscaApp.localizer:localString(key, ...)
-end
 
-local function preferences()
-  return PeliscaApp.preferences
-end
 
 -- Whether a debugger address may be opened: a WebSocket address on this computer with a port.
 function OpenHTMLDialog.isLocalDebuggerUrl(url)
@@ -68,17 +69,7 @@ function OpenHTMLDialog:initialize()
   self:refreshList()
 end
 
-local function named(control, id)
-  control:UI_SetNodeID(id)
-  return control
-end
 
-local function newButton(id, text, action)
-  local button = named(qc.NewTextButton(), id)
-  button:SetLabelText(localString(text))
-  button:NotifyWhenChanged(action)
-  return button
-end
 
 function OpenHTMLDialog:createControls()
   local container = self.dialog:GetContainer()
@@ -125,9 +116,6 @@ function OpenHTMLDialog:setControlValuesFromPreferences()
   self.portNumber:SetIntValue(tonumber(preferences():get("HTML.targetPort")) or 9999)
 end
 
-local function recommended(control, fallback)
-  return control:UI_GetRecommendedSize() or fallback
-end
 
 function OpenHTMLDialog:layoutControls()
   local x, y = margin, margin

@@ -2,10 +2,14 @@
 -- three pages; nothing is stored before OK.
 require "util.InheritanceUtils"
 local qc = require "qellua.qelcontrols"
+local DialogControls = require "commands.DialogControls"
 local qelTypes = require "qellua.qelcore.qelTypes"
 local Workspace = require "qellua.qelWorkspace"
 local PanelInfoSheet = require "panels.components.PanelInfoSheet"
 local UISizes = require "ui.UISizes"
+local localString, preferences = DialogControls.localString, DialogControls.preferences
+local named, recommended = DialogControls.named, DialogControls.recommended
+local newButton = DialogControls.newButton
 
 local PreferencesDialog = extends(nil)
 
@@ -22,13 +26,7 @@ local limitFormatFlags = 4
 PreferencesDialog.width, PreferencesDialog.height = width, height
 PreferencesDialog.lastPanelKey = "PreferencesDialog.lastPanelState"
 
-local function localString(key, ...)
-  return PeliscaApp.localizer:localString(key, ...)
-end
 
-local function preferences()
-  return PeliscaApp.preferences
-end
 
 local function divide()
   return width - editWidth - 4 * UISizes.panelPadding
@@ -86,10 +84,6 @@ function PreferencesDialog:initialize(panelIndex)
   self:layoutControls()
 end
 
-local function named(control, id)
-  control:UI_SetNodeID(id)
-  return control
-end
 
 -- A row of a page: its label and control, and the unit label of a limit.
 function PreferencesDialog:addRow(page, labelText, control, kind, unit)
@@ -177,12 +171,6 @@ function PreferencesDialog:createBetaPage(container)
     self.enableHTMLExport, "check")
 end
 
-local function newButton(id, text, action)
-  local button = named(qc.NewTextButton(), id)
-  button:SetLabelText(text)
-  button:NotifyWhenChanged(action)
-  return button
-end
 
 function PreferencesDialog:createControls()
   local container = self.dialog:GetContainer()
@@ -238,10 +226,6 @@ function PreferencesDialog:setControlVisibility()
   self.betaImage:UI_Show(self.panelState == 2)
 end
 
-local function recommended(control, fallback)
-  local size = control:UI_GetRecommendedSize()
-  return size or fallback
-end
 
 -- Lays out a page's rows from the running height h; the height after them.
 function PreferencesDialog:layoutRows(rows, h, checkLabelHeight)

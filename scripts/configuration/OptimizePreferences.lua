@@ -75,8 +75,8 @@ declare("pref", stored, "", {
   {"MemoryAllocations.enabled", true},
   {"General.dataLimit", 10, nonNegative},
   {"General.memoryLimit", 2, nonNegative},
-  -- The default lies outside the set: only reset brings it back.
-  {"PreferencesDialog.lastPanelState", 0, oneOf(1, 2, 3)},
+  -- The Preferences dialog's page: 0 to 2.
+  {"PreferencesDialog.lastPanelState", 0, oneOf(0, 1, 2)},
 })
 declare("Quelt3dRendering", panel, "", {
   {"Quelt3dSimulator.shrinkToFit", true},

@@ -101,7 +101,9 @@ function RunManager:loadRun(run, monitor)
   data.noParsedMetrics = noParsedMetrics
   local level = aggregationLevel(numFrames, PeliscaApp.preferences.maxFramesInLuaMemory)
   local groupSize = 2 ^ level
-  local batch = math.min(1, math.max(100 / groupSize, math.ceil(numFrames / groupSize) / 100))
+  -- A hundredth of the groups a batch, at least 100 frames' worth: each batch also asks the session's
+  -- statistics and reports progress once.
+  local batch = math.max(1, math.ceil(math.max(100 / groupSize, math.ceil(numFrames / groupSize) / 100)))
   local pendingNames = TelemetryRun.getNumFriendlyNamesToProcess(run.id) or 0
   local namesPerBatch = numFrames > 0 and math.max(1, pendingNames * batch * groupSize / numFrames) or 1
   local populated = 0

@@ -187,8 +187,13 @@ function TelemetryConfig:getEnabled(key)
   return self._tSettings[key] == "true"
 end
 
+-- Once the program runs the files follow at once: runtimes read them as they start, and the profiler's copy
+-- outlives an end without shutdown. Before that (the defaults set at start) they are left as they are.
 function TelemetryConfig:setEnabled(key, value)
   self:store(key, tostring(value))
+  if self._running then
+    self:flush()
+  end
   self:_notifyChanged()
 end
 
@@ -272,9 +277,15 @@ function TelemetryConfig:priorText(path)
 end
 
 -- Writes the settings, followed by the lines of the file they do not replace, to every
--- configuration file; the last write's result, false without a file.
+-- configuration file, and while the runtime's files are written to the profiler's own copy too: the copy
+-- read at the next start holds them even when this one never shuts down. Whether every write succeeded,
+-- false without a file.
 function TelemetryConfig:flush()
   local paths = self:getConfigFilePaths()
+  local copy = (General.getTelemetryConfigFilePaths(false) or {})[1]
+  if copy and paths[#paths] ~= copy then
+    paths[#paths + 1] = copy
+  end
   if #paths == 0 then
     return false
   end
@@ -283,11 +294,11 @@ function TelemetryConfig:flush()
   end, function(key, value)
     return key .. " = " .. value
   end)
-  local result = false
+  local result = true
   for _, path in ipairs(paths) do
     local text = own .. keptLines(self:priorText(path), self._tSettings)
     General.makeFilePrivate(path)
-    result = FileUtils.WriteFile_String(path, text)
+    result = FileUtils.WriteFile_String(path, text) and result
   end
   return result
 end

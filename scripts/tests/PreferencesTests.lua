@@ -31,7 +31,9 @@ return {
       {"timeUnits", "micros", true},
       {"Telemetry.enableNetService", 1, false},
       {"Telemetry.enableNetService", false, true},
+      {"PreferencesDialog.lastPanelState", 1, true},
       {"PreferencesDialog.lastPanelState", 2, true},
+      {"PreferencesDialog.lastPanelState", 3, false},
       {"Tree.summary.function.remainder", -7, true},
       {"Tree.summary.sortColumn", "count", true},
       {"Tree.sampler.sortColumn", "count", false},
@@ -94,11 +96,11 @@ return {
     end,
   },
   {
-    name = "reset brings defaults back, even one outside its set, with one notification",
+    name = "reset brings defaults back with one notification",
     run = function()
       clearStore()
       local preferences, heard = fresh()
-      preferences:set("PreferencesDialog.lastPanelState", 3)
+      preferences:set("PreferencesDialog.lastPanelState", 2)
       preferences:set("timeUnits", "micros")
       preferences:set("Summary.Graphs.gpu", true)
       heard[1], heard[2], heard[3] = nil, nil, nil

@@ -128,6 +128,23 @@ return {
     end,
   },
   {
+    name = "settings made with localhost telemetry on are read back at the next start, shut down or not",
+    cases = {{name = "without shutdown", shutdown = false}, {name = "after shutdown", shutdown = true}},
+    run = function(case)
+      local config = configOver("TelemetryAddress = localhost:7934\n")
+      config:setPassword("Secret34")
+      config:setEnabled("CPUCapture", true)
+      Check.isTrue(readFile():find("TelemetryPassword = Secret34\n", 1, true) ~= nil, "the runtime's file")
+      if case.shutdown then
+        config:shutdown()
+        Check.equal(readFile(), nil, "the runtime's file is gone")
+      end
+      local next = TelemetryConfig:new()
+      Check.same({next:getPassword(), next:getEnabled("CPUCapture")}, {"Secret34", true})
+      Check.equal(io.popen("stat -c %a '" .. own .. "'"):read("*l"), "600")
+    end,
+  },
+  {
     name = "a file written where there was none is removed at shutdown",
     run = function()
       local config = configOver(nil)

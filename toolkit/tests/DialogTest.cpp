@@ -1,12 +1,16 @@
 // Modal dialogs: Enter closes with OK, Escape with Cancel, buttons close them, timers run and other windows wait.
 #include "toolkit/tests/ToolkitTestSupport.h"
 
+#include "toolkit/kirn/app/App.h"
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/ui/UI_Dialog.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -100,6 +104,42 @@ TEST(Dialog, ButtonsThatOutliveItChangeSafely)
     }
     ok->SendControlValueChangeMessage();
     cancel->SendControlValueChangeMessage();
+}
+
+// The application ends its loop while a dialog runs inside it (a key opened it late, a test run ended): the dialog
+// is cancelled and the loop returns, and a dialog asked for until then answers Cancel at once.
+TEST(Dialog, EndingTheApplicationsLoopCancelsTheDialogsInsideIt)
+{
+    kirn::app::App app(u"DialogTest");
+    const auto dialog = makeDialog();
+    const auto late = makeDialog();
+    int32_t response = -1;
+    int32_t lateResponse = -1;
+    int ticks = 0;
+    int lateTicks = 0;
+    // Past the deadline a dialog still running fails the test instead of holding it up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto closeLate = [&](UI_Dialog& running) {
+        if (std::chrono::steady_clock::now() > deadline)
+            running.DefaultCloseOk();
+    };
+    QTimer::singleShot(0, [&] {
+        response = runWithTimer(*dialog, [&](int count) {
+            if (count == 2) {
+                app.EndEventLoop(3);
+                lateResponse = runWithTimer(*late, [&](int) { closeLate(*late); }, lateTicks);
+            }
+            closeLate(*dialog);
+        }, ticks);
+    });
+    EXPECT_EQ(app.RunEventLoop(), 3);
+    EXPECT_EQ(response, kDialogResponse_Cancel);
+    EXPECT_EQ(lateResponse, kDialogResponse_Cancel);
+    EXPECT_FALSE(late->UI_IsShown());
+    const auto after = makeDialog();
+    int afterTicks = 0;
+    EXPECT_EQ(runWithTimer(*after, [&](int count) { if (count == 2) after->DefaultCloseOk(); }, afterTicks),
+              kDialogResponse_OK);
 }
 
 }

@@ -9,6 +9,7 @@
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/qt/EventTranslation.h"
 #include "toolkit/qelui/qt/MenuBar.h"
+#include "toolkit/qelui/ui/UI_Dialog.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/OSMenu.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
@@ -62,6 +63,7 @@ int32_t OS_AppBase::RunEventLoop()
     loop_ = std::make_unique<Loop>();
     running_ = true;
     exitCode_ = loop_->loop.exec();
+    qelui::ui::UI_Dialog::CancelModalRuns(false);
     running_ = false;
     loop_.reset();
     return exitCode_;
@@ -70,9 +72,11 @@ int32_t OS_AppBase::RunEventLoop()
 void OS_AppBase::EndEventLoop(int32_t code)
 {
     exitCode_ = code;
-    if (loop_)
+    if (loop_) {
         loop_->loop.exit(code);
-    else
+        // A dialog's loop inside this one would keep it running until someone closed the dialog.
+        qelui::ui::UI_Dialog::CancelModalRuns(true);
+    } else
         endRequested_ = true;
 }
 

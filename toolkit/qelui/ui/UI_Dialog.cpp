@@ -11,6 +11,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+#include <vector>
+
 namespace qelui::ui {
 
 UI_Dialog::UI_Dialog(vellam::SupplierInterface* supplier, const std::u16string& title, PointF position,
@@ -84,10 +87,28 @@ void UI_Dialog::SetCancelButton(controls::UI_Button* button)
         });
 }
 
+namespace {
+
+std::vector<UI_Dialog*> modalRuns;
+bool modalRefused = false;
+
+}
+
+void UI_Dialog::CancelModalRuns(bool refuse)
+{
+    modalRefused = refuse;
+    for (auto dialog = modalRuns.rbegin(); dialog != modalRuns.rend(); ++dialog)
+        (*dialog)->CloseWith(kDialogResponse_Cancel);
+}
+
 int32_t UI_Dialog::RunModal()
 {
     if (running_)
         return response_;
+    if (modalRefused) {
+        response_ = kDialogResponse_Cancel;
+        return response_;
+    }
     const UI_NodeP held = this;
     UI_NodeManager* manager = UI_NodeManager::Get();
     response_ = kDialogResponse_None;
@@ -99,7 +120,9 @@ int32_t UI_Dialog::RunModal()
         initialFocus_->UI_GainKeyboardFocus(kFocusChange_Program);
     QEventLoop loop;
     endModal_ = [&loop] { loop.quit(); };
+    modalRuns.push_back(this);
     loop.exec();
+    modalRuns.erase(std::find(modalRuns.begin(), modalRuns.end(), this));
     endModal_ = nullptr;
     manager->PopModalWindow(this);
     running_ = false;

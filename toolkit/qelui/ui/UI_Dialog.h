@@ -33,6 +33,9 @@ public:
     // Shows the dialog and runs the event loop until it closes; returns the response.
     int32_t RunModal();
     bool IsRunningModal() const { return running_; }
+    // Ends every dialog running modally with Cancel, innermost first; while `refuse` holds, RunModal answers
+    // Cancel at once. The application calls it as its event loop ends, which a nested loop would hold up.
+    static void CancelModalRuns(bool refuse);
     DialogResponse GetResponse() const { return response_; }
     void SetResponse(DialogResponse response) { response_ = response; }
     virtual void DefaultCloseOk();

@@ -3,6 +3,7 @@
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local OpenHTMLDialog = require "commands.OpenHTMLDialog"
+local Support = require "dialogs.Support"
 local UIColors = require "ui.UIColors"
 
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
@@ -64,15 +65,7 @@ local function runDialog(port, steps)
   preferences:set("HTML.targetPort", port)
   local dialog = OpenHTMLDialog:new()
   dialog:initialize()
-  local bound = {}
-  for i, step in ipairs(steps) do
-    bound[i] = function() return step(dialog) end
-  end
-  local _, stuck = Waiting.modal(function(tick)
-    local id = dialog.dialog:InstallTimer(0.03, tick)
-    return function() dialog.dialog:RemoveTimer(id) end
-  end, bound, function() dialog.dialog:RunModal() end, function() dialog.dialog:DefaultCloseCancel() end)
-  dialog:removeTimer()
+  local stuck = Support.runModal(dialog, steps)
   dialog.closed = true
   preferences:set("HTML.targetPort", previous)
   Check.equal(stuck, false, "the dialog ran its steps")
@@ -101,15 +94,6 @@ local function rowTexts(d)
   return texts
 end
 
-local function freePort()
-  local reader = io.popen([[python3 -c 'import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])']])
-  local port = tonumber(reader:read("*l"))
-  reader:close()
-  return port
-end
 
 local function chromium()
   return os.execute("command -v chromium > /dev/null 2>&1") == 0
@@ -122,7 +106,7 @@ return {
       if not chromium() then
         Check.skip("no chromium")
       end
-      local port, profile = freePort(), folder .. "/chromium-profile"
+      local port, profile = Support.freePort(), folder .. "/chromium-profile"
       local pidFile = folder .. "/chromium.pid"
       os.execute(string.format("chromium --headless --no-sandbox --disable-gpu --user-data-dir='%s' " ..
         "--remote-debugging-port=%d 'data:text/html,<title>Nerval one</title>' > /dev/null 2>&1 & echo $! > '%s'",
@@ -241,8 +225,13 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
     end,
   },
   {
+    -- starts.sh puts a fake "chromium" first on PATH that writes its arguments to DIALOGS_FAKE_BROWSER_LOG.
     name = "Launch starts the browser with remote debugging on the port and lists the pages again later",
     run = function()
+      local log = os.getenv("DIALOGS_FAKE_BROWSER_LOG")
+      if not log then
+        Check.skip("runs through starts.sh with a fake chromium first on PATH")
+      end
       local launched
       local calls = recording(General, {"openURLAsync", "executeCommandLine"}, function(calls)
         runDialog(9999, {
@@ -253,10 +242,12 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
           function() return #calls.openURLAsync == 2 end,
           function(d) d.dialog:DefaultCloseCancel() end,
         })
-      end)
+      end, {executeCommandLine = true})
       Check.same(calls.executeCommandLine, {{"chromium --remote-debugging-port=9999"}})
       Check.same({calls.openURLAsync[2][1], calls.openURLAsync[2][2]}, {"localhost:9999", "/json"})
-      Check.isTrue(launched ~= nil)
+      Check.isTrue(Harness.now() - launched >= 1.9, "listed again after the delay")
+      Check.isTrue(Waiting.on(function() return (readFile(log) or ""):find("--remote-debugging-port=9999", 1, true) end),
+        "the fake chromium ran")
     end,
   },
 }

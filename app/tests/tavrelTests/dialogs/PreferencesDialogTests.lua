@@ -4,6 +4,7 @@
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local PreferencesDialog = require "commands.PreferencesDialog"
+local Support = require "dialogs.Support"
 
 local folder = os.getenv("TMPDIR") or "/tmp"
 
@@ -12,15 +13,7 @@ local folder = os.getenv("TMPDIR") or "/tmp"
 local function runDialog(steps, panelIndex)
   local dialog = PreferencesDialog:new()
   dialog:initialize(panelIndex)
-  local bound = {}
-  for i, step in ipairs(steps) do
-    bound[i] = function() return step(dialog) end
-  end
-  local _, stuck = Waiting.modal(function(tick)
-    local id = dialog.dialog:InstallTimer(0.03, tick)
-    return function() dialog.dialog:RemoveTimer(id) end
-  end, bound, function() dialog.dialog:RunModal() end, function() dialog.dialog:DefaultCloseCancel() end)
-  dialog:removeTimer()
+  local stuck = Support.runModal(dialog, steps)
   return dialog, dialog.dialog:GetResponse(), stuck
 end
 
@@ -62,17 +55,6 @@ local function callsNamed(calls, name)
   return found
 end
 
--- A free port of this computer above the reserved ones.
-local function freePort()
-  local reader = io.popen([[python3 -c 'import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
-print(s.getsockname()[1])']])
-  local port = tonumber(reader:read("*l"))
-  reader:close()
-  return port
-end
-
 -- Whether a connection to the port is taken, as a runtime would open it.
 local function connects(port)
   return os.execute(string.format([[python3 -c 'import socket
@@ -93,7 +75,7 @@ end
 -- port field cannot show.
 local function withListeningPort(f)
   local config = PeliscaApp.telemetryConfig
-  config:setPort(freePort())
+  config:setPort(Support.freePort())
   Telemetry.stopListening()
   Telemetry.startListening(config:getPort(), PeliscaApp.telemetryManager:getEnableNetService())
   local ok, problem = pcall(f)
@@ -129,7 +111,7 @@ return {
     },
     run = function(case)
       withListeningPort(function()
-        local port = case.newPort and freePort()
+        local port = case.newPort and Support.freePort()
         local calls = recordingTelemetry(function()
           local _, response, stuck = runDialog({
             function(d)
@@ -239,7 +221,7 @@ return {
     end,
   },
   {
-    name = "the page shown is remembered across openings, a clicked tab even when cancelled",
+    name = "the page shown, the first one too, is remembered across openings, a clicked tab even when cancelled",
     run = function()
       local first = runDialog({cancel}, 1)
       Check.equal(first.panelState, 1)
@@ -253,10 +235,12 @@ return {
         cancel,
       })
       Check.equal(second.panelState, 2)
-      local third = runDialog({cancel})
-      Check.equal(third.panelState, 2)
-      Check.equal(third.enableHTMLExport:UI_IsShown(), true)
-      PeliscaApp.preferences:set(PreferencesDialog.lastPanelKey, 0)
+      local third = runDialog({function(d) d:handleTabClick(d.tabWell.kTabItemAction_Click, 0) end, cancel})
+      Check.equal(third.enableHTMLExport:UI_IsShown(), false, "the first page replaced the third")
+      Check.equal(PeliscaApp.preferences:get(PreferencesDialog.lastPanelKey), 0)
+      local fourth = runDialog({cancel})
+      Check.equal(fourth.panelState, 0)
+      Check.equal(fourth.txtPortNumber:UI_IsShown(), true)
     end,
   },
 }

@@ -66,11 +66,22 @@ return {
       if picture then
         Harness.grab(picture .. "/about.png")
       end
+      -- Where the notice lies in the dialog while it is shown.
+      local rect, rootRect = {}, {}
+      if notice then
+        rect = root:UI_GlobalToLocalRectF(notice:UI_LocalToGlobalRectF(notice:UI_GetLocalRectF()))
+        rootRect = root:UI_GetLocalRectF()
+      end
       Check.isTrue(Harness.key("Escape"), "Escape ends the dialog")
       Check.isTrue(credits ~= nil and credits:ChildSize() > 0, "credits")
       Check.equal(General.getChangelistNumber(), "1.1.1.354079")
       Check.isTrue(version ~= nil, "the version is shown")
       Check.isTrue(notice ~= nil and notice:UI_GetLocalRectF().height > 0, "the notice is shown")
+      -- Its last line ends at 405 whatever its length: the height is what its lines need at its width.
+      Check.same({rect.left, rect.width, rect.top + rect.height}, {110, 506, 405})
+      Check.equal(rect.height, notice:UI_GetRecommendedSize().y)
+      Check.isTrue(rect.height > 24, "the notice takes more than a line")
+      Check.isTrue(rootRect.height >= 405, "inside the dialog")
     end,
   },
 }

@@ -133,6 +133,27 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
+  name = "Save As offers a browser capture's run the .rdp filter under its name, a save without a name \"Untitled\"",
+  run = function()
+    local capture = os.getenv("PELISCA_TEST_ROOT") .. "/../../../telemetry/capture/browser/tests/fixtures/old-protocol.rdp"
+    openRuns({capture})
+    Check.equal(current().documentType, "webkit")
+    local asked = {}
+    Harness.respond(function(d)
+      if d.kind == "save" then
+        asked[#asked + 1] = d
+        return nil
+      end
+    end)
+    Check.equal(FileCommands.saveAsFile(), false, "cancelled")
+    FileCommands.invokeFileSaveAsDialog(FileCommands.kvlFilterList, "Save File")
+    Check.equal(#asked, 2)
+    Check.same({asked[1].name, asked[1].filters[1].extension, #asked[1].filters}, {"old-protocol.rdp", "rdp", 1})
+    Check.equal(asked[2].name, "Untitled")
+  end,
+}
+
+tests[#tests + 1] = {
   name = "End goes to the last frame; playing steps on idle ticks, wraps and stops",
   run = function()
     openRuns({Support.kvl("play", 4)})
@@ -188,6 +209,33 @@ tests[#tests + 1] = {
     Check.isTrue(Waiting.on(function() return navigation.selectionStart == case.selected end),
       "frame " .. case.selected .. " selected, not " .. tostring(navigation.selectionStart))
     Check.equal(dialog().dialog:GetResponse(), 1)
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "Ctrl+L typed with a run open opens Go to Frame; Escape ends it",
+  run = function()
+    openRuns({Support.kvl("typed", 30)})
+    local navigation = current().navigationState
+    Check.isTrue(Waiting.on(function() return navigation.lastSegment == 30 end), "the run's frames")
+    local Dialog = require "commands.GoToFrameDialog"
+    local show, shown, ended = Dialog.showDialog, false, false
+    Dialog.showDialog = function(...)
+      shown = true
+      show(...)
+      ended = true
+    end
+    local typed = Support.keys("ctrl+l")
+    local opened = typed and Waiting.on(function() return shown end)
+    if opened then
+      Harness.pump(0.1)
+      Harness.key("Escape")
+    end
+    local closed = opened and Waiting.on(function() return ended end)
+    Dialog.showDialog = show
+    Check.isTrue(typed, "xdotool typed Ctrl+L")
+    Check.isTrue(opened, "the dialog opened")
+    Check.isTrue(closed, "Escape ended the dialog")
   end,
 }
 
