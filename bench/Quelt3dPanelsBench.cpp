@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quelt3d::commands;
+using quelt3d::testing::CaptureWriter;
 
 constexpr int kDraws = 300;
 constexpr int kListed = 10000;

@@ -63,15 +63,15 @@ for i = 2, #draws do
   keyed[#keyed + 1] = Harness.now() - start
 end
 
--- The same steps through an engine of its own, each request to its result.
+-- The same steps through an engine of its own, each request to its result, taken as soon as the replay thread has
+-- it (the program takes results on its 100 ms idle tick).
 local engine = Quelt3DReplayEngine:new(PanelProbe.run().id, model.qvxVersion, model.compressedTextureFormat, false)
 local function step(command)
   engine:addSeekRequest(command)
-  local result
-  until_(function()
-    result = engine:getNextSeekResult()
-    return result == command
-  end)
+  local deadline = Harness.now() + 60
+  while engine:getNextSeekResult() ~= command do
+    assert(Harness.now() < deadline, "timed out")
+  end
 end
 step(draws[1])
 local stepped = {}
@@ -92,7 +92,7 @@ line("  baseline, the engine's own steps to the same draws:       p50 %.2f ms  p
 PanelProbe.select(3)
 PanelProbe.waitReplay()
 assert(#list.commands3d == 10000, "10,000 commands listed, not " .. #list.commands3d)
-local listed, appended = {}, {}
+local listed, appended, fetched = {}, {}, {}
 local tree = qc.NewMultiColumnTree()
 list.rootNode:ChildPushBack(tree)
 tree:Init()
@@ -103,6 +103,9 @@ for _ = 1, 5 do
   list:handleSegmentSelectionChanged()
   listed[#listed + 1] = Harness.now() - start
   start = Harness.now()
+  model:getCommandsForSelection(false)
+  fetched[#fetched + 1] = Harness.now() - start
+  start = Harness.now()
   tree:RemoveAllRows(false)
   for row = 1, 10000 do
     tree:CreateAndAppendRow(nil, false, tostring(row))
@@ -111,7 +114,8 @@ for _ = 1, 5 do
   appended[#appended + 1] = Harness.now() - start
   Probe.settle()
 end
-line("10,000-command frame listed:              median %.1f ms", percentile(listed, 0.5) * 1000)
+line("10,000-command frame listed:              median %.1f ms  (the model's command records alone %.1f ms)",
+  percentile(listed, 0.5) * 1000, percentile(fetched, 0.5) * 1000)
 line("  baseline, plain append of 10,000 rows:  median %.1f ms  (x%.2f)", percentile(appended, 0.5) * 1000,
   percentile(listed, 0.5) / percentile(appended, 0.5))
 Probe.line("done")
