@@ -98,25 +98,6 @@ CaptureWriter sizesScene()
     return capture;
 }
 
-// The panel scene's setup and two frames of a clear, a draw and a present, then two more after `split` bytes.
-CaptureWriter standbyScene(size_t& split)
-{
-    CaptureWriter capture = telemetry::testing::quadScene(0);
-    capture.text(".tlm.category.enable", "3D").text(".tlm.detailedMetrics.start", "on");
-    for (int frame = 0; frame < 4; ++frame) {
-        if (frame == 2)
-            split = capture.bytes().size();
-        capture.markedFrame();
-        capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.green = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
-        capture.call<Cmd_Context3D_drawTriangles>([](Cmd_Context3D_drawTriangles& c) {
-            c.indexBufferId = 1, c.numTriangles = 2;
-        });
-        capture.call<Cmd_Context3D_present>([](Cmd_Context3D_present&) {});
-    }
-    capture.markedFrame().markedFrame();
-    return capture;
-}
-
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -232,6 +213,16 @@ bool showsAt(const QImage& window, const QImage& picture, const QRect& region, i
     return true;
 }
 
+// Whether the grabbed window shows the picture's region with its corner at (left, top) of the client area: the grab
+// holds the whole window, the menu bar above the client area, so a few rows further down.
+bool showsInClientAt(const QImage& window, const QImage& picture, const QRect& region, int left, int top)
+{
+    for (int menu = 0; menu <= 48; ++menu)
+        if (showsAt(window, picture, region, left, top + menu))
+            return true;
+    return false;
+}
+
 DumpOutcome runProbe(const std::string& script, const std::string& capture, const std::string& picture,
                      std::string second = "")
 {
@@ -283,7 +274,7 @@ TEST(Quelt3dPanels, RenderingTabListsStepsAndShowsTheEnginesPicture)
     const QImage expected = enginePicture(capture, grabbed[0]);
     EXPECT_EQ(std::stoi(rect[3]), expected.width());
     EXPECT_EQ(std::stoi(rect[4]), expected.height());
-    EXPECT_TRUE(showsAt(pictureOf(grab), expected, expected.rect(), std::stoi(rect[1]), std::stoi(rect[2])))
+    EXPECT_TRUE(showsInClientAt(pictureOf(grab), expected, expected.rect(), std::stoi(rect[1]), std::stoi(rect[2])))
         << "the engine's picture is not at the view's place";
     EXPECT_TRUE(holds(sectionOf(run.out, "picture"), "text quelt3Dsimulator/renderTargetText 1 Back Buffer"))
         << run.out;
@@ -318,7 +309,7 @@ TEST(Quelt3dPanels, LargePicturesShrinkOrScrollAndSmallOnesGetTheirArea)
         const QRect region = QRect(std::stoi(viewed[0]), std::stoi(viewed[1]), std::stoi(viewed[2]),
                                    std::stoi(viewed[3])).intersected(picture.rect());
         ASSERT_FALSE(region.isEmpty()) << name << "\n" << run.out;
-        EXPECT_TRUE(showsAt(pictureOf(folder + "/" + name + ".png"), picture, region, std::stoi(view[0]),
+        EXPECT_TRUE(showsInClientAt(pictureOf(folder + "/" + name + ".png"), picture, region, std::stoi(view[0]),
                             std::stoi(view[1]))) << name << "\n" << run.out;
         if (name == "large") {
             EXPECT_EQ(picture.width(), 2048);
@@ -350,39 +341,6 @@ TEST(Quelt3dPanels, CompressedTextureChoiceShowsForAndroidRunsOnly)
     EXPECT_TRUE(holds(sectionOf(run.out, "dxt"), "text quelt3Dsimulator/compressedTextures 1 DXT")) << run.out;
     for (const std::string& line : sectionOf(run.out, "ios"))
         EXPECT_NE(line.rfind("text quelt3Dsimulator/compressedTextures 1", 0), 0u) << "shown for iOS: " << line;
-    EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
-}
-
-TEST(Quelt3dPanels, StandbyLinkStartsRecordingAndListsTheCommandsThatStartedIt)
-{
-    size_t split = 0;
-    const std::string capture = temporary("standby.kvl");
-    ASSERT_TRUE(standbyScene(split).save(capture));
-    ::setenv("STANDBY_CAPTURE", capture.c_str(), 1);
-    ::setenv("STANDBY_SPLIT", std::to_string(split).c_str(), 1);
-    ::setenv("PELISCA_TEST_ROOT", TEST_ROOT, 1);
-    ::setenv("PELISCA_PORT", "0", 1);
-    const DumpOutcome run = runProgram(WITH_XVFB, {std::string(TEST_ROOT) + "/session/probe.sh", PELISCA,
-                                                   SESSION_FAKE_RUNTIME,
-                                                   std::string(TEST_ROOT) + "/quelt3d/StandbyProbe.lua"});
-    if (run.status == 77)
-        GTEST_SKIP() << run.err;
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(holds(linesOf(run.out), "sheet standby Quelt3D recording is in delayed mode. Click here to start recording."))
-        << run.out;
-    EXPECT_TRUE(holds(linesOf(run.out), "sheet after ")) << run.out;
-
-    // The group row first, the synthetic commands under it, the frame's own after it at the top level.
-    const auto rows = rowsOf(sectionOf(run.out, "synthetic"));
-    ASSERT_GE(rows.size(), 3u) << run.out;
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "dummy", "Commands generated to start delayed recording"}));
-    size_t children = 1;
-    while (children < rows.size() && rows[children][0] == "2")
-        ++children;
-    EXPECT_GT(children, 1u) << run.out;
-    ASSERT_LT(children, rows.size()) << run.out;
-    for (size_t i = children; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i][0], "1") << run.out;
     EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
 }
 

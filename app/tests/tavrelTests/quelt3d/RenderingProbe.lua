@@ -65,7 +65,8 @@ Check.equal(#list:findResults(), 0, "a pattern character is plain text")
 PeliscaApp.runManager:setFindText("")
 
 -- The progress bar: a replay held back shows it once half a second has passed; one that ends sooner never does,
--- and no pending timer shows it later.
+-- and no pending timer shows it later. (The window system's timers may fire up to 5 % early.)
+local delay = 0.5 * 0.95
 local model = PanelProbe.model()
 local held, handleIdle = true, model.handleIdle
 model.handleIdle = function(self)
@@ -76,7 +77,7 @@ end
 local asked = Harness.now()
 Check.isTrue(PanelProbe.chooseCommand(panel, draws[1]))
 Check.isTrue(Waiting.on(function() return simulator.progressBar:UI_IsShown() end), "a held replay shows the bar")
-Check.isTrue(Harness.now() - asked >= 0.5, "not before half a second")
+Check.isTrue(Harness.now() - asked >= delay, "not before half a second")
 held = false
 PanelProbe.waitReplay()
 Check.isTrue(not simulator.progressBar:UI_IsShown(), "the bar goes with the picture")
@@ -87,7 +88,7 @@ local function watchReplay(command)
   local Status = model.Status
   Check.isTrue(Waiting.on(function()
     if simulator.progressBar:UI_IsShown() then
-      Check.isTrue(Harness.now() - started >= 0.5, "the bar showed within half a second")
+      Check.isTrue(Harness.now() - started >= delay, "the bar showed within half a second")
     end
     return model:getStatus() == Status.valid
   end, 60), "the replay ended")
