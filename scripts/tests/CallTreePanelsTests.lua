@@ -119,7 +119,10 @@ local function newTreeObject(nodes)
     end
     return #self.results
   end
-  function tree:getFindResult(index) return self.results[index + 1] end
+  function tree:getFindResult(index)
+    local id = self.results[index + 1]
+    return id and {GetNumericID = function() return id end}
+  end
   return tree
 end
 
@@ -314,7 +317,7 @@ return {
       runManager.findText = "match"
       panel:handleFindText()
       run.navigationState:setFindHighlight("summary", 1)
-      Check.equal(panel.callTree:getFindResult(0), 2)
+      Check.equal(panel.callTree:getFindResult(0):GetNumericID(), 2)
       local control = panel.treeDisplay
       control.top = {control.top[3], control.top[2], control.top[1]}
       panel.headerDisplay.ascending = true

@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -27,11 +28,14 @@ std::string temporary(const std::string& name) { return (fs::temp_directory_path
 // The quad scene's setup (frame 1), frames 2 to 4 of a clear, a draw of the quad and a present, then frame 5 with
 // a second program (its fragment program swizzled) and three draws, the last with it, other calls between them, and frame 6 with a draw after a program of none, which fails. Each frame
 // is marked as a runtime marks it, so that the run and the replay count the same frames. The runtime reports the
-// settings of 3D recording with detailed metrics, so that the panels have no recording problems to tell.
-CaptureWriter panelScene()
+// settings of 3D recording with detailed metrics, so that the panels have no recording problems to tell, and the
+// platform's capabilities when given.
+CaptureWriter panelScene(const std::string& platform = "")
 {
     CaptureWriter capture = telemetry::testing::quadScene(0);
     capture.text(".tlm.category.enable", "3D").text(".tlm.detailedMetrics.start", "on");
+    if (!platform.empty())
+        capture.text(".platform.capabilities", platform);
     for (int frame = 0; frame < 3; ++frame) {
         const std::array<float, 4> colour = telemetry::testing::clearColour(frame);
         capture.markedFrame();
@@ -74,6 +78,26 @@ CaptureWriter panelScene()
     return capture;
 }
 
+// The quad scene's setup, then frame 2 drawing the quad into a 2048x2048 back buffer and frame 3 into a 40x40 one.
+CaptureWriter sizesScene()
+{
+    CaptureWriter capture = telemetry::testing::quadScene(0);
+    capture.text(".tlm.category.enable", "3D").text(".tlm.detailedMetrics.start", "on");
+    for (const int32_t size : {2048, 40}) {
+        capture.markedFrame();
+        capture.call<Cmd_Context3D_configureBackBuffer>([size](Cmd_Context3D_configureBackBuffer& c) {
+            c.width = size, c.height = size, c.enableDepthAndStencil = true;
+        });
+        capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.blue = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
+        capture.call<Cmd_Context3D_drawTriangles>([](Cmd_Context3D_drawTriangles& c) {
+            c.indexBufferId = 1, c.numTriangles = 2;
+        });
+        capture.call<Cmd_Context3D_present>([](Cmd_Context3D_present&) {});
+    }
+    capture.markedFrame().markedFrame();
+    return capture;
+}
+
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -105,35 +129,111 @@ std::map<std::string, std::string> commandTexts(const std::string& capture, bool
     return texts;
 }
 
-// The probe's printed lines starting with `tag`, as their fields after the tag (the last field the rest of the
-// line, blanks included, after `fields` fields).
-std::vector<std::vector<std::string>> printed(const std::string& out, const std::string& tag, size_t fields)
+// The lines after the probe's "section NAME" line, up to its next section.
+std::vector<std::string> sectionOf(const std::string& out, const std::string& name)
+{
+    std::vector<std::string> lines;
+    bool inside = false;
+    for (const std::string& line : linesOf(out)) {
+        if (line.rfind("section ", 0) == 0)
+            inside = line == "section " + name;
+        else if (inside)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+bool holds(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> split(const std::string& line, char separator)
+{
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, separator);)
+        fields.push_back(field);
+    return fields;
+}
+
+// Probe.rows' "row DEPTH ID TEXT" lines as their fields after "row".
+std::vector<std::vector<std::string>> rowsOf(const std::vector<std::string>& lines)
 {
     std::vector<std::vector<std::string>> rows;
-    for (const std::string& line : linesOf(out)) {
-        if (line.rfind(tag + " ", 0) != 0)
-            continue;
-        std::vector<std::string> row;
-        size_t position = tag.size() + 1;
-        for (size_t field = 0; field + 1 < fields; ++field) {
-            const size_t blank = line.find(' ', position);
-            row.push_back(line.substr(position, blank - position));
-            position = blank == std::string::npos ? line.size() : blank + 1;
+    for (const std::string& line : lines)
+        if (line.rfind("row\t", 0) == 0) {
+            std::vector<std::string> fields = split(line, '\t');
+            fields.resize(4);
+            rows.emplace_back(fields.begin() + 1, fields.end());
         }
-        row.push_back(line.substr(std::min(position, line.size())));
-        rows.push_back(row);
-    }
     return rows;
 }
 
-DumpOutcome runProbe(const std::string& script, const std::string& capture, const std::string& picture)
+// The fields after `tag` of the first line starting with it after the line `after` (from the start when empty).
+std::vector<std::string> fieldsAfter(const std::string& out, const std::string& tag, const std::string& after = "")
+{
+    bool seen = after.empty();
+    for (const std::string& line : linesOf(out)) {
+        if (!seen) {
+            seen = line == after;
+            continue;
+        }
+        if (line.rfind(tag + " ", 0) == 0) {
+            std::vector<std::string> fields = split(line.substr(tag.size() + 1), ' ');
+            return fields;
+        }
+    }
+    return {};
+}
+
+QImage pictureOf(const std::string& path)
+{
+    return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+}
+
+// The engine's picture of a command of the capture, as quelt3d-replay --engine writes it.
+QImage enginePicture(const std::string& capture, const std::string& command)
+{
+    const std::string path = temporary("engine-" + command + ".png");
+    const DumpOutcome engine = runProgram(QUELT3D_REPLAY, {"--engine", capture, command, path});
+    EXPECT_EQ(engine.status, 0) << engine.out << engine.err;
+    return pictureOf(path);
+}
+
+// Whether the window shows the picture's region with its corner at (left, top).
+bool showsAt(const QImage& window, const QImage& picture, const QRect& region, int left, int top)
+{
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (!window.valid(left + x - region.left(), top + y - region.top()) || !picture.valid(x, y) ||
+                (window.pixel(left + x - region.left(), top + y - region.top()) & 0xffffff) !=
+                    (picture.pixel(x, y) & 0xffffff))
+                return false;
+    return true;
+}
+
+// Whether the grabbed window shows the picture's region with its corner at (left, top) of the client area: the grab
+// holds the whole window, the menu bar above the client area, so a few rows further down.
+bool showsInClientAt(const QImage& window, const QImage& picture, const QRect& region, int left, int top)
+{
+    for (int menu = 0; menu <= 48; ++menu)
+        if (showsAt(window, picture, region, left, top + menu))
+            return true;
+    return false;
+}
+
+DumpOutcome runProbe(const std::string& script, const std::string& capture, const std::string& picture,
+                     std::string second = "")
 {
     ::setenv("PELISCA_TEST_ROOT", TEST_ROOT, 1);
     ::setenv("PELISCA_PORT", "0", 1);
     ::setenv("PROBE_PICTURE", picture.c_str(), 1);
-    // A second run for probes that switch runs: the same capture under another name.
-    const std::string second = temporary("second-" + fs::path(capture).filename().string());
-    fs::copy_file(capture, second, fs::copy_options::overwrite_existing);
+    // A second run for probes that switch runs: by default the same capture under another name.
+    if (second.empty()) {
+        second = temporary("second-" + fs::path(capture).filename().string());
+        fs::copy_file(capture, second, fs::copy_options::overwrite_existing);
+    }
     ::setenv("PROBE_SECOND_CAPTURE", second.c_str(), 1);
     return runProgram(WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite",
                                   std::string(TEST_ROOT) + "/quelt3d/" + script, "--testcase", "300", capture});
@@ -148,46 +248,99 @@ TEST(Quelt3dPanels, RenderingTabListsStepsAndShowsTheEnginesPicture)
     if (run.status == 77)
         GTEST_SKIP() << run.err;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(("\n" + run.out).find("\nsheet range Select a single frame to view the Quelt3D commands.\n"),
-              std::string::npos) << run.out;
 
-    // Each row's text is the dump's, plain and verbose.
-    for (const auto& [tag, verbose] : {std::pair<std::string, bool>("row", false), {"verbose", true}}) {
+    const std::vector<std::string> range = sectionOf(run.out, "range");
+    EXPECT_TRUE(rowsOf(range).empty()) << run.out;
+    EXPECT_TRUE(holds(range, "text - 1 Select a single frame to view the Quelt3D commands.")) << run.out;
+
+    // The frame's rows are the dump's texts of its commands in order, plain and verbose.
+    const std::vector<std::string> first = fieldsAfter(run.out, "first");
+    ASSERT_EQ(first.size(), 1u) << run.out;
+    for (const auto& [name, verbose] : {std::pair<std::string, bool>("plain", false), {"verbose", true}}) {
         const std::map<std::string, std::string> texts = commandTexts(capture, verbose);
-        const auto rows = printed(run.out, tag, 4);
+        const auto rows = rowsOf(sectionOf(run.out, name));
         ASSERT_GE(rows.size(), 10u) << run.out;
-        for (const auto& row : rows)
-            EXPECT_EQ(row[3], texts.at(row[2])) << tag << " row " << row[0];
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i][0], "1") << name << " row " << i;
+            EXPECT_EQ(rows[i][2], texts.at(std::to_string(std::stoul(first[0]) + i))) << name << " row " << i;
+        }
     }
 
-    // The view's pixels at full size are the engine's picture of the command: the printed size is the picture's,
-    // and the window shows it whole (the tab's place in the window is the workspace's, so it is looked for).
-    const auto grabs = printed(run.out, "grab", 5);
-    ASSERT_EQ(grabs.size(), 1u) << run.out;
-    const std::string reference = temporary("engine.png");
-    const DumpOutcome engine = runProgram(QUELT3D_REPLAY, {"--engine", capture, grabs[0][0], reference});
-    ASSERT_EQ(engine.status, 0) << engine.out << engine.err;
-    const QImage expected = QImage(QString::fromStdString(reference)).convertToFormat(QImage::Format_RGB32);
-    const QImage window = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(std::stoi(grabs[0][3]), expected.width());
-    EXPECT_EQ(std::stoi(grabs[0][4]), expected.height());
-    const auto showsAt = [&](int left, int top) {
-        for (int y = 0; y < expected.height(); ++y)
-            for (int x = 0; x < expected.width(); ++x)
-                if (qRgb(qRed(window.pixel(left + x, top + y)), qGreen(window.pixel(left + x, top + y)),
-                         qBlue(window.pixel(left + x, top + y))) !=
-                    qRgb(qRed(expected.pixel(x, y)), qGreen(expected.pixel(x, y)), qBlue(expected.pixel(x, y))))
-                    return false;
-        return true;
-    };
-    bool shown = false;
-    for (int top = 0; top + expected.height() <= window.height() && !shown; ++top)
-        for (int left = 0; left + expected.width() <= window.width() && !shown; ++left)
-            shown = showsAt(left, top);
-    EXPECT_TRUE(shown) << "the engine's picture is not in the window";
-    EXPECT_NE(run.out.find("\ntarget Back Buffer\n"), std::string::npos) << run.out;
+    // The view's pixels at full size are the engine's picture of the command, where the probe says the view is.
+    const std::vector<std::string> grabbed = fieldsAfter(run.out, "grab");
+    ASSERT_EQ(grabbed.size(), 1u) << run.out;
+    const std::vector<std::string> rect = fieldsAfter(run.out, "rect");
+    ASSERT_EQ(rect.size(), 5u) << run.out;
+    const QImage expected = enginePicture(capture, grabbed[0]);
+    EXPECT_EQ(std::stoi(rect[3]), expected.width());
+    EXPECT_EQ(std::stoi(rect[4]), expected.height());
+    EXPECT_TRUE(showsInClientAt(pictureOf(grab), expected, expected.rect(), std::stoi(rect[1]), std::stoi(rect[2])))
+        << "the engine's picture is not at the view's place";
+    EXPECT_TRUE(holds(sectionOf(run.out, "picture"), "text quelt3Dsimulator/renderTargetText 1 Back Buffer"))
+        << run.out;
 
     EXPECT_NE(run.out.find("\nsheet error Error #"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
+}
+
+TEST(Quelt3dPanels, LargePicturesShrinkOrScrollAndSmallOnesGetTheirArea)
+{
+    const std::string capture = temporary("sizes.kvl");
+    ASSERT_TRUE(sizesScene().save(capture));
+    const std::string folder = temporary("sizes-grabs");
+    fs::create_directories(folder);
+    ::setenv("PROBE_PICTURE_DIR", folder.c_str(), 1);
+    const DumpOutcome run = runProbe("SizesProbe.lua", capture, "");
+    if (run.status == 77)
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
+
+    // Each grab shows the part of the engine's picture the scroll view reports, at the scroll view's corner.
+    for (const std::string name : {"large", "small"}) {
+        const std::vector<std::string> grabbed = fieldsAfter(run.out, "grab " + name);
+        ASSERT_EQ(grabbed.size(), 1u) << run.out;
+        const std::string line = "grab " + name + " " + grabbed[0];
+        const std::vector<std::string> view = fieldsAfter(run.out, "rect quelt3Dsimulator/screenScrollView", line);
+        const std::vector<std::string> viewed = fieldsAfter(run.out, "viewed", line);
+        ASSERT_EQ(view.size(), 4u) << run.out;
+        ASSERT_EQ(viewed.size(), 4u) << run.out;
+        const QImage picture = enginePicture(capture, grabbed[0]);
+        const QRect region = QRect(std::stoi(viewed[0]), std::stoi(viewed[1]), std::stoi(viewed[2]),
+                                   std::stoi(viewed[3])).intersected(picture.rect());
+        ASSERT_FALSE(region.isEmpty()) << name << "\n" << run.out;
+        EXPECT_TRUE(showsInClientAt(pictureOf(folder + "/" + name + ".png"), picture, region, std::stoi(view[0]),
+                            std::stoi(view[1]))) << name << "\n" << run.out;
+        if (name == "large") {
+            EXPECT_EQ(picture.width(), 2048);
+            EXPECT_GT(region.left(), 0) << "scrolled";
+            EXPECT_LT(region.width(), 2048);
+            EXPECT_NE(picture.pixel(region.topLeft()), picture.pixel(region.bottomRight())) << "the quad's corner";
+        } else {
+            EXPECT_EQ(picture.width(), 40);
+            EXPECT_EQ(view[2] + " " + view[3], "50 50") << "a 50x50 area";
+        }
+    }
+    const std::vector<std::string> shrunk = fieldsAfter(run.out, "rect quelt3Dsimulator/screenScrollView",
+                                                        "shrunk small");
+    ASSERT_EQ(shrunk.size(), 4u) << run.out;
+    EXPECT_EQ(shrunk[2] + " " + shrunk[3], "50 50") << "shrunk to fit, still 50x50";
+}
+
+TEST(Quelt3dPanels, CompressedTextureChoiceShowsForAndroidRunsOnly)
+{
+    const std::string android = temporary("android.kvl");
+    const std::string ios = temporary("ios.kvl");
+    ASSERT_TRUE(panelScene("OS=Android 14;GPU=Vexa").save(android));
+    ASSERT_TRUE(panelScene("OS=iOS 17;GPU=Vexa").save(ios));
+    const DumpOutcome run = runProbe("TexturesProbe.lua", android, "", ios);
+    if (run.status == 77)
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(holds(sectionOf(run.out, "android"), "text quelt3Dsimulator/compressedTextures 1 ETC1")) << run.out;
+    EXPECT_TRUE(holds(sectionOf(run.out, "dxt"), "text quelt3Dsimulator/compressedTextures 1 DXT")) << run.out;
+    for (const std::string& line : sectionOf(run.out, "ios"))
+        EXPECT_NE(line.rfind("text quelt3Dsimulator/compressedTextures 1", 0), 0u) << "shown for iOS: " << line;
     EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
 }
 
@@ -195,15 +348,30 @@ TEST(Quelt3dPanels, ProgramEditorUploadsUnderlinesAndKeepsEditsPerRun)
 {
     const std::string capture = temporary("programs.kvl");
     ASSERT_TRUE(panelScene().save(capture));
-    const DumpOutcome run = runProbe("ShaderProbe.lua", capture, std::getenv("QUELT3D_PROBE_PICTURE") ? std::getenv("QUELT3D_PROBE_PICTURE") : temporary("programs.png"));
+    const char* picture = std::getenv("QUELT3D_PROBE_PICTURE");
+    const DumpOutcome run = runProbe("ShaderProbe.lua", capture, picture ? picture : temporary("programs.png"));
     if (run.status == 77)
         GTEST_SKIP() << run.err;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const std::string out = "\n" + run.out;
     EXPECT_NE(out.find("\nhint Select a drawTriangles, setProgram, or upload command in Quelt3D Rendering.\n"),
               std::string::npos) << run.out;
+    const std::vector<std::string> hint = sectionOf(run.out, "hint");
+    EXPECT_TRUE(holds(hint, "drawn quelt3Dshader/vertexShaderDisabledView Vertex Program")) << run.out;
+    EXPECT_TRUE(holds(hint, "drawn quelt3Dshader/fragmentShaderDisabledView Fragment Program")) << run.out;
     EXPECT_NE(out.find("\nerror Vuld assembler failure in vertex program: "), std::string::npos) << run.out;
-    EXPECT_NE(out.find("\nedited *Context3D.drawTriangles(1, 0, 2)\n"), std::string::npos) << run.out;
+    const std::vector<std::string> error = sectionOf(run.out, "error");
+    EXPECT_TRUE(std::any_of(error.begin(), error.end(), [](const std::string& line) {
+        return line.rfind("text quelt3Dshader/errorLabel 1 Vuld assembler failure in vertex program: ", 0) == 0;
+    })) << run.out;
+    EXPECT_TRUE(std::any_of(error.begin(), error.end(), [](const std::string& line) {
+        return line.rfind("line ", 0) == 0 && line.size() >= 11 && line.substr(line.size() - 11) == "mov v0, vq1";
+    })) << run.out;
+    const auto edited = rowsOf(sectionOf(run.out, "edited"));
+    EXPECT_TRUE(std::any_of(edited.begin(), edited.end(), [](const std::vector<std::string>& row) {
+        return row[2] == "*Context3D.drawTriangles(1, 0, 2)";
+    })) << run.out;
+    EXPECT_NE(out.find("\ncopied *Context3D.drawTriangles(1, 0, 2)\n"), std::string::npos) << run.out;
     EXPECT_NE(out.find("\ndone\n"), std::string::npos) << run.out;
 }
 

@@ -388,9 +388,15 @@ function TreeBase:highlightedResult()
   return index
 end
 
-function TreeBase:isHighlightedRow(rowID)
+-- The numeric id of this panel's highlighted find result, nil without one.
+function TreeBase:highlightedRowId()
   local index = self:highlightedResult()
-  return index ~= nil and self.callTree ~= nil and self.callTree:getFindResult(index) == rowID
+  local row = index ~= nil and self.callTree ~= nil and self.callTree:getFindResult(index)
+  return row and row:GetNumericID() or nil
+end
+
+function TreeBase:isHighlightedRow(rowID)
+  return rowID ~= nil and self:highlightedRowId() == rowID
 end
 
 function TreeBase:isSamplerFilterRow(rowID)
@@ -414,8 +420,7 @@ function TreeBase:showFindHighlight(toTop)
   if self:sortChangedSinceFind() then
     self:updateFindResults(false)
   end
-  local index = self:highlightedResult()
-  local rowId = index and self.callTree:getFindResult(index)
+  local rowId = self:highlightedRowId()
   local row = rowId and tree:GetRowByNumericId(rowId)
   if not row then
     return

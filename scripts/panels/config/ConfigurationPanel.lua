@@ -99,8 +99,8 @@ end
 
 local function openPreferences()
   local found, dialog = pcall(require, "commands.PreferencesDialog")
-  if found and dialog.showDialog then
-    dialog.showDialog(0)
+  if found then
+    dialog:new():showDialog(0)
   end
 end
 

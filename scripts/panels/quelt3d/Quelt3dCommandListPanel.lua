@@ -7,6 +7,7 @@ local UIColors = require "ui.UIColors"
 local Keyboard = require "qelui.Keyboard"
 local KeyboardEvent = require "qelui.KeyboardEvent"
 local MouseEvent = require "qelui.MouseEvent"
+local Support = require "panels.quelt3d.Quelt3dPanelSupport"
 
 local Quelt3dCommandListPanel = extends(nil)
 
@@ -16,13 +17,7 @@ local verboseKey = "Quelt3dCommandList.verbose"
 local dummyId = "dummy"
 local verboseMenuId = 1
 
-local function text(key)
-  return PeliscaApp.localizer:localString(key)
-end
-
-local function runManager()
-  return PeliscaApp.runManager
-end
+local text, runManager = Support.text, Support.runManager
 
 -- Whether text holds part, both compared without case as plain text.
 function Quelt3dCommandListPanel.contains(textValue, part)
@@ -124,8 +119,7 @@ function Quelt3dCommandListPanel:setFilterStr(value)
 end
 
 function Quelt3dCommandListPanel:getReplayModel()
-  local run = runManager():currentRun()
-  return run and run:getQuelt3dReplayModel()
+  return Support.currentReplayModel()
 end
 
 -- The command a row shows, or nil for the group row.

@@ -8,6 +8,7 @@ local PanelInfoSheet = require "panels.components.PanelInfoSheet"
 local UIColors = require "ui.UIColors"
 local LayoutUtils = require "ui.LayoutUtils"
 local WorkspaceUtils = require "ui.WorkspaceUtils"
+local Support = require "panels.quelt3d.Quelt3dPanelSupport"
 
 local Quelt3dRenderingPanel = extends(ClipboardCopyableTable)
 
@@ -25,17 +26,15 @@ local function toolkit()
   return require("qellua.qelcontrols"), require("qellua.qelTabPanel"), require("vellam.RectF32")
 end
 
+local runManager = Support.runManager
+
 local function localizer()
   return PeliscaApp.localizer
 end
 
 -- The key's text with its places filled; a place no argument fills is dropped.
 local function text(key, ...)
-  return (string.gsub(localizer():localString(key, ...), "{%d+}", ""))
-end
-
-local function runManager()
-  return PeliscaApp.runManager
+  return (string.gsub(Support.text(key, ...), "{%d+}", ""))
 end
 
 -- The frames of the run with recorded 3D commands and whether the memory limit stopped recording; tests stand in.
@@ -43,12 +42,9 @@ function Quelt3dRenderingPanel.frameRangeWith3dData(runId)
   return TelemetryRun.getFirstAndLastFrameWith3dData(runId)
 end
 
--- Opens the preferences on their first page; the dialog may not be there yet.
+-- Opens the preferences dialog on its first page.
 function Quelt3dRenderingPanel.openPreferences()
-  local found, dialog = pcall(require, "commands.PreferencesDialog")
-  if found and type(dialog) == "table" and dialog.showDialog then
-    dialog.showDialog(1)
-  end
+  require("commands.PreferencesDialog"):new():showDialog(1)
 end
 
 local function newPictureToggle(qc, imageName, tooltipKey, preferenceKey)
@@ -395,12 +391,7 @@ function Quelt3dRenderingPanel:doSelectAll()
   self.commandListView:selectAll()
 end
 
-local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-if ok and type(Workspace) == "table" and Workspace.RegisterTabCreator then
-  Workspace.RegisterTabCreator(Quelt3dRenderingPanel.tabType,
-    text("$$$/tavrel/app/Quelt3dSimulatorPanel/PanelName=Quelt3D Rendering"), function(tabPanel)
-      Quelt3dRenderingPanel:new(tabPanel)
-    end)
-end
+Support.registerTab(Quelt3dRenderingPanel.tabType, "$$$/tavrel/app/Quelt3dSimulatorPanel/PanelName=Quelt3D Rendering",
+  function(tabPanel) Quelt3dRenderingPanel:new(tabPanel) end)
 
 return Quelt3dRenderingPanel

@@ -4,6 +4,7 @@ require "util.InheritanceUtils"
 local UIColors = require "ui.UIColors"
 local WorkspaceUtils = require "ui.WorkspaceUtils"
 local PanelInfoSheet = require "panels.components.PanelInfoSheet"
+local Support = require "panels.quelt3d.Quelt3dPanelSupport"
 
 local Quelt3dShaderPanel = extends(nil)
 
@@ -24,13 +25,7 @@ local function toolkit()
     require("qellua.qelTextEditor")
 end
 
-local function text(key, ...)
-  return PeliscaApp.localizer:localString(key, ...)
-end
-
-local function runManager()
-  return PeliscaApp.runManager
-end
+local text, runManager = Support.text, Support.runManager
 
 function Quelt3dShaderPanel:init()
   self.hasDocument = false
@@ -596,12 +591,7 @@ function Quelt3dShaderPanel:doSelectAll()
   end
 end
 
-local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-if ok and type(Workspace) == "table" and Workspace.RegisterTabCreator then
-  Workspace.RegisterTabCreator(Quelt3dShaderPanel.tabType,
-    text("$$$/tavrel/app/Quelt3dShaderPanel/PanelName=Quelt3D Program Editor"), function(tabPanel)
-      Quelt3dShaderPanel:new():attach(tabPanel)
-    end)
-end
+Support.registerTab(Quelt3dShaderPanel.tabType, "$$$/tavrel/app/Quelt3dShaderPanel/PanelName=Quelt3D Program Editor",
+  function(tabPanel) Quelt3dShaderPanel:new():attach(tabPanel) end)
 
 return Quelt3dShaderPanel

@@ -5,6 +5,7 @@ local qc = require "qellua.qelcontrols"
 local RectF32 = require "vellam.RectF32"
 local UIColors = require "ui.UIColors"
 local LayoutUtils = require "ui.LayoutUtils"
+local Support = require "panels.quelt3d.Quelt3dPanelSupport"
 
 local Quelt3dSimulatorPanel = extends(nil)
 
@@ -18,9 +19,7 @@ local progressDelay = 0.5
 local shrinkKey = "Quelt3dSimulator.shrinkToFit"
 local wireframeKey = "Quelt3dSimulator.drawWireframe"
 
-local function text(key, ...)
-  return PeliscaApp.localizer:localString(key, ...)
-end
+local text = Support.text
 
 local faceNames = {
   [0] = "$$$/tavrel/app/Quelt3dCommandListPanel/PositiveX=positive X",
@@ -110,8 +109,7 @@ function Quelt3dSimulatorPanel:disconnect()
 end
 
 function Quelt3dSimulatorPanel:getReplayModel()
-  local run = PeliscaApp.runManager:currentRun()
-  return run and run:getQuelt3dReplayModel()
+  return Support.currentReplayModel()
 end
 
 function Quelt3dSimulatorPanel:isShrinkToFit()

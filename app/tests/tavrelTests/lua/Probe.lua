@@ -187,25 +187,28 @@ function Probe.title()
   line("title " .. (panel and panel.title or ""))
 end
 
--- The call tree of a tab type, tab-separated: "columns" and the header's names, then per displayed row "row DEPTH ID"
--- and its cells as the panel gives them (numeric cells: value, a tab, percentage).
+-- The tree of a tab type, tab-separated: "columns" and the header's names (none for a tree without a header), then
+-- per displayed row "row DEPTH ID" (its text id, else its number) and its cells as the panel gives them (numeric
+-- cells: value, a tab, percentage).
 function Probe.rows(tab)
   Probe.settle()
   local class = require("managers.ClipboardManager").panelFromPanelType(tab)
   local panel = class and class.instance
-  local tree, header = panel and panel.treeDisplay, panel and panel.headerDisplay
-  if not (tree and header) then
+  local tree = panel and (panel.copyTree or panel.treeDisplay)
+  if not tree then
     return
   end
-  local count = header:GetCountOfColumns()
+  local header = panel.copyTreeHeader or panel.headerDisplay
+  local count = header and header:GetCountOfColumns() or tree:GetNumberOfColumns()
   local names = {"columns"}
   for position = 1, count do
-    names[#names + 1] = header:GetColumnName(header:GetColumnAt(position)) or ""
+    names[#names + 1] = header and header:GetColumnName(header:GetColumnAt(position)) or ""
   end
   line(table.concat(names, "\t"))
   local function visit(rows, depth)
     for _, row in ipairs(rows or {}) do
-      local fields = {"row", tostring(depth), string.format("%d", row:GetNumericID())}
+      local id = row:GetID()
+      local fields = {"row", tostring(depth), id ~= "" and id or string.format("%d", row:GetNumericID())}
       for position = 1, count do
         fields[#fields + 1] = (panel:getCellTextAndColor(row, position)) or ""
       end

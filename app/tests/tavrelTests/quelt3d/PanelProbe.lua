@@ -1,7 +1,6 @@
 -- What the 3D probes share: the rendering tab opened, frames selected, the list's rows and the replay waited for.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
-local Workspace = require "qellua.qelWorkspace"
 
 local PanelProbe = {}
 
@@ -53,31 +52,15 @@ function PanelProbe.select(first, last)
   Probe.settle()
 end
 
--- The rows of a tree in displayed order with their depth (1 at the top), closed rows' children included.
-function PanelProbe.rows(tree)
-  local rows = {}
-  local function visit(row, depth)
-    rows[#rows + 1] = {row = row, id = row:GetID(), depth = depth}
-    if row:HasChild() then
-      for _, child in ipairs(row:GetChildRowsInDisplayedOrder()) do
-        visit(child, depth + 1)
-      end
+-- The ids of the listed commands of a type, in list order.
+function PanelProbe.commandsOfType(list, commandType)
+  local ids = {}
+  for _, command in ipairs(list.commands3d) do
+    if command.commandType == commandType then
+      ids[#ids + 1] = command.id
     end
   end
-  for _, row in ipairs(tree:GetTopLevelRows() or {}) do
-    visit(row, 1)
-  end
-  return rows
-end
-
--- "TAG ID DEPTH COMMAND TEXT" per row of the command list (COMMAND "-" for the group row).
-function PanelProbe.printRows(panel, tag)
-  local list = panel.commandListView
-  for _, entry in ipairs(PanelProbe.rows(list.treeDisplay)) do
-    local command = list:commandOfRow(entry.row)
-    local text = list:getCellTextAndColor(entry.row, 1)
-    Probe.line(string.format("%s %s %d %s %s", tag or "row", entry.id, entry.depth, command and tostring(command.id) or "-", text))
-  end
+  return ids
 end
 
 -- The command id of the list's selected row, or nil.

@@ -1,6 +1,7 @@
 -- The rendering tab over the panel scene (frames 2 to 4: clear, draw, present; frame 5: draws with other calls
--- between; frame 6: a draw without a program, which fails): lists, keys, options, find, the sheet and a grab.
--- Prints "row ...", "selected ...", "sheet ..." and "grab ..." lines for the test beside the drivers' output.
+-- between; frame 6: a draw without a program, which fails): lists, keys, options, find, the progress bar, the sheet
+-- and a grab. Prints Probe.rows and Probe.texts sections after "section NAME" lines, "first ID" (the frame's first
+-- command), "selected ..." and "grab ..." lines for the test beside the drivers' output.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local PanelProbe = require "quelt3d.PanelProbe"
@@ -9,32 +10,30 @@ Check.isTrue(Probe.waitRuns(1, 30), "the capture became a run")
 PanelProbe.waitFrames(6)
 local panel = PanelProbe.openRendering()
 local list = panel.commandListView
+local simulator = panel.simulatorView
 local preferences = PeliscaApp.preferences
 local drawType = Quelt3DReplayEngine.kCmd_Context3D_drawTriangles
 
-local function printSelected(tag)
-  Probe.line(string.format("selected %s %s", tag, tostring(PanelProbe.selectedCommand(panel))))
+local function section(name)
+  Probe.line("section " .. name)
 end
 
 -- A range of frames lists nothing and asks for one frame.
-PanelProbe.select(2, 3)
-Check.equal(#PanelProbe.rows(list.treeDisplay), 0, "two frames list nothing")
-Probe.line("sheet range " .. PanelProbe.sheetText(panel))
+Probe.select(2, 3)
+section("range")
+Probe.rows("Quelt3dRendering")
+Probe.texts("Quelt3dRendering")
 
 -- One frame: its commands, the model's command (the present) selected.
-PanelProbe.select(5)
+Probe.select(5)
 PanelProbe.waitReplay()
-PanelProbe.printRows(panel, "row")
-printSelected("frame")
+Probe.line("first " .. list.commands3d[1].id)
+section("plain")
+Probe.rows("Quelt3dRendering")
 Check.equal(PanelProbe.selectedCommand(panel), PanelProbe.model():getLastRequestedCommandId())
 
 -- Space and Backspace step between draws only; Space on the last draw stays.
-local draws = {}
-for _, command in ipairs(list.commands3d) do
-  if command.commandType == drawType then
-    draws[#draws + 1] = command.id
-  end
-end
+local draws = PanelProbe.commandsOfType(list, drawType)
 Check.isTrue(#draws >= 3, "frame 5 holds three draws")
 Check.isTrue(PanelProbe.chooseCommand(panel, draws[#draws]), "the last draw is listed")
 PanelProbe.waitReplay()
@@ -45,7 +44,6 @@ Check.equal(PanelProbe.selectedCommand(panel), draws[#draws], "Space on the last
 Check.isTrue(Harness.key("Backspace"), "a window took Backspace")
 Check.isTrue(Waiting.on(function() return PanelProbe.selectedCommand(panel) == draws[#draws - 1] end),
   "Backspace went to the draw before, over the other calls")
-printSelected("backspace")
 Harness.key("Space")
 Check.isTrue(Waiting.on(function() return PanelProbe.selectedCommand(panel) == draws[#draws] end), "Space went on")
 
@@ -53,7 +51,8 @@ Check.isTrue(Waiting.on(function() return PanelProbe.selectedCommand(panel) == d
 preferences:set("Quelt3dCommandList.verbose", true)
 Probe.settle()
 Check.equal(PanelProbe.selectedCommand(panel), draws[#draws], "verbose keeps the selection")
-PanelProbe.printRows(panel, "verbose")
+section("verbose")
+Probe.rows("Quelt3dRendering")
 preferences:set("Quelt3dCommandList.verbose", false)
 Probe.settle()
 
@@ -65,56 +64,103 @@ PeliscaApp.runManager:setFindText("draw(")
 Check.equal(#list:findResults(), 0, "a pattern character is plain text")
 PeliscaApp.runManager:setFindText("")
 
--- The first draw at full size, grabbed.
+-- The progress bar: a replay held back shows it once half a second has passed; one that ends sooner never does,
+-- and no pending timer shows it later. (The window system's timers may fire up to 5 % early.)
+local delay = 0.5 * 0.95
+local model = PanelProbe.model()
+local held, handleIdle = true, model.handleIdle
+model.handleIdle = function(self)
+  if not held then
+    return handleIdle(self)
+  end
+end
+local asked = Harness.now()
+Check.isTrue(PanelProbe.chooseCommand(panel, draws[1]))
+Check.isTrue(Waiting.on(function() return simulator.progressBar:UI_IsShown() end), "a held replay shows the bar")
+Check.isTrue(Harness.now() - asked >= delay, "not before half a second")
+held = false
+PanelProbe.waitReplay()
+Check.isTrue(not simulator.progressBar:UI_IsShown(), "the bar goes with the picture")
+model.handleIdle = nil
+local function watchReplay(command)
+  local started = Harness.now()
+  PanelProbe.chooseCommand(panel, command)
+  local Status = model.Status
+  Check.isTrue(Waiting.on(function()
+    if simulator.progressBar:UI_IsShown() then
+      Check.isTrue(Harness.now() - started >= delay, "the bar showed within half a second")
+    end
+    return model:getStatus() == Status.valid
+  end, 60), "the replay ended")
+  Probe.settle()
+  Check.isTrue(not simulator.progressBar:UI_IsShown() and simulator.timerId == nil, "no bar, none to come")
+end
+watchReplay(draws[2])
+watchReplay(draws[3])
+
+-- The first draw at full size, grabbed with its place in the window.
 preferences:set("Quelt3dSimulator.shrinkToFit", false)
 Check.isTrue(PanelProbe.chooseCommand(panel, draws[1]))
 PanelProbe.waitReplay()
-local simulator = panel.simulatorView
 Check.isTrue(Waiting.on(function() return simulator.image ~= nil end), "the view has the picture")
 Probe.settle()
-local rect = panel.tabPanel:UI_LocalToGlobalRectF(
-  simulator.screenDisplay:UI_LocalToGlobalRectF(simulator.screenScrollView:GetContentRectF()))
-Check.isTrue(Harness.grab(os.getenv("PROBE_PICTURE")), "the window was grabbed")
-Probe.line(string.format("grab %d %d %d %d %d", draws[1], rect.left, rect.top, rect.width, rect.height))
-Probe.line("target " .. simulator.renderTargetText:GetLabelText())
+Check.isTrue(Harness.grab(os.getenv("PROBE_PICTURE"), Probe.node("quelt3Dsimulator/screenDisplay")),
+  "the window was grabbed")
+Probe.line("grab " .. draws[1])
+Probe.rect("quelt3Dsimulator/screenDisplay")
+section("picture")
+Probe.texts("Quelt3dRendering")
 preferences:set("Quelt3dSimulator.shrinkToFit", true)
 
 -- A failing draw: its error at its frame, gone on another frame.
-PanelProbe.select(6)
+Probe.select(6)
 PanelProbe.waitReplay()
-local failing
-for _, command in ipairs(list.commands3d) do
-  if command.commandType == drawType then
-    failing = command.id
-  end
-end
-PanelProbe.chooseCommand(panel, failing)
+local failing = PanelProbe.commandsOfType(list, drawType)
+PanelProbe.chooseCommand(panel, failing[#failing])
 PanelProbe.waitReplay()
 Check.isTrue(Waiting.on(function() return PanelProbe.sheetText(panel) ~= "" end), "the error shows")
 Probe.line("sheet error " .. PanelProbe.sheetText(panel))
-PanelProbe.select(5)
+Probe.select(5)
 PanelProbe.waitReplay()
 Check.equal(PanelProbe.sheetText(panel), "", "another frame shows no error")
+
 -- The sheet beside the frames with 3D data, through a stand-in of the query (whose memory-limit flag the run never
--- sets): before the first frame, at and after the last one of a run stopped by the memory limit; the links go there.
+-- sets): before the first frame, at and after the last one of a run stopped by the memory limit. The frame links go
+-- there, the limit's link opens the preferences on their first page (a stand-in of the dialog counts it).
 local Panel = require "panels.quelt3d.Quelt3dRenderingPanel"
 local query = Panel.frameRangeWith3dData
+local shown = {}
+local dialog = package.loaded["commands.PreferencesDialog"]
+package.loaded["commands.PreferencesDialog"] = {new = function()
+  return {showDialog = function(_, page) shown[#shown + 1] = page end}
+end}
+local limit = "\226\128\162 You can increase this limit in Pelisca Preferences."
 local cases = {
-  {range = {3, 6, false}, frame = 2, text = "There are no Quelt3D commands on this frame. Go to frame 3 to view the first frame with data.", link = 3},
-  {range = {2, 4, true}, frame = 4, text = "\226\128\162 The Quelt3D commands in this frame may be incomplete, because Pelisca's memory limit was reached.\n\226\128\162 You can increase this limit in Pelisca Preferences."},
-  {range = {2, 4, true}, frame = 5, text = "\226\128\162 There are no Quelt3D commands after frame 4, because Pelisca's memory limit was reached.\n\226\128\162 You can increase this limit in Pelisca Preferences.", link = 4},
+  {range = {3, 6, false}, frame = 2, links = {3},
+   text = "There are no Quelt3D commands on this frame. Go to frame 3 to view the first frame with data."},
+  {range = {2, 4, true}, frame = 4, links = {"preferences"},
+   text = "\226\128\162 The Quelt3D commands in this frame may be incomplete, because Pelisca's memory limit was reached.\n" .. limit},
+  {range = {2, 4, true}, frame = 5, links = {4, "preferences"},
+   text = "\226\128\162 There are no Quelt3D commands after frame 4, because Pelisca's memory limit was reached.\n" .. limit},
 }
 for _, case in ipairs(cases) do
   Panel.frameRangeWith3dData = function() return unpack(case.range) end
-  PanelProbe.select(case.frame)
+  Probe.select(case.frame)
   Check.equal(PanelProbe.sheetText(panel), case.text)
-  if case.link then
-    panel.infoSheet.linkFunctions[1]()  -- the first link of the sheet
+  for n, link in ipairs(case.links) do
+    local before = #shown
+    panel.infoSheet.linkFunctions[n]()
     Probe.settle()
-    Check.equal(PanelProbe.run().navigationState.selectionStart, case.link, "the link went to the frame")
+    if link == "preferences" then
+      Check.equal(#shown, before + 1, "the limit's link opened the preferences")
+      Check.equal(shown[#shown], 1, "on their first page")
+    else
+      Check.equal(PanelProbe.run().navigationState.selectionStart, link, "the link went to the frame")
+    end
   end
 end
 Panel.frameRangeWith3dData = query
+package.loaded["commands.PreferencesDialog"] = dialog
 
 -- A cube texture's face is named.
 Check.equal(require("panels.quelt3d.Quelt3dSimulatorPanel").renderTargetText(7, 3), "Texture 7 (negative Y)")

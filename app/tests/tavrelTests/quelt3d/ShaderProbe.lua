@@ -39,6 +39,8 @@ choose(clears[1])
 Check.isTrue(not vertex:GetAsNode():UI_IsShown() and not fragment:GetAsNode():UI_IsShown(), "no editors")
 Check.isTrue(panel.infoSheet:UI_IsShown(), "the hint shows")
 Probe.line("hint " .. panel.infoSheet.label)
+Probe.line("section hint")
+Probe.texts("Quelt3dShaders")
 Check.isTrue(not panel.uploadButton:UI_IsEnabled() and not panel.resetButton:UI_IsEnabled())
 
 -- A draw: its programs as the model disassembles them.
@@ -58,6 +60,8 @@ panel:handleUpload()
 Probe.settle()
 Check.isTrue(panel.errorLabel:UI_IsShown(), "the error line shows")
 Probe.line("error " .. panel.errorLabel:GetLabelText())
+Probe.line("section error")
+Probe.texts("Quelt3dShaders")
 local faulty = string.find(bad, "vq1", 1, true) - 1
 Check.equal(vertex:GetIndicatorValueAt(0, faulty), 1, "the faulty text is underlined")
 Check.equal(vertex:GetIndicatorValueAt(0, 0), 0, "the comment is not")
@@ -73,13 +77,15 @@ Check.isTrue(not panel.errorLabel:UI_IsShown(), "the error line went")
 Check.equal(vertex:GetIndicatorValueAt(0, faulty), 0, "the underline went")
 Check.isTrue(PanelProbe.model():isShaderForCommandModified(draws[1]), "the command is edited")
 Check.isTrue(Waiting.on(function() return simulator.image ~= nil and simulator.image ~= oldImage end), "replayed")
-for _, entry in ipairs(PanelProbe.rows(list.treeDisplay)) do
-  local command = list:commandOfRow(entry.row)
-  if command and command.id == draws[1] then
-    Probe.line("edited " .. list:getCellTextAndColor(entry.row, 1))
-  end
-end
+Probe.line("section edited")
+Probe.rows("Quelt3dRendering")
 Check.isTrue(not panel.uploadButton:UI_IsEnabled() and panel.resetButton:UI_IsEnabled())
+-- Copying the selected row from the list keeps the mark.
+Check.isTrue(Harness.click(Probe.node("quelt3Dcommands/treeDisplay"), 40, 4), "the click reached the list")
+Check.isTrue(PanelProbe.chooseCommand(rendering, draws[1]), "the edited draw is listed")
+PeliscaApp.clipboardManager:doCopy()
+Probe.line("copied " .. tostring(PeliscaApp.clipboardManager.copyItems and PeliscaApp.clipboardManager.copyItems.text))
+PanelProbe.waitReplay()
 
 -- Another draw: typing, then undoing back to the recorded text, disables upload.
 choose(draws[2])
@@ -110,10 +116,15 @@ Probe.settle()
 Check.equal(vertex:GetText(), edited, "the edit keeps its text")
 
 -- A second run and back: the edit's failing text, its scroll and error come back.
-vertex:SetText(bad)
+local long = string.rep("// a line to scroll by\n", 120) .. bad
+vertex:SetText(long)
 panel:handleUpload()
 Probe.settle()
 local message = panel.errorLabel:GetLabelText()
+vertex:SetScrollPosition(60)
+Probe.settle()
+local scrolled = vertex:GetScrollPosition()
+Check.isTrue(scrolled > 0, "the editor scrolled")
 local first = PanelProbe.run()
 Check.isTrue(Probe.open(os.getenv("PROBE_SECOND_CAPTURE")), "the capture opened again")
 Check.isTrue(Probe.waitRuns(2, 30), "a second run")
@@ -122,7 +133,8 @@ Probe.settle()
 Check.isTrue(panel.runId ~= first.id, "the editor shows the second run")
 PeliscaApp.runManager:setCurrentRun(first.id)
 Probe.settle()
-Check.equal(vertex:GetText(), bad, "the edit came back")
+Check.equal(vertex:GetText(), long, "the edit came back")
+Check.equal(vertex:GetScrollPosition(), scrolled, "at its scroll position")
 Check.equal(panel.errorLabel:GetLabelText(), message)
 Check.isTrue(panel.errorLabel:UI_IsShown(), "with its error line")
 
