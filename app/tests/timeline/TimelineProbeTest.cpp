@@ -107,6 +107,7 @@ struct Probed {
     std::vector<std::pair<int, std::string>> tooltips;  // frame, "ID TEXT" of the second look at each hover
     std::map<std::string, std::set<std::string>> rulerLabels;
     std::map<std::string, std::string> buttons;
+    std::map<std::string, std::pair<int, int>> buttonPoints;  // a point inside each button's left cap
     std::vector<int> keys;
 };
 
@@ -154,8 +155,10 @@ Probed probed(const std::string& out)
             p.rulerLabels[ruler].insert(line.substr(22));
         } else if (word == "button") {
             std::string id, state;
-            in >> id >> state;
+            double l = 0, t = 0, w = 0, h = 0;
+            in >> id >> state >> l >> t >> w >> h;
             p.buttons[id] = state;
+            p.buttonPoints[id] = {int(l) + 3, int(t + h / 2)};
         } else if (word == "keys") {
             for (int value = 0; in >> value;)
                 p.keys.push_back(value);
@@ -312,6 +315,15 @@ TEST_F(TimelineProbe, SelectionBarShowsTheChartsOnAsPressedAndAClickAndAKeySelec
     const std::map<std::string, std::string> states = {
         {"time", "down"}, {"cpu", "down"}, {"memory", "up"}, {"events", "down"}};
     EXPECT_EQ(p_.buttons, states) << probe_.out;
+    // A button that is on is lit: lighter than every button that is off.
+    const QImage image(QString::fromStdString(picture_.string()));
+    ASSERT_FALSE(image.isNull()) << picture_;
+    const auto lightness = [&](const std::string& id) {
+        const auto [x, y] = p_.buttonPoints[id];
+        return image.pixelColor(x + image.width() - p_.clientWidth, y + image.height() - p_.clientHeight).lightness();
+    };
+    for (const char* on : {"time", "cpu", "events"})
+        EXPECT_GT(lightness(on), lightness("memory") + 20) << on;
     ASSERT_EQ(p_.keys.size(), 3u) << probe_.out;
     EXPECT_EQ(p_.keys[1], p_.keys[0] + 1);
     EXPECT_EQ(p_.keys[2], p_.keys[0] + 1);

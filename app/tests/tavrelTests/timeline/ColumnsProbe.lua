@@ -3,7 +3,7 @@
 --   "client W H", "view FIRST LAST POSITION HEIGHT", "rect ID L T W H", "colour NAME R G B" per top-level time category and
 --   "background R G B"; "selected A B" and the window grabbed to $TIMELINE_PROBE_PICTURE; "hover FRAME" before each
 --   "tooltip ..." of the strips; "ruler frame" and "ruler time" before the ruler's drawn labels; "keys START END"
---   after a click on a column and the Right key; "button ID STATE" of the selection bar's buttons.
+--   after a click on a column and the Right key; "button ID STATE L T W H" of the selection bar's visible buttons.
 local Check = require "tests.Check"
 local UIColors = require "ui.UIColors"
 
@@ -42,7 +42,8 @@ Check.isTrue(Harness.click(bar.options.cpu.button, 8, 8), "the click reached the
 waitFor("the CPU strip", function() return panel:isShown("cpu") end)
 for index, option in ipairs(bar.options) do
   if option.isVisible() then
-    Probe.line(string.format("button %s %s", option.id, bar:buttonState(index)))
+    local left, top, width, height = Harness.clientRect(option.button)
+    Probe.line(string.format("button %s %s %g %g %g %g", option.id, bar:buttonState(index), left, top, width, height))
   end
 end
 
