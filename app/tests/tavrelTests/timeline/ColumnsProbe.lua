@@ -1,9 +1,10 @@
 -- The Frame Timeline over a capture given on the command line, for the timeline probe test: prints what the test
 -- compares with telemetry-script's queries of the same capture.
---   "client W H", "view FIRST LAST POSITION HEIGHT", "rect ID L T W H", "colour NAME R G B" per top-level time category and
---   "background R G B"; "selected A B" and the window grabbed to $TIMELINE_PROBE_PICTURE; "hover FRAME" before each
---   "tooltip ..." of the strips; "ruler frame" and "ruler time" before the ruler's drawn labels; "keys START END"
---   after a click on a column and the Right key; "button ID STATE L T W H" of the selection bar's visible buttons.
+--   "client W H", "view FIRST LAST POSITION HEIGHT", "rect ID L T W H", "colour NAME R G B" per top-level time
+--   category and "background R G B"; "selected A B" and the window grabbed to $TIMELINE_PROBE_PICTURE; "hover FRAME"
+--   before each "tooltip ..." of the strips; "ruler frame" and "ruler time" before the ruler's drawn labels;
+--   "keys CLICKED START END" after a click on a column and the Right key; "button ID STATE L T W H" of the selection
+--   bar's visible buttons.
 local Check = require "tests.Check"
 local UIColors = require "ui.UIColors"
 
