@@ -124,7 +124,8 @@ Figure scriptLoad(const fs::path& file, const fs::path& scratch)
     const fs::path output = scratch.string() + ".script";
     double processor = 0;
     const auto start = Clock::now();
-    const int status = run({TELEMETRY_SCRIPT, "--app", file.string(), BENCH_SCRIPTS "/clock.lua"}, {}, output, processor);
+    const int status =
+        run({TELEMETRY_SCRIPT, "--app", file.string(), BENCH_SCRIPTS "/clock.lua"}, {}, output, processor);
     const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     fs::remove(output);
     return status == 0 ? Figure{wall, processor * 1000} : Figure{};

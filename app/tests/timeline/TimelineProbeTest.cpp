@@ -193,9 +193,9 @@ protected:
         picture_ = fs::temp_directory_path() / "timeline-probe.png";
         ::setenv("PELISCA_PORT", "0", 1);
         ::setenv("TIMELINE_PROBE_PICTURE", picture_.c_str(), 1);
+        const std::string script = std::string(TEST_ROOT) + "/timeline/ColumnsProbe.lua";
         probe_ = telemetry::testing::runProgram(
-            WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", std::string(TEST_ROOT) + "/timeline/ColumnsProbe.lua",
-                        capture_.string()});
+            WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", script, capture_.string()});
     }
 
     void SetUp() override

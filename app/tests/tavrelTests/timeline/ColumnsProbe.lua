@@ -130,7 +130,8 @@ end
 
 -- A click on a column selects its frame and gives the tab the keys; Right moves the selection on.
 local column = last - 20
-Check.isTrue(Harness.click(strip.selectionView, strip:modelToScreenX(column, "center"), 20), "the click reached the strip")
+Check.isTrue(Harness.click(strip.selectionView, strip:modelToScreenX(column, "center"), 20),
+  "the click reached the strip")
 waitFor("the clicked frame", function() return state.selectionStart == column and state.selectionEnd == column end)
 Check.isTrue(Harness.key("Right"), "a window took the key")
 waitFor("the moved selection", function() return state.selectionStart == column + 1 end)
