@@ -48,8 +48,12 @@ for index, option in ipairs(bar.options) do
   end
 end
 
+-- The newest frames in view, so that no column shows in part at the right edge.
+state:goToEnd()
+Probe.settle()
 local strip = panel.activitySummaryView
 local first, last = state:getFrameRangeInView(true)
+Check.equal(last, state.lastSegment, "the newest frame at the right edge")
 Probe.line(string.format("view %d %d %d %d", first, last, state.navigationPosition, strip.height))
 Probe.rect("activity/chartView")
 local categories = run.categories.time
