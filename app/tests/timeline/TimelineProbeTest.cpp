@@ -210,6 +210,13 @@ protected:
         ASSERT_GT(p_.height, 40) << probe_.out;
     }
 
+    // A pixel of the grab at a point of the main window's client area: the grab holds the whole window, the client
+    // area at its bottom right, below the menu bar.
+    QColor clientPixel(const QImage& image, int x, int y) const
+    {
+        return image.pixelColor(x + image.width() - p_.clientWidth, y + image.height() - p_.clientHeight);
+    }
+
     static fs::path capture_, picture_;
     static DumpOutcome expected_, probe_;
     std::map<int, Frame> frames_;
@@ -219,114 +226,113 @@ protected:
 fs::path TimelineProbe::capture_, TimelineProbe::picture_;
 DumpOutcome TimelineProbe::expected_, TimelineProbe::probe_;
 
-TEST_F(TimelineProbe, TooltipsGiveTheQueriesTimesTheBudgetAndTheCpuUse)
+// One run of the probe (it takes a while under the sanitizers) for all the checks.
+TEST_F(TimelineProbe, ShowsTheFramesAsTheQueriesGiveThem)
 {
-    int segments = 0, budgets = 0, events = 0;
-    for (const auto& [frame, tooltip] : p_.tooltips) {
-        const Frame& expected = frames_[frame];
-        if (startsWith(tooltip, "activity/selectionView Budget: ")) {
-            EXPECT_TRUE(startsWith(tooltip, "activity/selectionView Budget: 30.0 fps = ")) << tooltip;
-            ++budgets;
-        } else if (startsWith(tooltip, "activity/selectionView ")) {
-            const std::string text = tooltip.substr(23);
-            bool found = false;
-            for (const Segment& segment : expected.segments)
-                found = found || segment.text == text;
-            EXPECT_TRUE(found) << "frame " << frame << ": " << text << "\n" << expected_.out;
-            ++segments;
-        } else if (startsWith(tooltip, "cpu/selectionView ")) {
-            const long percent = std::lround(expected.cpu / 100);
-            EXPECT_EQ(tooltip, "cpu/selectionView CPU Usage: " + std::to_string(percent) + "%");
-        } else if (startsWith(tooltip, "event/selectionView ")) {
-            events += tooltip.size() > 20;
-        } else if (startsWith(tooltip, "event/trackLabels ")) {
-            EXPECT_EQ(tooltip, "event/trackLabels Mouse Events");
+    {
+        SCOPED_TRACE("the tooltips");
+        int segments = 0, budgets = 0, events = 0;
+        for (const auto& [frame, tooltip] : p_.tooltips) {
+            const Frame& expected = frames_[frame];
+            if (startsWith(tooltip, "activity/selectionView Budget: ")) {
+                EXPECT_TRUE(startsWith(tooltip, "activity/selectionView Budget: 30.0 fps = ")) << tooltip;
+                ++budgets;
+            } else if (startsWith(tooltip, "activity/selectionView ")) {
+                const std::string text = tooltip.substr(23);
+                bool found = false;
+                for (const Segment& segment : expected.segments)
+                    found = found || segment.text == text;
+                EXPECT_TRUE(found) << "frame " << frame << ": " << text << "\n" << expected_.out;
+                ++segments;
+            } else if (startsWith(tooltip, "cpu/selectionView ")) {
+                const long percent = std::lround(expected.cpu / 100);
+                EXPECT_EQ(tooltip, "cpu/selectionView CPU Usage: " + std::to_string(percent) + "%");
+            } else if (startsWith(tooltip, "event/selectionView ")) {
+                events += tooltip.size() > 20;
+            } else if (startsWith(tooltip, "event/trackLabels ")) {
+                EXPECT_EQ(tooltip, "event/trackLabels Mouse Events");
+            }
+        }
+        EXPECT_GE(segments, 9) << probe_.out;
+        EXPECT_EQ(budgets, 1) << probe_.out;
+        EXPECT_GE(events, 1) << "a frame's mouse event\n" << probe_.out;
+    }
+    {
+        SCOPED_TRACE("the columns");
+        const QImage image(QString::fromStdString(picture_.string()));
+        ASSERT_FALSE(image.isNull()) << picture_;
+        // The frame-time scale of a 30 fps movie: its frame time in the middle of the strip.
+        const double middle = 1e6 / kFramesPerSecond;
+        const int h = p_.height;
+        const auto y = [&](double value) { return int(std::floor(h - value * h / (2 * middle))) - 1; };
+        const auto pixel = [&](int frame, int row) {
+            return clientPixel(image, p_.left + (frame - p_.position) * 6 + 3, p_.top + row);
+        };
+        for (int frame : {p_.last - 3, p_.last - 1, p_.last}) {
+            const Frame& expected = frames_[frame];
+            ASSERT_FALSE(expected.segments.empty()) << frame;
+            double bottom = 0;
+            for (const Segment& segment : expected.segments) {
+                const int y0 = y(bottom), y1 = y(bottom + segment.amount);
+                bottom += segment.amount;
+                if (y0 - y1 < 4)
+                    continue;
+                ASSERT_EQ(p_.colours.count(segment.name), 1u) << segment.name;
+                const QColor seen = pixel(frame, (y0 + y1) / 2);
+                EXPECT_TRUE(near(seen, p_.colours[segment.name]))
+                    << "frame " << frame << " " << segment.name << ": " << describe(seen) << " at " << (y0 + y1) / 2;
+            }
+            const int top = y(expected.total);
+            EXPECT_TRUE(near(pixel(frame, top - 3), p_.background, 1)) << "above frame " << frame << " at " << top;
+            EXPECT_FALSE(near(pixel(frame, top + 1), p_.background, 1)) << "frame " << frame << "'s bar at " << top;
+        }
+        // The band lightens the selected columns above their bars; columns beside it keep the background.
+        for (int frame = p_.selectedFrom - 1; frame <= p_.selectedTo + 1; ++frame) {
+            const QColor seen = pixel(frame, 20);
+            const bool selected = frame >= p_.selectedFrom && frame <= p_.selectedTo;
+            EXPECT_EQ(near(seen, p_.background, 1), !selected) << "frame " << frame << ": " << describe(seen);
+            if (selected) {
+                EXPECT_GT(seen.lightness(), p_.background.lightness()) << frame;
+            }
         }
     }
-    EXPECT_GE(segments, 9) << probe_.out;
-    EXPECT_EQ(budgets, 1) << probe_.out;
-    EXPECT_GE(events, 1) << "a frame's mouse event\n" << probe_.out;
-}
+    {
+        SCOPED_TRACE("the ruler");
+        std::set<std::string> numbers;
+        for (int frame = p_.first; frame <= p_.last; ++frame)
+            if (frame == 1 || frame % 10 == 0)
+                numbers.insert(std::to_string(frame));
+        EXPECT_EQ(p_.rulerLabels["frame"], numbers) << probe_.out;
 
-TEST_F(TimelineProbe, ColumnsStackTheCategoriesColoursUpToTheTotalUnderTheSelectionBand)
-{
-    const QImage image(QString::fromStdString(picture_.string()));
-    ASSERT_FALSE(image.isNull()) << picture_;
-    // The frame-time scale of a 30 fps movie: its frame time in the middle of the strip.
-    const double middle = 1e6 / kFramesPerSecond;
-    const int h = p_.height;
-    const auto y = [&](double value) { return int(std::floor(h - value * h / (2 * middle))) - 1; };
-    // The grab holds the whole window: the client area at its bottom right, below the menu bar.
-    const int originX = p_.left + image.width() - p_.clientWidth;
-    const int originY = p_.top + image.height() - p_.clientHeight;
-    const auto pixel = [&](int frame, int row) {
-        return image.pixelColor(originX + (frame - p_.position) * 6 + 3, originY + row);
-    };
-    for (int frame : {p_.last - 3, p_.last - 1, p_.last}) {
-        const Frame& expected = frames_[frame];
-        ASSERT_FALSE(expected.segments.empty()) << frame;
-        double bottom = 0;
-        for (const Segment& segment : expected.segments) {
-            const int y0 = y(bottom), y1 = y(bottom + segment.amount);
-            bottom += segment.amount;
-            if (y0 - y1 < 4)
-                continue;
-            ASSERT_EQ(p_.colours.count(segment.name), 1u) << segment.name;
-            const QColor seen = pixel(frame, (y0 + y1) / 2);
-            EXPECT_TRUE(near(seen, p_.colours[segment.name]))
-                << "frame " << frame << " " << segment.name << ": " << describe(seen) << " at " << (y0 + y1) / 2;
-        }
-        const int top = y(expected.total);
-        EXPECT_TRUE(near(pixel(frame, top - 3), p_.background, 1)) << "above frame " << frame << " at " << top;
-        EXPECT_FALSE(near(pixel(frame, top + 1), p_.background, 1)) << "frame " << frame << "'s bar at " << top;
+        // Whole seconds after the first frame's start (rounded down to a tenth) within the frames in view.
+        const double launch = std::floor(frames_[1].start / 1e5) * 1e5;
+        const double from = std::floor(frames_[p_.first].start / 1e5) * 1e5;
+        const double to = frames_[p_.last].start + frames_[p_.last].total;
+        std::set<std::string> seconds;
+        for (int second = 0; launch + second * 1e6 < to; ++second)
+            if (launch + second * 1e6 >= from)
+                seconds.insert(secondsLabel(second));
+        ASSERT_FALSE(seconds.empty());
+        EXPECT_EQ(p_.rulerLabels["time"], seconds) << probe_.out;
     }
-    // The band lightens the selected columns above their bars; columns beside it keep the background.
-    for (int frame = p_.selectedFrom - 1; frame <= p_.selectedTo + 1; ++frame) {
-        const QColor seen = pixel(frame, 20);
-        const bool selected = frame >= p_.selectedFrom && frame <= p_.selectedTo;
-        EXPECT_EQ(near(seen, p_.background, 1), !selected) << "frame " << frame << ": " << describe(seen);
-        if (selected)
-            EXPECT_GT(seen.lightness(), p_.background.lightness()) << frame;
+    {
+        SCOPED_TRACE("the selection bar and the keys");
+        const std::map<std::string, std::string> states = {
+            {"time", "down"}, {"cpu", "down"}, {"memory", "up"}, {"events", "down"}};
+        EXPECT_EQ(p_.buttons, states) << probe_.out;
+        // A button that is on is lit: lighter than every button that is off.
+        const QImage image(QString::fromStdString(picture_.string()));
+        ASSERT_FALSE(image.isNull()) << picture_;
+        const auto lightness = [&](const std::string& id) {
+            const auto [x, y] = p_.buttonPoints[id];
+            return clientPixel(image, x, y).lightness();
+        };
+        for (const char* on : {"time", "cpu", "events"})
+            EXPECT_GT(lightness(on), lightness("memory") + 20) << on;
+        ASSERT_EQ(p_.keys.size(), 3u) << probe_.out;
+        EXPECT_EQ(p_.keys[1], p_.keys[0] + 1);
+        EXPECT_EQ(p_.keys[2], p_.keys[0] + 1);
     }
-}
-
-TEST_F(TimelineProbe, RulerLabelsFramesOrWholeSecondsAsItsMenuChooses)
-{
-    std::set<std::string> numbers;
-    for (int frame = p_.first; frame <= p_.last; ++frame)
-        if (frame == 1 || frame % 10 == 0)
-            numbers.insert(std::to_string(frame));
-    EXPECT_EQ(p_.rulerLabels["frame"], numbers) << probe_.out;
-
-    // Whole seconds after the first frame's start (rounded down to a tenth) within the frames in view.
-    const double launch = std::floor(frames_[1].start / 1e5) * 1e5;
-    const double from = std::floor(frames_[p_.first].start / 1e5) * 1e5;
-    const double to = frames_[p_.last].start + frames_[p_.last].total;
-    std::set<std::string> seconds;
-    for (int second = 0; launch + second * 1e6 < to; ++second)
-        if (launch + second * 1e6 >= from)
-            seconds.insert(secondsLabel(second));
-    ASSERT_FALSE(seconds.empty());
-    EXPECT_EQ(p_.rulerLabels["time"], seconds) << probe_.out;
-}
-
-TEST_F(TimelineProbe, SelectionBarShowsTheChartsOnAsPressedAndAClickAndAKeySelect)
-{
-    const std::map<std::string, std::string> states = {
-        {"time", "down"}, {"cpu", "down"}, {"memory", "up"}, {"events", "down"}};
-    EXPECT_EQ(p_.buttons, states) << probe_.out;
-    // A button that is on is lit: lighter than every button that is off.
-    const QImage image(QString::fromStdString(picture_.string()));
-    ASSERT_FALSE(image.isNull()) << picture_;
-    const auto lightness = [&](const std::string& id) {
-        const auto [x, y] = p_.buttonPoints[id];
-        return image.pixelColor(x + image.width() - p_.clientWidth, y + image.height() - p_.clientHeight).lightness();
-    };
-    for (const char* on : {"time", "cpu", "events"})
-        EXPECT_GT(lightness(on), lightness("memory") + 20) << on;
-    ASSERT_EQ(p_.keys.size(), 3u) << probe_.out;
-    EXPECT_EQ(p_.keys[1], p_.keys[0] + 1);
-    EXPECT_EQ(p_.keys[2], p_.keys[0] + 1);
 }
 
 }
