@@ -29,6 +29,11 @@ function(profiler_tests name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PROFILER_WARNINGS})
+  if(PROFILER_SANITIZE)
+    # The code under test keeps both sanitizers; the tests' own files keep AddressSanitizer only,
+    # which takes a quarter off compiling them.
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
   target_compile_definitions(${name} PRIVATE
     PROFILER_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} profiler_test_main GTest::gmock)
