@@ -168,17 +168,19 @@ void drawGear(QPainter& painter, const QColor& ink)
 }
 
 // The segmented bar: 20 high; caps 6 wide with a rounded outer edge ("cap") or a straight one ("median"), and a
-// 5-pixel middle slice that is stretched.
+// 5-pixel middle slice that is stretched. A button that is on ("down") is lit and sunk: lighter than the others,
+// with a shadow under its top edge.
 struct BarState {
     const char* name;
     QColor top;
     QColor bottom;
+    bool sunk;
 };
 
 const BarState kBarStates[] = {
-    {"up", QColor(0x5e, 0x5f, 0x5e), QColor(0x4a, 0x4a, 0x4a)},
-    {"hover", QColor(0x6a, 0x6b, 0x6a), QColor(0x55, 0x55, 0x55)},
-    {"down", QColor(0x22, 0x22, 0x22), QColor(0x30, 0x30, 0x30)},
+    {"up", QColor(0x3e, 0x3e, 0x3e), QColor(0x33, 0x33, 0x33), false},
+    {"hover", QColor(0x4a, 0x4a, 0x4a), QColor(0x3e, 0x3e, 0x3e), false},
+    {"down", QColor(0x62, 0x62, 0x62), QColor(0x70, 0x70, 0x70), true},
 };
 
 constexpr int kBarHeight = 20;
@@ -202,6 +204,10 @@ void drawBarPiece(QPainter& painter, const BarState& state, int width, bool roun
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);
     painter.drawPath(shape);
+    if (state.sunk) {
+        painter.setPen(QPen(QColor(0x2a, 0x2a, 0x2a), 1));
+        painter.drawLine(QPointF(rounded && left ? 3 : 0, 1.5), QPointF(rounded && !left ? width - 3 : width, 1.5));
+    }
     // The light edge under the bar.
     painter.setPen(QPen(QColor(0x66, 0x66, 0x66), 1));
     painter.drawLine(QPointF(rounded && left ? 3 : 0, kBarHeight - 0.5),

@@ -6,7 +6,6 @@ local FormatUtils = require "util.FormatUtils"
 local UISizes = require "ui.UISizes"
 local UIColors = require "ui.UIColors"
 local MouseEvent = require "qelui.MouseEvent"
-local RectF32 = require "vellam.RectF32"
 
 local ActivitySummaryView = extends(TimeSeriesBase)
 
@@ -59,7 +58,7 @@ function ActivitySummaryView.create(dataType, tabPanel)
   local strip = ActivitySummaryView:new(dataType)
   local newView = TimeSeriesBase.newView
   strip.chartView = newView(tabPanel, "activity/chartView", {cache = "never",
-    draw = function(context) strip:drawChart(context) end})
+    draw = function(context) strip:drawMainView(context, strip.drawChartOn) end})
   strip.selectionView = newView(tabPanel, "activity/selectionView", {
     draw = function(context) strip:drawSelection(context) end,
     mouse = function(event) strip:handleMouseEvent(event, strip.selectionView) return true end})
@@ -272,15 +271,8 @@ function ActivitySummaryView:walkStack(chart, draw, visit)
   return false, sum
 end
 
-function ActivitySummaryView:drawChart(context)
-  local bounds = self.chartView:UI_GetLocalRectF()
-  self:drawChartOn(context, bounds.width, bounds.height)
-end
-
 function ActivitySummaryView:drawChartOn(context, width, height)
-  local surface = context:GetSurface()
-  surface:PaintRect(RectF32.new(0, 0, width, height), UIColors.emptyBackground)
-  local first, last = self:getFramesInView()
+  local surface, first, last = self:beginDraw(context, width, height)
   if not first then
     return
   end

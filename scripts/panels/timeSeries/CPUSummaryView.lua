@@ -21,7 +21,7 @@ function CPUSummaryView.create(tabPanel)
   local strip = CPUSummaryView:new()
   local newView = TimeSeriesBase.newView
   strip.cpuView = newView(tabPanel, "cpu/cpuView", {cache = "never",
-    draw = function(context) strip:drawCPUUsage(context) end})
+    draw = function(context) strip:drawMainView(context, strip.drawUsageOn) end})
   strip.selectionView = newView(tabPanel, "cpu/selectionView", {
     draw = function(context) strip:drawSelection(context) end,
     mouse = function(event) strip:handleMouseEvent(event, strip.selectionView) return true end})
@@ -96,15 +96,8 @@ function CPUSummaryView:coreLines()
   return lines
 end
 
-function CPUSummaryView:drawCPUUsage(context)
-  local bounds = self.cpuView:UI_GetLocalRectF()
-  self:drawUsageOn(context, bounds.width, bounds.height)
-end
-
 function CPUSummaryView:drawUsageOn(context, width, height)
-  local surface = context:GetSurface()
-  surface:PaintRect(RectF32.new(0, 0, width, height), UIColors.emptyBackground)
-  local first, last = self:getFramesInView()
+  local surface, first, last = self:beginDraw(context, width, height)
   if not first then
     return
   end

@@ -2,7 +2,6 @@
 -- darken with their count, and the tracks' icons beside it.
 local TimeSeriesBase = require "panels.timeSeries.TimeSeriesBase"
 local UIColors = require "ui.UIColors"
-local RectF32 = require "vellam.RectF32"
 
 local EventSummaryView = extends(TimeSeriesBase)
 
@@ -25,7 +24,7 @@ function EventSummaryView.create(tabPanel)
   local strip = EventSummaryView:new()
   local newView = TimeSeriesBase.newView
   strip.trackView = newView(tabPanel, "event/trackView", {cache = "never",
-    draw = function(context) strip:drawEvents(context) end})
+    draw = function(context) strip:drawMainView(context, strip.drawEventsOn) end})
   strip.selectionView = newView(tabPanel, "event/selectionView", {
     draw = function(context) strip:drawSelection(context) end,
     mouse = function(event) strip:handleMouseEvent(event, strip.selectionView) return true end})
@@ -85,14 +84,8 @@ function EventSummaryView:eventTrack(event, memo)
   return track or nil
 end
 
-function EventSummaryView:drawEvents(context)
-  local bounds = self.trackView:UI_GetLocalRectF()
-  self:drawEventsOn(context, bounds.width, bounds.height)
-end
-
 function EventSummaryView:drawEventsOn(context, width, height)
-  local surface = context:GetSurface()
-  surface:PaintRect(RectF32.new(0, 0, width, height), UIColors.emptyBackground)
+  local surface, first, last = self:beginDraw(context, width, height)
   local lines = self.newPath(context)
   for track = 1, #self.tracks do
     local y = self:trackToScreenY(track, "between")
@@ -100,7 +93,6 @@ function EventSummaryView:drawEventsOn(context, width, height)
   end
   self:strokePath(context, surface, lines, UIColors.track, 1)
   lines:Release()
-  local first, last = self:getFramesInView()
   if not first then
     return
   end

@@ -30,7 +30,7 @@ function RulerView.create(tabPanel)
   ruler.contentType = PeliscaApp.preferences:get(contentTypeKey) or "time"
   local newView = TimeSeriesBase.newView
   ruler.rulerView = newView(tabPanel, "ruler/rulerView", {cache = "never",
-    draw = function(context) ruler:drawRuler(context) end})
+    draw = function(context) ruler:drawMainView(context, ruler.drawRulerOn) end})
   ruler.selectionView = newView(tabPanel, "ruler/selectionView", {
     draw = function(context) ruler:drawSelection(context) ruler:updateHandles() end,
     mouse = function(event) return ruler:handleRulerMouseEvent(event) end})
@@ -124,16 +124,9 @@ function RulerView:handleModelChanged()
   return changed
 end
 
-function RulerView:drawRuler(context)
-  local surface = context:GetSurface()
-  local bounds = self.rulerView:UI_GetLocalRectF()
-  self:drawTicks(surface, bounds.width, bounds.height)
-end
-
 -- The ruler over a width and height: the background, then the ticks the content type asks for.
-function RulerView:drawTicks(surface, width, height)
-  local first, last = self:getFramesInView()
-  surface:PaintRect(RectF32.new(0, 0, width, height), UIColors.emptyBackground)
+function RulerView:drawRulerOn(context, width, height)
+  local surface, first, last = self:beginDraw(context, width, height)
   if not first then
     return
   end

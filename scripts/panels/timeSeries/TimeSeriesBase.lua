@@ -104,6 +104,20 @@ function TimeSeriesBase:getFramesInView()
   return first, last
 end
 
+-- Draws the main view at its size through drawOn(self, context, width, height).
+function TimeSeriesBase:drawMainView(context, drawOn)
+  local bounds = self:getMainView():UI_GetLocalRectF()
+  drawOn(self, context, bounds.width, bounds.height)
+end
+
+-- The start of every main view's draw: the background painted; answers the surface and the frames to draw, the
+-- frames nil without a run.
+function TimeSeriesBase:beginDraw(context, width, height)
+  local surface = context:GetSurface()
+  surface:PaintRect(RectF32.new(0, 0, width, height), UIColors.emptyBackground)
+  return surface, self:getFramesInView()
+end
+
 function TimeSeriesBase:drawSelectionDecorations(surface, height)
   local state = self.navigationState
   if not state or not state.selectionStart or not state.selectionEnd then

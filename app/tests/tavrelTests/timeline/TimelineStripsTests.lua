@@ -222,7 +222,7 @@ return {
       run.navigationState:setNavigationPosition(case.first, true)
       strip.contentType = "frame"
       local record = Fixture.record(strip)
-      strip:drawTicks(record.context:GetSurface(), width, 25)
+      strip:drawRulerOn(record.context, width, 25)
       local labels = {}
       for _, s in ipairs(record.strings) do
         labels[#labels + 1] = s.text
@@ -256,7 +256,7 @@ return {
       local strip, run = setUp(RulerView.create, nil, Fixture.frames(durations, 12345), nil, 25)
       run.navigationState:setNavigationPosition(1, true)
       local record = Fixture.record(strip)
-      strip:drawTicks(record.context:GetSurface(), width, 25)
+      strip:drawRulerOn(record.context, width, 25)
       local columns, lastEnd = {}, -math.huge
       for i, rect in ipairs(record.rects) do
         if i > 1 then
@@ -462,7 +462,7 @@ return {
       end
       local ruler = setUp(RulerView.create, nil, frames, fields)
       local record = Fixture.record(ruler)
-      ruler:drawTicks(record.context:GetSurface(), width, 25)
+      ruler:drawRulerOn(record.context, width, 25)
       Check.isTrue(record.calls < 2 * (width + 300), "ruler: " .. record.calls .. " calls")
     end),
   },
