@@ -278,6 +278,7 @@ function TraceLogPanel:attach(tabPanel)
   self.editor = qelTextEditor.newTextEditor()
   self.editor:GetAsNode():UI_SetNodeID("traceLog/editor")
   self.editor:ShowLineNumbers(false)
+  self.editor:ShowBookmarkMargin(false)
   self.editor:EnableContextMenu(false)
   self.editor:BindQelOperation(qelTextEditor.HandleNotification, function() self:updateGoToButton() end)
   for _, control in ipairs({self.timestampButton, self.goToButton, self.disabledView}) do
