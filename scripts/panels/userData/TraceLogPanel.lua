@@ -10,6 +10,10 @@ local TraceLogPanel = extends(nil)
 TraceLogPanel.tabType = "TraceLog"
 TraceLogPanel.showTimestampsKey = "TraceLog.showTimestamps"
 
+-- Logs longer than this many lines are built in slices of about sliceMillis milliseconds, one a timer tick.
+TraceLogPanel.wholeLines = 5000
+TraceLogPanel.sliceMillis = 20
+
 local headerHeight = 22
 local buttonSize = 24
 
@@ -57,7 +61,7 @@ end
 function TraceLogPanel:saveState()
   local run = self.runId and runManager():findRun(self.runId)
   local state = run and run.traceLogPanelState
-  if not (state and self.editor and self.hasDocument) then
+  if not (state and self.editor and self.hasDocument) or self.textPending then
     return
   end
   state.scrollPosition = self.editor:GetScrollPosition()
@@ -73,6 +77,7 @@ end
 
 -- With clearSelection (time stamps switched) the shown run keeps no selection.
 function TraceLogPanel:handleModelChanged(clearSelection)
+  self:cancelBuild()
   self:saveState()
   if clearSelection then
     self:clearSavedSelection()
@@ -84,12 +89,46 @@ function TraceLogPanel:handleModelChanged(clearSelection)
     traces, state = self:tracesOf(run)
   end
   if #traces == 0 then
+    self.textPending = false
     self.traceLookup = {}
     self:releaseDocument()
     self:showEditor(false)
     return
   end
-  local text, lookup, carriedStart, carriedEnd = TraceText.build(traces, showTimestamps(), self.prevSelection)
+  local builder = TraceText.builder(traces, showTimestamps(), self.prevSelection)
+  if #traces <= TraceLogPanel.wholeLines or not self.tabPanel then
+    builder:step(#traces)
+    self:showText(builder, state)
+    return
+  end
+  -- A long log is built a slice a tick, so that the window answers meanwhile; the shown text, stale until then,
+  -- offers no lines to go to and keeps no state.
+  self.textPending = true
+  self.traceLookup = {}
+  self:updateGoToButton()
+  self.buildTimer = self.tabPanel:installTimer(0.01, function()
+    local deadline, done = General.currentTimeMillis() + TraceLogPanel.sliceMillis, false
+    repeat
+      done = builder:step(1000)
+    until done or General.currentTimeMillis() >= deadline
+    if done then
+      self:cancelBuild()
+      self:showText(builder, state)
+    end
+  end)
+end
+
+function TraceLogPanel:cancelBuild()
+  if self.buildTimer and self.tabPanel then
+    self.tabPanel:removeTimer(self.buildTimer)
+  end
+  self.buildTimer = nil
+end
+
+-- The built text in a fresh document, with the saved scroll position and the carried or saved selection.
+function TraceLogPanel:showText(builder, state)
+  local text, lookup, carriedStart, carriedEnd = builder:result()
+  self.textPending = false
   self.traceLookup = lookup
   self:fillEditor(text)
   if state.scrollPosition then
@@ -335,6 +374,7 @@ function TraceLogPanel:disconnect(isBeingDestructed)
   if not self.connected then
     return
   end
+  self:cancelBuild()
   if not isBeingDestructed then
     self:saveState()
   end
