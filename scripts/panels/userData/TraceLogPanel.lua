@@ -101,19 +101,23 @@ function TraceLogPanel:handleModelChanged(clearSelection)
     self:showText(builder, state)
     return
   end
-  -- A long log is built a slice a tick, so that the window answers meanwhile; the shown text, stale until then,
-  -- offers no lines to go to and keeps no state.
+  -- A long log is built and added to a fresh document a slice a tick, so that the window answers meanwhile; until
+  -- it is whole the editor is hidden (no click moves the caret where the slices go), and the panel offers no lines
+  -- to go to and keeps no state.
   self.textPending = true
   self.traceLookup = {}
-  self:updateGoToButton()
+  self:startDocument()
+  self:showEditor(false)
   self.buildTimer = self.tabPanel:installTimer(0.01, function()
-    local deadline, done = General.currentTimeMillis() + TraceLogPanel.sliceMillis, false
+    local deadline, done, first = General.currentTimeMillis() + TraceLogPanel.sliceMillis, false, builder.nextIndex
     repeat
       done = builder:step(1000)
     until done or General.currentTimeMillis() >= deadline
+    self.editor:AddText((first > 1 and "\n" or "") .. builder:linesText(first, builder.nextIndex - 1))
     if done then
       self:cancelBuild()
-      self:showText(builder, state)
+      self:endDocument()
+      self:showText(builder, state, true)
     end
   end)
 end
@@ -125,12 +129,15 @@ function TraceLogPanel:cancelBuild()
   self.buildTimer = nil
 end
 
--- The built text in a fresh document, with the saved scroll position and the carried or saved selection.
-function TraceLogPanel:showText(builder, state)
-  local text, lookup, carriedStart, carriedEnd = builder:result()
+-- The built text in a fresh document (unless the slices filled one), with the saved scroll position and the
+-- carried or saved selection.
+function TraceLogPanel:showText(builder, state, filled)
+  local carriedStart, carriedEnd = builder.foundStart, builder.foundEnd
   self.textPending = false
-  self.traceLookup = lookup
-  self:fillEditor(text)
+  self.traceLookup = builder.lookup
+  if not filled then
+    self:fillEditor((builder:result()))
+  end
   if state.scrollPosition then
     self.editor:SetScrollPosition(state.scrollPosition)
   end
@@ -225,8 +232,8 @@ function TraceLogPanel:releaseDocument()
   self.hasDocument = false
 end
 
--- A fresh document, styled, filled, without undo history and read-only.
-function TraceLogPanel:fillEditor(text)
+-- A fresh empty document, styled and writable.
+function TraceLogPanel:startDocument()
   local qelTextEditor = require "qellua.qelTextEditor"
   local editor = self.editor
   local document = editor:CreateDocument()
@@ -236,9 +243,19 @@ function TraceLogPanel:fillEditor(text)
   editor:SetCodePage(qelTextEditor.CodePage_UTF_8)
   self:applyStyles()
   editor:SetReadOnlyMode(false)
-  editor:SetText(text)
-  editor:EmptyUndoCollection()
-  editor:SetReadOnlyMode(true)
+end
+
+-- The filled document without undo history and read-only.
+function TraceLogPanel:endDocument()
+  self.editor:EmptyUndoCollection()
+  self.editor:SetReadOnlyMode(true)
+end
+
+-- A fresh document, styled, filled, without undo history and read-only.
+function TraceLogPanel:fillEditor(text)
+  self:startDocument()
+  self.editor:SetText(text)
+  self:endDocument()
 end
 
 function TraceLogPanel:showEditor(show)

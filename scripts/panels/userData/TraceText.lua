@@ -52,6 +52,11 @@ function Builder:result()
   return table.concat(self.lines, "\n"), self.lookup, self.foundStart, self.foundEnd
 end
 
+-- The text of the lines first to last made so far.
+function Builder:linesText(first, last)
+  return table.concat(self.lines, "\n", first, last)
+end
+
 -- The whole text at once (see Builder:result).
 function TraceText.build(traces, showTimestamps, carried)
   local builder = TraceText.builder(traces, showTimestamps, carried)
