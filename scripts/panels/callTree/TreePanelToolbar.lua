@@ -162,9 +162,9 @@ function TreeBase:showHealthDescriptor(show)
   if not descriptor then
     return
   end
-  show = show and self.healthIndicator:UI_IsShown()
+  local indicator = self.healthIndicatorPlace
+  show = show and indicator ~= nil and self.healthIndicator:UI_IsShown()
   if show then
-    local indicator = self.healthIndicator:UI_GetLocalRectF()
     local RectF32 = require "vellam.RectF32"
     local right = indicator.left + math.floor(indicator.width / 2) + 15
     local width = math.min(descriptorWidth, right - UISizes.panelPadding)
@@ -206,7 +206,9 @@ function TreeBase:drawHeaderTimeText(context)
   if not (surface and self.headerSegments) then
     return
   end
-  local x, valueColour = 0, UIColors.GetStaticTextColor(true)
+  -- Right-aligned: a view narrower than the text clips its start.
+  local x = self.totalTimeLabel:UI_GetLocalRectF().width - 4 - measure(self:headerTimeText())
+  local valueColour = UIColors.GetStaticTextColor(true)
   for _, segment in ipairs(self.headerSegments) do
     surface:DrawString(segment[1], x, textBaseline, segment[2] and valueColour or UIColors.sessionInfoLabel)
     x = x + measure(segment[1])
@@ -247,6 +249,13 @@ function TreeBase:layoutToolbar(bounds)
   return x - bounds.left
 end
 
+-- A static text's rectangle in the row, as high as its text and centred in the row's height.
+local function centred(label, left, top, width, height)
+  local size = label:UI_GetRecommendedSize()
+  local textHeight = math.min(height, size and size.y or height)
+  return require("vellam.RectF32").new(left, top + math.floor((height - textHeight) / 2), width, textHeight)
+end
+
 -- Lays out the strip of the given width; the height the information sheet takes.
 function TreeBase:layoutStrip(width)
   local RectF32 = require "vellam.RectF32"
@@ -266,18 +275,21 @@ function TreeBase:layoutStrip(width)
     x = x + UISizes.internalPadding
     self.filterLabel:SetLabelText((FormatUtils.functionNameToStringAndColor(filter)))
     local labelWidth = recommendedWidth(self.filterLabel) + 4
-    self.filterLabel:UI_SetLocalRectF(RectF32.new(x, top, labelWidth, height))
+    self.filterLabel:UI_SetLocalRectF(centred(self.filterLabel, x, top, labelWidth, height))
     self.filterButton:UI_SetLocalRectF(RectF32.new(x + labelWidth, top, filterButtonWidth, height))
+    x = x + labelWidth + filterButtonWidth
   end
   local right = width - pad
   if self.healthIndicator then
     right = self:layoutHealthIndicator(right, top, height)
   end
+  -- The figures end at the right; where the controls leave them less room they lose their start, not overlap.
   self.headerSegments = self:calculateHeaderTimeText(self.callTreeRoot)
-  self.totalTimeLabel:UI_Show(self.headerSegments ~= nil)
-  if self.headerSegments then
-    local labelWidth = measure(self:headerTimeText()) + 4
-    self.totalTimeLabel:UI_SetLocalRectF(RectF32.new(right - labelWidth, top, labelWidth, height))
+  local left = self.headerSegments and math.max(x + UISizes.internalPadding,
+    right - measure(self:headerTimeText()) - 4)
+  self.totalTimeLabel:UI_Show(left ~= nil and left < right)
+  if left and left < right then
+    self.totalTimeLabel:UI_SetLocalRectF(RectF32.new(left, top, right - left, height))
     self.totalTimeLabel:UI_Invalidate()
   end
   return sheetHeight
@@ -295,12 +307,15 @@ function TreeBase:layoutHealthIndicator(right, top, height)
     return right
   end
   local indicatorLeft = right - indicatorSize
-  self.healthIndicator:UI_SetLocalRectF(RectF32.new(indicatorLeft, top + (height - indicatorSize) / 2, indicatorSize,
-    indicatorSize))
+  -- Where the indicator lies in the tab, for the description under it.
+  self.healthIndicatorPlace = {left = indicatorLeft, top = top + (height - indicatorSize) / 2, width = indicatorSize,
+    height = indicatorSize}
+  local place = self.healthIndicatorPlace
+  self.healthIndicator:UI_SetLocalRectF(RectF32.new(place.left, place.top, place.width, place.height))
   self.healthLabel:SetLabelText(localString(self.healthLabelString or ""))
   local labelWidth = recommendedWidth(self.healthLabel) + 4
   local labelLeft = indicatorLeft - UISizes.internalPadding - labelWidth
-  self.healthLabel:UI_SetLocalRectF(RectF32.new(labelLeft, top, labelWidth, height))
+  self.healthLabel:UI_SetLocalRectF(centred(self.healthLabel, labelLeft, top, labelWidth, height))
   self.healthIndicator:UI_Invalidate()
   self:showHealthDescriptor(self.healthHovered)
   return labelLeft - 2 * UISizes.internalPadding
