@@ -35,6 +35,16 @@ local function currentRun(zq3)
   return run
 end
 
+-- Every run closed as Close All does (each counts as saved, so nothing is asked), which the open panels are told.
+local function closeRuns()
+  local runManager = PeliscaApp.runManager
+  for _, run in ipairs(runManager.runs) do
+    run.frameCountWhenLastSaved = TelemetryRun.numberOfFrames(run.id)
+  end
+  runManager:deleteAllRuns()
+  Probe.settle()
+end
+
 -- A tree object whose root holds n samples and that binds no rows.
 local function sampleTree(n)
   local root = {id = 1, functionName = "root", count = n, ownTime = 10 * n, cumulativeTime = 40 * n}
@@ -161,7 +171,7 @@ tests[#tests + 1] = {
     Check.equal(panel.editor:GetLineCount(), #traces)
     Check.equal(panel.editor:GetText(), text)
     Check.same(panel.traceLookup[2500], lookup[2500])
-    Runs.clear()
+    closeRuns()
   end,
 }
 
@@ -199,7 +209,7 @@ tests[#tests + 1] = {
     end
     Probe.settle()
     Check.equal(sampler.healthIndicator:UI_IsShown(), false, "no face")
-    Runs.clear()
+    closeRuns()
   end,
 }
 
@@ -252,7 +262,7 @@ tests[#tests + 1] = {
     -- The frown's stroke reaches the centre row: the nearest face colour tells the face.
     local pixel = drawnPixel(14, 14, function(context) panel:drawHealthIndicator(context) end, 7, 7)
     Check.equal(nearestFace(pixel), case.status, "the face's colour at its centre")
-    Runs.clear()
+    closeRuns()
   end,
 }
 
