@@ -240,6 +240,26 @@ TEST(SampleRegionTraceProbe, PanelsShowTheirQueriesAndTheStageItsRectangles)
         EXPECT_NE(pathsOf(wanted[std::string(tree) + " filtered"], 2), pathsOf(wanted[tree], 2)) << tree << ": the filter narrows";
     }
 
+    // The face of the unfiltered tree's samples (three frames of four) in the window: sad, red at its centre.
+    const std::vector<std::string>& face = shown["Sampler face"];
+    EXPECT_EQ(numbersOf(face, "samples"), std::vector<double>{12}) << both;
+    const std::vector<double> faceRect = numbersOf(face, "rect sampler/healthIndicator");
+    const std::vector<double> client = numbersOf(face, "client");
+    const std::vector<std::string> facePath = withPrefix(face, "grab face ");
+    ASSERT_EQ(faceRect.size(), 4u) << both;
+    ASSERT_EQ(client.size(), 2u) << both;
+    ASSERT_EQ(facePath.size(), 1u) << both;
+    const QImage window(QString::fromStdString(facePath[0]));
+    ASSERT_FALSE(window.isNull()) << facePath[0];
+    const QColor centre = window.pixelColor(int(window.width() - client[0] + faceRect[0] + std::floor(faceRect[2] / 2)),
+                                            int(window.height() - client[1] + faceRect[1] + std::floor(faceRect[3] / 2)));
+    const auto distance = [&centre](const QColor& c) {
+        return std::abs(centre.red() - c.red()) + std::abs(centre.green() - c.green()) + std::abs(centre.blue() - c.blue());
+    };
+    const QColor bad(0xff, 0x22, 0x33);
+    EXPECT_LT(distance(bad), distance(QColor(0xff, 0xee, 0x00))) << "the sad face, not the neutral one";
+    EXPECT_LT(distance(bad), distance(QColor(0x33, 0xaa, 0x00))) << "the sad face, not the smile";
+
     // Every node of each pass's tree at its depth, by the metric names of the rows' nodes.
     for (const char* pass : {"RedrawnRegions 1"}) {
         const std::vector<std::string> rows = pathsOf(wanted[pass], 2);

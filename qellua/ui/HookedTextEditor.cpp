@@ -3,6 +3,7 @@
 
 #include "qellua/ScriptCalls.h"
 #include "qellua/ui/BinderyCalls.h"
+#include "qeltexteditor/ScintillaMessages.h"
 
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
 
@@ -74,6 +75,13 @@ void HookedTextEditor::UI_SetKeyboardFocusWithOS()
 {
     OS_Window::UI_SetKeyboardFocusWithOS();
     SetFocus(true);
+}
+
+void HookedTextEditor::ShowBookmarkMargin(bool show)
+{
+    constexpr int32_t kBookmarkMargin = 1;
+    constexpr int32_t kBookmarkMarginWidth = 16;
+    SetCommand(qeltexteditor::sci::SCI_SETMARGINWIDTHN, kBookmarkMargin, show ? kBookmarkMarginWidth : 0);
 }
 
 bool HookedTextEditor::HandleModified(UI_TextNotification* notification)

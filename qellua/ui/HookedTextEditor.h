@@ -28,6 +28,9 @@ public:
     // raised an error, false when it returned nil or false or nothing is bound.
     virtual bool ForwardToLua(const qeltexteditor::UI_TextNotification* notification, const std::string& name);
 
+    // The bookmark margin at its usual width, or none (views that keep no bookmarks).
+    void ShowBookmarkMargin(bool show);
+
     // The view's own indent handler, for the closing rule scripts ask for.
     qeltexteditor::IndentHandler& GetOwnIndentHandler() const { return *ownIndentHandler_; }
 

@@ -138,6 +138,13 @@ int AutomaticCloseSymbol(lua_State* L)
     return 0;
 }
 
+int ShowBookmarkMargin(lua_State* L)
+{
+    if (const EditorRef editor = EditorOf(L))
+        editor->ShowBookmarkMargin(OptBoolean(L, 2, true));
+    return 0;
+}
+
 constexpr Absent Zero = Absent::Zero;
 
 }
@@ -153,6 +160,7 @@ const luaL_Reg kViewMethods[] = {
     {"AddText", EditorMethod<&E::AddText>},
     {"ShowFoldingMargin", EditorMethod<&E::ShowFoldingMargin>},
     {"ShowLineNumbers", EditorMethod<&E::ShowLineNumbers>},
+    {"ShowBookmarkMargin", ShowBookmarkMargin},
     {"SetLexer", EditorMethod<&E::SetLexer>},
     {"GetLexer", EditorMethod<&E::GetLexer, Zero>},
     {"SetLexerWordList", EditorMethod<&E::SetLexerWordList>},

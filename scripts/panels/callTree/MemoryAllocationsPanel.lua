@@ -124,25 +124,27 @@ end
 
 -- Toolbar ------------------------------------------------------------------------------------------
 
-function MemoryAllocationsPanel:buildToolbar(toolbar)
+function MemoryAllocationsPanel:buildToolbar()
   local allocationsOnly = function() return not self:isDeallocations() end
-  self.gcButton = toolbar:addButton("dustbin",
-    "$$$/tavrel/app/MemoryAllocationsPanel/ForceGCTooltip=Force Garbage Collection", "memoryallocations/gcButton",
-    function() self:collectGarbage() end)
-  self.queryTypePopup = toolbar:addPopup({"$$$/tavrel/app/MemoryAllocationsPanel/ComboAllocations=Allocations",
-    "$$$/tavrel/app/MemoryAllocationsPanel/ComboDeallocations=Deallocations"}, "memoryallocations/queryType",
-    function(index) self:setPref("queryType", index == 2 and "deallocations" or "allocations") end)
-  self.orientationPopup = toolbar:addPopup({"$$$/tavrel/app/MemoryAllocationsPanel/TopDown=Top-Down",
+  self.gcButton = self:addToolbarButton("gcButton", {picture = "dustbin",
+    tip = "$$$/tavrel/app/MemoryAllocationsPanel/ForceGCTooltip=Force Garbage Collection",
+    toggle = function() self:collectGarbage() end}, {refresh = function(panel)
+      panel.gcButton:UI_SetEnabled(panel:canCollectGarbage())
+    end})
+  self.queryTypePopup = self:addToolbarPopup({"$$$/tavrel/app/MemoryAllocationsPanel/ComboAllocations=Allocations",
+    "$$$/tavrel/app/MemoryAllocationsPanel/ComboDeallocations=Deallocations"}, "queryType",
+    function(index) self:setPref("queryType", index == 2 and "deallocations" or "allocations") end,
+    function() return self:isDeallocations() and 2 or 1 end)
+  self.orientationPopup = self:addToolbarPopup({"$$$/tavrel/app/MemoryAllocationsPanel/TopDown=Top-Down",
     "$$$/tavrel/app/MemoryAllocationsPanel/BottomUpFunctions=Bottom-Up Functions",
-    "$$$/tavrel/app/MemoryAllocationsPanel/BottomUpObjects=Bottom-Up Objects"}, "memoryallocations/orientation",
+    "$$$/tavrel/app/MemoryAllocationsPanel/BottomUpObjects=Bottom-Up Objects"}, "orientation",
     function(index) self:setPref("inversionState", MemoryAllocationsPanel.inversionStates[index][1]) end,
-    allocationsOnly)
-  self.gcFilterButton = toolbar:addButton("small_filter",
-    "$$$/tavrel/app/MemoryAllocationsPanel/HideGCedObjects=Hide Garbage-Collected Objects",
-    "memoryallocations/gcFilter", function() self:setPref("filterGCedObjects", not self.filterGCedObjects) end,
-    allocationsOnly)
-  toolbar.items[#toolbar.items].after = UISizes.internalPadding
-  self:addExpandAllButton(toolbar)
+    function() return self:inversionIndex() end, {isShown = allocationsOnly})
+  self.gcFilterButton = self:addToolbarButton("gcFilter", {picture = "small_filter",
+    tip = "$$$/tavrel/app/MemoryAllocationsPanel/HideGCedObjects=Hide Garbage-Collected Objects",
+    value = function() return self.filterGCedObjects end,
+    toggle = function() self:setPref("filterGCedObjects", not self.filterGCedObjects) end},
+    {isShown = allocationsOnly, after = UISizes.internalPadding})
 end
 
 function MemoryAllocationsPanel:inversionIndex()
@@ -154,13 +156,9 @@ function MemoryAllocationsPanel:inversionIndex()
   return 1
 end
 
-function MemoryAllocationsPanel:refreshToolbar()
-  local toolbar = self.toolbar
-  toolbar:setPopupIndex(self.queryTypePopup, self:isDeallocations() and 2 or 1)
-  toolbar:setPopupIndex(self.orientationPopup, self:inversionIndex())
-  toolbar:setButtonValue(self.gcFilterButton, self.filterGCedObjects)
-  toolbar:setButtonValue(self.expandButton, self.openAll)
-  self.gcButton:UI_SetEnabled(self:canCollectGarbage())
+function MemoryAllocationsPanel:updateInfoSheet()
+  return self:updateProblemsSheet("$$$/tavrel/app/MemoryAllocationsPanel/ToUseThisPanel=To use this panel:",
+    "getProblems_memoryAllocations")
 end
 
 MemoryAllocationsPanel.setQueryTypeComboText = MemoryAllocationsPanel.refreshToolbar

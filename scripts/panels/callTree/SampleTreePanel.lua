@@ -1,17 +1,15 @@
--- What the sampler and memory-allocation panels share: a toolbar row above the column header, every item shown,
+-- What the sampler and memory-allocation panels share: every item shown, controls 2 pixels apart in the toolbar row,
 -- the tree narrowed by the run's sampler filter (its activity in the filter label, "x" to drop it), saved panel state.
 require "util.InheritanceUtils"
 local TreeBase = require "panels.callTree.TreePanelView"
-local TreeToolbar = require "panels.callTree.TreeToolbar"
-local UISizes = require "ui.UISizes"
 
 local SampleTreePanel = extends(TreeBase)
 
 function SampleTreePanel:init(panelId)
   TreeBase.init(self, panelId)
   self.showSmallItems = true
-  -- The toolbar row sits above the column header.
-  self.headerHeight = 2 * TreeToolbar.height
+  self.toolbarGap = 2
+  self.toolbarButtonNames = {"expandAll"}
 end
 
 function SampleTreePanel:getSupportMultipleSelections()
@@ -101,86 +99,15 @@ function SampleTreePanel:connect()
   end)}
 end
 
--- Titles by column id, which the header's SetColumnName takes.
-function SampleTreePanel:updateColumnNames()
-  local header = self.headerDisplay
-  if not header then
-    return
+-- Information sheet: the heading over the current run's problems of the kind (problemsName of its metadata).
+function SampleTreePanel:updateProblemsSheet(headingKey, problemsName)
+  local run = PeliscaApp.runManager:currentRun()
+  local metadata = run and run.telemetryMetadata
+  if not (self.infoSheet and metadata) then
+    return false, false
   end
-  for _, column in ipairs(self:visibleColumns()) do
-    header:SetColumnName(column.id, column:getDisplayName())
-  end
-end
-
--- The figures at the right of the toolbar: {text, isValue} segments for the root.
-function SampleTreePanel:calculateHeaderTimeText()
-  return {}
-end
-
-function SampleTreePanel:redrawPanel()
-  if self.toolbar then
-    self.toolbar:setFilter(self.filterMetric)
-    self.toolbar:setSegments(self.callTreeRoot and self:calculateHeaderTimeText(self.callTreeRoot) or {})
-    self:refreshToolbar()
-  end
-  TreeBase.redrawPanel(self)
-end
-
--- The toolbar's controls from the panel's state.
-function SampleTreePanel:refreshToolbar()
-end
-
--- Width kept at the right of the toolbar after the header figures.
-function SampleTreePanel:layoutRightEnd()
-  return 0
-end
-
--- The panel builds and lays out its own toolbar row (see attach): the tree panels' strip is not made, takes no
--- height and shows no description.
-function SampleTreePanel:makeToolbar()
-end
-
-function SampleTreePanel:layoutStrip()
-  return 0
-end
-
-function SampleTreePanel:showHealthDescriptor()
-end
-
--- The column header takes the lower half of the header height, under the toolbar row.
-function SampleTreePanel:handleResize(rect)
-  TreeBase.handleResize(self, rect)
-  local pad = UISizes.panelPadding
-  local width = math.max(300, rect.width) - 2 * pad
-  local headerTop = self.headerHeight + 2 * pad - TreeToolbar.height
-  self.headerDisplay:UI_SetLocalRectF(require("vellam.RectF32").new(pad, headerTop, width, TreeToolbar.height))
-  if self.toolbar then
-    local right = self.toolbar:layout(pad, pad, width, self:layoutRightEnd(pad, width))
-    self:layoutRight(right, pad)
-  end
-end
-
-function SampleTreePanel:layoutRight()
-end
-
--- The subclass adds its controls to the toolbar in buildToolbar before the base builds the tree.
-function SampleTreePanel:attach(tabPanel)
-  self.toolbar = TreeToolbar.new(tabPanel, self.panelId, function() self:removeFilter() end)
-  self:buildToolbar(self.toolbar, tabPanel)
-  TreeBase.attach(self, tabPanel)
-end
-
--- The expand-all button, pressed while rows are created open.
-function SampleTreePanel:addExpandAllButton(toolbar)
-  self.expandButton = toolbar:addButton("expandedTree", "$$$/tavrel/app/TreeBase/ExpandAll=Expand/Collapse All",
-    self.panelId .. "/expandAll", function() self:setOpenAll(not self.openAll) end)
-end
-
-function SampleTreePanel:setOpenAll(value)
-  TreeBase.setOpenAll(self, value)
-  if self.toolbar then
-    self.toolbar:setButtonValue(self.expandButton, value)
-  end
+  local heading = PeliscaApp.localizer:localString(headingKey)
+  return self.infoSheet:setErrors(heading, metadata[problemsName](metadata))
 end
 
 return SampleTreePanel

@@ -12,8 +12,6 @@ local SamplerPanel = extends(SampleTreePanel)
 
 SamplerPanel.tabType = "Sampler"
 
-local popupWidth = 360
-
 local function localString(key, ...)
   return PeliscaApp.localizer:localString(key, ...)
 end
@@ -25,8 +23,8 @@ function SamplerPanel:init()
   self.allColumns = {self.functionCol, self.ownTimeCol, self.totalTimeCol}
   self.invertedFromPreference = true
   self.showHealthIndicator = true
+  self.healthLabelString = "$$$/tavrel/app/SamplerPanel/HealthLabel=Data Quality"
   self.totalTimeString = "$$$/tavrel/app/SamplerPanel/SampleTime=Sampled Time"
-  self.hovered = false
 end
 
 function SamplerPanel:getTabType()
@@ -76,83 +74,21 @@ function SamplerPanel:getHealthStatus()
   return SamplerHealth.status(self.callTreeRoot, run and run.runData)
 end
 
--- Toolbar -----------------------------------------------------------------------------------------
-
-function SamplerPanel:buildToolbar(toolbar, tabPanel)
-  local qc = require "qellua.qelcontrols"
-  self.orientationPopup = toolbar:addPopup({"$$$/tavrel/app/SamplerPanel/TopDown=Top-Down",
-    "$$$/tavrel/app/SamplerPanel/BottomUp=Bottom-Up"}, "sampler/orientation", function(index)
-      self:setInverted(index == 2)
-    end)
-  self:addExpandAllButton(toolbar)
-  self.healthLabel = qc.NewStaticText()
-  self.healthLabel:UI_SetNodeID("sampler/healthIndicatorLabel")
-  self.healthLabelText = localString("$$$/tavrel/app/SamplerPanel/HealthLabel=Data Quality")
-  self.healthLabel:SetLabelText(self.healthLabelText)
-  self.healthLabel:SetCustomTextColor(UIColors.sessionInfoLabel)
-  self.healthIndicator = qc.NewSubView()
-  self.healthIndicator:UI_SetNodeID("sampler/healthIndicator")
-  self.healthIndicator:BindQelOperation("uiDraw", function(context) self:drawHealthIndicator(context) end)
-  self.healthIndicator:BindQelOperation("uiMouseEvent", function(event)
-    return self:handleHealthIndicatorMouseEvent(event)
-  end)
-  -- Pre-events come in the parent's coordinates: a move away from the face ends the hover.
-  self.healthIndicator:BindQelOperation("uiPreMouseEvent", function(_, event)
-    local rect = self.healthIndicator:UI_GetLocalRectF()
-    local p = event.position
-    if self.hovered and not (p.x >= rect.left and p.x < rect.left + rect.width and p.y >= rect.top
-      and p.y < rect.top + rect.height) then
-      self:setHovered(false)
-    end
-    return false
-  end)
-  self.healthDescriptor = qc.NewSubView()
-  self.healthDescriptor:UI_SetNodeID("sampler/healthDescriptor")
-  self.healthDescriptor:BindQelOperation("uiDraw", function(context) self:drawHealthDescriptor(context) end)
-  for _, control in ipairs({self.healthLabel, self.healthIndicator, self.healthDescriptor}) do
-    control:UI_Show(false)
-    tabPanel:ChildPushBack(control)
-  end
+function SamplerPanel:updateInfoSheet()
+  return self:updateProblemsSheet("$$$/tavrel/app/SamplerPanel/ToUseThisPanel=To use this panel:",
+    "getProblems_sampler")
 end
 
-function SamplerPanel:refreshToolbar()
-  self.toolbar:setPopupIndex(self.orientationPopup, self.inverted and 2 or 1)
-  self.toolbar:setButtonValue(self.expandButton, self.openAll)
-  if self.healthIndicator then
-    self.healthIndicator:UI_Invalidate()
-  end
+-- Toolbar -----------------------------------------------------------------------------------------
+
+function SamplerPanel:buildToolbar()
+  self.orientationPopup = self:addToolbarPopup({"$$$/tavrel/app/SamplerPanel/TopDown=Top-Down",
+    "$$$/tavrel/app/SamplerPanel/BottomUp=Bottom-Up"}, "orientation", function(index)
+      self:setInverted(index == 2)
+    end, function() return self.inverted and 2 or 1 end)
 end
 
 SamplerPanel.setInvertedComboText = SamplerPanel.refreshToolbar
-
-function SamplerPanel:healthLabelWidth()
-  local size = self.healthLabel:UI_GetRecommendedSize()
-  return math.ceil(size and size.x or 60) + 4
-end
-
-function SamplerPanel:layoutRightEnd()
-  return self:healthLabelWidth() + 8 + SamplerHealth.size + 4
-end
-
--- The face and its label at the right end; the description under the face while the mouse is over it.
-function SamplerPanel:layoutRight(right, top)
-  local RectF32 = require "vellam.RectF32"
-  local status = self:getHealthStatus()
-  local labelWidth = self:healthLabelWidth()
-  self.healthLabel:UI_SetLocalRectF(RectF32.new(right + 4, top + 2, labelWidth, 20))
-  self.healthLabel:UI_Show(status ~= nil)
-  local size = SamplerHealth.size
-  local faceLeft = right + 4 + labelWidth + 4
-  self.healthIndicator:UI_SetLocalRectF(RectF32.new(faceLeft, top + 4, size, size))
-  self.healthIndicator:UI_Show(status ~= nil)
-  local showPopup = status ~= nil and self.hovered
-  self.healthDescriptor:UI_Show(showPopup)
-  if showPopup then
-    local width = math.min(popupWidth, faceLeft + size)
-    local height = self:descriptorHeight(width)
-    self.healthDescriptor:UI_SetLocalRectF(RectF32.new(faceLeft + size + 11 - width, top + size + 4, width, height))
-  end
-end
 
 -- Messages ------------------------------------------------------------------------------------------
 
@@ -173,23 +109,22 @@ function SamplerPanel:descriptorLines(width)
   return lines
 end
 
-function SamplerPanel:descriptorHeight(width)
+function SamplerPanel:healthDescriptorHeight(width)
   return self.popupTop + 2 * textInset + #self:descriptorLines(width) * lineHeight
 end
 
-function SamplerPanel:drawHealthIndicator(context)
-  local rect = self.healthIndicator:UI_GetLocalRectF()
-  SamplerHealth.draw(context, rect.width, rect.height, (self:getHealthStatus()), self.hovered)
+function SamplerPanel:drawHealthIndicator(context, rect)
+  rect = rect or self.healthIndicator:UI_GetLocalRectF()
+  SamplerHealth.draw(context, rect.width, rect.height, (self:getHealthStatus()), self.healthHovered)
 end
 
-function SamplerPanel:drawHealthDescriptor(context)
+function SamplerPanel:drawHealthDescriptor(context, rect)
   local surface = context:GetSurface()
   if not surface then
     return
   end
   local GraphicUtils = require "util.GraphicUtils"
   local RectF32 = require "vellam.RectF32"
-  local rect = self.healthDescriptor:UI_GetLocalRectF()
   local w, top = rect.width, self.popupTop
   local path = GraphicUtils.GetRoundRectPath(context, RectF32.new(0, top, w, rect.height - top), 6)
   surface:FillPath(path, UIColors.displayListPopupFill, 1)
@@ -206,20 +141,9 @@ function SamplerPanel:drawHealthDescriptor(context)
   end
 end
 
--- A change of whether the mouse is over the face redoes the layout, which shows or hides the description.
-function SamplerPanel:handleHealthIndicatorMouseEvent(event)
-  local rect = self.healthIndicator:UI_GetLocalRectF()
-  local over = SamplerHealth.isOver(event.position.x, event.position.y, rect.width, rect.height)
-  self:setHovered(over)
-  return false
-end
-
-function SamplerPanel:setHovered(over)
-  if over ~= self.hovered then
-    self.hovered = over
-    self.healthIndicator:UI_Invalidate()
-    self:layout()
-  end
+-- The mouse is over the face within its circle.
+function SamplerPanel:isOverHealthIndicator(point, rect)
+  return SamplerHealth.isOver(point.x, point.y, rect.width, rect.height)
 end
 
 CallTreePanels.register(SamplerPanel, "$$$/tavrel/app/SamplerPanel/PanelName=Ombrel")

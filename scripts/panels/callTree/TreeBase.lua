@@ -333,6 +333,14 @@ function TreeBase:handleCurrentRunChanged()
   self:recreateTree()
 end
 
+-- Closing several runs tells only that runs were deleted: a tree of a closed run is dropped as on a change of the
+-- current run (its nodes can no longer be read).
+function TreeBase:handleRunDeleted()
+  if self.currentRunId and not runManager():findRun(self.currentRunId) then
+    self:handleCurrentRunChanged()
+  end
+end
+
 function TreeBase:handleSelectionChanged()
   local run = currentRun()
   local navigation = run and run.navigationState
@@ -627,6 +635,7 @@ function TreeBase:connect()
   end
   add("selection", function() self:handleSelectionChanged() end)
   add("currentRun", function() self:handleCurrentRunChanged() end)
+  add("runDeleted", function() self:handleRunDeleted() end)
   add("runUpdated", function() self:redrawPanel() end)
   add("configChange", function() self:redrawPanel() end)
   add("findText", function() self:handleFindText() end)

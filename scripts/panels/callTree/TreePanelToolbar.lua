@@ -9,6 +9,7 @@ local buttonSize = 24
 local filterButtonWidth = 22
 local indicatorSize = 14
 local descriptorWidth = 360
+local textBaseline = 15
 
 local function qc()
   return require "qellua.qelcontrols"
@@ -37,22 +38,58 @@ local function hidden(parent, control, id)
   return control
 end
 
+-- Adds a control to the toolbar row, left to right. Options: isShown(panel) (whether it takes part in the row),
+-- refresh(panel) (shows the panel's state), after (the gap that follows it in place of the panel's toolbarGap).
+function TreeBase:addToolbarItem(control, width, options)
+  local item = {control = control, width = width}
+  for key, value in pairs(options or {}) do
+    item[key] = value
+  end
+  hidden(self.toolbarParent, control)
+  self.toolbarItems[#self.toolbarItems + 1] = item
+  return item
+end
+
+-- A toolbar button of the named kind (toolbarButtonKinds), or of a picture, tooltip and action of the panel's own.
+function TreeBase:addToolbarButton(name, kind, options)
+  kind = kind or TreeBase.toolbarButtonKinds[name]
+  local button = qc().NewPictureButton(kind.picture)
+  button:UI_SetNodeID(self.panelId .. "/" .. name)
+  button:UI_SetToolTip(localString(kind.tip))
+  button:NotifyWhenChanged(function()
+    if not self.refreshingToolbar then
+      kind.toggle(self, button)
+    end
+  end)
+  options = options or {}
+  if kind.value then
+    options.refresh = function() button:SetValue(kind.value(self) and 1 or 0) end
+  end
+  self:addToolbarItem(button, buttonSize, options)
+  return button
+end
+
+-- A popup of localised items; onChoose gets the chosen index, index(panel) the item to show.
+function TreeBase:addToolbarPopup(keys, name, onChoose, index, options)
+  local popup = require("panels.callTree.ToolbarPopup").new(keys, self.panelId .. "/" .. name, onChoose)
+  options = options or {}
+  options.refresh = function() popup:setIndex(index(self)) end
+  self:addToolbarItem(popup.control, popup.width, options)
+  return popup
+end
+
 function TreeBase:makeToolbar(parent)
   local controls = qc()
   local PanelInfoSheet = require "panels.components.PanelInfoSheet"
   self.infoSheet = PanelInfoSheet.new(parent)
   self.infoSheet:UI_Show(false)
-  self.toolbarButtons = {}
+  self.toolbarParent, self.toolbarItems, self.toolbarButtons = parent, {}, {}
+  if self.buildToolbar then
+    self:buildToolbar()
+  end
   for _, name in ipairs(self.toolbarButtonNames or {}) do
     local kind = TreeBase.toolbarButtonKinds[name]
-    local button = hidden(parent, controls.NewPictureButton(kind.picture), self.panelId .. "/" .. name)
-    button:UI_SetToolTip(localString(kind.tip))
-    button:NotifyWhenChanged(function()
-      if not self.refreshingToolbar then
-        kind.toggle(self)
-      end
-    end)
-    self.toolbarButtons[#self.toolbarButtons + 1] = {button = button, kind = kind}
+    self.toolbarButtons[#self.toolbarButtons + 1] = {button = self:addToolbarButton(name, kind), kind = kind}
   end
   self.filterLabel = hidden(parent, controls.NewStaticText(), self.panelId .. "/filterLabel")
   self.filterButton = hidden(parent, controls.NewPictureButton("x"), self.panelId .. "/filterButton")
@@ -62,15 +99,22 @@ function TreeBase:makeToolbar(parent)
       self:removeFilter()
     end
   end)
-  self.totalTimeLabel = hidden(parent, controls.NewStaticText(), self.panelId .. "/totalTimeLabel")
-  self.totalTimeLabel:SetCustomTextColor(UIColors.sessionInfoLabel)
+  -- The header figures: labels in the label colour, values in the text colour.
+  self.totalTimeLabel = hidden(parent, controls.NewSubView(), self.panelId .. "/totalTimeLabel")
+  self.totalTimeLabel:BindQelOperation("uiDraw", function(context) self:drawHeaderTimeText(context) end)
   if self.showHealthIndicator then
     self:makeHealthIndicator(parent)
   end
 end
 
+local function within(point, rect)
+  return point.x >= rect.left and point.x < rect.left + rect.width and point.y >= rect.top
+    and point.y < rect.top + rect.height
+end
+
 function TreeBase:makeHealthIndicator(parent)
   local controls = qc()
+  self.healthHovered = false
   self.healthLabel = hidden(parent, controls.NewStaticText(), self.panelId .. "/healthIndicatorLabel")
   self.healthLabel:SetCustomTextColor(UIColors.sessionInfoLabel)
   self.healthIndicator = hidden(parent, controls.NewSubView(), self.panelId .. "/healthIndicator")
@@ -79,12 +123,21 @@ function TreeBase:makeHealthIndicator(parent)
       self:drawHealthIndicator(context, self.healthIndicator:UI_GetLocalRectF())
     end
   end)
-  -- Moves over the indicator show the description; the tree's mouse moves hide it again.
+  -- The description shows while the mouse is over the indicator (the subclass may narrow "over").
   self.healthIndicator:BindQelOperation("uiMouseEvent", function(event)
-    if self.handleHealthIndicatorMouseEvent and self:handleHealthIndicatorMouseEvent(event) then
-      return true
+    local rect = self.healthIndicator:UI_GetLocalRectF()
+    local over = within(event.position, {left = 0, top = 0, width = rect.width, height = rect.height})
+    if self.isOverHealthIndicator then
+      over = self:isOverHealthIndicator(event.position, rect)
     end
-    self:showHealthDescriptor(true)
+    self:setHealthHovered(over)
+    return false
+  end)
+  -- Pre-events come in the parent's coordinates: a move away from the indicator ends the hover.
+  self.healthIndicator:BindQelOperation("uiPreMouseEvent", function(_, event)
+    if self.healthHovered and not within(event.position, self.healthIndicator:UI_GetLocalRectF()) then
+      self:setHealthHovered(false)
+    end
     return false
   end)
   self.healthDescriptor = hidden(parent, controls.NewSubView(), self.panelId .. "/healthDescriptor")
@@ -95,37 +148,80 @@ function TreeBase:makeHealthIndicator(parent)
   end)
 end
 
--- The description lies under the indicator while the mouse is over it.
+function TreeBase:setHealthHovered(over)
+  if self.healthIndicator and over ~= self.healthHovered then
+    self.healthHovered = over
+    self.healthIndicator:UI_Invalidate()
+    self:showHealthDescriptor(over)
+  end
+end
+
+-- The description hangs under the indicator, its pointer (15 pixels from its right edge) at the indicator's centre.
 function TreeBase:showHealthDescriptor(show)
   local descriptor = self.healthDescriptor
   if not descriptor then
     return
   end
+  local indicator = self.healthIndicatorPlace
+  show = show and indicator ~= nil and self.healthIndicator:UI_IsShown()
   if show then
-    local indicator = self.healthIndicator:UI_GetLocalRectF()
     local RectF32 = require "vellam.RectF32"
-    local height = self.healthDescriptorHeight and self:healthDescriptorHeight(descriptorWidth) or 60
-    local left = math.max(UISizes.panelPadding, indicator.left + indicator.width - descriptorWidth)
-    descriptor:UI_SetLocalRectF(RectF32.new(left, indicator.top + indicator.height + self.popupTop, descriptorWidth,
-      height))
+    local right = indicator.left + math.floor(indicator.width / 2) + 15
+    local width = math.min(descriptorWidth, right - UISizes.panelPadding)
+    local height = self.healthDescriptorHeight and self:healthDescriptorHeight(width) or 60
+    descriptor:UI_SetLocalRectF(RectF32.new(right - width, indicator.top + indicator.height, width, height))
+    descriptor:UI_Invalidate()
   end
   descriptor:UI_Show(show)
 end
 
--- The total-time label's text: the label, two blanks and the root's cumulative time with units.
+-- The header figures as {text, isValue} segments: the label, two blanks and the root's cumulative time with units.
 function TreeBase:calculateHeaderTimeText(root)
   local value = root and root.cumulativeTime
   if not value then
     return nil
   end
-  return localString(self.totalTimeString) .. "  " .. FormatUtils.numberToUnitString(value, true, "time", 0)
+  return {{localString(self.totalTimeString) .. "  "}, {FormatUtils.numberToUnitString(value, true, "time", 0), true}}
 end
 
--- The buttons show the panel's flags (without acting on the change).
+-- The header figures as one text (nil when there are none).
+function TreeBase:headerTimeText()
+  local segments = self.headerSegments
+  if not segments then
+    return nil
+  end
+  local parts = {}
+  for i, segment in ipairs(segments) do
+    parts[i] = segment[1]
+  end
+  return table.concat(parts)
+end
+
+local function measure(text)
+  return require("qellua.vellam.qelVellam").MeasureStringWidth(text)
+end
+
+function TreeBase:drawHeaderTimeText(context)
+  local surface = context:GetSurface()
+  if not (surface and self.headerSegments) then
+    return
+  end
+  -- Right-aligned: a view narrower than the text clips its start.
+  local x = self.totalTimeLabel:UI_GetLocalRectF().width - 4 - measure(self:headerTimeText())
+  local valueColour = UIColors.GetStaticTextColor(true)
+  for _, segment in ipairs(self.headerSegments) do
+    surface:DrawString(segment[1], x, textBaseline, segment[2] and valueColour or UIColors.sessionInfoLabel)
+    x = x + measure(segment[1])
+  end
+end
+
+-- The toolbar's controls show the panel's state (without acting on the change).
 function TreeBase:refreshToolbar()
   self.refreshingToolbar = true
-  for _, entry in ipairs(self.toolbarButtons or {}) do
-    entry.button:SetValue(entry.kind.value(self) and 1 or 0)
+  for _, item in ipairs(self.toolbarItems or {}) do
+    if item.refresh then
+      item.refresh(self)
+    end
   end
   self.refreshingToolbar = false
 end
@@ -135,19 +231,29 @@ local function recommendedWidth(control)
   return size and size.x or 0
 end
 
--- Lays out the toolbar buttons from the bounds' left; the width used.
+-- Lays out the toolbar's shown items from the bounds' left, toolbarGap apart; the width used.
 function TreeBase:layoutToolbar(bounds)
   local RectF32 = require "vellam.RectF32"
-  local x = bounds.left
-  for i, entry in ipairs(self.toolbarButtons or {}) do
-    if i > 1 then
-      x = x + UISizes.internalPadding
+  local x, gap = bounds.left, nil
+  for _, item in ipairs(self.toolbarItems or {}) do
+    local shown = item.isShown == nil or item.isShown(self)
+    item.control:UI_Show(shown)
+    if shown then
+      x = x + (gap or 0)
+      item.control:UI_SetLocalRectF(RectF32.new(x, bounds.top + (bounds.height - buttonSize) / 2, item.width,
+        buttonSize))
+      x = x + item.width
+      gap = item.after or self.toolbarGap or UISizes.internalPadding
     end
-    entry.button:UI_SetLocalRectF(RectF32.new(x, bounds.top + (bounds.height - buttonSize) / 2, buttonSize, buttonSize))
-    entry.button:UI_Show(true)
-    x = x + buttonSize
   end
   return x - bounds.left
+end
+
+-- A static text's rectangle in the row, as high as its text and centred in the row's height.
+local function centred(label, left, top, width, height)
+  local size = label:UI_GetRecommendedSize()
+  local textHeight = math.min(height, size and size.y or height)
+  return require("vellam.RectF32").new(left, top + math.floor((height - textHeight) / 2), width, textHeight)
 end
 
 -- Lays out the strip of the given width; the height the information sheet takes.
@@ -169,19 +275,22 @@ function TreeBase:layoutStrip(width)
     x = x + UISizes.internalPadding
     self.filterLabel:SetLabelText((FormatUtils.functionNameToStringAndColor(filter)))
     local labelWidth = recommendedWidth(self.filterLabel) + 4
-    self.filterLabel:UI_SetLocalRectF(RectF32.new(x, top, labelWidth, height))
+    self.filterLabel:UI_SetLocalRectF(centred(self.filterLabel, x, top, labelWidth, height))
     self.filterButton:UI_SetLocalRectF(RectF32.new(x + labelWidth, top, filterButtonWidth, height))
+    x = x + labelWidth + filterButtonWidth
   end
   local right = width - pad
   if self.healthIndicator then
     right = self:layoutHealthIndicator(right, top, height)
   end
-  local text = self:calculateHeaderTimeText(self.callTreeRoot)
-  self.totalTimeLabel:UI_Show(text ~= nil)
-  if text then
-    self.totalTimeLabel:SetLabelText(text)
-    local labelWidth = recommendedWidth(self.totalTimeLabel) + 4
-    self.totalTimeLabel:UI_SetLocalRectF(RectF32.new(right - labelWidth, top, labelWidth, height))
+  -- The figures end at the right; where the controls leave them less room they lose their start, not overlap.
+  self.headerSegments = self:calculateHeaderTimeText(self.callTreeRoot)
+  local left = self.headerSegments and math.max(x + UISizes.internalPadding,
+    right - measure(self:headerTimeText()) - 4)
+  self.totalTimeLabel:UI_Show(left ~= nil and left < right)
+  if left and left < right then
+    self.totalTimeLabel:UI_SetLocalRectF(RectF32.new(left, top, right - left, height))
+    self.totalTimeLabel:UI_Invalidate()
   end
   return sheetHeight
 end
@@ -198,13 +307,17 @@ function TreeBase:layoutHealthIndicator(right, top, height)
     return right
   end
   local indicatorLeft = right - indicatorSize
-  self.healthIndicator:UI_SetLocalRectF(RectF32.new(indicatorLeft, top + (height - indicatorSize) / 2, indicatorSize,
-    indicatorSize))
+  -- Where the indicator lies in the tab, for the description under it.
+  self.healthIndicatorPlace = {left = indicatorLeft, top = top + (height - indicatorSize) / 2, width = indicatorSize,
+    height = indicatorSize}
+  local place = self.healthIndicatorPlace
+  self.healthIndicator:UI_SetLocalRectF(RectF32.new(place.left, place.top, place.width, place.height))
   self.healthLabel:SetLabelText(localString(self.healthLabelString or ""))
   local labelWidth = recommendedWidth(self.healthLabel) + 4
   local labelLeft = indicatorLeft - UISizes.internalPadding - labelWidth
-  self.healthLabel:UI_SetLocalRectF(RectF32.new(labelLeft, top, labelWidth, height))
+  self.healthLabel:UI_SetLocalRectF(centred(self.healthLabel, labelLeft, top, labelWidth, height))
   self.healthIndicator:UI_Invalidate()
+  self:showHealthDescriptor(self.healthHovered)
   return labelLeft - 2 * UISizes.internalPadding
 end
 

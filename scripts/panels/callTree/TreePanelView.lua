@@ -196,7 +196,7 @@ function TreeBase:bindTreeEvents()
   end)
   tree:BindQelOperation("uiMouseEvent", function(event)
     if event.action == MouseEvent.kMouseAction_Move then
-      self:showHealthDescriptor(false)
+      self:setHealthHovered(false)
       if self.getDataTip then
         self:updateDataTip(event.position)
       end

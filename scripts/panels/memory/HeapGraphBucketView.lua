@@ -9,6 +9,18 @@ HeapGraphBucketView.__index = HeapGraphBucketView
 HeapGraphBucketView.internalObjectName = "<Internal object>"
 
 local columns = {"Class", "Total size", "Count"}
+
+-- Room kept right of the columns for the tree's scroll bar.
+HeapGraphBucketView.scrollBarRoom = 18
+
+-- A tree and its header in the theme's colours, as the call-tree panels show theirs.
+function HeapGraphBucketView.applyTheme(tree, header)
+  local Theme = require "qellua.qelTheme"
+  tree:SetCustomBackgroundColor(Theme.GetColor(Theme.Color_MultiColumnTreeBackground))
+  local line = Theme.GetColor(Theme.Color_MultiColumnTreeRowLine)
+  tree:SetGridLineColors(line, line)
+  header:SetThemedSections(Theme.Color_ControlFill or 2, Theme.Color_MultiColumnTreeRowLine)
+end
 local fields = {"name", "size", "count"}
 
 -- Buckets by class name of the objects at either end of an edge, each object counted once: name -> {name, count,
@@ -53,6 +65,7 @@ function HeapGraphBucketView.new(parentNode, onChoose)
   view.header:SetSortColumn(view.header:GetColumnAt(3))
   view.header:SetSortDirection(false)
   local tree = view.tree
+  HeapGraphBucketView.applyTheme(tree, view.header)
   tree:BindQelOperation(tree.mctDrawCell, function(context, row, column, rect) view:drawCell(context, row, column, rect) end)
   tree:BindQelOperation(tree.mctSelectionChanged, function(rows)
     local row = rows and rows[1]
@@ -109,7 +122,7 @@ end
 function HeapGraphBucketView:setRect(RectF32, left, top, width, height)
   self.header:UI_SetLocalRectF(RectF32.new(left, top, width, 20))
   self.tree:UI_SetLocalRectF(RectF32.new(left, top + 20, width, math.max(0, height - 20)))
-  self.tree:SetColumnWidth(self.header:GetColumnAt(1), math.max(100, width - 200))
+  self.tree:SetColumnWidth(self.header:GetColumnAt(1), math.max(100, width - 200 - HeapGraphBucketView.scrollBarRoom))
   self.tree:SetColumnWidth(self.header:GetColumnAt(2), 100)
   self.tree:SetColumnWidth(self.header:GetColumnAt(3), 100)
 end

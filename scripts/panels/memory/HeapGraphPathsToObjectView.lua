@@ -71,6 +71,7 @@ function HeapGraphPathsToObjectView.new(parentNode)
   view.header:SetSortColumn(view.header:GetColumnAt(2))
   view.header:SetSortDirection(false)
   local tree = view.tree
+  HeapGraphBucketView.applyTheme(tree, view.header)
   tree:BindQelOperation(tree.mctDrawCell, function(context, row, column, rect) view:drawCell(context, row, column, rect) end)
   tree:BindQelOperation(tree.mctRowOpenStateChanged, function(row, open) view:rowOpenedOrClosed(row, open) end)
   tree:SetRowSortingFunction(function(a, b) return view:sortsBefore(a, b) end)
@@ -160,7 +161,7 @@ end
 function HeapGraphPathsToObjectView:setRect(RectF32, left, top, width, height)
   self.header:UI_SetLocalRectF(RectF32.new(left, top, width, 20))
   self.tree:UI_SetLocalRectF(RectF32.new(left, top + 20, width, math.max(0, height - 20)))
-  self.tree:SetColumnWidth(self.header:GetColumnAt(1), math.max(100, width - 100))
+  self.tree:SetColumnWidth(self.header:GetColumnAt(1), math.max(100, width - 100 - HeapGraphBucketView.scrollBarRoom))
   self.tree:SetColumnWidth(self.header:GetColumnAt(2), 100)
 end
 

@@ -10,6 +10,10 @@ local TraceLogPanel = extends(nil)
 TraceLogPanel.tabType = "TraceLog"
 TraceLogPanel.showTimestampsKey = "TraceLog.showTimestamps"
 
+-- Logs longer than this many lines are built in slices of about sliceMillis milliseconds, one a timer tick.
+TraceLogPanel.wholeLines = 5000
+TraceLogPanel.sliceMillis = 20
+
 local headerHeight = 22
 local buttonSize = 24
 
@@ -57,7 +61,7 @@ end
 function TraceLogPanel:saveState()
   local run = self.runId and runManager():findRun(self.runId)
   local state = run and run.traceLogPanelState
-  if not (state and self.editor and self.hasDocument) then
+  if not (state and self.editor and self.hasDocument) or self.textPending then
     return
   end
   state.scrollPosition = self.editor:GetScrollPosition()
@@ -73,6 +77,7 @@ end
 
 -- With clearSelection (time stamps switched) the shown run keeps no selection.
 function TraceLogPanel:handleModelChanged(clearSelection)
+  self:cancelBuild()
   self:saveState()
   if clearSelection then
     self:clearSavedSelection()
@@ -84,14 +89,55 @@ function TraceLogPanel:handleModelChanged(clearSelection)
     traces, state = self:tracesOf(run)
   end
   if #traces == 0 then
+    self.textPending = false
     self.traceLookup = {}
     self:releaseDocument()
     self:showEditor(false)
     return
   end
-  local text, lookup, carriedStart, carriedEnd = TraceText.build(traces, showTimestamps(), self.prevSelection)
-  self.traceLookup = lookup
-  self:fillEditor(text)
+  local builder = TraceText.builder(traces, showTimestamps(), self.prevSelection)
+  if #traces <= TraceLogPanel.wholeLines or not self.tabPanel then
+    builder:step(#traces)
+    self:showText(builder, state)
+    return
+  end
+  -- A long log is built and added to a fresh document a slice a tick, so that the window answers meanwhile; until
+  -- it is whole the editor is hidden (no click moves the caret where the slices go), and the panel offers no lines
+  -- to go to and keeps no state.
+  self.textPending = true
+  self.traceLookup = {}
+  self:startDocument()
+  self:showEditor(false)
+  self.buildTimer = self.tabPanel:installTimer(0.01, function()
+    local deadline, done, first = General.currentTimeMillis() + TraceLogPanel.sliceMillis, false, builder.nextIndex
+    repeat
+      done = builder:step(1000)
+    until done or General.currentTimeMillis() >= deadline
+    self.editor:AddText((first > 1 and "\n" or "") .. builder:linesText(first, builder.nextIndex - 1))
+    if done then
+      self:cancelBuild()
+      self:endDocument()
+      self:showText(builder, state, true)
+    end
+  end)
+end
+
+function TraceLogPanel:cancelBuild()
+  if self.buildTimer and self.tabPanel then
+    self.tabPanel:removeTimer(self.buildTimer)
+  end
+  self.buildTimer = nil
+end
+
+-- The built text in a fresh document (unless the slices filled one), with the saved scroll position and the
+-- carried or saved selection.
+function TraceLogPanel:showText(builder, state, filled)
+  local carriedStart, carriedEnd = builder.foundStart, builder.foundEnd
+  self.textPending = false
+  self.traceLookup = builder.lookup
+  if not filled then
+    self:fillEditor((builder:result()))
+  end
   if state.scrollPosition then
     self.editor:SetScrollPosition(state.scrollPosition)
   end
@@ -186,8 +232,8 @@ function TraceLogPanel:releaseDocument()
   self.hasDocument = false
 end
 
--- A fresh document, styled, filled, without undo history and read-only.
-function TraceLogPanel:fillEditor(text)
+-- A fresh empty document, styled and writable.
+function TraceLogPanel:startDocument()
   local qelTextEditor = require "qellua.qelTextEditor"
   local editor = self.editor
   local document = editor:CreateDocument()
@@ -197,9 +243,19 @@ function TraceLogPanel:fillEditor(text)
   editor:SetCodePage(qelTextEditor.CodePage_UTF_8)
   self:applyStyles()
   editor:SetReadOnlyMode(false)
-  editor:SetText(text)
-  editor:EmptyUndoCollection()
-  editor:SetReadOnlyMode(true)
+end
+
+-- The filled document without undo history and read-only.
+function TraceLogPanel:endDocument()
+  self.editor:EmptyUndoCollection()
+  self.editor:SetReadOnlyMode(true)
+end
+
+-- A fresh document, styled, filled, without undo history and read-only.
+function TraceLogPanel:fillEditor(text)
+  self:startDocument()
+  self.editor:SetText(text)
+  self:endDocument()
 end
 
 function TraceLogPanel:showEditor(show)
@@ -278,6 +334,7 @@ function TraceLogPanel:attach(tabPanel)
   self.editor = qelTextEditor.newTextEditor()
   self.editor:GetAsNode():UI_SetNodeID("traceLog/editor")
   self.editor:ShowLineNumbers(false)
+  self.editor:ShowBookmarkMargin(false)
   self.editor:EnableContextMenu(false)
   self.editor:BindQelOperation(qelTextEditor.HandleNotification, function() self:updateGoToButton() end)
   for _, control in ipairs({self.timestampButton, self.goToButton, self.disabledView}) do
@@ -334,6 +391,7 @@ function TraceLogPanel:disconnect(isBeingDestructed)
   if not self.connected then
     return
   end
+  self:cancelBuild()
   if not isBeingDestructed then
     self:saveState()
   end

@@ -35,6 +35,16 @@ local function currentRun(zq3)
   return run
 end
 
+-- Every run closed as Close All does (each counts as saved, so nothing is asked), which the open panels are told.
+local function closeRuns()
+  local runManager = PeliscaApp.runManager
+  for _, run in ipairs(runManager.runs) do
+    run.frameCountWhenLastSaved = TelemetryRun.numberOfFrames(run.id)
+  end
+  runManager:deleteAllRuns()
+  Probe.settle()
+end
+
 -- A tree object whose root holds n samples and that binds no rows.
 local function sampleTree(n)
   local root = {id = 1, functionName = "root", count = n, ownTime = 10 * n, cumulativeTime = 40 * n}
@@ -119,11 +129,58 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
+  name = "the trace log's editor has no bookmark margin: its left margin is the text's own",
+  run = function()
+    local TraceLogPanel = require "panels.userData.TraceLogPanel"
+    Workspace.CreateTab(TraceLogPanel.tabType)
+    local panel = Waiting.on(function() return TraceLogPanel.instance end)
+    Check.isTrue(panel and panel.editor, "the panel and its editor were made")
+    Check.isTrue(panel.editor:GetTotalLeftMargin() <= 2, "left margin " .. panel.editor:GetTotalLeftMargin())
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a long log is built in slices over timer ticks and then shows the text a build at once makes",
+  run = function()
+    local TraceLogPanel = require "panels.userData.TraceLogPanel"
+    local TraceText = require "panels.userData.TraceText"
+    Workspace.CreateTab(TraceLogPanel.tabType)
+    local panel = Waiting.on(function() return TraceLogPanel.instance end)
+    local traces = {}
+    for i = 1, 2500 do
+      traces[i] = {trace = "step " .. i, timestamp = 1000 * math.floor(i / 2)}
+    end
+    local query, wholeLines, sliceMillis = TelemetryRun.queryTracesForFrame, TraceLogPanel.wholeLines,
+      TraceLogPanel.sliceMillis
+    TelemetryRun.queryTracesForFrame = function() return traces end
+    TraceLogPanel.wholeLines, TraceLogPanel.sliceMillis = 100, 0
+    local run = currentRun(true)
+    run = PeliscaApp.runManager:findRun(run.id)
+    run.navigationState:setSelection(1, 2)
+    local pending = panel.textPending
+    local ticks = 0
+    local built = Waiting.on(function()
+      ticks = ticks + 1
+      return not panel.textPending
+    end)
+    TelemetryRun.queryTracesForFrame, TraceLogPanel.wholeLines, TraceLogPanel.sliceMillis = query, wholeLines,
+      sliceMillis
+    Check.isTrue(pending, "the selection left the text to the slices")
+    Check.isTrue(built and ticks > 1, "built over the ticks")
+    local text, lookup = TraceText.build(traces, PeliscaApp.preferences:get(TraceLogPanel.showTimestampsKey) == true)
+    Check.equal(panel.editor:GetLineCount(), #traces)
+    Check.equal(panel.editor:GetText(), text)
+    Check.same(panel.traceLookup[2500], lookup[2500])
+    closeRuns()
+  end,
+}
+
+tests[#tests + 1] = {
   name = "each tab opens with its toolbar, header and tree laid out, the toolbar above the header",
   cases = {
-    {module = "SamplerPanel", controls = {"orientationPopup", "expandButton"}},
+    {module = "SamplerPanel", controls = {"orientationPopup", "expandAll"}},
     {module = "MemoryAllocationsPanel", controls = {"gcButton", "queryTypePopup", "orientationPopup", "gcFilterButton",
-      "expandButton"}},
+      "expandAll"}},
   },
   run = function(case)
     local panel = open(case.module)
@@ -131,7 +188,7 @@ tests[#tests + 1] = {
     local headerTop = origin(panel.headerDisplay).y
     local left = -1
     for _, name in ipairs(case.controls) do
-      local control = panel[name].control or panel[name]
+      local control = panel[name] and (panel[name].control or panel[name]) or panel.toolbarButtons[1].button
       local at, rect = origin(control), control:UI_GetLocalRectF()
       Check.isTrue(control:UI_IsShown(), name .. " shown")
       Check.isTrue(at.x > left and at.y + rect.height <= headerTop + 1, name .. " in the row, above the header")
@@ -152,7 +209,30 @@ tests[#tests + 1] = {
     end
     Probe.settle()
     Check.equal(sampler.healthIndicator:UI_IsShown(), false, "no face")
-    Runs.clear()
+    closeRuns()
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "Close All drops the trees of the closed runs before the next paint",
+  cases = {{module = "MetricSummaryPanel"}, {module = "SamplerPanel"}},
+  run = function(case)
+    local panel = open(case.module)
+    local run = currentRun(true)
+    run = PeliscaApp.runManager:findRun(run.id)
+    run.navigationState:setSelection(1, 2)
+    Check.isTrue(Waiting.on(function()
+      Harness.pump()
+      return panel.callTree ~= nil
+    end), "the tree of the run")
+    -- Saved as it stands: closing asks nothing.
+    run.frameCountWhenLastSaved = TelemetryRun.numberOfFrames(run.id)
+    PeliscaApp.runManager:deleteAllRuns()
+    Probe.settle()
+    local kept = panel.callTree
+    require("ui.WorkspaceUtils").closeTab(panel:getTabType())
+    Probe.settle()
+    Check.equal(kept, nil, "no tree of a closed run")
   end,
 }
 
@@ -182,7 +262,7 @@ tests[#tests + 1] = {
     -- The frown's stroke reaches the centre row: the nearest face colour tells the face.
     local pixel = drawnPixel(14, 14, function(context) panel:drawHealthIndicator(context) end, 7, 7)
     Check.equal(nearestFace(pixel), case.status, "the face's colour at its centre")
-    Runs.clear()
+    closeRuns()
   end,
 }
 

@@ -56,4 +56,29 @@ tests[#tests + 1] = {
   end,
 }
 
+tests[#tests + 1] = {
+  name = "with local telemetry off the sheet's Preferences link opens the dialog on its first page",
+  run = function()
+    Check.isTrue(Waiting.on(function() return panel().isShown() end), "the panel is shown")
+    local pages, dialogModule = {}, "commands.PreferencesDialog"
+    local real = package.loaded[dialogModule]
+    package.loaded[dialogModule] = {new = function()
+      return {showDialog = function(_, page) pages[#pages + 1] = page end}
+    end}
+    local preferences = PeliscaApp.preferences
+    local key = "TelemetryConfig.localhostTelemetryEnabled"
+    local old = preferences:get(key)
+    preferences:set(key, false)
+    local sheet = panel().instance.infoSheet
+    local ok, message = pcall(function()
+      Check.isTrue(Waiting.on(function() return sheet.linkFunctions[1] ~= nil end), "the sheet has its link")
+      sheet.linkFunctions[1]()
+    end)
+    package.loaded[dialogModule] = real
+    preferences:set(key, old)
+    Check.isTrue(ok, message)
+    Check.same(pages, {0})
+  end,
+}
+
 return tests
