@@ -69,6 +69,18 @@ TEST(Windows, FocusFollowsBetweenNodesAndNativeChildren)
     EXPECT_TRUE(container->UI_HasKeyboardFocus());
 }
 
+TEST(Windows, AChildWindowWhoseWidgetWentWithItsParentsEndsQuietly)
+{
+    Fixture f;
+    grab(*f.window);
+    boost::intrusive_ptr<OS_Window> container(f.adapter->GetOSViewContainer());
+    delete widgetOf(*f.window);  // as the event loop frees a closed window's widget with the widgets inside it
+    container->UI_Show(true);
+    container->UI_SetTitle(u"gone");
+    EXPECT_EQ(container->UI_GetTitle(), u"");
+    EXPECT_EQ(container->GetPlatformWindow(), nullptr);
+}
+
 TEST(Windows, TopLevelWindowsKeepTitleAndStructureRect)
 {
     boost::intrusive_ptr<OS_PopupWindow> popup(new OS_PopupWindow(nullptr));

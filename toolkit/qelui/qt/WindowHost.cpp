@@ -47,6 +47,8 @@ WindowHost::WindowHost(OS_Window& window) : window_(window), widget_(new HostWid
 
 WindowHost::~WindowHost()
 {
+    if (!widget_)
+        return;
     widget_->Forget();
     NativeChild::ReleaseAllFrom(widget_);
     widget_->hide();
@@ -58,7 +60,7 @@ QWidget* WindowHost::Widget() const { return widget_; }
 
 void WindowHost::Attach(QWidget* parent)
 {
-    if (widget_->parentWidget() == parent)
+    if (!widget_ || widget_->parentWidget() == parent)
         return;
     const bool visible = !widget_->isHidden();
     widget_->setParent(parent, flagsFor(window_.GetKind()));
@@ -67,6 +69,8 @@ void WindowHost::Attach(QWidget* parent)
 
 void WindowHost::Place(const qelcore::geom::RectF& frame)
 {
+    if (!widget_)
+        return;
     const QRect rect = outwards(frame);
     if (window_.GetKind() == OS_Window::Kind::Child)
         widget_->setGeometry(rect);
@@ -75,31 +79,49 @@ void WindowHost::Place(const qelcore::geom::RectF& frame)
                              std::clamp(rect.height(), 1, kLargestWindow));
 }
 
-void WindowHost::SetShown(bool shown) { widget_->setVisible(shown); }
-
-void WindowHost::SetTitle(const std::u16string& title) { widget_->setWindowTitle(ToQString(title)); }
-
-std::u16string WindowHost::Title() const
+void WindowHost::SetShown(bool shown)
 {
-    const QString title = widget_->windowTitle();
-    return FromQString(title);
+    if (widget_)
+        widget_->setVisible(shown);
 }
 
-void WindowHost::Invalidate(const qelcore::geom::RectF& rect) { widget_->update(outwards(rect)); }
+void WindowHost::SetTitle(const std::u16string& title)
+{
+    if (widget_)
+        widget_->setWindowTitle(ToQString(title));
+}
 
-void WindowHost::UpdateNow() { widget_->repaint(); }
+std::u16string WindowHost::Title() const { return widget_ ? FromQString(widget_->windowTitle()) : std::u16string(); }
+
+void WindowHost::Invalidate(const qelcore::geom::RectF& rect)
+{
+    if (widget_)
+        widget_->update(outwards(rect));
+}
+
+void WindowHost::UpdateNow()
+{
+    if (widget_)
+        widget_->repaint();
+}
 
 void WindowHost::Activate()
 {
+    if (!widget_)
+        return;
     widget_->raise();
     widget_->activateWindow();
 }
 
-void WindowHost::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+void WindowHost::SetFocus()
+{
+    if (widget_)
+        widget_->setFocus(Qt::OtherFocusReason);
+}
 
 void WindowHost::ShowToolTip(const qelcore::geom::RectF& rect, const std::u16string& text, bool show)
 {
-    if (!show || text.empty())
+    if (!show || text.empty() || !widget_)
         return QToolTip::hideText();
     const QRect area = outwards(rect);
     QToolTip::showText(widget_->mapToGlobal(area.bottomLeft()), ToQString(text), widget_, area);

@@ -3,6 +3,8 @@
 
 #include "toolkit/qelcore/geom/Geometry.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 
@@ -35,8 +37,8 @@ public:
 
 private:
     OS_Window& window_;
-    // Freed by the event loop, never inside its own event.
-    HostWidget* widget_;
+    // Freed by the event loop, never inside its own event; null once a parent widget freed it first.
+    QPointer<HostWidget> widget_;
 };
 
 }
