@@ -72,7 +72,7 @@ TEST_F(TextEditorView, TheModuleHoldsItsMethodsAndTheStandInsNumbers)
 {
     Run("local methods = 0 for _, v in pairs(debug.getregistry()['qellua.qelTextEditorView']) do "
         "  if type(v) == 'function' then methods = methods + 1 end end "
-        "assert(methods == 87, 'methods and __gc: ' .. methods) "
+        "assert(methods == 88, 'methods and __gc: ' .. methods) "
         "assert(type(debug.getregistry()['qellua.qelTextEditorDocument']) == 'table') "
         "assert(qelTextEditorView == te and te.HandleModified == 'HandleModified') "
         "local standIn = dofile('" PROFILER_SCRIPTS "/tests/standins/qellua/qelTextEditor.lua') "

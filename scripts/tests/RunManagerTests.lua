@@ -103,12 +103,13 @@ return {
     end,
   },
   {
+    -- A hundredth of the groups a batch, at least 100 frames' worth.
     name = "a file run is loaded in batches at its aggregation level, then committed",
     cases = {
-      {name = "1,000 frames at level 0", frames = 1000, batches = 1000, levels = {}},
+      {name = "1,000 frames at level 0", frames = 1000, batches = 10, levels = {}},
       -- Level 3 holds the loaded groups of four the load kept (the block and the first and last two),
       -- level 4 passed 5,000 entries and keeps its two newest, the levels above are complete.
-      {name = "40,000 frames at level 2", frames = 40000, batches = 10000,
+      {name = "40,000 frames at level 2", frames = 40000, batches = 100,
         levels = {[1] = 3, [2] = 0, [3] = 5002, [4] = 2, [5] = 2500, [6] = 1250, [16] = 1}},
     },
     run = function(case)

@@ -50,10 +50,16 @@ function Runs.clear()
   for _, run in ipairs({unpack(runManager.pendingRuns)}) do
     runManager:abortPendingRun(run)
   end
+  local deleted = #runManager.runs > 0
   for _, run in ipairs({unpack(runManager.runs)}) do
     runManager:deleteRun(run.id, true, true)
   end
   runManager.currentRunNumber = 0
+  if deleted then
+    -- As a close of several runs tells it: panels let go of the runs' trees.
+    runManager.listeners:notify("runDeleted")
+    runManager.listeners:notify("currentRun")
+  end
   return runManager
 end
 

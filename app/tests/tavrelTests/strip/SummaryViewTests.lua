@@ -232,7 +232,7 @@ return {
       for _, stroke in ipairs(record.strokes) do
         byColour[stroke.colour] = stroke.path.lines
       end
-      local red, blue = byColour.red, byColour.blue
+      local red, blue = byColour[Fixture.colours.red], byColour[Fixture.colours.blue]
       Check.equal(#red, 3, "a red segment per frame")
       Check.equal(#blue, 2, "the tall frame's stack ended with its first category")
       Check.equal(red[1][2], 98, "from the chart's bottom")

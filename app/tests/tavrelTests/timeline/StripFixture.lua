@@ -13,7 +13,7 @@ local channels = {"navigation", "selection", "valueScale", "currentRun", "runUpd
 local function categories(entries)
   local values = {}
   for i, entry in ipairs(entries) do
-    values[i] = {index = i, name = entry.name, color = entry.color, isShown = true, track = entry.track}
+    values[i] = {index = i, name = entry.name, color = entry.color, isShown = true, track = entry.track, indentLevel = 0}
   end
   return {
     numValues = function() return #values end,
@@ -21,6 +21,22 @@ local function categories(entries)
   }
 end
 StripFixture.categories = categories
+
+local hex = require("util.GraphicUtils").hexColorToColorRGBA
+
+-- The fixture's category colours, as the program's colours are made.
+local colours = {red = hex(0xd04040), blue = hex(0x4060d0), green = hex(0x40a040), grey = hex(0x808080)}
+StripFixture.colours = colours
+
+-- The category collections of a run, by data type.
+function StripFixture.collections()
+  return {
+    time = categories({{name = "Rendering", color = colours.red}, {name = "Scripts", color = colours.blue}}),
+    memory = categories({{name = "Bitmaps", color = colours.green}}),
+    gpu = categories({{name = "Textures", color = colours.grey}}),
+    events = categories({{name = "click", track = "Mouse Events"}, {name = "tick", track = "Timer Events"}}),
+  }
+end
 
 -- A run of the frames given (frame records as the run data holds them), with its navigation state showing
 -- `capacity` frames; fields go into the run data.
@@ -34,12 +50,7 @@ function StripFixture.run(frames, capacity, fields)
   function run.runData:getFrames()
     return self.frames, self.numFrames
   end
-  run.categories = {
-    time = categories({{name = "Rendering", color = "red"}, {name = "Scripts", color = "blue"}}),
-    memory = categories({{name = "Bitmaps", color = "green"}}),
-    gpu = categories({{name = "Textures", color = "grey"}}),
-    events = categories({{name = "click", track = "Mouse Events"}, {name = "tick", track = "Timer Events"}}),
-  }
+  run.categories = StripFixture.collections()
   run.navigationState = NavigationState:new(run.id)
   run.navigationState.segmentCapacity = capacity or 50
   run.navigationState:setLastSegment(#frames)
@@ -63,7 +74,8 @@ function StripFixture.install(run)
   for _, channel in ipairs(channels) do
     lists[channel] = {}
   end
-  local manager = {listeners = ListenerManager:new(lists), runs = {run}, capacity = nil}
+  local manager = {listeners = ListenerManager:new(lists), runs = {run}, capacity = nil,
+    categories = run and run.categories or StripFixture.collections()}
   function manager:currentRun() return run end
   function manager:getEventTracks()
     local tracks = {{name = "Mouse Events", icon = "mouse"}, {name = "Timer Events", icon = "alarm"}}

@@ -332,9 +332,10 @@ return {
       for _, stroke in ipairs(record.strokes) do
         byColour[stroke.colour] = stroke.path.lines
       end
-      Check.equal(#byColour.red, 3, "the first category in each frame")
-      Check.equal(#byColour.blue, 2, "the second category above the cut is not drawn")
-      Check.equal(byColour.red[3][4], 0, "the cut segment ends at the top")
+      local red, blue = byColour[Fixture.colours.red], byColour[Fixture.colours.blue]
+      Check.equal(#red, 3, "the first category in each frame")
+      Check.equal(#blue, 2, "the second category above the cut is not drawn")
+      Check.equal(red[3][4], 0, "the cut segment ends at the top")
       Check.equal(#strip.framerateIndicatorsInView, 1)
     end),
   },
