@@ -6,7 +6,6 @@ local TimeSeriesBase = require "panels.timeSeries.TimeSeriesBase"
 local CategoryUtils = require "util.CategoryUtils"
 local UIColors = require "ui.UIColors"
 local MouseEvent = require "qelui.MouseEvent"
-local Keyboard = require "qelui.Keyboard"
 local KeyboardEvent = require "qelui.KeyboardEvent"
 local RectF32 = require "vellam.RectF32"
 
@@ -30,7 +29,6 @@ local menuTexts = {
 local valueTypes = {"time", "memory", "gpu"}
 local maximumCacheSize = 10000
 local oneCore = 10000
-local largeStep = 40
 
 local function runManager()
   return PeliscaApp.runManager
@@ -605,16 +603,7 @@ function SessionSummaryView:captureEnd()
   self.dragging = false
 end
 
-local keyAmounts = {
-  [Keyboard.kKey_Left] = function() return -1 end,
-  [Keyboard.kKey_Right] = function() return 1 end,
-  [Keyboard.kKey_Home] = function() return -math.huge end,
-  [Keyboard.kKey_End] = function() return math.huge end,
-  [Keyboard.kKey_PageUp] = function(page) return -page end,
-  [Keyboard.kKey_PageDown] = function(page) return page end,
-  [Keyboard.kKey_Backspace] = function() return -largeStep end,
-  [Keyboard.kKey_Space] = function() return largeStep end,
-}
+local keyAmounts = TimeSeriesBase.keyAmounts
 
 -- Keys scroll the timeline's view; they leave the selection alone.
 function SessionSummaryView:handleKeyboardEvent(primaryRecipient, keyEvt)

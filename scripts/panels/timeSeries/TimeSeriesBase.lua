@@ -311,6 +311,8 @@ local keyAmounts = {
   [Keyboard.kKey_Backspace] = function() return -largeStep end,
   [Keyboard.kKey_Space] = function() return largeStep end,
 }
+-- Frames a key moves the view by, given a page: the session strip's charts scroll by the same keys.
+TimeSeriesBase.keyAmounts = keyAmounts
 
 function TimeSeriesBase:handleKeyboardEvent(primaryRecipient, keyEvt)
   if not hasFrames(self) or not self.navigationState then
