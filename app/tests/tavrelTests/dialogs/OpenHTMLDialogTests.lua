@@ -134,6 +134,7 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
               end
               return pages >= 2
             end,
+            -- Selected and connected in one step: a page list answering an earlier request rebuilds the rows.
             function(d)
               local pages = {}
               for _, page in ipairs(d.availableConnections) do
@@ -141,12 +142,16 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
                   pages[#pages + 1] = page
                 end
               end
+              if #pages < 2 then
+                return false
+              end
               d.treeDisplay:SelectRow(pages[2].row, true)
               d.treeDisplay:SelectRow(pages[1].row, false)
               expected = {pages[2].title, pages[1].title}
               Check.isTrue(Harness.grab(folder .. "/browser-pages.png", d.dialog:GetContainer()), "grabbed")
+              connect(d)
+              return true
             end,
-            connect,
           })
         end)
         Check.equal(#calls.openWebkit, 2)
