@@ -1,21 +1,28 @@
 // A runtime for the program's probe runs, started by their scripts:
-//   session-fake-runtime PORT stream NAME FOLDER: connects, sends the stream's version and the movie name NAME, then
-//     follows FOLDER: a file "frames" holding N sends N frames (the file is then removed), a file "end" disconnects;
-//     after 60 seconds without either it disconnects too;
+//   session-fake-runtime PORT stream NAME FOLDER [OPTION...]: connects, sends the stream's version and the movie name
+//     NAME, then follows FOLDER: a file "frames" holding N sends N frames (the file is then removed), a file "end"
+//     disconnects; after 60 seconds without either it disconnects too. Each command the profiler sends is appended to
+//     FOLDER/commands as a line "METHOD PARAMETER" and answered with the state it asks for, as a runtime reports it.
+//     Options: version=M,N sends that version instead of 3,2; pause=true|false reports the pause state;
+//     start=CATEGORY and enable=CATEGORY report a started or enabled category (repeatable);
 //   session-fake-runtime PORT request OUT: asks for the client configuration and writes the answer to OUT (whole,
 //     through a rename);
 //   session-fake-runtime file PATH FRAMES: writes a capture file of FRAMES frames.
 #include "telemetry/capture/tests/support/FakeRuntime.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
+#include "telemetry/decoding/NoltStreamReader.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
+#include "telemetry/decoding/tests/support/RecordingNoltSink.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,13 +41,128 @@ void sendFrames(FakeRuntime& runtime, NoltStreamEncoder& encoder, int frames)
     runtime.send(bytes.data(), bytes.size());
 }
 
-int stream(std::uint16_t port, const std::string& name, const fs::path& folder)
+struct Command {
+    std::string method;
+    std::string parameter;
+};
+
+// The profiler's requests as they arrive on the connection, decoded on a thread of their own.
+class CommandReader {
+public:
+    explicit CommandReader(FakeRuntime& runtime) : runtime_(runtime), thread_([this] { read(runtime_); }) {}
+
+    ~CommandReader()
+    {
+        runtime_.close();
+        thread_.join();
+    }
+
+    std::vector<Command> take()
+    {
+        std::vector<Command> taken;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        taken.swap(commands_);
+        return taken;
+    }
+
+private:
+    // Until the connection ends or brings what is no request: byte by byte, since commands are few and short.
+    void read(FakeRuntime& runtime)
+    {
+        telemetry::testing::RecordingNoltSink sink;
+        telemetry::NoltStreamReader reader(sink);
+        try {
+            for (std::vector<std::uint8_t> byte = runtime.read(1); !byte.empty(); byte = runtime.read(1)) {
+                reader.feed(byte.data(), byte.size());
+                collect(sink.events);
+            }
+        } catch (const std::exception& problem) {
+            std::fprintf(stderr, "session-fake-runtime: %s\n", problem.what());
+        }
+    }
+
+    // Events of whole ".request" objects: begin, method, its string, params, its value, id, its value, end.
+    void collect(std::vector<std::string>& events)
+    {
+        const auto text = [](const std::string& event) {
+            const std::size_t quote = event.find('\'');
+            return quote == std::string::npos ? std::string() : event.substr(quote + 1, event.size() - quote - 2);
+        };
+        std::size_t used = 0;
+        while (events.size() - used >= 8 && events[used] == "begin .request") {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            commands_.push_back({text(events[used + 2]), text(events[used + 4])});
+            used += 8;
+        }
+        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(used));
+    }
+
+    FakeRuntime& runtime_;
+    std::mutex mutex_;
+    std::vector<Command> commands_;
+    std::thread thread_;
+};
+
+struct StreamOptions {
+    std::string version = "3,2";
+    std::vector<std::pair<std::string, std::string>> status;  // (record name, category)
+    int pause = -1;
+};
+
+bool parseOption(const std::string& option, StreamOptions& options)
+{
+    const std::size_t equals = option.find('=');
+    if (equals == std::string::npos)
+        return false;
+    const std::string key = option.substr(0, equals);
+    const std::string value = option.substr(equals + 1);
+    if (key == "version")
+        options.version = value;
+    else if (key == "pause" && (value == "true" || value == "false"))
+        options.pause = value == "true";
+    else if (key == "start" || key == "enable")
+        options.status.emplace_back(".tlm.category." + key, value);
+    else
+        return false;
+    return true;
+}
+
+void sendValue(FakeRuntime& runtime, NoltStreamEncoder& encoder, const std::string& name, const std::string& value)
+{
+    encoder.object(".value", {"name", "value"}).string(name).string(value);
+    const std::vector<std::uint8_t> bytes = encoder.take();
+    runtime.send(bytes.data(), bytes.size());
+}
+
+void sendPause(FakeRuntime& runtime, NoltStreamEncoder& encoder, bool paused)
+{
+    encoder.object(".value", {"name", "value"}).string(".tlm.player.pause").boolean(paused);
+    const std::vector<std::uint8_t> bytes = encoder.take();
+    runtime.send(bytes.data(), bytes.size());
+}
+
+// Writes the command down and reports the state it asks for.
+void answer(FakeRuntime& runtime, NoltStreamEncoder& encoder, const Command& command, const fs::path& log)
+{
+    std::ofstream(log, std::ios::app) << command.method << ' ' << command.parameter << '\n';
+    if (command.method == ".player.pause" || command.method == ".player.resume")
+        sendPause(runtime, encoder, command.method == ".player.pause");
+    else if (command.method.rfind(".category.", 0) == 0)
+        sendValue(runtime, encoder, ".tlm" + command.method, command.parameter);
+}
+
+int stream(std::uint16_t port, const std::string& name, const fs::path& folder, const StreamOptions& options)
 {
     FakeRuntime runtime(port);
     NoltStreamEncoder encoder;
-    encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
+    encoder.object(".value", {"name", "value"}).string(".tlm.version").string(options.version);
     encoder.object(".value", {"name", "value"}).string(".qvx.name").string(name);
     sendFrames(runtime, encoder, 0);
+    for (const auto& [record, category] : options.status)
+        sendValue(runtime, encoder, record, category);
+    if (options.pause >= 0)
+        sendPause(runtime, encoder, options.pause == 1);
+    CommandReader commands(runtime);
     auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < quiet && !fs::exists(folder / "end")) {
         if (fs::exists(folder / "frames")) {
@@ -50,6 +172,8 @@ int stream(std::uint16_t port, const std::string& name, const fs::path& folder)
             sendFrames(runtime, encoder, frames);
             quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         }
+        for (const Command& command : commands.take())
+            answer(runtime, encoder, command, folder / "commands");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     runtime.close();
@@ -86,14 +210,18 @@ int main(int argc, char** argv)
     const std::string mode = argc > 2 ? argv[2] : "";
     const int port = argc > 1 ? std::atoi(argv[1]) : 0;
     try {
-        if (port > 0 && port < 65536 && mode == "stream" && argc == 5)
-            return stream(static_cast<std::uint16_t>(port), argv[3], argv[4]);
+        StreamOptions options;
+        bool known = true;
+        for (int i = 5; i < argc; ++i)
+            known = known && parseOption(argv[i], options);
+        if (port > 0 && port < 65536 && mode == "stream" && argc >= 5 && known)
+            return stream(static_cast<std::uint16_t>(port), argv[3], argv[4], options);
         if (port > 0 && port < 65536 && mode == "request" && argc == 4)
             return request(static_cast<std::uint16_t>(port), argv[3]);
     } catch (const std::exception& problem) {
         std::fprintf(stderr, "session-fake-runtime: %s\n", problem.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER | PORT request OUT | file PATH FRAMES\n");
+    std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER [OPTION...] | PORT request OUT | file PATH FRAMES\n");
     return 2;
 }

@@ -68,11 +68,13 @@ local function start(arguments)
   os.execute(string.format("'%s' %s %s >>'%s/runtimes.log' 2>&1 &", runtimeProgram, Session.port(), arguments, work))
 end
 
--- A runtime of that movie name connected in the background: frames(n) sends n frames, stop() disconnects.
-function Session.runtime(name)
+-- A runtime of that movie name connected in the background, given the runtime program's stream options (a list of
+-- "KEY=VALUE"): frames(n) sends n frames, stop() disconnects, commands() lists the commands it received
+-- ("METHOD PARAMETER").
+function Session.runtime(name, options)
   local folder = string.format("%s/%s-%d", work, name, math.floor(Harness.now() * 1000))
   os.execute(string.format("mkdir -p '%s'", folder))
-  start(string.format("stream '%s' '%s'", name, folder))
+  start(string.format("stream '%s' '%s' %s", name, folder, table.concat(options or {}, " ")))
   local runtime = {}
   function runtime.frames(n)
     Session.waitFor("frames taken", function() return readFile(folder .. "/frames") == nil end)
@@ -80,6 +82,13 @@ function Session.runtime(name)
   end
   function runtime.stop()
     writeFile(folder .. "/end", "")
+  end
+  function runtime.commands()
+    local list = {}
+    for line in (readFile(folder .. "/commands") or ""):gmatch("[^\n]+") do
+      list[#list + 1] = line
+    end
+    return list
   end
   return runtime
 end
