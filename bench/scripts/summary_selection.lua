@@ -14,7 +14,7 @@ local function makeRun()
     metrics[#metrics + 1] = {name = ".enter", endTime = clock}
     metrics[#metrics + 1] = {{valueType = "int", name = ".qvx.frame"}, {value = frame}}
     if frame == 1 then
-      metrics[#metrics + 1] = {{valueType = "double", name = ".qvx.rate"}, {value = 1000000 / 60}}
+      metrics[#metrics + 1] = {{valueType = "double", name = ".qvx.rate"}, {value = 60}}
       metrics[#metrics + 1] = {{valueType = "char", name = ".qvx.name"}, {value = "summary.qvx"}}
     end
     metrics[#metrics + 1] = {name = ".player.timer", span = 400 + frame % 7 * 50, endTime = clock + 600}

@@ -83,16 +83,16 @@ end
 
 -- The target's budget over the frames: each frame-rate record counts its microseconds per frame for every frame of
 -- the range it covers (from its start frame up to its end frame - 1, or to last when open). A record's framerate is
--- in frames per second (the run data inverts the movie's microseconds per frame).
+-- already microseconds per frame (the run data inverts the movie's frames per second).
 function FrameStatsPanel.budget(records, first, last)
   local budget = 0
   for _, record in ipairs(records or {}) do
     local startFrame = record.startFrame or 0
     local endFrame = record.endFrame and record.endFrame - 1 or last
     local overlap = math.max(0, math.min(last, endFrame) - math.max(first, startFrame) + 1)
-    local rate = tonumber(record.framerate)
-    if overlap > 0 and rate and rate > 0 then
-      budget = budget + overlap * 1000000 / rate
+    local perFrame = tonumber(record.framerate)
+    if overlap > 0 and perFrame and perFrame > 0 then
+      budget = budget + overlap * perFrame
     end
   end
   return budget

@@ -30,7 +30,7 @@ end
 
 local values = {
   {frame = 2, type = "char", name = ".qvx.name", value = "gallery.qvx"},
-  {frame = 2, type = "double", name = ".qvx.rate", value = 1000000 / 24},
+  {frame = 2, type = "double", name = ".qvx.rate", value = 24},
   {frame = 2, type = "char", name = ".player.version", value = "12,3,0,1"},
   {frame = 2, type = "char", name = ".tlm.version", value = "3,2"},
   {frame = 2, type = "char", name = ".tlm.category.enable", value = "sampler"},

@@ -40,7 +40,7 @@ return {
   {
     name = "the frame rate, target and budget of the selected frames",
     cases = {
-      {name = "30 fps declared, frames of 40 ms", rate = 1000000 / 30, fps = "25.0 fps", target = "30.0 fps", percent = "120% "},
+      {name = "30 fps declared, frames of 40 ms", rate = 30, fps = "25.0 fps", target = "30.0 fps", percent = "120% "},
       {name = "no frame-rate record", fps = "25.0 fps", target = "-"},
     },
     run = function(case)
@@ -151,8 +151,8 @@ return {
       for _, figure in ipairs({1 / 0, -1 / 0, 0 / 0}) do
         Check.equal(FrameStatsPanel.rateText(figure), "-")
       end
-      Check.equal(FrameStatsPanel.budget({{startFrame = 2, endFrame = 5, framerate = 50},
-        {startFrame = 5, framerate = 25}}, 1, 8), 3 * 20000 + 4 * 40000, "records cover start to end - 1, the last to last")
+      Check.equal(FrameStatsPanel.budget({{startFrame = 2, endFrame = 5, framerate = 20000},
+        {startFrame = 5, framerate = 40000}}, 1, 8), 3 * 20000 + 4 * 40000, "records cover start to end - 1, the last to last")
     end,
   },
   {

@@ -13,13 +13,35 @@ local function duration(frame)
   return (frame - 1) % 4 < 2 and 1000 or 3000
 end
 
-local function currentRun(frames)
+-- A run of the frames and values, named so that the session filter keeps it, made current.
+local function currentRun(frames, values)
   local manager = PeliscaApp.runManager
-  local run = manager:addRun(Runs.make(frames, {{frame = 2, type = "char", name = ".qvx.name", value = "summary.qvx"}},
-    duration))
+  local named = {{frame = 2, type = "char", name = ".qvx.name", value = "summary.qvx"}}
+  for _, value in ipairs(values or {}) do
+    named[#named + 1] = value
+  end
+  local run = manager:addRun(Runs.make(frames, named, duration))
   manager:updatePendingRuns()
   manager:setCurrentRun(run.id)
+  Check.isTrue(require("tests.bindings.Waiting").on(function()
+    run.runData:update()
+    return run.runData.numFrames == frames
+  end), "the run's frames arrived")
   return run
+end
+
+-- The view over the current run in a 300 x 100 strip, given to f; disconnected and the runs cleared after.
+local function withView(f)
+  local view = SessionSummaryView.attach(qc.NewSubView())
+  local ok, problem = pcall(function()
+    view:handleResize(RectF32.new(0, 0, 300, 100))
+    f(view)
+  end)
+  view:disconnect()
+  Runs.clear()
+  if not ok then
+    error(problem, 0)
+  end
 end
 
 -- The mean frame time of frames first to last as the run's statistics give them frame by frame.
@@ -41,14 +63,7 @@ return {
     },
     run = function(case)
       local run = currentRun(case.frames)
-      Check.isTrue(require("tests.bindings.Waiting").on(function()
-        run.runData:update()
-        return run.runData.numFrames == case.frames
-      end), "the run's frames arrived")
-      local parent = qc.NewSubView()
-      local view = SessionSummaryView.attach(parent)
-      local ok, problem = pcall(function()
-        view:handleResize(RectF32.new(0, 0, 300, 100))
+      withView(function(view)
         run.navigationState:setSliderScaleAndValue("time", 0.5, 2400)
         local scale = run.navigationState:getValueScale("time") * 96
         local record = Fixture.record(view)
@@ -63,11 +78,22 @@ return {
             string.format("column %d: frames %d-%d, %g us", column[1], column[2], column[3], mean))
         end
       end)
-      view:disconnect()
-      Runs.clear()
-      if not ok then
-        error(problem, 0)
-      end
+    end,
+  },
+  {
+    -- A movie's rate record holds frames per second: its budget line stands at the frame time it allows.
+    name = "the budget line of a 30 fps movie at 33,333 us, half the height whose middle is that time",
+    run = function()
+      local run = currentRun(40, {{frame = 2, type = "int", name = ".qvx.rate", value = 30}})
+      withView(function(view)
+        run.navigationState:setSliderScaleAndValue("time", 0.5, 1000000 / 30)
+        local record = Fixture.record(view)
+        view:drawChart(record.context, view.timeChartView, "time", true)
+        Check.isTrue(#record.rects > 0, "the line drawn")
+        for _, rect in ipairs(record.rects) do
+          Check.equal(rect.top, 2 + 48, "the line's row")
+        end
+      end)
     end,
   },
 }
