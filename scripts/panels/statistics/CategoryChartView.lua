@@ -5,6 +5,7 @@ local ColorRGBA = require "vellam.ColorRGBA"
 local RectF32 = require "vellam.RectF32"
 local PointF32 = require "vellam.PointF32"
 local MouseEvent = require "qelui.MouseEvent"
+local UINodeManager = require "qellua.UINodeManager"
 local CategoryUtils = require "util.CategoryUtils"
 local FormatUtils = require "util.FormatUtils"
 local UIColors = require "ui.UIColors"
@@ -81,6 +82,10 @@ function CategoryChartView:createIndexedControl(index, alignment, labelText, dyn
   local background = qc.NewSubView()
   background:BindQelOperation("uiDraw", function(context) self:drawLabelBackground(context, index, dynamicDataType) end)
   background:BindQelOperation("uiMouseEvent", mouse)
+  background:BindQelOperation("uiPreMouseEvent", function(_, event)
+    self:checkHoverLeft(event, index, dynamicDataType)
+    return false
+  end)
   local value = qc.NewStaticText()
   value:SetLabelText("-")
   value:SetAlignment(alignment)
@@ -506,7 +511,7 @@ function CategoryChartView:updateData(data)
     end
   else
     self.dataTotal = 1
-    self.mouseBarState = nil
+    self:setHover(nil)
   end
   self:enableExpanders()
   self:invalidateBars()
@@ -651,8 +656,7 @@ function CategoryChartView:handleBarMouseEvent(event, index, dynamicDataType)
   if event.action == MouseEvent.kMouseAction_Move then
     local hover = self.mouseBarState
     if not hover or hover.index ~= index or hover.dynamicDataType ~= dynamicDataType then
-      self.mouseBarState = {index = index, dynamicDataType = dynamicDataType}
-      self:invalidateBars()
+      self:setHover({index = index, dynamicDataType = dynamicDataType})
     end
   elseif event.action == MouseEvent.kMouseAction_Down and event.button == MouseEvent.kMouseButton_Left then
     self:toggleFocus(index, dynamicDataType)
@@ -661,11 +665,39 @@ function CategoryChartView:handleBarMouseEvent(event, index, dynamicDataType)
   return false
 end
 
--- The mouse left the rows.
-function CategoryChartView:clearHover()
-  if self.mouseBarState then
-    self.mouseBarState = nil
+-- The hovered row (nil: none). A node is told nothing when the mouse leaves it: while a row is hovered, its
+-- background filters every mouse event of the window, and a move off the row clears the hover.
+function CategoryChartView:setHover(state)
+  local old = self.mouseBarState
+  if old then
+    UINodeManager.RemoveMouseEventFilterNode(self:control("labelBackground", old.index, old.dynamicDataType))
+  end
+  self.mouseBarState = state
+  if state then
+    UINodeManager.AddMouseEventFilterNode(self:control("labelBackground", state.index, state.dynamicDataType))
+  end
+  if old or state then
     self:invalidateBars()
+  end
+end
+
+-- Whether the mouse is over the row's background, name or value.
+function CategoryChartView:isMouseOverRow(index, dynamicDataType)
+  for _, kind in ipairs({"labelBackground", "category", "label"}) do
+    local control = self:control(kind, index, dynamicDataType)
+    if control and control:UI_IsMouseOver(true) then
+      return true
+    end
+  end
+  return false
+end
+
+-- A move seen by the hovered row's background as the window's filter: off the row, the hover ends.
+function CategoryChartView:checkHoverLeft(event, index, dynamicDataType)
+  local hover = self.mouseBarState
+  if event.action == MouseEvent.kMouseAction_Move and hover and hover.index == index
+      and hover.dynamicDataType == dynamicDataType and not self:isMouseOverRow(index, dynamicDataType) then
+    self:setHover(nil)
   end
 end
 

@@ -156,6 +156,30 @@ return {
     end,
   },
   {
+    name = "a row is hovered while the mouse is over it; a move onto another row, its bar or off the rows ends it",
+    run = function()
+      local run = StatsFixture.current(durations(20, 2000), nil, {".player.timer", ".rend.text"})
+      local panel = StatsFixture.open("FrameStatsPanel")
+      StatsFixture.select(run, 1, 10)
+      local view = panel.views.time
+      local other, rendering = timeCategory("Other"), timeCategory("DisplayList Rendering")
+      Check.isTrue(Waiting.on(function()
+        return view:control("label", other):UI_IsShown() and view:control("label", rendering):UI_IsShown()
+      end), "both rows show")
+      local steps = {
+        {"label", other, other}, {"category", rendering, rendering}, {"bar", rendering, nil},
+        {"labelBackground", other, other}, {"frameStats/fpsView", nil, nil}, {"label", rendering, rendering},
+      }
+      for i, step in ipairs(steps) do
+        local node = step[2] and view:control(step[1], step[2]) or Harness.findNode(step[1])
+        Check.isTrue(Harness.move(node, 2, 2), "move " .. i .. " reached " .. step[1])
+        Harness.pump()
+        local hover = view.mouseBarState
+        Check.equal(hover and hover.index, step[3], "after move " .. i .. " onto " .. step[1])
+      end
+    end,
+  },
+  {
     name = "a click on a category label leaves only its colour in the frame timeline; a second brings all back",
     run = function()
       local run = StatsFixture.current(durations(40, 2000), nil, {".player.timer", ".rend.text"})
