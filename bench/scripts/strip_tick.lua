@@ -1,6 +1,7 @@
--- The session strip's share of a poll tick that brings frames: its summary charts (frame time, memory, events) and
--- navigation window drawn off screen at the strip's size over runs of 1,000, 10,000 and 100,000 frames, beside the
--- run data's update of a tick's frames; p50 and p95 over 40 ticks and their ratio to 1,000 frames. A probe:
+-- The session strip's and the Summary tab's share of a poll tick that brings frames: the strip's summary charts (frame
+-- time, memory, events) and navigation window drawn off screen at the strip's size, and the Summary of the newest frame
+-- (a new range each tick, as when it follows a live run), over runs of 1,000, 10,000 and 100,000 frames, beside the run
+-- data's update of a tick's frames; p50 and p95 over 40 ticks and their ratio to 1,000 frames. A probe:
 --   pelisca --testtype probe --testsuite bench/scripts/strip_tick.lua
 local root = debug.getinfo(1, "S").source:match("^@(.-)bench/scripts/[^/]*$") or "./"
 local Runs = dofile(root .. "scripts/tests/Runs.lua")
@@ -62,6 +63,9 @@ for _, flag in ipairs(charts) do
   PeliscaApp.preferences:set("SessionSummary." .. flag, true)
 end
 local strip = require("panels.config.SessionSummaryPanel").instance
+require("ui.WorkspaceUtils").jumpToTab("FrameStats")
+Probe.settle()
+local summary = require("panels.statistics.FrameStatsPanel").testInstance
 local view = strip.sessionSummaryView
 local runManager = PeliscaApp.runManager
 print("session strip tick: processor time per tick with the summary's frame time, memory and events charts")
@@ -72,6 +76,12 @@ for _, frames in ipairs({1000, 10000, 100000}) do
   Probe.settle()
   report("RunData.update of a tick", frames, measure(function() update(run) end))
   report("summary charts drawn", frames, measure(function() drawAll(view) end))
+  local newest = 0
+  report("Summary of the newest frame", frames, measure(function()
+    newest = newest + 1
+    local frame = frames - newest % 2
+    summary:updateFrameRange(run.id, frame, frame)
+  end))
   local rect = view.timeChartView:UI_GetLocalRectF()
   print(string.format("  summary %d x %d pixels, %d charts", rect.width, rect.height, view:getNumEnabled()))
   runManager:deleteRun(run.id, true, true)

@@ -47,7 +47,7 @@ local panel = require("panels.statistics.FrameStatsPanel").testInstance
 print(string.format("summary selection: processor time per change, run of %d frames, Summary tab %s", frames - 1,
   panel and "shown" or "missing"))
 for _, size in ipairs({1, 1000, 100000}) do
-  local ranges = {{1, size}, {frames - size, frames - 1}}
+  local ranges = {{1, size}, {frames - size + 1, frames}}
   local query, change = {}, {}
   for i = 1, changes do
     local range = ranges[i % 2 + 1]

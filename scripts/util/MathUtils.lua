@@ -14,6 +14,11 @@ function MathUtils.pin(low, value, high)
   return math.max(low, math.min(value, high))
 end
 
+-- Whether the value is a number other than NaN and the infinities.
+function MathUtils.isFinite(value)
+  return type(value) == "number" and value == value and value > -math.huge and value < math.huge
+end
+
 function MathUtils.isBetween(low, value, high)
   return low < value and value < high
 end

@@ -1,6 +1,7 @@
 -- The Control tab: switches that start and stop categories of the live runtime, its data rate, pause and resume.
 local qc = require "qellua.qelcontrols"
 local FormatUtils = require "util.FormatUtils"
+local MathUtils = require "util.MathUtils"
 local RectF32 = require "vellam.RectF32"
 
 local ControlPanel = {}
@@ -17,10 +18,6 @@ local function runManager()
   return PeliscaApp.runManager
 end
 
-local function finite(value)
-  return type(value) == "number" and value == value and value > -math.huge and value < math.huge
-end
-
 -- Whether the runtime of that telemetry version reports and takes its categories and pause state.
 function ControlPanel.isControllable(major, minor)
   return (major or 0) > 0 or (minor or 0) >= 6
@@ -28,7 +25,7 @@ end
 
 -- The data-rate text of bytes a second: whole kilobytes with separators, "" when unknown.
 function ControlPanel.rateText(bytesPerSecond)
-  if not finite(bytesPerSecond) or bytesPerSecond < 0 then
+  if not MathUtils.isFinite(bytesPerSecond) or bytesPerSecond < 0 then
     return ""
   end
   return FormatUtils.formatCommas(math.floor(bytesPerSecond / 1000)) .. rateUnit

@@ -10,6 +10,7 @@ local PanelInfoSheet = require "panels.components.PanelInfoSheet"
 local SelectionBar = require "panels.components.SelectionBar"
 local CategoryUtils = require "util.CategoryUtils"
 local FormatUtils = require "util.FormatUtils"
+local MathUtils = require "util.MathUtils"
 local TableUtils = require "util.TableUtils"
 local OSMenuUtils = require "ui.OSMenuUtils"
 local UIColors = require "ui.UIColors"
@@ -72,13 +73,9 @@ local function optionValue(section)
   return option.default
 end
 
-local function isFinite(value)
-  return type(value) == "number" and value == value and value ~= math.huge and value ~= -math.huge
-end
-
 -- "%.1f fps" of a finite rate, else "-".
 function FrameStatsPanel.rateText(rate)
-  return isFinite(rate) and string.format("%.1f fps", rate) or "-"
+  return MathUtils.isFinite(rate) and string.format("%.1f fps", rate) or "-"
 end
 
 -- The target's budget over the frames: each frame-rate record counts its microseconds per frame for every frame of
@@ -290,7 +287,7 @@ local function unitName(dataType)
 end
 
 local function valueText(value, dataType)
-  if not isFinite(value) then
+  if not MathUtils.isFinite(value) then
     return "-"
   end
   return FormatUtils.numberToUnitString(value, false, dataType)
@@ -469,7 +466,7 @@ function FrameStatsPanel:frameRateText()
   if not self.numberOfFrames then
     return "-"
   end
-  if not isFinite(self.framesPerSecond) then
+  if not MathUtils.isFinite(self.framesPerSecond) then
     return "? fps = "
   end
   return FrameStatsPanel.rateText(self.framesPerSecond)
@@ -494,12 +491,12 @@ end
 
 -- The budget's two parts: "= " and the percentage of budget text; blank without a selection or a target.
 function FrameStatsPanel:budgetTexts()
-  if not self.numberOfFrames or not isFinite(self.targetFramesPerSecond) then
+  if not self.numberOfFrames or not MathUtils.isFinite(self.targetFramesPerSecond) then
     return nil
   end
   local budget = self.targetBudget or 0
   local percent = budget > 0 and (self.totalInVintarTime or 0) * 100 / budget or 0
-  local percentText = isFinite(percent) and string.format("%.0f%% ", percent) or "- "
+  local percentText = MathUtils.isFinite(percent) and string.format("%.0f%% ", percent) or "- "
   return "= ", text("PercentOfBudget={1} of budget {2}", percentText,
     FormatUtils.numberToUnitString(budget, true, "time"))
 end

@@ -4,6 +4,7 @@ require "util.InheritanceUtils"
 local ActivitySummaryView = require "panels.timeSeries.ActivitySummaryView"
 local TimeSeriesBase = require "panels.timeSeries.TimeSeriesBase"
 local CategoryUtils = require "util.CategoryUtils"
+local MathUtils = require "util.MathUtils"
 local UIColors = require "ui.UIColors"
 local MouseEvent = require "qelui.MouseEvent"
 local KeyboardEvent = require "qelui.KeyboardEvent"
@@ -34,12 +35,8 @@ local function runManager()
   return PeliscaApp.runManager
 end
 
-local function finite(value)
-  return type(value) == "number" and value == value and value > -math.huge and value < math.huge
-end
-
 local function amountOf(value)
-  return finite(value) and value or 0
+  return MathUtils.isFinite(value) and value or 0
 end
 
 function SessionSummaryView:init()
@@ -380,7 +377,7 @@ end
 -- The run's peak CPU use, at least one core.
 local function cpuPeak(data)
   local peak = data.cpuUsageScale
-  return finite(peak) and math.max(oneCore, peak) or oneCore
+  return MathUtils.isFinite(peak) and math.max(oneCore, peak) or oneCore
 end
 
 function SessionSummaryView:drawCPUChart(vellam)
@@ -463,7 +460,7 @@ end
 
 -- A box over frames start to start + length - 1 of the navigation view: fill, and a border b wide outside or inside.
 function SessionSummaryView:drawBox(vellam, start, length, b, minWidth, borderOutside, stroke, fill)
-  if not finite(start) or not finite(length) or start <= 0 or length <= 0 then
+  if not MathUtils.isFinite(start) or not MathUtils.isFinite(length) or start <= 0 or length <= 0 then
     return
   end
   local bounds = self.navigationView:UI_GetLocalRectF()

@@ -2,27 +2,8 @@
 -- ("FIRST LAST TIME MEMORY;..."), the range selected under those options, then tab-separated lines
 -- "summary CASE KEY TEXT": KEY a value field's id without "frameStats/" as texts("FrameStats") gives it, the drawn
 -- rate, target and budget, and "category.time.I" and "category.memory.I" per shown category row.
+local Session = dofile(TEST_ROOT .. "session/probes/Session.lua")
 local Check = require "tests.Check"
-
-local function waitFor(what, condition)
-  local deadline = Harness.now() + 20
-  while not condition() do
-    if Harness.now() > deadline then
-      error("no " .. what .. " within 20 s", 2)
-    end
-    Harness.pump()
-  end
-  Probe.settle()
-end
-
--- The lines Probe.texts gives for the tab (no pcall: its waits yield).
-local function texts(tab)
-  local lines, keep = {}, Probe.line
-  Probe.line = function(text) lines[#lines + 1] = text end
-  Probe.texts(tab)
-  Probe.line = keep
-  return lines
-end
 
 local fields = {frameIndex = true, time = true, frameInterval = true, inVintarTime = true, totalMemory = true,
   usedMemory = true}
@@ -31,7 +12,7 @@ local drawnFields = {fpsView = true, fpsViewTarget = true, budgetTextView = true
 Check.isTrue(Probe.window(1400, 900), "resized")
 Check.isTrue(Probe.waitRuns(1, 30), "the capture became a run")
 local run = PeliscaApp.runManager:currentRun()
-waitFor("frames", function() return run.runData.numFrames > 0 end)
+Session.waitFor("frames", function() return run.runData.numFrames > 0 end)
 Harness.recordDrawing(true)
 Probe.show("FrameStats")
 local panel = require("panels.statistics.FrameStatsPanel").testInstance
@@ -47,7 +28,7 @@ for first, last, timeOption, memoryOption in (os.getenv("SUMMARY_CASES") or ""):
     view:UI_Invalidate()
   end
   local drawn = {}
-  for _, text in ipairs(texts("FrameStats")) do
+  for text in Session.printed(Probe.texts, "FrameStats"):gmatch("[^\n]+") do
     local id, value = text:match("^text frameStats/(%S+) %d (.*)$")
     if id and fields[id] then
       Probe.line(string.format("summary\t%d\t%s\t%s", case, id, value))

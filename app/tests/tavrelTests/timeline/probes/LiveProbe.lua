@@ -4,31 +4,8 @@
 local Session = dofile(TEST_ROOT .. "session/probes/Session.lua")
 local Check = require "tests.Check"
 
--- A runtime streaming on request, driven through its folder (the program's assert returns nothing, so files are
--- checked here by hand).
-local function startRuntime(name)
-  local folder = string.format("%s/%s", os.getenv("SESSION_PROBE_WORK"), name)
-  Check.equal(os.execute(string.format("mkdir -p '%s'", folder)), 0)
-  Check.equal(os.execute(string.format("'%s' %s stream '%s' '%s' &", os.getenv("SESSION_FAKE_RUNTIME"), Session.port(),
-    name, folder)), 0)
-  local function put(file, text)
-    local out = io.open(folder .. "/" .. file .. ".part", "wb")
-    Check.isTrue(out ~= nil, "written: " .. file)
-    out:write(text)
-    out:close()
-    Check.isTrue(os.rename(folder .. "/" .. file .. ".part", folder .. "/" .. file), "renamed: " .. file)
-  end
-  return {
-    frames = function(n)
-      Session.waitFor("frames taken", function() return io.open(folder .. "/frames") == nil end)
-      put("frames", tostring(n))
-    end,
-    stop = function() put("end", "") end,
-  }
-end
-
 Probe.show("TimeSeries")
-local runtime = startRuntime("timeline.qvx")
+local runtime = Session.runtime("timeline.qvx")
 runtime.frames(30)
 Check.isTrue(Probe.waitRuns(1, 30), "the runtime became a run")
 local run = PeliscaApp.runManager:currentRun()
