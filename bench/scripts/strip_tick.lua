@@ -3,20 +3,11 @@
 -- (a new range each tick, as when it follows a live run), over runs of 1,000, 10,000 and 100,000 frames, beside the run
 -- data's update of a tick's frames; p50 and p95 over 40 ticks and their ratio to 1,000 frames. A probe:
 --   pelisca --testtype probe --testsuite bench/scripts/strip_tick.lua
-local root = debug.getinfo(1, "S").source:match("^@(.-)bench/scripts/[^/]*$") or "./"
-local Runs = dofile(root .. "scripts/tests/Runs.lua")
+local BenchRuns = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "./") .. "BenchRuns.lua")
 
 local ticks = 40
 local framesPerTick = 15
 local charts = {"timeEnabled", "memoryEnabled", "eventsEnabled"}
-
-local function percentiles(samples)
-  table.sort(samples)
-  local function at(p)
-    return samples[math.max(1, math.ceil(#samples * p))]
-  end
-  return at(0.5), at(0.95)
-end
 
 -- Milliseconds of processor time of each of the ticks' work().
 local function measure(work)
@@ -42,21 +33,12 @@ local function drawAll(view)
   context:Release()
 end
 
-local base = {}
-local function report(name, frames, samples)
-  local p50, p95 = percentiles(samples)
-  base[name] = base[name] or {p50, p95}
-  print(string.format("  %-34s %6d frames  p50 %8.3f ms  p95 %8.3f ms  (x%.2f, x%.2f of 1k)", name, frames, p50, p95,
-    p50 / math.max(base[name][1], 1e-6), p95 / math.max(base[name][2], 1e-6)))
-end
+local report = BenchRuns.reporter()
 
 -- A tick's frames taken back and brought again, as the poll brings new ones.
 local function update(run)
-  local data = run.runData
-  data.numFrames = data.numFrames - framesPerTick
-  data.sessionStatistics.lastUpdate = data.numFrames
-  run.navigationState.lastSegment = data.numFrames
-  data:update()
+  BenchRuns.rewind(run, framesPerTick)
+  run.runData:update()
 end
 
 for _, flag in ipairs(charts) do
@@ -70,7 +52,7 @@ local view = strip.sessionSummaryView
 local runManager = PeliscaApp.runManager
 print("session strip tick: processor time per tick with the summary's frame time, memory and events charts")
 for _, frames in ipairs({1000, 10000, 100000}) do
-  local run = runManager:addRun(Runs.make(frames, {{frame = 2, type = "char", name = ".qvx.name", value = "strip.qvx"}}))
+  local run = runManager:addRun(BenchRuns.make(frames, "strip.qvx"))
   runManager:updatePendingRuns()
   runManager:setCurrentRun(run.id)
   Probe.settle()

@@ -3,37 +3,23 @@
 -- change queries, the kept range being the other one). A probe of the program:
 --   pelisca --testtype probe --testsuite bench/scripts/summary_selection.lua
 local WorkspaceUtils = require "ui.WorkspaceUtils"
+local BenchRuns = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "./") .. "BenchRuns.lua")
 
 local changes = 20
 local frames = 100001
-local clock = 2e9
 
+-- Frames with a text-rendering span too, at a declared 60 frames a second.
 local function makeRun()
-  local metrics = {}
-  for frame = 1, frames + 1 do
-    metrics[#metrics + 1] = {name = ".enter", endTime = clock}
-    metrics[#metrics + 1] = {{valueType = "int", name = ".qvx.frame"}, {value = frame}}
+  return BenchRuns.make(frames, "summary.qvx", function(frame, start, metrics)
     if frame == 1 then
       metrics[#metrics + 1] = {{valueType = "double", name = ".qvx.rate"}, {value = 60}}
-      metrics[#metrics + 1] = {{valueType = "char", name = ".qvx.name"}, {value = "summary.qvx"}}
     end
-    metrics[#metrics + 1] = {name = ".player.timer", span = 400 + frame % 7 * 50, endTime = clock + 600}
-    metrics[#metrics + 1] = {name = ".rend.text", span = 100 + frame % 3 * 20, endTime = clock + 800}
-    clock = clock + 1000 + frame % 5 * 100
-  end
-  return Telemetry.parseMetric(metrics)
-end
-
-local function percentiles(samples)
-  table.sort(samples)
-  local function at(p)
-    return samples[math.max(1, math.ceil(#samples * p))]
-  end
-  return at(0.5), at(0.95)
+    metrics[#metrics + 1] = {name = ".rend.text", span = 100 + frame % 3 * 20, endTime = start + 800}
+  end)
 end
 
 local function report(name, size, samples)
-  local p50, p95 = percentiles(samples)
+  local p50, p95 = BenchRuns.percentiles(samples)
   print(string.format("  %-28s %7d frames  p50 %9.3f ms  p95 %9.3f ms", name, size, p50, p95))
 end
 

@@ -3,47 +3,17 @@
 -- the Frame Timeline shown; p50 and p95 over 40 ticks and their ratio to 1,000 frames. A probe of the program:
 --   pelisca --testtype probe --testsuite bench/scripts/timeline_tick.lua
 local WorkspaceUtils = require "ui.WorkspaceUtils"
+local BenchRuns = dofile((debug.getinfo(1, "S").source:match("^@(.*/)") or "./") .. "BenchRuns.lua")
 
 local ticks = 40
 -- Frames a tick brings at 60 frames a second.
 local framesPerTick = 15
-local clock = 1e9
-
-local function makeRun(frames)
-  local metrics = {}
-  for frame = 1, frames + 1 do
-    metrics[#metrics + 1] = {name = ".enter", endTime = clock}
-    metrics[#metrics + 1] = {{valueType = "int", name = ".qvx.frame"}, {value = frame}}
-    if frame == 1 then
-      metrics[#metrics + 1] = {{valueType = "char", name = ".qvx.name"}, {value = "tick.qvx"}}
-    end
-    metrics[#metrics + 1] = {name = ".player.timer", span = 400 + frame % 7 * 50, endTime = clock + 600}
-    clock = clock + 1000 + frame % 5 * 100
-  end
-  return Telemetry.parseMetric(metrics)
-end
-
-local function percentiles(samples)
-  table.sort(samples)
-  local function at(p)
-    return samples[math.max(1, math.ceil(#samples * p))]
-  end
-  return at(0.5), at(0.95)
-end
-
--- Sets the run back by a tick's frames, so that the next update brings them again as new ones.
-local function rewind(run)
-  local data, state = run.runData, run.navigationState
-  data.numFrames = data.numFrames - framesPerTick
-  data.sessionStatistics.lastUpdate = data.numFrames
-  state.lastSegment = data.numFrames
-end
 
 -- Milliseconds of processor time of each of 40 ticks: work(run) after a rewind, then the paint when asked.
 local function measure(run, work, withPaint)
   local script, paint = {}, {}
   for i = 1, ticks do
-    rewind(run)
+    BenchRuns.rewind(run, framesPerTick)
     local start = os.clock()
     work(run)
     local middle = os.clock()
@@ -62,18 +32,12 @@ local function poll(run)
   require("panels.config.ConfigurationPanel").instance:pollCurrentRun()
 end
 
-local base = {}
-local function report(name, frames, samples)
-  local p50, p95 = percentiles(samples)
-  base[name] = base[name] or {p50, p95}
-  print(string.format("  %-34s %6d frames  p50 %8.3f ms  p95 %8.3f ms  (x%.2f, x%.2f of 1k)", name, frames, p50, p95,
-    p50 / math.max(base[name][1], 1e-6), p95 / math.max(base[name][2], 1e-6)))
-end
+local report = BenchRuns.reporter()
 
 local runManager = PeliscaApp.runManager
 print("timeline tick: processor time per 0.25 s tick, " .. framesPerTick .. " new frames a tick")
 for _, frames in ipairs({1000, 10000, 100000}) do
-  local run = runManager:addRun(makeRun(frames))
+  local run = runManager:addRun(BenchRuns.make(frames, "tick.qvx"))
   runManager:updatePendingRuns()
   runManager:setCurrentRun(run.id)
   Probe.settle()
