@@ -2,6 +2,9 @@
 //   session-fake-runtime PORT stream NAME FOLDER: connects, sends the stream's version and the movie name NAME, then
 //     follows FOLDER: a file "frames" holding N sends N frames (the file is then removed), a file "end" disconnects;
 //     after 60 seconds without either it disconnects too;
+//   session-fake-runtime PORT capture FILE SPLIT FOLDER: connects and sends the capture FILE's first SPLIT bytes (a 3D
+//     stream for runs recorded in 3D standby; the program lists a live run once its movie name has come), the rest
+//     once a file "frames" appears in FOLDER (it is then removed); "end" or 60 quiet seconds disconnect as above;
 //   session-fake-runtime PORT request OUT: asks for the client configuration and writes the answer to OUT (whole,
 //     through a rename);
 //   session-fake-runtime file PATH FRAMES: writes a capture file of FRAMES frames.
@@ -14,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -34,6 +39,23 @@ void sendFrames(FakeRuntime& runtime, NoltStreamEncoder& encoder, int frames)
     runtime.send(bytes.data(), bytes.size());
 }
 
+// Runs until FOLDER holds "end" or 60 seconds pass without "frames"; each "frames" file is removed and calls more().
+template <class More>
+void follow(const fs::path& folder, More more)
+{
+    auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < quiet && !fs::exists(folder / "end")) {
+        if (fs::exists(folder / "frames")) {
+            int frames = 0;
+            std::ifstream(folder / "frames") >> frames;
+            fs::remove(folder / "frames");
+            more(frames);
+            quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 int stream(std::uint16_t port, const std::string& name, const fs::path& folder)
 {
     FakeRuntime runtime(port);
@@ -41,17 +63,25 @@ int stream(std::uint16_t port, const std::string& name, const fs::path& folder)
     encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
     encoder.object(".value", {"name", "value"}).string(".qvx.name").string(name);
     sendFrames(runtime, encoder, 0);
-    auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < quiet && !fs::exists(folder / "end")) {
-        if (fs::exists(folder / "frames")) {
-            int frames = 0;
-            std::ifstream(folder / "frames") >> frames;
-            fs::remove(folder / "frames");
-            sendFrames(runtime, encoder, frames);
-            quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    follow(folder, [&](int frames) { sendFrames(runtime, encoder, frames); });
+    runtime.close();
+    return 0;
+}
+
+int capture(std::uint16_t port, const fs::path& file, std::size_t split, const fs::path& folder)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || split > bytes.size())
+        throw std::runtime_error("cannot read the capture's " + std::to_string(split) + " bytes");
+    FakeRuntime runtime(port);
+    runtime.send(bytes.data(), split);
+    bool sent = false;
+    follow(folder, [&](int) {
+        if (!sent)
+            runtime.send(bytes.data() + split, bytes.size() - split);
+        sent = true;
+    });
     runtime.close();
     return 0;
 }
@@ -88,12 +118,15 @@ int main(int argc, char** argv)
     try {
         if (port > 0 && port < 65536 && mode == "stream" && argc == 5)
             return stream(static_cast<std::uint16_t>(port), argv[3], argv[4]);
+        if (port > 0 && port < 65536 && mode == "capture" && argc == 6)
+            return capture(static_cast<std::uint16_t>(port), argv[3], std::strtoull(argv[4], nullptr, 10), argv[5]);
         if (port > 0 && port < 65536 && mode == "request" && argc == 4)
             return request(static_cast<std::uint16_t>(port), argv[3]);
     } catch (const std::exception& problem) {
         std::fprintf(stderr, "session-fake-runtime: %s\n", problem.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER | PORT request OUT | file PATH FRAMES\n");
+    std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER | PORT capture FILE SPLIT FOLDER | PORT request OUT | "
+                         "file PATH FRAMES\n");
     return 2;
 }
