@@ -113,6 +113,25 @@ function PanelProbe.grab(panel, name, draw)
   Probe.line(string.format("viewed %g %g %g %g", seen.left, seen.top, seen.width, seen.height))
 end
 
+-- The cells the list's tree paints on its next repaint, each {text, colour, size, style} as handed to
+-- DrawCellString (the method of every tree, wrapped for that repaint).
+function PanelProbe.paintedCells(list)
+  local tree = list.treeDisplay
+  local methods = getmetatable(tree).__index
+  local draw, cells = methods.DrawCellString, {}
+  methods.DrawCellString = function(self, context, rect, text, colour, size, font, style)
+    if self == tree then
+      cells[#cells + 1] = {text = text, colour = colour, size = size, style = style}
+    end
+    return draw(self, context, rect, text, colour, size, font, style)
+  end
+  tree:UI_Invalidate()
+  Check.isTrue(Waiting.on(function() return #cells > 0 end), "the list painted its rows")
+  Probe.settle()
+  methods.DrawCellString = draw
+  return cells
+end
+
 -- The texts of the rendering panel's information sheet, joined.
 function PanelProbe.sheetText(panel)
   return panel.infoSheet:UI_IsShown() and panel.infoSheet.label or ""

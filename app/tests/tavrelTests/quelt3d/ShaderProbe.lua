@@ -43,6 +43,7 @@ Probe.line("section hint")
 Probe.texts("Quelt3dShaders")
 Check.isTrue(not panel.uploadButton:UI_IsEnabled() and not panel.resetButton:UI_IsEnabled())
 
+
 -- A draw: its programs as the model disassembles them.
 local draws = commandsOfFrame(5, function(command) return command.commandType == drawType end)
 choose(draws[1])
@@ -145,5 +146,20 @@ Probe.settle()
 Check.isTrue(panel:isSelectAllEnabled(), "select all with an editor focused")
 panel:doSelectAll()
 Check.isTrue(panel:isCopyEnabled(), "copy of the selection")
+panel:doCopy()
+fragment:SelectAll()
+fragment:Paste()
+Check.equal(fragment:GetText(), vertex:GetText(), "the copy held the vertex editor's whole text")
+
+-- The hint's link brings the rendering tab, hidden, to the front.
+choose(clears[1])
+Check.isTrue(panel.infoSheet:UI_IsShown(), "the hint shows")
+local Workspace = require "qellua.qelWorkspace"
+require("ui.WorkspaceUtils").closeTab("Quelt3dRendering")
+Check.isTrue(Waiting.on(function() return not select(2, Workspace.TabIsShown("Quelt3dRendering")) end),
+  "the rendering tab hidden")
+panel.infoSheet.linkFunctions[1]()
+Check.isTrue(Waiting.on(function() return select(2, Workspace.TabIsShown("Quelt3dRendering")) end),
+  "the link brought the rendering tab to the front")
 Check.isTrue(Harness.grab(os.getenv("PROBE_PICTURE")), "the window was grabbed")
 Probe.line("done")
