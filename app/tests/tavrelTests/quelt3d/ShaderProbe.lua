@@ -139,14 +139,18 @@ Check.equal(vertex:GetScrollPosition(), scrolled, "at its scroll position")
 Check.equal(panel.errorLabel:GetLabelText(), message)
 Check.isTrue(panel.errorLabel:UI_IsShown(), "with its error line")
 
--- Select All and Copy in the focused editor.
+-- Select All and Copy in the focused editor, by their keys in the editor's focused tab.
+local Workspace = require "qellua.qelWorkspace"
+Workspace.SetFocusedTabPanel(Workspace.FindFirstTabByType("Quelt3dShaders"):GetID())
 vertex:GetAsNode():UI_GainKeyboardFocus(0)
 vertex:SetFocus(true)
 Probe.settle()
 Check.isTrue(panel:isSelectAllEnabled(), "select all with an editor focused")
-panel:doSelectAll()
-Check.isTrue(panel:isCopyEnabled(), "copy of the selection")
-panel:doCopy()
+local control = require("qelui.Keyboard").modkey_CMD
+Check.isTrue(Harness.key("a", control), "a window took Select All")
+Check.isTrue(Waiting.on(function() return panel:isCopyEnabled() end), "copy of the selection")
+Check.isTrue(Harness.key("c", control), "a window took Copy")
+Probe.settle()
 fragment:SelectAll()
 fragment:Paste()
 Check.equal(fragment:GetText(), vertex:GetText(), "the copy held the vertex editor's whole text")
@@ -154,7 +158,6 @@ Check.equal(fragment:GetText(), vertex:GetText(), "the copy held the vertex edit
 -- The hint's link brings the rendering tab, hidden, to the front.
 choose(clears[1])
 Check.isTrue(panel.infoSheet:UI_IsShown(), "the hint shows")
-local Workspace = require "qellua.qelWorkspace"
 require("ui.WorkspaceUtils").closeTab("Quelt3dRendering")
 Check.isTrue(Waiting.on(function() return not select(2, Workspace.TabIsShown("Quelt3dRendering")) end),
   "the rendering tab hidden")
