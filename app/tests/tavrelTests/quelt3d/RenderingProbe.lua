@@ -164,6 +164,18 @@ Probe.select(5)
 PanelProbe.waitReplay()
 Check.equal(PanelProbe.sheetText(panel), "", "another frame shows no error")
 
+-- A run opened from a file and marked as recording in standby (as a saved standby run is): its link finds no
+-- builder, the mark clears and the sheet moves on to its next case (here none).
+local fileRun = PanelProbe.run()
+fileRun.quelt3DStandbyMode = true
+panel:updateInfoSheet()
+Probe.settle()
+Check.equal(PanelProbe.sheetText(panel), "Quelt3D recording is in delayed mode. Click here to start recording.")
+panel.infoSheet.linkFunctions[1]()
+Probe.settle()
+Check.isTrue(not fileRun.quelt3DStandbyMode, "the mark cleared")
+Check.equal(PanelProbe.sheetText(panel), "", "the sheet moved on")
+
 -- The sheet beside the frames with 3D data, through a stand-in of the query (whose memory-limit flag the run never
 -- sets): before the first frame, at and after the last one of a run stopped by the memory limit. The frame links go
 -- there, the limit's link opens the preferences on their first page (a stand-in of the dialog counts it).
