@@ -5,6 +5,9 @@
 //     FOLDER/commands as a line "METHOD PARAMETER" and answered with the state it asks for, as a runtime reports it.
 //     Options: version=M,N sends that version instead of 3,2; pause=true|false reports the pause state;
 //     start=CATEGORY and enable=CATEGORY report a started or enabled category (repeatable);
+//   session-fake-runtime PORT capture FILE SPLIT FOLDER: connects and sends the capture FILE's first SPLIT bytes (a 3D
+//     stream for runs recorded in 3D standby; the program lists a live run once its movie name has come), the rest
+//     once a file "frames" appears in FOLDER (it is then removed); "end" or 60 quiet seconds disconnect as above;
 //   session-fake-runtime PORT request OUT: asks for the client configuration and writes the answer to OUT (whole,
 //     through a rename);
 //   session-fake-runtime file PATH FRAMES: writes a capture file of FRAMES frames.
@@ -19,7 +22,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +156,25 @@ void answer(FakeRuntime& runtime, NoltStreamEncoder& encoder, const Command& com
         sendValue(runtime, encoder, ".tlm" + command.method, command.parameter);
 }
 
+// Runs until FOLDER holds "end" or 60 seconds pass without "frames"; each "frames" file is removed and calls more(),
+// and every pass calls each().
+template <class More, class Each>
+void follow(const fs::path& folder, More more, Each each)
+{
+    auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < quiet && !fs::exists(folder / "end")) {
+        if (fs::exists(folder / "frames")) {
+            int frames = 0;
+            std::ifstream(folder / "frames") >> frames;
+            fs::remove(folder / "frames");
+            more(frames);
+            quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        }
+        each();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 int stream(std::uint16_t port, const std::string& name, const fs::path& folder, const StreamOptions& options)
 {
     FakeRuntime runtime(port);
@@ -163,19 +187,33 @@ int stream(std::uint16_t port, const std::string& name, const fs::path& folder, 
     if (options.pause >= 0)
         sendPause(runtime, encoder, options.pause == 1);
     CommandReader commands(runtime);
-    auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < quiet && !fs::exists(folder / "end")) {
-        if (fs::exists(folder / "frames")) {
-            int frames = 0;
-            std::ifstream(folder / "frames") >> frames;
-            fs::remove(folder / "frames");
-            sendFrames(runtime, encoder, frames);
-            quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        }
-        for (const Command& command : commands.take())
-            answer(runtime, encoder, command, folder / "commands");
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    follow(
+        folder, [&](int frames) { sendFrames(runtime, encoder, frames); },
+        [&] {
+            for (const Command& command : commands.take())
+                answer(runtime, encoder, command, folder / "commands");
+        });
+    runtime.close();
+    return 0;
+}
+
+int capture(std::uint16_t port, const fs::path& file, std::size_t split, const fs::path& folder)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.is_open() || split > bytes.size())
+        throw std::runtime_error("cannot read the capture's " + std::to_string(split) + " bytes");
+    FakeRuntime runtime(port);
+    runtime.send(bytes.data(), split);
+    bool sent = false;
+    follow(
+        folder,
+        [&](int) {
+            if (!sent)
+                runtime.send(bytes.data() + split, bytes.size() - split);
+            sent = true;
+        },
+        [] {});
     runtime.close();
     return 0;
 }
@@ -216,12 +254,15 @@ int main(int argc, char** argv)
             known = known && parseOption(argv[i], options);
         if (port > 0 && port < 65536 && mode == "stream" && argc >= 5 && known)
             return stream(static_cast<std::uint16_t>(port), argv[3], argv[4], options);
+        if (port > 0 && port < 65536 && mode == "capture" && argc == 6)
+            return capture(static_cast<std::uint16_t>(port), argv[3], std::strtoull(argv[4], nullptr, 10), argv[5]);
         if (port > 0 && port < 65536 && mode == "request" && argc == 4)
             return request(static_cast<std::uint16_t>(port), argv[3]);
     } catch (const std::exception& problem) {
         std::fprintf(stderr, "session-fake-runtime: %s\n", problem.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER [OPTION...] | PORT request OUT | file PATH FRAMES\n");
+    std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER [OPTION...] | PORT capture FILE SPLIT FOLDER | "
+                         "PORT request OUT | file PATH FRAMES\n");
     return 2;
 }

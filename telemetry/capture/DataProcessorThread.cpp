@@ -31,8 +31,11 @@ DataProcessorThread::DataProcessorThread(std::uint32_t runIndex, TelemetryDataBa
 
 DataProcessorThread::~DataProcessorThread() { join(); }
 
+// The builder is attached before the thread runs: the run is announced at its first bytes, which may be before the
+// thread's first step, and the announcement reads the builder (whether the run records in 3D standby).
 void DataProcessorThread::start()
 {
+    attachRunBuilder(runIndex_, builder_.get(), runs_);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -50,7 +53,6 @@ void DataProcessorThread::run()
 
 void DataProcessorThread::decodeQueue()
 {
-    attachRunBuilder(runIndex_, builder_.get(), runs_);
     while (const ConnectionQueue::LentBlock piece = queue_.lend(pieceSize)) {
         if (!processPiece(piece.bytes(), piece.size())) {
             source_.stop(nullptr);

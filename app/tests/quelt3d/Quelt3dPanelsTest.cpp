@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +91,108 @@ CaptureWriter sizesScene()
             c.width = size, c.height = size, c.enableDepthAndStencil = true;
         });
         capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.blue = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
+        capture.call<Cmd_Context3D_drawTriangles>([](Cmd_Context3D_drawTriangles& c) {
+            c.indexBufferId = 1, c.numTriangles = 2;
+        });
+        capture.call<Cmd_Context3D_present>([](Cmd_Context3D_present&) {});
+    }
+    capture.markedFrame().markedFrame();
+    return capture;
+}
+
+// Block-compressed 8x8 textures of the formats the device samples (DXT1, DXT5), of varied blocks: the first DXT1
+// block in its three-colour mode as well.
+constexpr int32_t kDxt1 = 6, kDxt5 = 8;
+
+std::vector<uint8_t> blockBytes(int32_t format, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(size_t(2 * 2 * (format == kDxt5 ? 16 : 8)));
+    for (uint8_t& byte : bytes)
+        byte = uint8_t(random());
+    if (format == kDxt1)
+        bytes[0] = 0x00, bytes[1] = 0x10, bytes[2] = 0xFF, bytes[3] = 0xFF;
+    return bytes;
+}
+
+// Texture `id` of the format uploaded and sampled texel for texel over a quad of vertex buffer `id` from x = left to
+// x = left + 1, its texture coordinates in va1.
+void drawCompressed(CaptureWriter& capture, uint64_t id, int32_t format, float left)
+{
+    std::vector<float> vertices;
+    for (const auto& [x, y] : {std::pair(0.0f, 0.0f), {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}})
+        vertices.insert(vertices.end(), {left + x, 1 - 2 * y, 0.5f, 1, x, y, 0, 1});
+    capture.call<Cmd_Context3D_createVertexBuffer>([&](Cmd_Context3D_createVertexBuffer& c) {
+        c.resultId = id, c.numVertices = 4, c.data32PerVertex = 8;
+    });
+    capture.call<Cmd_VertexBuffer3D_upload>([&](Cmd_VertexBuffer3D_upload& c) {
+        c.contextId = id, c.bytesPerVertex = 32, c.numVertices = 4;
+        c.srcAssign(quelt3d::testing::payloadCopy(vertices), quelt3d::testing::payloadSize(vertices));
+    });
+    for (int32_t index = 0; index < 2; ++index)
+        capture.call<Cmd_Context3D_setVertexBufferAt>([&](Cmd_Context3D_setVertexBufferAt& c) {
+            c.index = index, c.buffer = id, c.bufferOffset = index * 4, c.format = 64;
+        });
+    const std::vector<uint8_t> texels = blockBytes(format, uint32_t(id));
+    capture.call<Cmd_Context3D_createTexture>([&](Cmd_Context3D_createTexture& c) {
+        c.resultId = id, c.width = 8, c.height = 8, c.format = format;
+    });
+    capture.call<Cmd_Texture3D_upload>([&](Cmd_Texture3D_upload& c) {
+        c.textureId = id, c.format = format, c.srcw = 8, c.srch = 8, c.miplevel = 0;
+        c.srcbytesperline = int32_t(texels.size() / 2);
+        c.srcdataAssign(quelt3d::testing::payloadCopy(texels), quelt3d::testing::payloadSize(texels));
+    });
+    capture.call<Cmd_Context3D_setTextureAt>([&](Cmd_Context3D_setTextureAt& c) { c.sampler = 0, c.texture = id; });
+    const std::vector<uint8_t> vertex =
+        quelt3d::testing::vuldProgram(quelt3d::shaders::vertexProgram, "mov op, va0\nmov v0, va1\n");
+    const std::vector<uint8_t> fragment = quelt3d::testing::vuldProgram(quelt3d::shaders::fragmentProgram,
+        std::string("tex ft0, v0, fs0 <2d, ") + (format == kDxt5 ? "dxt5" : "dxt1") +
+            ", nearest, mipnone, clamp>\nmov oc, ft0\n");
+    capture.call<Cmd_Context3D_createProgram>([&](Cmd_Context3D_createProgram& c) { c.resultId = id; });
+    capture.call<Cmd_Program3D_upload>([&](Cmd_Program3D_upload& c) {
+        c.programId = id;
+        c.vertexProgramAssign(quelt3d::testing::payloadCopy(vertex), quelt3d::testing::payloadSize(vertex));
+        c.fragmentProgramAssign(quelt3d::testing::payloadCopy(fragment), quelt3d::testing::payloadSize(fragment));
+    });
+    capture.call<Cmd_Context3D_setProgram>([&](Cmd_Context3D_setProgram& c) { c.program = id; });
+    capture.call<Cmd_Context3D_drawTriangles>([](Cmd_Context3D_drawTriangles& c) {
+        c.indexBufferId = 1, c.numTriangles = 2;
+    });
+}
+
+// The quad scene's setup, then frame 2 drawing a DXT1 texture over the left half of a 64x64 back buffer and a DXT5
+// one over its right half.
+CaptureWriter compressedScene()
+{
+    CaptureWriter capture = telemetry::testing::quadScene(0);
+    capture.text(".tlm.category.enable", "3D").text(".tlm.detailedMetrics.start", "on");
+    capture.markedFrame();
+    capture.call<Cmd_Context3D_configureBackBuffer>([](Cmd_Context3D_configureBackBuffer& c) {
+        c.width = 64, c.height = 64, c.enableDepthAndStencil = true;
+    });
+    capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.blue = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
+    drawCompressed(capture, 2, kDxt1, -1);
+    drawCompressed(capture, 3, kDxt5, 0);
+    capture.call<Cmd_Context3D_present>([](Cmd_Context3D_present&) {});
+    capture.markedFrame().markedFrame();
+    return capture;
+}
+
+// A runtime recording in 3D standby: its movie name, without which the program keeps a live run pending and lists
+// none, its player version, which the collapser needs before the first 3D call, the panel scene's setup and two
+// frames of a clear, a draw and a present, then two more, `split` bytes ending in the start of the first of them
+// (the recording starts within a frame, as a runtime's does).
+CaptureWriter standbyScene(size_t& split)
+{
+    CaptureWriter start;
+    start.text(".qvx.name", "Orrin Standby").playerVersion(17).markedFrame();
+    CaptureWriter capture = telemetry::testing::quadScene(0, std::move(start));
+    capture.text(".tlm.category.enable", "3D").text(".tlm.detailedMetrics.start", "on");
+    for (int frame = 0; frame < 4; ++frame) {
+        capture.markedFrame();
+        if (frame == 2)
+            split = capture.bytes().size();
+        capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.green = 1, c.alpha = 1, c.depth = 1, c.mask = 7; });
         capture.call<Cmd_Context3D_drawTriangles>([](Cmd_Context3D_drawTriangles& c) {
             c.indexBufferId = 1, c.numTriangles = 2;
         });
@@ -223,6 +327,36 @@ bool showsInClientAt(const QImage& window, const QImage& picture, const QRect& r
     return false;
 }
 
+// A probe's grab NAME (PanelProbe.grab's lines) beside the engine's picture of its command: the part of the picture
+// the scroll view reports, the scroll view's rectangle and whether the grab shows that part at the view's corner.
+struct GrabbedPicture {
+    QImage picture;
+    QRect region;
+    std::vector<std::string> view;
+    bool shown = false;
+};
+
+GrabbedPicture grabbedPicture(const std::string& out, const std::string& capture, const std::string& folder,
+                              const std::string& name)
+{
+    GrabbedPicture grabbed;
+    const std::vector<std::string> command = fieldsAfter(out, "grab " + name);
+    if (command.size() != 1)
+        return grabbed;
+    const std::string line = "grab " + name + " " + command[0];
+    grabbed.view = fieldsAfter(out, "rect quelt3Dsimulator/screenScrollView", line);
+    const std::vector<std::string> viewed = fieldsAfter(out, "viewed", line);
+    if (grabbed.view.size() != 4 || viewed.size() != 4)
+        return grabbed;
+    grabbed.picture = enginePicture(capture, command[0]);
+    grabbed.region = QRect(std::stoi(viewed[0]), std::stoi(viewed[1]), std::stoi(viewed[2]), std::stoi(viewed[3]))
+                         .intersected(grabbed.picture.rect());
+    grabbed.shown = !grabbed.region.isEmpty() &&
+                    showsInClientAt(pictureOf(folder + "/" + name + ".png"), grabbed.picture, grabbed.region,
+                                    std::stoi(grabbed.view[0]), std::stoi(grabbed.view[1]));
+    return grabbed;
+}
+
 DumpOutcome runProbe(const std::string& script, const std::string& capture, const std::string& picture,
                      std::string second = "")
 {
@@ -298,19 +432,12 @@ TEST(Quelt3dPanels, LargePicturesShrinkOrScrollAndSmallOnesGetTheirArea)
 
     // Each grab shows the part of the engine's picture the scroll view reports, at the scroll view's corner.
     for (const std::string name : {"large", "small"}) {
-        const std::vector<std::string> grabbed = fieldsAfter(run.out, "grab " + name);
-        ASSERT_EQ(grabbed.size(), 1u) << run.out;
-        const std::string line = "grab " + name + " " + grabbed[0];
-        const std::vector<std::string> view = fieldsAfter(run.out, "rect quelt3Dsimulator/screenScrollView", line);
-        const std::vector<std::string> viewed = fieldsAfter(run.out, "viewed", line);
-        ASSERT_EQ(view.size(), 4u) << run.out;
-        ASSERT_EQ(viewed.size(), 4u) << run.out;
-        const QImage picture = enginePicture(capture, grabbed[0]);
-        const QRect region = QRect(std::stoi(viewed[0]), std::stoi(viewed[1]), std::stoi(viewed[2]),
-                                   std::stoi(viewed[3])).intersected(picture.rect());
-        ASSERT_FALSE(region.isEmpty()) << name << "\n" << run.out;
-        EXPECT_TRUE(showsInClientAt(pictureOf(folder + "/" + name + ".png"), picture, region, std::stoi(view[0]),
-                            std::stoi(view[1]))) << name << "\n" << run.out;
+        const GrabbedPicture grabbed = grabbedPicture(run.out, capture, folder, name);
+        ASSERT_FALSE(grabbed.region.isEmpty()) << name << "\n" << run.out;
+        EXPECT_TRUE(grabbed.shown) << name << "\n" << run.out;
+        const QImage& picture = grabbed.picture;
+        const QRect& region = grabbed.region;
+        const std::vector<std::string>& view = grabbed.view;
         if (name == "large") {
             EXPECT_EQ(picture.width(), 2048);
             EXPECT_GT(region.left(), 0) << "scrolled";
@@ -327,6 +454,33 @@ TEST(Quelt3dPanels, LargePicturesShrinkOrScrollAndSmallOnesGetTheirArea)
     EXPECT_EQ(shrunk[2] + " " + shrunk[3], "50 50") << "shrunk to fit, still 50x50";
 }
 
+TEST(Quelt3dPanels, CompressedTexturesShowAsTheEngineReplaysThem)
+{
+    const std::string capture = temporary("compressed.kvl");
+    ASSERT_TRUE(compressedScene().save(capture));
+    const std::string folder = temporary("compressed-grabs");
+    fs::create_directories(folder);
+    ::setenv("PROBE_PICTURE_DIR", folder.c_str(), 1);
+    const DumpOutcome run = runProbe("CompressedProbe.lua", capture, "");
+    if (run.status == 77)
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
+
+    // The whole picture at full size, pixel for pixel the engine's; the texels decoded, not one colour a quad.
+    const GrabbedPicture grabbed = grabbedPicture(run.out, capture, folder, "compressed");
+    ASSERT_EQ(grabbed.picture.size(), QSize(64, 64)) << run.out;
+    EXPECT_EQ(grabbed.region, grabbed.picture.rect()) << run.out;
+    EXPECT_TRUE(grabbed.shown) << run.out;
+    for (const int left : {0, 32}) {
+        std::set<QRgb> colours;
+        for (int y = 0; y < 64; ++y)
+            for (int x = left; x < left + 32; ++x)
+                colours.insert(grabbed.picture.pixel(x, y));
+        EXPECT_GE(colours.size(), 4u) << "the quad at " << left;
+    }
+}
+
 TEST(Quelt3dPanels, CompressedTextureChoiceShowsForAndroidRunsOnly)
 {
     const std::string android = temporary("android.kvl");
@@ -341,6 +495,39 @@ TEST(Quelt3dPanels, CompressedTextureChoiceShowsForAndroidRunsOnly)
     EXPECT_TRUE(holds(sectionOf(run.out, "dxt"), "text quelt3Dsimulator/compressedTextures 1 DXT")) << run.out;
     for (const std::string& line : sectionOf(run.out, "ios"))
         EXPECT_NE(line.rfind("text quelt3Dsimulator/compressedTextures 1", 0), 0u) << "shown for iOS: " << line;
+    EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
+}
+
+TEST(Quelt3dPanels, StandbyLinkStartsRecordingAndListsTheCommandsThatStartedIt)
+{
+    size_t split = 0;
+    const std::string capture = temporary("standby.kvl");
+    ASSERT_TRUE(standbyScene(split).save(capture));
+    ::setenv("STANDBY_CAPTURE", capture.c_str(), 1);
+    ::setenv("STANDBY_SPLIT", std::to_string(split).c_str(), 1);
+    ::setenv("PELISCA_TEST_ROOT", TEST_ROOT, 1);
+    ::setenv("PELISCA_PORT", "0", 1);
+    const DumpOutcome run = runProgram(WITH_XVFB, {std::string(TEST_ROOT) + "/session/probe.sh", PELISCA,
+                                                   SESSION_FAKE_RUNTIME,
+                                                   std::string(TEST_ROOT) + "/quelt3d/StandbyProbe.lua"});
+    if (run.status == 77)
+        GTEST_SKIP() << run.err;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(holds(linesOf(run.out), "sheet standby Quelt3D recording is in delayed mode. Click here to start recording."))
+        << run.out;
+    EXPECT_TRUE(holds(linesOf(run.out), "sheet after ")) << run.out;
+
+    // The group row first, the synthetic commands under it, the frame's own after it at the top level.
+    const auto rows = rowsOf(sectionOf(run.out, "synthetic"));
+    ASSERT_GE(rows.size(), 3u) << run.out;
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "dummy", "Commands generated to start delayed recording"}));
+    size_t children = 1;
+    while (children < rows.size() && rows[children][0] == "2")
+        ++children;
+    EXPECT_GT(children, 1u) << run.out;
+    ASSERT_LT(children, rows.size()) << run.out;
+    for (size_t i = children; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i][0], "1") << run.out;
     EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
 }
 

@@ -61,9 +61,19 @@ TEST_F(LiveStandby, TheExitRecordsTheCollapsedCommandsAndLaterCallsAsTheyCome)
     upload(capture, 1, 9);
     capture.markedFrame();
     const std::vector<std::uint8_t>& bytes = capture.bytes();
+    // The announcement of the run, at its first bytes, already finds it recording in standby.
+    std::string announcedInStandby;
+    pump.handlers->onCall = [&](const std::string& call) {
+        if (call.rfind("newRun ", 0) == 0) {
+            RunGuard guard(static_cast<std::uint32_t>(std::stoi(call.substr(7))), false);
+            const auto* builder = guard.run() ? guard.run()->builder : nullptr;
+            announcedInStandby = builder && builder->isInThreeDStandby() ? "standby" : "no builder in standby";
+        }
+    };
     FakeRuntime runtime(port);
     runtime.stream(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(standbyBytes)), 3, 32);
     const std::int32_t run = pump.waitForNewRun();
+    EXPECT_EQ(announcedInStandby, "standby");
     ASSERT_TRUE(pump.waitUntil([&] { return read(run, [](const TelemetryDataBase& db) { return db.getFrameCount(); }) == 7; }));
     EXPECT_EQ(read(run, [](const TelemetryDataBase& db) { return db.threeDCommands.size(); }), 1u);
 

@@ -86,6 +86,52 @@ function PanelProbe.chooseCommand(panel, commandId)
   return false
 end
 
+-- Selects the frame and the first of its draws (or the draw at `position` among them) and waits for its picture;
+-- answers the draw's command id.
+function PanelProbe.showDraw(panel, frame, position)
+  local list, simulator = panel.commandListView, panel.simulatorView
+  PanelProbe.select(frame)
+  PanelProbe.waitReplay()
+  local draw = PanelProbe.commandsOfType(list, Quelt3DReplayEngine.kCmd_Context3D_drawTriangles)[position or 1]
+  Check.isTrue(PanelProbe.chooseCommand(panel, draw), "the draw is listed")
+  PanelProbe.waitReplay()
+  Check.isTrue(Waiting.on(function() return simulator.image ~= nil end), "the view has the picture")
+  Probe.settle()
+  return draw
+end
+
+-- Grabs the image view's scroll view into $PROBE_PICTURE_DIR/NAME.png; prints "grab NAME ID", Probe.rect lines of
+-- the image view and its scroll view and "viewed L T W H" (the part of the picture the scroll view shows).
+function PanelProbe.grab(panel, name, draw)
+  local view = panel.simulatorView.screenScrollView
+  Probe.settle()
+  Check.isTrue(Harness.grab(os.getenv("PROBE_PICTURE_DIR") .. "/" .. name .. ".png", view), "grabbed " .. name)
+  Probe.line(string.format("grab %s %d", name, draw))
+  Probe.rect("quelt3Dsimulator/screenDisplay")
+  Probe.rect("quelt3Dsimulator/screenScrollView")
+  local seen = view:GetViewedContentRectF()
+  Probe.line(string.format("viewed %g %g %g %g", seen.left, seen.top, seen.width, seen.height))
+end
+
+-- The cells the list's tree paints on its next repaint, each {text, colour, size, style} as handed to
+-- DrawCellString (the method of every tree, wrapped for that repaint).
+function PanelProbe.paintedCells(list)
+  local tree = list.treeDisplay
+  local methods = getmetatable(tree).__index
+  local draw, cells = methods.DrawCellString, {}
+  methods.DrawCellString = function(self, context, rect, text, colour, size, font, style)
+    if self == tree then
+      cells[#cells + 1] = {text = text, colour = colour, size = size, style = style}
+    end
+    return draw(self, context, rect, text, colour, size, font, style)
+  end
+  tree:UI_Invalidate()
+  Check.isTrue(Waiting.on(function() return #cells > 0 end), "the list painted its rows")
+  Probe.settle()
+  methods.DrawCellString = draw
+  return cells
+end
+
 -- The texts of the rendering panel's information sheet, joined.
 function PanelProbe.sheetText(panel)
   return panel.infoSheet:UI_IsShown() and panel.infoSheet.label or ""

@@ -5,6 +5,7 @@
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local PanelProbe = require "quelt3d.PanelProbe"
+local UIColors = require "ui.UIColors"
 
 Check.isTrue(Probe.waitRuns(1, 30), "the capture became a run")
 PanelProbe.waitFrames(6)
@@ -60,6 +61,29 @@ Probe.settle()
 PeliscaApp.runManager:setFindText("DRAWTRIANGLES")
 Probe.settle()
 Check.equal(#list:findResults(), #draws, "the draws are found")
+-- Painted: the rows without the text dimmed, the highlighted result (the second draw) bold at size 13.
+PanelProbe.run().navigationState:setFindHighlight(list:getPanelId(), 2)
+Probe.settle()
+local dimmed, bold = 0, {}
+for _, cell in ipairs(PanelProbe.paintedCells(list)) do
+  local found = cell.text:lower():find("drawtriangles", 1, true) ~= nil
+  if cell.colour == UIColors.categoryDisabledText then
+    Check.isTrue(not found, "a found row is not dimmed: " .. cell.text)
+    dimmed = dimmed + 1
+  else
+    Check.isTrue(found, "a row without the text is dimmed: " .. cell.text)
+  end
+  if cell.style == "Bold" then
+    Check.equal(cell.size, 13, "the highlighted row's size")
+    bold[#bold + 1] = cell.text
+  end
+end
+Check.isTrue(dimmed > 0, "rows were dimmed")
+local highlighted = list:getCellTextAndColor(list.rowIDtoRow[tostring(list:findResults()[2])], 1)
+Check.isTrue(#bold > 0, "the highlighted result is bold")
+for _, cellText in ipairs(bold) do
+  Check.equal(cellText, highlighted, "the highlighted result alone is bold")
+end
 PeliscaApp.runManager:setFindText("draw(")
 Check.equal(#list:findResults(), 0, "a pattern character is plain text")
 PeliscaApp.runManager:setFindText("")
@@ -74,10 +98,13 @@ model.handleIdle = function(self)
     return handleIdle(self)
   end
 end
+local shown = simulator.image
+Check.isTrue(shown ~= nil, "the last draw's picture shows")
 local asked = Harness.now()
 Check.isTrue(PanelProbe.chooseCommand(panel, draws[1]))
 Check.isTrue(Waiting.on(function() return simulator.progressBar:UI_IsShown() end), "a held replay shows the bar")
 Check.isTrue(Harness.now() - asked >= delay, "not before half a second")
+Check.isTrue(simulator.image == shown, "the old picture shows while the replay waits")
 held = false
 PanelProbe.waitReplay()
 Check.isTrue(not simulator.progressBar:UI_IsShown(), "the bar goes with the picture")
@@ -97,6 +124,19 @@ local function watchReplay(command)
 end
 watchReplay(draws[2])
 watchReplay(draws[3])
+
+-- A replay that fails (a stand-in of the engine gives no picture): the old picture goes, the background alone shows.
+model.handleIdle = function(self)
+  if self.imageStatus == model.Status.waiting then
+    self:setImageAndNotify(nil, nil, nil, model.Status.fetchFailed, nil)
+  end
+end
+Check.isTrue(simulator.image ~= nil, "a picture shows")
+Check.isTrue(PanelProbe.chooseCommand(panel, draws[2]))
+Check.isTrue(Waiting.on(function() return model:getStatus() == model.Status.fetchFailed end), "the replay failed")
+Probe.settle()
+Check.isTrue(simulator.image == nil and not simulator.renderTargetLabel:UI_IsShown(), "no picture, no render target")
+model.handleIdle = nil
 
 -- The first draw at full size, grabbed with its place in the window.
 preferences:set("Quelt3dSimulator.shrinkToFit", false)
@@ -123,6 +163,18 @@ Probe.line("sheet error " .. PanelProbe.sheetText(panel))
 Probe.select(5)
 PanelProbe.waitReplay()
 Check.equal(PanelProbe.sheetText(panel), "", "another frame shows no error")
+
+-- A run opened from a file and marked as recording in standby (as a saved standby run is): its link finds no
+-- builder, the mark clears and the sheet moves on to its next case (here none).
+local fileRun = PanelProbe.run()
+fileRun.quelt3DStandbyMode = true
+panel:updateInfoSheet()
+Probe.settle()
+Check.equal(PanelProbe.sheetText(panel), "Quelt3D recording is in delayed mode. Click here to start recording.")
+panel.infoSheet.linkFunctions[1]()
+Probe.settle()
+Check.isTrue(not fileRun.quelt3DStandbyMode, "the mark cleared")
+Check.equal(PanelProbe.sheetText(panel), "", "the sheet moved on")
 
 -- The sheet beside the frames with 3D data, through a stand-in of the query (whose memory-limit flag the run never
 -- sets): before the first frame, at and after the last one of a run stopped by the memory limit. The frame links go

@@ -43,6 +43,7 @@ Probe.line("section hint")
 Probe.texts("Quelt3dShaders")
 Check.isTrue(not panel.uploadButton:UI_IsEnabled() and not panel.resetButton:UI_IsEnabled())
 
+
 -- A draw: its programs as the model disassembles them.
 local draws = commandsOfFrame(5, function(command) return command.commandType == drawType end)
 choose(draws[1])
@@ -138,12 +139,30 @@ Check.equal(vertex:GetScrollPosition(), scrolled, "at its scroll position")
 Check.equal(panel.errorLabel:GetLabelText(), message)
 Check.isTrue(panel.errorLabel:UI_IsShown(), "with its error line")
 
--- Select All and Copy in the focused editor.
+-- Select All and Copy in the focused editor, by their keys in the editor's focused tab.
+local Workspace = require "qellua.qelWorkspace"
+Workspace.SetFocusedTabPanel(Workspace.FindFirstTabByType("Quelt3dShaders"):GetID())
 vertex:GetAsNode():UI_GainKeyboardFocus(0)
 vertex:SetFocus(true)
 Probe.settle()
 Check.isTrue(panel:isSelectAllEnabled(), "select all with an editor focused")
-panel:doSelectAll()
-Check.isTrue(panel:isCopyEnabled(), "copy of the selection")
+local control = require("qelui.Keyboard").modkey_CMD
+Check.isTrue(Harness.key("a", control), "a window took Select All")
+Check.isTrue(Waiting.on(function() return panel:isCopyEnabled() end), "copy of the selection")
+Check.isTrue(Harness.key("c", control), "a window took Copy")
+Probe.settle()
+fragment:SelectAll()
+fragment:Paste()
+Check.equal(fragment:GetText(), vertex:GetText(), "the copy held the vertex editor's whole text")
+
+-- The hint's link brings the rendering tab, hidden, to the front.
+choose(clears[1])
+Check.isTrue(panel.infoSheet:UI_IsShown(), "the hint shows")
+require("ui.WorkspaceUtils").closeTab("Quelt3dRendering")
+Check.isTrue(Waiting.on(function() return not select(2, Workspace.TabIsShown("Quelt3dRendering")) end),
+  "the rendering tab hidden")
+panel.infoSheet.linkFunctions[1]()
+Check.isTrue(Waiting.on(function() return select(2, Workspace.TabIsShown("Quelt3dRendering")) end),
+  "the link brought the rendering tab to the front")
 Check.isTrue(Harness.grab(os.getenv("PROBE_PICTURE")), "the window was grabbed")
 Probe.line("done")

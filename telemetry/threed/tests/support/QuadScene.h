@@ -21,10 +21,10 @@ constexpr std::array<float, 4> quadColour = {0, 1, 0.5f, 1};
 
 // A 32x32 back buffer (command 1), the quad's program (2 to 4, program 1 uploaded by 3) and buffers (5 to 10), then
 // `frames` frames of a clear, a draw of the quad over the middle and a present, each frame 16 ms after the last. The
-// setup is frame 1 as scripts number frames, so the scene's frame f (from 0) is frame f + 2 there.
-inline CaptureWriter quadScene(int frames)
+// setup is frame 1 as scripts number frames, so the scene's frame f (from 0) is frame f + 2 there. The scene follows
+// what `capture` already holds (a runtime's reports before its first 3D call).
+inline CaptureWriter quadScene(int frames, CaptureWriter capture = CaptureWriter())
 {
-    CaptureWriter capture;
     capture.call<Cmd_Context3D_configureBackBuffer>([](Cmd_Context3D_configureBackBuffer& c) {
         c.width = 32, c.height = 32, c.enableDepthAndStencil = true;
     });
