@@ -1,8 +1,11 @@
 -- A rendering pass of 5,000 region nodes (1,000 regions of four objects each on a 1920 x 1080 stage) drawn onto a
 -- 960 x 540 offscreen surface as the redrawn-regions panel draws its stage, in each mode, beside the same rectangles
 -- filled and stroked straight onto the surface by a plain loop (one fill and one stroke per rectangle, no
--- collection); p50 and p95 of 10 paints and the ratio of each p50 to the plain loop's. A probe of the program:
+-- collection); p50 and p95 of 10 paints (process time) and the ratio of each p50 to the plain loop's, and each mode's
+-- collection alone. A probe of the program:
 --   pelisca --testtype probe --testsuite bench/scripts/regions_draw.lua
+-- With REGIONS_RECTS set, the plain loop's rectangles go to that file ("left top width height" a line), for
+-- bench_regions_draw's C++ loop.
 local RegionCollector = require "panels.displayList.RegionCollector"
 local RegionPainter = require "panels.displayList.RegionPainter"
 local RedrawnRegionsPanel = require "panels.displayList.RedrawnRegionsPanel"
@@ -77,11 +80,14 @@ local function measure(paint)
   return percentiles(samples)
 end
 
+local function collect(mode)
+  return RegionCollector.collect({tree = pass, startId = 1, mode = mode, typeId = 1,
+    categoryOf = RedrawnRegionsPanel.categoryOf, typeOf = typeOf})
+end
+
 local function panelPaint(mode)
   return function()
-    local collected = RegionCollector.collect({tree = pass, startId = 1, mode = mode, typeId = 1,
-      categoryOf = RedrawnRegionsPanel.categoryOf, typeOf = typeOf})
-    RegionPainter.paint(context, collected, mapping, categories, 1)
+    RegionPainter.paint(context, collect(mode), mapping, categories, 1)
   end
 end
 
@@ -89,6 +95,15 @@ end
 local rects = {}
 for n = 2, regionNodes + 1 do
   rects[#rects + 1] = RegionPainter.mapRect(mapping, pass:getNode(n).value)
+end
+local rectsPath = os.getenv("REGIONS_RECTS")
+if rectsPath then
+  local out, problem = io.open(rectsPath, "w")
+  assert(out, problem)
+  for _, r in ipairs(rects) do
+    out:write(string.format("%.17g %.17g %.17g %.17g\n", r.left, r.top, r.width, r.height))
+  end
+  out:close()
 end
 local fill, stroke = GraphicUtils.grayToColor(1, 0.5), GraphicUtils.BLACK
 local function plainPaint()
@@ -108,6 +123,9 @@ for _, mode in ipairs({"heatmap", "color", "both"}) do
   local p50, p95 = measure(panelPaint(mode))
   print(string.format("  %-28s p50 %8.3f ms  p95 %8.3f ms  (x%.2f of the plain loop)", "panel " .. mode, p50, p95,
     p50 / math.max(baseline, 1e-6)))
+  -- The script's own share: the collection without painting.
+  local c50, c95 = measure(function() collect(mode) end)
+  print(string.format("  %-28s p50 %8.3f ms  p95 %8.3f ms", "  collection alone", c50, c95))
 end
 surface:Release()
 context:Release()

@@ -75,6 +75,10 @@ TEST_F(ContainerControlsTest, ListBoxFlagsReachTheToolkit)
     EXPECT_EQ(list.GetSelectionColor()->red, 1.0f);
     EXPECT_EQ(list.GetSelectionColor()->green, 128.0f / 255.0f);
     EXPECT_EQ(list.GetSelectionColor()->blue, 0.0f);
+    Run("list:SetCustomBackgroundColor({red = 0.25, green = 0.5, blue = 0.75, alpha = 1})");
+    ASSERT_TRUE(list.GetBackgroundColor());
+    EXPECT_EQ(list.GetBackgroundColor()->green, 0.5f);
+    EXPECT_EQ(list.GetBackgroundColor()->blue, 0.75f);
 }
 
 TEST_F(ContainerControlsTest, CheckboxStatesTruncateToClearCheckedOrMixed)

@@ -1,6 +1,7 @@
 // The methods of list boxes: items by 1-based index, the selection and its script callback, checkboxes and looks.
 #include "qellua/ui/MethodTables.h"
 
+#include "qellua/ValueConverters.h"
 #include "qellua/ui/FlagMethods.h"
 #include "qellua/ui/ScriptCallback.h"
 #include "qellua/ui/TextArguments.h"
@@ -172,6 +173,17 @@ int SetSelectionColor(lua_State* L)
     });
 }
 
+// A colour table read as the tree's custom background is.
+int SetCustomBackgroundColor(lua_State* L)
+{
+    return ListBoxMethod(L, [L](UI_ListBox& list) {
+        qelui::vellam::ColorRGBA colour{0, 0, 0, 0};
+        vellam::GetColorRGBAFromLua(L, 2, colour);
+        list.SetBackgroundColor(colour);
+        return 0;
+    });
+}
+
 }
 
 const luaL_Reg listBoxMethods[] = {
@@ -196,6 +208,7 @@ const luaL_Reg listBoxMethods[] = {
     {"GetDisplaysDivider", GetFlagMethod<UI_ListBox, &UI_ListBox::GetDisplaysDivider>},
     {"SetDisplaysDivider", SetTruth<&UI_ListBox::SetDisplaysDivider>},
     {"SetSelectionColor", SetSelectionColor},
+    {"SetCustomBackgroundColor", SetCustomBackgroundColor},
     {nullptr, nullptr},
 };
 

@@ -65,6 +65,11 @@ TEST(ListBox, ItemsByIndexCheckboxesAndDividers)
     list->SetSelectionColor(0xFF8000);
     EXPECT_FLOAT_EQ(list->GetSelectionColor()->green, 128.0f / 255);
     EXPECT_FALSE(grab(*window).isNull());
+    // Below the last item the list shows its own background colour once given one, the style's base before.
+    const QColor given(20, 40, 60);
+    EXPECT_NE(grab(*window).pixelColor(50, 90), given);
+    list->SetBackgroundColor({20 / 255.0f, 40 / 255.0f, 60 / 255.0f, 1});
+    EXPECT_EQ(grab(*window).pixelColor(50, 90), given);
     list->ClearItems();
     EXPECT_EQ(list->CountItems(), 0u);
     EXPECT_TRUE(list->GetSelectedItems().empty());

@@ -39,6 +39,27 @@ function TreeBase:columnAtPosition(position)
   return header and self.columnsById[header:GetColumnAt(position)]
 end
 
+-- Each paint of the tree first notes its selected rows by numeric id, for selectedCellColor.
+function TreeBase:trackSelectedRows()
+  local tree = self.treeDisplay
+  tree:BindQelOperation("uiDraw", function()
+    local ids = {}
+    for _, row in ipairs(tree:GetSelectedRows() or {}) do
+      ids[row:GetNumericID()] = true
+    end
+    self.selectedRowIds = ids
+  end)
+end
+
+-- A selected row's cells take the theme's text colour over the selection, whatever colour the cell asks for.
+function TreeBase:selectedCellColor(row, color)
+  if self.selectedRowIds and self.selectedRowIds[row:GetNumericID()] then
+    local Theme = require "qellua.qelTheme"
+    return Theme.GetColor(Theme.Color_TextOnDarkBackground)
+  end
+  return color
+end
+
 function TreeBase:drawCell(context, row, position, rect)
   local column = self:columnAtPosition(position)
   local node = column and self.callTree and self.callTree:getNode(row:GetNumericID())
@@ -46,6 +67,7 @@ function TreeBase:drawCell(context, row, position, rect)
     return
   end
   local text, color, style, size = column:getCellTextAndColor(node, row:GetNumericID())
+  color = self:selectedCellColor(row, color)
   if text then
     text = text:match("^[^\n]*")
     local left, right = text:match("^([^\t]*)\t(.*)$")
@@ -181,6 +203,7 @@ function TreeBase:bindTreeEvents()
   tree:BindQelOperation(tree.mctDrawCell, function(context, row, column, rect)
     self:drawCell(context, row, column, rect)
   end)
+  self:trackSelectedRows()
   tree:BindQelOperation("mctColumnResized", function(position, width)
     self:handleColumnResized(position, width)
   end)

@@ -25,6 +25,9 @@ function PassList.new(panel, parent)
   list:SetDisplaysDivider(true)
   list:SetDisplayBorder(false)
   list:SetIndicateFocus(false)
+  -- The tab's own colour under the items, as the call-tree panels' trees have it.
+  local Theme = require "qellua.qelTheme"
+  list:SetCustomBackgroundColor(Theme.GetColor(Theme.Color_TabBackground))
   list:SetItemSelectedCallback(function() self:handleItemSelected() end)
   parent:ChildPushBack(list)
   self.listBox = list

@@ -377,20 +377,18 @@ end
 
 function RedrawnRegionsPanel:buildToolbar(tabPanel)
   local qc = require "qellua.qelcontrols"
-  local TreeToolbar = require "panels.callTree.TreeToolbar"
+  local ToolbarPopup = require "panels.callTree.ToolbarPopup"
   local SelectionBar = require "panels.components.SelectionBar"
   self.frameLabel = qc.NewStaticText()
   self.frameLabel:UI_SetNodeID("redrawnRegions/frameLabel")
   tabPanel:ChildPushBack(self.frameLabel)
-  -- The toolbar's popup helper, used for the mode popup alone.
-  self.toolbar = TreeToolbar.new(tabPanel, "redrawnRegions", function() end)
   local modes = {"heatmap", "color", "both"}
-  self.modePopup = self.toolbar:addPopup({"$$$/tavrel/app/RedrawnRegionsPanel/HeatMap=Heat Map",
+  self.modePopup = ToolbarPopup.new({"$$$/tavrel/app/RedrawnRegionsPanel/HeatMap=Heat Map",
     "$$$/tavrel/app/RedrawnRegionsPanel/ColorMode=Regions", "$$$/tavrel/app/RedrawnRegionsPanel/BothMode=Both"},
     "redrawnRegions/mode", function(index) preferences():set("RedrawnRegions.mode", modes[index]) end)
-  self.modePopup.control:UI_Show(true)
+  tabPanel:ChildPushBack(self.modePopup.control)
   self.modeIndex = {heatmap = 1, color = 2, both = 3}
-  self.toolbar:setPopupIndex(self.modePopup, self.modeIndex[self.mode] or 1)
+  self.modePopup:setIndex(self.modeIndex[self.mode] or 1)
   self.selectionBar = SelectionBar.create(tabPanel, "RedrawnRegions", false, "RedrawnRegions", true)
   for _, category in ipairs(self.categories) do
     self.selectionBar:addButton(category.id, category.categoryName, true, function()
@@ -474,7 +472,7 @@ function RedrawnRegionsPanel:handlePreferenceChanged(name, category)
     self.categories = loadCategories()
     self.mode = preferences():get("RedrawnRegions.mode") or "heatmap"
     self.openAll = preferences():get("RedrawnRegions.openAll") == true
-    self.toolbar:setPopupIndex(self.modePopup, self.modeIndex[self.mode] or 1)
+    self.modePopup:setIndex(self.modeIndex[self.mode] or 1)
     self.selectionBar:handlePropertyChanged(name, category)
     self:syncTimeColumns()
     self:handleSelectionChanged(true)
@@ -486,7 +484,7 @@ function RedrawnRegionsPanel:handlePreferenceChanged(name, category)
   if name == "RedrawnRegions.mode" then
     self:saveRowState()
     self.mode = preferences():get(name) or "heatmap"
-    self.toolbar:setPopupIndex(self.modePopup, self.modeIndex[self.mode] or 1)
+    self.modePopup:setIndex(self.modeIndex[self.mode] or 1)
     self.treeDisplay:UI_Invalidate()
   elseif name == "RedrawnRegions.openAll" then
     self.openAll = preferences():get(name) == true

@@ -149,6 +149,7 @@ return function(Panel)
     tree:BindQelOperation(tree.mctDrawCell, function(context, row, column, rect)
       self:drawCell(context, row, column, rect)
     end)
+    require("panels.callTree.TreePanelView").trackSelectedRows(self)
     tree:BindQelOperation(tree.mctSelectionChanged, function() self:handleTreeSelectionChanged() end)
     tree:BindQelOperation("uiMouseEvent", function(event)
       if event.action == MouseEvent.kMouseAction_Move then
@@ -249,6 +250,7 @@ return function(Panel)
       return
     end
     local text, colour, percent, style, size = self:cellOf(node, column, row:GetNumericID())
+    colour = require("panels.callTree.TreePanelView").selectedCellColor(self, row, colour)
     if percent then
       FormatUtils.drawTimeTreeCell(self.treeDisplay, context, rect, text, percent)
     elseif text then

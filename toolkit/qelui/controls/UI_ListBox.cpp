@@ -325,6 +325,12 @@ void UI_ListBox::SetSelectionColor(uint64_t colour)
     UI_Invalidate();
 }
 
+void UI_ListBox::SetBackgroundColor(const vellam::ColorRGBA& colour)
+{
+    backgroundColour_ = colour;
+    UI_Invalidate();
+}
+
 void UI_ListBox::UI_SizeChanged(const ui::RectF& bounds)
 {
     Place();
@@ -351,7 +357,10 @@ void UI_ListBox::Place()
 void UI_ListBox::UI_Draw(vellam::Vellam& context)
 {
     const RectF bounds = UI_GetLocalRectF();
-    look::Base(context, bounds);
+    if (backgroundColour_ && context.GetSurface())
+        context.GetSurface()->FillRect(bounds, *backgroundColour_);
+    else
+        look::Base(context, bounds);
     UI_InteractiveControlView::UI_Draw(context);
     look::State state;
     state.enabled = UI_IsEnabledInTree();

@@ -95,6 +95,9 @@ public:
     // 0xRRGGBB.
     void SetSelectionColor(uint64_t colour);
     std::optional<vellam::ColorRGBA> GetSelectionColor() const { return selectionColour_; }
+    // The colour under the items in place of the style's base colour.
+    void SetBackgroundColor(const vellam::ColorRGBA& colour);
+    std::optional<vellam::ColorRGBA> GetBackgroundColor() const { return backgroundColour_; }
     UI_ScrollView* GetScrollView() const { return scroll_.get(); }
     // The row at a point of the list box, or -1.
     int64_t RowAt(const ui::PointF& point) const;
@@ -115,6 +118,7 @@ private:
     std::vector<boost::intrusive_ptr<UI_ListBoxItem>> items_;
     std::shared_ptr<ItemSelectedFunction> selected_;
     std::optional<vellam::ColorRGBA> selectionColour_;
+    std::optional<vellam::ColorRGBA> backgroundColour_;
     float rowHeight_ = kRowHeight;
     size_t anchor_ = 0;
     bool multiple_;

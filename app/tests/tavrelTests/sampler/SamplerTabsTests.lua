@@ -285,4 +285,36 @@ tests[#tests + 1] = {
   end,
 }
 
+tests[#tests + 1] = {
+  name = "the cells of the rows selected at the tree's last paint take the theme's text colour",
+  run = function()
+    local Theme = require "qellua.qelTheme"
+    local panel = open("SamplerPanel")
+    local tree = panel.treeDisplay
+    tree:RemoveAllRows()
+    local rows = {}
+    for id = 11, 13 do
+      rows[#rows + 1] = tree:CreateAndAppendRow(nil, false, "row" .. id)
+      rows[#rows]:SetNumericID(id)
+    end
+    tree:LayoutAfterAppendRow()
+    local teal = {red = 0, green = 0.5, blue = 0.5, alpha = 1}
+    local function colours()
+      Probe.settle()
+      local got = {}
+      for i, row in ipairs(rows) do
+        got[i] = panel:selectedCellColor(row, teal) == teal and "cell" or "theme"
+      end
+      return got
+    end
+    tree:SelectRows({rows[2]}, true, false)
+    Check.same(colours(), {"cell", "theme", "cell"}, "one row selected without notice")
+    tree:SelectRows({rows[1], rows[3]}, true, false)
+    Check.same(colours(), {"theme", "cell", "theme"}, "the next paint follows the selection")
+    Check.same(panel:selectedCellColor(rows[1], teal), Theme.GetColor(Theme.Color_TextOnDarkBackground))
+    tree:RemoveAllRows()
+    Probe.settle()
+  end,
+}
+
 return tests
