@@ -22,11 +22,12 @@ struct AxisFootprints {
     bool inside;  // every second coordinate is the first plus one
 };
 
-[[gnu::always_inline]] inline AxisFootprints axisFootprints(const float (&coordinates)[4], std::uint32_t size, DWORD mode)
+// Filled in place: a copy of the struct would read its flag back inside a wider load, which waits for the store.
+[[gnu::always_inline]] inline void axisFootprints(const float (&coordinates)[4], std::uint32_t size, DWORD mode,
+                                                  AxisFootprints& out)
 {
     const __m128 texels = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(coordinates), _mm_set1_ps(float(size))),
                                      _mm_set1_ps(0.5f));
-    AxisFootprints out;
     const __m128 floored = floor4(texels);
     out.weight = _mm_sub_ps(texels, floored);
     const __m128i first = flooredToInt4(texels, floored);
@@ -38,7 +39,7 @@ struct AxisFootprints {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.second),
                          _mm_and_si128(_mm_add_epi32(first, _mm_set1_epi32(1)), mask));
         out.inside = _mm_movemask_epi8(_mm_cmpeq_epi32(wrapped, mask)) == 0;
-        return out;
+        return;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out.first), first);
     out.inside = true;
@@ -52,7 +53,6 @@ struct AxisFootprints {
             out.inside = false;
         }
     }
-    return out;
 }
 
 // The texels at (x[lane], y[lane]), a lane each.
@@ -65,11 +65,30 @@ struct AxisFootprints {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
 }
 
-// The byte at `shift` of each lane's texel, divided by 255 as fetchTexel divides it.
-[[gnu::always_inline]] inline __m128 channel(__m128i texels, int shift)
+// x / 255 for whole x from 0 to 255, given y = x * 257 (x in both bytes of a 16-bit word): y / 65535 is
+// y / 2^16 (1 + 2^-16 + ...), and the two terms below, each exact or rounded once, sum to the quotient that a
+// division would round to, for every such x.
+[[gnu::always_inline]] inline __m128 unormOf257(__m128i y)
 {
-    const __m128i bytes = _mm_and_si128(_mm_srl_epi32(texels, _mm_cvtsi32_si128(shift)), _mm_set1_epi32(0xFF));
-    return _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
+    const __m128 value = _mm_cvtepi32_ps(y);
+    return _mm_add_ps(_mm_mul_ps(value, _mm_set1_ps(1.0f / 65536.0f)),
+                      _mm_mul_ps(value, _mm_set1_ps(65537.0f / 281474976710656.0f)));
+}
+
+// Red, green, blue and alpha (bits 16, 8, 0 and 24) of each lane's texel, divided by 255 as fetchTexel divides them.
+[[gnu::always_inline]] inline void unormChannels(__m128i texels, __m128 (&out)[4])
+{
+    // Each byte doubled into a 16-bit word is the byte times 257: lanes 0 and 1, then 2 and 3, as blue-green and
+    // red-alpha word pairs.
+    const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi8(texels, texels));
+    const __m128 high = _mm_castsi128_ps(_mm_unpackhi_epi8(texels, texels));
+    const __m128i blueGreen = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i redAlpha = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i lowWord = _mm_set1_epi32(0xFFFF);
+    out[0] = unormOf257(_mm_and_si128(redAlpha, lowWord));
+    out[1] = unormOf257(_mm_srli_epi32(blueGreen, 16));
+    out[2] = unormOf257(_mm_and_si128(blueGreen, lowWord));
+    out[3] = unormOf257(_mm_srli_epi32(redAlpha, 16));
 }
 
 // One level's footprints and texels, read: the lanes' texels at the four corners, top left first.
@@ -79,12 +98,11 @@ struct LevelTexels {
     __m128i corners[4];
 };
 
-[[gnu::always_inline]] inline LevelTexels levelTexels(const Image& image, const float (&u)[4], const float (&v)[4],
-                                                      DWORD addressU, DWORD addressV)
+[[gnu::always_inline]] inline void levelTexels(const Image& image, const float (&u)[4], const float (&v)[4],
+                                               DWORD addressU, DWORD addressV, LevelTexels& level)
 {
-    LevelTexels level;
-    level.xs = axisFootprints(u, image.width(), addressU);
-    level.ys = axisFootprints(v, image.height(), addressV);
+    axisFootprints(u, image.width(), addressU, level.xs);
+    axisFootprints(v, image.height(), addressV, level.ys);
     if (level.xs.inside && level.ys.inside) {
         // Each lane's footprint lies within the level: its four texels from one address.
         const std::uint64_t pitch = image.pitch();
@@ -100,25 +118,25 @@ struct LevelTexels {
         for (int corner = 0; corner < 4; ++corner)
             level.corners[corner] = _mm_setr_epi32(words[corner][0], words[corner][1], words[corner][2],
                                                    words[corner][3]);
-        return level;
+        return;
     }
     level.corners[0] = texels(image, level.xs.first, level.ys.first);
     level.corners[1] = texels(image, level.xs.second, level.ys.first);
     level.corners[2] = texels(image, level.xs.first, level.ys.second);
     level.corners[3] = texels(image, level.xs.second, level.ys.second);
-    return level;
 }
 
-// Red, green, blue and alpha lie at bits 16, 8, 0 and 24 of a texel.
-constexpr int kShifts[4] = {16, 8, 0, 24};
-
-[[gnu::always_inline]] inline __m128 filteredChannel(const LevelTexels& level, int c)
+// The lanes' channels of one level filtered: [channel] red, green, blue, alpha.
+[[gnu::always_inline]] inline void filteredChannels(const LevelTexels& level, __m128 (&out)[4])
 {
-    const __m128 top = lerp(channel(level.corners[0], kShifts[c]), channel(level.corners[1], kShifts[c]),
-                            level.xs.weight);
-    const __m128 bottom = lerp(channel(level.corners[2], kShifts[c]), channel(level.corners[3], kShifts[c]),
-                               level.xs.weight);
-    return lerp(top, bottom, level.ys.weight);
+    __m128 corners[4][4];
+    for (int corner = 0; corner < 4; ++corner)
+        unormChannels(level.corners[corner], corners[corner]);
+    for (int c = 0; c < 4; ++c) {
+        const __m128 top = lerp(corners[0][c], corners[1][c], level.xs.weight);
+        const __m128 bottom = lerp(corners[2][c], corners[3][c], level.xs.weight);
+        out[c] = lerp(top, bottom, level.ys.weight);
+    }
 }
 
 }
@@ -126,21 +144,25 @@ constexpr int kShifts[4] = {16, 8, 0, 24};
 QuadChannels bilinearQuad(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
                           DWORD addressV)
 {
-    const LevelTexels level = levelTexels(image, u, v, addressU, addressV);
+    LevelTexels level;
+    levelTexels(image, u, v, addressU, addressV, level);
     QuadChannels out;
-    for (int c = 0; c < 4; ++c)
-        out.channel[c] = filteredChannel(level, c);
+    filteredChannels(level, out.channel);
     return out;
 }
 
 QuadChannels trilinearQuad(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
                            DWORD addressU, DWORD addressV, float weight)
 {
-    const LevelTexels nearTexels = levelTexels(near, u, v, addressU, addressV);
-    const LevelTexels farTexels = levelTexels(far, u, v, addressU, addressV);
+    LevelTexels nearTexels, farTexels;
+    levelTexels(near, u, v, addressU, addressV, nearTexels);
+    levelTexels(far, u, v, addressU, addressV, farTexels);
+    __m128 nearChannels[4], farChannels[4];
+    filteredChannels(nearTexels, nearChannels);
+    filteredChannels(farTexels, farChannels);
     QuadChannels out;
     for (int c = 0; c < 4; ++c)
-        out.channel[c] = lerp(filteredChannel(nearTexels, c), filteredChannel(farTexels, c), _mm_set1_ps(weight));
+        out.channel[c] = lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight));
     return out;
 }
 
