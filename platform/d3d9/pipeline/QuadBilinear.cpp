@@ -104,20 +104,25 @@ struct LevelTexels {
     axisFootprints(u, image.width(), addressU, level.xs);
     axisFootprints(v, image.height(), addressV, level.ys);
     if (level.xs.inside && level.ys.inside) {
-        // Each lane's footprint lies within the level: its four texels from one address.
+        // Each lane's footprint lies within the level: its top and bottom texel pairs, eight bytes each, from one
+        // address.
         const std::uint64_t pitch = image.pitch();
-        std::int32_t words[4][4];
+        __m128i tops[4], bottoms[4];
         for (int lane = 0; lane < 4; ++lane) {
             const std::uint8_t* top =
                 image.bits() + std::uint64_t(level.ys.first[lane]) * pitch + std::uint64_t(level.xs.first[lane]) * 4;
-            std::memcpy(&words[0][lane], top, 4);
-            std::memcpy(&words[1][lane], top + 4, 4);
-            std::memcpy(&words[2][lane], top + pitch, 4);
-            std::memcpy(&words[3][lane], top + pitch + 4, 4);
+            tops[lane] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
+            bottoms[lane] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch));
         }
-        for (int corner = 0; corner < 4; ++corner)
-            level.corners[corner] = _mm_setr_epi32(words[corner][0], words[corner][1], words[corner][2],
-                                                   words[corner][3]);
+        // Pairs of lanes interleaved hold the left texels of both, then the right ones.
+        const __m128i top01 = _mm_unpacklo_epi32(tops[0], tops[1]);
+        const __m128i top23 = _mm_unpacklo_epi32(tops[2], tops[3]);
+        const __m128i bottom01 = _mm_unpacklo_epi32(bottoms[0], bottoms[1]);
+        const __m128i bottom23 = _mm_unpacklo_epi32(bottoms[2], bottoms[3]);
+        level.corners[0] = _mm_unpacklo_epi64(top01, top23);
+        level.corners[1] = _mm_unpackhi_epi64(top01, top23);
+        level.corners[2] = _mm_unpacklo_epi64(bottom01, bottom23);
+        level.corners[3] = _mm_unpackhi_epi64(bottom01, bottom23);
         return;
     }
     level.corners[0] = texels(image, level.xs.first, level.ys.first);
