@@ -2,6 +2,7 @@
 #include "platform/d3d9/pipeline/QuadBilinear.h"
 
 #include "platform/d3d9/pipeline/TexelAddressing.h"
+#include "platform/d3d9/pipeline/UnormTexels.h"
 
 #include <cstring>
 
@@ -22,11 +23,12 @@ struct AxisFootprints {
     bool inside;  // every second coordinate is the first plus one
 };
 
-[[gnu::always_inline]] inline AxisFootprints axisFootprints(const float (&coordinates)[4], std::uint32_t size, DWORD mode)
+// Filled in place: a copy of the struct would read its flag back inside a wider load, which waits for the store.
+[[gnu::always_inline]] inline void axisFootprints(const float (&coordinates)[4], std::uint32_t size, DWORD mode,
+                                                  AxisFootprints& out)
 {
     const __m128 texels = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(coordinates), _mm_set1_ps(float(size))),
                                      _mm_set1_ps(0.5f));
-    AxisFootprints out;
     const __m128 floored = floor4(texels);
     out.weight = _mm_sub_ps(texels, floored);
     const __m128i first = flooredToInt4(texels, floored);
@@ -38,7 +40,7 @@ struct AxisFootprints {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out.second),
                          _mm_and_si128(_mm_add_epi32(first, _mm_set1_epi32(1)), mask));
         out.inside = _mm_movemask_epi8(_mm_cmpeq_epi32(wrapped, mask)) == 0;
-        return out;
+        return;
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out.first), first);
     out.inside = true;
@@ -52,7 +54,6 @@ struct AxisFootprints {
             out.inside = false;
         }
     }
-    return out;
 }
 
 // The texels at (x[lane], y[lane]), a lane each.
@@ -65,13 +66,6 @@ struct AxisFootprints {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
 }
 
-// The byte at `shift` of each lane's texel, divided by 255 as fetchTexel divides it.
-[[gnu::always_inline]] inline __m128 channel(__m128i texels, int shift)
-{
-    const __m128i bytes = _mm_and_si128(_mm_srl_epi32(texels, _mm_cvtsi32_si128(shift)), _mm_set1_epi32(0xFF));
-    return _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
-}
-
 // One level's footprints and texels, read: the lanes' texels at the four corners, top left first.
 struct LevelTexels {
     AxisFootprints xs;
@@ -79,46 +73,50 @@ struct LevelTexels {
     __m128i corners[4];
 };
 
-[[gnu::always_inline]] inline LevelTexels levelTexels(const Image& image, const float (&u)[4], const float (&v)[4],
-                                                      DWORD addressU, DWORD addressV)
+[[gnu::always_inline]] inline void levelTexels(const Image& image, const float (&u)[4], const float (&v)[4],
+                                               DWORD addressU, DWORD addressV, LevelTexels& level)
 {
-    LevelTexels level;
-    level.xs = axisFootprints(u, image.width(), addressU);
-    level.ys = axisFootprints(v, image.height(), addressV);
+    axisFootprints(u, image.width(), addressU, level.xs);
+    axisFootprints(v, image.height(), addressV, level.ys);
     if (level.xs.inside && level.ys.inside) {
-        // Each lane's footprint lies within the level: its four texels from one address.
+        // Each lane's footprint lies within the level: its top and bottom texel pairs, eight bytes each, from one
+        // address.
         const std::uint64_t pitch = image.pitch();
-        std::int32_t words[4][4];
+        __m128i tops[4], bottoms[4];
         for (int lane = 0; lane < 4; ++lane) {
             const std::uint8_t* top =
                 image.bits() + std::uint64_t(level.ys.first[lane]) * pitch + std::uint64_t(level.xs.first[lane]) * 4;
-            std::memcpy(&words[0][lane], top, 4);
-            std::memcpy(&words[1][lane], top + 4, 4);
-            std::memcpy(&words[2][lane], top + pitch, 4);
-            std::memcpy(&words[3][lane], top + pitch + 4, 4);
+            tops[lane] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
+            bottoms[lane] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch));
         }
-        for (int corner = 0; corner < 4; ++corner)
-            level.corners[corner] = _mm_setr_epi32(words[corner][0], words[corner][1], words[corner][2],
-                                                   words[corner][3]);
-        return level;
+        // Pairs of lanes interleaved hold the left texels of both, then the right ones.
+        const __m128i top01 = _mm_unpacklo_epi32(tops[0], tops[1]);
+        const __m128i top23 = _mm_unpacklo_epi32(tops[2], tops[3]);
+        const __m128i bottom01 = _mm_unpacklo_epi32(bottoms[0], bottoms[1]);
+        const __m128i bottom23 = _mm_unpacklo_epi32(bottoms[2], bottoms[3]);
+        level.corners[0] = _mm_unpacklo_epi64(top01, top23);
+        level.corners[1] = _mm_unpackhi_epi64(top01, top23);
+        level.corners[2] = _mm_unpacklo_epi64(bottom01, bottom23);
+        level.corners[3] = _mm_unpackhi_epi64(bottom01, bottom23);
+        return;
     }
     level.corners[0] = texels(image, level.xs.first, level.ys.first);
     level.corners[1] = texels(image, level.xs.second, level.ys.first);
     level.corners[2] = texels(image, level.xs.first, level.ys.second);
     level.corners[3] = texels(image, level.xs.second, level.ys.second);
-    return level;
 }
 
-// Red, green, blue and alpha lie at bits 16, 8, 0 and 24 of a texel.
-constexpr int kShifts[4] = {16, 8, 0, 24};
-
-[[gnu::always_inline]] inline __m128 filteredChannel(const LevelTexels& level, int c)
+// The lanes' channels of one level filtered: [channel] red, green, blue, alpha.
+[[gnu::always_inline]] inline void filteredChannels(const LevelTexels& level, __m128 (&out)[4])
 {
-    const __m128 top = lerp(channel(level.corners[0], kShifts[c]), channel(level.corners[1], kShifts[c]),
-                            level.xs.weight);
-    const __m128 bottom = lerp(channel(level.corners[2], kShifts[c]), channel(level.corners[3], kShifts[c]),
-                               level.xs.weight);
-    return lerp(top, bottom, level.ys.weight);
+    __m128 corners[4][4];
+    for (int corner = 0; corner < 4; ++corner)
+        unormChannels(level.corners[corner], corners[corner]);
+    for (int c = 0; c < 4; ++c) {
+        const __m128 top = lerp(corners[0][c], corners[1][c], level.xs.weight);
+        const __m128 bottom = lerp(corners[2][c], corners[3][c], level.xs.weight);
+        out[c] = lerp(top, bottom, level.ys.weight);
+    }
 }
 
 }
@@ -126,21 +124,25 @@ constexpr int kShifts[4] = {16, 8, 0, 24};
 QuadChannels bilinearQuad(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
                           DWORD addressV)
 {
-    const LevelTexels level = levelTexels(image, u, v, addressU, addressV);
+    LevelTexels level;
+    levelTexels(image, u, v, addressU, addressV, level);
     QuadChannels out;
-    for (int c = 0; c < 4; ++c)
-        out.channel[c] = filteredChannel(level, c);
+    filteredChannels(level, out.channel);
     return out;
 }
 
 QuadChannels trilinearQuad(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
                            DWORD addressU, DWORD addressV, float weight)
 {
-    const LevelTexels nearTexels = levelTexels(near, u, v, addressU, addressV);
-    const LevelTexels farTexels = levelTexels(far, u, v, addressU, addressV);
+    LevelTexels nearTexels, farTexels;
+    levelTexels(near, u, v, addressU, addressV, nearTexels);
+    levelTexels(far, u, v, addressU, addressV, farTexels);
+    __m128 nearChannels[4], farChannels[4];
+    filteredChannels(nearTexels, nearChannels);
+    filteredChannels(farTexels, farChannels);
     QuadChannels out;
     for (int c = 0; c < 4; ++c)
-        out.channel[c] = lerp(filteredChannel(nearTexels, c), filteredChannel(farTexels, c), _mm_set1_ps(weight));
+        out.channel[c] = lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight));
     return out;
 }
 
