@@ -71,6 +71,7 @@ void MetricRuleTable::clear()
     cache_.clear();
     smallestValue_ = -1;
     largestValue_ = -1;
+    version_.fetch_add(1, std::memory_order_release);
 }
 
 void MetricRuleTable::widenValueRange(int32_t value)
@@ -93,6 +94,7 @@ void MetricRuleTable::addRule(std::string_view name, bool exact, bool ignore, co
         parents_[static_cast<uint32_t>(result.value)] = result.parentValue;
     const uint32_t nameId = internString(strings_, name);
     rules_.push_back(Rule{nameId, exact, ignore, result, std::string(strings_.getString(nameId))});
+    version_.fetch_add(1, std::memory_order_release);
 }
 
 }

@@ -5,6 +5,7 @@
 #include "telemetry/database/NameIdTable.h"
 #include "telemetry/database/StringPool.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <shared_mutex>
@@ -40,6 +41,8 @@ public:
     uint32_t valueCount() const;
     uint32_t ruleCount() const;
     StringPool& strings() const { return strings_; }
+    // Changes whenever the rules do, so answers remembered outside the table can tell they still hold.
+    uint32_t version() const { return version_.load(std::memory_order_acquire); }
 
     // Refilling, used by readMetricRules: forgets rules, cached answers and the value range (the
     // parent table stays), then takes rules one by one in order.
@@ -66,6 +69,7 @@ private:
     int32_t smallestValue_ = -1;
     int32_t largestValue_ = -1;
     mutable std::shared_mutex mutex_;
+    std::atomic<uint32_t> version_{0};
 };
 
 }

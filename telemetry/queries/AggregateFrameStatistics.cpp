@@ -117,7 +117,7 @@ FrameStatisticsRecord computeAggregateFrameStatistics(TelemetryDataBase& databas
     FrameStatisticsRecord aggregate(
         cache.acquire(database.getFrameStartTime(first), FrameStatisticsCache::aggregateRecord), ReleaseToCache{&cache});
     AggregateSums sums(*aggregate);
-    NameRules rules(database);
+    NameRules& rules = cache.rules();
     // Frames outside the run have no record; they still count in the averages.
     const int32_t end = std::min(last, database.getFrameCount() - 1);
     for (int64_t frame = std::max(first, 0); frame <= end; ++frame) {

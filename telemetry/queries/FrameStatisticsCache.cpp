@@ -29,6 +29,13 @@ void FrameStatisticsCache::release(FrameStatistics* record)
     delete record;
 }
 
+NameRules& FrameStatisticsCache::rules()
+{
+    if (!rules_ || !rules_->stillHolds())
+        rules_ = std::make_unique<NameRules>(*database_);
+    return *rules_;
+}
+
 FrameStatisticsCache& frameStatisticsCacheOf(TelemetryDataBase& database)
 {
     if (!database.frameStatisticsCache)

@@ -1,7 +1,8 @@
-// The run's two recyclable statistics records, and the handle that hands a record back to them.
+// The run's two recyclable statistics records and rule answers, and the handle that hands a record back to them.
 #pragma once
 
 #include "telemetry/queries/FrameStatistics.h"
+#include "telemetry/queries/NameRules.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,8 @@ public:
     FrameStatistics* acquire(uint64_t startTime, Kind kind);
     // A kept record becomes free again, keeping its contents until the next acquire; any other is deleted.
     void release(FrameStatistics* record);
+    // The rule answers the run's statistics queries learnt, kept while the rules stay as they were.
+    NameRules& rules();
 
 private:
     struct Kept {
@@ -32,6 +35,7 @@ private:
 
     TelemetryDataBase* database_;
     Kept kept_[2];
+    std::unique_ptr<NameRules> rules_;
 };
 
 // The database's cache, made on first use.

@@ -236,9 +236,8 @@ FrameStatisticsRecord computeFrameStatistics(TelemetryDataBase& database, int32_
                                              ValueSummary memorySummary, ValueSummary gpuSummary,
                                              bool noPeakTracking, IFriendlyNameTranslator* translator)
 {
-    NameRules rules(database);
-    return computeFrameStatistics(database, first, last, memorySummary, gpuSummary, noPeakTracking, rules,
-                                  translator);
+    return computeFrameStatistics(database, first, last, memorySummary, gpuSummary, noPeakTracking,
+                                  frameStatisticsCacheOf(database).rules(), translator);
 }
 
 // The running record holds complete frames only and is never finalised: each answer from it is a

@@ -19,7 +19,18 @@ int32_t ruleValue(MetricRuleTable& rules, uint32_t nameId)
 
 }
 
-NameRules::NameRules(TelemetryDataBase& database) : database_(database), entries_(firstCapacity) {}
+NameRules::NameRules(TelemetryDataBase& database)
+    : database_(database), rulesVersion_(rulesVersionOf(database)), entries_(firstCapacity)
+{
+}
+
+// The stores' versions only grow, so their sum changes with any of them.
+uint64_t NameRules::rulesVersionOf(const TelemetryDataBase& database)
+{
+    return uint64_t(database.metricSummaryStore.version()) + database.categoryStore.version()
+           + database.eventStore.version() + database.treeFilterStore.version() + database.memoryStore.version()
+           + database.gpuStore.version();
+}
 
 // Keeps the table at most half full, so that every probe ends at a free entry.
 NameRules::Entry& NameRules::insert(uint32_t nameId)
@@ -53,10 +64,13 @@ NameRules::Entry& NameRules::withSummaryRule(uint32_t nameId)
     Entry& found = entry(nameId);
     if (!(found.known & summary)) {
         const std::optional<MetricRuleResult> rule = database_.metricSummaryStore.lookup(nameId);
-        found.summaryName = summaryRuleName(database_, rule).value_or(nameId);
+        const std::optional<uint32_t> ruleName = summaryRuleName(database_, rule);
+        found.summaryName = ruleName.value_or(nameId);
         if (rule && rule->parentValue != -1)
             found.flags |= hasSummaryParentRule;
-        found.known |= summary;
+        // A rule naming a string the run does not have yet may name it later: asked again each time.
+        if (ruleName || !rule || rule->value < 0)
+            found.known |= summary;
     }
     return found;
 }
@@ -78,7 +92,8 @@ NameRules::SpanClass NameRules::learnSpanClass(uint32_t nameId)
     const int32_t category = timeCategory(name);
     Entry& found = entry(nameId);
     found.summaryTimeCategory = category;
-    found.known |= span;
+    if (found.known & summary)
+        found.known |= span;
     return {name, category};
 }
 

@@ -10,13 +10,16 @@ namespace telemetry {
 
 class TelemetryDataBase;
 
-// The one memo of rule answers for the walks of a query; valid for one query: the rules cannot
-// change while it holds the run's lock.
+// The one memo of rule answers for the walks of a query: the rules cannot change while it holds the run's
+// lock. Between queries a memo may be kept while it still holds: its answers depend on the rules only.
 class NameRules {
 public:
     explicit NameRules(TelemetryDataBase& database);
     NameRules(const NameRules&) = delete;
     NameRules& operator=(const NameRules&) = delete;
+
+    // Whether the run's rules are still those the answers were learnt from.
+    bool stillHolds() const { return rulesVersion_ == rulesVersionOf(database_); }
 
     // The name a span is counted under: the metric-summary rule's name, else the name itself.
     uint32_t summaryName(uint32_t nameId);
@@ -84,8 +87,10 @@ private:
     Entry& insert(uint32_t nameId);
     uint32_t freeSlot(uint32_t nameId) const;
     void grow();
+    static uint64_t rulesVersionOf(const TelemetryDataBase& database);
 
     TelemetryDataBase& database_;
+    uint64_t rulesVersion_;
     std::vector<Entry> entries_;
     uint32_t used_ = 0;
 };

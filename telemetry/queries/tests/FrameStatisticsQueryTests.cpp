@@ -1,7 +1,9 @@
 // Frame-statistics records of a run built through the builder: golden texts, the running record, category times.
+#include "telemetry/queries/AggregateFrameStatistics.h"
 #include "telemetry/queries/StatisticsWalkCounts.h"
 #include "telemetry/queries/tests/support/FiveFrameRun.h"
 #include "telemetry/queries/tests/support/Golden.h"
+#include "telemetry/queries/tests/support/RuleLiterals.h"
 
 #include <gtest/gtest.h>
 
@@ -108,4 +110,31 @@ TEST(FrameStatisticsRecords, CategoryTimesBecomeInclusiveWhenFinalised)
     record.finalise(ValueSummary::current, ValueSummary::current, rules);
     EXPECT_EQ(valuesOf(record.time), (std::vector<uint64_t>{0, 400, 150, 200, 30}));
     EXPECT_EQ(record.sumTime, 630u);
+}
+
+// The rule answers a run keeps between statistics queries follow new rules: after the time categories
+// change, a range and an aggregate answer as they do on a run that had the new rules from the start.
+TEST(FrameStatisticsRecords, KeptRuleAnswersFollowChangedRules)
+{
+    using telemetry::testing::fillRules;
+    using telemetry::testing::RuleLiteral;
+    const auto changeRules = [](TelemetryDataBase& db) {
+        fillRules(db.categoryStore, {{".rend.text", RuleLiteral::prefix, 4}, {".", RuleLiteral::prefix, 1}});
+    };
+    const std::function<std::string(FiveFrameRun&)> queries[] = {
+        [](FiveFrameRun& run) { return FiveFrameRun::dump(*run.record(1, 3)); },
+        [](FiveFrameRun& run) {
+            return FiveFrameRun::dump(*computeAggregateFrameStatistics(run.db, 1, 3, &run.translator));
+        },
+    };
+    for (const auto& query : queries) {
+        FiveFrameRun asked;
+        const std::string before = query(asked);
+        changeRules(asked.db);
+        FiveFrameRun fresh;
+        changeRules(fresh.db);
+        const std::string after = query(asked);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, query(fresh));
+    }
 }
