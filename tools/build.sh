@@ -10,6 +10,8 @@ shift
 bash "$root/tools/setup.sh" >/dev/null
 
 export CCACHE_BASEDIR=$root
+# Test files include a precompiled header, which the compiler cache keeps only with these.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 build=$root/build/$kind
 case $kind in
   test) options=(-DCMAKE_BUILD_TYPE=Debug -DPROFILER_SANITIZE=ON -DPROFILER_TESTS=ON) ;;

@@ -5,7 +5,7 @@ set -euo pipefail
 lua_cache=${LUA_SOURCE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vintar-profiler/lua5.1}
 
 packages=(
-  g++ cmake ninja-build ccache pkg-config dpkg-dev
+  g++ cmake ninja-build ccache pkg-config dpkg-dev lld
   libboost-thread1.74-dev libboost-system1.74-dev libboost-filesystem1.74-dev
   libboost-date-time1.74-dev libboost-program-options1.74-dev libboost-regex1.74-dev
   libgtest-dev libgmock-dev libbenchmark-dev
