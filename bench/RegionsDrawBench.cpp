@@ -3,10 +3,9 @@
 // strokes the same rectangles on the same toolkit surface: p50 and p95 of 10 paints each, in process time as the
 // probe measures.
 #include "bench/support/BindingsState.h"
+#include "platform/testenv/PrivateFolders.h"
 
 #include "toolkit/qelui/ui/UI_NodeManager.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,20 +68,10 @@ void nativeLoop(const std::vector<RectF>& rects)
 
 int main()
 {
-    const fs::path home = fs::temp_directory_path() / ("bench-regions-" + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home / "runtime");
-    fs::permissions(home / "runtime", fs::perms::owner_all);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-    ::setenv("TMPDIR", home.c_str(), 1);
+    const platform::testenv::PrivateFolders folders;
     ::setenv("PELISCA_PORT", "0", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const fs::path rects = home / "rects.txt";
+    const fs::path rects = folders.Temp() / "rects.txt";
     ::setenv("REGIONS_RECTS", rects.c_str(), 1);
     const std::string command = std::string(PELISCA) + " --testtype probe --testsuite " BENCH_SCRIPTS "/regions_draw.lua";
     std::fflush(stdout);
@@ -91,6 +80,5 @@ int main()
         bench::StartBindingsApplication();
         nativeLoop(readRects(rects));
     }
-    fs::remove_all(home);
     return status == 0 ? 0 : 1;
 }

@@ -1,9 +1,8 @@
 // The sampler, memory and trace-log panels over a written 100,000-frame capture in the program (offscreen, a probe
 // of bench/scripts/sample_panels.lua): each panel's tree or text made and painted beside its query alone.
 // `bench_sample_panels --write PATH [FRAMES]` only writes the capture (FRAMES of them) to PATH.
+#include "platform/testenv/PrivateFolders.h"
 #include "telemetry/queries/tests/support/QueryFixtureStream.h"
-
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -91,19 +90,9 @@ int main(int argc, char** argv)
         writeCapture(argv[2], argc >= 4 ? std::atoi(argv[3]) : kBenchFrames);
         return 0;
     }
-    const fs::path home = fs::temp_directory_path() / ("bench_sample_panels." + std::to_string(::getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home / "runtime");
-    fs::permissions(home / "runtime", fs::perms::owner_all);
-    const fs::path capture = home / "panels.bin";
+    const platform::testenv::PrivateFolders folders;
+    const fs::path capture = folders.Temp() / "panels.bin";
     writeCapture(capture, kBenchFrames);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-    ::setenv("TMPDIR", home.c_str(), 1);
     ::setenv("PELISCA_PORT", "0", 1);
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -111,6 +100,5 @@ int main(int argc, char** argv)
                                 "/sample_panels.lua --testcase 1200 '" + capture.string() + "'";
     std::fflush(stdout);
     const int status = std::system(command.c_str());
-    fs::remove_all(home);
     return status == 0 ? 0 : 1;
 }
