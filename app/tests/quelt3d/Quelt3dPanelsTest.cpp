@@ -1,5 +1,6 @@
 // The 3D panels in the program under a private X server: probe scripts of tavrelTests/quelt3d over captures of the
 // capture writer, their printed rows beside telemetry-dump's command texts and their grabs beside quelt3d-replay's.
+#include "app/tests/support/OutputLines.h"
 #include "telemetry/threed/tests/support/EngineRuns.h"
 #include "tools/tests/support/DumpProgram.h"
 
@@ -21,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quelt3d::commands;
+using app::testing::linesOf;
+using app::testing::split;
+using app::testing::startsWith;
 using telemetry::testing::CaptureWriter;
 using telemetry::testing::DumpOutcome;
 using telemetry::testing::runProgram;
@@ -202,15 +206,6 @@ CaptureWriter standbyScene(size_t& split)
     return capture;
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // telemetry-dump's text per command id of its --3d-commands [--verbose] listing.
 std::map<std::string, std::string> commandTexts(const std::string& capture, bool verbose)
 {
@@ -222,13 +217,9 @@ std::map<std::string, std::string> commandTexts(const std::string& capture, bool
     EXPECT_EQ(dump.status, 0) << dump.err;
     std::map<std::string, std::string> texts;
     for (const std::string& line : linesOf(dump.out)) {
-        std::istringstream fields(line);
-        std::string id, time, size, text;
-        std::getline(fields, id, '\t');
-        std::getline(fields, time, '\t');
-        std::getline(fields, size, '\t');
-        std::getline(fields, text);
-        texts[id] = text;
+        std::vector<std::string> fields = split(line, '\t', 4);
+        fields.resize(4);
+        texts[fields[0]] = fields[3];
     }
     return texts;
 }
@@ -239,7 +230,7 @@ std::vector<std::string> sectionOf(const std::string& out, const std::string& na
     std::vector<std::string> lines;
     bool inside = false;
     for (const std::string& line : linesOf(out)) {
-        if (line.rfind("section ", 0) == 0)
+        if (startsWith(line, "section "))
             inside = line == "section " + name;
         else if (inside)
             lines.push_back(line);
@@ -252,21 +243,12 @@ bool holds(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::vector<std::string> split(const std::string& line, char separator)
-{
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, separator);)
-        fields.push_back(field);
-    return fields;
-}
-
 // Probe.rows' "row DEPTH ID TEXT" lines as their fields after "row".
 std::vector<std::vector<std::string>> rowsOf(const std::vector<std::string>& lines)
 {
     std::vector<std::vector<std::string>> rows;
     for (const std::string& line : lines)
-        if (line.rfind("row\t", 0) == 0) {
+        if (startsWith(line, "row\t")) {
             std::vector<std::string> fields = split(line, '\t');
             fields.resize(4);
             rows.emplace_back(fields.begin() + 1, fields.end());
@@ -283,7 +265,7 @@ std::vector<std::string> fieldsAfter(const std::string& out, const std::string& 
             seen = line == after;
             continue;
         }
-        if (line.rfind(tag + " ", 0) == 0) {
+        if (startsWith(line, tag + " ")) {
             std::vector<std::string> fields = split(line.substr(tag.size() + 1), ' ');
             return fields;
         }
@@ -494,7 +476,7 @@ TEST(Quelt3dPanels, CompressedTextureChoiceShowsForAndroidRunsOnly)
     EXPECT_TRUE(holds(sectionOf(run.out, "android"), "text quelt3Dsimulator/compressedTextures 1 ETC1")) << run.out;
     EXPECT_TRUE(holds(sectionOf(run.out, "dxt"), "text quelt3Dsimulator/compressedTextures 1 DXT")) << run.out;
     for (const std::string& line : sectionOf(run.out, "ios"))
-        EXPECT_NE(line.rfind("text quelt3Dsimulator/compressedTextures 1", 0), 0u) << "shown for iOS: " << line;
+        EXPECT_FALSE(startsWith(line, "text quelt3Dsimulator/compressedTextures 1")) << "shown for iOS: " << line;
     EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;
 }
 
@@ -549,10 +531,10 @@ TEST(Quelt3dPanels, ProgramEditorUploadsUnderlinesAndKeepsEditsPerRun)
     EXPECT_NE(out.find("\nerror Vuld assembler failure in vertex program: "), std::string::npos) << run.out;
     const std::vector<std::string> error = sectionOf(run.out, "error");
     EXPECT_TRUE(std::any_of(error.begin(), error.end(), [](const std::string& line) {
-        return line.rfind("text quelt3Dshader/errorLabel 1 Vuld assembler failure in vertex program: ", 0) == 0;
+        return startsWith(line, "text quelt3Dshader/errorLabel 1 Vuld assembler failure in vertex program: ");
     })) << run.out;
     EXPECT_TRUE(std::any_of(error.begin(), error.end(), [](const std::string& line) {
-        return line.rfind("line ", 0) == 0 && line.size() >= 11 && line.substr(line.size() - 11) == "mov v0, vq1";
+        return startsWith(line, "line ") && line.size() >= 11 && line.substr(line.size() - 11) == "mov v0, vq1";
     })) << run.out;
     const auto edited = rowsOf(sectionOf(run.out, "edited"));
     EXPECT_TRUE(std::any_of(edited.begin(), edited.end(), [](const std::vector<std::string>& row) {

@@ -1,8 +1,8 @@
 // The Frame Timeline in the program under a private X server over a capture of frames with known times per category:
 // the probe's tooltips beside telemetry-script's frame statistics, the grabbed columns' colours and heights, the
 // selection band, the ruler's labels in both contents chosen through its menu, and a click and a key selecting.
-#include "telemetry/queries/tests/support/QueryFixtureStream.h"
-#include "tools/tests/support/DumpProgram.h"
+#include "app/tests/support/OutputLines.h"
+#include "app/tests/support/ProbeCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using app::testing::linesOf;
+using app::testing::SpanRow;
+using app::testing::split;
+using app::testing::startsWith;
 using telemetry::testing::DumpOutcome;
 using telemetry::testing::TimedStream;
 
@@ -31,49 +35,14 @@ constexpr double kFramesPerSecond = 30;
 // lengths, a mouse event every third frame, and the process's CPU use.
 std::vector<uint8_t> timelineStream()
 {
-    TimedStream s;
-    uint64_t start = 0;
-    for (int k = 0; k < kFrames; ++k) {
-        s.startFrame(start);
-        if (k == 0)
-            s.value(".qvx.rate").integer(int32_t(kFramesPerSecond));
-        uint64_t at = start + 500;
-        const auto span = [&](const char* name, uint64_t length) {
-            s.span(name, at, at + length);
-            at += length + 100;
-        };
-        span(".rend.draw", 4000 + k % 3 * 1000);
-        span(".network.poll", 2000 + k % 5 * 500);
-        span(".zq.tick", 3000);
+    return app::testing::categoryFrames(kFrames, int32_t(kFramesPerSecond), [](int k, SpanRow& row, TimedStream& s) {
+        row.add(".zq.tick", 3000);
         if (k % 3 == 0)
-            span(".player.mouse.down", 200);
+            row.add(".player.mouse.down", 200);
         s.value(".player.cpu").number(0.2 + k % 4 * 0.1);
-        start += 20000 + k % 4 * 2500;
-    }
-    s.startFrame(start);
-    s.mark(".enter", start + 1000);
-    return s.take();
+        return uint64_t(20000 + k % 4 * 2500);
+    });
 }
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> split(const std::string& line, char separator)
-{
-    std::vector<std::string> fields;
-    std::istringstream in(line);
-    for (std::string field; std::getline(in, field, separator);)
-        fields.push_back(field);
-    return fields;
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 struct Segment {
     std::string name;
@@ -188,14 +157,10 @@ protected:
     static void SetUpTestSuite()
     {
         capture_ = telemetry::testing::writeStream("timeline.bin", timelineStream());
-        expected_ = telemetry::testing::runProgram(
-            TELEMETRY_SCRIPT, {"--app", capture_.string(), std::string(TIMELINE_FIXTURES) + "/expectedFrames.lua"});
+        expected_ = app::testing::runExpectation(capture_, std::string(TIMELINE_FIXTURES) + "/expectedFrames.lua");
         picture_ = fs::temp_directory_path() / "timeline-probe.png";
-        ::setenv("PELISCA_PORT", "0", 1);
         ::setenv("TIMELINE_PROBE_PICTURE", picture_.c_str(), 1);
-        const std::string script = std::string(TEST_ROOT) + "/timeline/ColumnsProbe.lua";
-        probe_ = telemetry::testing::runProgram(
-            WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", script, capture_.string()});
+        probe_ = app::testing::runProbe("timeline/ColumnsProbe.lua", capture_);
     }
 
     void SetUp() override
