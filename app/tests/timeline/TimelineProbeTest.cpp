@@ -21,10 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using app::testing::linesOf;
-using app::testing::SpanRow;
-using app::testing::split;
-using app::testing::startsWith;
+using namespace app::testing;
 using telemetry::testing::DumpOutcome;
 using telemetry::testing::TimedStream;
 
@@ -35,7 +32,7 @@ constexpr double kFramesPerSecond = 30;
 // lengths, a mouse event every third frame, and the process's CPU use.
 std::vector<uint8_t> timelineStream()
 {
-    return app::testing::categoryFrames(kFrames, int32_t(kFramesPerSecond), [](int k, SpanRow& row, TimedStream& s) {
+    return categoryFrames(kFrames, int32_t(kFramesPerSecond), [](int k, SpanRow& row, TimedStream& s) {
         row.add(".zq.tick", 3000);
         if (k % 3 == 0)
             row.add(".player.mouse.down", 200);
@@ -157,10 +154,10 @@ protected:
     static void SetUpTestSuite()
     {
         capture_ = telemetry::testing::writeStream("timeline.bin", timelineStream());
-        expected_ = app::testing::runExpectation(capture_, std::string(TIMELINE_FIXTURES) + "/expectedFrames.lua");
+        expected_ = runExpectation(capture_, std::string(TIMELINE_FIXTURES) + "/expectedFrames.lua");
         picture_ = fs::temp_directory_path() / "timeline-probe.png";
         ::setenv("TIMELINE_PROBE_PICTURE", picture_.c_str(), 1);
-        probe_ = app::testing::runProbe("timeline/ColumnsProbe.lua", capture_);
+        probe_ = runProbe("timeline/ColumnsProbe.lua", capture_);
     }
 
     void SetUp() override
