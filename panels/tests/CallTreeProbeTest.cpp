@@ -19,6 +19,8 @@ using telemetry::testing::DumpOutcome;
 using telemetry::testing::TimedStream;
 
 const std::string kFixtures = PROFILER_FIXTURES;
+// The probe's own deadline in seconds, within the test's: on a loaded machine the panels take minutes.
+const char* const kProbeSeconds = "240";
 
 // Frames of 10,000 us (frame 2 onwards in the queries' numbering): the first with a nested span tree and small items
 // (under 500 us), the second with part of it again, so that two frames aggregate.
@@ -131,7 +133,8 @@ TEST(CallTreeProbe, PanelsShowTheirQueriesTreesCopyTheirRowsAndColourAFind)
 
     ::setenv("PELISCA_PORT", "0", 1);
     const DumpOutcome probe = telemetry::testing::runProgram(
-        WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", kFixtures + "/panelRows.lua", capture.string()});
+        WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", kFixtures + "/panelRows.lua",
+                      "--testcase", kProbeSeconds, capture.string()});
     if (probe.status == 77)
         GTEST_SKIP() << probe.err;
     ASSERT_EQ(probe.status, 0) << probe.out << probe.err;

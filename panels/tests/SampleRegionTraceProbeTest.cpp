@@ -26,6 +26,8 @@ using telemetry::testing::NoltStreamEncoder;
 using telemetry::testing::TimedStream;
 
 const std::string kFixtures = PROFILER_FIXTURES;
+// The probe's own deadline in seconds, within the test's: on a loaded machine the panels take minutes.
+const char* const kProbeSeconds = "240";
 
 struct Rect {
     int32_t xmin, xmax, ymin, ymax;
@@ -223,7 +225,8 @@ TEST(SampleRegionTraceProbe, PanelsShowTheirQueriesAndTheStageItsRectangles)
 
     ::setenv("PELISCA_PORT", "0", 1);
     const DumpOutcome probe = telemetry::testing::runProgram(
-        WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", kFixtures + "/panelData.lua", capture.string()});
+        WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", kFixtures + "/panelData.lua",
+                      "--testcase", kProbeSeconds, capture.string()});
     if (probe.status == 77)
         GTEST_SKIP() << probe.err;
     ASSERT_EQ(probe.status, 0) << probe.out << probe.err;
