@@ -151,6 +151,7 @@ private:
     size_t carryCapacity_;
     size_t carriedLength_ = 0;
     size_t retryAt_ = 0;  // the carried length at which the carried value is read again
+    size_t valueEnd_ = 0;  // the carried length the carried value's last attempt needed at least
     std::vector<Trait> traits_;
     std::vector<uint32_t> traitMembers_;
     std::vector<uint32_t> strings_;

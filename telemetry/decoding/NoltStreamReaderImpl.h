@@ -98,8 +98,13 @@ template <class Input>
 template <class Sink>
 uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
 {
-    input_.reset(carry_.get(), carriedLength_, bytes, count);
+    // The bytes the last attempt lacked join the carry, so a long value read again lies in one piece
+    // and its runs are read in place instead of assembled in the scratch buffer and kept as copies.
+    const size_t lacked = carriedLength_ != 0 && valueEnd_ > carriedLength_
+        ? std::min(count, valueEnd_ - carriedLength_) : 0;
     try {
+        appendToCarry(bytes, lacked);
+        input_.reset(carry_.get(), carriedLength_, bytes + lacked, count - lacked);
         while ((input_.position().inCarry() || eventCounter_ < deliveredMark_) && input_.available() != 0)
             if (!readTopLevelValue(input_))
                 return consumedTotal_;
@@ -107,6 +112,7 @@ uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
             return consumedTotal_;
         carriedLength_ = 0;
         retryAt_ = 0;
+        valueEnd_ = 0;
         return consumedTotal_;
     } catch (...) {
         abandoned_ = true;
@@ -547,7 +553,8 @@ void BasicNoltStreamReader<Sink>::keepTail(const NoltInputView::Position& start,
     const size_t tail = start.available();
     checkValueSize(tail);
     const bool readAgain = start.inCarry() && start.at == carry_.get();
-    retryAt_ = std::max(tail + missing, readAgain && tail > kShortTail ? 2 * tail : 0);
+    valueEnd_ = tail + missing;
+    retryAt_ = std::max(valueEnd_, readAgain && tail > kShortTail ? 2 * tail : 0);
     const size_t carryOffset = start.inCarry() ? size_t(start.at - carry_.get()) : 0;
     const size_t carryLeft = start.inCarry() ? size_t(start.end - start.at) : 0;
     const uint8_t* data = start.inCarry() ? start.next : start.at;
