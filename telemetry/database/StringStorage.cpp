@@ -13,8 +13,6 @@ const char emptyString[] = "";
 
 StringStorage::StringStorage()
 {
-    // Room for the block pointers of every possible id, so the table itself never moves.
-    indexBlocks.reserve(size_t(1) << (32 - indexBlockBits));
     clear();
 }
 
@@ -22,10 +20,12 @@ StringStorage::StringStorage()
 void StringStorage::addIndex(const char* text, uint32_t length, uint32_t hash)
 {
     const uint32_t index = stringCount.load(std::memory_order_relaxed);
-    if ((index & indexBlockMask) == 0 && index >> indexBlockBits == indexBlocks.size())
+    const uint64_t shifted = uint64_t(index) + firstIndexBlock;
+    const uint32_t block = indexBlockOf(shifted);
+    if (!indexBlocks[block])
         // Not zeroed: an entry is written before it is counted, so an empty pool touches one page.
-        indexBlocks.push_back(std::unique_ptr<Entry[]>(new Entry[size_t(1) << indexBlockBits]));
-    Entry& added = indexBlocks[index >> indexBlockBits][index & indexBlockMask];
+        indexBlocks[block].reset(new Entry[size_t(firstIndexBlock) << block]);
+    Entry& added = indexBlocks[block][shifted - (uint64_t(firstIndexBlock) << block)];
     added.text = text;
     added.length = length;
     added.hash = hash;
@@ -60,7 +60,8 @@ void StringStorage::clear()
     chunks.clear();
     largeStrings.clear();
     largeStringBytes = 0;
-    indexBlocks.clear();
+    for (std::unique_ptr<Entry[]>& block : indexBlocks)
+        block.reset();
     stringCount.store(0, std::memory_order_release);
     addIndex(emptyString, 0, 0);
     chunkUsed = chunkSize;

@@ -1,6 +1,7 @@
 // Owner of the pool's texts: short strings packed into fixed chunks, long ones in blocks of their own.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -45,13 +46,26 @@ private:
         uint32_t hash;
     };
 
-    static constexpr uint32_t indexBlockBits = 16;
-    static constexpr uint32_t indexBlockMask = (1u << indexBlockBits) - 1;
+    // The index lies in blocks that double: block b holds the indices from firstIndexBlock * (2^b - 1) on,
+    // so a pool of a few names touches a small block, and the block table has a fixed size and never moves.
+    static constexpr uint32_t firstIndexBlockBits = 10;
+    static constexpr uint32_t firstIndexBlock = 1u << firstIndexBlockBits;
+    static constexpr uint32_t indexBlockCount = 32 - firstIndexBlockBits;
 
-    const Entry& entry(uint32_t index) const { return indexBlocks[index >> indexBlockBits][index & indexBlockMask]; }
+    // Index + firstIndexBlock lies in [firstIndexBlock << b, firstIndexBlock << (b + 1)) for block b.
+    static uint32_t indexBlockOf(uint64_t shifted)
+    {
+        return 63 - uint32_t(__builtin_clzll(shifted)) - firstIndexBlockBits;
+    }
+    const Entry& entry(uint32_t index) const
+    {
+        const uint64_t shifted = uint64_t(index) + firstIndexBlock;
+        const uint32_t block = indexBlockOf(shifted);
+        return indexBlocks[block][shifted - (uint64_t(firstIndexBlock) << block)];
+    }
     void addIndex(const char* text, uint32_t length, uint32_t hash);
 
-    std::vector<std::unique_ptr<Entry[]>> indexBlocks;
+    std::array<std::unique_ptr<Entry[]>, indexBlockCount> indexBlocks;
     std::atomic<uint32_t> stringCount{0};
     std::vector<std::unique_ptr<char[]>> chunks;
     std::vector<std::unique_ptr<char[]>> largeStrings;

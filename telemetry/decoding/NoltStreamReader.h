@@ -1,6 +1,7 @@
 // NoltStreamReader.h: the restartable push decoder of the Nolt 3 object stream.
 #pragma once
 
+#include "telemetry/decoding/CarryBuffer.h"
 #include "telemetry/decoding/INOLTParserTarget.h"
 #include "telemetry/decoding/NoltBlockInput.h"
 #include "telemetry/decoding/NoltInputView.h"
@@ -43,7 +44,7 @@ public:
     // The stream has ended: the carried tail is read once more; returns the bytes of complete values.
     uint64_t finish();
 
-    size_t carryCapacity() const { return carryCapacity_; }
+    size_t carryCapacity() const { return carry_.capacity(); }
     size_t carriedLength() const { return carriedLength_; }
 
 private:
@@ -129,7 +130,8 @@ private:
     // Reads the top-level values until the input is used up; false when one ran short.
     template <class Input> bool readValues(Input input);
     void keepTail(const NoltInputView::Position& start, size_t missing);
-    void reserveCarry(size_t length);
+    // Room for `length` carried bytes, the first `kept` of them as they were.
+    void reserveCarry(size_t length, size_t kept);
     void appendToCarry(const uint8_t* bytes, size_t count);
     void checkValueSize(uint64_t bytes) const
     {
@@ -143,14 +145,10 @@ private:
     NoltReaderLimits limits_;
     NoltInputView input_;
     std::vector<uint8_t> scratch_;
-    struct FreeBytes {
-        void operator()(uint8_t* bytes) const { std::free(bytes); }
-    };
-
-    std::unique_ptr<uint8_t, FreeBytes> carry_;
-    size_t carryCapacity_;
+    CarryBuffer carry_;
     size_t carriedLength_ = 0;
     size_t retryAt_ = 0;  // the carried length at which the carried value is read again
+    size_t valueEnd_ = 0;  // the carried length the carried value's last attempt needed at least
     std::vector<Trait> traits_;
     std::vector<uint32_t> traitMembers_;
     std::vector<uint32_t> strings_;

@@ -25,11 +25,8 @@ void BasicNoltStreamReader<Sink>::reject(const std::string& reason)
 
 template <class Sink>
 BasicNoltStreamReader<Sink>::BasicNoltStreamReader(Sink& sink, const NoltReaderLimits& limits)
-    : sink_(sink), limits_(limits), scratch_(kInitialBufferSize),
-      carry_(static_cast<uint8_t*>(std::malloc(kInitialBufferSize))), carryCapacity_(kInitialBufferSize)
+    : sink_(sink), limits_(limits), scratch_(kInitialBufferSize), carry_(kInitialBufferSize)
 {
-    if (!carry_)
-        throw std::bad_alloc();
 }
 
 template <class Sink>
@@ -98,8 +95,13 @@ template <class Input>
 template <class Sink>
 uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
 {
-    input_.reset(carry_.get(), carriedLength_, bytes, count);
+    // The bytes the last attempt lacked join the carry, so a long value read again lies in one piece
+    // and its runs are read in place instead of assembled in the scratch buffer and kept as copies.
+    const size_t lacked = carriedLength_ != 0 && valueEnd_ > carriedLength_
+        ? std::min(count, valueEnd_ - carriedLength_) : 0;
     try {
+        appendToCarry(bytes, lacked);
+        input_.reset(carry_.data(), carriedLength_, bytes + lacked, count - lacked);
         while ((input_.position().inCarry() || eventCounter_ < deliveredMark_) && input_.available() != 0)
             if (!readTopLevelValue(input_))
                 return consumedTotal_;
@@ -107,6 +109,7 @@ uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
             return consumedTotal_;
         carriedLength_ = 0;
         retryAt_ = 0;
+        valueEnd_ = 0;
         return consumedTotal_;
     } catch (...) {
         abandoned_ = true;
@@ -546,43 +549,40 @@ void BasicNoltStreamReader<Sink>::keepTail(const NoltInputView::Position& start,
 {
     const size_t tail = start.available();
     checkValueSize(tail);
-    const bool readAgain = start.inCarry() && start.at == carry_.get();
-    retryAt_ = std::max(tail + missing, readAgain && tail > kShortTail ? 2 * tail : 0);
-    const size_t carryOffset = start.inCarry() ? size_t(start.at - carry_.get()) : 0;
+    const bool readAgain = start.inCarry() && start.at == carry_.data();
+    valueEnd_ = tail + missing;
+    retryAt_ = std::max(valueEnd_, readAgain && tail > kShortTail ? 2 * tail : 0);
+    const size_t carryOffset = start.inCarry() ? size_t(start.at - carry_.data()) : 0;
     const size_t carryLeft = start.inCarry() ? size_t(start.end - start.at) : 0;
     const uint8_t* data = start.inCarry() ? start.next : start.at;
-    reserveCarry(tail);
+    reserveCarry(tail, carryOffset + carryLeft);
     if (carryOffset != 0)
-        std::memmove(carry_.get(), carry_.get() + carryOffset, carryLeft);
+        std::memmove(carry_.data(), carry_.data() + carryOffset, carryLeft);
     if (tail != carryLeft)
-        std::memcpy(carry_.get() + carryLeft, data, tail - carryLeft);
+        std::memcpy(carry_.data() + carryLeft, data, tail - carryLeft);
     carriedLength_ = tail;
 }
 
 template <class Sink>
 void BasicNoltStreamReader<Sink>::appendToCarry(const uint8_t* bytes, size_t count)
 {
-    reserveCarry(carriedLength_ + count);
+    reserveCarry(carriedLength_ + count, carriedLength_);
     if (count != 0)
-        std::memcpy(carry_.get() + carriedLength_, bytes, count);
+        std::memcpy(carry_.data() + carriedLength_, bytes, count);
     carriedLength_ += count;
 }
 
 // Grows by a step while the tail grows slowly, else at least doubles.
 template <class Sink>
-void BasicNoltStreamReader<Sink>::reserveCarry(size_t length)
+void BasicNoltStreamReader<Sink>::reserveCarry(size_t length, size_t kept)
 {
-    if (length <= carryCapacity_)
+    const size_t current = carry_.capacity();
+    if (length <= current)
         return;
-    size_t capacity = std::max(length, carryCapacity_ * 2);
-    if (length - carryCapacity_ <= kCarryGrowthStep)
-        capacity = std::max(capacity, carryCapacity_ + kCarryGrowthStep);
-    void* grown = std::realloc(carry_.get(), capacity);
-    if (!grown)
-        throw std::bad_alloc();
-    carry_.release();
-    carry_.reset(static_cast<uint8_t*>(grown));
-    carryCapacity_ = capacity;
+    size_t capacity = std::max(length, current * 2);
+    if (length - current <= kCarryGrowthStep)
+        capacity = std::max(capacity, current + kCarryGrowthStep);
+    carry_.grow(capacity, kept);
 }
 
 }
