@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <memory>
 
 namespace d3d9sw {
@@ -60,46 +61,53 @@ struct DrawWorker {
     TriangleAssembly assembly;
 };
 
-// A draw's triangles with the rows each may touch, and the workers of the threads that draw it, made on first use.
+// A draw's triangles with the rows each may touch.
 class BandedDraw {
 public:
-    BandedDraw(const TriangleDraw& draw, unsigned threads) : draw_(draw), workers_(threads)
+    explicit BandedDraw(const TriangleDraw& draw) : draw_(draw)
     {
-        DrawWorker& first = worker(0);
-        rows_.resize(count());
+        const DrawWorker worker(draw.work);
+        rows_.resize(draw.indices.size() / 3);
         for (std::size_t i = 0; i < rows_.size(); ++i)
-            rows_[i] = first.assembly.rows(at(i, 0), at(i, 1), at(i, 2));
+            rows_[i] = worker.assembly.rows(at(i, 0), at(i, 1), at(i, 2));
     }
 
-    const PixelRect& clip() const { return draw_.clip; }
+    const TriangleDraw& triangles() const { return draw_; }
 
-    // Draws the triangles that touch `part` of the clip, in order, on `thread`.
-    void draw(unsigned thread, const PixelRect& part)
+    // Draws the triangles that touch `part` of the clip, in order, with `worker` (made of this draw's work).
+    void draw(DrawWorker& worker, const PixelRect& part) const
     {
-        DrawWorker& own = worker(thread);
-        own.assembly.setClip(part);
+        worker.assembly.setClip(part);
         for (std::size_t i = 0; i < rows_.size(); ++i)
             if (rows_[i].touches(part))
-                own.assembly.draw(at(i, 0), at(i, 1), at(i, 2));
+                worker.assembly.draw(at(i, 0), at(i, 1), at(i, 2));
     }
 
 private:
-    std::size_t count() const { return draw_.indices.size() / 3; }
     const ClipVertex& at(std::size_t triangle, std::size_t corner) const
     {
         return draw_.vertices[draw_.indices[3 * triangle + corner]];
     }
-    DrawWorker& worker(unsigned thread)
-    {
-        std::unique_ptr<DrawWorker>& worker = workers_[thread];
-        if (!worker)
-            worker = std::make_unique<DrawWorker>(draw_.work);
-        return *worker;
-    }
 
     const TriangleDraw& draw_;
     std::vector<RowSpan> rows_;
-    std::vector<std::unique_ptr<DrawWorker>> workers_;
+};
+
+// The worker a thread drew with last, kept while the thread stays on one draw: a thread makes one at each draw it
+// reaches in a band, so that no more than one per thread lives at a time.
+struct ThreadWorker {
+    std::size_t draw = SIZE_MAX;
+    std::unique_ptr<DrawWorker> worker;
+
+    DrawWorker& of(std::size_t index, const PixelWork& work)
+    {
+        if (draw != index) {
+            worker.reset();
+            worker = std::make_unique<DrawWorker>(work);
+            draw = index;
+        }
+        return *worker;
+    }
 };
 
 }
@@ -123,18 +131,19 @@ void drawInBands(const std::vector<const TriangleDraw*>& draws)
     banded.reserve(draws.size());
     PixelRect covered{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (const TriangleDraw* draw : draws) {
-        banded.emplace_back(*draw, threads.count());
+        banded.emplace_back(*draw);
         covered = {std::min(covered.left, draw->clip.left), std::min(covered.top, draw->clip.top),
                    std::max(covered.right, draw->clip.right), std::max(covered.bottom, draw->clip.bottom)};
     }
     if (covered.empty())
         return;
     const std::vector<PixelRect> bands = bandsOf(covered);
+    std::vector<ThreadWorker> workers(threads.count());
     threads.run(unsigned(bands.size()), [&](unsigned thread, unsigned band) {
-        for (BandedDraw& draw : banded) {
-            const PixelRect part = intersect(draw.clip(), bands[band]);
+        for (std::size_t i = 0; i < banded.size(); ++i) {
+            const PixelRect part = intersect(banded[i].triangles().clip, bands[band]);
             if (!part.empty())
-                draw.draw(thread, part);
+                banded[i].draw(workers[thread].of(i, banded[i].triangles().work), part);
         }
     });
 }
