@@ -2,7 +2,6 @@
 #include "platform/d3d9/pipeline/DrawCall.h"
 
 #include "platform/d3d9/pipeline/DrawQueue.h"
-#include "platform/d3d9/pipeline/DrawThreads.h"
 #include "platform/d3d9/pipeline/VertexStage.h"
 
 #include <algorithm>
@@ -121,12 +120,12 @@ bool anyLevelLocked(const TextureResource& texture)
     return false;
 }
 
-// Whether a draw may wait for the draw threads: only when there are several, and when nothing it reads can change
-// before they run it (a locked texture or depth surface may be written at any time) and it does not sample its
-// own target.
+// Whether a draw may be held back: when nothing it reads can change before it runs (a locked texture or depth
+// surface may be written at any time) and it does not sample its own target. Held draws are drawn band by band on
+// one thread too, each band's target and depth rows staying in the cache through the draws.
 bool mayWait(const DeviceState& state, const TextureSampler& sampler, const Surface& target)
 {
-    if (DrawThreads::instance().count() == 1 || sampler.samples(target.image()))
+    if (sampler.samples(target.image()))
         return false;
     if (state.depthStencil.get() && state.depthStencil.get()->isLocked())
         return false;
