@@ -1,12 +1,14 @@
 // The seeded heavy 1920x1080 frame on the software Direct3D 9 device (its threads, and one) beside llvmpipe (one
 // thread, and its default), and beside an older build of the device when `--baseline D3D9SW_SCENE` names its scene
 // driver. Each side is timed as the difference between its best run of many frames and its best run of one, so that
-// start-up, set-up and the PNG drop out; the sides run in turns, every run printed.
+// start-up, set-up and the PNG drop out; the sides run in turns, every run printed. Sides on one thread are compared
+// by processor time too, which a loaded machine inflates far less than wall time.
 #include "bench/support/HeavyFrame.h"
 #include "bench/support/SceneTiming.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -18,15 +20,23 @@ constexpr int kDeviceExtra = 8;
 constexpr int kOracleExtra = 20;
 constexpr int kRounds = 5;
 
-void printRatio(const char* label, const std::vector<SceneSide>& sides, const std::vector<SceneTimes>& times,
-                std::size_t side, std::size_t base)
+void printRatio(const char* label, double rate, double baseRate)
 {
-    const double rate = times[side].framesPerSecond(sides[side].extra);
-    const double baseRate = times[base].framesPerSecond(sides[base].extra);
     if (rate > 0 && baseRate > 0)
-        std::printf("  %-40s %8.3f\n", label, rate / baseRate);
+        std::printf("  %-48s %8.3f\n", label, rate / baseRate);
     else
-        std::printf("  %-40s      n/a\n", label);
+        std::printf("  %-48s      n/a\n", label);
+}
+
+// The ratio of two sides' wall rates, and for sides on one thread also of their processor-time rates.
+void printRatio(const std::string& label, const std::vector<SceneSide>& sides, const std::vector<SceneTimes>& times,
+                std::size_t side, std::size_t base, bool oneThread)
+{
+    printRatio((label + ", wall:").c_str(), times[side].framesPerSecond(sides[side].extra),
+               times[base].framesPerSecond(sides[base].extra));
+    if (oneThread)
+        printRatio((label + ", processor time:").c_str(), times[side].processor.framesPerSecond(sides[side].extra),
+                   times[base].processor.framesPerSecond(sides[base].extra));
 }
 
 }
@@ -61,12 +71,14 @@ int main(int argc, char** argv)
                 "fetches, a quarter blended), %d rounds in turns\n", kRounds);
     const std::vector<SceneTimes> times = threed::bench::timeInTurns(sides, kRounds, folder / "frame.png");
     for (std::size_t i = 0; i < sides.size(); ++i)
-        std::printf("  %-40s %s\n", (sides[i].label + ":").c_str(), threed::bench::rateText(sides[i], times[i]).c_str());
-    printRatio("d3d9sw / llvmpipe, 1 thread each:", sides, times, DeviceSingle, LlvmpipeSingle);
-    printRatio("d3d9sw / llvmpipe, default threads each:", sides, times, Device, Llvmpipe);
+        std::printf("  %-40s %s wall, %s processor time\n", (sides[i].label + ":").c_str(),
+                    threed::bench::rateText(sides[i], times[i]).c_str(),
+                    threed::bench::rateText(sides[i], times[i].processor).c_str());
+    printRatio("d3d9sw / llvmpipe, 1 thread each", sides, times, DeviceSingle, LlvmpipeSingle, true);
+    printRatio("d3d9sw / llvmpipe, default threads each", sides, times, Device, Llvmpipe, false);
     if (baseline) {
-        printRatio("d3d9sw / baseline, 1 thread each:", sides, times, DeviceSingle, BaselineSingle);
-        printRatio("d3d9sw / baseline, default threads each:", sides, times, Device, Baseline);
+        printRatio("d3d9sw / baseline, 1 thread each", sides, times, DeviceSingle, BaselineSingle, true);
+        printRatio("d3d9sw / baseline, default threads each", sides, times, Device, Baseline, false);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -1,6 +1,6 @@
-// The seeded heavy 1920x1080 frame written as a capture of recorded 3D calls, decoded, and replayed from command 1
-// to its present into a fresh replay context, beside llvmpipe drawing the same frame in the same run. The time
-// inside the device is the sum of its calls' times, taken by forwarding devices (bench/support/DeviceTime); the
+// The seeded heavy 1920x1080 frame written as a capture of recorded 3D calls, decoded, replayed from command 1 to its
+// present into a fresh replay context and its picture read back, beside llvmpipe drawing the same frame in the same
+// run. The time inside the device is the sum of its calls' times, taken by forwarding devices (bench/support/DeviceTime); the
 // rest of the replay is outside it. The picture is compared once with llvmpipe's and with d3d9sw-scene's, both drawing
 // the frame with the half-pixel correction that the translated Vuld vertex programs apply. llvmpipe's frames are timed
 // as bench_d3d9_frame times them (21 frames less one), so its set-up drops out; the replay's time holds the uploads
@@ -24,6 +24,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,8 +101,9 @@ std::vector<std::uint8_t> readBack(quelt3d::ReplayContext& context)
     return pixels;
 }
 
-// Replays every command into a new context (debug mode, so that a failed clear or draw shows as an error);
-// `picture` receives the back buffer when given.
+// Replays every command into a new context (debug mode, so that a failed clear or draw shows as an error) and reads
+// the back buffer back, both timed: the device may hold draws back until their pixels are read. `picture` receives
+// the back buffer when given.
 Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool timeDevice,
               std::vector<std::uint8_t>* picture = nullptr)
 {
@@ -114,11 +116,12 @@ Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool t
     threed::bench::resetDeviceTime();
     const Clock::time_point start = Clock::now();
     replayAll(commands, context, result);
+    std::vector<std::uint8_t> pixels = readBack(context);
     result.seconds = secondsSince(start);
     result.device = threed::bench::deviceTime();
     threed::bench::setDeviceTiming(false);
     if (picture)
-        *picture = readBack(context);
+        *picture = std::move(pixels);
     return result;
 }
 
@@ -174,7 +177,7 @@ void printReplay(const Replay& timed, const Replay& plain)
 {
     const double outside = timed.seconds - timed.device.seconds;
     std::printf("  context construction:         %8.3f ms\n", timed.construction * 1e3);
-    std::printf("  replay, command 1 to present: %8.3f ms (%.3f frames/s), best of %d\n", timed.seconds * 1e3,
+    std::printf("  replay, to the picture read:  %8.3f ms (%.3f frames/s), best of %d\n", timed.seconds * 1e3,
                 1.0 / timed.seconds, kReplays);
     std::printf("    inside the device:          %8.3f ms in %llu calls\n", timed.device.seconds * 1e3,
                 static_cast<unsigned long long>(timed.device.calls));
@@ -253,7 +256,7 @@ int main()
 
     std::vector<std::uint8_t> replayed;
     const Replay first = replay(capture.commands, false, &replayed);
-    std::printf("replays of the capture, command 1 to present, in turns with and without the device's calls timed:\n");
+    std::printf("replays of the capture, command 1 to present and the picture read back, in turns with and without the device's calls timed:\n");
     const BestReplays best = bestReplays(capture.commands);
 
     using threed::bench::writeHeavyFrameCorrected;

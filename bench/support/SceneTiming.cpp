@@ -6,17 +6,34 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/resource.h>
+
 namespace threed::bench {
 
 namespace {
 
-// The wall time of one run of `command`; negative when it fails.
-double secondsOf(const std::string& command)
+struct RunTime {
+    double wall;  // negative when the run failed
+    double processor;
+};
+
+double childProcessorSeconds()
 {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The wall and processor time of one run of `command`.
+RunTime timeOf(const std::string& command)
+{
+    const double processor = childProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0)
-        return -1.0;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return {-1.0, -1.0};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            childProcessorSeconds() - processor};
 }
 
 std::string commandFor(const SceneSide& side, const std::filesystem::path& scene, const std::filesystem::path& out)
@@ -35,11 +52,11 @@ void keep(double& best, double seconds, bool first)
 
 }
 
-double SceneTimes::framesPerSecond(int extra) const
+double BestRuns::framesPerSecond(int extra) const
 {
-    if (bestOne < 0 || bestMany < 0 || bestMany <= bestOne)
+    if (one < 0 || many < 0 || many <= one)
         return 0.0;
-    return double(extra) / (bestMany - bestOne);
+    return double(extra) / (many - one);
 }
 
 std::vector<SceneTimes> timeInTurns(const std::vector<SceneSide>& sides, int rounds,
@@ -48,27 +65,35 @@ std::vector<SceneTimes> timeInTurns(const std::vector<SceneSide>& sides, int rou
     std::vector<SceneTimes> times(sides.size());
     for (int round = 0; round < rounds; ++round)
         for (std::size_t i = 0; i < sides.size(); ++i) {
-            const double one = secondsOf(commandFor(sides[i], sides[i].one, out));
-            const double many = secondsOf(commandFor(sides[i], sides[i].many, out));
-            keep(times[i].bestOne, one, round == 0);
-            keep(times[i].bestMany, many, round == 0);
-            std::printf("  round %d  %-28s 1 frame %7.3f s, %2d frames %7.3f s\n", round + 1, sides[i].label.c_str(),
-                        one, 1 + sides[i].extra, many);
+            const RunTime one = timeOf(commandFor(sides[i], sides[i].one, out));
+            const RunTime many = timeOf(commandFor(sides[i], sides[i].many, out));
+            keep(times[i].bestOne, one.wall, round == 0);
+            keep(times[i].bestMany, many.wall, round == 0);
+            keep(times[i].processor.one, one.processor, round == 0);
+            keep(times[i].processor.many, many.processor, round == 0);
+            std::printf("  round %d  %-28s 1 frame %7.3f s (processor %7.3f s), %2d frames %7.3f s (processor %7.3f s)\n",
+                        round + 1, sides[i].label.c_str(), one.wall, one.processor, 1 + sides[i].extra, many.wall,
+                        many.processor);
             std::fflush(stdout);
         }
     return times;
 }
 
-std::string rateText(const SceneSide& side, const SceneTimes& times)
+std::string rateText(const SceneSide& side, const BestRuns& times)
 {
     char text[96];
-    if (times.bestOne < 0 || times.bestMany < 0)
+    if (times.one < 0 || times.many < 0)
         std::snprintf(text, sizeof text, "no rate: a run failed");
-    else if (times.bestMany <= times.bestOne)
+    else if (times.many <= times.one)
         std::snprintf(text, sizeof text, "no rate: %d frames took no longer than 1", 1 + side.extra);
     else
         std::snprintf(text, sizeof text, "%8.3f frames/s", times.framesPerSecond(side.extra));
     return text;
+}
+
+std::string rateText(const SceneSide& side, const SceneTimes& times)
+{
+    return rateText(side, BestRuns{times.bestOne, times.bestMany});
 }
 
 }

@@ -19,18 +19,29 @@ struct SceneSide {
     int extra = 0;
 };
 
-struct SceneTimes {
-    double bestOne = 0.0;   // seconds; negative when a run failed
-    double bestMany = 0.0;
-    // extra / (bestMany - bestOne); 0 when a run failed or the difference is not positive.
+// The best of a side's runs of one frame and of many: wall seconds, or processor seconds of the driver (user and
+// system, its threads together), which a loaded machine inflates far less.
+struct BestRuns {
+    double one = 0.0;  // negative when a run failed
+    double many = 0.0;
+    // extra / (many - one); 0 when a run failed or the difference is not positive.
     double framesPerSecond(int extra) const;
 };
 
-// Runs `program` SCENE OUT for every side, `rounds` rounds, printing every run's wall time.
+struct SceneTimes {
+    double bestOne = 0.0;   // wall seconds; negative when a run failed
+    double bestMany = 0.0;
+    BestRuns processor;
+    // extra / (bestMany - bestOne); 0 when a run failed or the difference is not positive.
+    double framesPerSecond(int extra) const { return BestRuns{bestOne, bestMany}.framesPerSecond(extra); }
+};
+
+// Runs `program` SCENE OUT for every side, `rounds` rounds, printing every run's wall and processor time.
 std::vector<SceneTimes> timeInTurns(const std::vector<SceneSide>& sides, int rounds,
                                     const std::filesystem::path& out);
 
 // "%8.3f frames/s", or why there is no rate.
+std::string rateText(const SceneSide& side, const BestRuns& times);
 std::string rateText(const SceneSide& side, const SceneTimes& times);
 
 }

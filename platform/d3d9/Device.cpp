@@ -41,6 +41,7 @@ Device::Device(Direct3D9& direct3d, const D3DCAPS9& caps, bool logCalls)
 
 Device::~Device()
 {
+    draws_.flush();
     state_.renderTarget.reset(nullptr);
     state_.depthStencil.reset(nullptr);
     if (backBuffer_)

@@ -4,6 +4,7 @@
 #include "platform/d3d9/Buffers.h"
 #include "platform/d3d9/CallLog.h"
 #include "platform/d3d9/DeviceState.h"
+#include "platform/d3d9/pipeline/DrawQueue.h"
 #include "platform/d3d9/Shaders.h"
 #include "platform/d3d9/Surface.h"
 #include "platform/d3d9/Textures.h"
@@ -84,6 +85,8 @@ public:
     const D3DCAPS9& caps() const { return caps_; }
 
     std::uint64_t nextObjectId() { return ++lastObjectId_; }
+    // Draws the draws held back, before anything reads or writes image memory outside a draw.
+    void flushDraws() { draws_.flush(); }
     template <class... Args>
     void logCall(const char* name, const Args&... args)
     {
@@ -133,6 +136,7 @@ private:
     Surface* backBuffer_ = nullptr;
     Surface* autoDepthStencil_ = nullptr;
     DeviceState state_;
+    DrawQueue draws_;
 };
 
 }

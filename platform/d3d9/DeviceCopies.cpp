@@ -1,6 +1,9 @@
 // The software device's copies between surfaces and its clear, each refused where Direct3D 9 refuses it.
 #include "platform/d3d9/Device.h"
 #include "platform/d3d9/ImageCopies.h"
+#include "platform/d3d9/pipeline/DrawThreads.h"
+
+#include <algorithm>
 
 namespace d3d9sw {
 
@@ -23,6 +26,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
                               IDirect3DSurface9* pDestinationSurface, const POINT* pDestPoint)
 {
     logCall("UpdateSurface", pSourceSurface, pSourceRect, pDestinationSurface, pDestPoint);
+    draws_.flush();
     Surface* src = ours<Surface>(pSourceSurface);
     Surface* dst = ours<Surface>(pDestinationSurface);
     if (!src || !dst || src == dst || src->desc().Pool != D3DPOOL_SYSTEMMEM || dst->desc().Pool != D3DPOOL_DEFAULT ||
@@ -44,6 +48,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
 HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface)
 {
     logCall("GetRenderTargetData", pRenderTarget, pDestSurface);
+    draws_.flush();
     Surface* src = ours<Surface>(pRenderTarget);
     Surface* dst = ours<Surface>(pDestSurface);
     if (!src || !dst || !src->isRenderTarget() || multisampled(*src) || dst->desc().Pool != D3DPOOL_SYSTEMMEM ||
@@ -59,6 +64,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
                             IDirect3DSurface9* pDestSurface, const RECT* pDestRect, D3DTEXTUREFILTERTYPE Filter)
 {
     logCall("StretchRect", pSourceSurface, pSourceRect, pDestSurface, pDestRect, Filter);
+    draws_.flush();
     Surface* src = ours<Surface>(pSourceSurface);
     Surface* dst = ours<Surface>(pDestSurface);
     if (!src || !dst || src == dst || Filter > D3DTEXF_LINEAR || !stretchable(*src) ||
@@ -78,6 +84,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
 HRESULT Device::Clear(DWORD Count, const RECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil)
 {
     logCall("Clear", Count, pRects, Flags, Color, Z, Stencil);
+    draws_.flush();
     const DWORD depthFlags = D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     Surface* target = state_.renderTarget.get();
     Surface* depth = state_.depthStencil.get();
@@ -85,10 +92,15 @@ HRESULT Device::Clear(DWORD Count, const RECT* pRects, DWORD Flags, D3DCOLOR Col
     if (Count != 0 || pRects || Flags == 0 || (Flags & ~(D3DCLEAR_TARGET | depthFlags)) != 0 || !target ||
         ((Flags & depthFlags) != 0 && !depth))
         return D3DERR_INVALIDCALL;
-    if (Flags & D3DCLEAR_TARGET)
-        fillColour(target->image(), Color);
-    if (Flags & depthFlags)
-        fillDepthStencil(depth->image(), Flags, Z, Stencil);
+    Image* colour = Flags & D3DCLEAR_TARGET ? &target->image() : nullptr;
+    Image* depthStencil = Flags & depthFlags ? &depth->image() : nullptr;
+    const std::uint32_t height = std::max(colour ? colour->height() : 0, depthStencil ? depthStencil->height() : 0);
+    forRowBands(height, [&](std::uint32_t top, std::uint32_t bottom) {
+        if (colour)
+            fillColour(*colour, Color, {top, std::min(bottom, colour->height())});
+        if (depthStencil)
+            fillDepthStencil(*depthStencil, Flags, Z, Stencil, {top, std::min(bottom, depthStencil->height())});
+    });
     return D3D_OK;
 }
 

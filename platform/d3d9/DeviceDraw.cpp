@@ -11,7 +11,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexIndex,
     logCall("DrawIndexedPrimitive", Type, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount);
     if (Type != D3DPT_TRIANGLELIST)
         return D3DERR_INVALIDCALL;
-    return drawIndexedTriangles(state_, {BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount});
+    return drawIndexedTriangles(state_, {BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount}, &draws_);
 }
 
 }

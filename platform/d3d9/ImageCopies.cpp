@@ -77,14 +77,16 @@ void stretchLinear(const Image& src, const RECT& from, Image& dst, const RECT& t
     }
 }
 
-void fillRows(Image& image, const std::uint8_t* texel, std::size_t texelBytes)
+void fillRows(Image& image, const std::uint8_t* texel, std::size_t texelBytes, ImageRows rows)
 {
-    std::uint8_t* first = image.bits();
+    if (rows.top >= rows.bottom)
+        return;
+    std::uint8_t* first = image.bits() + rows.top * image.pitch();
     for (std::uint32_t x = 0; x < image.width(); ++x)
         std::memcpy(first + std::size_t(x) * texelBytes, texel, texelBytes);
     const std::size_t rowBytes = std::size_t(image.width()) * texelBytes;
-    for (std::uint32_t y = 1; y < image.height(); ++y)
-        std::memcpy(first + y * image.pitch(), first, rowBytes);
+    for (std::uint32_t y = rows.top + 1; y < rows.bottom; ++y)
+        std::memcpy(image.bits() + y * image.pitch(), first, rowBytes);
 }
 
 }
@@ -111,16 +113,16 @@ void stretchRect(const Image& src, const RECT& from, Image& dst, const RECT& to,
         stretchPoint(src, from, dst, to);
 }
 
-void fillColour(Image& image, D3DCOLOR colour)
+void fillColour(Image& image, D3DCOLOR colour, ImageRows rows)
 {
     const Float4 value = {float(colour >> 16 & 0xFF) / 255.0f, float(colour >> 8 & 0xFF) / 255.0f,
                           float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
     std::uint8_t texel[16];
     storeTexel(image.format(), texel, value);
-    fillRows(image, texel, formatInfo(image.format()).blockBytes);
+    fillRows(image, texel, formatInfo(image.format()).blockBytes, rows);
 }
 
-void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil)
+void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil, ImageRows rows)
 {
     const std::uint32_t depth = quantiseDepth(z);
     std::uint32_t keep = 0xFFFFFFFF;
@@ -133,7 +135,7 @@ void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil)
         keep &= 0xFFFFFF00;
         set |= stencil & 0xFF;
     }
-    for (std::uint32_t y = 0; y < image.height(); ++y) {
+    for (std::uint32_t y = rows.top; y < rows.bottom; ++y) {
         std::uint8_t* row = image.bits() + y * image.pitch();
         for (std::uint32_t x = 0; x < image.width(); ++x) {
             std::uint32_t value;

@@ -31,6 +31,7 @@ HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc)
 HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags)
 {
     device().logCall("LockRect", this, pRect, Flags);
+    device().flushDraws();
     RECT rect;
     if (!pLockedRect || !lockable_ || locked_ || !resolveRect(pRect, desc_, rect))
         return D3DERR_INVALIDCALL;

@@ -1,7 +1,7 @@
 // An indexed triangle-list draw against the device's state: from the streams to the render target.
 #include "platform/d3d9/pipeline/DrawCall.h"
 
-#include "platform/d3d9/pipeline/TriangleBands.h"
+#include "platform/d3d9/pipeline/DrawQueue.h"
 #include "platform/d3d9/pipeline/VertexStage.h"
 
 #include <algorithm>
@@ -111,9 +111,32 @@ bool depthSurface(const DeviceState& state, const Surface& target, Image*& out)
     return true;
 }
 
+bool anyLevelLocked(const TextureResource& texture)
+{
+    for (UINT face = 0; face < texture.faceCount(); ++face)
+        for (UINT level = 0; level < texture.levelCount(); ++level)
+            if (texture.level(face, level).isLocked())
+                return true;
+    return false;
 }
 
-HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw)
+// Whether a draw may be held back: when nothing it reads can change before it runs (a locked texture or depth
+// surface may be written at any time) and it does not sample its own target. Held draws are drawn band by band on
+// one thread too, each band's target and depth rows staying in the cache through the draws.
+bool mayWait(const DeviceState& state, const TextureSampler& sampler, const Surface& target)
+{
+    if (sampler.samples(target.image()))
+        return false;
+    if (state.depthStencil.get() && state.depthStencil.get()->isLocked())
+        return false;
+    return std::none_of(state.textures.begin(), state.textures.end(), [](const Bound<TextureResource>& texture) {
+        return texture.get() && anyLevelLocked(*texture.get());
+    });
+}
+
+}
+
+HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw, DrawQueue* queue)
 {
     const VertexShader* vertexShader = state.vertexShader.get();
     const PixelShader* pixelShader = state.pixelShader.get();
@@ -151,6 +174,16 @@ HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw)
     const PixelRect clip = drawableRect(state, *target);
     if (clip.empty())
         return D3D_OK;
+    const PixelWork work{assemblyState(state), pixelProgram, pixelConstants, sampler, merger};
+    if (queue && mayWait(state, sampler, *target)) {
+        if (queue->feeds(sampler))
+            queue->flush();
+        queue->add(std::make_unique<QueuedDraw>(state, work, std::move(vertices), std::move(indices), clip),
+                   target->image(), depth);
+        return D3D_OK;
+    }
+    if (queue)
+        queue->flush();
     // A draw that samples the texture it renders into reads it as it was before the draw, whichever threads draw
     // which pixels.
     Image before;
@@ -160,7 +193,7 @@ HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw)
             return copied;
         sampler.replace(target->image(), before);
     }
-    drawTriangles({state, pixelProgram, pixelConstants, sampler, merger}, vertices, indices, clip);
+    drawTriangles({work, vertices, indices, clip});
     return D3D_OK;
 }
 

@@ -13,7 +13,10 @@ struct IndexedDraw {
     UINT triangleCount = 0;
 };
 
-// D3D_OK, or D3DERR_INVALIDCALL (nothing drawn) when the state or the draw's ranges do not allow it.
-HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw);
+class DrawQueue;
+
+// D3D_OK, or D3DERR_INVALIDCALL (nothing drawn) when the state or the draw's ranges do not allow it. With a queue
+// the draw may be held in it, to be drawn when it is flushed; a draw that is not held flushes it first.
+HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw, DrawQueue* queue = nullptr);
 
 }

@@ -93,4 +93,15 @@ void DrawThreads::run(unsigned items, const std::function<void(unsigned, unsigne
     done_.wait(lock, [&] { return joined_ == 0; });
 }
 
+void forRowBands(std::uint32_t rows, const std::function<void(std::uint32_t, std::uint32_t)>& work)
+{
+    constexpr std::uint32_t bandRows = 64;
+    DrawThreads& threads = DrawThreads::instance();
+    if (threads.count() == 1 || rows < 4 * bandRows)
+        return work(0, rows);
+    threads.run((rows + bandRows - 1) / bandRows, [&](unsigned, unsigned band) {
+        work(band * bandRows, std::min(rows, (band + 1) * bandRows));
+    });
+}
+
 }

@@ -47,4 +47,8 @@ private:
     std::vector<std::thread> workers_;
 };
 
+// Calls work(top, bottom) for bands of rows that together make rows 0 to `rows` (excluded): on the draw threads,
+// each band on the next thread free, when there are enough rows to share.
+void forRowBands(std::uint32_t rows, const std::function<void(std::uint32_t, std::uint32_t)>& work);
+
 }

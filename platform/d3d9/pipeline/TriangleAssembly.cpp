@@ -14,13 +14,19 @@ constexpr float kGuardBandPixels = 16384.0f;
 
 }
 
-TriangleAssembly::TriangleAssembly(const DeviceState& state, PixelStage& pixels)
+AssemblyState assemblyState(const DeviceState& state)
+{
+    return {state.viewport, state.renderStates[D3DRS_CULLMODE],
+            state.renderStates[D3DRS_FILLMODE] == D3DFILL_WIREFRAME};
+}
+
+TriangleAssembly::TriangleAssembly(const AssemblyState& state, PixelStage& pixels)
     : pixels_(pixels),
       viewport_(state.viewport),
       clipper_(kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport_.Width, 1))),
                kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport_.Height, 1))), pixels.varyings()),
-      cull_(state.renderStates[D3DRS_CULLMODE]),
-      wireframe_(state.renderStates[D3DRS_FILLMODE] == D3DFILL_WIREFRAME)
+      cull_(state.cull),
+      wireframe_(state.wireframe)
 {
 }
 

@@ -14,9 +14,18 @@ struct RowSpan {
     bool touches(const PixelRect& rect) const { return bottom >= rect.top && top < rect.bottom; }
 };
 
+// The render states that assembly reads, taken from the device's state when the draw is made.
+struct AssemblyState {
+    D3DVIEWPORT9 viewport;
+    DWORD cull;
+    bool wireframe;
+};
+
+AssemblyState assemblyState(const DeviceState& state);
+
 class TriangleAssembly {
 public:
-    TriangleAssembly(const DeviceState& state, PixelStage& pixels);
+    TriangleAssembly(const AssemblyState& state, PixelStage& pixels);
 
     // Pixels outside `clip` are left alone.
     void setClip(const PixelRect& clip) { clip_ = clip; }

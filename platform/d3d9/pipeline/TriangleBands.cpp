@@ -1,4 +1,4 @@
-// A draw's shaded triangles to the pixels: on the calling thread alone, or in bands that the draw threads take.
+// Draws' shaded triangles to the pixels: on the calling thread alone, or in bands that the draw threads take.
 #include "platform/d3d9/pipeline/TriangleBands.h"
 
 #include "platform/d3d9/pipeline/DrawThreads.h"
@@ -6,6 +6,8 @@
 #include "platform/d3d9/pipeline/TriangleAssembly.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <memory>
 
 namespace d3d9sw {
@@ -51,7 +53,7 @@ std::int64_t spannedArea(const std::vector<ClipVertex>& vertices, const D3DVIEWP
 // What one thread draws with.
 struct DrawWorker {
     explicit DrawWorker(const PixelWork& work)
-        : pixels(work.program, work.constants, work.sampler, work.merger), assembly(work.state, pixels)
+        : pixels(work.program, work.constants, work.sampler, work.merger), assembly(work.assembly, pixels)
     {
     }
 
@@ -59,57 +61,90 @@ struct DrawWorker {
     TriangleAssembly assembly;
 };
 
-class Triangles {
+// A draw's triangles with the rows each may touch.
+class BandedDraw {
 public:
-    Triangles(const std::vector<ClipVertex>& vertices, const std::vector<std::uint32_t>& indices)
-        : vertices_(vertices), indices_(indices)
+    explicit BandedDraw(const TriangleDraw& draw) : draw_(draw)
     {
+        const DrawWorker worker(draw.work);
+        rows_.resize(draw.indices.size() / 3);
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            rows_[i] = worker.assembly.rows(at(i, 0), at(i, 1), at(i, 2));
     }
 
-    std::size_t count() const { return indices_.size() / 3; }
-    void draw(std::size_t i, TriangleAssembly& assembly) const { assembly.draw(at(i, 0), at(i, 1), at(i, 2)); }
-    RowSpan rows(std::size_t i, const TriangleAssembly& assembly) const
+    const TriangleDraw& triangles() const { return draw_; }
+
+    // Draws the triangles that touch `part` of the clip, in order, with `worker` (made of this draw's work).
+    void draw(DrawWorker& worker, const PixelRect& part) const
     {
-        return assembly.rows(at(i, 0), at(i, 1), at(i, 2));
+        worker.assembly.setClip(part);
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i].touches(part))
+                worker.assembly.draw(at(i, 0), at(i, 1), at(i, 2));
     }
 
 private:
     const ClipVertex& at(std::size_t triangle, std::size_t corner) const
     {
-        return vertices_[indices_[3 * triangle + corner]];
+        return draw_.vertices[draw_.indices[3 * triangle + corner]];
     }
 
-    const std::vector<ClipVertex>& vertices_;
-    const std::vector<std::uint32_t>& indices_;
+    const TriangleDraw& draw_;
+    std::vector<RowSpan> rows_;
+};
+
+// The worker a thread drew with last, kept while the thread stays on one draw: a thread makes one at each draw it
+// reaches in a band, so that no more than one per thread lives at a time.
+struct ThreadWorker {
+    std::size_t draw = SIZE_MAX;
+    std::unique_ptr<DrawWorker> worker;
+
+    DrawWorker& of(std::size_t index, const PixelWork& work)
+    {
+        if (draw != index) {
+            worker.reset();
+            worker = std::make_unique<DrawWorker>(work);
+            draw = index;
+        }
+        return *worker;
+    }
 };
 
 }
 
-void drawTriangles(const PixelWork& work, const std::vector<ClipVertex>& vertices,
-                   const std::vector<std::uint32_t>& indices, const PixelRect& clip)
+void drawTriangles(const TriangleDraw& draw)
 {
-    const Triangles triangles(vertices, indices);
+    if (DrawThreads::instance().count() > 1 &&
+        spannedArea(draw.vertices, draw.work.assembly.viewport, draw.clip) >= kThreadedArea)
+        return drawInBands({&draw});
+    DrawWorker worker(draw.work);
+    worker.assembly.setClip(draw.clip);
+    for (std::size_t i = 0; i + 2 < draw.indices.size(); i += 3)
+        worker.assembly.draw(draw.vertices[draw.indices[i]], draw.vertices[draw.indices[i + 1]],
+                             draw.vertices[draw.indices[i + 2]]);
+}
+
+void drawInBands(const std::vector<const TriangleDraw*>& draws)
+{
     DrawThreads& threads = DrawThreads::instance();
-    std::vector<std::unique_ptr<DrawWorker>> workers(threads.count());
-    workers[0] = std::make_unique<DrawWorker>(work);
-    if (threads.count() == 1 || spannedArea(vertices, work.state.viewport, clip) < kThreadedArea) {
-        workers[0]->assembly.setClip(clip);
-        for (std::size_t i = 0; i < triangles.count(); ++i)
-            triangles.draw(i, workers[0]->assembly);
-        return;
+    std::vector<BandedDraw> banded;
+    banded.reserve(draws.size());
+    PixelRect covered{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (const TriangleDraw* draw : draws) {
+        banded.emplace_back(*draw);
+        covered = {std::min(covered.left, draw->clip.left), std::min(covered.top, draw->clip.top),
+                   std::max(covered.right, draw->clip.right), std::max(covered.bottom, draw->clip.bottom)};
     }
-    std::vector<RowSpan> rows(triangles.count());
-    for (std::size_t i = 0; i < triangles.count(); ++i)
-        rows[i] = triangles.rows(i, workers[0]->assembly);
-    const std::vector<PixelRect> bands = bandsOf(clip);
+    if (covered.empty())
+        return;
+    const std::vector<PixelRect> bands = bandsOf(covered);
+    std::vector<ThreadWorker> workers(threads.count());
     threads.run(unsigned(bands.size()), [&](unsigned thread, unsigned band) {
-        std::unique_ptr<DrawWorker>& worker = workers[thread];
-        if (!worker)
-            worker = std::make_unique<DrawWorker>(work);
-        worker->assembly.setClip(bands[band]);
-        for (std::size_t i = 0; i < triangles.count(); ++i)
-            if (rows[i].touches(bands[band]))
-                triangles.draw(i, worker->assembly);
+        for (std::size_t i = 0; i < banded.size(); ++i) {
+            const PixelRect part = intersect(banded[i].triangles().clip, bands[band]);
+            if (!part.empty())
+                banded[i].draw(workers[thread].of(i, banded[i].triangles().work), part);
+        }
     });
 }
 

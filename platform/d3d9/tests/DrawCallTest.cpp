@@ -18,6 +18,16 @@ const Tokens kVertexShader = {
     kEndToken,
 };
 
+// Samples s0 at t0.
+const Tokens kSamplingShader = {
+    pixelVersion(0),
+    instruction(kDcl, 2), inputUsage(0), destination(kAddrOrTexture, 0),
+    instruction(kDcl, 2), samplerType(2), destination(kSampler, 0),
+    instruction(kTex, 3), destination(kTemp, 0), source(kAddrOrTexture, 0), source(kSampler, 0),
+    instruction(kMov, 2), destination(kColorOut, 0), source(kTemp, 0),
+    kEndToken,
+};
+
 const Tokens kPixelShader = {
     pixelVersion(0),
     instruction(kDcl, 2), inputUsage(0), destination(kAddrOrTexture, 0),
@@ -179,6 +189,45 @@ TEST_F(DrawCallTest, RefusesADrawItCannotDoAndLeavesTheTargetAlone)
     }
     EXPECT_EQ(draw(), D3D_OK);
     EXPECT_EQ(pixel(3, 3), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+}
+
+TEST_F(DrawCallTest, ADrawReadsWhatTheDrawsBeforeItWroteAfterItsResourcesAreReleased)
+{
+    // The texture is drawn into, then sampled far from where the sampling draw writes: rows 0 to 15 of the target
+    // read row 48 of the texture, which a later band of the first draw writes when draws are held and drawn in bands.
+    constexpr UINT side = 64;
+    Held<IDirect3DTexture9> texture;
+    ASSERT_EQ(device_->CreateTexture(side, side, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     texture.out(), nullptr),
+              D3D_OK);
+    Held<IDirect3DSurface9> level;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, level.out()), D3D_OK);
+    Held<IDirect3DSurface9> target;
+    ASSERT_EQ(device_->CreateRenderTarget(side, side, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, target.out(),
+                                          nullptr),
+              D3D_OK);
+    Held<IDirect3DPixelShader9> sampling;
+    ASSERT_EQ(device_->CreatePixelShader(kSamplingShader.data(), sampling.out()), D3D_OK);
+
+    attribute(D3DDECLTYPE_FLOAT4, floats({0.25f, 0.75f, 0.75f, 1.0f}));
+    ASSERT_EQ(device_->SetRenderTarget(0, level.get()), D3D_OK);
+    ASSERT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, target.get()), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(0, texture.get()), D3D_OK);
+    ASSERT_EQ(device_->SetPixelShader(sampling.get()), D3D_OK);
+    ASSERT_EQ(draw(), D3D_OK);
+    // Nothing the draws used is held by the caller or bound any more when the pixels are read.
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+    ASSERT_EQ(device_->SetPixelShader(pixelShader_.get()), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, target_.get()), D3D_OK);
+    sampling.release()->Release();
+    level.release()->Release();
+    texture.release()->Release();
+
+    const std::vector<std::uint8_t> rows = read(target.get(), side * 4, side);
+    for (UINT y = 0; y < side; ++y)
+        for (UINT x = 0; x < side; ++x)
+            ASSERT_EQ(0, std::memcmp(rows.data() + (y * side + x) * 4, "\xBF\xBF\x40\xFF", 4)) << x << "," << y;
 }
 
 }
