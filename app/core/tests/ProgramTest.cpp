@@ -206,10 +206,10 @@ TEST(Program, SetsItsGlobalsBeforeTheBootstrapAndKillOnErrorAfter)
 
 TEST(Program, TicksEvery100MillisecondsNeverNested)
 {
-    ProgramRun run({"--testtype=smoke"}, {{"HARNESS_ANSWER", "1"}, {"PELISCA_TEST_TIMEOUT", "2"}});
-    ASSERT_EQ(run.Wait(), 5) << run.Errors();
+    ProgramRun run({"--testtype=smoke"}, {{"HARNESS_ANSWER", "until8"}});
+    ASSERT_EQ(run.Wait(), 0) << run.Errors();
     const std::vector<std::string> ticks = NoteLines(run.Notes(), "tick");
-    ASSERT_GE(ticks.size(), 5u);
+    ASSERT_GE(ticks.size(), 8u);
     // A late tick is followed by an early one (the timer keeps its phase): on average never more often than 100 ms.
     double first = -1, last = -1;
     for (const std::string& tick : ticks) {

@@ -58,13 +58,17 @@ inline telemetry::testing::DumpOutcome runExpectation(const std::filesystem::pat
     return telemetry::testing::runProgram(TELEMETRY_SCRIPT, {"--app", capture.string(), script});
 }
 
+// The probe's own deadline in seconds, within the test's: on a loaded machine a probe takes minutes.
+inline const char* const kProbeSeconds = "240";
+
 // The program under a private X server running a probe script of the test root over the capture; status 77 when no
 // X server could start.
 inline telemetry::testing::DumpOutcome runProbe(const std::string& script, const std::filesystem::path& capture)
 {
     ::setenv("PELISCA_PORT", "0", 1);
     return telemetry::testing::runProgram(
-        WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", std::string(TEST_ROOT) + "/" + script, capture.string()});
+        WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", std::string(TEST_ROOT) + "/" + script,
+                    "--testcase", kProbeSeconds, capture.string()});
 }
 
 }
