@@ -13,7 +13,7 @@ PixelStage::PixelStage(const ShaderProgram& program, const ShaderConstants& cons
       constants_(constants),
       sampler_(sampler),
       merger_(merger),
-      shader_(program, constants_, &sampler),
+      shader_(program, constants_, &sampler_),
       inputs_(std::make_unique<ShaderInputs>()),
       outputs_(std::make_unique<ShaderOutputs>())
 {

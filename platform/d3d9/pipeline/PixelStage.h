@@ -26,7 +26,7 @@ private:
 
     const ShaderProgram& program_;
     ShaderConstants constants_;
-    TextureSampler& sampler_;
+    ThreadSampler sampler_;
     OutputMerger& merger_;
     VaryingMask varyings_ = 0;
     bool earlyDepth_ = true;

@@ -168,15 +168,7 @@ FaceCoordinates onFace(UINT face, float x, float y, float z)
     return {face, sc * inverse + 0.5f, tc * inverse + 0.5f};
 }
 
-// The levels a sample at level of detail `lod` (log2 of the footprint in level-0 texels) reads: `level`, and when
-// `blend`, level + 1 with `weight`; the filter within them.
-struct LevelChoice {
-    UINT level;
-    DWORD filter;
-    bool blend;
-    float weight;
-};
-
+// The levels a sample at level of detail `lod` (log2 of the footprint in level-0 texels) reads.
 [[gnu::always_inline]] inline LevelChoice chooseLevels(const SamplerUnit& unit, float lod)
 {
     const UINT last = unit.levels - 1;
@@ -258,8 +250,10 @@ private:
     __m128 border_;
 };
 
-// log2 of the longer of the quad's screen derivatives of (u, v), in level-0 texels.
-float quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes])
+// log2 of the longer of the quad's screen derivatives of (u, v), in level-0 texels, plus the bias, with the levels
+// it chooses; from `memo` when it holds the same derivative length.
+const LevelMemo& quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
+                         LevelMemo& memo)
 {
     const Image& top = unit.image(0, 0);
     const float width = float(top.width());
@@ -269,7 +263,15 @@ float quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float
     const float dudy = (u[2] - u[0]) * width;
     const float dvdy = (v[2] - v[0]) * height;
     const float longer = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-    return 0.5f * std::log2(longer);
+    std::uint32_t bits;
+    std::memcpy(&bits, &longer, sizeof bits);
+    if (memo.known && memo.longer == bits)
+        return memo;
+    memo.known = true;
+    memo.longer = bits;
+    memo.lod = 0.5f * std::log2(longer) + unit.lodBias;
+    memo.choice = chooseLevels(unit, memo.lod);
+    return memo;
 }
 
 // Samples the four lanes at their faces, coordinates and levels of detail.
@@ -289,10 +291,9 @@ void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const
 }
 
 // The four lanes of a 2D A8R8G8B8 texture filtered linearly at one level of detail, all at once.
-void sampleQuad(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes], float lod,
-                float (&out)[4][kShaderLanes])
+void sampleQuad(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
+                const LevelChoice& choice, float (&out)[4][kShaderLanes])
 {
-    const LevelChoice choice = chooseLevels(unit, lod);
     const Image& near = unit.image(0, choice.level);
     const QuadChannels result =
         choice.blend ? trilinearQuad(near, unit.image(0, choice.level + 1), u, v, unit.address[0], unit.address[1],
@@ -354,6 +355,13 @@ void TextureSampler::replace(const Image& image, const Image& standIn)
 
 void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& in, LaneRegister& result)
 {
+    LevelMemo memo;
+    sample(stage, variant, in, result, memo);
+}
+
+void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& in, LaneRegister& result,
+                            LevelMemo& memo) const
+{
     const auto& coordinates = in.value;
     auto& out = result.value;
     const SamplerUnit* unit = stage < units_.size() ? &units_[stage] : nullptr;
@@ -366,7 +374,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
     }
     if (unit->quadFiltered && variant == TexldVariant::Plain)
         return sampleQuad(*unit, coordinates[0], coordinates[1],
-                          quadLod(*unit, coordinates[0], coordinates[1]) + unit->lodBias, out);
+                          quadLod(*unit, coordinates[0], coordinates[1], memo).choice, out);
     float c[3][kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane) {
         const float scale = variant == TexldVariant::Projected ? 1.0f / coordinates[3][lane] : 1.0f;
@@ -375,7 +383,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
     }
     float u[kQuadLanes], v[kQuadLanes];
     UINT faces[kQuadLanes] = {0, 0, 0, 0};
-    float lod;
+    const LevelMemo* levels;
     if (unit->cube) {
         // The level of detail comes from all four lanes projected onto the first lane's face.
         const UINT face = cubeFace(c[0][0], c[1][0], c[2][0]).face;
@@ -384,7 +392,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
             u[lane] = projected.u;
             v[lane] = projected.v;
         }
-        lod = quadLod(*unit, u, v);
+        levels = &quadLod(*unit, u, v, memo);
         for (int lane = 0; lane < kQuadLanes; ++lane) {
             const FaceCoordinates own = cubeFace(c[0][lane], c[1][lane], c[2][lane]);
             faces[lane] = own.face;
@@ -396,11 +404,11 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
             u[lane] = c[0][lane];
             v[lane] = c[1][lane];
         }
-        lod = quadLod(*unit, u, v);
+        levels = &quadLod(*unit, u, v, memo);
     }
-    lod += unit->lodBias;
     if (unit->quadFiltered && variant != TexldVariant::Biased)
-        return sampleQuad(*unit, u, v, lod, out);
+        return sampleQuad(*unit, u, v, levels->choice, out);
+    const float lod = levels->lod;
     float lods[kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane)
         lods[lane] = variant == TexldVariant::Biased ? lod + coordinates[3][lane] : lod;

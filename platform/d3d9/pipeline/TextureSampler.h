@@ -36,6 +36,24 @@ struct SamplerUnit {
     const Image& image(UINT face, UINT level) const { return *images[face * levels + level]; }
 };
 
+// The levels a sample at some level of detail reads: `level`, and when `blend`, level + 1 with `weight`; the filter
+// within them.
+struct LevelChoice {
+    UINT level;
+    DWORD filter;
+    bool blend;
+    float weight;
+};
+
+// The level of detail one sampler's last quad had, with the levels it chose, kept by one thread: the quads of a
+// primitive mostly have the same derivatives, so the logarithm and the choice are worked out once for them.
+struct LevelMemo {
+    bool known = false;
+    std::uint32_t longer = 0;  // the bits of the squared length of the longer derivative
+    float lod = 0.0f;          // its level of detail, biased
+    LevelChoice choice{};      // the levels that level of detail chooses
+};
+
 class TextureSampler final : public ShaderSampler {
 public:
     // Reads the textures and sampler states of every sampler of a draw.
@@ -48,9 +66,29 @@ public:
     // Samples sampler `stage` at the four lanes' coordinates; an unbound sampler reads (0, 0, 0, 1).
     void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates,
                 LaneRegister& result) override;
+    // The same, the level of detail taken from `memo` when the derivatives are those it holds, else kept in it.
+    void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates, LaneRegister& result,
+                LevelMemo& memo) const;
 
 private:
     std::array<SamplerUnit, kSamplers> units_;
+};
+
+// One thread's sampling through a shared TextureSampler, remembering each sampler's last level of detail; made for
+// one draw, whose samplers are not bound again while it lives.
+class ThreadSampler final : public ShaderSampler {
+public:
+    explicit ThreadSampler(const TextureSampler& sampler) : sampler_(sampler) {}
+
+    void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates,
+                LaneRegister& result) override
+    {
+        sampler_.sample(stage, variant, coordinates, result, memos_[stage < kSamplers ? stage : 0]);
+    }
+
+private:
+    const TextureSampler& sampler_;
+    std::array<LevelMemo, kSamplers> memos_{};
 };
 
 }
