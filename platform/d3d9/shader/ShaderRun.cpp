@@ -66,12 +66,43 @@ struct CmpOp {
     static __m128 apply(__m128 a, __m128 b, __m128 c) { return select(_mm_cmpge_ps(a, _mm_setzero_ps()), b, c); }
 };
 
+// The temporaries that a run of `program` may read before it has written the components read: only these start
+// each run zeroed, as every temporary reads zero until written.
+std::uint32_t temporariesReadUnwritten(const ShaderProgram& program)
+{
+    std::uint8_t written[kMaxTemporaries] = {};
+    std::uint32_t unwritten = 0;
+    const auto read = [&](const Source& source, unsigned rows) {
+        if (source.file != OperandFile::Temporary)
+            return;
+        std::uint8_t components = 0;
+        for (const std::uint8_t k : source.swizzle)
+            components = std::uint8_t(components | 1U << (k & 3));
+        for (unsigned row = 0; row < rows && source.index + row < kMaxTemporaries; ++row)
+            if (source.relative || (components & ~written[source.index + row]) != 0)
+                unwritten |= 1U << (source.index + row);
+    };
+    for (const Instruction& instruction : program.code) {
+        const bool matrix = instruction.opcode == Opcode::M3x3 || instruction.opcode == Opcode::M4x4 ||
+                            instruction.opcode == Opcode::M3x4;
+        if (instruction.opcode == Opcode::Texkill)
+            read(instruction.sources[0], 1);
+        for (unsigned i = 0; i < instruction.sourceCount; ++i)
+            read(instruction.sources[i], matrix && i == 1 ? 4 : 1);
+        const Destination& target = instruction.destination;
+        if (instruction.opcode != Opcode::Texkill && target.file == OperandFile::Temporary &&
+            instruction.predication == Predication::None && target.index < kMaxTemporaries)
+            written[target.index] = std::uint8_t(written[target.index] | target.mask);
+    }
+    return unwritten;
+}
+
 // A program's runs: its temporaries, address and predicate registers, and the files it reads and writes. The
 // constants a program reads directly are spread across the lanes once, and read as registers.
 class Machine {
 public:
     Machine(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler)
-        : program_(program), constants_(constants), sampler_(sampler)
+        : program_(program), constants_(constants), sampler_(sampler), zeroed_(temporariesReadUnwritten(program))
     {
         spreadConstants();
         readable_[unsigned(OperandFile::Temporary)] = temporaries_;
@@ -81,7 +112,8 @@ public:
 
     std::uint32_t run(const ShaderInputs& inputs, ShaderOutputs& outputs)
     {
-        std::memset(temporaries_, 0, sizeof(LaneRegister) * program_.temporaryCount);
+        for (std::uint32_t left = zeroed_; left != 0; left &= left - 1)
+            temporaries_[__builtin_ctz(left)] = LaneRegister{};
         std::memset(address_, 0, sizeof address_);
         std::memset(predicate_, 0, sizeof predicate_);
         killed_ = 0;
@@ -162,6 +194,7 @@ private:
     const ShaderProgram& program_;
     const ShaderConstants constants_;
     ShaderSampler* sampler_;
+    std::uint32_t zeroed_;  // the temporaries each run starts zeroed, bit n for r#n
     LaneRegister temporaries_[kMaxTemporaries];
     std::vector<LaneRegister> spread_;  // by constant register, those read directly; zeros past the file
     // The registers of each file, by OperandFile: those read as lanes (the files up to Constant, whose relative

@@ -346,13 +346,34 @@ TEST_F(ShaderRun, ARunnerReadsTheInputsAndWritesTheOutputsOfEachRun)
     EXPECT_TRUE(same(lane(outputs_.targets[0], 3), {-2, -4, -6, -8}));
 }
 
+// Each program reads a temporary, or components of one, before writing it; a later run of the same runner finds it
+// at zero again.
 TEST_F(ShaderRun, TemporariesStartAtZeroOnEveryRun)
 {
-    const ShaderProgram shader = program("ps_2_0\ndcl t0\nadd r0, r0, t0\nmov oC0, r0\n");
+    const struct {
+        const char* lines;
+        Float4 expected;  // oC0, with t0 = (1, 2, 3, 4)
+    } cases[] = {
+        {"add r0, r0, t0\nmov oC0, r0", {1, 2, 3, 4}},
+        {"mov r2.x, t0\nadd r1, r2, t0\nmov r2, t0\nmov oC0, r1", {2, 2, 3, 4}},
+        {"mov r0.x, t0\nadd r0, r0, t0\nmov oC0, r0", {2, 2, 3, 4}},
+        {"mov r0.xyz, t0\nmov r1, r0.w\nmov r0.w, t0\nmov oC0, r1", {0, 0, 0, 0}},
+        // texkill names no register it writes.
+        {"texkill t0\nadd r0, r0, t0\nmov oC0, r0", {1, 2, 3, 4}},
+        // The matrix reads the two registers after the one named.
+        {"mov r1, t0\nm3x3 r0.xyz, t0, r1\nmov r2, t0\nmov r3, t0\nmov r0.w, t0\nmov oC0, r0", {14, 0, 0, 4}},
+    };
     setLanes(inputs_.t[0], {1, 2, 3, 4});
-    run(shader);
-    run(shader);
-    EXPECT_TRUE(same(lane(outputs_.targets[0], 0), {1, 2, 3, 4}));
+    const ShaderConstants constants{constants_.data(), std::uint32_t(constants_.size() / 4)};
+    for (const auto& c : cases) {
+        const ShaderProgram shader = program(std::string("ps_2_0\ndcl t0\n") + c.lines + "\n");
+        ShaderRunner runner(shader, constants, nullptr);
+        for (int run = 0; run < 3; ++run) {
+            EXPECT_EQ(runner.run(inputs_, outputs_, kAllLanes), 0U) << c.lines;
+            EXPECT_TRUE(same(lane(outputs_.targets[0], 0), c.expected))
+                << c.lines << " run " << run << ": " << text(lane(outputs_.targets[0], 0));
+        }
+    }
 }
 
 }
