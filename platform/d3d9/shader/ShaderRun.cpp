@@ -146,6 +146,8 @@ private:
         __m128 signs[3];
         float* destination[4];
         bool saturate;
+        const LaneRegister* coordinates;  // texld in place: what it reads and writes
+        LaneRegister* sampled;
     };
 
     void bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs);
@@ -153,6 +155,8 @@ private:
     template <bool negated>
     static StepRun stepRunFor(Opcode opcode);
     static void executeStep(Machine& machine, const Step& step) { machine.execute(*step.instruction); }
+    static void sampleStep(Machine& machine, const Step& step);
+    bool samplesInPlace(const Instruction& instruction) const;
     template <class Operation, bool negated>
     static void componentwiseStep(Machine& machine, const Step& step);
     template <unsigned components, bool negated>
@@ -539,11 +543,36 @@ Machine::StepRun Machine::stepRunFor(Opcode opcode)
     }
 }
 
+// texld straight into its destination: the whole register written as the sampler gives it, the coordinates read as
+// they stand from another register.
+bool Machine::samplesInPlace(const Instruction& instruction) const
+{
+    const Source& coordinates = instruction.sources[0];
+    const Destination& target = instruction.destination;
+    return instruction.opcode == Opcode::Texld && sampler_ && instruction.predication == Predication::None &&
+           target.mask == 0xF && !target.saturate && writable_[unsigned(target.file)] && !coordinates.relative &&
+           coordinates.file <= OperandFile::Constant && plain(coordinates) &&
+           (coordinates.file != target.file || coordinates.index != target.index);
+}
+
+void Machine::sampleStep(Machine& machine, const Step& step)
+{
+    const Instruction& instruction = *step.instruction;
+    machine.sampler_->sample(instruction.sources[1].index, TexldVariant(instruction.control),
+                             *step.coordinates, *step.sampled);
+}
+
 Machine::Step Machine::bound(const Instruction& instruction)
 {
     Step step{};
     step.run = executeStep;
     step.instruction = &instruction;
+    if (samplesInPlace(instruction)) {
+        step.run = sampleStep;
+        step.coordinates = &readable_[unsigned(instruction.sources[0].file)][instruction.sources[0].index];
+        step.sampled = &destination(instruction.destination);
+        return step;
+    }
     bool negated = false;
     for (unsigned i = 0; i < instruction.sourceCount; ++i) {
         const Source& source = instruction.sources[i];
