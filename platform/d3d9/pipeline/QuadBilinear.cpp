@@ -121,7 +121,9 @@ struct LevelTexels {
 
 }
 
-QuadChannels bilinearQuad(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
+// Both filters are built for AVX2 too, taken where the processor has it: the same operations in the same order, in
+// encodings that need fewer register copies.
+[[gnu::target_clones("avx2", "default")]] QuadChannels bilinearQuad(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
                           DWORD addressV)
 {
     LevelTexels level;
@@ -131,7 +133,7 @@ QuadChannels bilinearQuad(const Image& image, const float (&u)[4], const float (
     return out;
 }
 
-QuadChannels trilinearQuad(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
+[[gnu::target_clones("avx2", "default")]] QuadChannels trilinearQuad(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
                            DWORD addressU, DWORD addressV, float weight)
 {
     LevelTexels nearTexels, farTexels;
