@@ -1,5 +1,6 @@
 // The call-tree panels in the program over a capture of spans of known names and times: each panel's rows beside
 // telemetry-script's tree of the panel's query, Select All and Copy through their keys, and a find's colours.
+#include "app/tests/support/ProbeRun.h"
 #include "telemetry/queries/tests/support/QueryFixtureStream.h"
 #include "tools/tests/support/DumpProgram.h"
 
@@ -19,8 +20,6 @@ using telemetry::testing::DumpOutcome;
 using telemetry::testing::TimedStream;
 
 const std::string kFixtures = PROFILER_FIXTURES;
-// The probe's own deadline in seconds, within the test's: on a loaded machine the panels take minutes.
-const char* const kProbeSeconds = "240";
 
 // Frames of 10,000 us (frame 2 onwards in the queries' numbering): the first with a nested span tree and small items
 // (under 500 us), the second with part of it again, so that two frames aggregate.
@@ -131,10 +130,7 @@ TEST(CallTreeProbe, PanelsShowTheirQueriesTreesCopyTheirRowsAndColourAFind)
     const std::map<std::string, std::string> trees = expectedPanels(expected.out);
     ASSERT_EQ(trees.size(), 3u) << expected.out;
 
-    ::setenv("PELISCA_PORT", "0", 1);
-    const DumpOutcome probe = telemetry::testing::runProgram(
-        WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", kFixtures + "/panelRows.lua",
-                      "--testcase", kProbeSeconds, capture.string()});
+    const DumpOutcome probe = app::testing::runProbeScript(kFixtures + "/panelRows.lua", capture.string());
     if (probe.status == 77)
         GTEST_SKIP() << probe.err;
     ASSERT_EQ(probe.status, 0) << probe.out << probe.err;

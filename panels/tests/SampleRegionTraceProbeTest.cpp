@@ -1,5 +1,6 @@
 // The sampler, memory, trace log and redrawn-region panels in the program over one capture: their rows beside
 // telemetry-script's trees of the same queries, the log's lines, and the stage's pixels on and inside rectangles.
+#include "app/tests/support/ProbeRun.h"
 #include "telemetry/queries/tests/support/QueryFixtureStream.h"
 #include "tools/tests/support/DumpProgram.h"
 
@@ -26,8 +27,6 @@ using telemetry::testing::NoltStreamEncoder;
 using telemetry::testing::TimedStream;
 
 const std::string kFixtures = PROFILER_FIXTURES;
-// The probe's own deadline in seconds, within the test's: on a loaded machine the panels take minutes.
-const char* const kProbeSeconds = "240";
 
 struct Rect {
     int32_t xmin, xmax, ymin, ymax;
@@ -223,10 +222,7 @@ TEST(SampleRegionTraceProbe, PanelsShowTheirQueriesAndTheStageItsRectangles)
     ASSERT_EQ(expected.status, 0) << expected.out << expected.err;
     auto wanted = sectionsOf(expected.out);
 
-    ::setenv("PELISCA_PORT", "0", 1);
-    const DumpOutcome probe = telemetry::testing::runProgram(
-        WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", kFixtures + "/panelData.lua",
-                      "--testcase", kProbeSeconds, capture.string()});
+    const DumpOutcome probe = app::testing::runProbeScript(kFixtures + "/panelData.lua", capture.string());
     if (probe.status == 77)
         GTEST_SKIP() << probe.err;
     ASSERT_EQ(probe.status, 0) << probe.out << probe.err;

@@ -1,6 +1,7 @@
 // The 3D panels in the program under a private X server: probe scripts of tavrelTests/quelt3d over captures of the
 // capture writer, their printed rows beside telemetry-dump's command texts and their grabs beside quelt3d-replay's.
 #include "app/tests/support/OutputLines.h"
+#include "app/tests/support/ProbeRun.h"
 #include "telemetry/threed/tests/support/EngineRuns.h"
 #include "tools/tests/support/DumpProgram.h"
 
@@ -343,7 +344,6 @@ DumpOutcome runProbe(const std::string& script, const std::string& capture, cons
                      std::string second = "")
 {
     ::setenv("PELISCA_TEST_ROOT", TEST_ROOT, 1);
-    ::setenv("PELISCA_PORT", "0", 1);
     ::setenv("PROBE_PICTURE", picture.c_str(), 1);
     // A second run for probes that switch runs: by default the same capture under another name.
     if (second.empty()) {
@@ -351,8 +351,7 @@ DumpOutcome runProbe(const std::string& script, const std::string& capture, cons
         fs::copy_file(capture, second, fs::copy_options::overwrite_existing);
     }
     ::setenv("PROBE_SECOND_CAPTURE", second.c_str(), 1);
-    return runProgram(WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite",
-                                  std::string(TEST_ROOT) + "/quelt3d/" + script, "--testcase", "300", capture});
+    return app::testing::runProbeScript(std::string(TEST_ROOT) + "/quelt3d/" + script, capture);
 }
 
 TEST(Quelt3dPanels, RenderingTabListsStepsAndShowsTheEnginesPicture)

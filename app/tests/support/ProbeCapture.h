@@ -1,6 +1,7 @@
 // Probes of the program over a written capture of category frames, beside telemetry-script's reading of the same.
 #pragma once
 
+#include "app/tests/support/ProbeRun.h"
 #include "telemetry/queries/tests/support/QueryFixtureStream.h"
 #include "tools/tests/support/DumpProgram.h"
 
@@ -58,17 +59,10 @@ inline telemetry::testing::DumpOutcome runExpectation(const std::filesystem::pat
     return telemetry::testing::runProgram(TELEMETRY_SCRIPT, {"--app", capture.string(), script});
 }
 
-// The probe's own deadline in seconds, within the test's: on a loaded machine a probe takes minutes.
-inline const char* const kProbeSeconds = "240";
-
-// The program under a private X server running a probe script of the test root over the capture; status 77 when no
-// X server could start.
+// The probe script `script` of the test root over the capture.
 inline telemetry::testing::DumpOutcome runProbe(const std::string& script, const std::filesystem::path& capture)
 {
-    ::setenv("PELISCA_PORT", "0", 1);
-    return telemetry::testing::runProgram(
-        WITH_XVFB, {PELISCA, "--testtype", "probe", "--testsuite", std::string(TEST_ROOT) + "/" + script,
-                    "--testcase", kProbeSeconds, capture.string()});
+    return runProbeScript(std::string(TEST_ROOT) + "/" + script, capture.string());
 }
 
 }
