@@ -123,8 +123,8 @@ struct LevelTexels {
 
 // Both filters are built for AVX2 too, taken where the processor has it: the same operations in the same order, in
 // encodings that need fewer register copies.
-[[gnu::target_clones("avx2", "default")]] QuadChannels bilinearQuad(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
-                          DWORD addressV)
+[[gnu::target_clones("avx2", "default")]] QuadChannels bilinearQuad(const Image& image, const float (&u)[4],
+                                                                  const float (&v)[4], DWORD addressU, DWORD addressV)
 {
     LevelTexels level;
     levelTexels(image, u, v, addressU, addressV, level);
@@ -133,8 +133,9 @@ struct LevelTexels {
     return out;
 }
 
-[[gnu::target_clones("avx2", "default")]] QuadChannels trilinearQuad(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
-                           DWORD addressU, DWORD addressV, float weight)
+[[gnu::target_clones("avx2", "default")]] QuadChannels trilinearQuad(const Image& near, const Image& far,
+                                                                   const float (&u)[4], const float (&v)[4],
+                                                                   DWORD addressU, DWORD addressV, float weight)
 {
     LevelTexels nearTexels, farTexels;
     levelTexels(near, u, v, addressU, addressV, nearTexels);
