@@ -35,8 +35,10 @@ class GenericMetricForest {
     using RingLinked = std::enable_if_t<!N::childrenInNodeOrder>;
 
 public:
-    using NodeStore = SegmentedArray<Node, PageBits>;
-    using ValueStore = SegmentedArray<ValueCell, PageBits>;
+    // Stores of large pages start with small blocks: a forest that stays small touches little memory.
+    static constexpr unsigned firstPageBits = PageBits >= 12 ? 6 : PageBits;
+    using NodeStore = SegmentedArray<Node, PageBits, firstPageBits>;
+    using ValueStore = SegmentedArray<ValueCell, PageBits, firstPageBits>;
     static constexpr bool inNodeOrder = Node::childrenInNodeOrder;
 
     static constexpr uint32_t none = 0xFFFFFFFF;
