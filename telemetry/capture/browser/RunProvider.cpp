@@ -46,7 +46,7 @@ TraceThreadRun& RunProvider::findOrAddThread(double pid, double tid)
     const auto found = threads.find(tid);
     if (found != threads.end())
         return found->second;
-    if (isOverMemoryLimit())
+    if (isOverMemoryLimitForNewThread())
         throw TraceMemoryLimitReached();
 
     NewBrowserRun created = createBrowserRun(true);
@@ -56,6 +56,15 @@ TraceThreadRun& RunProvider::findOrAddThread(double pid, double tid)
     thread.builder = std::move(created.builder);
     thread.names = std::make_unique<TraceNames>(strings, markerTexts_, thread.database->strings);
     return threads.emplace(tid, std::move(thread)).first->second;
+}
+
+bool RunProvider::isOverMemoryLimitForNewThread()
+{
+    constexpr uint32_t threadsPerMeasure = 16;
+    if (threadsSinceMeasure_ == 0)
+        workingSet_ = getWorkingSetSize();
+    threadsSinceMeasure_ = (threadsSinceMeasure_ + 1) % threadsPerMeasure;
+    return workingSet_ > getMemoryLimit();
 }
 
 std::vector<int32_t> RunProvider::runIndices() const

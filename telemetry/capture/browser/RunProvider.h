@@ -33,6 +33,9 @@ public:
 
 private:
     TraceThreadRun& findOrAddThread(double pid, double tid);
+    // Against the limit of now, the working set as measured at most sixteen new threads ago: a
+    // trace names its threads at its start, where each costs the process little.
+    bool isOverMemoryLimitForNewThread();
     void writeThreadName(TraceThreadRun& thread, const TraceEvent& event);
     std::string_view text(uint32_t id) const;
 
@@ -42,6 +45,8 @@ private:
     TraceThreadRun* lastThread_ = nullptr;
     double lastPid_ = 0;
     double lastTid_ = 0;
+    uint64_t workingSet_ = 0;
+    uint32_t threadsSinceMeasure_ = 0;
 };
 
 }
