@@ -40,6 +40,11 @@ private:
     std::string_view text(uint32_t id) const;
 
     TraceMarkerTexts markerTexts_{strings};
+    // The ids in `strings` of the texts an event is told apart by.
+    const uint32_t begin_ = internString(strings, "B");
+    const uint32_t end_ = internString(strings, "E");
+    const uint32_t metadata_ = internString(strings, "M");
+    const uint32_t threadName_ = internString(strings, "thread_name");
     std::map<double, std::map<double, TraceThreadRun>> threads_;
     // The thread of the last event: events come in runs of one thread, so most need no map lookup.
     TraceThreadRun* lastThread_ = nullptr;
