@@ -1,41 +1,36 @@
 // The keys and names the browser message targets compare with, interned in the parser's string pool.
 #include "telemetry/capture/browser/JsonKeys.h"
 
-#include <cstring>
+#include "telemetry/capture/browser/ShortTextHash.h"
 
 namespace telemetry {
 
 namespace {
 
-uint32_t slotOf(const ShortTextWords& words, size_t length, uint32_t mask)
+uint32_t slotOf(std::string_view key, uint32_t mask)
 {
-    return uint32_t(shortTextHash(words, length) >> 40) & mask;
+    return uint32_t(shortTextHash(key) >> 40) & mask;
 }
-
-constexpr size_t wholeInWords = 16;
 
 }
 
 uint32_t JsonKeys::add(StringPool& pool, std::string_view key)
 {
     const uint32_t interned = internString(pool, key);
-    const ShortTextWords words = shortTextWords(key);
-    uint32_t slot = slotOf(words, key.size(), tableMask);
+    uint32_t slot = slotOf(key, tableMask);
     while (table_[slot].id != 0 && table_[slot].id != interned)
         slot = (slot + 1) & tableMask;
-    table_[slot] = {words, pool.getString(interned), uint32_t(key.size()), interned};
+    table_[slot] = {pool.getString(interned), interned};
     return interned;
 }
 
 uint32_t JsonKeys::find(std::string_view key) const
 {
-    const ShortTextWords words = shortTextWords(key);
-    for (uint32_t slot = slotOf(words, key.size(), tableMask);; slot = (slot + 1) & tableMask) {
+    for (uint32_t slot = slotOf(key, tableMask);; slot = (slot + 1) & tableMask) {
         const Slot& entry = table_[slot];
         if (entry.id == 0)
             return 0;
-        if (entry.words == words && entry.length == key.size()
-            && (key.size() <= wholeInWords || std::memcmp(entry.text, key.data(), key.size()) == 0))
+        if (sameShortText(entry.text, key))
             return entry.id;
     }
 }

@@ -1,7 +1,6 @@
 // The keys and names the browser message targets compare with, interned in the parser's string pool.
 #pragma once
 
-#include "telemetry/capture/browser/ShortTextHash.h"
 #include "telemetry/database/StringPool.h"
 
 #include <array>
@@ -19,11 +18,8 @@ struct JsonKeys {
 
 private:
     static constexpr uint32_t tableMask = 255;
-    // A key by its words, compared whole; the bytes between them only for keys over 16 bytes.
     struct Slot {
-        ShortTextWords words;
-        const char* text = nullptr;  // in the pool, whose strings never move
-        uint32_t length = 0;
+        std::string_view text;  // in the pool, whose strings never move
         uint32_t id = 0;
     };
 

@@ -7,18 +7,9 @@
 
 namespace telemetry {
 
-// A text's first and last bytes as two words. Up to 16 bytes they hold every byte, so two texts of one such
-// length are equal exactly when their words are.
-struct ShortTextWords {
-    uint64_t head = 0;
-    uint64_t tail = 0;
-
-    bool operator==(const ShortTextWords& other) const { return ((head ^ other.head) | (tail ^ other.tail)) == 0; }
-};
-
 // Loads of fixed size only, overlapping where the text is short, so no load waits on bytes stored
-// one by one.
-inline ShortTextWords shortTextWords(std::string_view text)
+// one by one. Its high bits are the well-mixed ones.
+inline uint64_t shortTextHash(std::string_view text)
 {
     const char* bytes = text.data();
     const size_t length = text.size();
@@ -37,19 +28,8 @@ inline ShortTextWords shortTextWords(std::string_view text)
         head = uint64_t(uint8_t(bytes[0])) | uint64_t(uint8_t(bytes[length / 2])) << 8
                | uint64_t(uint8_t(bytes[length - 1])) << 16;
     }
-    return {head, tail};
-}
-
-// The hash of a text of `length` bytes from its words. Its high bits are the well-mixed ones.
-inline uint64_t shortTextHash(const ShortTextWords& words, size_t length)
-{
-    const uint64_t hash = (words.head ^ length) * 0x9E3779B97F4A7C15u + words.tail * 0xC2B2AE3D27D4EB4Fu;
+    const uint64_t hash = (head ^ length) * 0x9E3779B97F4A7C15u + tail * 0xC2B2AE3D27D4EB4Fu;
     return hash ^ hash >> 29;
-}
-
-inline uint64_t shortTextHash(std::string_view text)
-{
-    return shortTextHash(shortTextWords(text), text.size());
 }
 
 namespace shorttext {
