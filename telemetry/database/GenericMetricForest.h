@@ -35,10 +35,8 @@ class GenericMetricForest {
     using RingLinked = std::enable_if_t<!N::childrenInNodeOrder>;
 
 public:
-    // Stores of large pages start with small blocks: a forest that stays small touches little memory.
-    static constexpr unsigned firstPageBits = PageBits >= 12 ? 6 : PageBits;
-    using NodeStore = SegmentedArray<Node, PageBits, firstPageBits>;
-    using ValueStore = SegmentedArray<ValueCell, PageBits, firstPageBits>;
+    using NodeStore = SegmentedArray<Node, PageBits>;
+    using ValueStore = SegmentedArray<ValueCell, PageBits>;
     static constexpr bool inNodeOrder = Node::childrenInNodeOrder;
 
     static constexpr uint32_t none = 0xFFFFFFFF;

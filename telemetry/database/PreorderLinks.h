@@ -91,8 +91,8 @@ private:
         return word.before + uint32_t(__builtin_popcountll(word.bits() & ((uint64_t(1) << (index & 63)) - 1)));
     }
 
-    SegmentedArray<ParentWord, 12, 5> words_;
-    SegmentedArray<ParentLink, 14, 6> links_;
+    SegmentedArray<ParentWord, 12> words_;
+    SegmentedArray<ParentLink, 14> links_;
     uint32_t parentCount_ = 0;
 };
 
