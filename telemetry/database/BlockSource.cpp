@@ -48,15 +48,20 @@ BlockSource& BlockSource::operator=(BlockSource&& other) noexcept
 
 void* BlockSource::allocate()
 {
-    void* block = handedOut_ < largePageBytes ? allocateFromHeap() : allocateFromRegion();
+    void* block = handedOut_ < largePageBytes ? allocateFromHeap(blockBytes_) : allocateFromRegion();
     handedOut_ += blockBytes_;
     return block;
 }
 
-void* BlockSource::allocateFromHeap()
+void* BlockSource::allocateSmall(std::size_t bytes)
+{
+    return allocateFromHeap(bytes);
+}
+
+void* BlockSource::allocateFromHeap(std::size_t bytes)
 {
     heapBlocks_.reserve(heapBlocks_.size() + 1);
-    void* block = std::malloc(blockBytes_);
+    void* block = std::malloc(bytes);
     if (!block)
         throw std::bad_alloc();
     heapBlocks_.push_back(block);

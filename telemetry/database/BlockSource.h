@@ -18,6 +18,9 @@ public:
     // A block of blockBytes that stays put until releaseAll, its bytes not set: its user zeroes what it
     // takes into use, so untouched pages cost nothing. Throws std::bad_alloc.
     void* allocate();
+    // A heap block of `bytes`, for a store's first blocks that are smaller than its others; kept until releaseAll
+    // and not counted towards the switch to large-page regions. Throws std::bad_alloc.
+    void* allocateSmall(std::size_t bytes);
     // Frees every block handed out so far.
     void releaseAll() noexcept;
 
@@ -27,7 +30,7 @@ private:
         std::size_t bytes;
     };
 
-    void* allocateFromHeap();
+    void* allocateFromHeap(std::size_t bytes);
     void* allocateFromRegion();
     void addRegion();
 

@@ -175,7 +175,7 @@ public:
 
     SegmentedArray<Sample, 16> samples;
     SegmentedArray<uint32_t, 16> stacks;
-    SegmentedArray<MedianInterval, 10> medianIntervals;
+    SegmentedArray<MedianInterval, 10, 5> medianIntervals;
     SegmentedArray<IntervalStat, 10> intervalStats;
     SegmentedArray<AllocationRecord, 16> objectAllocationTraces;
     SegmentedArray<AllocationRecord*, 16> allocationEvents;

@@ -98,7 +98,8 @@ private:
     struct SamplerState {
         uint64_t nextSampleTime = 0;
         uint32_t tickCount = 0;
-        std::array<uint64_t, maxTickTimes> tickTimes{};
+        // Read only below tickTimeCount: left unset, so a builder that never samples touches none of its pages.
+        std::array<uint64_t, maxTickTimes> tickTimes;
         uint32_t tickTimeCount = 0;
         uint32_t medianInterval = 0;
     };

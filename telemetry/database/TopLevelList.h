@@ -124,8 +124,8 @@ private:
         fillCount_ = 0;
     }
 
-    SegmentedArray<Group, 10> groups_;
-    SegmentedArray<unsigned char, 16> bytes_;
+    SegmentedArray<Group, 10, 6> groups_;
+    SegmentedArray<unsigned char, 16, 9> bytes_;
     uint32_t filling_[groupSize] = {};
     uint32_t fillCount_ = 0;
 };

@@ -29,7 +29,7 @@ void PackageStatistics::collect(uint64_t start, uint64_t end, NameRules& rules, 
 
 void PackageStatistics::advanceMedian(uint64_t time)
 {
-    const SegmentedArray<MedianInterval, 10>& intervals = database->medianIntervals;
+    const auto& intervals = database->medianIntervals;
     if (nextMedianTimeStamp != 0 && (time < nextMedianTimeStamp || medianIndex + 1 >= intervals.size()))
         return;
     medianIndex = nextMedianTimeStamp == 0 ? database->findMedianIntervalAtTime(time) : medianIndex + 1;

@@ -30,7 +30,13 @@ public:
     IJsonParserTarget* currentTarget() const { return stack_.empty() ? nullptr : stack_.back().target; }
     void pushTarget(std::unique_ptr<IJsonParserTarget> target);
     // Pushes a target that outlives its turn on the stack, so objects met often need no allocation.
-    void pushSharedTarget(IJsonParserTarget& target) { stack_.push_back({&target, false}); }
+    // Written in place: an entry built aside and copied in whole would wait on its own narrower stores.
+    void pushSharedTarget(IJsonParserTarget& target)
+    {
+        Entry& entry = stack_.emplace_back();
+        entry.target = &target;
+        entry.owned = false;
+    }
     // Takes the current target off the stack and deletes it unless it is shared.
     void popTarget();
 

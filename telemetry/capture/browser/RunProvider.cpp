@@ -46,7 +46,7 @@ TraceThreadRun& RunProvider::findOrAddThread(double pid, double tid)
     const auto found = threads.find(tid);
     if (found != threads.end())
         return found->second;
-    if (isOverMemoryLimit())
+    if (isOverMemoryLimitForNewThread())
         throw TraceMemoryLimitReached();
 
     NewBrowserRun created = createBrowserRun(true);
@@ -56,6 +56,15 @@ TraceThreadRun& RunProvider::findOrAddThread(double pid, double tid)
     thread.builder = std::move(created.builder);
     thread.names = std::make_unique<TraceNames>(strings, markerTexts_, thread.database->strings);
     return threads.emplace(tid, std::move(thread)).first->second;
+}
+
+bool RunProvider::isOverMemoryLimitForNewThread()
+{
+    constexpr uint32_t threadsPerMeasure = 16;
+    if (threadsSinceMeasure_ == 0)
+        workingSet_ = getWorkingSetSize();
+    threadsSinceMeasure_ = (threadsSinceMeasure_ + 1) % threadsPerMeasure;
+    return workingSet_ > getMemoryLimit();
 }
 
 std::vector<int32_t> RunProvider::runIndices() const
@@ -76,21 +85,20 @@ void RunProvider::processTraceEvent(TraceThreadRun& thread, const TraceEvent& ev
 {
     TelemetryDataBase& database = *thread.database;
     MetricForest& forest = database.forest;
-    const std::string_view ph = text(event.ph);
-    if (!thread.hasTimeBase && ph != "M") {
+    if (!thread.hasTimeBase && event.ph != metadata_) {
         thread.timeBase = event.ts;
         thread.hasTimeBase = true;
     }
     const uint64_t time = traceTime(event.ts, thread.timeBase);
-    if (ph == "B") {
+    if (event.ph == begin_) {
         forest.openSpan(time, thread.names->spanName(event), false);
         database.synthesizeMissingFrames = true;
-    } else if (ph == "E") {
+    } else if (event.ph == end_) {
         // An end whose begin came before the trace started has no span to close.
         if (forest.getOpenSpan() != MetricForest::none)
             forest.closeSpan(time);
-    } else if (ph == "M") {
-        if (text(event.name) == "thread_name")
+    } else if (event.ph == metadata_) {
+        if (event.name == threadName_)
             writeThreadName(thread, event);
     } else {
         forest.addMarker(thread.names->markerName(event), time);

@@ -33,15 +33,25 @@ public:
 
 private:
     TraceThreadRun& findOrAddThread(double pid, double tid);
+    // Against the limit of now, the working set as measured at most sixteen new threads ago: a
+    // trace names its threads at its start, where each costs the process little.
+    bool isOverMemoryLimitForNewThread();
     void writeThreadName(TraceThreadRun& thread, const TraceEvent& event);
     std::string_view text(uint32_t id) const;
 
     TraceMarkerTexts markerTexts_{strings};
+    // The ids in `strings` of the texts an event is told apart by.
+    const uint32_t begin_ = internString(strings, "B");
+    const uint32_t end_ = internString(strings, "E");
+    const uint32_t metadata_ = internString(strings, "M");
+    const uint32_t threadName_ = internString(strings, "thread_name");
     std::map<double, std::map<double, TraceThreadRun>> threads_;
     // The thread of the last event: events come in runs of one thread, so most need no map lookup.
     TraceThreadRun* lastThread_ = nullptr;
     double lastPid_ = 0;
     double lastTid_ = 0;
+    uint64_t workingSet_ = 0;
+    uint32_t threadsSinceMeasure_ = 0;
 };
 
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using telemetry::GrowableArray;
 using telemetry::SegmentedArray;
@@ -139,6 +140,61 @@ TEST(SegmentedArray, LargeStoresKeepEveryElementAndStartBlocksZeroed)
         }
         EXPECT_EQ(copy.at(count - 1).c, uint64_t(round));
         EXPECT_EQ(array.blockCount(), 10u);
+    }
+}
+
+// First blocks of 2, 2, 4, 8 and 16 elements, then blocks of 32.
+using GrowingArray = SegmentedArray<uint32_t, 5, 1>;
+
+TEST(SegmentedArray, SmallFirstBlocksKeepEveryIndexAndAddressAcrossTheirBounds)
+{
+    GrowingArray array;
+    array.reset();
+    std::vector<uint32_t*> addresses{nullptr};
+    for (uint32_t i = 1; i < 200; ++i) {
+        uint32_t& element = array.append();
+        ASSERT_EQ(element, 0u) << i;
+        element = i * 3;
+        addresses.push_back(&element);
+    }
+    EXPECT_EQ(array.at(0), 0xFFFFFFFFu);
+    for (uint32_t i = 1; i < 200; ++i) {
+        ASSERT_EQ(&array.at(i), addresses[i]) << i;
+        ASSERT_EQ(array.at(i), i * 3) << i;
+    }
+    EXPECT_EQ(array.size(), 200u);
+    EXPECT_EQ(array.blockCount(), 7u) << "the first blocks count as one of 32, as the six blocks after them";
+
+    const GrowingArray copy(array);
+    const GrowingArray borrowed = array.borrow();
+    for (const uint32_t i : {1u, 2u, 3u, 4u, 7u, 8u, 15u, 16u, 31u, 32u, 63u, 64u, 199u}) {
+        EXPECT_EQ(copy.at(i), i * 3) << i;
+        EXPECT_EQ(&borrowed.at(i), addresses[i]) << i;
+    }
+}
+
+// An entry that no small block holds skips them, their slots zeroed and counted, up to the first that does.
+TEST(SegmentedArray, ReserveSkipsFirstBlocksTooSmallForTheEntry)
+{
+    const struct {
+        uint32_t appended;
+        uint32_t reserved;
+        uint32_t index;
+    } cases[] = {
+        {0, 2, 2}, {0, 3, 4}, {1, 2, 2}, {3, 4, 4}, {3, 5, 8}, {0, 16, 16}, {0, 17, 32}, {20, 32, 32}, {40, 32, 64},
+    };
+    for (const auto& c : cases) {
+        GrowingArray array;
+        array.reset();
+        for (uint32_t i = 0; i < c.appended; ++i)
+            array.append() = 9;
+        const uint32_t before = array.size();
+        EXPECT_EQ(array.reserve(c.reserved), c.index) << c.appended << " then " << c.reserved;
+        EXPECT_EQ(array.size(), c.index + c.reserved);
+        for (uint32_t i = before; i < array.size(); ++i)
+            ASSERT_EQ(array.at(i), 0u) << c.appended << " then " << c.reserved << ": element " << i;
+        const GrowingArray copy(array);
+        EXPECT_EQ(copy.at(array.size() - 1), 0u);
     }
 }
 

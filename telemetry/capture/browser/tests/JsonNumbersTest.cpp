@@ -35,5 +35,29 @@ TEST(JsonNumbers, DoublesKeepTheirValueAndOverflowToInfinity)
     EXPECT_EQ(jsonDouble("1e-400"), 0.0);
 }
 
+// Short integers take a path of their own: their values and signs match the general conversion's.
+TEST(JsonNumbers, IntegersAsDoublesMatchTheGeneralConversion)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"0", 0.0},
+        {"7", 7.0},
+        {"-1300", -1300.0},
+        {"999999999999999", 999999999999999.0},
+        {"-999999999999999", -999999999999999.0},
+        {"9007199254740993", 9007199254740992.0},
+        {"1234567890123456789", 1234567890123456789.0},
+        {"12.5", 12.5},
+        {"3e2", 300.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jsonDouble(c.text), c.value) << c.text;
+    EXPECT_TRUE(std::signbit(jsonDouble("-0")));
+    EXPECT_EQ(jsonDouble("-"), 0.0);
+    EXPECT_EQ(jsonDouble(""), 0.0);
+}
+
 }
 }
