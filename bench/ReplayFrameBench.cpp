@@ -66,6 +66,7 @@ struct Replay {
     double construction = 0.0;
     double seconds = 0.0;
     threed::bench::DeviceTime device;
+    double readBack = 0.0;  // the read-back's share of `seconds`, where the device draws the draws it held back
     int errors = 0;
     std::string firstError;
 };
@@ -116,9 +117,11 @@ Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool t
     threed::bench::resetDeviceTime();
     const Clock::time_point start = Clock::now();
     replayAll(commands, context, result);
-    std::vector<std::uint8_t> pixels = readBack(context);
-    result.seconds = secondsSince(start);
     result.device = threed::bench::deviceTime();
+    const Clock::time_point read = Clock::now();
+    std::vector<std::uint8_t> pixels = readBack(context);
+    result.readBack = secondsSince(read);
+    result.seconds = secondsSince(start);
     threed::bench::setDeviceTiming(false);
     if (picture)
         *picture = std::move(pixels);
@@ -175,12 +178,14 @@ void printRatio(const char* label, double replaySeconds, double oracleRate)
 
 void printReplay(const Replay& timed, const Replay& plain)
 {
-    const double outside = timed.seconds - timed.device.seconds;
+    const double outside = timed.seconds - timed.device.seconds - timed.readBack;
     std::printf("  context construction:         %8.3f ms\n", timed.construction * 1e3);
     std::printf("  replay, to the picture read:  %8.3f ms (%.3f frames/s), best of %d\n", timed.seconds * 1e3,
                 1.0 / timed.seconds, kReplays);
-    std::printf("    inside the device:          %8.3f ms in %llu calls\n", timed.device.seconds * 1e3,
+    std::printf("    inside the device's calls:  %8.3f ms in %llu calls, the picture's read-back apart\n",
+                timed.device.seconds * 1e3,
                 static_cast<unsigned long long>(timed.device.calls));
+    std::printf("    reading the picture back:   %8.3f ms, the draws held back drawn\n", timed.readBack * 1e3);
     std::printf("    outside the device:         %8.3f ms = %.2f %% of the replay\n", outside * 1e3,
                 100.0 * outside / timed.seconds);
     std::printf("  replay without call timing:   %8.3f ms (%.3f frames/s)\n", plain.seconds * 1e3, 1.0 / plain.seconds);
