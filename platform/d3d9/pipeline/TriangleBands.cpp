@@ -57,6 +57,13 @@ struct DrawWorker {
     {
     }
 
+    // Draws another draw from now on, as a worker made of its work would.
+    void bind(const PixelWork& work)
+    {
+        pixels.bind(work.program, work.constants, work.sampler, work.merger);
+        assembly.bind(work.assembly);
+    }
+
     PixelStage pixels;
     TriangleAssembly assembly;
 };
@@ -93,19 +100,18 @@ private:
     std::vector<RowSpan> rows_;
 };
 
-// The worker a thread drew with last, kept while the thread stays on one draw: a thread makes one at each draw it
-// reaches in a band, so that no more than one per thread lives at a time.
+// A thread's one worker, made at its first draw and bound again at each other draw it reaches in a band.
 struct ThreadWorker {
     std::size_t draw = SIZE_MAX;
     std::unique_ptr<DrawWorker> worker;
 
     DrawWorker& of(std::size_t index, const PixelWork& work)
     {
-        if (draw != index) {
-            worker.reset();
+        if (!worker)
             worker = std::make_unique<DrawWorker>(work);
-            draw = index;
-        }
+        else if (draw != index)
+            worker->bind(work);
+        draw = index;
         return *worker;
     }
 };

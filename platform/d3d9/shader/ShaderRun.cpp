@@ -98,16 +98,31 @@ std::uint32_t temporariesReadUnwritten(const ShaderProgram& program)
 }
 
 // A program's runs: its temporaries, address and predicate registers, and the files it reads and writes. The
-// constants a program reads directly are spread across the lanes once, and read as registers.
+// constants a program reads directly are spread across the lanes once per binding, and read as registers.
 class Machine {
 public:
     Machine(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler)
-        : program_(program), constants_(constants), sampler_(sampler), zeroed_(temporariesReadUnwritten(program))
+        : sampler_(sampler)
     {
-        spreadConstants();
         readable_[unsigned(OperandFile::Temporary)] = temporaries_;
-        readable_[unsigned(OperandFile::Constant)] = spread_.data();
         writable_[unsigned(OperandFile::Temporary)] = temporaries_;
+        bind(program, constants);
+    }
+
+    // What depends on the program alone is worked out again only when the program changes.
+    void bind(const ShaderProgram& program, const ShaderConstants& constants)
+    {
+        constants_ = constants;
+        if (&program != program_) {
+            program_ = &program;
+            zeroed_ = temporariesReadUnwritten(program);
+            // Matrix instructions read up to three registers past the one named, which may lie past the file.
+            spread_.assign(program.constantCount + 3, LaneRegister{});
+            readable_[unsigned(OperandFile::Constant)] = spread_.data();
+            boundInputs_ = nullptr;
+            boundOutputs_ = nullptr;
+        }
+        spreadConstants();
     }
 
     std::uint32_t run(const ShaderInputs& inputs, ShaderOutputs& outputs)
@@ -195,10 +210,10 @@ private:
     void write(const Instruction& instruction, const LaneRegister& result);
     void write(const Instruction& instruction, const Rows& result);
 
-    const ShaderProgram& program_;
-    const ShaderConstants constants_;
+    const ShaderProgram* program_ = nullptr;
+    ShaderConstants constants_;
     ShaderSampler* sampler_;
-    std::uint32_t zeroed_;  // the temporaries each run starts zeroed, bit n for r#n
+    std::uint32_t zeroed_ = 0;  // the temporaries each run starts zeroed, bit n for r#n
     LaneRegister temporaries_[kMaxTemporaries];
     std::vector<LaneRegister> spread_;  // by constant register, those read directly; zeros past the file
     // The registers of each file, by OperandFile: those read as lanes (the files up to Constant, whose relative
@@ -218,24 +233,22 @@ const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 // The constant register the program reads at `index`: its own definition, the device's, or zeros outside the file.
 [[gnu::always_inline]] inline const float* Machine::constant(std::int64_t index) const
 {
-    if (index < 0 || index >= std::int64_t(program_.constantCount))
+    if (index < 0 || index >= std::int64_t(program_->constantCount))
         return kZero;
-    const std::int16_t slot = program_.constantSlots[std::size_t(index)];
+    const std::int16_t slot = program_->constantSlots[std::size_t(index)];
     if (slot >= 0)
-        return program_.definedConstants[std::size_t(slot)].value.data();
+        return program_->definedConstants[std::size_t(slot)].value.data();
     return index < std::int64_t(constants_.count) ? constants_.values + index * 4 : kZero;
 }
 
 void Machine::spreadConstants()
 {
-    // Matrix instructions read up to three registers past the one named, which may lie past the file.
-    spread_.resize(program_.constantCount + 3);
-    for (const Instruction& instruction : program_.code)
+    for (const Instruction& instruction : program_->code)
         for (unsigned i = 0; i < instruction.sourceCount; ++i) {
             const Source& source = instruction.sources[i];
             if (source.file != OperandFile::Constant || source.relative)
                 continue;
-            for (unsigned row = 0; row < 4 && source.index + row < program_.constantCount; ++row) {
+            for (unsigned row = 0; row < 4 && source.index + row < program_->constantCount; ++row) {
                 const float* value = constant(std::int64_t(source.index) + row);
                 for (unsigned k = 0; k < 4; ++k)
                     for (float& lane : spread_[source.index + row].value[k])
@@ -518,7 +531,7 @@ void Machine::bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs
     boundInputs_ = &inputs;
     boundOutputs_ = &outputs;
     steps_.clear();
-    for (const Instruction& instruction : program_.code)
+    for (const Instruction& instruction : program_->code)
         steps_.push_back(bound(instruction));
 }
 
@@ -687,6 +700,11 @@ ShaderRunner::ShaderRunner(const ShaderProgram& program, const ShaderConstants& 
 }
 
 ShaderRunner::~ShaderRunner() = default;
+
+void ShaderRunner::bind(const ShaderProgram& program, const ShaderConstants& constants)
+{
+    runs_->bind(program, constants);
+}
 
 std::uint32_t ShaderRunner::run(const ShaderInputs& inputs, ShaderOutputs& outputs, std::uint32_t activeMask)
 {

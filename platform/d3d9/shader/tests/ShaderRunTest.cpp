@@ -376,5 +376,39 @@ TEST_F(ShaderRun, TemporariesStartAtZeroOnEveryRun)
     }
 }
 
+// A runner bound to other programs and constants runs as one made anew with them: the constants are spread again
+// for each binding, and a program's temporaries zeroed as its own analysis says.
+TEST_F(ShaderRun, ARunnerBoundAgainRunsAsANewRunner)
+{
+    const ShaderProgram writes = program("ps_2_x\ndcl t0\nmov r1, c100\nmul r0, r1, t0\nmov oC0, r0\n");
+    // r1 is read before it is written; the matrix reads c29 to c31.
+    const ShaderProgram reads =
+        program("ps_2_0\ndcl t0\nadd r1, r1, c2\nm3x3 r0.xyz, t0, c29\nmov r0.w, c2.x\nadd oC0, r0, r1\n");
+    setLanes(inputs_.t[0], {1, 2, 3, 4});
+    std::vector<float> first(constants_.size()), second(constants_.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        first[i] = float(i % 7) + 0.5f;
+        second[i] = -float(i % 5) - 0.25f;
+    }
+    const auto constantsOf = [](const std::vector<float>& values) {
+        return ShaderConstants{values.data(), std::uint32_t(values.size() / 4)};
+    };
+    const struct {
+        const ShaderProgram* program;
+        const std::vector<float>* constants;
+    } bindings[] = {{&writes, &first}, {&writes, &second}, {&reads, &second}, {&reads, &first}, {&writes, &first}};
+    ShaderRunner runner(writes, constantsOf(first), nullptr);
+    for (std::size_t i = 0; i < std::size(bindings); ++i) {
+        const ShaderConstants constants = constantsOf(*bindings[i].constants);
+        runner.bind(*bindings[i].program, constants);
+        auto expected = std::make_unique<ShaderOutputs>();
+        runShader(*bindings[i].program, inputs_, constants, nullptr, *expected, kAllLanes);
+        runner.run(inputs_, outputs_, kAllLanes);
+        for (unsigned l = 0; l < kShaderLanes; ++l)
+            EXPECT_TRUE(same(lane(outputs_.targets[0], l), lane(expected->targets[0], l)))
+                << "binding " << i << ", lane " << l << ": " << text(lane(outputs_.targets[0], l));
+    }
+}
+
 }
 }
