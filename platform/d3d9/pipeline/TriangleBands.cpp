@@ -71,9 +71,10 @@ struct DrawWorker {
 // A draw's triangles with the rows each may touch.
 class BandedDraw {
 public:
-    explicit BandedDraw(const TriangleDraw& draw) : draw_(draw)
+    // `worker` is bound to the draw to work out the rows.
+    BandedDraw(const TriangleDraw& draw, DrawWorker& worker) : draw_(draw)
     {
-        const DrawWorker worker(draw.work);
+        worker.bind(draw.work);
         rows_.resize(draw.indices.size() / 3);
         for (std::size_t i = 0; i < rows_.size(); ++i)
             rows_[i] = worker.assembly.rows(at(i, 0), at(i, 1), at(i, 2));
@@ -133,11 +134,14 @@ void drawTriangles(const TriangleDraw& draw)
 void drawInBands(const std::vector<const TriangleDraw*>& draws)
 {
     DrawThreads& threads = DrawThreads::instance();
+    if (draws.empty())
+        return;
     std::vector<BandedDraw> banded;
     banded.reserve(draws.size());
     PixelRect covered{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    DrawWorker rows(draws.front()->work);
     for (const TriangleDraw* draw : draws) {
-        banded.emplace_back(*draw);
+        banded.emplace_back(*draw, rows);
         covered = {std::min(covered.left, draw->clip.left), std::min(covered.top, draw->clip.top),
                    std::max(covered.right, draw->clip.right), std::max(covered.bottom, draw->clip.bottom)};
     }

@@ -116,6 +116,7 @@ public:
         if (&program != program_) {
             program_ = &program;
             zeroed_ = temporariesReadUnwritten(program);
+            spreadRows_ = spreadRows(program);
             // Matrix instructions read up to three registers past the one named, which may lie past the file.
             spread_.assign(program.constantCount + 3, LaneRegister{});
             readable_[unsigned(OperandFile::Constant)] = spread_.data();
@@ -180,6 +181,8 @@ private:
     static __m128 source(const Step& step, unsigned i, unsigned k);
     static void store(const Step& step, const Rows& result);
 
+    // The constant registers the program reads directly, each once, in order.
+    static std::vector<std::uint32_t> spreadRows(const ShaderProgram& program);
     void spreadConstants();
     void execute(const Instruction& instruction);
     template <class Operation>
@@ -216,6 +219,7 @@ private:
     std::uint32_t zeroed_ = 0;  // the temporaries each run starts zeroed, bit n for r#n
     LaneRegister temporaries_[kMaxTemporaries];
     std::vector<LaneRegister> spread_;  // by constant register, those read directly; zeros past the file
+    std::vector<std::uint32_t> spreadRows_;
     // The registers of each file, by OperandFile: those read as lanes (the files up to Constant, whose relative
     // reads go by constant()), and those written as lanes (a0 and p0 are not).
     const LaneRegister* readable_[unsigned(OperandFile::Constant) + 1];
@@ -241,20 +245,32 @@ const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     return index < std::int64_t(constants_.count) ? constants_.values + index * 4 : kZero;
 }
 
-void Machine::spreadConstants()
+std::vector<std::uint32_t> Machine::spreadRows(const ShaderProgram& program)
 {
-    for (const Instruction& instruction : program_->code)
+    std::vector<bool> read(program.constantCount, false);
+    for (const Instruction& instruction : program.code)
         for (unsigned i = 0; i < instruction.sourceCount; ++i) {
             const Source& source = instruction.sources[i];
             if (source.file != OperandFile::Constant || source.relative)
                 continue;
-            for (unsigned row = 0; row < 4 && source.index + row < program_->constantCount; ++row) {
-                const float* value = constant(std::int64_t(source.index) + row);
-                for (unsigned k = 0; k < 4; ++k)
-                    for (float& lane : spread_[source.index + row].value[k])
-                        lane = value[k];
-            }
+            // Matrix instructions read up to three registers past the one named.
+            for (unsigned row = 0; row < 4 && source.index + row < program.constantCount; ++row)
+                read[source.index + row] = true;
         }
+    std::vector<std::uint32_t> rows;
+    for (std::uint32_t row = 0; row < program.constantCount; ++row)
+        if (read[row])
+            rows.push_back(row);
+    return rows;
+}
+
+void Machine::spreadConstants()
+{
+    for (const std::uint32_t row : spreadRows_) {
+        const float* value = constant(row);
+        for (unsigned k = 0; k < 4; ++k)
+            _mm_store_ps(spread_[row].value[k], _mm_set1_ps(value[k]));
+    }
 }
 
 bool plain(const Source& source)
