@@ -67,20 +67,27 @@ WIDE void unormChannels8(__m256i words, __m256 (&out)[4])
     out[3] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(redAlpha, second)), scale);
 }
 
-// The texels of lanes' footprints that lie within the level: each lane's top and bottom pairs, eight bytes each,
-// from one address.
-WIDE void insideTexels(const Image& image, const int (&x)[4], const int (&y)[4], RowTexels& out)
+// A quad's top texel pair in the low half, its bottom pair in the high half, from `offset` bytes into the level.
+WIDE __m256i texelPairs(const Image& image, std::uint32_t offset)
 {
-    const std::uint64_t pitch = image.pitch();
-    __m256i pairs[4];  // a lane's top pair in the low half, its bottom pair in the high half
-    for (int lane = 0; lane < 4; ++lane) {
-        const std::uint8_t* top = image.bits() + std::uint64_t(y[lane]) * pitch + std::uint64_t(x[lane]) * 4;
-        pairs[lane] = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top))),
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch)), 1);
-    }
-    const __m256i pairs01 = _mm256_unpacklo_epi32(pairs[0], pairs[1]);
-    const __m256i pairs23 = _mm256_unpacklo_epi32(pairs[2], pairs[3]);
+    const std::uint8_t* top = image.bits() + offset;
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top))),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + image.pitch())), 1);
+}
+
+// The texels of lanes' footprints that lie within a level of fewer than 2^31 bytes, x in the low half of `first`
+// and y in the high half: each lane's top and bottom pairs, eight bytes each, from one offset.
+WIDE void insideTexels(const Image& image, __m256i first, RowTexels& out)
+{
+    const __m128i offsets =
+        _mm_add_epi32(_mm_mullo_epi32(_mm256_extracti128_si256(first, 1), _mm_set1_epi32(int(image.pitch()))),
+                      _mm_slli_epi32(_mm256_castsi256_si128(first), 2));
+    const __m256i pairs0 = texelPairs(image, std::uint32_t(_mm_cvtsi128_si32(offsets)));
+    const __m256i pairs1 = texelPairs(image, std::uint32_t(_mm_extract_epi32(offsets, 1)));
+    const __m256i pairs2 = texelPairs(image, std::uint32_t(_mm_extract_epi32(offsets, 2)));
+    const __m256i pairs3 = texelPairs(image, std::uint32_t(_mm_extract_epi32(offsets, 3)));
+    const __m256i pairs01 = _mm256_unpacklo_epi32(pairs0, pairs1);
+    const __m256i pairs23 = _mm256_unpacklo_epi32(pairs2, pairs3);
     out.left = _mm256_unpacklo_epi64(pairs01, pairs23);
     out.right = _mm256_unpackhi_epi64(pairs01, pairs23);
 }
@@ -97,15 +104,15 @@ WIDE void wrappedRowTexels(const Image& image, const float (&u)[4], const float 
     out.weights = _mm256_sub_ps(texels, floored);
     const __m256i mask = _mm256_setr_m128i(_mm_set1_epi32(width - 1), _mm_set1_epi32(height - 1));
     const __m256i first = _mm256_and_si256(flooredToInt8(texels, floored), mask);
-    alignas(32) int firsts[8];
+    const bool inside = _mm256_movemask_epi8(_mm256_cmpeq_epi32(first, mask)) == 0;
+    if (inside && image.byteSize() <= 0x7FFFFFFF)
+        return insideTexels(image, first, out);
+    alignas(32) int firsts[8], seconds[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(firsts), first);
-    const int(&x)[4] = *reinterpret_cast<const int(*)[4]>(firsts);
-    const int(&y)[4] = *reinterpret_cast<const int(*)[4]>(firsts + 4);
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(first, mask)) == 0)
-        return insideTexels(image, x, y, out);
-    alignas(32) int seconds[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(seconds),
                        _mm256_and_si256(_mm256_add_epi32(first, _mm256_set1_epi32(1)), mask));
+    const int(&x)[4] = *reinterpret_cast<const int(*)[4]>(firsts);
+    const int(&y)[4] = *reinterpret_cast<const int(*)[4]>(firsts + 4);
     const int(&x1)[4] = *reinterpret_cast<const int(*)[4]>(seconds);
     const int(&y1)[4] = *reinterpret_cast<const int(*)[4]>(seconds + 4);
     out.left = _mm256_setr_m128i(quad::texels(image, x, y), quad::texels(image, x, y1));
