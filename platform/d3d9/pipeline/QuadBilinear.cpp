@@ -31,18 +31,19 @@ __m128 lerp(__m128 from, __m128 to, __m128 weight)
 
 }
 
-QuadChannels bilinearQuadNarrow(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
-                                DWORD addressV)
+void bilinearQuadNarrow(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
+                        DWORD addressV, QuadChannels& out)
 {
     LevelTexels level;
     levelTexels(image, u, v, addressU, addressV, level);
-    QuadChannels out;
-    filteredChannels(level, out.channel);
-    return out;
+    __m128 channels[4];
+    filteredChannels(level, channels);
+    for (int c = 0; c < 4; ++c)
+        _mm_storeu_ps(out[c], channels[c]);
 }
 
-QuadChannels trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
-                                 DWORD addressU, DWORD addressV, float weight)
+void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
+                         DWORD addressU, DWORD addressV, float weight, QuadChannels& out)
 {
     LevelTexels nearTexels, farTexels;
     levelTexels(near, u, v, addressU, addressV, nearTexels);
@@ -50,10 +51,8 @@ QuadChannels trilinearQuadNarrow(const Image& near, const Image& far, const floa
     __m128 nearChannels[4], farChannels[4];
     filteredChannels(nearTexels, nearChannels);
     filteredChannels(farTexels, farChannels);
-    QuadChannels out;
     for (int c = 0; c < 4; ++c)
-        out.channel[c] = lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight));
-    return out;
+        _mm_storeu_ps(out[c], lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
 }
 
 namespace {
@@ -75,11 +74,11 @@ extern "C" {
 
 }
 
-[[gnu::ifunc("d3d9swBilinearFilter")]] QuadChannels bilinearQuad(const Image& image, const float (&u)[4],
-                                                                const float (&v)[4], DWORD addressU,
-                                                                DWORD addressV);
-[[gnu::ifunc("d3d9swTrilinearFilter")]] QuadChannels trilinearQuad(const Image& near, const Image& far,
-                                                                  const float (&u)[4], const float (&v)[4],
-                                                                  DWORD addressU, DWORD addressV, float weight);
+[[gnu::ifunc("d3d9swBilinearFilter")]] void bilinearQuad(const Image& image, const float (&u)[4],
+                                                        const float (&v)[4], DWORD addressU, DWORD addressV,
+                                                        QuadChannels& out);
+[[gnu::ifunc("d3d9swTrilinearFilter")]] void trilinearQuad(const Image& near, const Image& far, const float (&u)[4],
+                                                          const float (&v)[4], DWORD addressU, DWORD addressV,
+                                                          float weight, QuadChannels& out);
 
 }

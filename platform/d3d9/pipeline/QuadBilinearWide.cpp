@@ -153,18 +153,19 @@ WIDE void filteredChannels(const RowTexels& level, __m128 (&out)[4])
 
 }
 
-QuadChannels bilinearQuadWide(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
-                              DWORD addressV)
+void bilinearQuadWide(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU, DWORD addressV,
+                      QuadChannels& out)
 {
     RowTexels level;
     rowTexels(image, u, v, addressU, addressV, level);
-    QuadChannels out;
-    filteredChannels(level, out.channel);
-    return out;
+    __m128 channels[4];
+    filteredChannels(level, channels);
+    for (int c = 0; c < 4; ++c)
+        _mm_storeu_ps(out[c], channels[c]);
 }
 
-QuadChannels trilinearQuadWide(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
-                               DWORD addressU, DWORD addressV, float weight)
+void trilinearQuadWide(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
+                       DWORD addressU, DWORD addressV, float weight, QuadChannels& out)
 {
     RowTexels nearTexels, farTexels;
     rowTexels(near, u, v, addressU, addressV, nearTexels);
@@ -172,10 +173,8 @@ QuadChannels trilinearQuadWide(const Image& near, const Image& far, const float 
     __m128 nearChannels[4], farChannels[4];
     filteredChannels(nearTexels, nearChannels);
     filteredChannels(farTexels, farChannels);
-    QuadChannels out;
     for (int c = 0; c < 4; ++c)
-        out.channel[c] = lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight));
-    return out;
+        _mm_storeu_ps(out[c], lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
 }
 
 }

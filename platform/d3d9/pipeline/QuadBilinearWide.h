@@ -6,17 +6,17 @@
 namespace d3d9sw {
 
 // Four lanes wide, for any x86-64 processor.
-QuadChannels bilinearQuadNarrow(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
-                                DWORD addressV);
-QuadChannels trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
-                                 DWORD addressU, DWORD addressV, float weight);
+void bilinearQuadNarrow(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
+                        DWORD addressV, QuadChannels& out);
+void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
+                         DWORD addressU, DWORD addressV, float weight, QuadChannels& out);
 
 // Eight lanes wide, each level's top and bottom texel rows side by side, where the processor has AVX2: the same
 // operations in the same order on every lane, so the same results.
-[[gnu::target("avx2")]] QuadChannels bilinearQuadWide(const Image& image, const float (&u)[4], const float (&v)[4],
-                                                      DWORD addressU, DWORD addressV);
-[[gnu::target("avx2")]] QuadChannels trilinearQuadWide(const Image& near, const Image& far, const float (&u)[4],
-                                                       const float (&v)[4], DWORD addressU, DWORD addressV,
-                                                       float weight);
+[[gnu::target("avx2")]] void bilinearQuadWide(const Image& image, const float (&u)[4], const float (&v)[4],
+                                              DWORD addressU, DWORD addressV, QuadChannels& out);
+[[gnu::target("avx2")]] void trilinearQuadWide(const Image& near, const Image& far, const float (&u)[4],
+                                               const float (&v)[4], DWORD addressU, DWORD addressV, float weight,
+                                               QuadChannels& out);
 
 }

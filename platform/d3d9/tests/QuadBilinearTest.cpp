@@ -26,9 +26,8 @@ Image randomImage(std::uint32_t width, std::uint32_t height, std::mt19937& rando
 ::testing::AssertionResult sameBits(const QuadChannels& wide, const QuadChannels& narrow)
 {
     for (int c = 0; c < 4; ++c) {
-        float a[4], b[4];
-        _mm_storeu_ps(a, wide.channel[c]);
-        _mm_storeu_ps(b, narrow.channel[c]);
+        const float(&a)[4] = wide[c];
+        const float(&b)[4] = narrow[c];
         if (std::memcmp(a, b, sizeof a) != 0)
             return ::testing::AssertionFailure() << "channel " << c << ": " << a[0] << " " << a[1] << " " << a[2]
                                                  << " " << a[3] << " against " << b[0] << " " << b[1] << " " << b[2]
@@ -61,11 +60,14 @@ TEST(QuadBilinear, TheWideBuildGivesTheNarrowBuildsResults)
                         v[lane] = quad % 50 == 1 ? specials[(quad / 50 + lane) % 8] : spread(random);
                     }
                     const float weight = weights(random);
-                    EXPECT_TRUE(sameBits(bilinearQuadWide(near, u, v, addressU, addressV),
-                                         bilinearQuadNarrow(near, u, v, addressU, addressV)))
+                    QuadChannels wide, narrow;
+                    bilinearQuadWide(near, u, v, addressU, addressV, wide);
+                    bilinearQuadNarrow(near, u, v, addressU, addressV, narrow);
+                    EXPECT_TRUE(sameBits(wide, narrow))
                         << width << "x" << height << " modes " << addressU << "," << addressV << " quad " << quad;
-                    EXPECT_TRUE(sameBits(trilinearQuadWide(near, far, u, v, addressU, addressV, weight),
-                                         trilinearQuadNarrow(near, far, u, v, addressU, addressV, weight)))
+                    trilinearQuadWide(near, far, u, v, addressU, addressV, weight, wide);
+                    trilinearQuadNarrow(near, far, u, v, addressU, addressV, weight, narrow);
+                    EXPECT_TRUE(sameBits(wide, narrow))
                         << width << "x" << height << " modes " << addressU << "," << addressV << " quad " << quad;
                 }
     }
