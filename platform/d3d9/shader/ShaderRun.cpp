@@ -97,6 +97,21 @@ std::uint32_t temporariesReadUnwritten(const ShaderProgram& program)
     return unwritten;
 }
 
+// Whether a run of `program` may read or write a0 or p0.
+bool touchesAddressOrPredicate(const ShaderProgram& program)
+{
+    const auto named = [](OperandFile file) { return file == OperandFile::Address || file == OperandFile::Predicate; };
+    for (const Instruction& instruction : program.code) {
+        if (instruction.opcode == Opcode::Mova || instruction.opcode == Opcode::Setp ||
+            instruction.predication != Predication::None || named(instruction.destination.file))
+            return true;
+        for (unsigned i = 0; i < instruction.sourceCount; ++i)
+            if (instruction.sources[i].relative || named(instruction.sources[i].file))
+                return true;
+    }
+    return false;
+}
+
 // A program's runs: its temporaries, address and predicate registers, and the files it reads and writes. The
 // constants a program reads directly are spread across the lanes once per binding, and read as registers.
 class Machine {
@@ -116,6 +131,7 @@ public:
         if (&program != program_) {
             program_ = &program;
             zeroed_ = temporariesReadUnwritten(program);
+            addressOrPredicate_ = touchesAddressOrPredicate(program);
             spreadRows_ = spreadRows(program);
             // Matrix instructions read up to three registers past the one named, which may lie past the file.
             spread_.assign(program.constantCount + 3, LaneRegister{});
@@ -130,18 +146,11 @@ public:
     {
         for (std::uint32_t left = zeroed_; left != 0; left &= left - 1)
             temporaries_[__builtin_ctz(left)] = LaneRegister{};
-        std::memset(address_, 0, sizeof address_);
-        std::memset(predicate_, 0, sizeof predicate_);
+        if (addressOrPredicate_) {
+            std::memset(address_, 0, sizeof address_);
+            std::memset(predicate_, 0, sizeof predicate_);
+        }
         killed_ = 0;
-        readable_[unsigned(OperandFile::Input)] = inputs.v.data();
-        readable_[unsigned(OperandFile::Texture)] = inputs.t.data();
-        writable_[unsigned(OperandFile::Position)] = &outputs.position;
-        writable_[unsigned(OperandFile::Fog)] = &outputs.fog;
-        writable_[unsigned(OperandFile::PointSize)] = &outputs.pointSize;
-        writable_[unsigned(OperandFile::Colour)] = outputs.colours.data();
-        writable_[unsigned(OperandFile::TexCoord)] = outputs.texCoords.data();
-        writable_[unsigned(OperandFile::Target)] = outputs.targets.data();
-        writable_[unsigned(OperandFile::Depth)] = &outputs.depth;
         if (&inputs != boundInputs_ || &outputs != boundOutputs_)
             bindSteps(inputs, outputs);
         for (const Step& step : steps_)
@@ -166,7 +175,8 @@ private:
         LaneRegister* sampled;
     };
 
-    void bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs);
+    // Points the input and output files at `inputs` and `outputs` and binds the steps to them.
+    void bindSteps(const ShaderInputs& inputs, ShaderOutputs& outputs);
     Step bound(const Instruction& instruction);
     template <bool negated>
     static StepRun stepRunFor(Opcode opcode);
@@ -217,6 +227,7 @@ private:
     ShaderConstants constants_;
     ShaderSampler* sampler_;
     std::uint32_t zeroed_ = 0;  // the temporaries each run starts zeroed, bit n for r#n
+    bool addressOrPredicate_ = false;  // a0 and p0 start each run zeroed only when the program touches them
     LaneRegister temporaries_[kMaxTemporaries];
     std::vector<LaneRegister> spread_;  // by constant register, those read directly; zeros past the file
     std::vector<std::uint32_t> spreadRows_;
@@ -542,8 +553,17 @@ void Machine::kill(const Instruction& instruction)
     });
 }
 
-void Machine::bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs)
+void Machine::bindSteps(const ShaderInputs& inputs, ShaderOutputs& outputs)
 {
+    readable_[unsigned(OperandFile::Input)] = inputs.v.data();
+    readable_[unsigned(OperandFile::Texture)] = inputs.t.data();
+    writable_[unsigned(OperandFile::Position)] = &outputs.position;
+    writable_[unsigned(OperandFile::Fog)] = &outputs.fog;
+    writable_[unsigned(OperandFile::PointSize)] = &outputs.pointSize;
+    writable_[unsigned(OperandFile::Colour)] = outputs.colours.data();
+    writable_[unsigned(OperandFile::TexCoord)] = outputs.texCoords.data();
+    writable_[unsigned(OperandFile::Target)] = outputs.targets.data();
+    writable_[unsigned(OperandFile::Depth)] = &outputs.depth;
     boundInputs_ = &inputs;
     boundOutputs_ = &outputs;
     steps_.clear();
