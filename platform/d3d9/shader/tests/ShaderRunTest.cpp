@@ -410,5 +410,36 @@ TEST_F(ShaderRun, ARunnerBoundAgainRunsAsANewRunner)
     }
 }
 
+
+// A runner bound to a program that reads p0 after one that set it finds p0 zero, as a new runner would.
+TEST_F(ShaderRun, ARunnerBoundAgainStartsThePredicateAtZero)
+{
+    using namespace tokens;
+    // setp_gt p0, v0, c0: every component true for v0 above c0.
+    const ShaderProgram sets = program(Tokens{
+        vertexVersion(1),
+        instruction(kDcl, 2), inputUsage(5, 0), destination(kInput, 0),
+        instruction(kSetp, 3, 1), destination(kPredicate, 0), source(kInput, 0), source(kConst, 0),
+        kEndToken,
+    });
+    // mov oT0, c0; (p0.y) mov oT0, v1: p0 read, never written.
+    const ShaderProgram reads = program(Tokens{
+        vertexVersion(1),
+        instruction(kDcl, 2), inputUsage(5, 1), destination(kInput, 1),
+        instruction(kMov, 2), destination(kTexCrdOut, 0), source(kConst, 0),
+        instruction(kMov, 3, 0, true), destination(kTexCrdOut, 0), source(kInput, 1), source(kPredicate, 0, 0x55),
+        kEndToken,
+    });
+    setLanes(inputs_.v[0], {100, 100, 100, 100});
+    setLanes(inputs_.v[1], {5, 6, 7, 8});
+    setConstant(0, {1, 2, 3, 4});
+    const ShaderConstants constants{constants_.data(), std::uint32_t(constants_.size() / 4)};
+    ShaderRunner runner(sets, constants, nullptr);
+    runner.run(inputs_, outputs_, kAllLanes);
+    runner.bind(reads, constants);
+    runner.run(inputs_, outputs_, kAllLanes);
+    EXPECT_TRUE(same(lane(outputs_.texCoords[0], 2), {1, 2, 3, 4})) << text(lane(outputs_.texCoords[0], 2));
+}
+
 }
 }
