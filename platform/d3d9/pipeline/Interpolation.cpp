@@ -1,6 +1,8 @@
 // Planes over the screen for depth (linear in screen space) and for varyings (perspective-correct).
 #include "platform/d3d9/pipeline/Interpolation.h"
 
+#include <emmintrin.h>
+
 namespace d3d9sw {
 
 float toPixels(std::int64_t fixed) { return float(fixed) / float(kSubpixels); }
@@ -54,10 +56,13 @@ void PrimitivePlanes::setupLine(const ScreenVertex& from, const ScreenVertex& to
     });
 }
 
+// The depth plane at the four lanes: c + a (x - x0) + b (y - y0), in that order.
 void PrimitivePlanes::depths(int x, int y, float (&out)[kQuadLanes]) const
 {
-    for (int lane = 0; lane < kQuadLanes; ++lane)
-        out[lane] = at(depth_, float(x + (lane & 1)), float(y + (lane >> 1)));
+    const __m128 px = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x, x + 1)), _mm_set1_ps(x0_));
+    const __m128 py = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(y, y, y + 1, y + 1)), _mm_set1_ps(y0_));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(_mm_set1_ps(depth_.c), _mm_mul_ps(_mm_set1_ps(depth_.a), px)),
+                                  _mm_mul_ps(_mm_set1_ps(depth_.b), py)));
 }
 
 void PrimitivePlanes::quadVaryings(int x, int y, QuadVaryings& out) const

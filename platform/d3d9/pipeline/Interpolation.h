@@ -39,7 +39,6 @@ public:
 private:
     template <class Gradient>
     void setupPlanes(const ScreenVertex& first, Gradient&& gradient);
-    float at(const Plane& plane, float x, float y) const { return plane.c + plane.a * (x - x0_) + plane.b * (y - y0_); }
 
     float x0_ = 0.0f;
     float y0_ = 0.0f;

@@ -4,7 +4,6 @@
 #include <emmintrin.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -262,17 +261,18 @@ void OutputMerger::writeBgra8(int x, int y, unsigned mask, const QuadColours& co
             for (int c = 0; c < 4; ++c)
                 blended[c] = _mm_add_ps(_mm_mul_ps(colour[c], blendFactors(state_.sourceBlend, colour, dest, c)),
                                         _mm_mul_ps(dest[c], blendFactors(state_.destBlend, colour, dest, c)));
-            std::copy(std::begin(blended), std::end(blended), colour);
+            for (int c = 0; c < 4; ++c)
+                colour[c] = unormClamp(blended[c]);
         }
         for (int c = 0; c < 4; ++c)
             if (!(channels >> c & 1))
                 colour[c] = dest[c];
     }
-    // toUnorm: clamped, times 255, plus a half, truncated.
+    // toUnorm: clamped (every colour is by now, and the bytes read back are within range), times 255, plus a half,
+    // truncated.
     __m128i bytes[4];
     for (int c = 0; c < 4; ++c)
-        bytes[c] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(unormClamp(colour[c]), _mm_set1_ps(255.0f)),
-                                                _mm_set1_ps(0.5f)));
+        bytes[c] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(colour[c], _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
     const __m128i words = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bytes[0], 16), _mm_slli_epi32(bytes[1], 8)),
                                        _mm_or_si128(bytes[2], _mm_slli_epi32(bytes[3], 24)));
     storeQuad(colourAt(x, y, 0), colour_.pitch(), mask, words);

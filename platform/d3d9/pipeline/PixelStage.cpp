@@ -9,16 +9,33 @@ namespace d3d9sw {
 
 PixelStage::PixelStage(const ShaderProgram& program, const ShaderConstants& constants, TextureSampler& sampler,
                        OutputMerger& merger)
-    : program_(program),
-      constants_(constants),
+    : constants_(constants),
       sampler_(sampler),
-      merger_(merger),
+      merger_(&merger),
       shader_(program, constants_, &sampler_),
       inputs_(std::make_unique<ShaderInputs>()),
       outputs_(std::make_unique<ShaderOutputs>())
 {
     *inputs_ = {};
     *outputs_ = {};
+    bindProgram(program);
+}
+
+void PixelStage::bind(const ShaderProgram& program, const ShaderConstants& constants, TextureSampler& sampler,
+                      OutputMerger& merger)
+{
+    constants_ = constants;
+    sampler_.bind(sampler);
+    merger_ = &merger;
+    shader_.bind(program, constants_);
+    if (&program != program_)
+        bindProgram(program);
+}
+
+void PixelStage::bindProgram(const ShaderProgram& program)
+{
+    program_ = &program;
+    varyings_ = 0;
     for (const DeclaredInput& input : program.inputs)
         varyings_ |= 1U << (input.file == InputFile::Texture ? input.index : kColourVarying + input.index);
     writesDepth_ = program.outputs.depth != 0;
@@ -51,7 +68,7 @@ void PixelStage::shadeQuad(int x, int y, unsigned mask, bool clockwise)
     float depths[kQuadLanes];
     planes_.depths(x, y, depths);
     if (earlyDepth_) {
-        mask = merger_.testDepthStencil(x, y, mask, depths, clockwise);
+        mask = merger_->testDepthStencil(x, y, mask, depths, clockwise);
         if (!mask)
             return;
     }
@@ -69,9 +86,9 @@ void PixelStage::shadeQuad(int x, int y, unsigned mask, bool clockwise)
         for (int lane = 0; lane < kQuadLanes; ++lane)
             depths[lane] = outputs_->depth.value[0][lane];
     if (!earlyDepth_)
-        mask = merger_.testDepthStencil(x, y, mask, depths, clockwise);
+        mask = merger_->testDepthStencil(x, y, mask, depths, clockwise);
     if (mask)
-        merger_.writeColours(x, y, mask, outputs_->targets[0].value);
+        merger_->writeColours(x, y, mask, outputs_->targets[0].value);
 }
 
 }

@@ -14,6 +14,10 @@ public:
     PixelStage(const ShaderProgram& program, const ShaderConstants& constants, TextureSampler& sampler,
                OutputMerger& merger);
 
+    // Draws another draw's pixels from now on, as if made anew with its program, constants, sampler and merger.
+    void bind(const ShaderProgram& program, const ShaderConstants& constants, TextureSampler& sampler,
+              OutputMerger& merger);
+
     // The varyings the pixel shader reads.
     VaryingMask varyings() const { return varyings_; }
 
@@ -22,12 +26,13 @@ public:
     void drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const PixelRect& clip);
 
 private:
+    void bindProgram(const ShaderProgram& program);
     void shadeQuad(int x, int y, unsigned mask, bool clockwise);
 
-    const ShaderProgram& program_;
+    const ShaderProgram* program_ = nullptr;
     ShaderConstants constants_;
     ThreadSampler sampler_;
-    OutputMerger& merger_;
+    OutputMerger* merger_;
     VaryingMask varyings_ = 0;
     bool earlyDepth_ = true;
     bool writesDepth_ = false;

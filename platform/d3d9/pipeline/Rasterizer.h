@@ -57,6 +57,27 @@ struct Edge {
     std::int64_t at(int x, int y) const { return origin + stepX * x + stepY * y; }
 };
 
+// floor(a / b) for b > 0.
+inline std::int64_t floorDivide(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return a % b != 0 && a < 0 ? q - 1 : q;
+}
+
+// Narrows [first, last] to the quads k of a row, at x = left + 2k, whose four samples all lie inside `edge`, which
+// is `row` at k = 0: those where row + 2k stepX + min(0, stepX) + min(0, stepY) >= 0.
+inline void narrowToInside(const Edge& edge, std::int64_t row, std::int64_t& first, std::int64_t& last)
+{
+    const std::int64_t least = row + std::min<std::int64_t>(edge.stepX, 0) + std::min<std::int64_t>(edge.stepY, 0);
+    const std::int64_t step = 2 * edge.stepX;
+    if (step > 0)
+        first = std::max(first, -floorDivide(least, step));
+    else if (step < 0)
+        last = std::min(last, floorDivide(least, -step));
+    else if (least < 0)
+        last = first - 1;
+}
+
 }
 
 // The pixels whose centres the triangle's bounding box holds.
@@ -86,18 +107,25 @@ void rasterizeTriangle(const FixedPoint& a, const FixedPoint& b, const FixedPoin
         for (int e = 0; e < 3; ++e)
             row[e] = edges[e].at(left, y);
         unsigned rowMask = (y >= box.top ? 3U : 0U) | (y + 1 < box.bottom ? 12U : 0U);
-        for (int x = left; x < box.right; x += 2) {
+        // The quads with both columns inside the box and every sample inside every edge take the row's mask as is.
+        std::int64_t first = (box.left - left + 1) / 2;
+        std::int64_t last = detail::floorDivide(box.right - 2 - left, 2);
+        for (int e = 0; e < 3; ++e)
+            detail::narrowToInside(edges[e], row[e], first, last);
+        for (int x = left, k = 0; x < box.right; x += 2, ++k) {
             unsigned mask = rowMask;
-            if (x < box.left)
-                mask &= ~5U;
-            if (x + 1 >= box.right)
-                mask &= ~10U;
-            for (int e = 0; e < 3 && mask; ++e) {
-                const std::int64_t e0 = row[e];
-                const std::int64_t e1 = e0 + edges[e].stepX;
-                const std::int64_t e2 = e0 + edges[e].stepY;
-                const std::int64_t e3 = e1 + edges[e].stepY;
-                mask &= (e0 >= 0 ? 1U : 0U) | (e1 >= 0 ? 2U : 0U) | (e2 >= 0 ? 4U : 0U) | (e3 >= 0 ? 8U : 0U);
+            if (k < first || k > last) {
+                if (x < box.left)
+                    mask &= ~5U;
+                if (x + 1 >= box.right)
+                    mask &= ~10U;
+                for (int e = 0; e < 3 && mask; ++e) {
+                    const std::int64_t e0 = row[e];
+                    const std::int64_t e1 = e0 + edges[e].stepX;
+                    const std::int64_t e2 = e0 + edges[e].stepY;
+                    const std::int64_t e3 = e1 + edges[e].stepY;
+                    mask &= (e0 >= 0 ? 1U : 0U) | (e1 >= 0 ? 2U : 0U) | (e2 >= 0 ? 4U : 0U) | (e3 >= 0 ? 8U : 0U);
+                }
             }
             if (mask)
                 quad(x, y, mask);

@@ -295,12 +295,11 @@ void sampleQuad(const SamplerUnit& unit, const float (&u)[kQuadLanes], const flo
                 const LevelChoice& choice, float (&out)[4][kShaderLanes])
 {
     const Image& near = unit.image(0, choice.level);
-    const QuadChannels result =
-        choice.blend ? trilinearQuad(near, unit.image(0, choice.level + 1), u, v, unit.address[0], unit.address[1],
-                                     choice.weight)
-                     : bilinearQuad(near, u, v, unit.address[0], unit.address[1]);
-    for (int c = 0; c < 4; ++c)
-        _mm_storeu_ps(out[c], result.channel[c]);
+    if (choice.blend)
+        trilinearQuad(near, unit.image(0, choice.level + 1), u, v, unit.address[0], unit.address[1], choice.weight,
+                      out);
+    else
+        bilinearQuad(near, u, v, unit.address[0], unit.address[1], out);
 }
 
 }

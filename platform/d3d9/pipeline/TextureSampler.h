@@ -74,20 +74,27 @@ private:
     std::array<SamplerUnit, kSamplers> units_;
 };
 
-// One thread's sampling through a shared TextureSampler, remembering each sampler's last level of detail; made for
-// one draw, whose samplers are not bound again while it lives.
+// One thread's sampling through a shared TextureSampler, remembering each sampler's last level of detail; bound to
+// one draw at a time, whose samplers are not bound again while it samples them.
 class ThreadSampler final : public ShaderSampler {
 public:
-    explicit ThreadSampler(const TextureSampler& sampler) : sampler_(sampler) {}
+    explicit ThreadSampler(const TextureSampler& sampler) : sampler_(&sampler) {}
+
+    // Samples through `sampler` from now on, remembering nothing of the last one.
+    void bind(const TextureSampler& sampler)
+    {
+        sampler_ = &sampler;
+        memos_ = {};
+    }
 
     void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates,
                 LaneRegister& result) override
     {
-        sampler_.sample(stage, variant, coordinates, result, memos_[stage < kSamplers ? stage : 0]);
+        sampler_->sample(stage, variant, coordinates, result, memos_[stage < kSamplers ? stage : 0]);
     }
 
 private:
-    const TextureSampler& sampler_;
+    const TextureSampler* sampler_;
     std::array<LevelMemo, kSamplers> memos_{};
 };
 

@@ -12,6 +12,12 @@ namespace {
 // How far beyond the viewport's centre, in pixels, triangles rasterise without being clipped.
 constexpr float kGuardBandPixels = 16384.0f;
 
+Clipper clipperOf(const D3DVIEWPORT9& viewport, VaryingMask varyings)
+{
+    return {kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport.Width, 1))),
+            kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport.Height, 1))), varyings};
+}
+
 }
 
 AssemblyState assemblyState(const DeviceState& state)
@@ -23,11 +29,18 @@ AssemblyState assemblyState(const DeviceState& state)
 TriangleAssembly::TriangleAssembly(const AssemblyState& state, PixelStage& pixels)
     : pixels_(pixels),
       viewport_(state.viewport),
-      clipper_(kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport_.Width, 1))),
-               kGuardBandPixels / (0.5f * float(std::max<DWORD>(viewport_.Height, 1))), pixels.varyings()),
+      clipper_(clipperOf(state.viewport, pixels.varyings())),
       cull_(state.cull),
       wireframe_(state.wireframe)
 {
+}
+
+void TriangleAssembly::bind(const AssemblyState& state)
+{
+    viewport_ = state.viewport;
+    clipper_ = clipperOf(state.viewport, pixels_.varyings());
+    cull_ = state.cull;
+    wireframe_ = state.wireframe;
 }
 
 // A triangle with a coordinate that is not finite has no picture: it is dropped before and after clipping.

@@ -27,6 +27,9 @@ class TriangleAssembly {
 public:
     TriangleAssembly(const AssemblyState& state, PixelStage& pixels);
 
+    // Takes another draw's states, with the varyings its pixel stage now reads.
+    void bind(const AssemblyState& state);
+
     // Pixels outside `clip` are left alone.
     void setClip(const PixelRect& clip) { clip_ = clip; }
     void draw(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);

@@ -57,6 +57,13 @@ struct DrawWorker {
     {
     }
 
+    // Draws another draw from now on, as a worker made of its work would.
+    void bind(const PixelWork& work)
+    {
+        pixels.bind(work.program, work.constants, work.sampler, work.merger);
+        assembly.bind(work.assembly);
+    }
+
     PixelStage pixels;
     TriangleAssembly assembly;
 };
@@ -64,9 +71,10 @@ struct DrawWorker {
 // A draw's triangles with the rows each may touch.
 class BandedDraw {
 public:
-    explicit BandedDraw(const TriangleDraw& draw) : draw_(draw)
+    // `worker` is bound to the draw to work out the rows.
+    BandedDraw(const TriangleDraw& draw, DrawWorker& worker) : draw_(draw)
     {
-        const DrawWorker worker(draw.work);
+        worker.bind(draw.work);
         rows_.resize(draw.indices.size() / 3);
         for (std::size_t i = 0; i < rows_.size(); ++i)
             rows_[i] = worker.assembly.rows(at(i, 0), at(i, 1), at(i, 2));
@@ -93,19 +101,18 @@ private:
     std::vector<RowSpan> rows_;
 };
 
-// The worker a thread drew with last, kept while the thread stays on one draw: a thread makes one at each draw it
-// reaches in a band, so that no more than one per thread lives at a time.
+// A thread's one worker, made at its first draw and bound again at each other draw it reaches in a band.
 struct ThreadWorker {
     std::size_t draw = SIZE_MAX;
     std::unique_ptr<DrawWorker> worker;
 
     DrawWorker& of(std::size_t index, const PixelWork& work)
     {
-        if (draw != index) {
-            worker.reset();
+        if (!worker)
             worker = std::make_unique<DrawWorker>(work);
-            draw = index;
-        }
+        else if (draw != index)
+            worker->bind(work);
+        draw = index;
         return *worker;
     }
 };
@@ -127,11 +134,14 @@ void drawTriangles(const TriangleDraw& draw)
 void drawInBands(const std::vector<const TriangleDraw*>& draws)
 {
     DrawThreads& threads = DrawThreads::instance();
+    if (draws.empty())
+        return;
     std::vector<BandedDraw> banded;
     banded.reserve(draws.size());
     PixelRect covered{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    DrawWorker rows(draws.front()->work);
     for (const TriangleDraw* draw : draws) {
-        banded.emplace_back(*draw);
+        banded.emplace_back(*draw, rows);
         covered = {std::min(covered.left, draw->clip.left), std::min(covered.top, draw->clip.top),
                    std::max(covered.right, draw->clip.right), std::max(covered.bottom, draw->clip.bottom)};
     }

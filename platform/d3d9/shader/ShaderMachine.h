@@ -139,6 +139,8 @@ public:
     ShaderRunner(const ShaderRunner&) = delete;
     ShaderRunner& operator=(const ShaderRunner&) = delete;
 
+    // Binds the runner to another program or constants, as if made anew with them.
+    void bind(const ShaderProgram& program, const ShaderConstants& constants);
     std::uint32_t run(const ShaderInputs& inputs, ShaderOutputs& outputs, std::uint32_t activeMask);
 
 private:

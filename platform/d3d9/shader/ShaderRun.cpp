@@ -97,35 +97,60 @@ std::uint32_t temporariesReadUnwritten(const ShaderProgram& program)
     return unwritten;
 }
 
+// Whether a run of `program` may read or write a0 or p0.
+bool touchesAddressOrPredicate(const ShaderProgram& program)
+{
+    const auto named = [](OperandFile file) { return file == OperandFile::Address || file == OperandFile::Predicate; };
+    for (const Instruction& instruction : program.code) {
+        if (instruction.opcode == Opcode::Mova || instruction.opcode == Opcode::Setp ||
+            instruction.predication != Predication::None || named(instruction.destination.file))
+            return true;
+        for (unsigned i = 0; i < instruction.sourceCount; ++i)
+            if (instruction.sources[i].relative || named(instruction.sources[i].file))
+                return true;
+    }
+    return false;
+}
+
 // A program's runs: its temporaries, address and predicate registers, and the files it reads and writes. The
-// constants a program reads directly are spread across the lanes once, and read as registers.
+// constants a program reads directly are spread across the lanes once per binding, and read as registers.
 class Machine {
 public:
     Machine(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler)
-        : program_(program), constants_(constants), sampler_(sampler), zeroed_(temporariesReadUnwritten(program))
+        : sampler_(sampler)
     {
-        spreadConstants();
         readable_[unsigned(OperandFile::Temporary)] = temporaries_;
-        readable_[unsigned(OperandFile::Constant)] = spread_.data();
         writable_[unsigned(OperandFile::Temporary)] = temporaries_;
+        bind(program, constants);
+    }
+
+    // What depends on the program alone is worked out again only when the program changes.
+    void bind(const ShaderProgram& program, const ShaderConstants& constants)
+    {
+        constants_ = constants;
+        if (&program != program_) {
+            program_ = &program;
+            zeroed_ = temporariesReadUnwritten(program);
+            addressOrPredicate_ = touchesAddressOrPredicate(program);
+            spreadRows_ = spreadRows(program);
+            // Matrix instructions read up to three registers past the one named, which may lie past the file.
+            spread_.assign(program.constantCount + 3, LaneRegister{});
+            readable_[unsigned(OperandFile::Constant)] = spread_.data();
+            boundInputs_ = nullptr;
+            boundOutputs_ = nullptr;
+        }
+        spreadConstants();
     }
 
     std::uint32_t run(const ShaderInputs& inputs, ShaderOutputs& outputs)
     {
         for (std::uint32_t left = zeroed_; left != 0; left &= left - 1)
             temporaries_[__builtin_ctz(left)] = LaneRegister{};
-        std::memset(address_, 0, sizeof address_);
-        std::memset(predicate_, 0, sizeof predicate_);
+        if (addressOrPredicate_) {
+            std::memset(address_, 0, sizeof address_);
+            std::memset(predicate_, 0, sizeof predicate_);
+        }
         killed_ = 0;
-        readable_[unsigned(OperandFile::Input)] = inputs.v.data();
-        readable_[unsigned(OperandFile::Texture)] = inputs.t.data();
-        writable_[unsigned(OperandFile::Position)] = &outputs.position;
-        writable_[unsigned(OperandFile::Fog)] = &outputs.fog;
-        writable_[unsigned(OperandFile::PointSize)] = &outputs.pointSize;
-        writable_[unsigned(OperandFile::Colour)] = outputs.colours.data();
-        writable_[unsigned(OperandFile::TexCoord)] = outputs.texCoords.data();
-        writable_[unsigned(OperandFile::Target)] = outputs.targets.data();
-        writable_[unsigned(OperandFile::Depth)] = &outputs.depth;
         if (&inputs != boundInputs_ || &outputs != boundOutputs_)
             bindSteps(inputs, outputs);
         for (const Step& step : steps_)
@@ -150,7 +175,8 @@ private:
         LaneRegister* sampled;
     };
 
-    void bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs);
+    // Points the input and output files at `inputs` and `outputs` and binds the steps to them.
+    void bindSteps(const ShaderInputs& inputs, ShaderOutputs& outputs);
     Step bound(const Instruction& instruction);
     template <bool negated>
     static StepRun stepRunFor(Opcode opcode);
@@ -165,6 +191,8 @@ private:
     static __m128 source(const Step& step, unsigned i, unsigned k);
     static void store(const Step& step, const Rows& result);
 
+    // The constant registers the program reads directly, each once, in order.
+    static std::vector<std::uint32_t> spreadRows(const ShaderProgram& program);
     void spreadConstants();
     void execute(const Instruction& instruction);
     template <class Operation>
@@ -195,12 +223,14 @@ private:
     void write(const Instruction& instruction, const LaneRegister& result);
     void write(const Instruction& instruction, const Rows& result);
 
-    const ShaderProgram& program_;
-    const ShaderConstants constants_;
+    const ShaderProgram* program_ = nullptr;
+    ShaderConstants constants_;
     ShaderSampler* sampler_;
-    std::uint32_t zeroed_;  // the temporaries each run starts zeroed, bit n for r#n
+    std::uint32_t zeroed_ = 0;  // the temporaries each run starts zeroed, bit n for r#n
+    bool addressOrPredicate_ = false;  // a0 and p0 start each run zeroed only when the program touches them
     LaneRegister temporaries_[kMaxTemporaries];
     std::vector<LaneRegister> spread_;  // by constant register, those read directly; zeros past the file
+    std::vector<std::uint32_t> spreadRows_;
     // The registers of each file, by OperandFile: those read as lanes (the files up to Constant, whose relative
     // reads go by constant()), and those written as lanes (a0 and p0 are not).
     const LaneRegister* readable_[unsigned(OperandFile::Constant) + 1];
@@ -218,30 +248,40 @@ const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 // The constant register the program reads at `index`: its own definition, the device's, or zeros outside the file.
 [[gnu::always_inline]] inline const float* Machine::constant(std::int64_t index) const
 {
-    if (index < 0 || index >= std::int64_t(program_.constantCount))
+    if (index < 0 || index >= std::int64_t(program_->constantCount))
         return kZero;
-    const std::int16_t slot = program_.constantSlots[std::size_t(index)];
+    const std::int16_t slot = program_->constantSlots[std::size_t(index)];
     if (slot >= 0)
-        return program_.definedConstants[std::size_t(slot)].value.data();
+        return program_->definedConstants[std::size_t(slot)].value.data();
     return index < std::int64_t(constants_.count) ? constants_.values + index * 4 : kZero;
 }
 
-void Machine::spreadConstants()
+std::vector<std::uint32_t> Machine::spreadRows(const ShaderProgram& program)
 {
-    // Matrix instructions read up to three registers past the one named, which may lie past the file.
-    spread_.resize(program_.constantCount + 3);
-    for (const Instruction& instruction : program_.code)
+    std::vector<bool> read(program.constantCount, false);
+    for (const Instruction& instruction : program.code)
         for (unsigned i = 0; i < instruction.sourceCount; ++i) {
             const Source& source = instruction.sources[i];
             if (source.file != OperandFile::Constant || source.relative)
                 continue;
-            for (unsigned row = 0; row < 4 && source.index + row < program_.constantCount; ++row) {
-                const float* value = constant(std::int64_t(source.index) + row);
-                for (unsigned k = 0; k < 4; ++k)
-                    for (float& lane : spread_[source.index + row].value[k])
-                        lane = value[k];
-            }
+            // Matrix instructions read up to three registers past the one named.
+            for (unsigned row = 0; row < 4 && source.index + row < program.constantCount; ++row)
+                read[source.index + row] = true;
         }
+    std::vector<std::uint32_t> rows;
+    for (std::uint32_t row = 0; row < program.constantCount; ++row)
+        if (read[row])
+            rows.push_back(row);
+    return rows;
+}
+
+void Machine::spreadConstants()
+{
+    for (const std::uint32_t row : spreadRows_) {
+        const float* value = constant(row);
+        for (unsigned k = 0; k < 4; ++k)
+            _mm_store_ps(spread_[row].value[k], _mm_set1_ps(value[k]));
+    }
 }
 
 bool plain(const Source& source)
@@ -513,12 +553,21 @@ void Machine::kill(const Instruction& instruction)
     });
 }
 
-void Machine::bindSteps(const ShaderInputs& inputs, const ShaderOutputs& outputs)
+void Machine::bindSteps(const ShaderInputs& inputs, ShaderOutputs& outputs)
 {
+    readable_[unsigned(OperandFile::Input)] = inputs.v.data();
+    readable_[unsigned(OperandFile::Texture)] = inputs.t.data();
+    writable_[unsigned(OperandFile::Position)] = &outputs.position;
+    writable_[unsigned(OperandFile::Fog)] = &outputs.fog;
+    writable_[unsigned(OperandFile::PointSize)] = &outputs.pointSize;
+    writable_[unsigned(OperandFile::Colour)] = outputs.colours.data();
+    writable_[unsigned(OperandFile::TexCoord)] = outputs.texCoords.data();
+    writable_[unsigned(OperandFile::Target)] = outputs.targets.data();
+    writable_[unsigned(OperandFile::Depth)] = &outputs.depth;
     boundInputs_ = &inputs;
     boundOutputs_ = &outputs;
     steps_.clear();
-    for (const Instruction& instruction : program_.code)
+    for (const Instruction& instruction : program_->code)
         steps_.push_back(bound(instruction));
 }
 
@@ -687,6 +736,11 @@ ShaderRunner::ShaderRunner(const ShaderProgram& program, const ShaderConstants& 
 }
 
 ShaderRunner::~ShaderRunner() = default;
+
+void ShaderRunner::bind(const ShaderProgram& program, const ShaderConstants& constants)
+{
+    runs_->bind(program, constants);
+}
 
 std::uint32_t ShaderRunner::run(const ShaderInputs& inputs, ShaderOutputs& outputs, std::uint32_t activeMask)
 {

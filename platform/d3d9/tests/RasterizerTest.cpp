@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <random>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -57,6 +59,49 @@ TEST(Rasterizer, AFanOfThinTrianglesCoversEveryPixelAtMostOnceAndTheInnerOnesExa
                 EXPECT_EQ(coverage(x, y), 1) << x << "," << y;
             }
         }
+}
+
+// Every quad's mask is what each of its samples gives alone, also where whole runs of quads inside every edge skip
+// the edge tests: random triangles, some with level or upright edges, in clips that cut through quads.
+TEST(Rasterizer, QuadMasksAreTheSamplesEdgeTestsAlone)
+{
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<int> coordinate(-20 * 256, 60 * 256), snap(0, 3);
+    for (int i = 0; i < 2000; ++i) {
+        FixedPoint v[3];
+        for (FixedPoint& p : v) {
+            p = {coordinate(random), coordinate(random)};
+            if (snap(random) == 0)
+                p.x = p.x / 256 * 256;  // on a column of pixel centres
+        }
+        if (i % 3 == 0)
+            v[1].y = v[0].y;  // a level edge
+        if (i % 5 == 0)
+            v[2].x = v[1].x;  // an upright one
+        if (signedArea(v[0], v[1], v[2]) == 0)
+            continue;
+        if (signedArea(v[0], v[1], v[2]) < 0)
+            std::swap(v[1], v[2]);
+        const PixelRect clip{i % 7, i % 5, kSize - i % 3, kSize - i % 4};
+        const detail::Edge edges[3] = {{v[0], v[1]}, {v[1], v[2]}, {v[2], v[0]}};
+        const PixelRect box = intersect(triangleBox(v[0], v[1], v[2]), clip);
+        std::vector<unsigned> masks(kSize * kSize, 0);
+        rasterizeTriangle(v[0], v[1], v[2], clip, [&](int x, int y, unsigned mask) {
+            masks[std::size_t(y * kSize + x)] = mask;
+        });
+        for (int y = 0; y < kSize; y += 2)
+            for (int x = 0; x < kSize; x += 2) {
+                unsigned expected = 0;
+                for (int lane = 0; lane < 4; ++lane) {
+                    const int px = x + (lane & 1), py = y + (lane >> 1);
+                    const bool inBox = px >= box.left && px < box.right && py >= box.top && py < box.bottom;
+                    if (inBox && std::all_of(std::begin(edges), std::end(edges),
+                                             [&](const detail::Edge& e) { return e.at(px, py) >= 0; }))
+                        expected |= 1U << lane;
+                }
+                ASSERT_EQ(masks[std::size_t(y * kSize + x)], expected) << "triangle " << i << " quad " << x << "," << y;
+            }
+    }
 }
 
 TEST(Rasterizer, AQuadOverTheWholeTargetCoversEveryPixelOnceWithOrWithoutTheHalfPixelShift)

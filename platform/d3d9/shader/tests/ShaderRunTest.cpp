@@ -376,5 +376,70 @@ TEST_F(ShaderRun, TemporariesStartAtZeroOnEveryRun)
     }
 }
 
+// A runner bound to other programs and constants runs as one made anew with them: the constants are spread again
+// for each binding, and a program's temporaries zeroed as its own analysis says.
+TEST_F(ShaderRun, ARunnerBoundAgainRunsAsANewRunner)
+{
+    const ShaderProgram writes = program("ps_2_x\ndcl t0\nmov r1, c100\nmul r0, r1, t0\nmov oC0, r0\n");
+    // r1 is read before it is written; the matrix reads c29 to c31.
+    const ShaderProgram reads =
+        program("ps_2_0\ndcl t0\nadd r1, r1, c2\nm3x3 r0.xyz, t0, c29\nmov r0.w, c2.x\nadd oC0, r0, r1\n");
+    setLanes(inputs_.t[0], {1, 2, 3, 4});
+    std::vector<float> first(constants_.size()), second(constants_.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        first[i] = float(i % 7) + 0.5f;
+        second[i] = -float(i % 5) - 0.25f;
+    }
+    const auto constantsOf = [](const std::vector<float>& values) {
+        return ShaderConstants{values.data(), std::uint32_t(values.size() / 4)};
+    };
+    const struct {
+        const ShaderProgram* program;
+        const std::vector<float>* constants;
+    } bindings[] = {{&writes, &first}, {&writes, &second}, {&reads, &second}, {&reads, &first}, {&writes, &first}};
+    ShaderRunner runner(writes, constantsOf(first), nullptr);
+    for (std::size_t i = 0; i < std::size(bindings); ++i) {
+        const ShaderConstants constants = constantsOf(*bindings[i].constants);
+        runner.bind(*bindings[i].program, constants);
+        auto expected = std::make_unique<ShaderOutputs>();
+        runShader(*bindings[i].program, inputs_, constants, nullptr, *expected, kAllLanes);
+        runner.run(inputs_, outputs_, kAllLanes);
+        for (unsigned l = 0; l < kShaderLanes; ++l)
+            EXPECT_TRUE(same(lane(outputs_.targets[0], l), lane(expected->targets[0], l)))
+                << "binding " << i << ", lane " << l << ": " << text(lane(outputs_.targets[0], l));
+    }
+}
+
+
+// A runner bound to a program that reads p0 after one that set it finds p0 zero, as a new runner would.
+TEST_F(ShaderRun, ARunnerBoundAgainStartsThePredicateAtZero)
+{
+    using namespace tokens;
+    // setp_gt p0, v0, c0: every component true for v0 above c0.
+    const ShaderProgram sets = program(Tokens{
+        vertexVersion(1),
+        instruction(kDcl, 2), inputUsage(5, 0), destination(kInput, 0),
+        instruction(kSetp, 3, 1), destination(kPredicate, 0), source(kInput, 0), source(kConst, 0),
+        kEndToken,
+    });
+    // mov oT0, c0; (p0.y) mov oT0, v1: p0 read, never written.
+    const ShaderProgram reads = program(Tokens{
+        vertexVersion(1),
+        instruction(kDcl, 2), inputUsage(5, 1), destination(kInput, 1),
+        instruction(kMov, 2), destination(kTexCrdOut, 0), source(kConst, 0),
+        instruction(kMov, 3, 0, true), destination(kTexCrdOut, 0), source(kInput, 1), source(kPredicate, 0, 0x55),
+        kEndToken,
+    });
+    setLanes(inputs_.v[0], {100, 100, 100, 100});
+    setLanes(inputs_.v[1], {5, 6, 7, 8});
+    setConstant(0, {1, 2, 3, 4});
+    const ShaderConstants constants{constants_.data(), std::uint32_t(constants_.size() / 4)};
+    ShaderRunner runner(sets, constants, nullptr);
+    runner.run(inputs_, outputs_, kAllLanes);
+    runner.bind(reads, constants);
+    runner.run(inputs_, outputs_, kAllLanes);
+    EXPECT_TRUE(same(lane(outputs_.texCoords[0], 2), {1, 2, 3, 4})) << text(lane(outputs_.texCoords[0], 2));
+}
+
 }
 }

@@ -1,0 +1,22 @@
+// The builds of the quad filters that bilinearQuad and trilinearQuad choose between when the program is loaded.
+#pragma once
+
+#include "platform/d3d9/pipeline/QuadBilinear.h"
+
+namespace d3d9sw {
+
+// Four lanes wide, for any x86-64 processor.
+void bilinearQuadNarrow(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
+                        DWORD addressV, QuadChannels& out);
+void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
+                         DWORD addressU, DWORD addressV, float weight, QuadChannels& out);
+
+// Eight lanes wide, each level's top and bottom texel rows side by side, where the processor has AVX2: the same
+// operations in the same order on every lane, so the same results.
+[[gnu::target("avx2")]] void bilinearQuadWide(const Image& image, const float (&u)[4], const float (&v)[4],
+                                              DWORD addressU, DWORD addressV, QuadChannels& out);
+[[gnu::target("avx2")]] void trilinearQuadWide(const Image& near, const Image& far, const float (&u)[4],
+                                               const float (&v)[4], DWORD addressU, DWORD addressV, float weight,
+                                               QuadChannels& out);
+
+}
