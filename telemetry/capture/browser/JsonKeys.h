@@ -4,6 +4,7 @@
 #include "telemetry/database/StringPool.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,8 +19,13 @@ struct JsonKeys {
 
 private:
     static constexpr uint32_t tableMask = 255;
+    // A key's bytes are compared in the slot itself, which holds every byte of a key of up to 16; only a longer
+    // key's middle is compared with its text in the pool.
     struct Slot {
-        std::string_view text;  // in the pool, whose strings never move
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        const char* text = nullptr;  // in the pool, whose strings never move
+        uint32_t length = 0;
         uint32_t id = 0;
     };
 
