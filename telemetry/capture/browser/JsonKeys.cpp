@@ -1,45 +1,17 @@
 // The keys and names the browser message targets compare with, interned in the parser's string pool.
 #include "telemetry/capture/browser/JsonKeys.h"
 
-#include "telemetry/capture/browser/ShortTextHash.h"
-
-#include <cstring>
-
 namespace telemetry {
-
-namespace {
-
-constexpr size_t longestInSlot = 16;
-
-uint32_t slotOf(const ShortTextWords& words, size_t length, uint32_t mask)
-{
-    return uint32_t(shortTextHash(words, length) >> 40) & mask;
-}
-
-}
 
 uint32_t JsonKeys::add(StringPool& pool, std::string_view key)
 {
     const uint32_t interned = internString(pool, key);
     const ShortTextWords words = shortTextWords(key);
-    uint32_t slot = slotOf(words, key.size(), tableMask);
+    uint32_t slot = slotOf(words, key.size());
     while (table_[slot].id != 0 && table_[slot].id != interned)
         slot = (slot + 1) & tableMask;
     table_[slot] = {words.head, words.tail, pool.getString(interned), uint32_t(key.size()), interned};
     return interned;
-}
-
-uint32_t JsonKeys::find(std::string_view key) const
-{
-    const ShortTextWords words = shortTextWords(key);
-    for (uint32_t slot = slotOf(words, key.size(), tableMask);; slot = (slot + 1) & tableMask) {
-        const Slot& entry = table_[slot];
-        if (entry.id == 0)
-            return 0;
-        if (entry.head == words.head && entry.tail == words.tail && entry.length == key.size()
-            && (key.size() <= longestInSlot || std::memcmp(entry.text, key.data(), key.size()) == 0))
-            return entry.id;
-    }
 }
 
 JsonKeys::JsonKeys(StringPool& pool)
