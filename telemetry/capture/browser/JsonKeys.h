@@ -44,9 +44,10 @@ private:
         uint32_t id = 0;
     };
 
+    // One multiply on the way to the slot: the key set is fixed, and a slot shared by two keys only costs a probe.
     static uint32_t slotOf(const ShortTextWords& words, size_t length)
     {
-        return uint32_t(shortTextHash(words, length) >> 40) & tableMask;
+        return uint32_t(((words.head + words.tail * 31 + length) * 0x9E3779B97F4A7C15u) >> 56) & tableMask;
     }
     uint32_t add(StringPool& pool, std::string_view key);
 
