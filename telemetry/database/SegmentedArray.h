@@ -231,12 +231,14 @@ private:
     uint32_t lastBlockRoom() const { return roomOf(uint32_t(blocks.size() - 1)); }
 
     // The slots of `block` that appends may fill before the next call: its first page, which a small store
-    // alone touches, then stretches past `used` that take their pages in one call rather than a fault each.
-    // At least two, so a store never looks sentinel-only.
+    // alone touches, then stretches past `used` that take their pages in one call rather than a fault each;
+    // a block of a large-page region whole. At least two, so a store never looks sentinel-only.
     uint32_t roomAhead(uint32_t block, uint32_t used)
     {
         constexpr uint32_t pageSlots = std::max<uint32_t>(2, uint32_t(platform::smallPageBytes / sizeof(Element)));
         constexpr uint32_t stretch = std::max<uint32_t>(2, uint32_t(prefaultBytes / sizeof(Element)));
+        if (source.inRegions())
+            return roomOf(block);
         if (used < pageSlots)
             return std::min(roomOf(block), pageSlots);
         const uint32_t ahead = std::min(roomOf(block), used + stretch);
