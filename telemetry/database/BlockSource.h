@@ -21,8 +21,6 @@ public:
     // A heap block of `bytes`, for a store's first blocks that are smaller than its others; kept until releaseAll
     // and not counted towards the switch to large-page regions. Throws std::bad_alloc.
     void* allocateSmall(std::size_t bytes);
-    // Whether blocks come from large-page regions now, whose pages arrive a large page at a time anyway.
-    bool inRegions() const { return !regions_.empty(); }
     // Frees every block handed out so far.
     void releaseAll() noexcept;
 

@@ -4,8 +4,6 @@
 #include "telemetry/database/BlockSource.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
-#include "platform/largepages/PagePrefault.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -100,7 +98,6 @@ public:
         borrowed = false;
     }
 
-    // Room for the next appends: the next stretch of the last block, or a new block once it is full.
     void addBlock()
     {
         if (isSentinelOnly()) {
@@ -108,11 +105,7 @@ public:
             std::memcpy(static_cast<void*>(block), sentinelBlock(), sizeof(Element));
             blocks[0] = block;
             origins[0] = reinterpret_cast<uintptr_t>(block);
-            lastRoom = roomAhead(0, 1);
-            return;
-        }
-        if (!blocks.empty() && fill.back() < lastBlockRoom()) {
-            lastRoom = roomAhead(uint32_t(blocks.size() - 1), fill.back());
+            lastRoom = roomOf(0);
             return;
         }
         if (blocks.size() >= maxBlocks + firstBlocks - 1)
@@ -124,7 +117,7 @@ public:
         fill.reserve(fill.size() + 1);
         pushBlock(allocateBlock(added));
         fill.push_back(0);
-        lastRoom = roomAhead(added, 0);
+        lastRoom = roomOf(added);
     }
 
     // A zeroed element.
@@ -145,20 +138,18 @@ public:
                                           + " elements exceeds a block of " + std::to_string(blockSize));
         if (isSentinelOnly())
             addBlock();
-        while (blocks.empty() || fill.back() + n > lastBlockRoom()) {
+        while (blocks.empty() || fill.back() + n > lastRoom) {
             // The slots left behind still count as elements: zeroed like every other.
             if (!blocks.empty()) {
                 std::memset(static_cast<void*>(blocks.back() + fill.back()), 0,
-                            sizeof(Element) * (lastBlockRoom() - fill.back()));
-                fill.back() = lastBlockRoom();
+                            sizeof(Element) * (lastRoom - fill.back()));
+                fill.back() = lastRoom;
             }
             addBlock();
         }
         const uint32_t index = lastBlockBase() + fill.back();
         std::memset(static_cast<void*>(blocks.back() + fill.back()), 0, sizeof(Element) * n);
         fill.back() += n;
-        if (fill.back() > lastRoom)
-            lastRoom = roomAhead(uint32_t(blocks.size() - 1), fill.back());
         return index;
     }
 
@@ -184,8 +175,6 @@ private:
     // Blocks 0 to firstBlocks - 1 together hold the indices below blockSize: block 0 holds 2^FirstBits, and
     // each one after it as many as all before it, so a store that stays small touches little memory.
     static constexpr uint32_t firstBlocks = BlockBits - FirstBits + 1;
-    // Bytes of a block taken into use at a time.
-    static constexpr std::size_t prefaultBytes = 16384;
 
     static constexpr uint32_t roomOf(uint32_t block)
     {
@@ -228,24 +217,6 @@ private:
 
     bool isSentinelOnly() const { return lastRoom == 1; }
 
-    uint32_t lastBlockRoom() const { return roomOf(uint32_t(blocks.size() - 1)); }
-
-    // The slots of `block` that appends may fill before the next call: its first page, which a small store
-    // alone touches, then stretches past `used` that take their pages in one call rather than a fault each;
-    // a block of a large-page region whole. At least two, so a store never looks sentinel-only.
-    uint32_t roomAhead(uint32_t block, uint32_t used)
-    {
-        constexpr uint32_t pageSlots = std::max<uint32_t>(2, uint32_t(platform::smallPageBytes / sizeof(Element)));
-        constexpr uint32_t stretch = std::max<uint32_t>(2, uint32_t(prefaultBytes / sizeof(Element)));
-        if (source.inRegions())
-            return roomOf(block);
-        if (used < pageSlots)
-            return std::min(roomOf(block), pageSlots);
-        const uint32_t ahead = std::min(roomOf(block), used + stretch);
-        platform::prefaultForWriting(blocks[block] + used, sizeof(Element) * (ahead - used));
-        return ahead;
-    }
-
     Element* allocateBlock(uint32_t block)
     {
         return static_cast<Element*>(block < firstBlocks && firstBlocks > 1
@@ -268,8 +239,7 @@ private:
     std::vector<uint32_t> fill;
     // Owns the blocks; a borrowed array's source is empty, so releasing it leaves the lender's blocks be.
     BlockSource source{sizeof(Element) * blockSize};
-    // Slots of the last block that appends may fill before asking for more: at most its room, 1 while that block
-    // is the shared sentinel.
+    // Slots of the last block: its room, or 1 while that block is the shared sentinel.
     uint32_t lastRoom = 0;
     bool borrowed = false;
 };

@@ -1,9 +1,6 @@
 // Owner of the pool's texts: short strings packed into fixed chunks, long ones in blocks of their own.
 #include "telemetry/database/StringStorage.h"
 
-#include "platform/largepages/PagePrefault.h"
-
-#include <algorithm>
 #include <cstring>
 
 namespace telemetry {
@@ -28,10 +25,7 @@ void StringStorage::addIndex(const char* text, uint32_t length, uint32_t hash)
     if (!indexBlocks[block])
         // Not zeroed: an entry is written before it is counted, so an empty pool touches one page.
         indexBlocks[block].reset(new Entry[size_t(firstIndexBlock) << block]);
-    const uint64_t inBlock = shifted - (uint64_t(firstIndexBlock) << block);
-    if (index >= indexPrefaulted)
-        prefaultIndexAhead(block, inBlock);
-    Entry& added = indexBlocks[block][inBlock];
+    Entry& added = indexBlocks[block][shifted - (uint64_t(firstIndexBlock) << block)];
     added.text = text;
     added.length = length;
     added.hash = hash;
@@ -47,12 +41,9 @@ uint32_t StringStorage::append(std::string_view text, uint32_t hash)
             // Not zeroed: every byte is written before its string is counted.
             chunks.push_back(std::unique_ptr<char[]>(new char[chunkSize]));
             chunkUsed = 0;
-            chunkPrefaulted = platform::smallPageBytes;
         }
         copy = chunks.back().get() + chunkUsed;
         chunkUsed += uint32_t(length) + 1;
-        if (chunkUsed > chunkPrefaulted)
-            prefaultChunkAhead();
     } else {
         largeStrings.push_back(std::unique_ptr<char[]>(new char[length + 1]));
         copy = largeStrings.back().get();
@@ -64,21 +55,6 @@ uint32_t StringStorage::append(std::string_view text, uint32_t hash)
     return count() - 1;
 }
 
-void StringStorage::prefaultChunkAhead()
-{
-    const uint32_t end = std::min(chunkSize, chunkUsed + prefaultBytes);
-    platform::prefaultForWriting(chunks.back().get() + chunkPrefaulted, end - chunkPrefaulted);
-    chunkPrefaulted = end;
-}
-
-void StringStorage::prefaultIndexAhead(uint32_t block, uint64_t inBlock)
-{
-    const uint64_t room = uint64_t(firstIndexBlock) << block;
-    const uint64_t end = std::min<uint64_t>(room, inBlock + prefaultBytes / sizeof(Entry));
-    platform::prefaultForWriting(&indexBlocks[block][inBlock], sizeof(Entry) * (end - inBlock));
-    indexPrefaulted = stringCount.load(std::memory_order_relaxed) + uint32_t(end - inBlock);
-}
-
 void StringStorage::clear()
 {
     chunks.clear();
@@ -87,9 +63,8 @@ void StringStorage::clear()
     for (std::unique_ptr<Entry[]>& block : indexBlocks)
         block.reset();
     stringCount.store(0, std::memory_order_release);
-    indexPrefaulted = uint32_t(platform::smallPageBytes / sizeof(Entry));
     addIndex(emptyString, 0, 0);
-    chunkUsed = chunkPrefaulted = chunkSize;
+    chunkUsed = chunkSize;
 }
 
 uint64_t StringStorage::memoryUse() const

@@ -51,9 +51,6 @@ private:
     static constexpr uint32_t firstIndexBlockBits = 10;
     static constexpr uint32_t firstIndexBlock = 1u << firstIndexBlockBits;
     static constexpr uint32_t indexBlockCount = 32 - firstIndexBlockBits;
-    // Past their first page, which a small pool alone touches, texts and entries take their pages this many
-    // bytes at a time, in one call rather than a fault each.
-    static constexpr uint32_t prefaultBytes = 16384;
 
     // Index + firstIndexBlock lies in [firstIndexBlock << b, firstIndexBlock << (b + 1)) for block b.
     static uint32_t indexBlockOf(uint64_t shifted)
@@ -67,9 +64,6 @@ private:
         return indexBlocks[block][shifted - (uint64_t(firstIndexBlock) << block)];
     }
     void addIndex(const char* text, uint32_t length, uint32_t hash);
-    // Takes the pages of the stretch past what is prefaulted into use in one call; see prefaultBytes.
-    void prefaultChunkAhead();
-    void prefaultIndexAhead(uint32_t block, uint64_t inBlock);
 
     std::array<std::unique_ptr<Entry[]>, indexBlockCount> indexBlocks;
     std::atomic<uint32_t> stringCount{0};
@@ -77,9 +71,6 @@ private:
     std::vector<std::unique_ptr<char[]>> largeStrings;
     uint64_t largeStringBytes = 0;
     uint32_t chunkUsed = chunkSize;
-    // Bytes of the last chunk, and entries of the index, whose pages are backed already.
-    uint32_t chunkPrefaulted = chunkSize;
-    uint32_t indexPrefaulted = 0;
 };
 
 }

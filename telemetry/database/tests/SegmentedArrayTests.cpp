@@ -79,32 +79,6 @@ TEST(SegmentedArray, ReserveKeepsAnEntryInsideOneBlock)
     EXPECT_EQ(array.size(), 24u);
 }
 
-// Blocks of 16,384 eight-byte elements, far more than a page (512) or a stretch taken into use at once (2,048):
-// appends and reserves cross those marks inside a block without leaving a slot behind.
-TEST(SegmentedArray, AppendsAndReservesFillABlockAcrossItsPagesWithoutGaps)
-{
-    using WideArray = SegmentedArray<uint64_t, 14>;
-    const struct {
-        uint32_t appended;
-        uint32_t reserved;
-    } cases[] = {{511, 2}, {512, 1}, {2500, 100}, {2559, 2}, {2560, 2048}, {4600, 300}, {16383, 1}};
-    for (const auto& c : cases) {
-        WideArray array;
-        array.reset();
-        for (uint32_t i = 1; i < c.appended; ++i)
-            array.append() = i;
-        EXPECT_EQ(array.reserve(c.reserved), c.appended) << c.appended << " then " << c.reserved;
-        array.append() = 7;
-        EXPECT_EQ(array.size(), c.appended + c.reserved + 1);
-        for (uint32_t i = 1; i < c.appended; ++i)
-            ASSERT_EQ(array.at(i), i) << c.appended << " then " << c.reserved << ": element " << i;
-        for (uint32_t i = c.appended; i < c.appended + c.reserved; ++i)
-            ASSERT_EQ(array.at(i), 0u) << c.appended << " then " << c.reserved << ": element " << i;
-        EXPECT_EQ(array.at(c.appended + c.reserved), 7u);
-        EXPECT_EQ(array.blockCount(), c.appended + c.reserved < WideArray::blockSize ? 1u : 2u);
-    }
-}
-
 TEST(SegmentedArray, ReserveLargerThanABlockRaises)
 {
     SmallArray array;
