@@ -1,38 +1,17 @@
 // The keys and names the browser message targets compare with, interned in the parser's string pool.
 #include "telemetry/capture/browser/JsonKeys.h"
 
-#include "telemetry/capture/browser/ShortTextHash.h"
-
 namespace telemetry {
-
-namespace {
-
-uint32_t slotOf(std::string_view key, uint32_t mask)
-{
-    return uint32_t(shortTextHash(key) >> 40) & mask;
-}
-
-}
 
 uint32_t JsonKeys::add(StringPool& pool, std::string_view key)
 {
     const uint32_t interned = internString(pool, key);
-    uint32_t slot = slotOf(key, tableMask);
+    const ShortTextWords words = shortTextWords(key);
+    uint32_t slot = slotOf(words, key.size());
     while (table_[slot].id != 0 && table_[slot].id != interned)
         slot = (slot + 1) & tableMask;
-    table_[slot] = {pool.getString(interned), interned};
+    table_[slot] = {words.head, words.tail, pool.getString(interned), uint32_t(key.size()), interned};
     return interned;
-}
-
-uint32_t JsonKeys::find(std::string_view key) const
-{
-    for (uint32_t slot = slotOf(key, tableMask);; slot = (slot + 1) & tableMask) {
-        const Slot& entry = table_[slot];
-        if (entry.id == 0)
-            return 0;
-        if (sameShortText(entry.text, key))
-            return entry.id;
-    }
 }
 
 JsonKeys::JsonKeys(StringPool& pool)

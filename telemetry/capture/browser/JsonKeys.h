@@ -1,10 +1,13 @@
 // The keys and names the browser message targets compare with, interned in the parser's string pool.
 #pragma once
 
+#include "telemetry/capture/browser/ShortTextHash.h"
 #include "telemetry/database/StringPool.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace telemetry {
@@ -13,16 +16,39 @@ namespace telemetry {
 struct JsonKeys {
     explicit JsonKeys(StringPool& pool);
 
-    // The id of a key of this set, found without touching the pool; 0 for any other text.
-    uint32_t find(std::string_view key) const;
+    // The id of a key of this set, found without touching the pool; 0 for any other text. Inline, as every
+    // map key of a trace passes here.
+    uint32_t find(std::string_view key) const
+    {
+        const ShortTextWords words = shortTextWords(key);
+        for (uint32_t slot = slotOf(words, key.size());; slot = (slot + 1) & tableMask) {
+            const Slot& entry = table_[slot];
+            if (entry.id == 0)
+                return 0;
+            if (entry.head == words.head && entry.tail == words.tail && entry.length == key.size()
+                && (key.size() <= longestInSlot || std::memcmp(entry.text, key.data(), key.size()) == 0))
+                return entry.id;
+        }
+    }
 
 private:
     static constexpr uint32_t tableMask = 255;
+    static constexpr size_t longestInSlot = 16;
+    // A key's bytes are compared in the slot itself, which holds every byte of a key of up to 16; only a longer
+    // key's middle is compared with its text in the pool.
     struct Slot {
-        std::string_view text;  // in the pool, whose strings never move
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        const char* text = nullptr;  // in the pool, whose strings never move
+        uint32_t length = 0;
         uint32_t id = 0;
     };
 
+    // One multiply on the way to the slot: the key set is fixed, and a slot shared by two keys only costs a probe.
+    static uint32_t slotOf(const ShortTextWords& words, size_t length)
+    {
+        return uint32_t(((words.head + words.tail * 31 + length) * 0x9E3779B97F4A7C15u) >> 56) & tableMask;
+    }
     uint32_t add(StringPool& pool, std::string_view key);
 
     // Before the ids, which fill it as they are interned.

@@ -23,6 +23,7 @@ void JsonParserContext::pushTarget(std::unique_ptr<IJsonParserTarget> target)
 {
     stack_.reserve(stack_.size() + 1);
     stack_.push_back({target.release(), true});
+    current_ = stack_.back().target;
 }
 
 void JsonParserContext::popTarget()
@@ -31,6 +32,7 @@ void JsonParserContext::popTarget()
         return;
     const Entry top = stack_.back();
     stack_.pop_back();
+    current_ = stack_.empty() ? nullptr : stack_.back().target;
     if (top.owned)
         delete top.target;
 }

@@ -27,7 +27,7 @@ public:
     // Drops the targets of a text whose parse failed, so the next text starts afresh.
     virtual void restart();
 
-    IJsonParserTarget* currentTarget() const { return stack_.empty() ? nullptr : stack_.back().target; }
+    IJsonParserTarget* currentTarget() const { return current_; }
     void pushTarget(std::unique_ptr<IJsonParserTarget> target);
     // Pushes a target that outlives its turn on the stack, so objects met often need no allocation.
     // Written in place: an entry built aside and copied in whole would wait on its own narrower stores.
@@ -36,6 +36,7 @@ public:
         Entry& entry = stack_.emplace_back();
         entry.target = &target;
         entry.owned = false;
+        current_ = &target;
     }
     // Takes the current target off the stack and deletes it unless it is shared.
     void popTarget();
@@ -59,6 +60,8 @@ private:
     };
 
     std::vector<Entry> stack_;
+    // The top of the stack, kept apart so every parser event reaches its target by one load.
+    IJsonParserTarget* current_ = nullptr;
     uint32_t nesting_ = 0;
 };
 

@@ -2,16 +2,10 @@
 #include "telemetry/capture/browser/RecentTexts.h"
 
 #include "telemetry/capture/browser/BrowserText.h"
-#include "telemetry/capture/browser/ShortTextHash.h"
 
 #include <cstring>
 
 namespace telemetry {
-
-size_t RecentTexts::slotOf(std::string_view text)
-{
-    return size_t(shortTextHash(text) >> 56) % entryCount;
-}
 
 uint32_t RecentTexts::intern(StringPool& pool, std::string_view text)
 {

@@ -1,6 +1,7 @@
 // The ids of short texts a parser interns again and again, found without a lookup in the pool.
 #pragma once
 
+#include "telemetry/capture/browser/ShortTextHash.h"
 #include "telemetry/database/StringPool.h"
 
 #include <array>
@@ -25,7 +26,8 @@ private:
     };
     static constexpr size_t entryCount = 256;
 
-    static size_t slotOf(std::string_view text);
+    // Inline, as every string value of a trace passes here.
+    static size_t slotOf(std::string_view text) { return size_t(shortTextHash(text) >> 56) % entryCount; }
 
     std::array<Entry, entryCount> entries_{};
 };
