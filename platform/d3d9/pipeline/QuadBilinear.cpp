@@ -57,15 +57,18 @@ void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4
 
 namespace {
 
-// The filters the processor runs, chosen once when the program is loaded: before sanitizers can check a read.
+// The filters the processor runs, chosen once while the program is loaded, before any sanitizer's runtime is ready:
+// so no sanitizer instruments the choosers.
 extern "C" {
-[[gnu::used, gnu::no_sanitize("address", "undefined")]] static decltype(&bilinearQuadNarrow) d3d9swBilinearFilter()
+[[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&bilinearQuadNarrow)
+d3d9swBilinearFilter()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") ? bilinearQuadWide : bilinearQuadNarrow;
 }
 
-[[gnu::used, gnu::no_sanitize("address", "undefined")]] static decltype(&trilinearQuadNarrow) d3d9swTrilinearFilter()
+[[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&trilinearQuadNarrow)
+d3d9swTrilinearFilter()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") ? trilinearQuadWide : trilinearQuadNarrow;

@@ -35,7 +35,7 @@ private:
     static constexpr uint32_t tableMask = 255;
     static constexpr size_t longestInSlot = 16;
     // A key's bytes are compared in the slot itself, which holds every byte of a key of up to 16; only a longer
-    // key's middle is compared with its text in the pool.
+    // key is compared with its text in the pool as well.
     struct Slot {
         uint64_t head = 0;
         uint64_t tail = 0;
