@@ -209,13 +209,9 @@ unsigned OutputMerger::testDepth(int x, int y, unsigned mask, const float (&dept
     return passed;
 }
 
-unsigned OutputMerger::testDepthStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes],
-                                        bool clockwise)
+// testDepthStencil with the stencil on: each lane by testPixel.
+unsigned OutputMerger::testStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise)
 {
-    if (!state_.depthTest && !state_.stencil)
-        return mask;
-    if (!state_.stencil)
-        return testDepth(x, y, mask, depths);
     const StencilFace& face = clockwise || !state_.twoSided ? state_.clockwise : state_.counterClockwise;
     unsigned passed = 0;
     for (int lane = 0; lane < kQuadLanes; ++lane) {

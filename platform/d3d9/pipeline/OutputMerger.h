@@ -42,12 +42,18 @@ public:
     // Whether a pixel's colour and depth work can be skipped entirely.
     bool writesNothing() const;
     // Runs the stencil and depth tests of the lanes in `mask` with their writes; the lanes that passed.
-    unsigned testDepthStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise);
+    unsigned testDepthStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise)
+    {
+        if (!state_.stencil)
+            return state_.depthTest ? testDepth(x, y, mask, depths) : mask;
+        return testStencil(x, y, mask, depths, clockwise);
+    }
     // Blends and stores the colours of the lanes in `mask`.
     void writeColours(int x, int y, unsigned mask, const QuadColours& colours);
 
 private:
     unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes]);
+    unsigned testStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise);
     void writeBgra8(int x, int y, unsigned mask, const QuadColours& colours);
     std::uint8_t* depthAt(int x, int y, int lane) const
     {
