@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace telemetry {
@@ -63,7 +64,7 @@ inline uint64_t TraceThreadTable::bitsOf(double value)
 {
     const double normal = value + 0.0;
     uint64_t bits;
-    __builtin_memcpy(&bits, &normal, sizeof bits);
+    std::memcpy(&bits, &normal, sizeof bits);
     return bits;
 }
 
