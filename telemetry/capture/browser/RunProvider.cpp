@@ -42,6 +42,15 @@ TraceThreadRun& RunProvider::builderForThread(double pid, double tid)
 
 TraceThreadRun& RunProvider::findOrAddThread(double pid, double tid)
 {
+    if (TraceThreadRun* known = threadTable_.find(pid, tid))
+        return *known;
+    TraceThreadRun& thread = findOrAddInMaps(pid, tid);
+    threadTable_.add(pid, tid, &thread);
+    return thread;
+}
+
+TraceThreadRun& RunProvider::findOrAddInMaps(double pid, double tid)
+{
     std::map<double, TraceThreadRun>& threads = threads_[pid];
     const auto found = threads.find(tid);
     if (found != threads.end())

@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/browser/IRunProvider.h"
 #include "telemetry/capture/browser/TraceMarkerTexts.h"
+#include "telemetry/capture/browser/TraceThreadTable.h"
 
 #include <cstdint>
 #include <map>
@@ -33,6 +34,7 @@ public:
 
 private:
     TraceThreadRun& findOrAddThread(double pid, double tid);
+    TraceThreadRun& findOrAddInMaps(double pid, double tid);
     // Against the limit of now, the working set as measured at most sixteen new threads ago: a
     // trace names its threads at its start, where each costs the process little.
     bool isOverMemoryLimitForNewThread();
@@ -45,7 +47,9 @@ private:
     const uint32_t end_ = internString(strings, "E");
     const uint32_t metadata_ = internString(strings, "M");
     const uint32_t threadName_ = internString(strings, "thread_name");
+    // Own the threads in the order runIndices gives; the table finds them by one probe.
     std::map<double, std::map<double, TraceThreadRun>> threads_;
+    TraceThreadTable threadTable_;
     // The thread of the last event: events come in runs of one thread, so most need no map lookup.
     TraceThreadRun* lastThread_ = nullptr;
     double lastPid_ = 0;
