@@ -403,7 +403,8 @@ std::uint32_t Machine<Lanes>::lanesFor(const Instruction& instruction, unsigned 
 }
 
 template <std::uint32_t Lanes>
-[[gnu::always_inline]] inline typename Machine<Lanes>::Register& Machine<Lanes>::destination(const Destination& destination)
+[[gnu::always_inline]] inline typename Machine<Lanes>::Register&
+Machine<Lanes>::destination(const Destination& destination)
 {
     return writable_[unsigned(destination.file)][destination.index];
 }
