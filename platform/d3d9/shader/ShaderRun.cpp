@@ -195,7 +195,7 @@ public:
              std::uint32_t* killed)
     {
         for (std::uint32_t left = zeroed_; left != 0; left &= left - 1)
-            temporaries_[__builtin_ctz(left)] = Register{};
+            zero(temporaries_[__builtin_ctz(left)]);
         if (addressOrPredicate_) {
             std::memset(address_, 0, sizeof address_);
             std::memset(predicate_, 0, sizeof predicate_);
@@ -206,7 +206,8 @@ public:
         groups_ = groups;
         for (const Step& step : steps_)
             step.run(*this, step);
-        std::memcpy(killed, killed_, groups * sizeof *killed);
+        for (std::uint32_t group = 0; group < groups; ++group)
+            killed[group] = killed_[group];
     }
 
 private:
@@ -227,6 +228,13 @@ private:
         Register* sampled;
     };
 
+    // Vector stores: a whole register assigned becomes a slow string store.
+    static void zero(Register& reg)
+    {
+        for (auto& component : reg.value)
+            for (std::uint32_t lane = 0; lane < Lanes; lane += kShaderLanes)
+                _mm_store_ps(component + lane, _mm_setzero_ps());
+    }
     // Points the input and output files at `inputs` and `outputs` and binds the steps to them.
     void bindSteps(const LaneInputs<Lanes>& inputs, LaneOutputs<Lanes>& outputs);
     Step bound(const Instruction& instruction);
