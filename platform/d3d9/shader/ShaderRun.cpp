@@ -306,7 +306,7 @@ private:
     ShaderSampler* sampler_;
     std::uint32_t zeroed_ = 0;  // the temporaries each run starts zeroed, bit n for r#n
     bool addressOrPredicate_ = false;  // a0 and p0 start each run zeroed only when the program touches them
-    Register temporaries_[kMaxTemporaries];
+    Register temporaries_[kMaxTemporaries] = {};  // a partial batch's other groups run on what they hold
     std::vector<Register> spread_;  // by constant register, those read directly; zeros past the file
     std::vector<std::uint32_t> spreadRows_;
     // The registers of each file, by OperandFile: those read as lanes (the files up to Constant, whose relative
