@@ -1,4 +1,4 @@
-// Shades a primitive's pixels in 2x2 quads and hands the lanes that survive to the output merger.
+// Shades a primitive's pixels in batches of 2x2 quads and hands the lanes that survive to the output merger.
 #include "platform/d3d9/pipeline/PixelStage.h"
 
 #include "platform/d3d9/pipeline/LineRasterizer.h"
@@ -13,11 +13,9 @@ PixelStage::PixelStage(const ShaderProgram& program, const ShaderConstants& cons
       sampler_(sampler),
       merger_(&merger),
       shader_(program, constants_, &sampler_),
-      inputs_(std::make_unique<ShaderInputs>()),
-      outputs_(std::make_unique<ShaderOutputs>())
+      inputs_(std::make_unique<LaneInputs<kBatchLanes>>()),
+      outputs_(std::make_unique<LaneOutputs<kBatchLanes>>())
 {
-    *inputs_ = {};
-    *outputs_ = {};
     bindProgram(program);
 }
 
@@ -52,43 +50,69 @@ void PixelStage::drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const 
         return;
     planes_.setupTriangle(v, varyings_);
     rasterizeTriangle(v[0].position, v[1].position, v[2].position, clip,
-                      [&](int x, int y, unsigned mask) { shadeQuad(x, y, mask, clockwise); });
+                      [&](int x, int y, unsigned mask) { queueQuad(x, y, mask, clockwise); });
+    shadeBatch(clockwise);
 }
 
 void PixelStage::drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const PixelRect& clip)
 {
     planes_.setupLine(from, to, varyings_);
     rasterizeLine(from.position, to.position, clip, [&](int x, int y) {
-        shadeQuad(x & ~1, y & ~1, 1U << ((y & 1) * 2 + (x & 1)), clockwise);
+        // A line's pixels may share a quad: each is shaded before the next.
+        queueQuad(x & ~1, y & ~1, 1U << ((y & 1) * 2 + (x & 1)), clockwise);
+        shadeBatch(clockwise);
     });
 }
 
-void PixelStage::shadeQuad(int x, int y, unsigned mask, bool clockwise)
+void PixelStage::queueQuad(int x, int y, unsigned mask, bool clockwise)
 {
-    float depths[kQuadLanes];
-    planes_.depths(x, y, depths);
+    PendingQuad& quad = pending_[pendingCount_];
+    planes_.depths(x, y, quad.depths);
     if (earlyDepth_) {
-        mask = merger_->testDepthStencil(x, y, mask, depths, clockwise);
+        mask = merger_->testDepthStencil(x, y, mask, quad.depths, clockwise);
         if (!mask)
             return;
     }
+    quad.x = x;
+    quad.y = y;
+    quad.mask = mask;
     QuadVaryings varyings;
     planes_.quadVaryings(x, y, varyings);
+    const std::uint32_t lane = pendingCount_ * kShaderLanes;
     for (int varying = 0; varying < kVaryings; ++varying) {
         if (!(varyings_ >> varying & 1))
             continue;
-        LaneRegister& reg = varying < kTexcoordVaryings ? inputs_->t[varying]
-                                                        : inputs_->v[varying - kColourVarying];
-        std::memcpy(reg.value, varyings.values[varying], sizeof reg.value);
+        LaneRows<kBatchLanes>& reg =
+            varying < kTexcoordVaryings ? inputs_->t[varying] : inputs_->v[varying - kColourVarying];
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(reg.value[k] + lane, varyings.values[varying][k], sizeof varyings.values[varying][k]);
     }
-    mask &= ~shader_.run(*inputs_, *outputs_, mask);
-    if (writesDepth_)
-        for (int lane = 0; lane < kQuadLanes; ++lane)
-            depths[lane] = outputs_->depth.value[0][lane];
-    if (!earlyDepth_)
-        mask = merger_->testDepthStencil(x, y, mask, depths, clockwise);
-    if (mask)
-        merger_->writeColours(x, y, mask, outputs_->targets[0].value);
+    if (++pendingCount_ == kBatchQuads)
+        shadeBatch(clockwise);
+}
+
+void PixelStage::shadeBatch(bool clockwise)
+{
+    if (pendingCount_ == 0)
+        return;
+    std::uint32_t killed[kBatchQuads];
+    shader_.run(*inputs_, *outputs_, pendingCount_, killed);
+    for (std::uint32_t n = 0; n < pendingCount_; ++n) {
+        PendingQuad& quad = pending_[n];
+        const std::uint32_t first = n * kShaderLanes;
+        unsigned mask = quad.mask & ~killed[n];
+        if (writesDepth_)
+            std::memcpy(quad.depths, outputs_->depth.value[0] + first, sizeof quad.depths);
+        if (!earlyDepth_)
+            mask = merger_->testDepthStencil(quad.x, quad.y, mask, quad.depths, clockwise);
+        if (!mask)
+            continue;
+        QuadColours colours;
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(colours[k], outputs_->targets[0].value[k] + first, sizeof colours[k]);
+        merger_->writeColours(quad.x, quad.y, mask, colours);
+    }
+    pendingCount_ = 0;
 }
 
 }

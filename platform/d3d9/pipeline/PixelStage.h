@@ -1,4 +1,4 @@
-// Shades a primitive's pixels in 2x2 quads and hands the lanes that survive to the output merger.
+// Shades a primitive's pixels in batches of 2x2 quads and hands the lanes that survive to the output merger.
 #pragma once
 
 #include "platform/d3d9/pipeline/Interpolation.h"
@@ -26,8 +26,18 @@ public:
     void drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const PixelRect& clip);
 
 private:
+    // A quad waiting in the batch: where it lies, its lanes still drawn and their depths.
+    struct PendingQuad {
+        int x;
+        int y;
+        unsigned mask;
+        float depths[kQuadLanes];
+    };
+
     void bindProgram(const ShaderProgram& program);
-    void shadeQuad(int x, int y, unsigned mask, bool clockwise);
+    // Adds a quad to the batch, shading the batch when it is full. Quads of one batch must not overlap.
+    void queueQuad(int x, int y, unsigned mask, bool clockwise);
+    void shadeBatch(bool clockwise);
 
     const ShaderProgram* program_ = nullptr;
     ShaderConstants constants_;
@@ -37,9 +47,11 @@ private:
     bool earlyDepth_ = true;
     bool writesDepth_ = false;
     PrimitivePlanes planes_;
-    ShaderRunner shader_;
-    std::unique_ptr<ShaderInputs> inputs_;
-    std::unique_ptr<ShaderOutputs> outputs_;
+    BatchRunner shader_;
+    std::unique_ptr<LaneInputs<kBatchLanes>> inputs_;
+    std::unique_ptr<LaneOutputs<kBatchLanes>> outputs_;
+    PendingQuad pending_[kBatchQuads];
+    std::uint32_t pendingCount_ = 0;
 };
 
 }

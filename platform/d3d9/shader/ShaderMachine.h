@@ -1,4 +1,4 @@
-// The shader machine: vs/ps 2_0 and 2_x programs read from their tokens, and their run over four lanes at once.
+// The shader machine: vs/ps 2_0 and 2_x programs read from their tokens, and their runs over groups of four lanes.
 #pragma once
 
 #include "platform/d3d9/shader/Instruction.h"
@@ -17,6 +17,9 @@ enum class ShaderKind : std::uint8_t { Vertex, Pixel };
 // Lanes run together: a 2x2 pixel quad (0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right) or four vertices.
 constexpr std::uint32_t kShaderLanes = 4;
 constexpr std::uint32_t kAllLanes = (1U << kShaderLanes) - 1;
+// Pixel quads a batch runs at once, each instruction over all of them before the next instruction.
+constexpr std::uint32_t kBatchQuads = 4;
+constexpr std::uint32_t kBatchLanes = kBatchQuads * kShaderLanes;
 
 constexpr std::uint32_t kVertexInputRegisters = 16;  // vs v#
 constexpr std::uint32_t kColourInputRegisters = 2;   // ps v#
@@ -28,10 +31,13 @@ constexpr std::uint32_t kVertexShaderConstants = 256;
 constexpr std::uint32_t kPixelShader20Constants = 32;
 constexpr std::uint32_t kPixelShader2xConstants = 224;
 
-// One register across the lanes, structure of arrays: value[component][lane], components x y z w.
-struct alignas(16) LaneRegister {
-    float value[4][kShaderLanes];
+// One register across `Lanes` lanes, structure of arrays: value[component][lane], components x y z w. Lanes 4n
+// to 4n + 3 are group n.
+template <std::uint32_t Lanes>
+struct alignas(Lanes % 8 == 0 ? 32 : 16) LaneRows {
+    float value[4][Lanes];
 };
+using LaneRegister = LaneRows<kShaderLanes>;
 
 // A register file an instruction may read as input: v# (vs and ps) or t# (ps).
 enum class InputFile : std::uint8_t { Input, Texture };
@@ -93,21 +99,25 @@ struct ShaderProgram {
 bool readShader(const std::uint32_t* tokens, std::size_t available, ShaderProgram& program, std::string& error);
 
 // What a run reads: the lanes' input registers (only the declared ones need be filled).
-struct ShaderInputs {
-    std::array<LaneRegister, kVertexInputRegisters> v;  // vs v0..v15; ps v0, v1 (the colours)
-    std::array<LaneRegister, kTexCoordRegisters> t;     // ps t0..t7
+template <std::uint32_t Lanes>
+struct LaneInputs {
+    std::array<LaneRows<Lanes>, kVertexInputRegisters> v;  // vs v0..v15; ps v0, v1 (the colours)
+    std::array<LaneRows<Lanes>, kTexCoordRegisters> t;     // ps t0..t7
 };
+using ShaderInputs = LaneInputs<kShaderLanes>;
 
 // What a run writes: only registers the program writes are touched (see ShaderProgram::outputs).
-struct ShaderOutputs {
-    LaneRegister position;
-    LaneRegister fog;
-    LaneRegister pointSize;
-    std::array<LaneRegister, kVertexColourOutputs> colours;
-    std::array<LaneRegister, kTexCoordRegisters> texCoords;
-    std::array<LaneRegister, kTargetOutputs> targets;
-    LaneRegister depth;
+template <std::uint32_t Lanes>
+struct LaneOutputs {
+    LaneRows<Lanes> position;
+    LaneRows<Lanes> fog;
+    LaneRows<Lanes> pointSize;
+    std::array<LaneRows<Lanes>, kVertexColourOutputs> colours;
+    std::array<LaneRows<Lanes>, kTexCoordRegisters> texCoords;
+    std::array<LaneRows<Lanes>, kTargetOutputs> targets;
+    LaneRows<Lanes> depth;
 };
+using ShaderOutputs = LaneOutputs<kShaderLanes>;
 
 // The float constant file set into the device: `count` registers of four floats. Reads beyond it give 0.
 struct ShaderConstants {
@@ -131,22 +141,35 @@ protected:
     ~ShaderSampler() = default;
 };
 
-// A program bound to its constants and sampler for many runs over four lanes, each as runShader.
-class ShaderRunner {
+// A program bound to its constants and sampler for many runs over `Lanes` lanes, each group of four as runShader.
+template <std::uint32_t Lanes>
+class LaneRunner {
 public:
-    ShaderRunner(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler);
-    ~ShaderRunner();
-    ShaderRunner(const ShaderRunner&) = delete;
-    ShaderRunner& operator=(const ShaderRunner&) = delete;
+    LaneRunner(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler);
+    ~LaneRunner();
+    LaneRunner(const LaneRunner&) = delete;
+    LaneRunner& operator=(const LaneRunner&) = delete;
 
     // Binds the runner to another program or constants, as if made anew with them.
     void bind(const ShaderProgram& program, const ShaderConstants& constants);
-    std::uint32_t run(const ShaderInputs& inputs, ShaderOutputs& outputs, std::uint32_t activeMask);
+    // Runs the first `groups` groups (the other groups' outputs are unspecified); killed[n] receives the lanes of
+    // group n that texkill killed.
+    void run(const LaneInputs<Lanes>& inputs, LaneOutputs<Lanes>& outputs, std::uint32_t groups,
+             std::uint32_t* killed);
+    // The first group alone: the lanes killed within `activeMask`.
+    std::uint32_t run(const LaneInputs<Lanes>& inputs, LaneOutputs<Lanes>& outputs, std::uint32_t activeMask)
+    {
+        std::uint32_t killed = 0;
+        run(inputs, outputs, 1, &killed);
+        return killed & activeMask;
+    }
 
 private:
     class Runs;
     std::unique_ptr<Runs> runs_;
 };
+using ShaderRunner = LaneRunner<kShaderLanes>;
+using BatchRunner = LaneRunner<kBatchLanes>;
 
 // Runs `program` once over the four lanes and returns the lanes killed by texkill (bit n for lane n, within
 // `activeMask`). Every lane runs (helper pixels of a quad feed derivatives); the caller discards the outputs of

@@ -1,8 +1,8 @@
-// Running a decoded program over four lanes.
+// Running a decoded program over groups of four lanes.
 #include "platform/d3d9/shader/ShaderArithmetic.h"
 #include "platform/d3d9/shader/ShaderMachine.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstring>
 #include <memory>
@@ -34,37 +34,81 @@ __m128 select(__m128 mask, __m128 whereSet, __m128 elsewhere)
     return _mm_or_ps(_mm_and_ps(mask, whereSet), _mm_andnot_ps(mask, elsewhere));
 }
 
-// The operations that work component by component, across the lanes.
+[[gnu::target("avx2")]] inline __m256 select(__m256 mask, __m256 whereSet, __m256 elsewhere)
+{
+    return _mm256_or_ps(_mm256_and_ps(mask, whereSet), _mm256_andnot_ps(mask, elsewhere));
+}
+
+// The operations that work component by component, across four lanes (apply) and eight (wide, where the processor
+// has AVX2), with the same result in every lane.
 struct MovOp {
     static __m128 apply(__m128 a, __m128, __m128) { return a; }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256, __m256) { return a; }
 };
 struct AddOp {
     static __m128 apply(__m128 a, __m128 b, __m128) { return _mm_add_ps(a, b); }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256 b, __m256) { return _mm256_add_ps(a, b); }
 };
 struct MulOp {
     static __m128 apply(__m128 a, __m128 b, __m128) { return _mm_mul_ps(a, b); }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256 b, __m256) { return _mm256_mul_ps(a, b); }
 };
 struct MadOp {
     static __m128 apply(__m128 a, __m128 b, __m128 c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256 b, __m256 c)
+    {
+        return _mm256_add_ps(_mm256_mul_ps(a, b), c);
+    }
 };
 struct MinOp {
     static __m128 apply(__m128 a, __m128 b, __m128) { return select(_mm_cmplt_ps(a, b), a, b); }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256 b, __m256)
+    {
+        return select(_mm256_cmp_ps(a, b, _CMP_LT_OQ), a, b);
+    }
 };
 struct MaxOp {
     static __m128 apply(__m128 a, __m128 b, __m128) { return select(_mm_cmpge_ps(a, b), a, b); }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256 b, __m256)
+    {
+        return select(_mm256_cmp_ps(a, b, _CMP_GE_OQ), a, b);
+    }
 };
 struct AbsOp {
     static __m128 apply(__m128 a, __m128, __m128) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256, __m256)
+    {
+        return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a);
+    }
 };
 struct SgeOp {
     static __m128 apply(__m128 a, __m128 b, __m128) { return _mm_and_ps(_mm_cmpge_ps(a, b), _mm_set1_ps(1.0f)); }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256 b, __m256)
+    {
+        return _mm256_and_ps(_mm256_cmp_ps(a, b, _CMP_GE_OQ), _mm256_set1_ps(1.0f));
+    }
 };
 struct SltOp {
     static __m128 apply(__m128 a, __m128 b, __m128) { return _mm_and_ps(_mm_cmplt_ps(a, b), _mm_set1_ps(1.0f)); }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256 b, __m256)
+    {
+        return _mm256_and_ps(_mm256_cmp_ps(a, b, _CMP_LT_OQ), _mm256_set1_ps(1.0f));
+    }
 };
 struct CmpOp {
     static __m128 apply(__m128 a, __m128 b, __m128 c) { return select(_mm_cmpge_ps(a, _mm_setzero_ps()), b, c); }
+    [[gnu::target("avx2")]] static __m256 wide(__m256 a, __m256 b, __m256 c)
+    {
+        return select(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GE_OQ), b, c);
+    }
 };
+
+// Whether the steps of runs over eight lanes or more may take eight lanes at once.
+bool wideSteps()
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
 
 // The temporaries that a run of `program` may read before it has written the components read: only these start
 // each run zeroed, as every temporary reads zero until written.
@@ -112,9 +156,14 @@ bool touchesAddressOrPredicate(const ShaderProgram& program)
     return false;
 }
 
-// A program's runs: its temporaries, address and predicate registers, and the files it reads and writes. The
-// constants a program reads directly are spread across the lanes once per binding, and read as registers.
+// A program's runs over `Lanes` lanes: its temporaries, address and predicate registers, and the files it reads
+// and writes. The constants a program reads directly are spread across the lanes once per binding, and read as
+// registers.
+template <std::uint32_t Lanes>
 class Machine {
+    using Register = LaneRows<Lanes>;
+    static constexpr std::uint32_t kGroups = Lanes / kShaderLanes;
+
 public:
     Machine(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler)
         : sampler_(sampler)
@@ -134,7 +183,7 @@ public:
             addressOrPredicate_ = touchesAddressOrPredicate(program);
             spreadRows_ = spreadRows(program);
             // Matrix instructions read up to three registers past the one named, which may lie past the file.
-            spread_.assign(program.constantCount + 3, LaneRegister{});
+            spread_.assign(program.constantCount + 3, Register{});
             readable_[unsigned(OperandFile::Constant)] = spread_.data();
             boundInputs_ = nullptr;
             boundOutputs_ = nullptr;
@@ -142,26 +191,30 @@ public:
         spreadConstants();
     }
 
-    std::uint32_t run(const ShaderInputs& inputs, ShaderOutputs& outputs)
+    void run(const LaneInputs<Lanes>& inputs, LaneOutputs<Lanes>& outputs, std::uint32_t groups,
+             std::uint32_t* killed)
     {
         for (std::uint32_t left = zeroed_; left != 0; left &= left - 1)
-            temporaries_[__builtin_ctz(left)] = LaneRegister{};
+            zero(temporaries_[__builtin_ctz(left)]);
         if (addressOrPredicate_) {
             std::memset(address_, 0, sizeof address_);
             std::memset(predicate_, 0, sizeof predicate_);
         }
-        killed_ = 0;
+        std::memset(killed_, 0, sizeof killed_);
         if (&inputs != boundInputs_ || &outputs != boundOutputs_)
             bindSteps(inputs, outputs);
+        groups_ = groups;
         for (const Step& step : steps_)
             step.run(*this, step);
-        return killed_;
+        for (std::uint32_t group = 0; group < groups; ++group)
+            killed[group] = killed_[group];
     }
 
 private:
     // An instruction bound to the registers it reads and writes: the rows of its sources' swizzled components
-    // and the sign each is read with, the rows it writes (null where masked). Instructions without such a form
-    // (relative reads, predication, texld and the rest) run through execute.
+    // and the sign each is read with, the rows it writes (null where masked), each across all the lanes.
+    // Instructions without such a form (relative reads, predication, texld and the rest) run through execute, a
+    // group at a time.
     struct Step;
     using StepRun = void (*)(Machine& machine, const Step& step);
     struct Step {
@@ -171,25 +224,47 @@ private:
         __m128 signs[3];
         float* destination[4];
         bool saturate;
-        const LaneRegister* coordinates;  // texld in place: what it reads and writes
-        LaneRegister* sampled;
+        const Register* coordinates;  // texld in place: what it reads and writes
+        Register* sampled;
     };
 
+    // Vector stores: a whole register assigned becomes a slow string store.
+    static void zero(Register& reg)
+    {
+        for (auto& component : reg.value)
+            for (std::uint32_t lane = 0; lane < Lanes; lane += kShaderLanes)
+                _mm_store_ps(component + lane, _mm_setzero_ps());
+    }
     // Points the input and output files at `inputs` and `outputs` and binds the steps to them.
-    void bindSteps(const ShaderInputs& inputs, ShaderOutputs& outputs);
+    void bindSteps(const LaneInputs<Lanes>& inputs, LaneOutputs<Lanes>& outputs);
     Step bound(const Instruction& instruction);
     template <bool negated>
     static StepRun stepRunFor(Opcode opcode);
-    static void executeStep(Machine& machine, const Step& step) { machine.execute(*step.instruction); }
+    // The forms over four lanes at a time, or eight when `wide`.
+    template <bool negated, bool wide>
+    static StepRun stepRunIn(Opcode opcode);
+    template <class Operation, bool negated, bool wide>
+    static StepRun componentwiseForm()
+    {
+        return wide ? componentwiseStepWide<Operation, negated> : componentwiseStep<Operation, negated>;
+    }
+    static void executeStep(Machine& machine, const Step& step);
     static void sampleStep(Machine& machine, const Step& step);
     bool samplesInPlace(const Instruction& instruction) const;
     template <class Operation, bool negated>
     static void componentwiseStep(Machine& machine, const Step& step);
     template <unsigned components, bool negated>
     static void dotStep(Machine& machine, const Step& step);
+    template <class Operation, bool negated>
+    [[gnu::target("avx2")]] static void componentwiseStepWide(Machine& machine, const Step& step);
+    template <unsigned components, bool negated>
+    [[gnu::target("avx2")]] static void dotStepWide(Machine& machine, const Step& step);
     template <bool negated>
-    static __m128 source(const Step& step, unsigned i, unsigned k);
-    static void store(const Step& step, const Rows& result);
+    [[gnu::target("avx2")]] static __m256 sourceWide(const Step& step, unsigned i, unsigned k, std::uint32_t lane);
+    [[gnu::target("avx2")]] static void storeWide(const Step& step, const __m256 (&result)[4], std::uint32_t lane);
+    template <bool negated>
+    static __m128 source(const Step& step, unsigned i, unsigned k, std::uint32_t lane);
+    static void store(const Step& step, const Rows& result, std::uint32_t lane);
 
     // The constant registers the program reads directly, each once, in order.
     static std::vector<std::uint32_t> spreadRows(const ShaderProgram& program);
@@ -211,15 +286,18 @@ private:
     void sample(const Instruction& instruction);
     void kill(const Instruction& instruction);
 
-    // The source's value: the register itself when read as it stands, else `scratch` filled with it.
+    // The source's value in the group: the register itself when read as it stands, else `scratch` filled with it.
     const LaneRegister& operand(const Source& source, LaneRegister& scratch, unsigned row = 0) const;
+    // Component k of `reg` in the group.
+    float* inGroup(Register& reg, unsigned k) const { return reg.value[k] + group_ * kShaderLanes; }
+    const float* inGroup(const Register& reg, unsigned k) const { return reg.value[k] + group_ * kShaderLanes; }
     Rows rows(const Source& source) const;
     const float* constant(std::int64_t index) const;
     std::uint32_t lanesFor(const Instruction& instruction, unsigned component) const;
     // Calls action(component, lane) for each component of the destination's mask in each lane the predicate enables.
     template <class Action>
     void forEachWritten(const Instruction& instruction, Action action) const;
-    LaneRegister& destination(const Destination& destination);
+    Register& destination(const Destination& destination);
     void write(const Instruction& instruction, const LaneRegister& result);
     void write(const Instruction& instruction, const Rows& result);
 
@@ -228,25 +306,29 @@ private:
     ShaderSampler* sampler_;
     std::uint32_t zeroed_ = 0;  // the temporaries each run starts zeroed, bit n for r#n
     bool addressOrPredicate_ = false;  // a0 and p0 start each run zeroed only when the program touches them
-    LaneRegister temporaries_[kMaxTemporaries];
-    std::vector<LaneRegister> spread_;  // by constant register, those read directly; zeros past the file
+    Register temporaries_[kMaxTemporaries] = {};  // a partial batch's other groups run on what they hold
+    std::vector<Register> spread_;  // by constant register, those read directly; zeros past the file
     std::vector<std::uint32_t> spreadRows_;
     // The registers of each file, by OperandFile: those read as lanes (the files up to Constant, whose relative
     // reads go by constant()), and those written as lanes (a0 and p0 are not).
-    const LaneRegister* readable_[unsigned(OperandFile::Constant) + 1];
-    LaneRegister* writable_[kOperandFiles] = {};
-    std::int32_t address_[4][kShaderLanes] = {};
-    std::uint32_t predicate_[4] = {};  // per component, the lanes where p0 is true
-    std::uint32_t killed_ = 0;
+    const Register* readable_[unsigned(OperandFile::Constant) + 1];
+    Register* writable_[kOperandFiles] = {};
+    // By group: a0, p0 (per component, the lanes where it is true) and the lanes killed.
+    std::int32_t address_[kGroups][4][kShaderLanes] = {};
+    std::uint32_t predicate_[kGroups][4] = {};
+    std::uint32_t killed_[kGroups] = {};
+    std::uint32_t group_ = 0;  // the group that execute runs
+    std::uint32_t groups_ = 0;
     std::vector<Step> steps_;
-    const ShaderInputs* boundInputs_ = nullptr;
-    const ShaderOutputs* boundOutputs_ = nullptr;
+    const LaneInputs<Lanes>* boundInputs_ = nullptr;
+    const LaneOutputs<Lanes>* boundOutputs_ = nullptr;
 };
 
 const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
 // The constant register the program reads at `index`: its own definition, the device's, or zeros outside the file.
-[[gnu::always_inline]] inline const float* Machine::constant(std::int64_t index) const
+template <std::uint32_t Lanes>
+[[gnu::always_inline]] inline const float* Machine<Lanes>::constant(std::int64_t index) const
 {
     if (index < 0 || index >= std::int64_t(program_->constantCount))
         return kZero;
@@ -256,7 +338,8 @@ const float kZero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     return index < std::int64_t(constants_.count) ? constants_.values + index * 4 : kZero;
 }
 
-std::vector<std::uint32_t> Machine::spreadRows(const ShaderProgram& program)
+template <std::uint32_t Lanes>
+std::vector<std::uint32_t> Machine<Lanes>::spreadRows(const ShaderProgram& program)
 {
     std::vector<bool> read(program.constantCount, false);
     for (const Instruction& instruction : program.code)
@@ -275,12 +358,14 @@ std::vector<std::uint32_t> Machine::spreadRows(const ShaderProgram& program)
     return rows;
 }
 
-void Machine::spreadConstants()
+template <std::uint32_t Lanes>
+void Machine<Lanes>::spreadConstants()
 {
     for (const std::uint32_t row : spreadRows_) {
         const float* value = constant(row);
         for (unsigned k = 0; k < 4; ++k)
-            _mm_store_ps(spread_[row].value[k], _mm_set1_ps(value[k]));
+            for (std::uint32_t lane = 0; lane < Lanes; lane += kShaderLanes)
+                _mm_store_ps(spread_[row].value[k] + lane, _mm_set1_ps(value[k]));
     }
 }
 
@@ -290,19 +375,21 @@ bool plain(const Source& source)
            source.swizzle[2] == 2 && source.swizzle[3] == 3;
 }
 
-[[gnu::always_inline]] inline const LaneRegister& Machine::operand(const Source& source, LaneRegister& scratch,
+template <std::uint32_t Lanes>
+[[gnu::always_inline]] inline const LaneRegister& Machine<Lanes>::operand(const Source& source, LaneRegister& scratch,
                                                                   unsigned row) const
 {
     if (!source.relative) {
-        const LaneRegister* lanes = readable_[unsigned(source.file)] + source.index + row;
-        if (plain(source))
-            return *lanes;
+        const Register* lanes = readable_[unsigned(source.file)] + source.index + row;
+        if constexpr (Lanes == kShaderLanes)
+            if (plain(source))
+                return *lanes;
         for (unsigned k = 0; k < 4; ++k)
-            std::memcpy(scratch.value[k], lanes->value[source.swizzle[k]], sizeof scratch.value[k]);
+            std::memcpy(scratch.value[k], inGroup(*lanes, source.swizzle[k]), sizeof scratch.value[k]);
     } else {
         for (unsigned l = 0; l < kShaderLanes; ++l) {
             const float* value =
-                constant(std::int64_t(address_[source.relativeComponent][l]) + source.index + row);
+                constant(std::int64_t(address_[group_][source.relativeComponent][l]) + source.index + row);
             for (unsigned k = 0; k < 4; ++k)
                 scratch.value[k][l] = value[source.swizzle[k]];
         }
@@ -314,37 +401,47 @@ bool plain(const Source& source)
     return scratch;
 }
 
-std::uint32_t Machine::lanesFor(const Instruction& instruction, unsigned component) const
+template <std::uint32_t Lanes>
+std::uint32_t Machine<Lanes>::lanesFor(const Instruction& instruction, unsigned component) const
 {
     if (instruction.predication == Predication::None)
         return kAllLanes;
-    const std::uint32_t lanes = predicate_[instruction.predicateSwizzle[component]];
+    const std::uint32_t lanes = predicate_[group_][instruction.predicateSwizzle[component]];
     return instruction.predication == Predication::P0 ? lanes : ~lanes & kAllLanes;
 }
 
-[[gnu::always_inline]] inline LaneRegister& Machine::destination(const Destination& destination)
+template <std::uint32_t Lanes>
+[[gnu::always_inline]] inline typename Machine<Lanes>::Register&
+Machine<Lanes>::destination(const Destination& destination)
 {
     return writable_[unsigned(destination.file)][destination.index];
 }
 
-[[gnu::always_inline]] inline Rows Machine::rows(const Source& source) const
+template <std::uint32_t Lanes>
+[[gnu::always_inline]] inline Rows Machine<Lanes>::rows(const Source& source) const
 {
     Rows out;
-    LaneRegister scratch;
-    const LaneRegister& lanes =
-        source.relative ? operand(source, scratch) : readable_[unsigned(source.file)][source.index];
+    if (source.relative) {
+        LaneRegister scratch;
+        const LaneRegister& lanes = operand(source, scratch);
+        for (unsigned k = 0; k < 4; ++k)
+            out.k[k] = _mm_load_ps(lanes.value[k]);
+        return out;
+    }
+    const Register& lanes = readable_[unsigned(source.file)][source.index];
     for (unsigned k = 0; k < 4; ++k)
-        out.k[k] = _mm_load_ps(lanes.value[source.relative ? k : source.swizzle[k]]);
-    if (!source.relative && source.modifier == SourceModifier::Negate)
+        out.k[k] = _mm_load_ps(inGroup(lanes, source.swizzle[k]));
+    if (source.modifier == SourceModifier::Negate)
         for (__m128& component : out.k)
             component = _mm_xor_ps(component, _mm_set1_ps(-0.0f));
     return out;
 }
 
-[[gnu::always_inline]] inline void Machine::write(const Instruction& instruction, const Rows& result)
+template <std::uint32_t Lanes>
+[[gnu::always_inline]] inline void Machine<Lanes>::write(const Instruction& instruction, const Rows& result)
 {
     const Destination& target = instruction.destination;
-    LaneRegister& lanes = destination(target);
+    Register& lanes = destination(target);
     for (unsigned k = 0; k < 4; ++k) {
         if (!(target.mask >> k & 1))
             continue;
@@ -356,12 +453,13 @@ std::uint32_t Machine::lanesFor(const Instruction& instruction, unsigned compone
                                select(_mm_cmplt_ps(value, one), value, one));
         }
         if (instruction.predication != Predication::None)
-            value = select(laneMask(lanesFor(instruction, k)), value, _mm_load_ps(lanes.value[k]));
-        _mm_store_ps(lanes.value[k], value);
+            value = select(laneMask(lanesFor(instruction, k)), value, _mm_load_ps(inGroup(lanes, k)));
+        _mm_store_ps(inGroup(lanes, k), value);
     }
 }
 
-void Machine::write(const Instruction& instruction, const LaneRegister& result)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::write(const Instruction& instruction, const LaneRegister& result)
 {
     Rows rows;
     for (unsigned k = 0; k < 4; ++k)
@@ -369,8 +467,9 @@ void Machine::write(const Instruction& instruction, const LaneRegister& result)
     write(instruction, rows);
 }
 
+template <std::uint32_t Lanes>
 template <class Operation>
-void Machine::componentwise(const Instruction& instruction, Operation operation)
+void Machine<Lanes>::componentwise(const Instruction& instruction, Operation operation)
 {
     const Rows a = rows(instruction.sources[0]);
     const Rows b = instruction.sourceCount > 1 ? rows(instruction.sources[1]) : a;
@@ -382,8 +481,9 @@ void Machine::componentwise(const Instruction& instruction, Operation operation)
 }
 
 // An operation without a form across the lanes, taken lane by lane.
+template <std::uint32_t Lanes>
 template <class Operation>
-void Machine::eachLane(const Instruction& instruction, Operation operation)
+void Machine<Lanes>::eachLane(const Instruction& instruction, Operation operation)
 {
     componentwise(instruction, [&](__m128 a, __m128, __m128) {
         alignas(16) float values[kShaderLanes];
@@ -395,8 +495,9 @@ void Machine::eachLane(const Instruction& instruction, Operation operation)
 }
 
 // Scalar instructions read the last component of the swizzled source: the replicated one, or w unswizzled.
+template <std::uint32_t Lanes>
 template <class Operation>
-void Machine::scalar(const Instruction& instruction, Operation operation)
+void Machine<Lanes>::scalar(const Instruction& instruction, Operation operation)
 {
     LaneRegister scratch[2], result;
     const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
@@ -417,7 +518,8 @@ float dotOf(const LaneRegister& a, const LaneRegister& b, unsigned lane, unsigne
     return sum;
 }
 
-void Machine::dot(const Instruction& instruction, unsigned components)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::dot(const Instruction& instruction, unsigned components)
 {
     const Rows a = rows(instruction.sources[0]);
     const Rows b = rows(instruction.sources[1]);
@@ -428,7 +530,8 @@ void Machine::dot(const Instruction& instruction, unsigned components)
 }
 
 // m3x3, m4x4, m3x4: component n is the dot product with the register `n` after the second source.
-void Machine::matrix(const Instruction& instruction, unsigned components, unsigned rows)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::matrix(const Instruction& instruction, unsigned components, unsigned rows)
 {
     LaneRegister scratch[2], result{};
     const LaneRegister& vector = operand(instruction.sources[0], scratch[0]);
@@ -440,7 +543,8 @@ void Machine::matrix(const Instruction& instruction, unsigned components, unsign
     write(instruction, result);
 }
 
-void Machine::normalise(const Instruction& instruction)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::normalise(const Instruction& instruction)
 {
     LaneRegister scratch, result;
     const LaneRegister& a = operand(instruction.sources[0], scratch);
@@ -452,7 +556,8 @@ void Machine::normalise(const Instruction& instruction)
     write(instruction, result);
 }
 
-void Machine::cross(const Instruction& instruction)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::cross(const Instruction& instruction)
 {
     LaneRegister scratch[2], result{};
     const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
@@ -467,7 +572,8 @@ void Machine::cross(const Instruction& instruction)
 
 // sincos (the 2_x form): x the cosine and y the sine of the replicated component; the constant operands are not
 // needed at full precision.
-void Machine::sineCosine(const Instruction& instruction)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::sineCosine(const Instruction& instruction)
 {
     LaneRegister scratch, result{};
     const LaneRegister& a = operand(instruction.sources[0], scratch);
@@ -478,8 +584,9 @@ void Machine::sineCosine(const Instruction& instruction)
     write(instruction, result);
 }
 
+template <std::uint32_t Lanes>
 template <class Action>
-void Machine::forEachWritten(const Instruction& instruction, Action action) const
+void Machine<Lanes>::forEachWritten(const Instruction& instruction, Action action) const
 {
     for (unsigned k = 0; k < 4; ++k) {
         if (!(instruction.destination.mask >> k & 1))
@@ -491,11 +598,12 @@ void Machine::forEachWritten(const Instruction& instruction, Action action) cons
     }
 }
 
-void Machine::loadAddress(const Instruction& instruction)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::loadAddress(const Instruction& instruction)
 {
     LaneRegister scratch;
     const LaneRegister& a = operand(instruction.sources[0], scratch);
-    forEachWritten(instruction, [&](unsigned k, unsigned l) { address_[k][l] = addressOf(a.value[k][l]); });
+    forEachWritten(instruction, [&](unsigned k, unsigned l) { address_[group_][k][l] = addressOf(a.value[k][l]); });
 }
 
 bool compare(Comparison comparison, float a, float b)
@@ -512,23 +620,25 @@ bool compare(Comparison comparison, float a, float b)
 }
 
 // setp: a predicated setp reads p0 as it was before the instruction.
-void Machine::setPredicate(const Instruction& instruction)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::setPredicate(const Instruction& instruction)
 {
     LaneRegister scratch[2];
     const LaneRegister& a = operand(instruction.sources[0], scratch[0]);
     const LaneRegister& b = operand(instruction.sources[1], scratch[1]);
     const auto comparison = Comparison(instruction.control);
     std::uint32_t next[4];
-    std::memcpy(next, predicate_, sizeof next);
+    std::memcpy(next, predicate_[group_], sizeof next);
     forEachWritten(instruction, [&](unsigned k, unsigned l) {
         const std::uint32_t lane = 1U << l;
         next[k] = compare(comparison, a.value[k][l], b.value[k][l]) ? next[k] | lane : next[k] & ~lane;
     });
-    std::memcpy(predicate_, next, sizeof next);
+    std::memcpy(predicate_[group_], next, sizeof next);
 }
 
 // texld: with no sampler a texture reads as an unbound one, (0, 0, 0, 1).
-void Machine::sample(const Instruction& instruction)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::sample(const Instruction& instruction)
 {
     LaneRegister scratch, result;
     const LaneRegister& coordinates = operand(instruction.sources[0], scratch);
@@ -543,17 +653,19 @@ void Machine::sample(const Instruction& instruction)
 }
 
 // texkill: a lane dies when any of the components named by the operand's mask is below zero.
-void Machine::kill(const Instruction& instruction)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::kill(const Instruction& instruction)
 {
     LaneRegister scratch;
     const LaneRegister& a = operand(instruction.sources[0], scratch);
     forEachWritten(instruction, [&](unsigned k, unsigned l) {
         if (a.value[k][l] < 0.0f)
-            killed_ |= 1U << l;
+            killed_[group_] |= 1U << l;
     });
 }
 
-void Machine::bindSteps(const ShaderInputs& inputs, ShaderOutputs& outputs)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::bindSteps(const LaneInputs<Lanes>& inputs, LaneOutputs<Lanes>& outputs)
 {
     readable_[unsigned(OperandFile::Input)] = inputs.v.data();
     readable_[unsigned(OperandFile::Texture)] = inputs.t.data();
@@ -571,30 +683,50 @@ void Machine::bindSteps(const ShaderInputs& inputs, ShaderOutputs& outputs)
         steps_.push_back(bound(instruction));
 }
 
+template <std::uint32_t Lanes>
+void Machine<Lanes>::executeStep(Machine& machine, const Step& step)
+{
+    for (machine.group_ = 0; machine.group_ < machine.groups_; ++machine.group_)
+        machine.execute(*step.instruction);
+    machine.group_ = 0;
+}
+
 // The form across the lanes of the instructions that have one, or null; `negated` when a source is read negated.
+template <std::uint32_t Lanes>
 template <bool negated>
-Machine::StepRun Machine::stepRunFor(Opcode opcode)
+typename Machine<Lanes>::StepRun Machine<Lanes>::stepRunFor(Opcode opcode)
+{
+    if constexpr (Lanes % 8 == 0)
+        if (wideSteps())
+            return stepRunIn<negated, true>(opcode);
+    return stepRunIn<negated, false>(opcode);
+}
+
+template <std::uint32_t Lanes>
+template <bool negated, bool wide>
+typename Machine<Lanes>::StepRun Machine<Lanes>::stepRunIn(Opcode opcode)
 {
     switch (opcode) {
-    case Opcode::Mov: return componentwiseStep<MovOp, negated>;
-    case Opcode::Add: return componentwiseStep<AddOp, negated>;
-    case Opcode::Mul: return componentwiseStep<MulOp, negated>;
-    case Opcode::Mad: return componentwiseStep<MadOp, negated>;
-    case Opcode::Min: return componentwiseStep<MinOp, negated>;
-    case Opcode::Max: return componentwiseStep<MaxOp, negated>;
-    case Opcode::Abs: return componentwiseStep<AbsOp, negated>;
-    case Opcode::Sge: return componentwiseStep<SgeOp, negated>;
-    case Opcode::Slt: return componentwiseStep<SltOp, negated>;
-    case Opcode::Cmp: return componentwiseStep<CmpOp, negated>;
-    case Opcode::Dp3: return dotStep<3, negated>;
-    case Opcode::Dp4: return dotStep<4, negated>;
+    case Opcode::Mov: return componentwiseForm<MovOp, negated, wide>();
+    case Opcode::Add: return componentwiseForm<AddOp, negated, wide>();
+    case Opcode::Mul: return componentwiseForm<MulOp, negated, wide>();
+    case Opcode::Mad: return componentwiseForm<MadOp, negated, wide>();
+    case Opcode::Min: return componentwiseForm<MinOp, negated, wide>();
+    case Opcode::Max: return componentwiseForm<MaxOp, negated, wide>();
+    case Opcode::Abs: return componentwiseForm<AbsOp, negated, wide>();
+    case Opcode::Sge: return componentwiseForm<SgeOp, negated, wide>();
+    case Opcode::Slt: return componentwiseForm<SltOp, negated, wide>();
+    case Opcode::Cmp: return componentwiseForm<CmpOp, negated, wide>();
+    case Opcode::Dp3: return wide ? dotStepWide<3, negated> : dotStep<3, negated>;
+    case Opcode::Dp4: return wide ? dotStepWide<4, negated> : dotStep<4, negated>;
     default: return nullptr;
     }
 }
 
 // texld straight into its destination: the whole register written as the sampler gives it, the coordinates read as
 // they stand from another register.
-bool Machine::samplesInPlace(const Instruction& instruction) const
+template <std::uint32_t Lanes>
+bool Machine<Lanes>::samplesInPlace(const Instruction& instruction) const
 {
     const Source& coordinates = instruction.sources[0];
     const Destination& target = instruction.destination;
@@ -604,14 +736,30 @@ bool Machine::samplesInPlace(const Instruction& instruction) const
            (coordinates.file != target.file || coordinates.index != target.index);
 }
 
-void Machine::sampleStep(Machine& machine, const Step& step)
+template <std::uint32_t Lanes>
+void Machine<Lanes>::sampleStep(Machine& machine, const Step& step)
 {
     const Instruction& instruction = *step.instruction;
-    machine.sampler_->sample(instruction.sources[1].index, TexldVariant(instruction.control),
-                             *step.coordinates, *step.sampled);
+    if constexpr (Lanes == kShaderLanes) {
+        machine.sampler_->sample(instruction.sources[1].index, TexldVariant(instruction.control), *step.coordinates,
+                                 *step.sampled);
+    } else {
+        for (std::uint32_t group = 0; group < machine.groups_; ++group) {
+            LaneRegister coordinates, sampled;
+            for (unsigned k = 0; k < 4; ++k)
+                std::memcpy(coordinates.value[k], step.coordinates->value[k] + group * kShaderLanes,
+                            sizeof coordinates.value[k]);
+            machine.sampler_->sample(instruction.sources[1].index, TexldVariant(instruction.control), coordinates,
+                                     sampled);
+            for (unsigned k = 0; k < 4; ++k)
+                std::memcpy(step.sampled->value[k] + group * kShaderLanes, sampled.value[k],
+                            sizeof sampled.value[k]);
+        }
+    }
 }
 
-Machine::Step Machine::bound(const Instruction& instruction)
+template <std::uint32_t Lanes>
+typename Machine<Lanes>::Step Machine<Lanes>::bound(const Instruction& instruction)
 {
     Step step{};
     step.run = executeStep;
@@ -635,12 +783,12 @@ Machine::Step Machine::bound(const Instruction& instruction)
         return step;
     for (unsigned i = 0; i < 3; ++i) {
         const Source& source = instruction.sources[i < instruction.sourceCount ? i : 0];
-        const LaneRegister& lanes = readable_[unsigned(source.file)][source.index];
+        const Register& lanes = readable_[unsigned(source.file)][source.index];
         for (unsigned k = 0; k < 4; ++k)
             step.sources[i][k] = lanes.value[source.swizzle[k]];
         step.signs[i] = _mm_set1_ps(source.modifier == SourceModifier::Negate ? -0.0f : 0.0f);
     }
-    LaneRegister& target = destination(instruction.destination);
+    Register& target = destination(instruction.destination);
     for (unsigned k = 0; k < 4; ++k)
         step.destination[k] = instruction.destination.mask >> k & 1 ? target.value[k] : nullptr;
     step.saturate = instruction.destination.saturate;
@@ -649,7 +797,8 @@ Machine::Step Machine::bound(const Instruction& instruction)
 }
 
 // Writes every component before any is stored, as a destination may be read by a later component.
-[[gnu::always_inline]] inline void Machine::store(const Step& step, const Rows& result)
+template <std::uint32_t Lanes>
+[[gnu::always_inline]] inline void Machine<Lanes>::store(const Step& step, const Rows& result, std::uint32_t lane)
 {
     for (unsigned k = 0; k < 4; ++k) {
         if (!step.destination[k])
@@ -659,38 +808,101 @@ Machine::Step Machine::bound(const Instruction& instruction)
             const __m128 one = _mm_set1_ps(1.0f);
             value = _mm_and_ps(_mm_cmpgt_ps(value, _mm_setzero_ps()), select(_mm_cmplt_ps(value, one), value, one));
         }
-        _mm_store_ps(step.destination[k], value);
+        _mm_store_ps(step.destination[k] + lane, value);
     }
 }
 
-// Component k of source i; its sign flipped where the source is read negated, when any source is.
+// Component k of source i from `lane` on; its sign flipped where the source is read negated, when any source is.
+template <std::uint32_t Lanes>
 template <bool negated>
-[[gnu::always_inline]] inline __m128 Machine::source(const Step& step, unsigned i, unsigned k)
+[[gnu::always_inline]] inline __m128 Machine<Lanes>::source(const Step& step, unsigned i, unsigned k,
+                                                            std::uint32_t lane)
 {
-    const __m128 value = _mm_load_ps(step.sources[i][k]);
+    const __m128 value = _mm_load_ps(step.sources[i][k] + lane);
     return negated ? _mm_xor_ps(value, step.signs[i]) : value;
 }
 
+template <std::uint32_t Lanes>
 template <class Operation, bool negated>
-void Machine::componentwiseStep(Machine&, const Step& step)
+void Machine<Lanes>::componentwiseStep(Machine&, const Step& step)
 {
-    Rows result;
-    for (unsigned k = 0; k < 4; ++k)
-        result.k[k] = Operation::apply(source<negated>(step, 0, k), source<negated>(step, 1, k),
-                                       source<negated>(step, 2, k));
-    store(step, result);
+    for (std::uint32_t lane = 0; lane < Lanes; lane += kShaderLanes) {
+        Rows result;
+        for (unsigned k = 0; k < 4; ++k)
+            result.k[k] = Operation::apply(source<negated>(step, 0, k, lane), source<negated>(step, 1, k, lane),
+                                           source<negated>(step, 2, k, lane));
+        store(step, result, lane);
+    }
 }
 
+template <std::uint32_t Lanes>
 template <unsigned components, bool negated>
-void Machine::dotStep(Machine&, const Step& step)
+void Machine<Lanes>::dotStep(Machine&, const Step& step)
 {
-    __m128 sum = _mm_mul_ps(source<negated>(step, 0, 0), source<negated>(step, 1, 0));
-    for (unsigned k = 1; k < components; ++k)
-        sum = _mm_add_ps(sum, _mm_mul_ps(source<negated>(step, 0, k), source<negated>(step, 1, k)));
-    store(step, Rows{{sum, sum, sum, sum}});
+    for (std::uint32_t lane = 0; lane < Lanes; lane += kShaderLanes) {
+        __m128 sum = _mm_mul_ps(source<negated>(step, 0, 0, lane), source<negated>(step, 1, 0, lane));
+        for (unsigned k = 1; k < components; ++k)
+            sum = _mm_add_ps(sum, _mm_mul_ps(source<negated>(step, 0, k, lane), source<negated>(step, 1, k, lane)));
+        store(step, Rows{{sum, sum, sum, sum}}, lane);
+    }
 }
 
-void Machine::execute(const Instruction& instruction)
+template <std::uint32_t Lanes>
+template <bool negated>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 Machine<Lanes>::sourceWide(const Step& step, unsigned i,
+                                                                                    unsigned k, std::uint32_t lane)
+{
+    const __m256 value = _mm256_load_ps(step.sources[i][k] + lane);
+    return negated ? _mm256_xor_ps(value, _mm256_broadcast_ps(&step.signs[i])) : value;
+}
+
+template <std::uint32_t Lanes>
+[[gnu::target("avx2"), gnu::always_inline]] inline void Machine<Lanes>::storeWide(const Step& step,
+                                                                                 const __m256 (&result)[4],
+                                                                                 std::uint32_t lane)
+{
+    for (unsigned k = 0; k < 4; ++k) {
+        if (!step.destination[k])
+            continue;
+        __m256 value = result[k];
+        if (step.saturate) {
+            const __m256 one = _mm256_set1_ps(1.0f);
+            value = _mm256_and_ps(_mm256_cmp_ps(value, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                  select(_mm256_cmp_ps(value, one, _CMP_LT_OQ), value, one));
+        }
+        _mm256_store_ps(step.destination[k] + lane, value);
+    }
+}
+
+template <std::uint32_t Lanes>
+template <class Operation, bool negated>
+[[gnu::target("avx2")]] void Machine<Lanes>::componentwiseStepWide(Machine&, const Step& step)
+{
+    for (std::uint32_t lane = 0; lane < Lanes; lane += 8) {
+        __m256 result[4];
+        for (unsigned k = 0; k < 4; ++k)
+            result[k] = Operation::wide(sourceWide<negated>(step, 0, k, lane), sourceWide<negated>(step, 1, k, lane),
+                                        sourceWide<negated>(step, 2, k, lane));
+        storeWide(step, result, lane);
+    }
+}
+
+template <std::uint32_t Lanes>
+template <unsigned components, bool negated>
+[[gnu::target("avx2")]] void Machine<Lanes>::dotStepWide(Machine&, const Step& step)
+{
+    for (std::uint32_t lane = 0; lane < Lanes; lane += 8) {
+        __m256 sum = _mm256_mul_ps(sourceWide<negated>(step, 0, 0, lane), sourceWide<negated>(step, 1, 0, lane));
+        for (unsigned k = 1; k < components; ++k)
+            sum = _mm256_add_ps(sum, _mm256_mul_ps(sourceWide<negated>(step, 0, k, lane),
+                                                   sourceWide<negated>(step, 1, k, lane)));
+        const __m256 result[4] = {sum, sum, sum, sum};
+        storeWide(step, result, lane);
+    }
+}
+
+template <std::uint32_t Lanes>
+void Machine<Lanes>::execute(const Instruction& instruction)
 {
     switch (instruction.opcode) {
     case Opcode::Mov: return componentwise(instruction, MovOp::apply);
@@ -726,26 +938,35 @@ void Machine::execute(const Instruction& instruction)
 
 }
 
-class ShaderRunner::Runs : public Machine {
-    using Machine::Machine;
+template <std::uint32_t Lanes>
+class LaneRunner<Lanes>::Runs : public Machine<Lanes> {
+    using Machine<Lanes>::Machine;
 };
 
-ShaderRunner::ShaderRunner(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler)
+template <std::uint32_t Lanes>
+LaneRunner<Lanes>::LaneRunner(const ShaderProgram& program, const ShaderConstants& constants, ShaderSampler* sampler)
     : runs_(std::make_unique<Runs>(program, constants, sampler))
 {
 }
 
-ShaderRunner::~ShaderRunner() = default;
+template <std::uint32_t Lanes>
+LaneRunner<Lanes>::~LaneRunner() = default;
 
-void ShaderRunner::bind(const ShaderProgram& program, const ShaderConstants& constants)
+template <std::uint32_t Lanes>
+void LaneRunner<Lanes>::bind(const ShaderProgram& program, const ShaderConstants& constants)
 {
     runs_->bind(program, constants);
 }
 
-std::uint32_t ShaderRunner::run(const ShaderInputs& inputs, ShaderOutputs& outputs, std::uint32_t activeMask)
+template <std::uint32_t Lanes>
+void LaneRunner<Lanes>::run(const LaneInputs<Lanes>& inputs, LaneOutputs<Lanes>& outputs, std::uint32_t groups,
+                            std::uint32_t* killed)
 {
-    return runs_->run(inputs, outputs) & activeMask;
+    runs_->run(inputs, outputs, groups, killed);
 }
+
+template class LaneRunner<kShaderLanes>;
+template class LaneRunner<kBatchLanes>;
 
 std::uint32_t runShader(const ShaderProgram& program, const ShaderInputs& inputs, const ShaderConstants& constants,
                         ShaderSampler* sampler, ShaderOutputs& outputs, std::uint32_t activeMask)

@@ -411,6 +411,107 @@ TEST_F(ShaderRun, ARunnerBoundAgainRunsAsANewRunner)
 }
 
 
+// A batch runs each of its groups as a runner of four lanes runs them alone: the steps over all lanes, and the
+// instructions taken a group at a time (texld, texkill, relative reads, predication, the scalar ones).
+TEST_F(ShaderRun, ABatchRunsEachGroupAsARunOfItsOwn)
+{
+    using namespace tokens;
+    const ShaderProgram programs[] = {
+        program(R"(ps_2_x
+            def c3, 0.5, -2, 0, 1
+            dcl t0
+            dcl t1
+            dcl_2d s2
+            texld r0, t0, s2
+            texld r6, r0, s2
+            mad_sat r1, r0, -t1.yzwx, c3
+            dp3 r2.x, r1, t1
+            max r1.w, r2.x, -t0.x
+            cmp r3, t0, r1, -r1
+            rcp r4, t1.x
+            frc r5, t0
+            texkill t1
+            mul r6, r6, c3.y
+            mov oC0, r3
+            mov oC1, r4
+            add oC2, r5, r6
+            dp4 oDepth, r1, c3
+        )"),
+        program(R"(vs_2_0
+            dcl_texcoord v0
+            dcl_texcoord1 v1
+            mova a0.x, v0.x
+            mov oT0, c[a0.x+2]
+            slt r0, v1, v0
+            nrm r1.xyz, v1
+            mov oT1, r0
+            mov oPos, r1
+        )"),
+        program(Tokens{
+            vertexVersion(1),
+            instruction(kDcl, 2), inputUsage(5, 0), destination(kInput, 0),
+            instruction(kDcl, 2), inputUsage(5, 1), destination(kInput, 1),
+            instruction(kSetp, 3, 1), destination(kPredicate, 0), source(kInput, 0), source(kConst, 0),
+            instruction(kMov, 3, 0, true), destination(kTexCrdOut, 0), source(kInput, 1), source(kPredicate, 0),
+            instruction(kMov, 3, 0, true), destination(kTexCrdOut, 1), source(kInput, 1),
+            source(kPredicate, 0, 0x55, kModNot),
+            kEndToken,
+        }),
+    };
+    for (std::uint32_t i = 0; i < constants_.size(); ++i)
+        constants_[i] = float(i % 11) * 0.375f - 1.5f;
+    const ShaderConstants constants{constants_.data(), std::uint32_t(constants_.size() / 4)};
+    auto batchInputs = std::make_unique<LaneInputs<kBatchLanes>>();
+    const auto fill = [](auto& registers, std::uint32_t seed) {
+        for (auto& reg : registers)
+            for (unsigned k = 0; k < 4; ++k)
+                for (unsigned l = 0; l < kBatchLanes; ++l, ++seed)
+                    reg.value[k][l] = float(int((seed * 7 + k * 5 + l * 13) % 23) - 9) * 0.625f + float(seed % 3);
+    };
+    fill(batchInputs->v, 1);
+    fill(batchInputs->t, 5);
+    for (const ShaderProgram& shader : programs) {
+        for (const std::uint32_t groups : {kBatchQuads, 1U}) {
+            RecordingSampler sampler, batchSampler;
+            auto batchOutputs = std::make_unique<LaneOutputs<kBatchLanes>>();
+            BatchRunner batch(shader, constants, &batchSampler);
+            std::uint32_t killed[kBatchQuads] = {};
+            batch.run(*batchInputs, *batchOutputs, groups, killed);
+            ShaderRunner runner(shader, constants, &sampler);
+            for (std::uint32_t group = 0; group < groups; ++group) {
+                const auto groupOf = [group](const auto& from, LaneRegister& to) {
+                    for (unsigned k = 0; k < 4; ++k)
+                        std::memcpy(to.value[k], from.value[k] + group * kShaderLanes, sizeof to.value[k]);
+                };
+                for (unsigned r = 0; r < kVertexInputRegisters; ++r)
+                    groupOf(batchInputs->v[r], inputs_.v[r]);
+                for (unsigned r = 0; r < kTexCoordRegisters; ++r)
+                    groupOf(batchInputs->t[r], inputs_.t[r]);
+                auto expected = std::make_unique<ShaderOutputs>();
+                EXPECT_EQ(killed[group], runner.run(inputs_, *expected, kAllLanes)) << "group " << group;
+                auto actual = std::make_unique<ShaderOutputs>();
+                groupOf(batchOutputs->position, actual->position);
+                groupOf(batchOutputs->depth, actual->depth);
+                for (unsigned r = 0; r < kTexCoordRegisters; ++r)
+                    groupOf(batchOutputs->texCoords[r], actual->texCoords[r]);
+                for (unsigned r = 0; r < kTargetOutputs; ++r)
+                    groupOf(batchOutputs->targets[r], actual->targets[r]);
+                const std::pair<const LaneRegister*, const LaneRegister*> compared[] = {
+                    {&actual->position, &expected->position}, {&actual->depth, &expected->depth},
+                    {&actual->texCoords[0], &expected->texCoords[0]}, {&actual->texCoords[1], &expected->texCoords[1]},
+                    {&actual->targets[0], &expected->targets[0]}, {&actual->targets[1], &expected->targets[1]},
+                    {&actual->targets[2], &expected->targets[2]}};
+                for (const auto& [got, want] : compared)
+                    for (unsigned l = 0; l < kShaderLanes; ++l)
+                        EXPECT_TRUE(same(lane(*got, l), lane(*want, l)))
+                            << "group " << group << " of " << groups << ", register " << (got - &actual->position)
+                            << ", lane " << l << ": " << text(lane(*got, l)) << "against " << text(lane(*want, l));
+            }
+            EXPECT_EQ(batchSampler.calls.size(), sampler.calls.size());
+        }
+    }
+}
+
 // A runner bound to a program that reads p0 after one that set it finds p0 zero, as a new runner would.
 TEST_F(ShaderRun, ARunnerBoundAgainStartsThePredicateAtZero)
 {
