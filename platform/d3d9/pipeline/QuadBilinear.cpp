@@ -32,18 +32,18 @@ __m128 lerp(__m128 from, __m128 to, __m128 weight)
 }
 
 void bilinearQuadNarrow(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
-                        DWORD addressV, QuadChannels& out)
+                        DWORD addressV, ChannelRows out)
 {
     LevelTexels level;
     levelTexels(image, u, v, addressU, addressV, level);
     __m128 channels[4];
     filteredChannels(level, channels);
     for (int c = 0; c < 4; ++c)
-        _mm_storeu_ps(out[c], channels[c]);
+        _mm_storeu_ps(out.row(c), channels[c]);
 }
 
 void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
-                         DWORD addressU, DWORD addressV, float weight, QuadChannels& out)
+                         DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
     LevelTexels nearTexels, farTexels;
     levelTexels(near, u, v, addressU, addressV, nearTexels);
@@ -52,7 +52,7 @@ void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4
     filteredChannels(nearTexels, nearChannels);
     filteredChannels(farTexels, farChannels);
     for (int c = 0; c < 4; ++c)
-        _mm_storeu_ps(out[c], lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
+        _mm_storeu_ps(out.row(c), lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
 }
 
 namespace {
@@ -71,6 +71,9 @@ d3d9swBilinearFilter()
 d3d9swTrilinearFilter()
 {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+        return trilinearQuadWider;
     return __builtin_cpu_supports("avx2") ? trilinearQuadWide : trilinearQuadNarrow;
 }
 }
@@ -79,9 +82,9 @@ d3d9swTrilinearFilter()
 
 [[gnu::ifunc("d3d9swBilinearFilter")]] void bilinearQuad(const Image& image, const float (&u)[4],
                                                         const float (&v)[4], DWORD addressU, DWORD addressV,
-                                                        QuadChannels& out);
+                                                        ChannelRows out);
 [[gnu::ifunc("d3d9swTrilinearFilter")]] void trilinearQuad(const Image& near, const Image& far, const float (&u)[4],
                                                           const float (&v)[4], DWORD addressU, DWORD addressV,
-                                                          float weight, QuadChannels& out);
+                                                          float weight, ChannelRows out);
 
 }

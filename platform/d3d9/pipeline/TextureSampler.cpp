@@ -292,7 +292,7 @@ void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const
 
 // The four lanes of a 2D A8R8G8B8 texture filtered linearly at one level of detail, all at once.
 void sampleQuad(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
-                const LevelChoice& choice, float (&out)[4][kShaderLanes])
+                const LevelChoice& choice, ChannelRows out)
 {
     const Image& near = unit.image(0, choice.level);
     if (choice.blend)
@@ -373,7 +373,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
     }
     if (unit->quadFiltered && variant == TexldVariant::Plain)
         return sampleQuad(*unit, coordinates[0], coordinates[1],
-                          quadLod(*unit, coordinates[0], coordinates[1], memo).choice, out);
+                          quadLod(*unit, coordinates[0], coordinates[1], memo).choice, rowsOf(out));
     float c[3][kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane) {
         const float scale = variant == TexldVariant::Projected ? 1.0f / coordinates[3][lane] : 1.0f;
@@ -406,7 +406,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
         levels = &quadLod(*unit, u, v, memo);
     }
     if (unit->quadFiltered && variant != TexldVariant::Biased)
-        return sampleQuad(*unit, u, v, levels->choice, out);
+        return sampleQuad(*unit, u, v, levels->choice, rowsOf(out));
     const float lod = levels->lod;
     float lods[kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane)
@@ -417,6 +417,23 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
     case TexelLayout::Any: return sampleLanes<AnyFormat<false>>(*unit, faces, u, v, lods, out);
     case TexelLayout::AnySrgb: return sampleLanes<AnyFormat<true>>(*unit, faces, u, v, lods, out);
     }
+}
+
+void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, const BatchRegister& coordinates,
+                                 BatchRegister& result, std::uint32_t groups, LevelMemo& memo) const
+{
+    const SamplerUnit* unit = stage < units_.size() ? &units_[stage] : nullptr;
+    if (unit && unit->levels != 0 && unit->quadFiltered && variant == TexldVariant::Plain) {
+        for (std::uint32_t group = 0; group < groups; ++group) {
+            const std::uint32_t first = group * kQuadLanes;
+            const auto& u = *reinterpret_cast<const float(*)[kQuadLanes]>(coordinates.value[0] + first);
+            const auto& v = *reinterpret_cast<const float(*)[kQuadLanes]>(coordinates.value[1] + first);
+            sampleQuad(*unit, u, v, quadLod(*unit, u, v, memo).choice, {result.value[0] + first, kBatchLanes});
+        }
+        return;
+    }
+    sampleEachGroup(coordinates, result, groups,
+                    [&](const LaneRegister& in, LaneRegister& out) { sample(stage, variant, in, out, memo); });
 }
 
 }
