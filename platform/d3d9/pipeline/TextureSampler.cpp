@@ -290,6 +290,12 @@ void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const
         _mm_storeu_ps(out[channel[k]], lanes[k]);
 }
 
+// Group `group`'s four lanes of a batch's row.
+const float (&quadRow(const float (&row)[kBatchLanes], std::uint32_t group))[kQuadLanes]
+{
+    return *reinterpret_cast<const float(*)[kQuadLanes]>(row + group * kQuadLanes);
+}
+
 // The four lanes of a 2D A8R8G8B8 texture filtered linearly at one level of detail, all at once.
 void sampleQuad(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
                 const LevelChoice& choice, ChannelRows out)
@@ -424,12 +430,14 @@ void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, cons
 {
     const SamplerUnit* unit = stage < units_.size() ? &units_[stage] : nullptr;
     if (unit && unit->levels != 0 && unit->quadFiltered && variant == TexldVariant::Plain) {
-        for (std::uint32_t group = 0; group < groups; ++group) {
-            const std::uint32_t first = group * kQuadLanes;
-            const auto& u = *reinterpret_cast<const float(*)[kQuadLanes]>(coordinates.value[0] + first);
-            const auto& v = *reinterpret_cast<const float(*)[kQuadLanes]>(coordinates.value[1] + first);
-            sampleQuad(*unit, u, v, quadLod(*unit, u, v, memo).choice, {result.value[0] + first, kBatchLanes});
-        }
+        // The levels first, then the filters back to back.
+        LevelChoice choices[kBatchQuads];
+        for (std::uint32_t group = 0; group < groups; ++group)
+            choices[group] = quadLod(*unit, quadRow(coordinates.value[0], group), quadRow(coordinates.value[1], group),
+                                     memo).choice;
+        for (std::uint32_t group = 0; group < groups; ++group)
+            sampleQuad(*unit, quadRow(coordinates.value[0], group), quadRow(coordinates.value[1], group),
+                       choices[group], {result.value[0] + group * kQuadLanes, kBatchLanes});
         return;
     }
     sampleEachGroup(coordinates, result, groups,
