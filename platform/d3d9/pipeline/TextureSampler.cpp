@@ -250,8 +250,22 @@ private:
     __m128 border_;
 };
 
-// log2 of the longer of the quad's screen derivatives of (u, v), in level-0 texels, plus the bias, with the levels
-// it chooses; from `memo` when it holds the same derivative length.
+// The level of detail of a quad whose longer screen derivative of (u, v) has the squared length `longer` (in level-0
+// texels): its log2 plus the bias, with the levels it chooses; from `memo` when it holds the same length.
+const LevelMemo& levelOf(const SamplerUnit& unit, float longer, LevelMemo& memo)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &longer, sizeof bits);
+    if (memo.known && memo.longer == bits)
+        return memo;
+    memo.known = true;
+    memo.longer = bits;
+    memo.lod = 0.5f * std::log2(longer) + unit.lodBias;
+    memo.choice = chooseLevels(unit, memo.lod);
+    return memo;
+}
+
+// The level of detail of a quad at (u, v), as levelOf takes it.
 const LevelMemo& quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
                          LevelMemo& memo)
 {
@@ -262,16 +276,31 @@ const LevelMemo& quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], 
     const float dvdx = (v[1] - v[0]) * height;
     const float dudy = (u[2] - u[0]) * width;
     const float dvdy = (v[2] - v[0]) * height;
-    const float longer = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-    std::uint32_t bits;
-    std::memcpy(&bits, &longer, sizeof bits);
-    if (memo.known && memo.longer == bits)
-        return memo;
-    memo.known = true;
-    memo.longer = bits;
-    memo.lod = 0.5f * std::log2(longer) + unit.lodBias;
-    memo.choice = chooseLevels(unit, memo.lod);
-    return memo;
+    return levelOf(unit, std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy), memo);
+}
+
+// The squared lengths that quadLod works out for each of a batch's quads at (u, v), a quad to a lane.
+__m128 batchLongers(const SamplerUnit& unit, const float (&u)[kBatchLanes], const float (&v)[kBatchLanes])
+{
+    const Image& top = unit.image(0, 0);
+    const __m128 width = _mm_set1_ps(float(top.width()));
+    const __m128 height = _mm_set1_ps(float(top.height()));
+    // Register n holds lane n of every quad.
+    __m128 us[kQuadLanes], vs[kQuadLanes];
+    for (std::uint32_t quad = 0; quad < kBatchQuads; ++quad) {
+        us[quad] = _mm_load_ps(u + quad * kQuadLanes);
+        vs[quad] = _mm_load_ps(v + quad * kQuadLanes);
+    }
+    _MM_TRANSPOSE4_PS(us[0], us[1], us[2], us[3]);
+    _MM_TRANSPOSE4_PS(vs[0], vs[1], vs[2], vs[3]);
+    const __m128 dudx = _mm_mul_ps(_mm_sub_ps(us[1], us[0]), width);
+    const __m128 dvdx = _mm_mul_ps(_mm_sub_ps(vs[1], vs[0]), height);
+    const __m128 dudy = _mm_mul_ps(_mm_sub_ps(us[2], us[0]), width);
+    const __m128 dvdy = _mm_mul_ps(_mm_sub_ps(vs[2], vs[0]), height);
+    const __m128 across = _mm_add_ps(_mm_mul_ps(dudx, dudx), _mm_mul_ps(dvdx, dvdx));
+    const __m128 down = _mm_add_ps(_mm_mul_ps(dudy, dudy), _mm_mul_ps(dvdy, dvdy));
+    // std::max(across, down): across unless down is greater.
+    return _mm_max_ps(down, across);
 }
 
 // Samples the four lanes at their faces, coordinates and levels of detail.
@@ -431,10 +460,11 @@ void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, cons
     const SamplerUnit* unit = stage < units_.size() ? &units_[stage] : nullptr;
     if (unit && unit->levels != 0 && unit->quadFiltered && variant == TexldVariant::Plain) {
         // The levels first, then the filters back to back.
+        alignas(16) float longers[kBatchQuads];
+        _mm_store_ps(longers, batchLongers(*unit, coordinates.value[0], coordinates.value[1]));
         LevelChoice choices[kBatchQuads];
         for (std::uint32_t group = 0; group < groups; ++group)
-            choices[group] = quadLod(*unit, quadRow(coordinates.value[0], group), quadRow(coordinates.value[1], group),
-                                     memo).choice;
+            choices[group] = levelOf(*unit, longers[group], memo).choice;
         for (std::uint32_t group = 0; group < groups; ++group)
             sampleQuad(*unit, quadRow(coordinates.value[0], group), quadRow(coordinates.value[1], group),
                        choices[group], {result.value[0] + group * kQuadLanes, kBatchLanes});
