@@ -35,4 +35,9 @@ void bilinearQuad(const Image& image, const float (&u)[4], const float (&v)[4], 
 void trilinearQuad(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4], DWORD addressU,
                    DWORD addressV, float weight, ChannelRows out);
 
+// Two quads at the same levels and weight, each as trilinearQuad filters it: the second's lanes are lanes 4 to 7 of
+// (u, v) and of each row written.
+void trilinearQuadPair(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8], DWORD addressU,
+                       DWORD addressV, float weight, ChannelRows out);
+
 }

@@ -10,6 +10,9 @@ void bilinearQuadNarrow(const Image& image, const float (&u)[4], const float (&v
                         DWORD addressV, ChannelRows out);
 void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
                          DWORD addressU, DWORD addressV, float weight, ChannelRows out);
+// One quad after the other, each through trilinearQuad.
+void trilinearQuadPairInTurn(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
+                             DWORD addressU, DWORD addressV, float weight, ChannelRows out);
 
 // Eight lanes wide, each level's top and bottom texel rows side by side, where the processor has AVX2: the same
 // operations in the same order on every lane, so the same results.
@@ -25,5 +28,12 @@ void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4
                                                                                const float (&u)[4], const float (&v)[4],
                                                                                DWORD addressU, DWORD addressV,
                                                                                float weight, ChannelRows out);
+
+// Two quads filtered side by side, each as trilinearQuadWider filters it.
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void trilinearQuadPairWider(const Image& near, const Image& far,
+                                                                                   const float (&u)[8],
+                                                                                   const float (&v)[8],
+                                                                                   DWORD addressU, DWORD addressV,
+                                                                                   float weight, ChannelRows out);
 
 }

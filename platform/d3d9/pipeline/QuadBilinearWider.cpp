@@ -171,6 +171,17 @@ WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4],
     wrappedTexels(near, far, corners, out);
 }
 
+// Channel c of the lanes filtered from their rows and mixed across the levels by `across`.
+WIDER __m128 filteredChannel(const LevelRows& rows, const __m512 (&left)[4], const __m512 (&right)[4], int c,
+                             __m128 across)
+{
+    // Quarters near top, near bottom, far top, far bottom; rearranged as both top rows, then both bottom rows.
+    const __m512 blended = lerp(left[c], right[c], rows.alongX);
+    const __m512 byRow = _mm512_shuffle_f32x4(blended, blended, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 levels = lerp(_mm512_castps512_ps256(byRow), _mm512_extractf32x8_ps(byRow, 1), rows.alongY);
+    return lerp(_mm256_castps256_ps128(levels), _mm256_extractf128_ps(levels, 1), across);
+}
+
 #undef WIDER
 
 }
@@ -178,21 +189,41 @@ WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4],
 void trilinearQuadWider(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
                         DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
-    LevelRows rows;
     if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far))
         return trilinearQuadWide(near, far, u, v, addressU, addressV, weight, out);
+    LevelRows rows;
     wrappedRows(near, far, u, v, rows);
     __m512 left[4], right[4];
     unormChannels16(rows.left, left);
     unormChannels16(rows.right, right);
     const __m128 across = _mm_set1_ps(weight);
-    for (int c = 0; c < 4; ++c) {
-        // Quarters near top, near bottom, far top, far bottom; rearranged as both top rows, then both bottom rows.
-        const __m512 blended = lerp(left[c], right[c], rows.alongX);
-        const __m512 byRow = _mm512_shuffle_f32x4(blended, blended, _MM_SHUFFLE(3, 1, 2, 0));
-        const __m256 levels = lerp(_mm512_castps512_ps256(byRow), _mm512_extractf32x8_ps(byRow, 1), rows.alongY);
-        _mm_storeu_ps(out.row(c), lerp(_mm256_castps256_ps128(levels), _mm256_extractf128_ps(levels, 1), across));
+    for (int c = 0; c < 4; ++c)
+        _mm_storeu_ps(out.row(c), filteredChannel(rows, left, right, c, across));
+}
+
+void trilinearQuadPairWider(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
+                            DWORD addressU, DWORD addressV, float weight, ChannelRows out)
+{
+    const auto& u0 = *reinterpret_cast<const float(*)[4]>(u);
+    const auto& v0 = *reinterpret_cast<const float(*)[4]>(v);
+    const auto& u1 = *reinterpret_cast<const float(*)[4]>(u + 4);
+    const auto& v1 = *reinterpret_cast<const float(*)[4]>(v + 4);
+    if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far)) {
+        trilinearQuadWide(near, far, u0, v0, addressU, addressV, weight, out);
+        return trilinearQuadWide(near, far, u1, v1, addressU, addressV, weight, {out.first + 4, out.stride});
     }
+    LevelRows rows[2];
+    wrappedRows(near, far, u0, v0, rows[0]);
+    wrappedRows(near, far, u1, v1, rows[1]);
+    __m512 left[2][4], right[2][4];
+    for (int quad = 0; quad < 2; ++quad) {
+        unormChannels16(rows[quad].left, left[quad]);
+        unormChannels16(rows[quad].right, right[quad]);
+    }
+    const __m128 across = _mm_set1_ps(weight);
+    for (int c = 0; c < 4; ++c)
+        _mm256_storeu_ps(out.row(c), _mm256_setr_m128(filteredChannel(rows[0], left[0], right[0], c, across),
+                                                      filteredChannel(rows[1], left[1], right[1], c, across)));
 }
 
 }

@@ -319,6 +319,18 @@ void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const
         _mm_storeu_ps(out[channel[k]], lanes[k]);
 }
 
+// Whether two choices read the same levels alike.
+bool sameLevels(const LevelChoice& a, const LevelChoice& b)
+{
+    return a.level == b.level && a.filter == b.filter && a.blend == b.blend && a.weight == b.weight;
+}
+
+// Groups `group` and `group + 1` of a batch's row.
+const float (&pairRow(const float (&row)[kBatchLanes], std::uint32_t group))[2 * kQuadLanes]
+{
+    return *reinterpret_cast<const float(*)[2 * kQuadLanes]>(row + group * kQuadLanes);
+}
+
 // Group `group`'s four lanes of a batch's row.
 const float (&quadRow(const float (&row)[kBatchLanes], std::uint32_t group))[kQuadLanes]
 {
@@ -465,9 +477,20 @@ void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, cons
         LevelChoice choices[kBatchQuads];
         for (std::uint32_t group = 0; group < groups; ++group)
             choices[group] = levelOf(*unit, longers[group], memo).choice;
-        for (std::uint32_t group = 0; group < groups; ++group)
-            sampleQuad(*unit, quadRow(coordinates.value[0], group), quadRow(coordinates.value[1], group),
-                       choices[group], {result.value[0] + group * kQuadLanes, kBatchLanes});
+        for (std::uint32_t group = 0; group < groups; ++group) {
+            const LevelChoice& choice = choices[group];
+            const ChannelRows out{result.value[0] + group * kQuadLanes, kBatchLanes};
+            // Two quads that blend the same levels alike are filtered as a pair.
+            if (group + 1 < groups && choice.blend && sameLevels(choice, choices[group + 1])) {
+                trilinearQuadPair(unit->image(0, choice.level), unit->image(0, choice.level + 1),
+                                  pairRow(coordinates.value[0], group), pairRow(coordinates.value[1], group),
+                                  unit->address[0], unit->address[1], choice.weight, out);
+                ++group;
+                continue;
+            }
+            sampleQuad(*unit, quadRow(coordinates.value[0], group), quadRow(coordinates.value[1], group), choice,
+                       out);
+        }
         return;
     }
     sampleEachGroup(coordinates, result, groups,

@@ -76,6 +76,28 @@ TEST(QuadBilinear, TheWideBuildsGiveTheNarrowBuildsResults)
                     trilinearQuadWider(near, far, u, v, addressU, addressV, weight, rowsOf(wide));
                     EXPECT_TRUE(sameBits(wide, narrow)) << "sixteen lanes: " << width << "x" << height << " modes "
                                                         << addressU << "," << addressV << " quad " << quad;
+                    // This quad second in a pair after its mirror image.
+                    float pairU[8], pairV[8];
+                    for (int lane = 0; lane < 4; ++lane) {
+                        pairU[lane] = 1.0f - u[lane];
+                        pairV[lane] = v[3 - lane];
+                        pairU[4 + lane] = u[lane];
+                        pairV[4 + lane] = v[lane];
+                    }
+                    float pair[4][8];
+                    trilinearQuadPairWider(near, far, pairU, pairV, addressU, addressV, weight, {pair[0], 8});
+                    QuadChannels first, second;
+                    const float(&mirrorU)[4] = *reinterpret_cast<const float(*)[4]>(pairU);
+                    const float(&mirrorV)[4] = *reinterpret_cast<const float(*)[4]>(pairV);
+                    trilinearQuadNarrow(near, far, mirrorU, mirrorV, addressU, addressV, weight, rowsOf(first));
+                    for (int c = 0; c < 4; ++c) {
+                        std::memcpy(wide[c], pair[c], sizeof wide[c]);
+                        std::memcpy(second[c], pair[c] + 4, sizeof second[c]);
+                    }
+                    EXPECT_TRUE(sameBits(wide, first)) << "pair, first: " << width << "x" << height << " quad " << quad;
+                    EXPECT_TRUE(sameBits(second, narrow))
+                        << "pair, second: " << width << "x" << height << " modes " << addressU << "," << addressV
+                        << " quad " << quad;
                 }
     }
 }
