@@ -32,18 +32,18 @@ __m128 lerp(__m128 from, __m128 to, __m128 weight)
 }
 
 void bilinearQuadNarrow(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU,
-                        DWORD addressV, QuadChannels& out)
+                        DWORD addressV, ChannelRows out)
 {
     LevelTexels level;
     levelTexels(image, u, v, addressU, addressV, level);
     __m128 channels[4];
     filteredChannels(level, channels);
     for (int c = 0; c < 4; ++c)
-        _mm_storeu_ps(out[c], channels[c]);
+        _mm_storeu_ps(out.row(c), channels[c]);
 }
 
 void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
-                         DWORD addressU, DWORD addressV, float weight, QuadChannels& out)
+                         DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
     LevelTexels nearTexels, farTexels;
     levelTexels(near, u, v, addressU, addressV, nearTexels);
@@ -52,7 +52,20 @@ void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4
     filteredChannels(nearTexels, nearChannels);
     filteredChannels(farTexels, farChannels);
     for (int c = 0; c < 4; ++c)
-        _mm_storeu_ps(out[c], lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
+        _mm_storeu_ps(out.row(c), lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
+}
+
+// Quad `quad` of a pair's coordinates.
+const float (&ofPair(const float (&pair)[8], int quad))[4]
+{
+    return *reinterpret_cast<const float(*)[4]>(pair + 4 * quad);
+}
+
+void trilinearQuadPairInTurn(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
+                             DWORD addressU, DWORD addressV, float weight, ChannelRows out)
+{
+    trilinearQuad(near, far, ofPair(u, 0), ofPair(v, 0), addressU, addressV, weight, out);
+    trilinearQuad(near, far, ofPair(u, 1), ofPair(v, 1), addressU, addressV, weight, {out.first + 4, out.stride});
 }
 
 namespace {
@@ -67,11 +80,25 @@ d3d9swBilinearFilter()
     return __builtin_cpu_supports("avx2") ? bilinearQuadWide : bilinearQuadNarrow;
 }
 
+[[gnu::no_sanitize("address", "undefined", "thread")]] static bool widerProcessor()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+}
+
 [[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&trilinearQuadNarrow)
 d3d9swTrilinearFilter()
 {
-    __builtin_cpu_init();
+    if (widerProcessor())
+        return trilinearQuadWider;
     return __builtin_cpu_supports("avx2") ? trilinearQuadWide : trilinearQuadNarrow;
+}
+
+[[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&trilinearQuadPairInTurn)
+d3d9swTrilinearPairFilter()
+{
+    return widerProcessor() ? trilinearQuadPairWider : trilinearQuadPairInTurn;
 }
 }
 
@@ -79,9 +106,13 @@ d3d9swTrilinearFilter()
 
 [[gnu::ifunc("d3d9swBilinearFilter")]] void bilinearQuad(const Image& image, const float (&u)[4],
                                                         const float (&v)[4], DWORD addressU, DWORD addressV,
-                                                        QuadChannels& out);
+                                                        ChannelRows out);
 [[gnu::ifunc("d3d9swTrilinearFilter")]] void trilinearQuad(const Image& near, const Image& far, const float (&u)[4],
                                                           const float (&v)[4], DWORD addressU, DWORD addressV,
-                                                          float weight, QuadChannels& out);
+                                                          float weight, ChannelRows out);
+[[gnu::ifunc("d3d9swTrilinearPairFilter")]] void trilinearQuadPair(const Image& near, const Image& far,
+                                                                  const float (&u)[8], const float (&v)[8],
+                                                                  DWORD addressU, DWORD addressV, float weight,
+                                                                  ChannelRows out);
 
 }

@@ -154,18 +154,18 @@ WIDE void filteredChannels(const RowTexels& level, __m128 (&out)[4])
 }
 
 void bilinearQuadWide(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU, DWORD addressV,
-                      QuadChannels& out)
+                      ChannelRows out)
 {
     RowTexels level;
     rowTexels(image, u, v, addressU, addressV, level);
     __m128 channels[4];
     filteredChannels(level, channels);
     for (int c = 0; c < 4; ++c)
-        _mm_storeu_ps(out[c], channels[c]);
+        _mm_storeu_ps(out.row(c), channels[c]);
 }
 
 void trilinearQuadWide(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
-                       DWORD addressU, DWORD addressV, float weight, QuadChannels& out)
+                       DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
     RowTexels nearTexels, farTexels;
     rowTexels(near, u, v, addressU, addressV, nearTexels);
@@ -174,7 +174,7 @@ void trilinearQuadWide(const Image& near, const Image& far, const float (&u)[4],
     filteredChannels(nearTexels, nearChannels);
     filteredChannels(farTexels, farChannels);
     for (int c = 0; c < 4; ++c)
-        _mm_storeu_ps(out[c], lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
+        _mm_storeu_ps(out.row(c), lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
 }
 
 }

@@ -250,8 +250,22 @@ private:
     __m128 border_;
 };
 
-// log2 of the longer of the quad's screen derivatives of (u, v), in level-0 texels, plus the bias, with the levels
-// it chooses; from `memo` when it holds the same derivative length.
+// The level of detail of a quad whose longer screen derivative of (u, v) has the squared length `longer` (in level-0
+// texels): its log2 plus the bias, with the levels it chooses; from `memo` when it holds the same length.
+const LevelMemo& levelOf(const SamplerUnit& unit, float longer, LevelMemo& memo)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &longer, sizeof bits);
+    if (memo.known && memo.longer == bits)
+        return memo;
+    memo.known = true;
+    memo.longer = bits;
+    memo.lod = 0.5f * std::log2(longer) + unit.lodBias;
+    memo.choice = chooseLevels(unit, memo.lod);
+    return memo;
+}
+
+// The level of detail of a quad at (u, v), as levelOf takes it.
 const LevelMemo& quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
                          LevelMemo& memo)
 {
@@ -262,16 +276,31 @@ const LevelMemo& quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], 
     const float dvdx = (v[1] - v[0]) * height;
     const float dudy = (u[2] - u[0]) * width;
     const float dvdy = (v[2] - v[0]) * height;
-    const float longer = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-    std::uint32_t bits;
-    std::memcpy(&bits, &longer, sizeof bits);
-    if (memo.known && memo.longer == bits)
-        return memo;
-    memo.known = true;
-    memo.longer = bits;
-    memo.lod = 0.5f * std::log2(longer) + unit.lodBias;
-    memo.choice = chooseLevels(unit, memo.lod);
-    return memo;
+    return levelOf(unit, std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy), memo);
+}
+
+// The squared lengths that quadLod works out for each of a batch's quads at (u, v), a quad to a lane.
+__m128 batchLongers(const SamplerUnit& unit, const float (&u)[kBatchLanes], const float (&v)[kBatchLanes])
+{
+    const Image& top = unit.image(0, 0);
+    const __m128 width = _mm_set1_ps(float(top.width()));
+    const __m128 height = _mm_set1_ps(float(top.height()));
+    // Register n holds lane n of every quad.
+    __m128 us[kQuadLanes], vs[kQuadLanes];
+    for (std::uint32_t quad = 0; quad < kBatchQuads; ++quad) {
+        us[quad] = _mm_load_ps(u + quad * kQuadLanes);
+        vs[quad] = _mm_load_ps(v + quad * kQuadLanes);
+    }
+    _MM_TRANSPOSE4_PS(us[0], us[1], us[2], us[3]);
+    _MM_TRANSPOSE4_PS(vs[0], vs[1], vs[2], vs[3]);
+    const __m128 dudx = _mm_mul_ps(_mm_sub_ps(us[1], us[0]), width);
+    const __m128 dvdx = _mm_mul_ps(_mm_sub_ps(vs[1], vs[0]), height);
+    const __m128 dudy = _mm_mul_ps(_mm_sub_ps(us[2], us[0]), width);
+    const __m128 dvdy = _mm_mul_ps(_mm_sub_ps(vs[2], vs[0]), height);
+    const __m128 across = _mm_add_ps(_mm_mul_ps(dudx, dudx), _mm_mul_ps(dvdx, dvdx));
+    const __m128 down = _mm_add_ps(_mm_mul_ps(dudy, dudy), _mm_mul_ps(dvdy, dvdy));
+    // std::max(across, down): across unless down is greater.
+    return _mm_max_ps(down, across);
 }
 
 // Samples the four lanes at their faces, coordinates and levels of detail.
@@ -290,9 +319,27 @@ void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const
         _mm_storeu_ps(out[channel[k]], lanes[k]);
 }
 
+// Whether two choices read the same levels alike.
+bool sameLevels(const LevelChoice& a, const LevelChoice& b)
+{
+    return a.level == b.level && a.filter == b.filter && a.blend == b.blend && a.weight == b.weight;
+}
+
+// Groups `group` and `group + 1` of a batch's row.
+const float (&pairRow(const float (&row)[kBatchLanes], std::uint32_t group))[2 * kQuadLanes]
+{
+    return *reinterpret_cast<const float(*)[2 * kQuadLanes]>(row + group * kQuadLanes);
+}
+
+// Group `group`'s four lanes of a batch's row.
+const float (&quadRow(const float (&row)[kBatchLanes], std::uint32_t group))[kQuadLanes]
+{
+    return *reinterpret_cast<const float(*)[kQuadLanes]>(row + group * kQuadLanes);
+}
+
 // The four lanes of a 2D A8R8G8B8 texture filtered linearly at one level of detail, all at once.
 void sampleQuad(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
-                const LevelChoice& choice, float (&out)[4][kShaderLanes])
+                const LevelChoice& choice, ChannelRows out)
 {
     const Image& near = unit.image(0, choice.level);
     if (choice.blend)
@@ -373,7 +420,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
     }
     if (unit->quadFiltered && variant == TexldVariant::Plain)
         return sampleQuad(*unit, coordinates[0], coordinates[1],
-                          quadLod(*unit, coordinates[0], coordinates[1], memo).choice, out);
+                          quadLod(*unit, coordinates[0], coordinates[1], memo).choice, rowsOf(out));
     float c[3][kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane) {
         const float scale = variant == TexldVariant::Projected ? 1.0f / coordinates[3][lane] : 1.0f;
@@ -406,7 +453,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
         levels = &quadLod(*unit, u, v, memo);
     }
     if (unit->quadFiltered && variant != TexldVariant::Biased)
-        return sampleQuad(*unit, u, v, levels->choice, out);
+        return sampleQuad(*unit, u, v, levels->choice, rowsOf(out));
     const float lod = levels->lod;
     float lods[kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane)
@@ -417,6 +464,37 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
     case TexelLayout::Any: return sampleLanes<AnyFormat<false>>(*unit, faces, u, v, lods, out);
     case TexelLayout::AnySrgb: return sampleLanes<AnyFormat<true>>(*unit, faces, u, v, lods, out);
     }
+}
+
+void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, const BatchRegister& coordinates,
+                                 BatchRegister& result, std::uint32_t groups, LevelMemo& memo) const
+{
+    const SamplerUnit* unit = stage < units_.size() ? &units_[stage] : nullptr;
+    if (unit && unit->levels != 0 && unit->quadFiltered && variant == TexldVariant::Plain) {
+        // The levels first, then the filters back to back.
+        alignas(16) float longers[kBatchQuads];
+        _mm_store_ps(longers, batchLongers(*unit, coordinates.value[0], coordinates.value[1]));
+        LevelChoice choices[kBatchQuads];
+        for (std::uint32_t group = 0; group < groups; ++group)
+            choices[group] = levelOf(*unit, longers[group], memo).choice;
+        for (std::uint32_t group = 0; group < groups; ++group) {
+            const LevelChoice& choice = choices[group];
+            const ChannelRows out{result.value[0] + group * kQuadLanes, kBatchLanes};
+            // Two quads that blend the same levels alike are filtered as a pair.
+            if (group + 1 < groups && choice.blend && sameLevels(choice, choices[group + 1])) {
+                trilinearQuadPair(unit->image(0, choice.level), unit->image(0, choice.level + 1),
+                                  pairRow(coordinates.value[0], group), pairRow(coordinates.value[1], group),
+                                  unit->address[0], unit->address[1], choice.weight, out);
+                ++group;
+                continue;
+            }
+            sampleQuad(*unit, quadRow(coordinates.value[0], group), quadRow(coordinates.value[1], group), choice,
+                       out);
+        }
+        return;
+    }
+    sampleEachGroup(coordinates, result, groups,
+                    [&](const LaneRegister& in, LaneRegister& out) { sample(stage, variant, in, out, memo); });
 }
 
 }

@@ -69,6 +69,9 @@ public:
     // The same, the level of detail taken from `memo` when the derivatives are those it holds, else kept in it.
     void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates, LaneRegister& result,
                 LevelMemo& memo) const;
+    // A batch's groups as sample samples each, in order; quad-filtered samplers filter into `result` in place.
+    void sampleBatch(std::uint32_t stage, TexldVariant variant, const BatchRegister& coordinates,
+                     BatchRegister& result, std::uint32_t groups, LevelMemo& memo) const;
 
 private:
     std::array<SamplerUnit, kSamplers> units_;
@@ -91,6 +94,12 @@ public:
                 LaneRegister& result) override
     {
         sampler_->sample(stage, variant, coordinates, result, memos_[stage < kSamplers ? stage : 0]);
+    }
+
+    void sampleBatch(std::uint32_t stage, TexldVariant variant, const BatchRegister& coordinates,
+                     BatchRegister& result, std::uint32_t groups) override
+    {
+        sampler_->sampleBatch(stage, variant, coordinates, result, groups, memos_[stage < kSamplers ? stage : 0]);
     }
 
 private:

@@ -38,6 +38,24 @@ struct alignas(Lanes % 8 == 0 ? 32 : 16) LaneRows {
     float value[4][Lanes];
 };
 using LaneRegister = LaneRows<kShaderLanes>;
+using BatchRegister = LaneRows<kBatchLanes>;
+
+// Runs sample(in, out) on each of the first `groups` groups of `from`, in order, copied out into `in`, and copies
+// each `out` back into the group of `to`.
+template <class Sample>
+void sampleEachGroup(const BatchRegister& from, BatchRegister& to, std::uint32_t groups, Sample sample)
+{
+    for (std::uint32_t group = 0; group < groups; ++group) {
+        LaneRegister in, out;
+        for (unsigned k = 0; k < 4; ++k)
+            for (unsigned lane = 0; lane < kShaderLanes; ++lane)
+                in.value[k][lane] = from.value[k][group * kShaderLanes + lane];
+        sample(in, out);
+        for (unsigned k = 0; k < 4; ++k)
+            for (unsigned lane = 0; lane < kShaderLanes; ++lane)
+                to.value[k][group * kShaderLanes + lane] = out.value[k][lane];
+    }
+}
 
 // A register file an instruction may read as input: v# (vs and ps) or t# (ps).
 enum class InputFile : std::uint8_t { Input, Texture };
@@ -136,6 +154,14 @@ class ShaderSampler {
 public:
     virtual void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates,
                         LaneRegister& result) = 0;
+    // The same for each of the first `groups` groups of a batch, in order; `coordinates` is not `result`. By
+    // default each group is copied out, sampled and copied back.
+    virtual void sampleBatch(std::uint32_t stage, TexldVariant variant, const BatchRegister& coordinates,
+                             BatchRegister& result, std::uint32_t groups)
+    {
+        sampleEachGroup(coordinates, result, groups,
+                        [&](const LaneRegister& in, LaneRegister& out) { sample(stage, variant, in, out); });
+    }
 
 protected:
     ~ShaderSampler() = default;

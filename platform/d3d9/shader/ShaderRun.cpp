@@ -744,17 +744,8 @@ void Machine<Lanes>::sampleStep(Machine& machine, const Step& step)
         machine.sampler_->sample(instruction.sources[1].index, TexldVariant(instruction.control), *step.coordinates,
                                  *step.sampled);
     } else {
-        for (std::uint32_t group = 0; group < machine.groups_; ++group) {
-            LaneRegister coordinates, sampled;
-            for (unsigned k = 0; k < 4; ++k)
-                std::memcpy(coordinates.value[k], step.coordinates->value[k] + group * kShaderLanes,
-                            sizeof coordinates.value[k]);
-            machine.sampler_->sample(instruction.sources[1].index, TexldVariant(instruction.control), coordinates,
-                                     sampled);
-            for (unsigned k = 0; k < 4; ++k)
-                std::memcpy(step.sampled->value[k] + group * kShaderLanes, sampled.value[k],
-                            sizeof sampled.value[k]);
-        }
+        machine.sampler_->sampleBatch(instruction.sources[1].index, TexldVariant(instruction.control),
+                                      *step.coordinates, *step.sampled, machine.groups_);
     }
 }
 

@@ -1,4 +1,4 @@
-// The quad filters' two builds: the eight-lane one gives the four-lane one's floats, bit for bit.
+// The quad filters' builds: the eight- and sixteen-lane ones give the four-lane one's floats, bit for bit.
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
 #include "platform/d3d9/pipeline/TexelAddressing.h"
 
@@ -36,10 +36,12 @@ Image randomImage(std::uint32_t width, std::uint32_t height, std::mt19937& rando
     return ::testing::AssertionSuccess();
 }
 
-TEST(QuadBilinear, TheWideBuildGivesTheNarrowBuildsResults)
+TEST(QuadBilinear, TheWideBuildsGiveTheNarrowBuildsResults)
 {
     if (!__builtin_cpu_supports("avx2"))
         GTEST_SKIP() << "no AVX2 here";
+    const bool wider = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                       __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
     std::mt19937 random(77);
     // Sides that are powers of two (wrapped with a mask) and others, down to one texel; each with its next level.
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{16, 16}, {8, 32}, {5, 7}, {16, 3}, {2, 1}, {1, 1}};
@@ -61,14 +63,41 @@ TEST(QuadBilinear, TheWideBuildGivesTheNarrowBuildsResults)
                     }
                     const float weight = weights(random);
                     QuadChannels wide, narrow;
-                    bilinearQuadWide(near, u, v, addressU, addressV, wide);
-                    bilinearQuadNarrow(near, u, v, addressU, addressV, narrow);
+                    bilinearQuadWide(near, u, v, addressU, addressV, rowsOf(wide));
+                    bilinearQuadNarrow(near, u, v, addressU, addressV, rowsOf(narrow));
                     EXPECT_TRUE(sameBits(wide, narrow))
                         << width << "x" << height << " modes " << addressU << "," << addressV << " quad " << quad;
-                    trilinearQuadWide(near, far, u, v, addressU, addressV, weight, wide);
-                    trilinearQuadNarrow(near, far, u, v, addressU, addressV, weight, narrow);
+                    trilinearQuadWide(near, far, u, v, addressU, addressV, weight, rowsOf(wide));
+                    trilinearQuadNarrow(near, far, u, v, addressU, addressV, weight, rowsOf(narrow));
                     EXPECT_TRUE(sameBits(wide, narrow))
                         << width << "x" << height << " modes " << addressU << "," << addressV << " quad " << quad;
+                    if (!wider)
+                        continue;
+                    trilinearQuadWider(near, far, u, v, addressU, addressV, weight, rowsOf(wide));
+                    EXPECT_TRUE(sameBits(wide, narrow)) << "sixteen lanes: " << width << "x" << height << " modes "
+                                                        << addressU << "," << addressV << " quad " << quad;
+                    // This quad second in a pair after its mirror image.
+                    float pairU[8], pairV[8];
+                    for (int lane = 0; lane < 4; ++lane) {
+                        pairU[lane] = 1.0f - u[lane];
+                        pairV[lane] = v[3 - lane];
+                        pairU[4 + lane] = u[lane];
+                        pairV[4 + lane] = v[lane];
+                    }
+                    float pair[4][8];
+                    trilinearQuadPairWider(near, far, pairU, pairV, addressU, addressV, weight, {pair[0], 8});
+                    QuadChannels first, second;
+                    const float(&mirrorU)[4] = *reinterpret_cast<const float(*)[4]>(pairU);
+                    const float(&mirrorV)[4] = *reinterpret_cast<const float(*)[4]>(pairV);
+                    trilinearQuadNarrow(near, far, mirrorU, mirrorV, addressU, addressV, weight, rowsOf(first));
+                    for (int c = 0; c < 4; ++c) {
+                        std::memcpy(wide[c], pair[c], sizeof wide[c]);
+                        std::memcpy(second[c], pair[c] + 4, sizeof second[c]);
+                    }
+                    EXPECT_TRUE(sameBits(wide, first)) << "pair, first: " << width << "x" << height << " quad " << quad;
+                    EXPECT_TRUE(sameBits(second, narrow))
+                        << "pair, second: " << width << "x" << height << " modes " << addressU << "," << addressV
+                        << " quad " << quad;
                 }
     }
 }

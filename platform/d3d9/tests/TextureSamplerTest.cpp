@@ -3,6 +3,7 @@
 #include "platform/d3d9/tests/DeviceFixture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace d3d9sw::testing {
 namespace {
@@ -187,6 +188,57 @@ TEST_F(TextureSamplerTest, SrgbTexelsAreDecodedBeforeTheyAreFiltered)
     static_cast<std::uint8_t*>(locked.pBits)[2] = 128;
     texture_->UnlockRect(0);
     EXPECT_NEAR(sampleAt(texture_.get(), s, 0.25f, 0.5f)[0], 0.2158605f, 1e-6f);
+}
+
+TEST_F(TextureSamplerTest, ABatchSamplesEachGroupAsTheGroupSampledAloneInTurn)
+{
+    ASSERT_EQ(device_->CreateTexture(32, 32, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, texture_.out(), nullptr), D3D_OK);
+    for (UINT level = 0; level < texture_->GetLevelCount(); ++level) {
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture_->LockRect(level, &locked, nullptr, 0), D3D_OK);
+        const UINT side = std::max(1U, 32U >> level);
+        for (UINT y = 0; y < side; ++y)
+            for (UINT x = 0; x < side * 4; ++x)
+                static_cast<std::uint8_t*>(locked.pBits)[y * UINT(locked.Pitch) + x] =
+                    std::uint8_t(x * 37 + y * 101 + level * 59);
+        texture_->UnlockRect(level);
+    }
+    // Quads a few texels to a pixel apart at several scales, one as large as the one before it (the remembered level
+    // of detail), one with a coordinate that is not a number.
+    const float scales[] = {0.7f, 3.0f, 3.0f, 11.0f, 0.2f, 40.0f, 2.5f, 6.0f};
+    BatchRegister coordinates{};
+    for (std::uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+        const std::uint32_t quad = lane / 4;
+        coordinates.value[0][lane] = 0.11f * float(quad) + float(lane & 1) * scales[quad] / 32.0f;
+        coordinates.value[1][lane] = 0.93f - 0.07f * float(quad) + float(lane >> 1 & 1) * scales[quad + 4] / 64.0f;
+    }
+    coordinates.value[1][13] = std::nanf("");
+    // Filtered a quad at a time (wrapped and clamped) and sampled a lane at a time.
+    for (const DWORD filter : {DWORD(D3DTEXF_LINEAR), DWORD(D3DTEXF_POINT)})
+        for (const DWORD address : {DWORD(D3DTADDRESS_WRAP), DWORD(D3DTADDRESS_CLAMP)}) {
+            TextureSampler sampler;
+            sampler.bind(0, dynamic_cast<TextureResource*>(texture_.get()), states(address, filter, D3DTEXF_LINEAR));
+            for (const std::uint32_t groups : {4U, 3U}) {
+                LevelMemo batchMemo, groupMemo;
+                BatchRegister batch;
+                std::memset(&batch, 0x5A, sizeof batch);
+                const BatchRegister untouched = batch;
+                sampler.sampleBatch(0, TexldVariant::Plain, coordinates, batch, groups, batchMemo);
+                for (std::uint32_t group = 0; group < kBatchQuads; ++group) {
+                    LaneRegister in, out;
+                    for (int k = 0; k < 4; ++k)
+                        std::memcpy(in.value[k], coordinates.value[k] + group * 4, sizeof in.value[k]);
+                    sampler.sample(0, TexldVariant::Plain, in, out, groupMemo);
+                    // Groups past `groups` are left as they were.
+                    for (int k = 0; k < 4; ++k) {
+                        const float* want = group < groups ? out.value[k] : untouched.value[k] + group * 4;
+                        EXPECT_EQ(std::memcmp(want, batch.value[k] + group * 4, sizeof out.value[k]), 0)
+                            << "filter " << filter << " address " << address << " groups " << groups << " group "
+                            << group << " channel " << k;
+                    }
+                }
+            }
+        }
 }
 
 }

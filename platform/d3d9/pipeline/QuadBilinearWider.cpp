@@ -1,0 +1,229 @@
+// The trilinear quad filter on processors with AVX-512: both levels' top and bottom texel rows filtered at once.
+#include "platform/d3d9/pipeline/QuadBilinearWide.h"
+
+// GCC 12 warns that the AVX-512 intrinsics' results start from undefined registers, which they then fill whole.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+#include <cstring>
+
+namespace d3d9sw {
+
+namespace {
+
+#define WIDER [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::always_inline]] inline
+
+// Sixteen lanes: the near level's lanes on its top texel row, then on its bottom row, then the far level's likewise.
+// Each lane's left and right texels, and the weights along x and y that each lane's row blend takes.
+struct LevelRows {
+    __m512i left;
+    __m512i right;
+    __m512 alongX;
+    __m256 alongY;  // the near level's four lanes, then the far level's
+};
+
+WIDER __m512 lerp(__m512 from, __m512 to, __m512 weight)
+{
+    return _mm512_add_ps(from, _mm512_mul_ps(_mm512_sub_ps(to, from), weight));
+}
+
+WIDER __m256 lerp(__m256 from, __m256 to, __m256 weight)
+{
+    return _mm256_add_ps(from, _mm256_mul_ps(_mm256_sub_ps(to, from), weight));
+}
+
+WIDER __m128 lerp(__m128 from, __m128 to, __m128 weight)
+{
+    return _mm_add_ps(from, _mm_mul_ps(_mm_sub_ps(to, from), weight));
+}
+
+// floor4 on sixteen lanes.
+WIDER __m512 floor16(__m512 v)
+{
+    const __m512 magnitude = _mm512_abs_ps(v);
+    const __mmask16 small = _mm512_cmp_ps_mask(magnitude, _mm512_set1_ps(8388608.0f), _CMP_LT_OS);
+    const __m512 truncated = _mm512_cvtepi32_ps(_mm512_cvttps_epi32(v));
+    const __mmask16 above = _mm512_cmp_ps_mask(truncated, v, _CMP_GT_OS);
+    const __m512 lowered = _mm512_mask_sub_ps(truncated, above, truncated, _mm512_set1_ps(1.0f));
+    const __m512 floored = _mm512_or_ps(lowered, _mm512_and_ps(v, _mm512_set1_ps(-0.0f)));
+    return _mm512_mask_blend_ps(small, v, floored);
+}
+
+// flooredToInt4 on sixteen lanes.
+WIDER __m512i flooredToInt16(__m512 v, __m512 floored)
+{
+    const __m512 clamped = _mm512_min_ps(_mm512_max_ps(floored, _mm512_set1_ps(-1073741824.0f)),
+                                         _mm512_set1_ps(1073741824.0f));
+    return _mm512_maskz_cvttps_epi32(_mm512_cmp_ps_mask(v, v, _CMP_ORD_Q), clamped);
+}
+
+// unormChannels on sixteen words, each quarter as unormChannels takes four.
+WIDER void unormChannels16(__m512i words, __m512 (&out)[4])
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512 low = _mm512_castsi512_ps(_mm512_unpacklo_epi8(words, zero));
+    const __m512 high = _mm512_castsi512_ps(_mm512_unpackhi_epi8(words, zero));
+    const __m512i blueGreen = _mm512_castps_si512(_mm512_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m512i redAlpha = _mm512_castps_si512(_mm512_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m512i first = _mm512_set1_epi32(3);
+    const __m512i second = _mm512_set1_epi32(3 << 16);
+    const __m512 scale = _mm512_set1_ps(1.0f / 765.0f);
+    out[0] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(redAlpha, first)), scale);
+    out[1] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueGreen, second)), scale);
+    out[2] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueGreen, first)), scale);
+    out[3] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(redAlpha, second)), scale);
+}
+
+// The eight bytes at `first`, then the eight at `second`.
+WIDER __m128i pairOfPairs(const std::uint8_t* first, const std::uint8_t* second)
+{
+    const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)));
+    return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(second)));
+}
+
+WIDER __m512i quarters(const __m128i (&parts)[4])
+{
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_setr_m128i(parts[0], parts[1])),
+                              _mm256_setr_m128i(parts[2], parts[3]), 1);
+}
+
+WIDER bool wrapsWhole(const Image& image)
+{
+    const std::uint32_t width = image.width(), height = image.height();
+    return (width & (width - 1)) == 0 && (height & (height - 1)) == 0 && image.byteSize() <= 0x7FFFFFFF;
+}
+
+// The lanes' texels when every footprint lies inside its level: each lane's top and bottom texel pairs, eight bytes
+// each, from the offset of its top left texel (the near level's lanes first).
+WIDER void insideTexels(const Image& near, const Image& far, __m256i topLefts, LevelRows& out)
+{
+    alignas(32) std::uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), topLefts);
+    __m128i tops[4], bottoms[4];
+    for (int pair = 0; pair < 4; ++pair) {
+        const Image& level = pair < 2 ? near : far;
+        const std::uint8_t* lower = level.bits() + at[2 * pair];
+        const std::uint8_t* upper = level.bits() + at[2 * pair + 1];
+        tops[pair] = pairOfPairs(lower, upper);
+        bottoms[pair] = pairOfPairs(lower + level.pitch(), upper + level.pitch());
+    }
+    const __m512i topPairs = quarters(tops);
+    const __m512i bottomPairs = quarters(bottoms);
+    out.left = _mm512_permutex2var_epi32(
+        topPairs, _mm512_setr_epi32(0, 2, 4, 6, 16, 18, 20, 22, 8, 10, 12, 14, 24, 26, 28, 30), bottomPairs);
+    out.right = _mm512_permutex2var_epi32(
+        topPairs, _mm512_setr_epi32(1, 3, 5, 7, 17, 19, 21, 23, 9, 11, 13, 15, 25, 27, 29, 31), bottomPairs);
+}
+
+// The lanes' texels when some footprint wraps around an edge: each texel from its own offset, [corner][lane] with
+// the corners top left, top right, bottom left, bottom right.
+WIDER void wrappedTexels(const Image& near, const Image& far, const __m256i (&corners)[4], LevelRows& out)
+{
+    alignas(32) std::uint32_t at[4][8];
+    for (int corner = 0; corner < 4; ++corner)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at[corner]), corners[corner]);
+    alignas(64) std::uint32_t left[16], right[16];
+    for (int lane = 0; lane < 8; ++lane) {
+        const std::uint8_t* bits = (lane < 4 ? near : far).bits();
+        const int top = lane + (lane & 4), bottom = top + 4;
+        std::memcpy(&left[top], bits + at[0][lane], 4);
+        std::memcpy(&right[top], bits + at[1][lane], 4);
+        std::memcpy(&left[bottom], bits + at[2][lane], 4);
+        std::memcpy(&right[bottom], bits + at[3][lane], 4);
+    }
+    out.left = _mm512_load_si512(left);
+    out.right = _mm512_load_si512(right);
+}
+
+// Both levels' footprints, both wrapped on sides that are powers of two, worked out as wrappedRowTexels works them
+// out for each level.
+WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4], LevelRows& out)
+{
+    const __m128 nearWidth = _mm_set1_ps(float(near.width())), nearHeight = _mm_set1_ps(float(near.height()));
+    const __m128 farWidth = _mm_set1_ps(float(far.width())), farHeight = _mm_set1_ps(float(far.height()));
+    const __m512 sizes = _mm512_insertf32x8(
+        _mm512_castps256_ps512(_mm256_setr_m128(nearWidth, nearHeight)), _mm256_setr_m128(farWidth, farHeight), 1);
+    const __m256 uv = _mm256_setr_m128(_mm_loadu_ps(u), _mm_loadu_ps(v));
+    const __m512 coordinates = _mm512_insertf32x8(_mm512_castps256_ps512(uv), uv, 1);
+    const __m512 texels = _mm512_sub_ps(_mm512_mul_ps(coordinates, sizes), _mm512_set1_ps(0.5f));
+    const __m512 floored = floor16(texels);
+    const __m512i masks = _mm512_sub_epi32(_mm512_cvttps_epi32(sizes), _mm512_set1_epi32(1));
+    const __m512i first = _mm512_and_si512(flooredToInt16(texels, floored), masks);
+    // Lanes 0-3 x and 4-7 y of the near level, 8-11 and 12-15 of the far one.
+    const __m512 weights = _mm512_sub_ps(texels, floored);
+    out.alongX = _mm512_permutexvar_ps(_mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11), weights);
+    const __m512i ofX = _mm512_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i ofY = _mm512_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15, 0, 0, 0, 0, 0, 0, 0, 0);
+    out.alongY = _mm512_castps512_ps256(_mm512_permutexvar_ps(ofY, weights));
+    const __m256i pitches = _mm256_setr_m128i(_mm_set1_epi32(int(near.pitch())), _mm_set1_epi32(int(far.pitch())));
+    const __m256i xs = _mm256_slli_epi32(_mm512_castsi512_si256(_mm512_permutexvar_epi32(ofX, first)), 2);
+    const __m256i rows = _mm256_mullo_epi32(_mm512_castsi512_si256(_mm512_permutexvar_epi32(ofY, first)), pitches);
+    if (_mm512_cmpeq_epi32_mask(first, masks) == 0)
+        return insideTexels(near, far, _mm256_add_epi32(rows, xs), out);
+    const __m512i second = _mm512_and_si512(_mm512_add_epi32(first, _mm512_set1_epi32(1)), masks);
+    const __m256i nextXs = _mm256_slli_epi32(_mm512_castsi512_si256(_mm512_permutexvar_epi32(ofX, second)), 2);
+    const __m256i nextRows =
+        _mm256_mullo_epi32(_mm512_castsi512_si256(_mm512_permutexvar_epi32(ofY, second)), pitches);
+    const __m256i corners[4] = {_mm256_add_epi32(rows, xs), _mm256_add_epi32(rows, nextXs),
+                                _mm256_add_epi32(nextRows, xs), _mm256_add_epi32(nextRows, nextXs)};
+    wrappedTexels(near, far, corners, out);
+}
+
+// Channel c of the lanes filtered from their rows and mixed across the levels by `across`.
+WIDER __m128 filteredChannel(const LevelRows& rows, const __m512 (&left)[4], const __m512 (&right)[4], int c,
+                             __m128 across)
+{
+    // Quarters near top, near bottom, far top, far bottom; rearranged as both top rows, then both bottom rows.
+    const __m512 blended = lerp(left[c], right[c], rows.alongX);
+    const __m512 byRow = _mm512_shuffle_f32x4(blended, blended, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256 levels = lerp(_mm512_castps512_ps256(byRow), _mm512_extractf32x8_ps(byRow, 1), rows.alongY);
+    return lerp(_mm256_castps256_ps128(levels), _mm256_extractf128_ps(levels, 1), across);
+}
+
+#undef WIDER
+
+}
+
+void trilinearQuadWider(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
+                        DWORD addressU, DWORD addressV, float weight, ChannelRows out)
+{
+    if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far))
+        return trilinearQuadWide(near, far, u, v, addressU, addressV, weight, out);
+    LevelRows rows;
+    wrappedRows(near, far, u, v, rows);
+    __m512 left[4], right[4];
+    unormChannels16(rows.left, left);
+    unormChannels16(rows.right, right);
+    const __m128 across = _mm_set1_ps(weight);
+    for (int c = 0; c < 4; ++c)
+        _mm_storeu_ps(out.row(c), filteredChannel(rows, left, right, c, across));
+}
+
+void trilinearQuadPairWider(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
+                            DWORD addressU, DWORD addressV, float weight, ChannelRows out)
+{
+    const auto& u0 = *reinterpret_cast<const float(*)[4]>(u);
+    const auto& v0 = *reinterpret_cast<const float(*)[4]>(v);
+    const auto& u1 = *reinterpret_cast<const float(*)[4]>(u + 4);
+    const auto& v1 = *reinterpret_cast<const float(*)[4]>(v + 4);
+    if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far)) {
+        trilinearQuadWide(near, far, u0, v0, addressU, addressV, weight, out);
+        return trilinearQuadWide(near, far, u1, v1, addressU, addressV, weight, {out.first + 4, out.stride});
+    }
+    LevelRows rows[2];
+    wrappedRows(near, far, u0, v0, rows[0]);
+    wrappedRows(near, far, u1, v1, rows[1]);
+    __m512 left[2][4], right[2][4];
+    for (int quad = 0; quad < 2; ++quad) {
+        unormChannels16(rows[quad].left, left[quad]);
+        unormChannels16(rows[quad].right, right[quad]);
+    }
+    const __m128 across = _mm_set1_ps(weight);
+    for (int c = 0; c < 4; ++c)
+        _mm256_storeu_ps(out.row(c), _mm256_setr_m128(filteredChannel(rows[0], left[0], right[0], c, across),
+                                                      filteredChannel(rows[1], left[1], right[1], c, across)));
+}
+
+}
