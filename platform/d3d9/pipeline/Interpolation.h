@@ -4,6 +4,8 @@
 #include "platform/d3d9/pipeline/PipelineTypes.h"
 #include "platform/d3d9/pipeline/Rasterizer.h"
 
+#include <xmmintrin.h>
+
 namespace d3d9sw {
 
 // A primitive's vertex on the screen: snapped position, depth after the viewport, 1/w and its varyings.
@@ -21,9 +23,18 @@ struct Plane {
     float c = 0.0f;
 };
 
-// Varyings of one quad: [varying][component][lane].
-struct QuadVaryings {
-    float values[kVaryings][4][kQuadLanes];
+// The top-left pixel of a 2x2 quad.
+struct QuadOrigin {
+    int x;
+    int y;
+};
+
+// Where a batch's varyings go: for each component read, its plane (varying * 4 + component) and its row of lanes,
+// quad n at lanes 4n to 4n + 3.
+struct VaryingRows {
+    std::uint32_t count = 0;
+    std::uint8_t plane[kVaryings * 4];
+    float* row[kVaryings * 4];
 };
 
 class PrimitivePlanes {
@@ -34,9 +45,14 @@ public:
     void setupLine(const ScreenVertex& from, const ScreenVertex& to, VaryingMask varyings);
 
     void depths(int x, int y, float (&out)[kQuadLanes]) const;
-    void quadVaryings(int x, int y, QuadVaryings& out) const;
+    // The varyings of quads[0] to quads[count - 1] into `rows`, each lane (c + a (x - x0) + b (y - y0)) / w.
+    void batchVaryings(const QuadOrigin* quads, std::uint32_t count, const VaryingRows& rows) const;
 
 private:
+    void offsets(const QuadOrigin& quad, __m128& px, __m128& py) const;
+    void quadVaryings(const QuadOrigin& quad, std::uint32_t lane, const VaryingRows& rows) const;
+    [[gnu::target("avx2")]] void quadPairVaryings(const QuadOrigin* quads, std::uint32_t lane,
+                                                  const VaryingRows& rows) const;
     template <class Gradient>
     void setupPlanes(const ScreenVertex& first, Gradient&& gradient);
 
@@ -45,7 +61,7 @@ private:
     VaryingMask varyings_ = 0;
     Plane depth_;
     Plane invW_;
-    Plane planes_[kVaryings][4];  // varying / w
+    Plane planes_[kVaryings * 4];  // varying / w, varying * 4 + component
 };
 
 float toPixels(std::int64_t fixed);

@@ -36,6 +36,17 @@ void PixelStage::bindProgram(const ShaderProgram& program)
     varyings_ = 0;
     for (const DeclaredInput& input : program.inputs)
         varyings_ |= 1U << (input.file == InputFile::Texture ? input.index : kColourVarying + input.index);
+    rows_.count = 0;
+    for (int varying = 0; varying < kVaryings; ++varying) {
+        if (!(varyings_ >> varying & 1))
+            continue;
+        LaneRows<kBatchLanes>& reg =
+            varying < kTexcoordVaryings ? inputs_->t[varying] : inputs_->v[varying - kColourVarying];
+        for (int k = 0; k < 4; ++k) {
+            rows_.plane[rows_.count] = std::uint8_t(varying * 4 + k);
+            rows_.row[rows_.count++] = reg.value[k];
+        }
+    }
     writesDepth_ = program.outputs.depth != 0;
     // Depth and stencil may be tested before shading when the shader can neither kill nor move a pixel's depth.
     earlyDepth_ = !writesDepth_;
@@ -73,20 +84,8 @@ void PixelStage::queueQuad(int x, int y, unsigned mask, bool clockwise)
         if (!mask)
             return;
     }
-    quad.x = x;
-    quad.y = y;
     quad.mask = mask;
-    QuadVaryings varyings;
-    planes_.quadVaryings(x, y, varyings);
-    const std::uint32_t lane = pendingCount_ * kShaderLanes;
-    for (int varying = 0; varying < kVaryings; ++varying) {
-        if (!(varyings_ >> varying & 1))
-            continue;
-        LaneRows<kBatchLanes>& reg =
-            varying < kTexcoordVaryings ? inputs_->t[varying] : inputs_->v[varying - kColourVarying];
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(reg.value[k] + lane, varyings.values[varying][k], sizeof varyings.values[varying][k]);
-    }
+    origins_[pendingCount_] = {x, y};
     if (++pendingCount_ == kBatchQuads)
         shadeBatch(clockwise);
 }
@@ -95,22 +94,24 @@ void PixelStage::shadeBatch(bool clockwise)
 {
     if (pendingCount_ == 0)
         return;
+    planes_.batchVaryings(origins_, pendingCount_, rows_);
     std::uint32_t killed[kBatchQuads];
     shader_.run(*inputs_, *outputs_, pendingCount_, killed);
     for (std::uint32_t n = 0; n < pendingCount_; ++n) {
         PendingQuad& quad = pending_[n];
+        const QuadOrigin& at = origins_[n];
         const std::uint32_t first = n * kShaderLanes;
         unsigned mask = quad.mask & ~killed[n];
         if (writesDepth_)
             std::memcpy(quad.depths, outputs_->depth.value[0] + first, sizeof quad.depths);
         if (!earlyDepth_)
-            mask = merger_->testDepthStencil(quad.x, quad.y, mask, quad.depths, clockwise);
+            mask = merger_->testDepthStencil(at.x, at.y, mask, quad.depths, clockwise);
         if (!mask)
             continue;
         QuadColours colours;
         for (int k = 0; k < 4; ++k)
             std::memcpy(colours[k], outputs_->targets[0].value[k] + first, sizeof colours[k]);
-        merger_->writeColours(quad.x, quad.y, mask, colours);
+        merger_->writeColours(at.x, at.y, mask, colours);
     }
     pendingCount_ = 0;
 }
