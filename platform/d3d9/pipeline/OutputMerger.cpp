@@ -1,7 +1,7 @@
 // The per-pixel end of a draw: stencil and depth tests with their writes, blending, the colour mask, the store.
 #include "platform/d3d9/pipeline/OutputMerger.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -272,6 +272,40 @@ void OutputMerger::writeBgra8(int x, int y, unsigned mask, const QuadColours& co
     const __m128i words = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bytes[0], 16), _mm_slli_epi32(bytes[1], 8)),
                                        _mm_or_si128(bytes[2], _mm_slli_epi32(bytes[3], 24)));
     storeQuad(colourAt(x, y, 0), colour_.pitch(), mask, words);
+}
+
+// writeBgra8 of two quads neither blended nor masked, side by side in eight lanes.
+[[gnu::target("avx2")]] void OutputMerger::storeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4])
+{
+    __m256i bytes[4];
+    for (int c = 0; c < 4; ++c) {
+        const __m256 colour =
+            _mm256_setr_m128(_mm_loadu_ps(rows[c] + quads[0].lane), _mm_loadu_ps(rows[c] + quads[1].lane));
+        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(colour, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+        bytes[c] = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+    }
+    const __m256i words =
+        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(bytes[0], 16), _mm256_slli_epi32(bytes[1], 8)),
+                        _mm256_or_si256(bytes[2], _mm256_slli_epi32(bytes[3], 24)));
+    storeQuad(colourAt(quads[0].x, quads[0].y, 0), colour_.pitch(), quads[0].mask, _mm256_castsi256_si128(words));
+    storeQuad(colourAt(quads[1].x, quads[1].y, 0), colour_.pitch(), quads[1].mask,
+              _mm256_extracti128_si256(words, 1));
+}
+
+void OutputMerger::writeColours(const BatchQuad* quads, std::uint32_t count, const float* const (&rows)[4])
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    std::uint32_t n = 0;
+    if (wide && bgra8_ && !state_.blend && (state_.colourMask & 0xF) == 0xF)
+        for (; n + 2 <= count; n += 2)
+            storeBgra8Pair({quads[n], quads[n + 1]}, rows);
+    for (; n < count; ++n) {
+        QuadColours colours;
+        for (int c = 0; c < 4; ++c)
+            std::memcpy(colours[c], rows[c] + quads[n].lane, sizeof colours[c]);
+        writeColours(quads[n].x, quads[n].y, quads[n].mask, colours);
+    }
 }
 
 void OutputMerger::writeColours(int x, int y, unsigned mask, const QuadColours& colours)

@@ -34,6 +34,14 @@ struct OutputState {
 // Colours of one quad: [component][lane].
 using QuadColours = float[4][kQuadLanes];
 
+// A shaded quad of a batch: where it lies, its lanes to write and its first lane in the batch's colour rows.
+struct BatchQuad {
+    int x;
+    int y;
+    unsigned mask;
+    std::uint32_t lane;
+};
+
 class OutputMerger {
 public:
     // `depthStencil` may be null (no depth or stencil tests then).
@@ -48,10 +56,13 @@ public:
             return state_.depthTest ? testDepth(x, y, mask, depths) : mask;
         return testStencil(x, y, mask, depths, clockwise);
     }
-    // Blends and stores the colours of the lanes in `mask`.
-    void writeColours(int x, int y, unsigned mask, const QuadColours& colours);
+    // Blends and stores the colours of `count` quads; rows[component] + quad.lane holds a quad's lanes.
+    void writeColours(const BatchQuad* quads, std::uint32_t count, const float* const (&rows)[4]);
 
 private:
+    // Blends and stores the colours of the lanes in `mask`.
+    void writeColours(int x, int y, unsigned mask, const QuadColours& colours);
+    [[gnu::target("avx2")]] void storeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4]);
     unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes]);
     unsigned testStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise);
     void writeBgra8(int x, int y, unsigned mask, const QuadColours& colours);

@@ -97,6 +97,9 @@ void PixelStage::shadeBatch(bool clockwise)
     planes_.batchVaryings(origins_, pendingCount_, rows_);
     std::uint32_t killed[kBatchQuads];
     shader_.run(*inputs_, *outputs_, pendingCount_, killed);
+    // Quads of a batch do not overlap: all their tests may go before all their colours.
+    BatchQuad written[kBatchQuads];
+    std::uint32_t count = 0;
     for (std::uint32_t n = 0; n < pendingCount_; ++n) {
         PendingQuad& quad = pending_[n];
         const QuadOrigin& at = origins_[n];
@@ -106,13 +109,11 @@ void PixelStage::shadeBatch(bool clockwise)
             std::memcpy(quad.depths, outputs_->depth.value[0] + first, sizeof quad.depths);
         if (!earlyDepth_)
             mask = merger_->testDepthStencil(at.x, at.y, mask, quad.depths, clockwise);
-        if (!mask)
-            continue;
-        QuadColours colours;
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(colours[k], outputs_->targets[0].value[k] + first, sizeof colours[k]);
-        merger_->writeColours(at.x, at.y, mask, colours);
+        if (mask)
+            written[count++] = {at.x, at.y, mask, first};
     }
+    const LaneRows<kBatchLanes>& colours = outputs_->targets[0];
+    merger_->writeColours(written, count, {colours.value[0], colours.value[1], colours.value[2], colours.value[3]});
     pendingCount_ = 0;
 }
 
