@@ -56,12 +56,12 @@ public:
             return state_.depthTest ? testDepth(x, y, mask, depths) : mask;
         return testStencil(x, y, mask, depths, clockwise);
     }
-    // Blends and stores the colours of `count` quads; rows[component] + quad.lane holds a quad's lanes.
+    // Blends and stores the colours of the lanes in `mask`.
+    void writeColours(int x, int y, unsigned mask, const QuadColours& colours);
+    // writeColours of `count` quads; rows[component] + quad.lane holds a quad's lanes.
     void writeColours(const BatchQuad* quads, std::uint32_t count, const float* const (&rows)[4]);
 
 private:
-    // Blends and stores the colours of the lanes in `mask`.
-    void writeColours(int x, int y, unsigned mask, const QuadColours& colours);
     [[gnu::target("avx2")]] void storeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4]);
     unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes]);
     unsigned testStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise);
