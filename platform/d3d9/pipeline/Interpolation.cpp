@@ -7,13 +7,7 @@ namespace d3d9sw {
 
 namespace {
 
-// A plane's value c + a px + b py in every lane, in that order.
-inline __m128 planeAt(const Plane& plane, __m128 px, __m128 py)
-{
-    return _mm_add_ps(_mm_add_ps(_mm_set1_ps(plane.c), _mm_mul_ps(_mm_set1_ps(plane.a), px)),
-                      _mm_mul_ps(_mm_set1_ps(plane.b), py));
-}
-
+// planeAt of eight lanes.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 planeAt(const Plane& plane, __m256 px, __m256 py)
 {
     return _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(plane.c), _mm256_mul_ps(_mm256_set1_ps(plane.a), px)),
@@ -71,20 +65,6 @@ void PrimitivePlanes::setupLine(const ScreenVertex& from, const ScreenVertex& to
         const float d = (value(to) - f0) * inverse;
         return Plane{d * dx, d * dy, f0};
     });
-}
-
-// A quad's lanes' offsets from the first vertex: x - x0 and y - y0.
-void PrimitivePlanes::offsets(const QuadOrigin& quad, __m128& px, __m128& py) const
-{
-    px = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(quad.x, quad.x + 1, quad.x, quad.x + 1)), _mm_set1_ps(x0_));
-    py = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(quad.y, quad.y, quad.y + 1, quad.y + 1)), _mm_set1_ps(y0_));
-}
-
-void PrimitivePlanes::depths(int x, int y, float (&out)[kQuadLanes]) const
-{
-    __m128 px, py;
-    offsets({x, y}, px, py);
-    _mm_storeu_ps(out, planeAt(depth_, px, py));
 }
 
 void PrimitivePlanes::batchVaryings(const QuadOrigin* quads, std::uint32_t count, const VaryingRows& rows) const

@@ -4,7 +4,7 @@
 #include "platform/d3d9/pipeline/PipelineTypes.h"
 #include "platform/d3d9/pipeline/Rasterizer.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace d3d9sw {
 
@@ -37,6 +37,13 @@ struct VaryingRows {
     float* row[kVaryings * 4];
 };
 
+// A plane's value c + a px + b py in every lane, in that order.
+inline __m128 planeAt(const Plane& plane, __m128 px, __m128 py)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_set1_ps(plane.c), _mm_mul_ps(_mm_set1_ps(plane.a), px)),
+                      _mm_mul_ps(_mm_set1_ps(plane.b), py));
+}
+
 class PrimitivePlanes {
 public:
     // A triangle's planes.
@@ -44,12 +51,22 @@ public:
     // A line's planes: values change along the line only.
     void setupLine(const ScreenVertex& from, const ScreenVertex& to, VaryingMask varyings);
 
-    void depths(int x, int y, float (&out)[kQuadLanes]) const;
+    void depths(int x, int y, float (&out)[kQuadLanes]) const
+    {
+        __m128 px, py;
+        offsets({x, y}, px, py);
+        _mm_storeu_ps(out, planeAt(depth_, px, py));
+    }
     // The varyings of quads[0] to quads[count - 1] into `rows`, each lane (c + a (x - x0) + b (y - y0)) / w.
     void batchVaryings(const QuadOrigin* quads, std::uint32_t count, const VaryingRows& rows) const;
 
 private:
-    void offsets(const QuadOrigin& quad, __m128& px, __m128& py) const;
+    // A quad's lanes' offsets from the first vertex: x - x0 and y - y0.
+    void offsets(const QuadOrigin& quad, __m128& px, __m128& py) const
+    {
+        px = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(quad.x, quad.x + 1, quad.x, quad.x + 1)), _mm_set1_ps(x0_));
+        py = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(quad.y, quad.y, quad.y + 1, quad.y + 1)), _mm_set1_ps(y0_));
+    }
     void quadVaryings(const QuadOrigin& quad, std::uint32_t lane, const VaryingRows& rows) const;
     [[gnu::target("avx2")]] void quadPairVaryings(const QuadOrigin* quads, std::uint32_t lane,
                                                   const VaryingRows& rows) const;
