@@ -55,6 +55,21 @@ void PixelStage::bindProgram(const ShaderProgram& program)
             earlyDepth_ = false;
 }
 
+void PixelStage::queueQuad(int x, int y, unsigned mask, bool clockwise)
+{
+    PendingQuad& quad = pending_[pendingCount_];
+    planes_.depths(x, y, quad.depths);
+    if (earlyDepth_) {
+        mask = merger_->testDepthStencil(x, y, mask, quad.depths, clockwise);
+        if (!mask)
+            return;
+    }
+    quad.mask = mask;
+    origins_[pendingCount_] = {x, y};
+    if (++pendingCount_ == kBatchQuads)
+        shadeBatch(clockwise);
+}
+
 void PixelStage::drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const PixelRect& clip)
 {
     if (intersect(triangleBox(v[0].position, v[1].position, v[2].position), clip).empty())
@@ -73,21 +88,6 @@ void PixelStage::drawLine(const ScreenVertex& from, const ScreenVertex& to, bool
         queueQuad(x & ~1, y & ~1, 1U << ((y & 1) * 2 + (x & 1)), clockwise);
         shadeBatch(clockwise);
     });
-}
-
-void PixelStage::queueQuad(int x, int y, unsigned mask, bool clockwise)
-{
-    PendingQuad& quad = pending_[pendingCount_];
-    planes_.depths(x, y, quad.depths);
-    if (earlyDepth_) {
-        mask = merger_->testDepthStencil(x, y, mask, quad.depths, clockwise);
-        if (!mask)
-            return;
-    }
-    quad.mask = mask;
-    origins_[pendingCount_] = {x, y};
-    if (++pendingCount_ == kBatchQuads)
-        shadeBatch(clockwise);
 }
 
 void PixelStage::shadeBatch(bool clockwise)

@@ -34,7 +34,7 @@ private:
 
     void bindProgram(const ShaderProgram& program);
     // Adds a quad to the batch, shading the batch when it is full. Quads of one batch must not overlap.
-    void queueQuad(int x, int y, unsigned mask, bool clockwise);
+    inline void queueQuad(int x, int y, unsigned mask, bool clockwise);
     void shadeBatch(bool clockwise);
 
     const ShaderProgram* program_ = nullptr;
