@@ -3,6 +3,7 @@
 
 #include "platform/d3d9/Image.h"
 #include "platform/d3d9/pipeline/PipelineTypes.h"
+#include "platform/d3d9/pipeline/QuadWords.h"
 
 namespace d3d9sw {
 
@@ -63,7 +64,18 @@ public:
 
 private:
     [[gnu::target("avx2")]] void storeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4]);
-    unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes]);
+    // The depth test alone, four lanes at once: what testPixel does without a stencil.
+    unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes])
+    {
+        const __m128i stored = loadQuad(depthAt(x, y, 0), depthStencil_->pitch(), mask);
+        const __m128i depth = quantiseDepths(_mm_loadu_ps(depths));
+        const unsigned passed = mask & unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+                                               compareDepths(state_.depthFunction, depth, _mm_srli_epi32(stored, 8)))));
+        if (state_.depthWrite && passed)
+            storeQuad(depthAt(x, y, 0), depthStencil_->pitch(), passed,
+                      _mm_or_si128(_mm_and_si128(stored, _mm_set1_epi32(0xFF)), _mm_slli_epi32(depth, 8)));
+        return passed;
+    }
     unsigned testStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise);
     void writeBgra8(int x, int y, unsigned mask, const QuadColours& colours);
     std::uint8_t* depthAt(int x, int y, int lane) const
