@@ -1,9 +1,20 @@
 // Planes over the screen for depth (linear in screen space) and for varyings (perspective-correct).
 #include "platform/d3d9/pipeline/Interpolation.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace d3d9sw {
+
+namespace {
+
+// planeAt of eight lanes.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 planeAt(const Plane& plane, __m256 px, __m256 py)
+{
+    return _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(plane.c), _mm256_mul_ps(_mm256_set1_ps(plane.a), px)),
+                         _mm256_mul_ps(_mm256_set1_ps(plane.b), py));
+}
+
+}
 
 float toPixels(std::int64_t fixed) { return float(fixed) / float(kSubpixels); }
 
@@ -19,7 +30,7 @@ void PrimitivePlanes::setupPlanes(const ScreenVertex& first, Gradient&& gradient
         if (!(varyings_ >> varying & 1))
             continue;
         for (int i = 0; i < 4; ++i)
-            planes_[varying][i] = gradient(
+            planes_[varying * 4 + i] = gradient(
                 [varying, i](const ScreenVertex& v) { return v.source->varyings[varying][i] * v.invW; });
     }
 }
@@ -56,34 +67,41 @@ void PrimitivePlanes::setupLine(const ScreenVertex& from, const ScreenVertex& to
     });
 }
 
-// The depth plane at the four lanes: c + a (x - x0) + b (y - y0), in that order.
-void PrimitivePlanes::depths(int x, int y, float (&out)[kQuadLanes]) const
+void PrimitivePlanes::batchVaryings(const QuadOrigin* quads, std::uint32_t count, const VaryingRows& rows) const
 {
-    const __m128 px = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x, x + 1)), _mm_set1_ps(x0_));
-    const __m128 py = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(y, y, y + 1, y + 1)), _mm_set1_ps(y0_));
-    _mm_storeu_ps(out, _mm_add_ps(_mm_add_ps(_mm_set1_ps(depth_.c), _mm_mul_ps(_mm_set1_ps(depth_.a), px)),
-                                  _mm_mul_ps(_mm_set1_ps(depth_.b), py)));
+    static const bool wide = __builtin_cpu_supports("avx2");
+    std::uint32_t n = 0;
+    if (wide)
+        for (; n + 2 <= count; n += 2)
+            quadPairVaryings(quads + n, n * kQuadLanes, rows);
+    for (; n < count; ++n)
+        quadVaryings(quads[n], n * kQuadLanes, rows);
 }
 
-void PrimitivePlanes::quadVaryings(int x, int y, QuadVaryings& out) const
+void PrimitivePlanes::quadVaryings(const QuadOrigin& quad, std::uint32_t lane, const VaryingRows& rows) const
 {
-    float px[kQuadLanes];
-    float py[kQuadLanes];
-    float w[kQuadLanes];
-    for (int lane = 0; lane < kQuadLanes; ++lane) {
-        px[lane] = float(x + (lane & 1)) - x0_;
-        py[lane] = float(y + (lane >> 1)) - y0_;
-        w[lane] = 1.0f / (invW_.c + invW_.a * px[lane] + invW_.b * py[lane]);
-    }
-    for (int varying = 0; varying < kVaryings; ++varying) {
-        if (!(varyings_ >> varying & 1))
-            continue;
-        for (int i = 0; i < 4; ++i) {
-            const Plane& plane = planes_[varying][i];
-            for (int lane = 0; lane < kQuadLanes; ++lane)
-                out.values[varying][i][lane] = (plane.c + plane.a * px[lane] + plane.b * py[lane]) * w[lane];
-        }
-    }
+    __m128 px, py;
+    offsets(quad, px, py);
+    const __m128 w = _mm_div_ps(_mm_set1_ps(1.0f), planeAt(invW_, px, py));
+    for (std::uint32_t k = 0; k < rows.count; ++k)
+        _mm_storeu_ps(rows.row[k] + lane, _mm_mul_ps(planeAt(planes_[rows.plane[k]], px, py), w));
+}
+
+// quadVaryings of two quads side by side, eight lanes.
+[[gnu::target("avx2")]] void PrimitivePlanes::quadPairVaryings(const QuadOrigin* quads, std::uint32_t lane,
+                                                               const VaryingRows& rows) const
+{
+    const QuadOrigin& a = quads[0];
+    const QuadOrigin& b = quads[1];
+    const __m256 px = _mm256_sub_ps(
+        _mm256_cvtepi32_ps(_mm256_setr_epi32(a.x, a.x + 1, a.x, a.x + 1, b.x, b.x + 1, b.x, b.x + 1)),
+        _mm256_set1_ps(x0_));
+    const __m256 py = _mm256_sub_ps(
+        _mm256_cvtepi32_ps(_mm256_setr_epi32(a.y, a.y, a.y + 1, a.y + 1, b.y, b.y, b.y + 1, b.y + 1)),
+        _mm256_set1_ps(y0_));
+    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), planeAt(invW_, px, py));
+    for (std::uint32_t k = 0; k < rows.count; ++k)
+        _mm256_storeu_ps(rows.row[k] + lane, _mm256_mul_ps(planeAt(planes_[rows.plane[k]], px, py), w));
 }
 
 }

@@ -4,6 +4,8 @@
 #include "platform/d3d9/pipeline/PipelineTypes.h"
 #include "platform/d3d9/pipeline/Rasterizer.h"
 
+#include <emmintrin.h>
+
 namespace d3d9sw {
 
 // A primitive's vertex on the screen: snapped position, depth after the viewport, 1/w and its varyings.
@@ -21,10 +23,26 @@ struct Plane {
     float c = 0.0f;
 };
 
-// Varyings of one quad: [varying][component][lane].
-struct QuadVaryings {
-    float values[kVaryings][4][kQuadLanes];
+// The top-left pixel of a 2x2 quad.
+struct QuadOrigin {
+    int x;
+    int y;
 };
+
+// Where a batch's varyings go: for each component read, its plane (varying * 4 + component) and its row of lanes,
+// quad n at lanes 4n to 4n + 3.
+struct VaryingRows {
+    std::uint32_t count = 0;
+    std::uint8_t plane[kVaryings * 4];
+    float* row[kVaryings * 4];
+};
+
+// A plane's value c + a px + b py in every lane, in that order.
+inline __m128 planeAt(const Plane& plane, __m128 px, __m128 py)
+{
+    return _mm_add_ps(_mm_add_ps(_mm_set1_ps(plane.c), _mm_mul_ps(_mm_set1_ps(plane.a), px)),
+                      _mm_mul_ps(_mm_set1_ps(plane.b), py));
+}
 
 class PrimitivePlanes {
 public:
@@ -33,10 +51,25 @@ public:
     // A line's planes: values change along the line only.
     void setupLine(const ScreenVertex& from, const ScreenVertex& to, VaryingMask varyings);
 
-    void depths(int x, int y, float (&out)[kQuadLanes]) const;
-    void quadVaryings(int x, int y, QuadVaryings& out) const;
+    void depths(int x, int y, float (&out)[kQuadLanes]) const
+    {
+        __m128 px, py;
+        offsets({x, y}, px, py);
+        _mm_storeu_ps(out, planeAt(depth_, px, py));
+    }
+    // The varyings of quads[0] to quads[count - 1] into `rows`, each lane (c + a (x - x0) + b (y - y0)) / w.
+    void batchVaryings(const QuadOrigin* quads, std::uint32_t count, const VaryingRows& rows) const;
 
 private:
+    // A quad's lanes' offsets from the first vertex: x - x0 and y - y0.
+    void offsets(const QuadOrigin& quad, __m128& px, __m128& py) const
+    {
+        px = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(quad.x, quad.x + 1, quad.x, quad.x + 1)), _mm_set1_ps(x0_));
+        py = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(quad.y, quad.y, quad.y + 1, quad.y + 1)), _mm_set1_ps(y0_));
+    }
+    void quadVaryings(const QuadOrigin& quad, std::uint32_t lane, const VaryingRows& rows) const;
+    [[gnu::target("avx2")]] void quadPairVaryings(const QuadOrigin* quads, std::uint32_t lane,
+                                                  const VaryingRows& rows) const;
     template <class Gradient>
     void setupPlanes(const ScreenVertex& first, Gradient&& gradient);
 
@@ -45,7 +78,7 @@ private:
     VaryingMask varyings_ = 0;
     Plane depth_;
     Plane invW_;
-    Plane planes_[kVaryings][4];  // varying / w
+    Plane planes_[kVaryings * 4];  // varying / w, varying * 4 + component
 };
 
 float toPixels(std::int64_t fixed);

@@ -1,7 +1,7 @@
 // The per-pixel end of a draw: stencil and depth tests with their writes, blending, the colour mask, the store.
 #include "platform/d3d9/pipeline/OutputMerger.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -51,62 +51,6 @@ __m128 blendFactors(DWORD factor, const __m128 (&source)[4], const __m128 (&dest
     case D3DBLEND_INVDESTCOLOR: return _mm_sub_ps(one, dest[channel]);
     default: return _mm_setzero_ps();
     }
-}
-
-// quantiseDepth of four depths: clamped to [0, 1] (NaN to 0), scaled, rounded to the nearest (even) integer by
-// adding and taking away 2^23 below 2^23, above which every float is an integer.
-__m128i quantiseDepths(__m128 depths)
-{
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(depths, _mm_setzero_ps()), _mm_set1_ps(1.0f));
-    const __m128 scaled = _mm_mul_ps(clamped, _mm_set1_ps(16777215.0f));
-    const __m128 half = _mm_set1_ps(8388608.0f);
-    const __m128 rounded = _mm_sub_ps(_mm_add_ps(scaled, half), half);
-    const __m128 small = _mm_cmplt_ps(scaled, half);
-    return _mm_cvttps_epi32(_mm_or_ps(_mm_and_ps(small, rounded), _mm_andnot_ps(small, scaled)));
-}
-
-// compare() of four 24-bit depths with the stored ones: all bits set in the lanes where it holds.
-__m128i compareDepths(DWORD function, __m128i value, __m128i reference)
-{
-    const __m128i all = _mm_set1_epi32(-1);
-    switch (function) {
-    case D3DCMP_NEVER: return _mm_setzero_si128();
-    case D3DCMP_LESS: return _mm_cmplt_epi32(value, reference);
-    case D3DCMP_EQUAL: return _mm_cmpeq_epi32(value, reference);
-    case D3DCMP_LESSEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(value, reference), all);
-    case D3DCMP_GREATER: return _mm_cmpgt_epi32(value, reference);
-    case D3DCMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(value, reference), all);
-    case D3DCMP_GREATEREQUAL: return _mm_xor_si128(_mm_cmplt_epi32(value, reference), all);
-    default: return all;
-    }
-}
-
-// The 32-bit words of a quad's lanes, the top row at `top` and the bottom one `pitch` bytes below; lanes outside
-// `mask` read as 0 and are not touched, as they may lie outside the image.
-__m128i loadQuad(const std::uint8_t* top, std::uint64_t pitch, unsigned mask)
-{
-    if (mask == 0xF)
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch)));
-    std::int32_t words[kQuadLanes] = {};
-    for (int lane = 0; lane < kQuadLanes; ++lane)
-        if (mask >> lane & 1)
-            std::memcpy(&words[lane], top + (lane >> 1) * pitch + (lane & 1) * 4, 4);
-    return _mm_setr_epi32(words[0], words[1], words[2], words[3]);
-}
-
-void storeQuad(std::uint8_t* top, std::uint64_t pitch, unsigned mask, __m128i words)
-{
-    if (mask == 0xF) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(top), words);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(top + pitch), _mm_unpackhi_epi64(words, words));
-        return;
-    }
-    std::int32_t lanes[kQuadLanes];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), words);
-    for (int lane = 0; lane < kQuadLanes; ++lane)
-        if (mask >> lane & 1)
-            std::memcpy(top + (lane >> 1) * pitch + (lane & 1) * 4, &lanes[lane], 4);
 }
 
 // Clamped to [0, 1], NaN to 0, as unorm targets store colours (a zero may lose its sign, which no byte keeps).
@@ -196,19 +140,6 @@ bool OutputMerger::testPixel(std::uint32_t& stored, float depth, const StencilFa
     return passed;
 }
 
-// The depth test alone, four lanes at once: what testPixel does without a stencil.
-unsigned OutputMerger::testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes])
-{
-    const __m128i stored = loadQuad(depthAt(x, y, 0), depthStencil_->pitch(), mask);
-    const __m128i depth = quantiseDepths(_mm_loadu_ps(depths));
-    const unsigned passed = mask & unsigned(_mm_movemask_ps(_mm_castsi128_ps(
-                                           compareDepths(state_.depthFunction, depth, _mm_srli_epi32(stored, 8)))));
-    if (state_.depthWrite && passed)
-        storeQuad(depthAt(x, y, 0), depthStencil_->pitch(), passed,
-                  _mm_or_si128(_mm_and_si128(stored, _mm_set1_epi32(0xFF)), _mm_slli_epi32(depth, 8)));
-    return passed;
-}
-
 // testDepthStencil with the stencil on: each lane by testPixel.
 unsigned OutputMerger::testStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise)
 {
@@ -272,6 +203,40 @@ void OutputMerger::writeBgra8(int x, int y, unsigned mask, const QuadColours& co
     const __m128i words = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(bytes[0], 16), _mm_slli_epi32(bytes[1], 8)),
                                        _mm_or_si128(bytes[2], _mm_slli_epi32(bytes[3], 24)));
     storeQuad(colourAt(x, y, 0), colour_.pitch(), mask, words);
+}
+
+// writeBgra8 of two quads neither blended nor masked, side by side in eight lanes.
+[[gnu::target("avx2")]] void OutputMerger::storeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4])
+{
+    __m256i bytes[4];
+    for (int c = 0; c < 4; ++c) {
+        const __m256 colour =
+            _mm256_setr_m128(_mm_loadu_ps(rows[c] + quads[0].lane), _mm_loadu_ps(rows[c] + quads[1].lane));
+        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(colour, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+        bytes[c] = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+    }
+    const __m256i words =
+        _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(bytes[0], 16), _mm256_slli_epi32(bytes[1], 8)),
+                        _mm256_or_si256(bytes[2], _mm256_slli_epi32(bytes[3], 24)));
+    storeQuad(colourAt(quads[0].x, quads[0].y, 0), colour_.pitch(), quads[0].mask, _mm256_castsi256_si128(words));
+    storeQuad(colourAt(quads[1].x, quads[1].y, 0), colour_.pitch(), quads[1].mask,
+              _mm256_extracti128_si256(words, 1));
+}
+
+void OutputMerger::writeColours(const BatchQuad* quads, std::uint32_t count, const float* const (&rows)[4])
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    std::uint32_t n = 0;
+    if (wide && bgra8_ && !state_.blend && (state_.colourMask & 0xF) == 0xF)
+        for (; n + 2 <= count; n += 2)
+            storeBgra8Pair({quads[n], quads[n + 1]}, rows);
+    for (; n < count; ++n) {
+        QuadColours colours;
+        for (int c = 0; c < 4; ++c)
+            std::memcpy(colours[c], rows[c] + quads[n].lane, sizeof colours[c]);
+        writeColours(quads[n].x, quads[n].y, quads[n].mask, colours);
+    }
 }
 
 void OutputMerger::writeColours(int x, int y, unsigned mask, const QuadColours& colours)

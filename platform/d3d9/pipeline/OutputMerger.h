@@ -3,6 +3,7 @@
 
 #include "platform/d3d9/Image.h"
 #include "platform/d3d9/pipeline/PipelineTypes.h"
+#include "platform/d3d9/pipeline/QuadWords.h"
 
 namespace d3d9sw {
 
@@ -34,6 +35,14 @@ struct OutputState {
 // Colours of one quad: [component][lane].
 using QuadColours = float[4][kQuadLanes];
 
+// A shaded quad of a batch: where it lies, its lanes to write and its first lane in the batch's colour rows.
+struct BatchQuad {
+    int x;
+    int y;
+    unsigned mask;
+    std::uint32_t lane;
+};
+
 class OutputMerger {
 public:
     // `depthStencil` may be null (no depth or stencil tests then).
@@ -50,9 +59,23 @@ public:
     }
     // Blends and stores the colours of the lanes in `mask`.
     void writeColours(int x, int y, unsigned mask, const QuadColours& colours);
+    // writeColours of `count` quads; rows[component] + quad.lane holds a quad's lanes.
+    void writeColours(const BatchQuad* quads, std::uint32_t count, const float* const (&rows)[4]);
 
 private:
-    unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes]);
+    [[gnu::target("avx2")]] void storeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4]);
+    // The depth test alone, four lanes at once: what testPixel does without a stencil.
+    unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes])
+    {
+        const __m128i stored = loadQuad(depthAt(x, y, 0), depthStencil_->pitch(), mask);
+        const __m128i depth = quantiseDepths(_mm_loadu_ps(depths));
+        const unsigned passed = mask & unsigned(_mm_movemask_ps(_mm_castsi128_ps(
+                                               compareDepths(state_.depthFunction, depth, _mm_srli_epi32(stored, 8)))));
+        if (state_.depthWrite && passed)
+            storeQuad(depthAt(x, y, 0), depthStencil_->pitch(), passed,
+                      _mm_or_si128(_mm_and_si128(stored, _mm_set1_epi32(0xFF)), _mm_slli_epi32(depth, 8)));
+        return passed;
+    }
     unsigned testStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise);
     void writeBgra8(int x, int y, unsigned mask, const QuadColours& colours);
     std::uint8_t* depthAt(int x, int y, int lane) const

@@ -36,12 +36,38 @@ void PixelStage::bindProgram(const ShaderProgram& program)
     varyings_ = 0;
     for (const DeclaredInput& input : program.inputs)
         varyings_ |= 1U << (input.file == InputFile::Texture ? input.index : kColourVarying + input.index);
+    rows_.count = 0;
+    for (int varying = 0; varying < kVaryings; ++varying) {
+        if (!(varyings_ >> varying & 1))
+            continue;
+        LaneRows<kBatchLanes>& reg =
+            varying < kTexcoordVaryings ? inputs_->t[varying] : inputs_->v[varying - kColourVarying];
+        for (int k = 0; k < 4; ++k) {
+            rows_.plane[rows_.count] = std::uint8_t(varying * 4 + k);
+            rows_.row[rows_.count++] = reg.value[k];
+        }
+    }
     writesDepth_ = program.outputs.depth != 0;
     // Depth and stencil may be tested before shading when the shader can neither kill nor move a pixel's depth.
     earlyDepth_ = !writesDepth_;
     for (const Instruction& instruction : program.code)
         if (instruction.opcode == Opcode::Texkill)
             earlyDepth_ = false;
+}
+
+void PixelStage::queueQuad(int x, int y, unsigned mask, bool clockwise)
+{
+    PendingQuad& quad = pending_[pendingCount_];
+    planes_.depths(x, y, quad.depths);
+    if (earlyDepth_) {
+        mask = merger_->testDepthStencil(x, y, mask, quad.depths, clockwise);
+        if (!mask)
+            return;
+    }
+    quad.mask = mask;
+    origins_[pendingCount_] = {x, y};
+    if (++pendingCount_ == kBatchQuads)
+        shadeBatch(clockwise);
 }
 
 void PixelStage::drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const PixelRect& clip)
@@ -64,54 +90,30 @@ void PixelStage::drawLine(const ScreenVertex& from, const ScreenVertex& to, bool
     });
 }
 
-void PixelStage::queueQuad(int x, int y, unsigned mask, bool clockwise)
-{
-    PendingQuad& quad = pending_[pendingCount_];
-    planes_.depths(x, y, quad.depths);
-    if (earlyDepth_) {
-        mask = merger_->testDepthStencil(x, y, mask, quad.depths, clockwise);
-        if (!mask)
-            return;
-    }
-    quad.x = x;
-    quad.y = y;
-    quad.mask = mask;
-    QuadVaryings varyings;
-    planes_.quadVaryings(x, y, varyings);
-    const std::uint32_t lane = pendingCount_ * kShaderLanes;
-    for (int varying = 0; varying < kVaryings; ++varying) {
-        if (!(varyings_ >> varying & 1))
-            continue;
-        LaneRows<kBatchLanes>& reg =
-            varying < kTexcoordVaryings ? inputs_->t[varying] : inputs_->v[varying - kColourVarying];
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(reg.value[k] + lane, varyings.values[varying][k], sizeof varyings.values[varying][k]);
-    }
-    if (++pendingCount_ == kBatchQuads)
-        shadeBatch(clockwise);
-}
-
 void PixelStage::shadeBatch(bool clockwise)
 {
     if (pendingCount_ == 0)
         return;
+    planes_.batchVaryings(origins_, pendingCount_, rows_);
     std::uint32_t killed[kBatchQuads];
     shader_.run(*inputs_, *outputs_, pendingCount_, killed);
+    // Quads of a batch do not overlap: all their tests may go before all their colours.
+    BatchQuad written[kBatchQuads];
+    std::uint32_t count = 0;
     for (std::uint32_t n = 0; n < pendingCount_; ++n) {
         PendingQuad& quad = pending_[n];
+        const QuadOrigin& at = origins_[n];
         const std::uint32_t first = n * kShaderLanes;
         unsigned mask = quad.mask & ~killed[n];
         if (writesDepth_)
             std::memcpy(quad.depths, outputs_->depth.value[0] + first, sizeof quad.depths);
         if (!earlyDepth_)
-            mask = merger_->testDepthStencil(quad.x, quad.y, mask, quad.depths, clockwise);
-        if (!mask)
-            continue;
-        QuadColours colours;
-        for (int k = 0; k < 4; ++k)
-            std::memcpy(colours[k], outputs_->targets[0].value[k] + first, sizeof colours[k]);
-        merger_->writeColours(quad.x, quad.y, mask, colours);
+            mask = merger_->testDepthStencil(at.x, at.y, mask, quad.depths, clockwise);
+        if (mask)
+            written[count++] = {at.x, at.y, mask, first};
     }
+    const LaneRows<kBatchLanes>& colours = outputs_->targets[0];
+    merger_->writeColours(written, count, {colours.value[0], colours.value[1], colours.value[2], colours.value[3]});
     pendingCount_ = 0;
 }
 

@@ -26,17 +26,15 @@ public:
     void drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const PixelRect& clip);
 
 private:
-    // A quad waiting in the batch: where it lies, its lanes still drawn and their depths.
+    // A quad waiting in the batch: its lanes still drawn and their depths.
     struct PendingQuad {
-        int x;
-        int y;
         unsigned mask;
         float depths[kQuadLanes];
     };
 
     void bindProgram(const ShaderProgram& program);
     // Adds a quad to the batch, shading the batch when it is full. Quads of one batch must not overlap.
-    void queueQuad(int x, int y, unsigned mask, bool clockwise);
+    inline void queueQuad(int x, int y, unsigned mask, bool clockwise);
     void shadeBatch(bool clockwise);
 
     const ShaderProgram* program_ = nullptr;
@@ -50,7 +48,9 @@ private:
     BatchRunner shader_;
     std::unique_ptr<LaneInputs<kBatchLanes>> inputs_;
     std::unique_ptr<LaneOutputs<kBatchLanes>> outputs_;
+    VaryingRows rows_;
     PendingQuad pending_[kBatchQuads];
+    QuadOrigin origins_[kBatchQuads];
     std::uint32_t pendingCount_ = 0;
 };
 

@@ -64,18 +64,29 @@ inline std::int64_t floorDivide(std::int64_t a, std::int64_t b)
     return a % b != 0 && a < 0 ? q - 1 : q;
 }
 
-// Narrows [first, last] to the quads k of a row, at x = left + 2k, whose four samples all lie inside `edge`, which
-// is `row` at k = 0: those where row + 2k stepX + min(0, stepX) + min(0, stepY) >= 0.
-inline void narrowToInside(const Edge& edge, std::int64_t row, std::int64_t& first, std::int64_t& last)
+// Narrows [first, last] to the quads k of a row, at x = left + 2k, where bound + 2k stepX >= 0: `bound` is `edge` at
+// k = 0 (the row's value) plus the offset of the quad's sample in question.
+inline void narrowTo(const Edge& edge, std::int64_t bound, std::int64_t& first, std::int64_t& last)
 {
-    const std::int64_t least = row + std::min<std::int64_t>(edge.stepX, 0) + std::min<std::int64_t>(edge.stepY, 0);
     const std::int64_t step = 2 * edge.stepX;
     if (step > 0)
-        first = std::max(first, -floorDivide(least, step));
+        first = std::max(first, -floorDivide(bound, step));
     else if (step < 0)
-        last = std::min(last, floorDivide(least, -step));
-    else if (least < 0)
+        last = std::min(last, floorDivide(bound, -step));
+    else if (bound < 0)
         last = first - 1;
+}
+
+// Narrows [first, last] to the quads of a row whose four samples all lie inside `edge`, which is `row` at k = 0.
+inline void narrowToInside(const Edge& edge, std::int64_t row, std::int64_t& first, std::int64_t& last)
+{
+    narrowTo(edge, row + std::min<std::int64_t>(edge.stepX, 0) + std::min<std::int64_t>(edge.stepY, 0), first, last);
+}
+
+// Narrows [first, last] to the quads of a row with a sample inside `edge`, which is `row` at k = 0.
+inline void narrowToTouching(const Edge& edge, std::int64_t row, std::int64_t& first, std::int64_t& last)
+{
+    narrowTo(edge, row + std::max<std::int64_t>(edge.stepX, 0) + std::max<std::int64_t>(edge.stepY, 0), first, last);
 }
 
 }
@@ -107,12 +118,20 @@ void rasterizeTriangle(const FixedPoint& a, const FixedPoint& b, const FixedPoin
         for (int e = 0; e < 3; ++e)
             row[e] = edges[e].at(left, y);
         unsigned rowMask = (y >= box.top ? 3U : 0U) | (y + 1 < box.bottom ? 12U : 0U);
-        // The quads with both columns inside the box and every sample inside every edge take the row's mask as is.
+        // The quads with both columns inside the box and every sample inside every edge take the row's mask as is;
+        // those outside [begin, end] have no sample inside some edge.
         std::int64_t first = (box.left - left + 1) / 2;
         std::int64_t last = detail::floorDivide(box.right - 2 - left, 2);
-        for (int e = 0; e < 3; ++e)
+        std::int64_t begin = 0;
+        std::int64_t end = (box.right - 1 - left) / 2;
+        for (int e = 0; e < 3; ++e) {
             detail::narrowToInside(edges[e], row[e], first, last);
-        for (int x = left, k = 0; x < box.right; x += 2, ++k) {
+            detail::narrowToTouching(edges[e], row[e], begin, end);
+        }
+        for (int e = 0; e < 3; ++e)
+            row[e] += 2 * begin * edges[e].stepX;
+        for (std::int64_t k = begin; k <= end; ++k) {
+            const int x = left + 2 * int(k);
             unsigned mask = rowMask;
             if (k < first || k > last) {
                 if (x < box.left)

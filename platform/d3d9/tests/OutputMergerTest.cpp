@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <random>
 
 namespace d3d9sw {
 namespace {
@@ -156,6 +158,48 @@ TEST(OutputMerger, UnormTargetsClampAndRoundWhileTheColourMaskKeepsChannels)
     EXPECT_EQ(after[1], 20);   // green kept
     EXPECT_EQ(after[0], 1);    // blue rounded up from a half step
     EXPECT_EQ(after[3], 40);   // alpha kept
+}
+
+// A batch's quads, in any lanes of its rows and with any masks, store the bytes each stores alone; unblended and
+// unmasked ones go two at a time, the rest one by one.
+TEST(OutputMerger, ABatchOfQuadsStoresWhatEachQuadStoresAlone)
+{
+    constexpr std::uint32_t kLanes = 16;
+    std::mt19937 random(77);
+    std::uniform_real_distribution<float> value(-0.25f, 1.25f);
+    std::uniform_int_distribution<int> byte(0, 255);
+    float rows[4][kLanes];
+    for (auto& row : rows)
+        for (float& c : row)
+            c = value(random);
+    rows[0][13] = std::numeric_limits<float>::quiet_NaN();
+    const float* const batch[4] = {rows[0], rows[1], rows[2], rows[3]};
+    const BatchQuad quads[] = {{0, 0, 0xF, 12}, {4, 2, 0x6, 0}, {2, 0, 0x9, 4}, {6, 0, 0xF, 8}, {0, 2, 0x1, 4}};
+    OutputState blended;
+    blended.blend = true;
+    blended.sourceBlend = D3DBLEND_SRCALPHA;
+    blended.destBlend = D3DBLEND_INVSRCALPHA;
+    OutputState masked;
+    masked.colourMask = 0xB;
+    for (const OutputState& state : {OutputState{}, blended, masked})
+        for (std::uint32_t count : {1U, 4U, 5U}) {
+            Image together, alone;
+            ASSERT_EQ(together.allocate(D3DFMT_A8R8G8B8, 8, 4), D3D_OK);
+            ASSERT_EQ(alone.allocate(D3DFMT_A8R8G8B8, 8, 4), D3D_OK);
+            const std::size_t bytes = std::size_t(together.pitch()) * 4;
+            for (std::size_t i = 0; i < bytes; ++i)
+                together.bits()[i] = alone.bits()[i] = std::uint8_t(byte(random));
+            OutputMerger(state, together, nullptr).writeColours(quads, count, batch);
+            OutputMerger one(state, alone, nullptr);
+            for (std::uint32_t n = 0; n < count; ++n) {
+                QuadColours colours;
+                for (int c = 0; c < 4; ++c)
+                    std::memcpy(colours[c], rows[c] + quads[n].lane, sizeof colours[c]);
+                one.writeColours(quads[n].x, quads[n].y, quads[n].mask, colours);
+            }
+            EXPECT_EQ(std::memcmp(together.bits(), alone.bits(), bytes), 0)
+                << "blend " << state.blend << ", mask " << state.colourMask << ", " << count << " quads";
+        }
 }
 
 }
