@@ -38,6 +38,8 @@ std::string script(const std::string& name, const std::string& code)
 Outcome runHost(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes = {})
 {
     const std::string out = temporary("host.out").string(), err = temporary("host.err").string();
+    fs::remove(out);  // the redirection does not truncate
+    fs::remove(err);
     bp::environment environment = boost::this_process::environment();
     for (const auto& [name, value] : changes) {
         if (value.empty())
