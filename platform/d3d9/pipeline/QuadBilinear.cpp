@@ -1,6 +1,7 @@
 // Bilinear filtering of A8R8G8B8 texels for the four lanes of a quad at once, each channel across the lanes.
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
 
+#include "platform/d3d9/pipeline/CpuFeatures.h"
 #include "platform/d3d9/pipeline/QuadFootprints.h"
 #include "platform/d3d9/pipeline/UnormTexels.h"
 
@@ -76,29 +77,21 @@ extern "C" {
 [[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&bilinearQuadNarrow)
 d3d9swBilinearFilter()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? bilinearQuadWide : bilinearQuadNarrow;
-}
-
-[[gnu::no_sanitize("address", "undefined", "thread")]] static bool widerProcessor()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    return processorHasAvx2() ? bilinearQuadWide : bilinearQuadNarrow;
 }
 
 [[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&trilinearQuadNarrow)
 d3d9swTrilinearFilter()
 {
-    if (widerProcessor())
+    if (processorHasAvx512())
         return trilinearQuadWider;
-    return __builtin_cpu_supports("avx2") ? trilinearQuadWide : trilinearQuadNarrow;
+    return processorHasAvx2() ? trilinearQuadWide : trilinearQuadNarrow;
 }
 
 [[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&trilinearQuadPairInTurn)
 d3d9swTrilinearPairFilter()
 {
-    return widerProcessor() ? trilinearQuadPairWider : trilinearQuadPairInTurn;
+    return processorHasAvx512() ? trilinearQuadPairWider : trilinearQuadPairInTurn;
 }
 }
 

@@ -1,4 +1,5 @@
 // The quad filters' builds: the eight- and sixteen-lane ones give the four-lane one's floats, bit for bit.
+#include "platform/d3d9/pipeline/CpuFeatures.h"
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
 #include "platform/d3d9/pipeline/TexelAddressing.h"
 
@@ -38,10 +39,9 @@ Image randomImage(std::uint32_t width, std::uint32_t height, std::mt19937& rando
 
 TEST(QuadBilinear, TheWideBuildsGiveTheNarrowBuildsResults)
 {
-    if (!__builtin_cpu_supports("avx2"))
+    if (!hasAvx2())
         GTEST_SKIP() << "no AVX2 here";
-    const bool wider = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                       __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    const bool wider = hasAvx512();
     std::mt19937 random(77);
     // Sides that are powers of two (wrapped with a mask) and others, down to one texel; each with its next level.
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{16, 16}, {8, 32}, {5, 7}, {16, 3}, {2, 1}, {1, 1}};
