@@ -69,6 +69,16 @@ void trilinearQuadPairInTurn(const Image& near, const Image& far, const float (&
     trilinearQuad(near, far, ofPair(u, 1), ofPair(v, 1), addressU, addressV, weight, {out.first + 4, out.stride});
 }
 
+void trilinearQuadBatchInTurn(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
+                              DWORD addressU, DWORD addressV, float weight, ChannelRows out)
+{
+    const auto half = [](const float (&lanes)[16], int n) -> const float(&)[8] {
+        return *reinterpret_cast<const float(*)[8]>(lanes + 8 * n);
+    };
+    trilinearQuadPair(near, far, half(u, 0), half(v, 0), addressU, addressV, weight, out);
+    trilinearQuadPair(near, far, half(u, 1), half(v, 1), addressU, addressV, weight, {out.first + 8, out.stride});
+}
+
 namespace {
 
 // The filters the processor runs, chosen once while the program is loaded, before any sanitizer's runtime is ready:
@@ -93,6 +103,12 @@ d3d9swTrilinearPairFilter()
 {
     return processorHasAvx512() ? trilinearQuadPairWider : trilinearQuadPairInTurn;
 }
+
+[[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&trilinearQuadBatchInTurn)
+d3d9swTrilinearBatchFilter()
+{
+    return processorHasAvx512() ? trilinearQuadBatchWider : trilinearQuadBatchInTurn;
+}
 }
 
 }
@@ -107,5 +123,9 @@ d3d9swTrilinearPairFilter()
                                                                   const float (&u)[8], const float (&v)[8],
                                                                   DWORD addressU, DWORD addressV, float weight,
                                                                   ChannelRows out);
+[[gnu::ifunc("d3d9swTrilinearBatchFilter")]] void trilinearQuadBatch(const Image& near, const Image& far,
+                                                                    const float (&u)[16], const float (&v)[16],
+                                                                    DWORD addressU, DWORD addressV, float weight,
+                                                                    ChannelRows out);
 
 }

@@ -182,6 +182,34 @@ WIDER __m128 filteredChannel(const LevelRows& rows, const __m512 (&left)[4], con
     return lerp(_mm256_castps256_ps128(levels), _mm256_extractf128_ps(levels, 1), across);
 }
 
+// Quads side by side, each as trilinearQuadWider filters it: quad n's lanes are lanes 4n to 4n + 3 of (u, v) and of
+// each row written. Every quad's texels are read before any is filtered, so that the reads overlap.
+template <int Quads>
+WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, const float* v, DWORD addressU,
+                           DWORD addressV, float weight, ChannelRows out)
+{
+    const auto quad = [](const float* lanes, int n) -> const float(&)[4] {
+        return *reinterpret_cast<const float(*)[4]>(lanes + 4 * n);
+    };
+    if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far)) {
+        for (int n = 0; n < Quads; ++n)
+            trilinearQuadWide(near, far, quad(u, n), quad(v, n), addressU, addressV, weight,
+                              {out.first + 4 * n, out.stride});
+        return;
+    }
+    LevelRows rows[Quads];
+    for (int n = 0; n < Quads; ++n)
+        wrappedRows(near, far, quad(u, n), quad(v, n), rows[n]);
+    const __m128 across = _mm_set1_ps(weight);
+    for (int n = 0; n < Quads; ++n) {
+        __m512 left[4], right[4];
+        unormChannels16(rows[n].left, left);
+        unormChannels16(rows[n].right, right);
+        for (int c = 0; c < 4; ++c)
+            _mm_storeu_ps(out.row(c) + 4 * n, filteredChannel(rows[n], left, right, c, across));
+    }
+}
+
 #undef WIDER
 
 }
@@ -204,26 +232,13 @@ void trilinearQuadWider(const Image& near, const Image& far, const float (&u)[4]
 void trilinearQuadPairWider(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
                             DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
-    const auto& u0 = *reinterpret_cast<const float(*)[4]>(u);
-    const auto& v0 = *reinterpret_cast<const float(*)[4]>(v);
-    const auto& u1 = *reinterpret_cast<const float(*)[4]>(u + 4);
-    const auto& v1 = *reinterpret_cast<const float(*)[4]>(v + 4);
-    if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far)) {
-        trilinearQuadWide(near, far, u0, v0, addressU, addressV, weight, out);
-        return trilinearQuadWide(near, far, u1, v1, addressU, addressV, weight, {out.first + 4, out.stride});
-    }
-    LevelRows rows[2];
-    wrappedRows(near, far, u0, v0, rows[0]);
-    wrappedRows(near, far, u1, v1, rows[1]);
-    __m512 left[2][4], right[2][4];
-    for (int quad = 0; quad < 2; ++quad) {
-        unormChannels16(rows[quad].left, left[quad]);
-        unormChannels16(rows[quad].right, right[quad]);
-    }
-    const __m128 across = _mm_set1_ps(weight);
-    for (int c = 0; c < 4; ++c)
-        _mm256_storeu_ps(out.row(c), _mm256_setr_m128(filteredChannel(rows[0], left[0], right[0], c, across),
-                                                      filteredChannel(rows[1], left[1], right[1], c, across)));
+    quadsSideBySide<2>(near, far, u, v, addressU, addressV, weight, out);
+}
+
+void trilinearQuadBatchWider(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
+                             DWORD addressU, DWORD addressV, float weight, ChannelRows out)
+{
+    quadsSideBySide<4>(near, far, u, v, addressU, addressV, weight, out);
 }
 
 }

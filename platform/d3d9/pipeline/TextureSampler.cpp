@@ -477,6 +477,12 @@ void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, cons
         LevelChoice choices[kBatchQuads];
         for (std::uint32_t group = 0; group < groups; ++group)
             choices[group] = levelOf(*unit, longers[group], memo).choice;
+        // Four quads that blend the same levels alike are filtered as a batch.
+        if (groups == kBatchQuads && choices[0].blend && sameLevels(choices[0], choices[1]) &&
+            sameLevels(choices[0], choices[2]) && sameLevels(choices[0], choices[3]))
+            return trilinearQuadBatch(unit->image(0, choices[0].level), unit->image(0, choices[0].level + 1),
+                                      coordinates.value[0], coordinates.value[1], unit->address[0],
+                                      unit->address[1], choices[0].weight, {result.value[0], kBatchLanes});
         for (std::uint32_t group = 0; group < groups; ++group) {
             const LevelChoice& choice = choices[group];
             const ChannelRows out{result.value[0] + group * kQuadLanes, kBatchLanes};
