@@ -182,12 +182,24 @@ WIDER __m128 filteredChannel(const LevelRows& rows, const __m512 (&left)[4], con
     return lerp(_mm256_castps256_ps128(levels), _mm256_extractf128_ps(levels, 1), across);
 }
 
-// Quads side by side, each as trilinearQuadWider filters it: quad n's lanes are lanes 4n to 4n + 3 of (u, v) and of
-// each row written. Every quad's texels are read before any is filtered, so that the reads overlap.
+// Two quads' rows, each blended along x into quarters near top, near bottom, far top, far bottom, blended along y:
+// quarters the first's near and far level, then the second's.
+WIDER __m512 levelsOfPair(__m512 first, __m512 second, const LevelRows& firstRows, const LevelRows& secondRows)
+{
+    const __m512 tops = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m512 bottoms = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m512 alongY = _mm512_insertf32x8(_mm512_castps256_ps512(firstRows.alongY), secondRows.alongY, 1);
+    return lerp(tops, bottoms, alongY);
+}
+
+// Quads side by side (two or four), each as trilinearQuadWider filters it: quad n's lanes are lanes 4n to 4n + 3
+// of (u, v) and of each row written. Every quad's texels are read before any is filtered, so that the reads
+// overlap; each step after the blend along x takes two or four quads at once.
 template <int Quads>
 WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, const float* v, DWORD addressU,
                            DWORD addressV, float weight, ChannelRows out)
 {
+    static_assert(Quads == 2 || Quads == 4);
     const auto quad = [](const float* lanes, int n) -> const float(&)[4] {
         return *reinterpret_cast<const float(*)[4]>(lanes + 4 * n);
     };
@@ -200,13 +212,26 @@ WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, 
     LevelRows rows[Quads];
     for (int n = 0; n < Quads; ++n)
         wrappedRows(near, far, quad(u, n), quad(v, n), rows[n]);
-    const __m128 across = _mm_set1_ps(weight);
+    __m512 alongX[Quads][4];
     for (int n = 0; n < Quads; ++n) {
         __m512 left[4], right[4];
         unormChannels16(rows[n].left, left);
         unormChannels16(rows[n].right, right);
         for (int c = 0; c < 4; ++c)
-            _mm_storeu_ps(out.row(c) + 4 * n, filteredChannel(rows[n], left, right, c, across));
+            alongX[n][c] = lerp(left[c], right[c], rows[n].alongX);
+    }
+    for (int c = 0; c < 4; ++c) {
+        const __m512 first = levelsOfPair(alongX[0][c], alongX[1][c], rows[0], rows[1]);
+        if constexpr (Quads == 2) {
+            const __m512 levels = _mm512_shuffle_f32x4(first, first, _MM_SHUFFLE(3, 1, 2, 0));
+            _mm256_storeu_ps(out.row(c), lerp(_mm512_castps512_ps256(levels), _mm512_extractf32x8_ps(levels, 1),
+                                              _mm256_set1_ps(weight)));
+        } else {
+            const __m512 second = levelsOfPair(alongX[2][c], alongX[3][c], rows[2], rows[3]);
+            const __m512 nears = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m512 fars = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+            _mm512_storeu_ps(out.row(c), lerp(nears, fars, _mm512_set1_ps(weight)));
+        }
     }
 }
 
