@@ -59,21 +59,18 @@ WIDER __m512i flooredToInt16(__m512 v, __m512 floored)
     return _mm512_maskz_cvttps_epi32(_mm512_cmp_ps_mask(v, v, _CMP_ORD_Q), clamped);
 }
 
-// unormChannels on sixteen words, each quarter as unormChannels takes four.
+// unormChannels on sixteen words.
 WIDER void unormChannels16(__m512i words, __m512 (&out)[4])
 {
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512 low = _mm512_castsi512_ps(_mm512_unpacklo_epi8(words, zero));
-    const __m512 high = _mm512_castsi512_ps(_mm512_unpackhi_epi8(words, zero));
-    const __m512i blueGreen = _mm512_castps_si512(_mm512_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m512i redAlpha = _mm512_castps_si512(_mm512_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m512i blueRed = _mm512_and_si512(words, _mm512_set1_epi32(0x00FF00FF));
+    const __m512i greenAlpha = _mm512_srli_epi16(words, 8);
     const __m512i first = _mm512_set1_epi32(3);
     const __m512i second = _mm512_set1_epi32(3 << 16);
     const __m512 scale = _mm512_set1_ps(1.0f / 765.0f);
-    out[0] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(redAlpha, first)), scale);
-    out[1] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueGreen, second)), scale);
-    out[2] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueGreen, first)), scale);
-    out[3] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(redAlpha, second)), scale);
+    out[0] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueRed, second)), scale);
+    out[1] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(greenAlpha, first)), scale);
+    out[2] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueRed, first)), scale);
+    out[3] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(greenAlpha, second)), scale);
 }
 
 // The eight bytes at `first`, then the eight at `second`.
