@@ -251,23 +251,23 @@ private:
 };
 
 // The level of detail of a quad whose longer screen derivative of (u, v) has the squared length `longer` (in level-0
-// texels): its log2 plus the bias, with the levels it chooses; from `memo` when it holds the same length.
-const LevelMemo& levelOf(const SamplerUnit& unit, float longer, LevelMemo& memo)
+// texels): its log2 plus the bias, with the levels it chooses; from `memo` when it holds the same length, else kept
+// in it. Returned as a value, so that a fresh one is not read back from the memo it was just written into.
+LevelMemo levelOf(const SamplerUnit& unit, float longer, LevelMemo& memo)
 {
     std::uint32_t bits;
     std::memcpy(&bits, &longer, sizeof bits);
     if (memo.known && memo.longer == bits)
         return memo;
-    memo.known = true;
-    memo.longer = bits;
-    memo.lod = 0.5f * std::log2(longer) + unit.lodBias;
-    memo.choice = chooseLevels(unit, memo.lod);
-    return memo;
+    const float lod = 0.5f * std::log2(longer) + unit.lodBias;
+    const LevelMemo fresh{true, bits, lod, chooseLevels(unit, lod)};
+    memo = fresh;
+    return fresh;
 }
 
 // The level of detail of a quad at (u, v), as levelOf takes it.
-const LevelMemo& quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
-                         LevelMemo& memo)
+LevelMemo quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
+                  LevelMemo& memo)
 {
     const Image& top = unit.image(0, 0);
     const float width = float(top.width());
@@ -429,7 +429,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
     }
     float u[kQuadLanes], v[kQuadLanes];
     UINT faces[kQuadLanes] = {0, 0, 0, 0};
-    const LevelMemo* levels;
+    LevelMemo levels;
     if (unit->cube) {
         // The level of detail comes from all four lanes projected onto the first lane's face.
         const UINT face = cubeFace(c[0][0], c[1][0], c[2][0]).face;
@@ -438,7 +438,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
             u[lane] = projected.u;
             v[lane] = projected.v;
         }
-        levels = &quadLod(*unit, u, v, memo);
+        levels = quadLod(*unit, u, v, memo);
         for (int lane = 0; lane < kQuadLanes; ++lane) {
             const FaceCoordinates own = cubeFace(c[0][lane], c[1][lane], c[2][lane]);
             faces[lane] = own.face;
@@ -450,11 +450,11 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
             u[lane] = c[0][lane];
             v[lane] = c[1][lane];
         }
-        levels = &quadLod(*unit, u, v, memo);
+        levels = quadLod(*unit, u, v, memo);
     }
     if (unit->quadFiltered && variant != TexldVariant::Biased)
-        return sampleQuad(*unit, u, v, levels->choice, rowsOf(out));
-    const float lod = levels->lod;
+        return sampleQuad(*unit, u, v, levels.choice, rowsOf(out));
+    const float lod = levels.lod;
     float lods[kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane)
         lods[lane] = variant == TexldVariant::Biased ? lod + coordinates[3][lane] : lod;
