@@ -56,27 +56,25 @@ void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4
         _mm_storeu_ps(out.row(c), lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
 }
 
-// Quad `quad` of a pair's coordinates.
-const float (&ofPair(const float (&pair)[8], int quad))[4]
+// Quad `quad`'s four lanes of coordinates side by side.
+const float (&ofQuad(const float* lanes, int quad))[4]
 {
-    return *reinterpret_cast<const float(*)[4]>(pair + 4 * quad);
+    return *reinterpret_cast<const float(*)[4]>(lanes + 4 * quad);
 }
 
 void trilinearQuadPairInTurn(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
                              DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
-    trilinearQuad(near, far, ofPair(u, 0), ofPair(v, 0), addressU, addressV, weight, out);
-    trilinearQuad(near, far, ofPair(u, 1), ofPair(v, 1), addressU, addressV, weight, {out.first + 4, out.stride});
+    trilinearQuad(near, far, ofQuad(u, 0), ofQuad(v, 0), addressU, addressV, weight, out);
+    trilinearQuad(near, far, ofQuad(u, 1), ofQuad(v, 1), addressU, addressV, weight, {out.first + 4, out.stride});
 }
 
 void trilinearQuadBatchInTurn(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
-                              DWORD addressU, DWORD addressV, float weight, ChannelRows out)
+                              DWORD addressU, DWORD addressV, const float (&weights)[4], ChannelRows out)
 {
-    const auto half = [](const float (&lanes)[16], int n) -> const float(&)[8] {
-        return *reinterpret_cast<const float(*)[8]>(lanes + 8 * n);
-    };
-    trilinearQuadPair(near, far, half(u, 0), half(v, 0), addressU, addressV, weight, out);
-    trilinearQuadPair(near, far, half(u, 1), half(v, 1), addressU, addressV, weight, {out.first + 8, out.stride});
+    for (int n = 0; n < 4; ++n)
+        trilinearQuad(near, far, ofQuad(u, n), ofQuad(v, n), addressU, addressV, weights[n],
+                      {out.first + 4 * n, out.stride});
 }
 
 namespace {
@@ -125,7 +123,7 @@ d3d9swTrilinearBatchFilter()
                                                                   ChannelRows out);
 [[gnu::ifunc("d3d9swTrilinearBatchFilter")]] void trilinearQuadBatch(const Image& near, const Image& far,
                                                                     const float (&u)[16], const float (&v)[16],
-                                                                    DWORD addressU, DWORD addressV, float weight,
-                                                                    ChannelRows out);
+                                                                    DWORD addressU, DWORD addressV,
+                                                                    const float (&weights)[4], ChannelRows out);
 
 }

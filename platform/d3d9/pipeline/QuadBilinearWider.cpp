@@ -189,12 +189,12 @@ WIDER __m512 levelsOfPair(__m512 first, __m512 second, const LevelRows& firstRow
     return lerp(tops, bottoms, alongY);
 }
 
-// Quads side by side (two or four), each as trilinearQuadWider filters it: quad n's lanes are lanes 4n to 4n + 3
-// of (u, v) and of each row written. Every quad's texels are read before any is filtered, so that the reads
-// overlap; each step after the blend along x takes two or four quads at once.
+// Quads side by side (two or four), each as trilinearQuadWider filters it with its own weight: quad n's lanes are
+// lanes 4n to 4n + 3 of (u, v) and of each row written. Every quad's texels are read before any is filtered, so
+// that the reads overlap; each step after the blend along x takes two or four quads at once.
 template <int Quads>
 WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, const float* v, DWORD addressU,
-                           DWORD addressV, float weight, ChannelRows out)
+                           DWORD addressV, const float (&weights)[Quads], ChannelRows out)
 {
     static_assert(Quads == 2 || Quads == 4);
     const auto quad = [](const float* lanes, int n) -> const float(&)[4] {
@@ -202,7 +202,7 @@ WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, 
     };
     if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far)) {
         for (int n = 0; n < Quads; ++n)
-            trilinearQuadWide(near, far, quad(u, n), quad(v, n), addressU, addressV, weight,
+            trilinearQuadWide(near, far, quad(u, n), quad(v, n), addressU, addressV, weights[n],
                               {out.first + 4 * n, out.stride});
         return;
     }
@@ -217,17 +217,22 @@ WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, 
         for (int c = 0; c < 4; ++c)
             alongX[n][c] = lerp(left[c], right[c], rows[n].alongX);
     }
+    // Each quad's weight on its four lanes.
+    float four[4] = {};
+    std::memcpy(four, weights, sizeof weights);
+    const __m512 across = _mm512_permutexvar_ps(_mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3),
+                                                _mm512_castps128_ps512(_mm_loadu_ps(four)));
     for (int c = 0; c < 4; ++c) {
         const __m512 first = levelsOfPair(alongX[0][c], alongX[1][c], rows[0], rows[1]);
         if constexpr (Quads == 2) {
             const __m512 levels = _mm512_shuffle_f32x4(first, first, _MM_SHUFFLE(3, 1, 2, 0));
             _mm256_storeu_ps(out.row(c), lerp(_mm512_castps512_ps256(levels), _mm512_extractf32x8_ps(levels, 1),
-                                              _mm256_set1_ps(weight)));
+                                              _mm512_castps512_ps256(across)));
         } else {
             const __m512 second = levelsOfPair(alongX[2][c], alongX[3][c], rows[2], rows[3]);
             const __m512 nears = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(2, 0, 2, 0));
             const __m512 fars = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-            _mm512_storeu_ps(out.row(c), lerp(nears, fars, _mm512_set1_ps(weight)));
+            _mm512_storeu_ps(out.row(c), lerp(nears, fars, across));
         }
     }
 }
@@ -254,13 +259,14 @@ void trilinearQuadWider(const Image& near, const Image& far, const float (&u)[4]
 void trilinearQuadPairWider(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
                             DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
-    quadsSideBySide<2>(near, far, u, v, addressU, addressV, weight, out);
+    const float weights[2] = {weight, weight};
+    quadsSideBySide<2>(near, far, u, v, addressU, addressV, weights, out);
 }
 
 void trilinearQuadBatchWider(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
-                             DWORD addressU, DWORD addressV, float weight, ChannelRows out)
+                             DWORD addressU, DWORD addressV, const float (&weights)[4], ChannelRows out)
 {
-    quadsSideBySide<4>(near, far, u, v, addressU, addressV, weight, out);
+    quadsSideBySide<4>(near, far, u, v, addressU, addressV, weights, out);
 }
 
 }

@@ -325,6 +325,15 @@ bool sameLevels(const LevelChoice& a, const LevelChoice& b)
     return a.level == b.level && a.filter == b.filter && a.blend == b.blend && a.weight == b.weight;
 }
 
+// Whether a full batch's choices all blend the same two levels with the same filter, whatever their weights.
+bool blendsAlike(const LevelChoice (&choices)[kBatchQuads])
+{
+    for (const LevelChoice& choice : choices)
+        if (!choice.blend || choice.level != choices[0].level || choice.filter != choices[0].filter)
+            return false;
+    return true;
+}
+
 // Groups `group` and `group + 1` of a batch's row.
 const float (&pairRow(const float (&row)[kBatchLanes], std::uint32_t group))[2 * kQuadLanes]
 {
@@ -474,15 +483,19 @@ void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, cons
         // The levels first, then the filters back to back.
         alignas(16) float longers[kBatchQuads];
         _mm_store_ps(longers, batchLongers(*unit, coordinates.value[0], coordinates.value[1]));
+        // The memo worked on in a local, so that a choice is not read back from the memo's fields just written.
+        LevelMemo last = memo;
         LevelChoice choices[kBatchQuads];
         for (std::uint32_t group = 0; group < groups; ++group)
-            choices[group] = levelOf(*unit, longers[group], memo).choice;
-        // Four quads that blend the same levels alike are filtered as a batch.
-        if (groups == kBatchQuads && choices[0].blend && sameLevels(choices[0], choices[1]) &&
-            sameLevels(choices[0], choices[2]) && sameLevels(choices[0], choices[3]))
+            choices[group] = levelOf(*unit, longers[group], last).choice;
+        memo = last;
+        // Four quads that blend the same levels are filtered as a batch, each with its weight.
+        if (groups == kBatchQuads && blendsAlike(choices))
             return trilinearQuadBatch(unit->image(0, choices[0].level), unit->image(0, choices[0].level + 1),
                                       coordinates.value[0], coordinates.value[1], unit->address[0],
-                                      unit->address[1], choices[0].weight, {result.value[0], kBatchLanes});
+                                      unit->address[1],
+                                      {choices[0].weight, choices[1].weight, choices[2].weight, choices[3].weight},
+                                      {result.value[0], kBatchLanes});
         for (std::uint32_t group = 0; group < groups; ++group) {
             const LevelChoice& choice = choices[group];
             const ChannelRows out{result.value[0] + group * kQuadLanes, kBatchLanes};

@@ -91,19 +91,22 @@ TEST(QuadBilinear, TheWideBuildsGiveTheNarrowBuildsResults)
                     float sideBySide[4][16];
                     const auto& pairU = *reinterpret_cast<const float(*)[8]>(sideU);
                     const auto& pairV = *reinterpret_cast<const float(*)[8]>(sideV);
+                    // A pair takes one weight, a batch one for each quad.
+                    const float quadWeights[4] = {weight, 1.0f - weight, weight * 0.5f, weight};
                     for (const int run : {0, 1, 2}) {
                         const int quads = run == 0 ? 2 : 4;
                         const ChannelRows rows{sideBySide[0], 16};
                         if (run == 0)
                             trilinearQuadPairWider(near, far, pairU, pairV, addressU, addressV, weight, rows);
                         else if (run == 1)
-                            trilinearQuadBatchWider(near, far, sideU, sideV, addressU, addressV, weight, rows);
+                            trilinearQuadBatchWider(near, far, sideU, sideV, addressU, addressV, quadWeights, rows);
                         else
-                            trilinearQuadBatchInTurn(near, far, sideU, sideV, addressU, addressV, weight, rows);
+                            trilinearQuadBatchInTurn(near, far, sideU, sideV, addressU, addressV, quadWeights, rows);
                         for (int n = 0; n < quads; ++n) {
                             const auto& quadU = *reinterpret_cast<const float(*)[4]>(sideU + 4 * n);
                             const auto& quadV = *reinterpret_cast<const float(*)[4]>(sideV + 4 * n);
-                            trilinearQuadNarrow(near, far, quadU, quadV, addressU, addressV, weight, rowsOf(narrow));
+                            trilinearQuadNarrow(near, far, quadU, quadV, addressU, addressV,
+                                                run == 0 ? weight : quadWeights[n], rowsOf(narrow));
                             for (int c = 0; c < 4; ++c)
                                 std::memcpy(wide[c], sideBySide[c] + 4 * n, sizeof wide[c]);
                             EXPECT_TRUE(sameBits(wide, narrow))
