@@ -1,6 +1,8 @@
 // Planes over the screen for depth (linear in screen space) and for varyings (perspective-correct).
 #include "platform/d3d9/pipeline/Interpolation.h"
 
+#include "platform/d3d9/pipeline/CpuFeatures.h"
+
 #include <immintrin.h>
 
 namespace d3d9sw {
@@ -69,7 +71,7 @@ void PrimitivePlanes::setupLine(const ScreenVertex& from, const ScreenVertex& to
 
 void PrimitivePlanes::batchVaryings(const QuadOrigin* quads, std::uint32_t count, const VaryingRows& rows) const
 {
-    static const bool wide = __builtin_cpu_supports("avx2");
+    const bool wide = hasAvx2();
     std::uint32_t n = 0;
     if (wide)
         for (; n + 2 <= count; n += 2)

@@ -1,6 +1,8 @@
 // The per-pixel end of a draw: stencil and depth tests with their writes, blending, the colour mask, the store.
 #include "platform/d3d9/pipeline/OutputMerger.h"
 
+#include "platform/d3d9/pipeline/CpuFeatures.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -226,7 +228,7 @@ void OutputMerger::writeBgra8(int x, int y, unsigned mask, const QuadColours& co
 
 void OutputMerger::writeColours(const BatchQuad* quads, std::uint32_t count, const float* const (&rows)[4])
 {
-    static const bool wide = __builtin_cpu_supports("avx2");
+    const bool wide = hasAvx2();
     std::uint32_t n = 0;
     if (wide && bgra8_ && !state_.blend && (state_.colourMask & 0xF) == 0xF)
         for (; n + 2 <= count; n += 2)

@@ -1,6 +1,7 @@
 // Bilinear filtering of A8R8G8B8 texels for the four lanes of a quad at once, each channel across the lanes.
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
 
+#include "platform/d3d9/pipeline/CpuFeatures.h"
 #include "platform/d3d9/pipeline/QuadFootprints.h"
 #include "platform/d3d9/pipeline/UnormTexels.h"
 
@@ -55,17 +56,25 @@ void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4
         _mm_storeu_ps(out.row(c), lerp(nearChannels[c], farChannels[c], _mm_set1_ps(weight)));
 }
 
-// Quad `quad` of a pair's coordinates.
-const float (&ofPair(const float (&pair)[8], int quad))[4]
+// Quad `quad`'s four lanes of coordinates side by side.
+const float (&ofQuad(const float* lanes, int quad))[4]
 {
-    return *reinterpret_cast<const float(*)[4]>(pair + 4 * quad);
+    return *reinterpret_cast<const float(*)[4]>(lanes + 4 * quad);
 }
 
 void trilinearQuadPairInTurn(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
                              DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
-    trilinearQuad(near, far, ofPair(u, 0), ofPair(v, 0), addressU, addressV, weight, out);
-    trilinearQuad(near, far, ofPair(u, 1), ofPair(v, 1), addressU, addressV, weight, {out.first + 4, out.stride});
+    trilinearQuad(near, far, ofQuad(u, 0), ofQuad(v, 0), addressU, addressV, weight, out);
+    trilinearQuad(near, far, ofQuad(u, 1), ofQuad(v, 1), addressU, addressV, weight, {out.first + 4, out.stride});
+}
+
+void trilinearQuadBatchInTurn(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
+                              DWORD addressU, DWORD addressV, const float (&weights)[4], ChannelRows out)
+{
+    for (int n = 0; n < 4; ++n)
+        trilinearQuad(near, far, ofQuad(u, n), ofQuad(v, n), addressU, addressV, weights[n],
+                      {out.first + 4 * n, out.stride});
 }
 
 namespace {
@@ -76,29 +85,27 @@ extern "C" {
 [[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&bilinearQuadNarrow)
 d3d9swBilinearFilter()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? bilinearQuadWide : bilinearQuadNarrow;
-}
-
-[[gnu::no_sanitize("address", "undefined", "thread")]] static bool widerProcessor()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    return processorHasAvx2() ? bilinearQuadWide : bilinearQuadNarrow;
 }
 
 [[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&trilinearQuadNarrow)
 d3d9swTrilinearFilter()
 {
-    if (widerProcessor())
+    if (processorHasAvx512())
         return trilinearQuadWider;
-    return __builtin_cpu_supports("avx2") ? trilinearQuadWide : trilinearQuadNarrow;
+    return processorHasAvx2() ? trilinearQuadWide : trilinearQuadNarrow;
 }
 
 [[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&trilinearQuadPairInTurn)
 d3d9swTrilinearPairFilter()
 {
-    return widerProcessor() ? trilinearQuadPairWider : trilinearQuadPairInTurn;
+    return processorHasAvx512() ? trilinearQuadPairWider : trilinearQuadPairInTurn;
+}
+
+[[gnu::used, gnu::no_sanitize("address", "undefined", "thread")]] static decltype(&trilinearQuadBatchInTurn)
+d3d9swTrilinearBatchFilter()
+{
+    return processorHasAvx512() ? trilinearQuadBatchWider : trilinearQuadBatchInTurn;
 }
 }
 
@@ -114,5 +121,9 @@ d3d9swTrilinearPairFilter()
                                                                   const float (&u)[8], const float (&v)[8],
                                                                   DWORD addressU, DWORD addressV, float weight,
                                                                   ChannelRows out);
+[[gnu::ifunc("d3d9swTrilinearBatchFilter")]] void trilinearQuadBatch(const Image& near, const Image& far,
+                                                                    const float (&u)[16], const float (&v)[16],
+                                                                    DWORD addressU, DWORD addressV,
+                                                                    const float (&weights)[4], ChannelRows out);
 
 }

@@ -39,5 +39,8 @@ void trilinearQuad(const Image& near, const Image& far, const float (&u)[4], con
 // (u, v) and of each row written.
 void trilinearQuadPair(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8], DWORD addressU,
                        DWORD addressV, float weight, ChannelRows out);
+// Four quads likewise, quad n with weight n: its lanes are lanes 4n to 4n + 3.
+void trilinearQuadBatch(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
+                        DWORD addressU, DWORD addressV, const float (&weights)[4], ChannelRows out);
 
 }

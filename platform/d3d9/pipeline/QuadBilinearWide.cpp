@@ -50,21 +50,18 @@ WIDE __m256i flooredToInt8(__m256 v, __m256 floored)
     return _mm256_and_si256(_mm256_cvttps_epi32(clamped), _mm256_castps_si256(_mm256_cmp_ps(v, v, _CMP_ORD_Q)));
 }
 
-// unormChannels on eight words, each half as unormChannels takes four.
+// unormChannels on eight words.
 WIDE void unormChannels8(__m256i words, __m256 (&out)[4])
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256 low = _mm256_castsi256_ps(_mm256_unpacklo_epi8(words, zero));
-    const __m256 high = _mm256_castsi256_ps(_mm256_unpackhi_epi8(words, zero));
-    const __m256i blueGreen = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m256i redAlpha = _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m256i blueRed = _mm256_and_si256(words, _mm256_set1_epi32(0x00FF00FF));
+    const __m256i greenAlpha = _mm256_srli_epi16(words, 8);
     const __m256i first = _mm256_set1_epi32(3);
     const __m256i second = _mm256_set1_epi32(3 << 16);
     const __m256 scale = _mm256_set1_ps(1.0f / 765.0f);
-    out[0] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(redAlpha, first)), scale);
-    out[1] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(blueGreen, second)), scale);
-    out[2] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(blueGreen, first)), scale);
-    out[3] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(redAlpha, second)), scale);
+    out[0] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(blueRed, second)), scale);
+    out[1] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(greenAlpha, first)), scale);
+    out[2] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(blueRed, first)), scale);
+    out[3] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(greenAlpha, second)), scale);
 }
 
 // A quad's top texel pair in the low half, its bottom pair in the high half, from `offset` bytes into the level.

@@ -13,6 +13,9 @@ void trilinearQuadNarrow(const Image& near, const Image& far, const float (&u)[4
 // One quad after the other, each through trilinearQuad.
 void trilinearQuadPairInTurn(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
                              DWORD addressU, DWORD addressV, float weight, ChannelRows out);
+// One quad after the other, each through trilinearQuad.
+void trilinearQuadBatchInTurn(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
+                              DWORD addressU, DWORD addressV, const float (&weights)[4], ChannelRows out);
 
 // Eight lanes wide, each level's top and bottom texel rows side by side, where the processor has AVX2: the same
 // operations in the same order on every lane, so the same results.
@@ -29,11 +32,17 @@ void trilinearQuadPairInTurn(const Image& near, const Image& far, const float (&
                                                                                DWORD addressU, DWORD addressV,
                                                                                float weight, ChannelRows out);
 
-// Two quads filtered side by side, each as trilinearQuadWider filters it.
+// Two and four quads filtered side by side, each as trilinearQuadWider filters it (the four each with its weight).
 [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void trilinearQuadPairWider(const Image& near, const Image& far,
                                                                                    const float (&u)[8],
                                                                                    const float (&v)[8],
                                                                                    DWORD addressU, DWORD addressV,
                                                                                    float weight, ChannelRows out);
+[[gnu::target("avx512f,avx512bw,avx512dq,avx512vl")]] void trilinearQuadBatchWider(const Image& near, const Image& far,
+                                                                                    const float (&u)[16],
+                                                                                    const float (&v)[16],
+                                                                                    DWORD addressU, DWORD addressV,
+                                                                                    const float (&weights)[4],
+                                                                                    ChannelRows out);
 
 }

@@ -59,21 +59,18 @@ WIDER __m512i flooredToInt16(__m512 v, __m512 floored)
     return _mm512_maskz_cvttps_epi32(_mm512_cmp_ps_mask(v, v, _CMP_ORD_Q), clamped);
 }
 
-// unormChannels on sixteen words, each quarter as unormChannels takes four.
+// unormChannels on sixteen words.
 WIDER void unormChannels16(__m512i words, __m512 (&out)[4])
 {
-    const __m512i zero = _mm512_setzero_si512();
-    const __m512 low = _mm512_castsi512_ps(_mm512_unpacklo_epi8(words, zero));
-    const __m512 high = _mm512_castsi512_ps(_mm512_unpackhi_epi8(words, zero));
-    const __m512i blueGreen = _mm512_castps_si512(_mm512_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m512i redAlpha = _mm512_castps_si512(_mm512_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m512i blueRed = _mm512_and_si512(words, _mm512_set1_epi32(0x00FF00FF));
+    const __m512i greenAlpha = _mm512_srli_epi16(words, 8);
     const __m512i first = _mm512_set1_epi32(3);
     const __m512i second = _mm512_set1_epi32(3 << 16);
     const __m512 scale = _mm512_set1_ps(1.0f / 765.0f);
-    out[0] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(redAlpha, first)), scale);
-    out[1] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueGreen, second)), scale);
-    out[2] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueGreen, first)), scale);
-    out[3] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(redAlpha, second)), scale);
+    out[0] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueRed, second)), scale);
+    out[1] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(greenAlpha, first)), scale);
+    out[2] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueRed, first)), scale);
+    out[3] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(greenAlpha, second)), scale);
 }
 
 // The eight bytes at `first`, then the eight at `second`.
@@ -182,6 +179,64 @@ WIDER __m128 filteredChannel(const LevelRows& rows, const __m512 (&left)[4], con
     return lerp(_mm256_castps256_ps128(levels), _mm256_extractf128_ps(levels, 1), across);
 }
 
+// Two quads' rows, each blended along x into quarters near top, near bottom, far top, far bottom, blended along y:
+// quarters the first's near and far level, then the second's.
+WIDER __m512 levelsOfPair(__m512 first, __m512 second, const LevelRows& firstRows, const LevelRows& secondRows)
+{
+    const __m512 tops = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m512 bottoms = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m512 alongY = _mm512_insertf32x8(_mm512_castps256_ps512(firstRows.alongY), secondRows.alongY, 1);
+    return lerp(tops, bottoms, alongY);
+}
+
+// Quads side by side (two or four), each as trilinearQuadWider filters it with its own weight: quad n's lanes are
+// lanes 4n to 4n + 3 of (u, v) and of each row written. Every quad's texels are read before any is filtered, so
+// that the reads overlap; each step after the blend along x takes two or four quads at once.
+template <int Quads>
+WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, const float* v, DWORD addressU,
+                           DWORD addressV, const float (&weights)[Quads], ChannelRows out)
+{
+    static_assert(Quads == 2 || Quads == 4);
+    const auto quad = [](const float* lanes, int n) -> const float(&)[4] {
+        return *reinterpret_cast<const float(*)[4]>(lanes + 4 * n);
+    };
+    if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far)) {
+        for (int n = 0; n < Quads; ++n)
+            trilinearQuadWide(near, far, quad(u, n), quad(v, n), addressU, addressV, weights[n],
+                              {out.first + 4 * n, out.stride});
+        return;
+    }
+    LevelRows rows[Quads];
+    for (int n = 0; n < Quads; ++n)
+        wrappedRows(near, far, quad(u, n), quad(v, n), rows[n]);
+    __m512 alongX[Quads][4];
+    for (int n = 0; n < Quads; ++n) {
+        __m512 left[4], right[4];
+        unormChannels16(rows[n].left, left);
+        unormChannels16(rows[n].right, right);
+        for (int c = 0; c < 4; ++c)
+            alongX[n][c] = lerp(left[c], right[c], rows[n].alongX);
+    }
+    // Each quad's weight on its four lanes.
+    float four[4] = {};
+    std::memcpy(four, weights, sizeof weights);
+    const __m512 across = _mm512_permutexvar_ps(_mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3),
+                                                _mm512_castps128_ps512(_mm_loadu_ps(four)));
+    for (int c = 0; c < 4; ++c) {
+        const __m512 first = levelsOfPair(alongX[0][c], alongX[1][c], rows[0], rows[1]);
+        if constexpr (Quads == 2) {
+            const __m512 levels = _mm512_shuffle_f32x4(first, first, _MM_SHUFFLE(3, 1, 2, 0));
+            _mm256_storeu_ps(out.row(c), lerp(_mm512_castps512_ps256(levels), _mm512_extractf32x8_ps(levels, 1),
+                                              _mm512_castps512_ps256(across)));
+        } else {
+            const __m512 second = levelsOfPair(alongX[2][c], alongX[3][c], rows[2], rows[3]);
+            const __m512 nears = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m512 fars = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(3, 1, 3, 1));
+            _mm512_storeu_ps(out.row(c), lerp(nears, fars, across));
+        }
+    }
+}
+
 #undef WIDER
 
 }
@@ -204,26 +259,14 @@ void trilinearQuadWider(const Image& near, const Image& far, const float (&u)[4]
 void trilinearQuadPairWider(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
                             DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
-    const auto& u0 = *reinterpret_cast<const float(*)[4]>(u);
-    const auto& v0 = *reinterpret_cast<const float(*)[4]>(v);
-    const auto& u1 = *reinterpret_cast<const float(*)[4]>(u + 4);
-    const auto& v1 = *reinterpret_cast<const float(*)[4]>(v + 4);
-    if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far)) {
-        trilinearQuadWide(near, far, u0, v0, addressU, addressV, weight, out);
-        return trilinearQuadWide(near, far, u1, v1, addressU, addressV, weight, {out.first + 4, out.stride});
-    }
-    LevelRows rows[2];
-    wrappedRows(near, far, u0, v0, rows[0]);
-    wrappedRows(near, far, u1, v1, rows[1]);
-    __m512 left[2][4], right[2][4];
-    for (int quad = 0; quad < 2; ++quad) {
-        unormChannels16(rows[quad].left, left[quad]);
-        unormChannels16(rows[quad].right, right[quad]);
-    }
-    const __m128 across = _mm_set1_ps(weight);
-    for (int c = 0; c < 4; ++c)
-        _mm256_storeu_ps(out.row(c), _mm256_setr_m128(filteredChannel(rows[0], left[0], right[0], c, across),
-                                                      filteredChannel(rows[1], left[1], right[1], c, across)));
+    const float weights[2] = {weight, weight};
+    quadsSideBySide<2>(near, far, u, v, addressU, addressV, weights, out);
+}
+
+void trilinearQuadBatchWider(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
+                             DWORD addressU, DWORD addressV, const float (&weights)[4], ChannelRows out)
+{
+    quadsSideBySide<4>(near, far, u, v, addressU, addressV, weights, out);
 }
 
 }

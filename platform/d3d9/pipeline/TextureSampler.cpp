@@ -251,23 +251,23 @@ private:
 };
 
 // The level of detail of a quad whose longer screen derivative of (u, v) has the squared length `longer` (in level-0
-// texels): its log2 plus the bias, with the levels it chooses; from `memo` when it holds the same length.
-const LevelMemo& levelOf(const SamplerUnit& unit, float longer, LevelMemo& memo)
+// texels): its log2 plus the bias, with the levels it chooses; from `memo` when it holds the same length, else kept
+// in it. Returned as a value, so that a fresh one is not read back from the memo it was just written into.
+LevelMemo levelOf(const SamplerUnit& unit, float longer, LevelMemo& memo)
 {
     std::uint32_t bits;
     std::memcpy(&bits, &longer, sizeof bits);
     if (memo.known && memo.longer == bits)
         return memo;
-    memo.known = true;
-    memo.longer = bits;
-    memo.lod = 0.5f * std::log2(longer) + unit.lodBias;
-    memo.choice = chooseLevels(unit, memo.lod);
-    return memo;
+    const float lod = 0.5f * std::log2(longer) + unit.lodBias;
+    const LevelMemo fresh{true, bits, lod, chooseLevels(unit, lod)};
+    memo = fresh;
+    return fresh;
 }
 
 // The level of detail of a quad at (u, v), as levelOf takes it.
-const LevelMemo& quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
-                         LevelMemo& memo)
+LevelMemo quadLod(const SamplerUnit& unit, const float (&u)[kQuadLanes], const float (&v)[kQuadLanes],
+                  LevelMemo& memo)
 {
     const Image& top = unit.image(0, 0);
     const float width = float(top.width());
@@ -323,6 +323,15 @@ void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const
 bool sameLevels(const LevelChoice& a, const LevelChoice& b)
 {
     return a.level == b.level && a.filter == b.filter && a.blend == b.blend && a.weight == b.weight;
+}
+
+// Whether a full batch's choices all blend the same two levels with the same filter, whatever their weights.
+bool blendsAlike(const LevelChoice (&choices)[kBatchQuads])
+{
+    for (const LevelChoice& choice : choices)
+        if (!choice.blend || choice.level != choices[0].level || choice.filter != choices[0].filter)
+            return false;
+    return true;
 }
 
 // Groups `group` and `group + 1` of a batch's row.
@@ -429,7 +438,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
     }
     float u[kQuadLanes], v[kQuadLanes];
     UINT faces[kQuadLanes] = {0, 0, 0, 0};
-    const LevelMemo* levels;
+    LevelMemo levels;
     if (unit->cube) {
         // The level of detail comes from all four lanes projected onto the first lane's face.
         const UINT face = cubeFace(c[0][0], c[1][0], c[2][0]).face;
@@ -438,7 +447,7 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
             u[lane] = projected.u;
             v[lane] = projected.v;
         }
-        levels = &quadLod(*unit, u, v, memo);
+        levels = quadLod(*unit, u, v, memo);
         for (int lane = 0; lane < kQuadLanes; ++lane) {
             const FaceCoordinates own = cubeFace(c[0][lane], c[1][lane], c[2][lane]);
             faces[lane] = own.face;
@@ -450,11 +459,11 @@ void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const Lan
             u[lane] = c[0][lane];
             v[lane] = c[1][lane];
         }
-        levels = &quadLod(*unit, u, v, memo);
+        levels = quadLod(*unit, u, v, memo);
     }
     if (unit->quadFiltered && variant != TexldVariant::Biased)
-        return sampleQuad(*unit, u, v, levels->choice, rowsOf(out));
-    const float lod = levels->lod;
+        return sampleQuad(*unit, u, v, levels.choice, rowsOf(out));
+    const float lod = levels.lod;
     float lods[kQuadLanes];
     for (int lane = 0; lane < kQuadLanes; ++lane)
         lods[lane] = variant == TexldVariant::Biased ? lod + coordinates[3][lane] : lod;
@@ -474,9 +483,19 @@ void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, cons
         // The levels first, then the filters back to back.
         alignas(16) float longers[kBatchQuads];
         _mm_store_ps(longers, batchLongers(*unit, coordinates.value[0], coordinates.value[1]));
+        // The memo worked on in a local, so that a choice is not read back from the memo's fields just written.
+        LevelMemo last = memo;
         LevelChoice choices[kBatchQuads];
         for (std::uint32_t group = 0; group < groups; ++group)
-            choices[group] = levelOf(*unit, longers[group], memo).choice;
+            choices[group] = levelOf(*unit, longers[group], last).choice;
+        memo = last;
+        // Four quads that blend the same levels are filtered as a batch, each with its weight.
+        if (groups == kBatchQuads && blendsAlike(choices))
+            return trilinearQuadBatch(unit->image(0, choices[0].level), unit->image(0, choices[0].level + 1),
+                                      coordinates.value[0], coordinates.value[1], unit->address[0],
+                                      unit->address[1],
+                                      {choices[0].weight, choices[1].weight, choices[2].weight, choices[3].weight},
+                                      {result.value[0], kBatchLanes});
         for (std::uint32_t group = 0; group < groups; ++group) {
             const LevelChoice& choice = choices[group];
             const ChannelRows out{result.value[0] + group * kQuadLanes, kBatchLanes};

@@ -10,19 +10,16 @@ namespace d3d9sw {
 // 1 / 765, rounded once; 3x comes from one multiply-add of the byte's 16-bit word.
 [[gnu::always_inline]] inline void unormChannels(__m128i words, __m128 (&out)[4])
 {
-    // Words 0 and 1, then 2 and 3, their bytes widened to 16 bits, as blue-green and red-alpha pairs.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128 low = _mm_castsi128_ps(_mm_unpacklo_epi8(words, zero));
-    const __m128 high = _mm_castsi128_ps(_mm_unpackhi_epi8(words, zero));
-    const __m128i blueGreen = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i redAlpha = _mm_castps_si128(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+    // Blue and red in the low and high halves of each word, green and alpha likewise.
+    const __m128i blueRed = _mm_and_si128(words, _mm_set1_epi32(0x00FF00FF));
+    const __m128i greenAlpha = _mm_srli_epi16(words, 8);
     const __m128i first = _mm_set1_epi32(3);
     const __m128i second = _mm_set1_epi32(3 << 16);
     const __m128 scale = _mm_set1_ps(1.0f / 765.0f);
-    out[0] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(redAlpha, first)), scale);
-    out[1] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(blueGreen, second)), scale);
-    out[2] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(blueGreen, first)), scale);
-    out[3] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(redAlpha, second)), scale);
+    out[0] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(blueRed, second)), scale);
+    out[1] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(greenAlpha, first)), scale);
+    out[2] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(blueRed, first)), scale);
+    out[3] = _mm_mul_ps(_mm_cvtepi32_ps(_mm_madd_epi16(greenAlpha, second)), scale);
 }
 
 }

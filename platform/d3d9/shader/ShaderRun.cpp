@@ -1,4 +1,5 @@
 // Running a decoded program over groups of four lanes.
+#include "platform/d3d9/pipeline/CpuFeatures.h"
 #include "platform/d3d9/shader/ShaderArithmetic.h"
 #include "platform/d3d9/shader/ShaderMachine.h"
 
@@ -102,13 +103,6 @@ struct CmpOp {
         return select(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_GE_OQ), b, c);
     }
 };
-
-// Whether the steps of runs over eight lanes or more may take eight lanes at once.
-bool wideSteps()
-{
-    static const bool wide = __builtin_cpu_supports("avx2");
-    return wide;
-}
 
 // The temporaries that a run of `program` may read before it has written the components read: only these start
 // each run zeroed, as every temporary reads zero until written.
@@ -697,7 +691,7 @@ template <bool negated>
 typename Machine<Lanes>::StepRun Machine<Lanes>::stepRunFor(Opcode opcode)
 {
     if constexpr (Lanes % 8 == 0)
-        if (wideSteps())
+        if (hasAvx2())
             return stepRunIn<negated, true>(opcode);
     return stepRunIn<negated, false>(opcode);
 }

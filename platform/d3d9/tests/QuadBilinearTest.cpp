@@ -1,4 +1,5 @@
 // The quad filters' builds: the eight- and sixteen-lane ones give the four-lane one's floats, bit for bit.
+#include "platform/d3d9/pipeline/CpuFeatures.h"
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
 #include "platform/d3d9/pipeline/TexelAddressing.h"
 
@@ -38,10 +39,9 @@ Image randomImage(std::uint32_t width, std::uint32_t height, std::mt19937& rando
 
 TEST(QuadBilinear, TheWideBuildsGiveTheNarrowBuildsResults)
 {
-    if (!__builtin_cpu_supports("avx2"))
+    if (!hasAvx2())
         GTEST_SKIP() << "no AVX2 here";
-    const bool wider = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                       __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    const bool wider = hasAvx512();
     std::mt19937 random(77);
     // Sides that are powers of two (wrapped with a mask) and others, down to one texel; each with its next level.
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{16, 16}, {8, 32}, {5, 7}, {16, 3}, {2, 1}, {1, 1}};
@@ -76,28 +76,44 @@ TEST(QuadBilinear, TheWideBuildsGiveTheNarrowBuildsResults)
                     trilinearQuadWider(near, far, u, v, addressU, addressV, weight, rowsOf(wide));
                     EXPECT_TRUE(sameBits(wide, narrow)) << "sixteen lanes: " << width << "x" << height << " modes "
                                                         << addressU << "," << addressV << " quad " << quad;
-                    // This quad second in a pair after its mirror image.
-                    float pairU[8], pairV[8];
+                    // This quad second after its mirror image in a pair, and in a batch before two others.
+                    float sideU[16], sideV[16];
                     for (int lane = 0; lane < 4; ++lane) {
-                        pairU[lane] = 1.0f - u[lane];
-                        pairV[lane] = v[3 - lane];
-                        pairU[4 + lane] = u[lane];
-                        pairV[4 + lane] = v[lane];
+                        const float quads[4][2] = {{1.0f - u[lane], v[3 - lane]},
+                                                   {u[lane], v[lane]},
+                                                   {v[lane], u[lane]},
+                                                   {u[lane] + 0.5f, v[lane] - 0.25f}};
+                        for (int n = 0; n < 4; ++n) {
+                            sideU[4 * n + lane] = quads[n][0];
+                            sideV[4 * n + lane] = quads[n][1];
+                        }
                     }
-                    float pair[4][8];
-                    trilinearQuadPairWider(near, far, pairU, pairV, addressU, addressV, weight, {pair[0], 8});
-                    QuadChannels first, second;
-                    const float(&mirrorU)[4] = *reinterpret_cast<const float(*)[4]>(pairU);
-                    const float(&mirrorV)[4] = *reinterpret_cast<const float(*)[4]>(pairV);
-                    trilinearQuadNarrow(near, far, mirrorU, mirrorV, addressU, addressV, weight, rowsOf(first));
-                    for (int c = 0; c < 4; ++c) {
-                        std::memcpy(wide[c], pair[c], sizeof wide[c]);
-                        std::memcpy(second[c], pair[c] + 4, sizeof second[c]);
+                    float sideBySide[4][16];
+                    const auto& pairU = *reinterpret_cast<const float(*)[8]>(sideU);
+                    const auto& pairV = *reinterpret_cast<const float(*)[8]>(sideV);
+                    // A pair takes one weight, a batch one for each quad.
+                    const float quadWeights[4] = {weight, 1.0f - weight, weight * 0.5f, weight};
+                    for (const int run : {0, 1, 2}) {
+                        const int quads = run == 0 ? 2 : 4;
+                        const ChannelRows rows{sideBySide[0], 16};
+                        if (run == 0)
+                            trilinearQuadPairWider(near, far, pairU, pairV, addressU, addressV, weight, rows);
+                        else if (run == 1)
+                            trilinearQuadBatchWider(near, far, sideU, sideV, addressU, addressV, quadWeights, rows);
+                        else
+                            trilinearQuadBatchInTurn(near, far, sideU, sideV, addressU, addressV, quadWeights, rows);
+                        for (int n = 0; n < quads; ++n) {
+                            const auto& quadU = *reinterpret_cast<const float(*)[4]>(sideU + 4 * n);
+                            const auto& quadV = *reinterpret_cast<const float(*)[4]>(sideV + 4 * n);
+                            trilinearQuadNarrow(near, far, quadU, quadV, addressU, addressV,
+                                                run == 0 ? weight : quadWeights[n], rowsOf(narrow));
+                            for (int c = 0; c < 4; ++c)
+                                std::memcpy(wide[c], sideBySide[c] + 4 * n, sizeof wide[c]);
+                            EXPECT_TRUE(sameBits(wide, narrow))
+                                << "run " << run << ", quad " << n << ": " << width << "x" << height << " modes "
+                                << addressU << "," << addressV << " quad " << quad;
+                        }
                     }
-                    EXPECT_TRUE(sameBits(wide, first)) << "pair, first: " << width << "x" << height << " quad " << quad;
-                    EXPECT_TRUE(sameBits(second, narrow))
-                        << "pair, second: " << width << "x" << height << " modes " << addressU << "," << addressV
-                        << " quad " << quad;
                 }
     }
 }

@@ -204,41 +204,49 @@ TEST_F(TextureSamplerTest, ABatchSamplesEachGroupAsTheGroupSampledAloneInTurn)
         texture_->UnlockRect(level);
     }
     // Quads a few texels to a pixel apart at several scales, one as large as the one before it (the remembered level
-    // of detail), one with a coordinate that is not a number.
-    const float scales[] = {0.7f, 3.0f, 3.0f, 11.0f, 0.2f, 40.0f, 2.5f, 6.0f};
-    BatchRegister coordinates{};
-    for (std::uint32_t lane = 0; lane < kBatchLanes; ++lane) {
-        const std::uint32_t quad = lane / 4;
-        coordinates.value[0][lane] = 0.11f * float(quad) + float(lane & 1) * scales[quad] / 32.0f;
-        coordinates.value[1][lane] = 0.93f - 0.07f * float(quad) + float(lane >> 1 & 1) * scales[quad + 4] / 64.0f;
-    }
-    coordinates.value[1][13] = std::nanf("");
-    // Filtered a quad at a time (wrapped and clamped) and sampled a lane at a time.
-    for (const DWORD filter : {DWORD(D3DTEXF_LINEAR), DWORD(D3DTEXF_POINT)})
-        for (const DWORD address : {DWORD(D3DTADDRESS_WRAP), DWORD(D3DTADDRESS_CLAMP)}) {
-            TextureSampler sampler;
-            sampler.bind(0, dynamic_cast<TextureResource*>(texture_.get()), states(address, filter, D3DTEXF_LINEAR));
-            for (const std::uint32_t groups : {4U, 3U}) {
-                LevelMemo batchMemo, groupMemo;
-                BatchRegister batch;
-                std::memset(&batch, 0x5A, sizeof batch);
-                const BatchRegister untouched = batch;
-                sampler.sampleBatch(0, TexldVariant::Plain, coordinates, batch, groups, batchMemo);
-                for (std::uint32_t group = 0; group < kBatchQuads; ++group) {
-                    LaneRegister in, out;
-                    for (int k = 0; k < 4; ++k)
-                        std::memcpy(in.value[k], coordinates.value[k] + group * 4, sizeof in.value[k]);
-                    sampler.sample(0, TexldVariant::Plain, in, out, groupMemo);
-                    // Groups past `groups` are left as they were.
-                    for (int k = 0; k < 4; ++k) {
-                        const float* want = group < groups ? out.value[k] : untouched.value[k] + group * 4;
-                        EXPECT_EQ(std::memcmp(want, batch.value[k] + group * 4, sizeof out.value[k]), 0)
-                            << "filter " << filter << " address " << address << " groups " << groups << " group "
-                            << group << " channel " << k;
+    // of detail), one with a coordinate that is not a number; then four quads that blend the same two levels, with
+    // weights of their own and with one weight.
+    const float scaleSets[][8] = {{0.7f, 3.0f, 3.0f, 11.0f, 0.2f, 40.0f, 2.5f, 6.0f},
+                                  {2.2f, 2.5f, 2.9f, 3.5f, 2.4f, 2.6f, 3.1f, 3.3f},
+                                  {3.0f, 3.0f, 3.0f, 3.0f, 2.0f, 2.0f, 2.0f, 2.0f}};
+    for (const auto& scales : scaleSets) {
+        BatchRegister coordinates{};
+        for (std::uint32_t lane = 0; lane < kBatchLanes; ++lane) {
+            const std::uint32_t quad = lane / 4;
+            coordinates.value[0][lane] = 0.11f * float(quad) + float(lane & 1) * scales[quad] / 32.0f;
+            coordinates.value[1][lane] =
+                0.93f - 0.07f * float(quad) + float(lane >> 1 & 1) * scales[quad + 4] / 64.0f;
+        }
+        if (&scales == &scaleSets[0])
+            coordinates.value[1][13] = std::nanf("");
+        // Filtered a quad at a time (wrapped and clamped) and sampled a lane at a time.
+        for (const DWORD filter : {DWORD(D3DTEXF_LINEAR), DWORD(D3DTEXF_POINT)})
+            for (const DWORD address : {DWORD(D3DTADDRESS_WRAP), DWORD(D3DTADDRESS_CLAMP)}) {
+                TextureSampler sampler;
+                sampler.bind(0, dynamic_cast<TextureResource*>(texture_.get()),
+                             states(address, filter, D3DTEXF_LINEAR));
+                for (const std::uint32_t groups : {4U, 3U}) {
+                    LevelMemo batchMemo, groupMemo;
+                    BatchRegister batch;
+                    std::memset(&batch, 0x5A, sizeof batch);
+                    const BatchRegister untouched = batch;
+                    sampler.sampleBatch(0, TexldVariant::Plain, coordinates, batch, groups, batchMemo);
+                    for (std::uint32_t group = 0; group < kBatchQuads; ++group) {
+                        LaneRegister in, out;
+                        for (int k = 0; k < 4; ++k)
+                            std::memcpy(in.value[k], coordinates.value[k] + group * 4, sizeof in.value[k]);
+                        sampler.sample(0, TexldVariant::Plain, in, out, groupMemo);
+                        // Groups past `groups` are left as they were.
+                        for (int k = 0; k < 4; ++k) {
+                            const float* want = group < groups ? out.value[k] : untouched.value[k] + group * 4;
+                            EXPECT_EQ(std::memcmp(want, batch.value[k] + group * 4, sizeof out.value[k]), 0)
+                                << "set " << (&scales - scaleSets) << " filter " << filter << " address " << address
+                                << " groups " << groups << " group " << group << " channel " << k;
+                        }
                     }
                 }
             }
-        }
+    }
 }
 
 }

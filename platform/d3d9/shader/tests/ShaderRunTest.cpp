@@ -88,6 +88,22 @@ protected:
         return read;
     }
 
+    // setp_gt p0, v0, c0; (p0) mov oT0, v1; (!p0.y) mov oT1, v1: predication per lane and per component.
+    ShaderProgram predicatedMoves()
+    {
+        using namespace tokens;
+        return program(Tokens{
+            vertexVersion(1),
+            instruction(kDcl, 2), inputUsage(5, 0), destination(kInput, 0),
+            instruction(kDcl, 2), inputUsage(5, 1), destination(kInput, 1),
+            instruction(kSetp, 3, 1), destination(kPredicate, 0), source(kInput, 0), source(kConst, 0),
+            instruction(kMov, 3, 0, true), destination(kTexCrdOut, 0), source(kInput, 1), source(kPredicate, 0),
+            instruction(kMov, 3, 0, true), destination(kTexCrdOut, 1), source(kInput, 1),
+            source(kPredicate, 0, 0x55, kModNot),
+            kEndToken,
+        });
+    }
+
     std::uint32_t run(const ShaderProgram& program, ShaderSampler* sampler = nullptr,
                       std::uint32_t active = kAllLanes)
     {
@@ -213,20 +229,10 @@ TEST_F(ShaderRun, ConstantsPastTheDeviceFileReadZero)
     EXPECT_TRUE(same(lane(outputs_.targets[1], 3), {2, 2, 2, 2}));
 }
 
-// setp_gt p0, v0, c0 (0); (p0) mov oT0, v1; (!p0.y) mov oT1, v1: per lane and per component.
+// predicatedMoves with c0 = 0.
 TEST_F(ShaderRun, PredicationChoosesLanesAndComponents)
 {
-    using namespace tokens;
-    const ShaderProgram shader = program(Tokens{
-        vertexVersion(1),
-        instruction(kDcl, 2), inputUsage(5, 0), destination(kInput, 0),
-        instruction(kDcl, 2), inputUsage(5, 1), destination(kInput, 1),
-        instruction(kSetp, 3, 1), destination(kPredicate, 0), source(kInput, 0), source(kConst, 0),
-        instruction(kMov, 3, 0, true), destination(kTexCrdOut, 0), source(kInput, 1), source(kPredicate, 0),
-        instruction(kMov, 3, 0, true), destination(kTexCrdOut, 1), source(kInput, 1),
-        source(kPredicate, 0, 0x55, kModNot),
-        kEndToken,
-    });
+    const ShaderProgram shader = predicatedMoves();
     const Float4 signs[] = {{1, 1, 1, 1}, {-1, -1, -1, -1}, {1, -1, 1, -1}, {0, 2, kNan, -0.0f}};
     for (unsigned l = 0; l < kShaderLanes; ++l)
         setLane(inputs_.v[0], l, signs[l]);
@@ -415,7 +421,6 @@ TEST_F(ShaderRun, ARunnerBoundAgainRunsAsANewRunner)
 // instructions taken a group at a time (texld, texkill, relative reads, predication, the scalar ones).
 TEST_F(ShaderRun, ABatchRunsEachGroupAsARunOfItsOwn)
 {
-    using namespace tokens;
     const ShaderProgram programs[] = {
         program(R"(ps_2_x
             def c3, 0.5, -2, 0, 1
@@ -447,16 +452,7 @@ TEST_F(ShaderRun, ABatchRunsEachGroupAsARunOfItsOwn)
             mov oT1, r0
             mov oPos, r1
         )"),
-        program(Tokens{
-            vertexVersion(1),
-            instruction(kDcl, 2), inputUsage(5, 0), destination(kInput, 0),
-            instruction(kDcl, 2), inputUsage(5, 1), destination(kInput, 1),
-            instruction(kSetp, 3, 1), destination(kPredicate, 0), source(kInput, 0), source(kConst, 0),
-            instruction(kMov, 3, 0, true), destination(kTexCrdOut, 0), source(kInput, 1), source(kPredicate, 0),
-            instruction(kMov, 3, 0, true), destination(kTexCrdOut, 1), source(kInput, 1),
-            source(kPredicate, 0, 0x55, kModNot),
-            kEndToken,
-        }),
+        predicatedMoves(),
     };
     for (std::uint32_t i = 0; i < constants_.size(); ++i)
         constants_[i] = float(i % 11) * 0.375f - 1.5f;
