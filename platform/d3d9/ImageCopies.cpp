@@ -135,6 +135,11 @@ void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil, ImageRo
         keep &= 0xFFFFFF00;
         set |= stencil & 0xFF;
     }
+    if (keep == 0) {
+        std::uint8_t texel[4];
+        std::memcpy(texel, &set, 4);
+        return fillRows(image, texel, 4, rows);
+    }
     for (std::uint32_t y = rows.top; y < rows.bottom; ++y) {
         std::uint8_t* row = image.bits() + y * image.pitch();
         for (std::uint32_t x = 0; x < image.width(); ++x) {
