@@ -1,6 +1,8 @@
 // Pixel work between images: exact copies, point and bilinear stretches, and fills.
 #include "platform/d3d9/ImageCopies.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -140,9 +142,16 @@ void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil, ImageRo
         std::memcpy(texel, &set, 4);
         return fillRows(image, texel, 4, rows);
     }
+    const __m128i keepWords = _mm_set1_epi32(std::int32_t(keep));
+    const __m128i setWords = _mm_set1_epi32(std::int32_t(set));
     for (std::uint32_t y = rows.top; y < rows.bottom; ++y) {
         std::uint8_t* row = image.bits() + y * image.pitch();
-        for (std::uint32_t x = 0; x < image.width(); ++x) {
+        std::uint32_t x = 0;
+        for (; x + 4 <= image.width(); x += 4) {
+            __m128i* words = reinterpret_cast<__m128i*>(row + 4 * x);
+            _mm_storeu_si128(words, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(words), keepWords), setWords));
+        }
+        for (; x < image.width(); ++x) {
             std::uint32_t value;
             std::memcpy(&value, row + 4 * x, 4);
             value = (value & keep) | set;
