@@ -1,6 +1,8 @@
 // Pixel work between images: exact copies, point and bilinear stretches, and fills.
 #include "platform/d3d9/ImageCopies.h"
 
+#include "platform/d3d9/ImageMemory.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -79,14 +81,27 @@ void stretchLinear(const Image& src, const RECT& from, Image& dst, const RECT& t
     }
 }
 
+// Images from this size on are filled past the caches: a clear of a large target would otherwise read every line it
+// overwrites, and fill the caches with rows that draws do not reach before they leave.
+constexpr std::uint64_t kStreamedFrom = std::uint64_t(4) << 20;
+
 void fillRows(Image& image, const std::uint8_t* texel, std::size_t texelBytes, ImageRows rows)
 {
     if (rows.top >= rows.bottom)
         return;
+    const std::size_t rowBytes = std::size_t(image.width()) * texelBytes;
+    if (image.byteSize() >= kStreamedFrom && 16 % texelBytes == 0) {
+        std::uint8_t texels[16];
+        for (std::size_t at = 0; at < 16; at += texelBytes)
+            std::memcpy(texels + at, texel, texelBytes);
+        for (std::uint32_t y = rows.top; y < rows.bottom; ++y)
+            streamFill(image.bits() + y * image.pitch(), rowBytes, texels);
+        _mm_sfence();
+        return;
+    }
     std::uint8_t* first = image.bits() + rows.top * image.pitch();
     for (std::uint32_t x = 0; x < image.width(); ++x)
         std::memcpy(first + std::size_t(x) * texelBytes, texel, texelBytes);
-    const std::size_t rowBytes = std::size_t(image.width()) * texelBytes;
     for (std::uint32_t y = rows.top + 1; y < rows.bottom; ++y)
         std::memcpy(image.bits() + y * image.pitch(), first, rowBytes);
 }

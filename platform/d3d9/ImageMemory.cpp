@@ -4,6 +4,9 @@
 
 #include "platform/d3d9/Image.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -56,10 +59,23 @@ std::uint8_t* takeImageMemory(std::uint64_t bytes)
 {
     if (bytes >= kKeptFrom)
         if (std::uint8_t* bits = reuse(bytes)) {
-            std::memset(bits, 0, std::size_t(bytes));
+            constexpr std::uint8_t zeros[16] = {};
+            streamFill(bits, std::size_t(bytes), zeros);
+            _mm_sfence();
             return bits;
         }
     return allocateZeroed(bytes);
+}
+
+void streamFill(std::uint8_t* at, std::size_t bytes, const std::uint8_t (&pattern)[16])
+{
+    const std::size_t head = std::min(bytes, (16 - std::size_t(reinterpret_cast<std::uintptr_t>(at) & 15)) & 15);
+    std::memcpy(at, pattern, head);
+    const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+    std::size_t done = head;
+    for (; done + 16 <= bytes; done += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at + done), value);
+    std::memcpy(at + done, pattern, bytes - done);
 }
 
 void giveImageMemory(std::uint8_t* bits, std::uint64_t bytes)

@@ -206,5 +206,40 @@ TEST(DepthStencilFill, ClearsItsPartsOfTheRowsNamedAndKeepsTheRest)
     }
 }
 
+// A fill of a large image (stored past the caches, in rows that start at any alignment) leaves each texel of the
+// rows named as a fill of a one-texel image does, and every other row as it was.
+TEST(ImageFill, LargeImagesHoldTheTexelsOfASmallFill)
+{
+    const struct {
+        D3DFORMAT format;
+        std::uint32_t width;
+        std::uint32_t height;
+    } cases[] = {{D3DFMT_A8R8G8B8, 1023, 1100}, {D3DFMT_R5G6B5, 1021, 2100}, {D3DFMT_D24S8, 1025, 1030}};
+    for (const auto& c : cases) {
+        const bool depth = c.format == D3DFMT_D24S8;
+        const auto fill = [&](Image& image, ImageRows rows) {
+            if (depth)
+                fillDepthStencil(image, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0.75f, 0x33, rows);
+            else
+                fillColour(image, 0x80C04020, rows);
+        };
+        Image texel;
+        ASSERT_EQ(texel.allocate(c.format, 1, 1), D3D_OK);
+        fill(texel, {0, 1});
+        Image image;
+        ASSERT_EQ(image.allocate(c.format, c.width, c.height), D3D_OK);
+        std::memset(image.bits(), 0xA5, std::size_t(image.byteSize()));
+        fill(image, {3, c.height - 2});
+        const std::size_t texelBytes = formatInfo(c.format).blockBytes;
+        std::size_t wrong = 0;
+        for (std::uint32_t y = 0; y < c.height; ++y)
+            for (std::size_t at = 0; at < c.width * texelBytes; ++at) {
+                const std::uint8_t expected = y >= 3 && y < c.height - 2 ? texel.bits()[at % texelBytes] : 0xA5;
+                wrong += image.bits()[y * image.pitch() + at] != expected;
+            }
+        EXPECT_EQ(wrong, 0u) << "format " << c.format;
+    }
+}
+
 }
 }
