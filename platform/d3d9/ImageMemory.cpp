@@ -3,6 +3,7 @@
 #include "platform/d3d9/ImageMemory.h"
 
 #include "platform/d3d9/Image.h"
+#include "platform/d3d9/pipeline/DrawThreads.h"
 
 #include <emmintrin.h>
 
@@ -53,15 +54,25 @@ std::uint8_t* reuse(std::uint64_t bytes)
     return nullptr;
 }
 
+// Zeroes a block past the caches, in pieces that the draw threads share.
+void zeroInPieces(std::uint8_t* bits, std::uint64_t bytes)
+{
+    constexpr std::uint64_t kPiece = 4096;
+    constexpr std::uint8_t zeros[16] = {};
+    forRowBands(std::uint32_t((bytes + kPiece - 1) / kPiece), [&](std::uint32_t first, std::uint32_t end) {
+        const std::uint64_t from = first * kPiece;
+        streamFill(bits + from, std::size_t(std::min(bytes, end * kPiece) - from), zeros);
+        _mm_sfence();
+    });
+}
+
 }
 
 std::uint8_t* takeImageMemory(std::uint64_t bytes)
 {
     if (bytes >= kKeptFrom)
         if (std::uint8_t* bits = reuse(bytes)) {
-            constexpr std::uint8_t zeros[16] = {};
-            streamFill(bits, std::size_t(bytes), zeros);
-            _mm_sfence();
+            zeroInPieces(bits, bytes);
             return bits;
         }
     return allocateZeroed(bytes);
