@@ -1,5 +1,5 @@
-// Memory of large images kept for reuse: touching fresh pages costs far more than clearing pages touched before, and
-// replays make and drop devices whose targets have the same sizes again and again.
+// Memory of large images kept for reuse and filled past the caches: touching fresh pages costs far more than clearing
+// pages touched before, and replays make and drop devices whose targets have the same sizes again and again.
 #pragma once
 
 #include <cstddef>
