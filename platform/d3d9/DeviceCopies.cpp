@@ -55,8 +55,10 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DS
         src->desc().Format != dst->desc().Format || src->desc().Width != dst->desc().Width ||
         src->desc().Height != dst->desc().Height || src->isLocked() || dst->isLocked())
         return D3DERR_INVALIDCALL;
-    const RECT all = {0, 0, LONG(src->desc().Width), LONG(src->desc().Height)};
-    copyRect(src->image(), all, dst->image(), 0, 0);
+    const auto width = LONG(src->desc().Width);
+    forRowBands(src->desc().Height, [&](std::uint32_t top, std::uint32_t bottom) {
+        copyRect(src->image(), {0, LONG(top), width, LONG(bottom)}, dst->image(), 0, LONG(top));
+    });
     return D3D_OK;
 }
 

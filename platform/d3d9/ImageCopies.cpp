@@ -1,6 +1,10 @@
 // Pixel work between images: exact copies, point and bilinear stretches, and fills.
 #include "platform/d3d9/ImageCopies.h"
 
+#include "platform/d3d9/ImageMemory.h"
+
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -77,14 +81,27 @@ void stretchLinear(const Image& src, const RECT& from, Image& dst, const RECT& t
     }
 }
 
+// Images from this size on are filled past the caches: a clear of a large target would otherwise read every line it
+// overwrites, and fill the caches with rows that draws do not reach before they leave.
+constexpr std::uint64_t kStreamedFrom = std::uint64_t(4) << 20;
+
 void fillRows(Image& image, const std::uint8_t* texel, std::size_t texelBytes, ImageRows rows)
 {
     if (rows.top >= rows.bottom)
         return;
+    const std::size_t rowBytes = std::size_t(image.width()) * texelBytes;
+    if (image.byteSize() >= kStreamedFrom && 16 % texelBytes == 0) {
+        std::uint8_t texels[16];
+        for (std::size_t at = 0; at < 16; at += texelBytes)
+            std::memcpy(texels + at, texel, texelBytes);
+        for (std::uint32_t y = rows.top; y < rows.bottom; ++y)
+            streamFill(image.bits() + y * image.pitch(), rowBytes, texels);
+        _mm_sfence();
+        return;
+    }
     std::uint8_t* first = image.bits() + rows.top * image.pitch();
     for (std::uint32_t x = 0; x < image.width(); ++x)
         std::memcpy(first + std::size_t(x) * texelBytes, texel, texelBytes);
-    const std::size_t rowBytes = std::size_t(image.width()) * texelBytes;
     for (std::uint32_t y = rows.top + 1; y < rows.bottom; ++y)
         std::memcpy(image.bits() + y * image.pitch(), first, rowBytes);
 }
@@ -135,9 +152,21 @@ void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil, ImageRo
         keep &= 0xFFFFFF00;
         set |= stencil & 0xFF;
     }
+    if (keep == 0) {
+        std::uint8_t texel[4];
+        std::memcpy(texel, &set, 4);
+        return fillRows(image, texel, 4, rows);
+    }
+    const __m128i keepWords = _mm_set1_epi32(std::int32_t(keep));
+    const __m128i setWords = _mm_set1_epi32(std::int32_t(set));
     for (std::uint32_t y = rows.top; y < rows.bottom; ++y) {
         std::uint8_t* row = image.bits() + y * image.pitch();
-        for (std::uint32_t x = 0; x < image.width(); ++x) {
+        std::uint32_t x = 0;
+        for (; x + 4 <= image.width(); x += 4) {
+            __m128i* words = reinterpret_cast<__m128i*>(row + 4 * x);
+            _mm_storeu_si128(words, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(words), keepWords), setWords));
+        }
+        for (; x < image.width(); ++x) {
             std::uint32_t value;
             std::memcpy(&value, row + 4 * x, 4);
             value = (value & keep) | set;

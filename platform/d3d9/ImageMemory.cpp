@@ -1,9 +1,13 @@
-// Memory of large images kept for reuse: touching fresh pages costs far more than clearing pages touched before, and
-// replays make and drop devices whose targets have the same sizes again and again.
+// Memory of large images kept for reuse and filled past the caches: touching fresh pages costs far more than clearing
+// pages touched before, and replays make and drop devices whose targets have the same sizes again and again.
 #include "platform/d3d9/ImageMemory.h"
 
 #include "platform/d3d9/Image.h"
+#include "platform/d3d9/pipeline/DrawThreads.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -50,16 +54,39 @@ std::uint8_t* reuse(std::uint64_t bytes)
     return nullptr;
 }
 
+// Zeroes a block past the caches, in pieces that the draw threads share.
+void zeroInPieces(std::uint8_t* bits, std::uint64_t bytes)
+{
+    constexpr std::uint64_t kPiece = 4096;
+    constexpr std::uint8_t zeros[16] = {};
+    forRowBands(std::uint32_t((bytes + kPiece - 1) / kPiece), [&](std::uint32_t first, std::uint32_t end) {
+        const std::uint64_t from = first * kPiece;
+        streamFill(bits + from, std::size_t(std::min(bytes, end * kPiece) - from), zeros);
+        _mm_sfence();
+    });
+}
+
 }
 
 std::uint8_t* takeImageMemory(std::uint64_t bytes)
 {
     if (bytes >= kKeptFrom)
         if (std::uint8_t* bits = reuse(bytes)) {
-            std::memset(bits, 0, std::size_t(bytes));
+            zeroInPieces(bits, bytes);
             return bits;
         }
     return allocateZeroed(bytes);
+}
+
+void streamFill(std::uint8_t* at, std::size_t bytes, const std::uint8_t (&pattern)[16])
+{
+    const std::size_t head = std::min(bytes, (16 - std::size_t(reinterpret_cast<std::uintptr_t>(at) & 15)) & 15);
+    std::memcpy(at, pattern, head);
+    const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+    std::size_t done = head;
+    for (; done + 16 <= bytes; done += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at + done), value);
+    std::memcpy(at + done, pattern, bytes - done);
 }
 
 void giveImageMemory(std::uint8_t* bits, std::uint64_t bytes)

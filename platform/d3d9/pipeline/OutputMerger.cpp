@@ -36,23 +36,42 @@ float blendFactor(DWORD factor, const Float4& source, const Float4& dest, int ch
     }
 }
 
-// The blend factor `factor` of every lane for channel `channel`, from the lanes' source and destination channels.
-__m128 blendFactors(DWORD factor, const __m128 (&source)[4], const __m128 (&dest)[4], int channel)
+// The blend factor `factor` of every lane for channel `channel`, from the lanes' source and destination channels;
+// V is a vector of 4 or 8 floats (given back through `out`: GCC warns of eight floats returned without AVX).
+template <class V>
+[[gnu::always_inline]] inline void blendFactors(DWORD factor, const V (&source)[4], const V (&dest)[4], int channel,
+                                                V& out)
 {
-    const __m128 one = _mm_set1_ps(1.0f);
+    const V one = V{} + 1.0f;
     switch (factor) {
-    case D3DBLEND_ZERO: return _mm_setzero_ps();
-    case D3DBLEND_ONE: return one;
-    case D3DBLEND_SRCCOLOR: return source[channel];
-    case D3DBLEND_INVSRCCOLOR: return _mm_sub_ps(one, source[channel]);
-    case D3DBLEND_SRCALPHA: return source[3];
-    case D3DBLEND_INVSRCALPHA: return _mm_sub_ps(one, source[3]);
-    case D3DBLEND_DESTALPHA: return dest[3];
-    case D3DBLEND_INVDESTALPHA: return _mm_sub_ps(one, dest[3]);
-    case D3DBLEND_DESTCOLOR: return dest[channel];
-    case D3DBLEND_INVDESTCOLOR: return _mm_sub_ps(one, dest[channel]);
-    default: return _mm_setzero_ps();
+    case D3DBLEND_ZERO: out = V{}; break;
+    case D3DBLEND_ONE: out = one; break;
+    case D3DBLEND_SRCCOLOR: out = source[channel]; break;
+    case D3DBLEND_INVSRCCOLOR: out = one - source[channel]; break;
+    case D3DBLEND_SRCALPHA: out = source[3]; break;
+    case D3DBLEND_INVSRCALPHA: out = one - source[3]; break;
+    case D3DBLEND_DESTALPHA: out = dest[3]; break;
+    case D3DBLEND_INVDESTALPHA: out = one - dest[3]; break;
+    case D3DBLEND_DESTCOLOR: out = dest[channel]; break;
+    case D3DBLEND_INVDESTCOLOR: out = one - dest[channel]; break;
+    default: out = V{}; break;
     }
+}
+
+// The lanes' colours blended with the destination's by the two factors, as source * sourceFactor + dest * destFactor
+// per lane and channel, not yet clamped.
+template <class V>
+[[gnu::always_inline]] inline void blendLanes(DWORD sourceFactor, DWORD destFactor, V (&colour)[4], const V (&dest)[4])
+{
+    V blended[4];
+    for (int c = 0; c < 4; ++c) {
+        V onSource, onDest;
+        blendFactors(sourceFactor, colour, dest, c, onSource);
+        blendFactors(destFactor, colour, dest, c, onDest);
+        blended[c] = colour[c] * onSource + dest[c] * onDest;
+    }
+    for (int c = 0; c < 4; ++c)
+        colour[c] = blended[c];
 }
 
 // Clamped to [0, 1], NaN to 0, as unorm targets store colours (a zero may lose its sign, which no byte keeps).
@@ -186,12 +205,9 @@ void OutputMerger::writeBgra8(int x, int y, unsigned mask, const QuadColours& co
             dest[c] = _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
         }
         if (state_.blend) {
-            __m128 blended[4];
+            blendLanes(state_.sourceBlend, state_.destBlend, colour, dest);
             for (int c = 0; c < 4; ++c)
-                blended[c] = _mm_add_ps(_mm_mul_ps(colour[c], blendFactors(state_.sourceBlend, colour, dest, c)),
-                                        _mm_mul_ps(dest[c], blendFactors(state_.destBlend, colour, dest, c)));
-            for (int c = 0; c < 4; ++c)
-                colour[c] = unormClamp(blended[c]);
+                colour[c] = unormClamp(colour[c]);
         }
         for (int c = 0; c < 4; ++c)
             if (!(channels >> c & 1))
@@ -207,17 +223,40 @@ void OutputMerger::writeBgra8(int x, int y, unsigned mask, const QuadColours& co
     storeQuad(colourAt(x, y, 0), colour_.pitch(), mask, words);
 }
 
-// writeBgra8 of two quads neither blended nor masked, side by side in eight lanes.
-[[gnu::target("avx2")]] void OutputMerger::storeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4])
+// writeBgra8 of two quads side by side in eight lanes, each lane with the operations of one lane alone.
+[[gnu::target("avx2")]] void OutputMerger::writeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4])
 {
-    __m256i bytes[4];
+    const unsigned channels = state_.colourMask & 0xF;
+    __m256 colour[4];
     for (int c = 0; c < 4; ++c) {
-        const __m256 colour =
+        const __m256 shaded =
             _mm256_setr_m128(_mm_loadu_ps(rows[c] + quads[0].lane), _mm_loadu_ps(rows[c] + quads[1].lane));
-        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(colour, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
-        bytes[c] = _mm256_cvttps_epi32(
-            _mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+        colour[c] = _mm256_min_ps(_mm256_max_ps(shaded, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
     }
+    if (state_.blend || channels != 0xF) {
+        const __m256i words =
+            _mm256_setr_m128i(loadQuad(colourAt(quads[0].x, quads[0].y, 0), colour_.pitch(), quads[0].mask),
+                              loadQuad(colourAt(quads[1].x, quads[1].y, 0), colour_.pitch(), quads[1].mask));
+        __m256 dest[4];
+        constexpr int shifts[4] = {16, 8, 0, 24};  // red, green, blue, alpha
+        for (int c = 0; c < 4; ++c) {
+            const __m256i bytes =
+                _mm256_and_si256(_mm256_srl_epi32(words, _mm_cvtsi32_si128(shifts[c])), _mm256_set1_epi32(0xFF));
+            dest[c] = _mm256_div_ps(_mm256_cvtepi32_ps(bytes), _mm256_set1_ps(255.0f));
+        }
+        if (state_.blend) {
+            blendLanes(state_.sourceBlend, state_.destBlend, colour, dest);
+            for (int c = 0; c < 4; ++c)
+                colour[c] = _mm256_min_ps(_mm256_max_ps(colour[c], _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+        }
+        for (int c = 0; c < 4; ++c)
+            if (!(channels >> c & 1))
+                colour[c] = dest[c];
+    }
+    __m256i bytes[4];
+    for (int c = 0; c < 4; ++c)
+        bytes[c] = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(colour[c], _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
     const __m256i words =
         _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(bytes[0], 16), _mm256_slli_epi32(bytes[1], 8)),
                         _mm256_or_si256(bytes[2], _mm256_slli_epi32(bytes[3], 24)));
@@ -230,9 +269,9 @@ void OutputMerger::writeColours(const BatchQuad* quads, std::uint32_t count, con
 {
     const bool wide = hasAvx2();
     std::uint32_t n = 0;
-    if (wide && bgra8_ && !state_.blend && (state_.colourMask & 0xF) == 0xF)
+    if (wide && bgra8_ && (state_.colourMask & 0xF) != 0)
         for (; n + 2 <= count; n += 2)
-            storeBgra8Pair({quads[n], quads[n + 1]}, rows);
+            writeBgra8Pair({quads[n], quads[n + 1]}, rows);
     for (; n < count; ++n) {
         QuadColours colours;
         for (int c = 0; c < 4; ++c)

@@ -63,7 +63,7 @@ public:
     void writeColours(const BatchQuad* quads, std::uint32_t count, const float* const (&rows)[4]);
 
 private:
-    [[gnu::target("avx2")]] void storeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4]);
+    [[gnu::target("avx2")]] void writeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4]);
     // The depth test alone, four lanes at once: what testPixel does without a stencil.
     unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes])
     {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace d3d9sw {
@@ -76,11 +77,15 @@ public:
     {
         worker.bind(draw.work);
         rows_.resize(draw.indices.size() / 3);
-        for (std::size_t i = 0; i < rows_.size(); ++i)
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
             rows_[i] = worker.assembly.rows(at(i, 0), at(i, 1), at(i, 2));
+            span_ = {std::min(span_.top, rows_[i].top), std::max(span_.bottom, rows_[i].bottom)};
+        }
     }
 
     const TriangleDraw& triangles() const { return draw_; }
+    // Whether a triangle may touch `part`.
+    bool touches(const PixelRect& part) const { return span_.touches(part); }
 
     // Draws the triangles that touch `part` of the clip, in order, with `worker` (made of this draw's work).
     void draw(DrawWorker& worker, const PixelRect& part) const
@@ -99,6 +104,7 @@ private:
 
     const TriangleDraw& draw_;
     std::vector<RowSpan> rows_;
+    RowSpan span_{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};  // all rows_
 };
 
 // A thread's one worker, made at its first draw and bound again at each other draw it reaches in a band.
@@ -152,7 +158,7 @@ void drawInBands(const std::vector<const TriangleDraw*>& draws)
     threads.run(unsigned(bands.size()), [&](unsigned thread, unsigned band) {
         for (std::size_t i = 0; i < banded.size(); ++i) {
             const PixelRect part = intersect(banded[i].triangles().clip, bands[band]);
-            if (!part.empty())
+            if (!part.empty() && banded[i].touches(part))
                 banded[i].draw(workers[thread].of(i, banded[i].triangles().work), part);
         }
     });

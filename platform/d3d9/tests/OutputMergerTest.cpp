@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace d3d9sw {
 namespace {
@@ -160,8 +161,8 @@ TEST(OutputMerger, UnormTargetsClampAndRoundWhileTheColourMaskKeepsChannels)
     EXPECT_EQ(after[3], 40);   // alpha kept
 }
 
-// A batch's quads, in any lanes of its rows and with any masks, store the bytes each stores alone; unblended and
-// unmasked ones go two at a time, the rest one by one.
+// A batch's quads, in any lanes of its rows and with any masks, store the bytes each stores alone; they go two at a
+// time where the processor allows, an odd last one alone.
 TEST(OutputMerger, ABatchOfQuadsStoresWhatEachQuadStoresAlone)
 {
     constexpr std::uint32_t kLanes = 16;
@@ -173,16 +174,30 @@ TEST(OutputMerger, ABatchOfQuadsStoresWhatEachQuadStoresAlone)
         for (float& c : row)
             c = value(random);
     rows[0][13] = std::numeric_limits<float>::quiet_NaN();
+    rows[3][2] = std::numeric_limits<float>::quiet_NaN();
     const float* const batch[4] = {rows[0], rows[1], rows[2], rows[3]};
     const BatchQuad quads[] = {{0, 0, 0xF, 12}, {4, 2, 0x6, 0}, {2, 0, 0x9, 4}, {6, 0, 0xF, 8}, {0, 2, 0x1, 4}};
-    OutputState blended;
-    blended.blend = true;
-    blended.sourceBlend = D3DBLEND_SRCALPHA;
-    blended.destBlend = D3DBLEND_INVSRCALPHA;
-    OutputState masked;
-    masked.colourMask = 0xB;
-    for (const OutputState& state : {OutputState{}, blended, masked})
-        for (std::uint32_t count : {1U, 4U, 5U}) {
+    struct Blend {
+        DWORD source;
+        DWORD dest;
+        unsigned colourMask;
+    };
+    const Blend blends[] = {
+        {D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0xF}, {D3DBLEND_ONE, D3DBLEND_ONE, 0xF},
+        {D3DBLEND_DESTCOLOR, D3DBLEND_INVDESTALPHA, 0xF}, {D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, 0x7},
+        {D3DBLEND_INVDESTCOLOR, D3DBLEND_DESTALPHA, 0xD}, {D3DBLEND_ZERO, D3DBLEND_SRCALPHA, 0xF},
+    };
+    std::vector<OutputState> states(1);
+    for (const Blend& blend : blends) {
+        OutputState& state = states.emplace_back();
+        state.blend = true;
+        state.sourceBlend = blend.source;
+        state.destBlend = blend.dest;
+        state.colourMask = blend.colourMask;
+    }
+    states.emplace_back().colourMask = 0xB;
+    for (const OutputState& state : states)
+        for (std::uint32_t count : {1U, 2U, 4U, 5U}) {
             Image together, alone;
             ASSERT_EQ(together.allocate(D3DFMT_A8R8G8B8, 8, 4), D3D_OK);
             ASSERT_EQ(alone.allocate(D3DFMT_A8R8G8B8, 8, 4), D3D_OK);
@@ -198,7 +213,8 @@ TEST(OutputMerger, ABatchOfQuadsStoresWhatEachQuadStoresAlone)
                 one.writeColours(quads[n].x, quads[n].y, quads[n].mask, colours);
             }
             EXPECT_EQ(std::memcmp(together.bits(), alone.bits(), bytes), 0)
-                << "blend " << state.blend << ", mask " << state.colourMask << ", " << count << " quads";
+                << "blend " << state.blend << " " << state.sourceBlend << "/" << state.destBlend << ", mask "
+                << state.colourMask << ", " << count << " quads";
         }
 }
 

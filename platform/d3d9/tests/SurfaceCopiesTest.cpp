@@ -1,7 +1,9 @@
 // Copies between surfaces: StretchRect scaling, UpdateSurface rectangles, Clear read back per format.
+#include "platform/d3d9/ImageCopies.h"
 #include "platform/d3d9/tests/DeviceFixture.h"
 
 #include <cstring>
+#include <random>
 
 namespace d3d9sw::testing {
 namespace {
@@ -170,6 +172,72 @@ TEST_F(SurfaceCopies, ClearWritesEveryChannelOfEveryColourFormat)
                 expected.insert(expected.end(), c.texel.begin(), c.texel.end());
             EXPECT_EQ(read(back.get(), 5 * c.texel.size(), 3), expected) << "format " << c.format << " samples " << samples;
         }
+    }
+}
+
+// A depth clear keeps the stencil byte and a stencil clear the depth bits, in every texel of the rows named (wide
+// and narrow steps alike) and in no other row.
+TEST(DepthStencilFill, ClearsItsPartsOfTheRowsNamedAndKeepsTheRest)
+{
+    Image image;
+    ASSERT_EQ(image.allocate(D3DFMT_D24S8, 7, 4), D3D_OK);
+    const std::uint32_t depth = quantiseDepth(0.25f) << 8;
+    const struct {
+        DWORD flags;
+        std::uint32_t keep;
+        std::uint32_t set;
+    } cases[] = {{D3DCLEAR_ZBUFFER, 0xFF, depth}, {D3DCLEAR_STENCIL, 0xFFFFFF00, 0x5A},
+                 {D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, depth | 0x5A}};
+    std::mt19937 random(6);
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> before(std::size_t(image.pitch()) / 4 * image.height());
+        for (std::uint32_t& word : before)
+            word = std::uint32_t(random());
+        std::memcpy(image.bits(), before.data(), before.size() * 4);
+        fillDepthStencil(image, c.flags, 0.25f, 0x15A, {1, 3});
+        for (std::uint32_t y = 0; y < image.height(); ++y)
+            for (std::uint32_t x = 0; x < image.width(); ++x) {
+                const std::size_t at = std::size_t(y * image.pitch() / 4 + x);
+                const std::uint32_t expected = y >= 1 && y < 3 ? (before[at] & c.keep) | c.set : before[at];
+                std::uint32_t word;
+                std::memcpy(&word, image.bits() + at * 4, 4);
+                EXPECT_EQ(word, expected) << "flags " << c.flags << " at " << x << ", " << y;
+            }
+    }
+}
+
+// A fill of a large image (stored past the caches, in rows that start at any alignment) leaves each texel of the
+// rows named as a fill of a one-texel image does, and every other row as it was.
+TEST(ImageFill, LargeImagesHoldTheTexelsOfASmallFill)
+{
+    const struct {
+        D3DFORMAT format;
+        std::uint32_t width;
+        std::uint32_t height;
+    } cases[] = {{D3DFMT_A8R8G8B8, 1023, 1100}, {D3DFMT_R5G6B5, 1021, 2100}, {D3DFMT_D24S8, 1025, 1030}};
+    for (const auto& c : cases) {
+        const bool depth = c.format == D3DFMT_D24S8;
+        const auto fill = [&](Image& image, ImageRows rows) {
+            if (depth)
+                fillDepthStencil(image, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0.75f, 0x33, rows);
+            else
+                fillColour(image, 0x80C04020, rows);
+        };
+        Image texel;
+        ASSERT_EQ(texel.allocate(c.format, 1, 1), D3D_OK);
+        fill(texel, {0, 1});
+        Image image;
+        ASSERT_EQ(image.allocate(c.format, c.width, c.height), D3D_OK);
+        std::memset(image.bits(), 0xA5, std::size_t(image.byteSize()));
+        fill(image, {3, c.height - 2});
+        const std::size_t texelBytes = formatInfo(c.format).blockBytes;
+        std::size_t wrong = 0;
+        for (std::uint32_t y = 0; y < c.height; ++y)
+            for (std::size_t at = 0; at < c.width * texelBytes; ++at) {
+                const std::uint8_t expected = y >= 3 && y < c.height - 2 ? texel.bits()[at % texelBytes] : 0xA5;
+                wrong += image.bits()[y * image.pitch() + at] != expected;
+            }
+        EXPECT_EQ(wrong, 0u) << "format " << c.format;
     }
 }
 
