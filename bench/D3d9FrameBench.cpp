@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--baseline") == 0)
             baseline = argv[i + 1];
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_d3d9_frame";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench_d3d9_frame." + std::to_string(::getpid()));
     const threed::bench::HeavyFrameScenes one = threed::bench::writeHeavyFrame(folder, kSeed, 1);
     const threed::bench::HeavyFrameScenes device = threed::bench::writeHeavyFrame(folder, kSeed, 1 + kDeviceExtra);
     const threed::bench::HeavyFrameScenes oracle = threed::bench::writeHeavyFrame(folder, kSeed, 1 + kOracleExtra);

@@ -26,6 +26,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -244,7 +245,7 @@ void printComparison(const char* label, const std::vector<std::uint8_t>& a, cons
 
 int main()
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "bench_replay_frame";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench_replay_frame." + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path capturePath = folder / "heavy.capture";
     std::uint64_t calls = 0, payloadBytes = 0;
