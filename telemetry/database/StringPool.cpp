@@ -130,10 +130,19 @@ void StringPool::grow()
     }
 }
 
+uint32_t stringHash(std::string_view text)
+{
+    return hashText(text);
+}
+
 uint32_t internString(StringPool& pool, std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
-    const uint32_t hash = hashText(text);
+    return internHashedString(pool, text, hashText(text));
+}
+
+uint32_t internHashedString(StringPool& pool, std::string_view text, uint32_t hash)
+{
     const StringPool::Place place = pool.find(hash, text);
     if (place.id != 0)
         return place.id;

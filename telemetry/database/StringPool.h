@@ -50,7 +50,7 @@ public:
     uint32_t bucketCount() const { return uint32_t(groups.size() * slotsPerGroup); }
     uint64_t memoryUse() const;
 
-    friend uint32_t internString(StringPool& pool, std::string_view text);
+    friend uint32_t internHashedString(StringPool& pool, std::string_view text, uint32_t hash);
 
 private:
     // Where a lookup ended: the string's id (0 when absent), or the free slot where it belongs.
@@ -86,5 +86,9 @@ private:
 
 // Id of text up to its first zero byte (compared byte for byte), added to the pool when new; never 0.
 uint32_t internString(StringPool& pool, std::string_view text);
+// The hash a pool keeps of a text without zero bytes.
+uint32_t stringHash(std::string_view text);
+// internString of a text without zero bytes whose stringHash, `hash`, is known beforehand.
+uint32_t internHashedString(StringPool& pool, std::string_view text, uint32_t hash);
 
 }

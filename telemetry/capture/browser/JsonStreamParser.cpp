@@ -10,7 +10,10 @@
 
 namespace telemetry {
 
-JsonStreamParser::JsonStreamParser(JsonParserContext& context) : context_(context)
+JsonStreamParser::JsonStreamParser(JsonParserContext& context) : JsonStreamParser(context, JsonParserCallbacks()) {}
+
+JsonStreamParser::JsonStreamParser(JsonParserContext& context, const yajl_callbacks& callbacks)
+    : context_(context), callbacks_(callbacks)
 {
     open();
 }
@@ -22,7 +25,7 @@ JsonStreamParser::~JsonStreamParser()
 
 void JsonStreamParser::open()
 {
-    handle_ = yajl_alloc(&JsonParserCallbacks(), nullptr, &context_);
+    handle_ = yajl_alloc(&callbacks_, nullptr, &context_);
     if (!handle_)
         throw std::bad_alloc();
     yajl_config(handle_, yajl_allow_multiple_values, 1);

@@ -1,9 +1,9 @@
 // An event-driven parser of a stream of JSON texts that feeds a JsonParserContext and recovers from errors.
 #pragma once
 
-#include <cstddef>
+#include <yajl/yajl_parse.h>
 
-struct yajl_handle_t;
+#include <cstddef>
 
 namespace telemetry {
 
@@ -11,8 +11,10 @@ class JsonParserContext;
 
 class JsonStreamParser {
 public:
-    // Accepts several JSON texts one after another.
+    // Accepts several JSON texts one after another; `callbacks` (JsonParserCallbacks by default) take the
+    // context as theirs.
     explicit JsonStreamParser(JsonParserContext& context);
+    JsonStreamParser(JsonParserContext& context, const yajl_callbacks& callbacks);
     ~JsonStreamParser();
     JsonStreamParser(const JsonStreamParser&) = delete;
     JsonStreamParser& operator=(const JsonStreamParser&) = delete;
@@ -28,6 +30,7 @@ private:
     void restart();
 
     JsonParserContext& context_;
+    const yajl_callbacks& callbacks_;
     yajl_handle_t* handle_ = nullptr;
 };
 

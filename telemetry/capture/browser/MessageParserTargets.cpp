@@ -31,7 +31,7 @@ void MessageParserTarget::startMap()
 {
     const JsonKeys& keys = context_.keys();
     if (arrays_.directlyIn(keys.traceEvents))
-        traceEvent_.enter();
+        context_.traceEvent().enter();
     else if (arrays_.inArray())
         MapParserTarget::startMap();
     else if (lastKey_ == keys.params && method_ == keys.addProfileHeader)

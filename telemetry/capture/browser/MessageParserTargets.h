@@ -2,7 +2,6 @@
 #pragma once
 
 #include "telemetry/capture/browser/MapParserTarget.h"
-#include "telemetry/capture/browser/TraceEventParserTargets.h"
 
 namespace telemetry {
 
@@ -17,17 +16,13 @@ public:
 // request; the objects of its "traceEvents" array are trace events.
 class MessageParserTarget final : public ArrayTrackingMapParserTarget {
 public:
-    explicit MessageParserTarget(MyContext& context)
-        : ArrayTrackingMapParserTarget(context), traceEvent_(context)
-    {
-    }
+    using ArrayTrackingMapParserTarget::ArrayTrackingMapParserTarget;
     void string(std::string_view text) override;
     void number(std::string_view text) override;
     void startMap() override;
 
 private:
     uint32_t method_ = 0;
-    TraceEventParserTarget traceEvent_;
 };
 
 }

@@ -6,6 +6,7 @@
 #include "telemetry/capture/browser/MapParserTarget.h"
 #include "telemetry/capture/browser/RecentTexts.h"
 #include "telemetry/capture/browser/TimelineRecord.h"
+#include "telemetry/capture/browser/TraceEventParserTargets.h"
 #include "telemetry/database/TelemetryDataBase.h"
 
 #include <atomic>
@@ -56,6 +57,8 @@ public:
             intern(key);
     }
     UnreadObjectTarget& unreadObject() { return unreadObject_; }
+    // The one target of every trace event object of this parser.
+    TraceEventParserTarget& traceEvent() { return traceEvent_; }
     std::string_view text(uint32_t id) const;
     const JsonKeys& keys() const { return keys_; }
     IRunProvider* runProvider() const { return provider_; }
@@ -96,6 +99,7 @@ private:
     RecentTexts recentTexts_;  // of strings_
     JsonKeys keys_;
     UnreadObjectTarget unreadObject_{*this};
+    TraceEventParserTarget traceEvent_{*this};
     uint32_t movieNameId_ = 0;         // ".qvx.name" in the run's pool
     uint32_t movieDisplayNameId_ = 0;  // ".qvx.displayname"
 

@@ -16,46 +16,66 @@ void TraceEventParserTarget::enter()
 {
     event_ = TraceEvent();
     arrays_ = ArrayNesting();
-    lastKey_ = 0;
+    field_ = TraceEventField::other;
     context_.pushSharedTarget(*this);
+}
+
+// Only a browser run's pool takes the key in; the field alone decides what a value is.
+void TraceEventParserTarget::mapKey(std::string_view key)
+{
+    field_ = traceEventFieldOf(key);
+    context_.skipKey(key);
 }
 
 void TraceEventParserTarget::string(std::string_view text)
 {
     if (arrays_.inArray())
         return;
-    const JsonKeys& keys = context_.keys();
-    if (lastKey_ == keys.cat)
+    switch (field_) {
+    case TraceEventField::cat:
         event_.cat = context_.intern(text);
-    else if (lastKey_ == keys.ph)
+        break;
+    case TraceEventField::ph:
         event_.ph = context_.intern(text);
-    else if (lastKey_ == keys.name)
+        break;
+    case TraceEventField::name:
         event_.name = context_.intern(text);
-    else if (lastKey_ == keys.id)
+        break;
+    case TraceEventField::id:
         event_.id = context_.intern(text);
+        break;
+    default:
+        break;
+    }
 }
 
 void TraceEventParserTarget::number(std::string_view text)
 {
     if (arrays_.inArray())
         return;
-    const JsonKeys& keys = context_.keys();
-    if (lastKey_ == keys.pid)
+    switch (field_) {
+    case TraceEventField::pid:
         event_.pid = jsonDouble(text);
-    else if (lastKey_ == keys.tid)
+        break;
+    case TraceEventField::tid:
         event_.tid = jsonDouble(text);
-    else if (lastKey_ == keys.ts)
+        break;
+    case TraceEventField::ts:
         event_.ts = jsonDouble(text);
-    else if (lastKey_ == keys.id)
+        break;
+    case TraceEventField::id:
         event_.id = context_.intern(text);
+        break;
+    default:
+        break;
+    }
 }
 
 void TraceEventParserTarget::startMap()
 {
-    const JsonKeys& keys = context_.keys();
-    if (!arrays_.inArray() && lastKey_ == keys.args)
+    if (!arrays_.inArray() && field_ == TraceEventField::args)
         context_.pushSharedTarget(argsTarget_);
-    else if (!arrays_.inArray() && lastKey_ == keys.id2)
+    else if (!arrays_.inArray() && field_ == TraceEventField::id2)
         context_.pushSharedTarget(idTarget_);
     else
         MapParserTarget::startMap();
@@ -74,15 +94,21 @@ TraceEventArgsParserTarget::TraceEventArgsParserTarget(MyContext& context, Trace
 {
 }
 
+void TraceEventArgsParserTarget::mapKey(std::string_view key)
+{
+    field_ = traceEventFieldOf(key);
+    context_.skipKey(key);
+}
+
 void TraceEventArgsParserTarget::string(std::string_view text)
 {
-    if (lastKey_ == context_.keys().name)
+    if (field_ == TraceEventField::name)
         args_.name = context_.intern(text);
 }
 
 void TraceEventArgsParserTarget::number(std::string_view text)
 {
-    if (lastKey_ == context_.keys().className)
+    if (field_ == TraceEventField::className)
         args_.className = jsonInteger(text);
 }
 

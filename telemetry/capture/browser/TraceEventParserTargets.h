@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/browser/MapParserTarget.h"
 #include "telemetry/capture/browser/TraceEvent.h"
+#include "telemetry/capture/browser/TraceEventField.h"
 
 namespace telemetry {
 
@@ -10,11 +11,13 @@ namespace telemetry {
 class TraceEventArgsParserTarget final : public MapParserTarget {
 public:
     TraceEventArgsParserTarget(MyContext& context, TraceEvent::Args& args);
+    void mapKey(std::string_view key) override;
     void string(std::string_view text) override;
     void number(std::string_view text) override;
 
 private:
     TraceEvent::Args& args_;
+    TraceEventField field_ = TraceEventField::other;  // of the last key
 };
 
 // The "id2" of a trace event: its "local" or "global" id stands for the event's id.
@@ -34,6 +37,7 @@ public:
     explicit TraceEventParserTarget(MyContext& context);
     // Pushes this target for the next event object; one target serves every event of a parse.
     void enter();
+    void mapKey(std::string_view key) override;
     void string(std::string_view text) override;
     void number(std::string_view text) override;
     void startMap() override;
@@ -41,6 +45,7 @@ public:
 
 private:
     TraceEvent event_;
+    TraceEventField field_ = TraceEventField::other;  // of the last key
     TraceEventArgsParserTarget argsTarget_;
     TraceEventIdParserTarget idTarget_;
 };

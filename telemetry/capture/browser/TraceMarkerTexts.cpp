@@ -1,6 +1,10 @@
 // The marker texts of a trace file's events, each built once per file and shared by the runs of all its threads.
 #include "telemetry/capture/browser/TraceMarkerTexts.h"
 
+#include "telemetry/capture/browser/BrowserText.h"
+
+#include <algorithm>
+
 namespace telemetry {
 
 namespace {
@@ -37,15 +41,19 @@ uint32_t TraceMarkerTexts::indexOf(const TraceEvent& event)
     }
 }
 
+// The events' texts hold no zero byte, so neither does a marker text.
 uint32_t TraceMarkerTexts::add(const Key& key, size_t slot)
 {
-    std::string text(events_.getStringOrEmpty(key[0]));
+    const uint64_t offset = bytes_.size();
+    bytes_ += events_.getStringOrEmpty(key[0]);
     for (size_t part = 1; part < key.size(); ++part) {
-        text += '.';
-        text += events_.getStringOrEmpty(key[part]);
+        bytes_ += '.';
+        bytes_ += events_.getStringOrEmpty(key[part]);
     }
+    const size_t length = std::min<size_t>(bytes_.size() - offset, maxBrowserTextLength);
+    bytes_.resize(offset + length);
     const auto index = uint32_t(texts_.size());
-    texts_.push_back(std::move(text));
+    texts_.push_back({offset, uint32_t(length), stringHash(std::string_view(bytes_.data() + offset, length))});
     slots_[slot] = {key, index + 1};
     // At most half full, so a probe meets a free slot soon.
     if (texts_.size() * 2 > slots_.size())

@@ -17,9 +17,20 @@ public:
     // `events` holds the events' texts.
     explicit TraceMarkerTexts(const StringPool& events);
 
+    // A marker text as a run interns it, cut to a browser text's length, with its pool hash.
+    struct Text {
+        std::string_view text;
+        uint32_t hash;
+    };
+
     // The dense index of the event's marker text, "cat.ph.name.id.args-name": 0, 1, 2... in order of first use.
     uint32_t indexOf(const TraceEvent& event);
-    std::string_view text(uint32_t index) const { return texts_[index]; }
+    // Valid until the next new text.
+    Text text(uint32_t index) const
+    {
+        const Placed& placed = texts_[index];
+        return {std::string_view(bytes_.data() + placed.offset, placed.length), placed.hash};
+    }
 
 private:
     using Key = std::array<uint32_t, 5>;
@@ -34,9 +45,18 @@ private:
     uint32_t add(const Key& key, size_t slot);
     void grow();
 
+    // Where a text lies in bytes_.
+    struct Placed {
+        uint64_t offset;
+        uint32_t length;
+        uint32_t hash;
+    };
+
     const StringPool& events_;
     std::vector<Slot> slots_;
-    std::vector<std::string> texts_;
+    // Every text side by side, as a run interns it.
+    std::string bytes_;
+    std::vector<Placed> texts_;
 };
 
 }

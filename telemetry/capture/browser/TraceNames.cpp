@@ -5,9 +5,8 @@
 
 namespace telemetry {
 
-uint32_t TraceNames::addName(IdMap& names, uint32_t key, std::string_view text)
+uint32_t TraceNames::keep(IdMap& names, uint32_t key, uint32_t name)
 {
-    const uint32_t name = internBrowserText(run_, text);
     names.add(key, name);
     return name;
 }
@@ -15,14 +14,18 @@ uint32_t TraceNames::addName(IdMap& names, uint32_t key, std::string_view text)
 uint32_t TraceNames::spanName(const TraceEvent& event)
 {
     const uint32_t name = spanNames_.find(event.name);
-    return name != 0 ? name : addName(spanNames_, event.name, events_.getStringOrEmpty(event.name));
+    return name != 0 ? name : keep(spanNames_, event.name, internBrowserText(run_, events_.getStringOrEmpty(event.name)));
 }
 
+// A marker text's hash is the file's, so a run takes it in without hashing it again.
 uint32_t TraceNames::markerName(const TraceEvent& event)
 {
     const uint32_t index = markers_.indexOf(event);
     const uint32_t name = markerNames_.find(index);
-    return name != 0 ? name : addName(markerNames_, index, markers_.text(index));
+    if (name != 0)
+        return name;
+    const TraceMarkerTexts::Text text = markers_.text(index);
+    return keep(markerNames_, index, internHashedString(run_, text.text, text.hash));
 }
 
 }

@@ -7,7 +7,6 @@
 #include "telemetry/database/StringPool.h"
 
 #include <cstdint>
-#include <string_view>
 
 namespace telemetry {
 
@@ -25,8 +24,8 @@ public:
     uint32_t markerName(const TraceEvent& event);
 
 private:
-    // Interns `text` in the run and keeps its id in `names` under `key`.
-    uint32_t addName(IdMap& names, uint32_t key, std::string_view text);
+    // Keeps the run's `name` in `names` under `key`.
+    static uint32_t keep(IdMap& names, uint32_t key, uint32_t name);
 
     const StringPool& events_;
     TraceMarkerTexts& markers_;

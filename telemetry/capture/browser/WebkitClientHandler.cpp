@@ -2,7 +2,9 @@
 #include "telemetry/capture/browser/WebkitClientHandler.h"
 
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/browser/JsonParserCallbacks.h"
 #include "telemetry/capture/browser/RdpFormat.h"
+#include "telemetry/capture/browser/TraceParserCallbacks.h"
 #include "telemetry/database/RunList.h"
 
 #include <exception>
@@ -22,7 +24,7 @@ WebkitClientHandler::WebkitClientHandler(TelemetryDataBase* database, IRunProvid
     : database_(database),
       runIndex_(database ? database->runIndex : -1),
       context_(database, provider, this),
-      parser_(context_)
+      parser_(context_, database ? JsonParserCallbacks() : TraceParserCallbacks())
 {
 }
 

@@ -1,7 +1,9 @@
 // Trace files (".trace"): one run per thread from the "traceEvents" array.
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/browser/JsonParserCallbacks.h"
 #include "telemetry/capture/browser/JsonStreamParser.h"
 #include "telemetry/capture/browser/MyContext.h"
+#include "telemetry/capture/browser/TraceParserCallbacks.h"
 #include "telemetry/capture/browser/tests/support/BrowserFixture.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
@@ -93,26 +95,29 @@ TEST_F(TraceFile, TraceCutShortKeepsTheEventsBeforeTheError)
     EXPECT_THAT(dumpOf(runs[0]), HasSubstr("{n=\"Kept\",t=0,ty=\"SP\",dur=1}"));
 }
 
-// A text that fails inside an event leaves that event's targets on the stack; the next text is read from a fresh one.
+// A text that fails inside an event leaves that event's targets on the stack; the next text is read from a fresh
+// one, by the generic callbacks and by a trace file's alike.
 TEST_F(TraceFile, ATextAfterOneThatFailedInsideAnEventReachesFreshTargets)
 {
-    std::vector<int32_t> runs;
-    {
-        RunProvider provider;
-        MyContext context(nullptr, &provider, nullptr);
-        JsonStreamParser parser(context);
-        const auto feed = [&parser](const std::string& text) {
-            return parser.feed(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-        };
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(feed(R"({"traceEvents":[{"pid":1,"tid":1,"ts":1,"ph":"B","args":{"name":])"));
-        EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("yajl_status_error: "));
-        EXPECT_TRUE(feed(R"({"traceEvents":[{"pid":1,"tid":1,"ts":1,"ph":"B","name":"After"},)"
-                         R"({"pid":1,"tid":1,"ts":4,"ph":"E"}]})"));
-        runs = provider.runIndices();
+    for (const yajl_callbacks* callbacks : {&JsonParserCallbacks(), &TraceParserCallbacks()}) {
+        std::vector<int32_t> runs;
+        {
+            RunProvider provider;
+            MyContext context(nullptr, &provider, nullptr);
+            JsonStreamParser parser(context, *callbacks);
+            const auto feed = [&parser](const std::string& text) {
+                return parser.feed(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+            };
+            ::testing::internal::CaptureStderr();
+            EXPECT_FALSE(feed(R"({"traceEvents":[{"pid":1,"tid":1,"ts":1,"ph":"B","args":{"name":])"));
+            EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("yajl_status_error: "));
+            EXPECT_TRUE(feed(R"({"traceEvents":[{"pid":1,"tid":1,"ts":1,"ph":"B","name":"After","args":{"a":[{}]}},)"
+                             R"({"pid":1,"tid":1,"ts":4,"ph":"E"}]})"));
+            runs = provider.runIndices();
+        }
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_THAT(dumpOf(runs[0]), HasSubstr("{n=\"After\",t=0,ty=\"SP\",dur=3}"));
     }
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_THAT(dumpOf(runs[0]), HasSubstr("{n=\"After\",t=0,ty=\"SP\",dur=3}"));
 }
 
 // Marker texts are built once per file but named in each thread's own run; the file spans many read pieces.
