@@ -1,7 +1,10 @@
 // Creating the offscreen device and reading its pixels into canvases.
 #include "quelt3d/context3d/Direct3DDevice9WrapperImpl.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace quelt3d::Context3D {
@@ -27,13 +30,28 @@ void flipRows(const CanvasPixels& canvas)
         std::swap_ranges(rowOf(canvas, top), rowOf(canvas, top) + rowBytes, rowOf(canvas, bottom));
 }
 
+// Sets every pixel's alpha byte to 255, four pixels at a time.
+void makeRowOpaque(std::uint8_t* row, std::int32_t width)
+{
+    constexpr std::uint32_t alpha = 0xff000000u;
+    const __m128i alphas = _mm_set1_epi32(std::int32_t(alpha));
+    std::int32_t x = 0;
+    for (; x + 4 <= width; x += 4) {
+        __m128i* four = reinterpret_cast<__m128i*>(row + std::size_t(x) * 4);
+        _mm_storeu_si128(four, _mm_or_si128(_mm_loadu_si128(four), alphas));
+    }
+    for (; x < width; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + std::size_t(x) * 4, 4);
+        pixel |= alpha;
+        std::memcpy(row + std::size_t(x) * 4, &pixel, 4);
+    }
+}
+
 void makeOpaque(const CanvasPixels& canvas)
 {
-    for (std::int32_t y = 0; y < canvas.height; ++y) {
-        std::uint8_t* pixel = rowOf(canvas, y);
-        for (std::int32_t x = 0; x < canvas.width; ++x, pixel += 4)
-            pixel[3] = 255;
-    }
+    for (std::int32_t y = 0; y < canvas.height; ++y)
+        makeRowOpaque(rowOf(canvas, y), canvas.width);
 }
 
 }

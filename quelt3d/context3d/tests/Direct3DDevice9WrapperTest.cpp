@@ -87,18 +87,22 @@ TEST_F(Direct3DDevice9WrapperTest, CanvasesReceiveOpaqueRowsInTheirOwnOrder)
         {"a failed copy still ends opaque", 0, false, false, {0, 0, 0}},
     };
     Direct3DDevice9WrapperImpl wrapper;
-    for (const Case& c : cases) {
-        std::vector<std::uint8_t> buffer(3 * 12, 0);  // 2 x 3 pixels, rows of 12 bytes with 4 of padding
-        NumberedRows source(c.sourceRows, c.sourceResult);
-        ASSERT_TRUE(wrapper.readPixels(source, {buffer.data(), 2, 3, 12, c.bottomUp})) << c.name;
-        for (std::int32_t y = 0; y < 3; ++y) {
-            const std::uint8_t* row = buffer.data() + y * 12;
-            EXPECT_EQ(row[0], c.firstBytes[y]) << c.name << " row " << y;
-            EXPECT_EQ(row[3], 255) << c.name << " row " << y;
-            EXPECT_EQ(row[7], 255) << c.name << " row " << y;
-            EXPECT_EQ(row[11], 0) << c.name << ": padding touched in row " << y;
+    // Widths below, at and past four pixels, the pixels made opaque together.
+    for (const std::int32_t width : {2, 4, 7})
+        for (const Case& c : cases) {
+            const std::int32_t bytesPerRow = width * 4 + 4;  // 4 bytes of padding
+            std::vector<std::uint8_t> buffer(std::size_t(3 * bytesPerRow), 0);
+            NumberedRows source(c.sourceRows, c.sourceResult);
+            ASSERT_TRUE(wrapper.readPixels(source, {buffer.data(), width, 3, bytesPerRow, c.bottomUp})) << c.name;
+            for (std::int32_t y = 0; y < 3; ++y) {
+                const std::uint8_t* row = buffer.data() + y * bytesPerRow;
+                for (std::int32_t x = 0; x < width; ++x) {
+                    EXPECT_EQ(row[4 * x], c.firstBytes[y]) << c.name << " width " << width << " row " << y;
+                    EXPECT_EQ(row[4 * x + 3], 255) << c.name << " width " << width << " row " << y;
+                }
+                EXPECT_EQ(row[bytesPerRow - 1], 0) << c.name << ": padding touched in row " << y;
+            }
         }
-    }
     std::vector<std::uint8_t> buffer(16, 0);
     NumberedRows source(1, true);
     for (const CanvasPixels& bad : {CanvasPixels{nullptr, 1, 1, 4, false}, CanvasPixels{buffer.data(), 0, 1, 4, false},
