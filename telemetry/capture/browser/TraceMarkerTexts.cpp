@@ -31,18 +31,20 @@ uint64_t TraceMarkerTexts::hashOf(const Key& key)
 uint32_t TraceMarkerTexts::indexOf(const TraceEvent& event)
 {
     const Key key = keyOf(event);
+    const uint64_t hash = hashOf(key);
+    const auto tag = uint32_t(hash >> 32);
     const size_t mask = slots_.size() - 1;
-    for (size_t slot = hashOf(key) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         const Slot& entry = slots_[slot];
         if (entry.indexPlusOne == 0)
-            return add(key, slot);
-        if (entry.key == key)
+            return add(key, tag, slot);
+        if (entry.tag == tag && keys_[entry.indexPlusOne - 1] == key)
             return entry.indexPlusOne - 1;
     }
 }
 
 // The events' texts hold no zero byte, so neither does a marker text.
-uint32_t TraceMarkerTexts::add(const Key& key, size_t slot)
+uint32_t TraceMarkerTexts::add(const Key& key, uint32_t tag, size_t slot)
 {
     const uint64_t offset = bytes_.size();
     bytes_ += events_.getStringOrEmpty(key[0]);
@@ -54,7 +56,8 @@ uint32_t TraceMarkerTexts::add(const Key& key, size_t slot)
     bytes_.resize(offset + length);
     const auto index = uint32_t(texts_.size());
     texts_.push_back({offset, uint32_t(length), stringHash(std::string_view(bytes_.data() + offset, length))});
-    slots_[slot] = {key, index + 1};
+    keys_.push_back(key);
+    slots_[slot] = {tag, index + 1};
     // At most half full, so a probe meets a free slot soon.
     if (texts_.size() * 2 > slots_.size())
         grow();
@@ -69,7 +72,7 @@ void TraceMarkerTexts::grow()
     for (const Slot& entry : old) {
         if (entry.indexPlusOne == 0)
             continue;
-        size_t slot = hashOf(entry.key) & mask;
+        size_t slot = hashOf(keys_[entry.indexPlusOne - 1]) & mask;
         while (slots_[slot].indexPlusOne != 0)
             slot = (slot + 1) & mask;
         slots_[slot] = entry;

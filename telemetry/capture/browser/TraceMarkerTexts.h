@@ -34,15 +34,16 @@ public:
 
 private:
     using Key = std::array<uint32_t, 5>;
-    // Open addressing; a slot holds its text's index plus one, 0 when free.
+    // Open addressing over small slots, the keys apart in keys_ by text index: a slot holds the key's
+    // hash bits and its text's index plus one, 0 when free.
     struct Slot {
-        Key key;
+        uint32_t tag;
         uint32_t indexPlusOne;
     };
 
     static Key keyOf(const TraceEvent& event);
     static uint64_t hashOf(const Key& key);
-    uint32_t add(const Key& key, size_t slot);
+    uint32_t add(const Key& key, uint32_t tag, size_t slot);
     void grow();
 
     // Where a text lies in bytes_.
@@ -54,6 +55,7 @@ private:
 
     const StringPool& events_;
     std::vector<Slot> slots_;
+    std::vector<Key> keys_;
     // Every text side by side, as a run interns it.
     std::string bytes_;
     std::vector<Placed> texts_;

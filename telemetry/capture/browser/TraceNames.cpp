@@ -5,7 +5,8 @@
 
 namespace telemetry {
 
-uint32_t TraceNames::keep(IdMap& names, uint32_t key, uint32_t name)
+template <typename Map>
+uint32_t TraceNames::keep(Map& names, uint32_t key, uint32_t name)
 {
     names.add(key, name);
     return name;

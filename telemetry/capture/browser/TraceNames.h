@@ -1,6 +1,7 @@
 // The names a trace thread's run gives its spans and markers, each interned once per thread.
 #pragma once
 
+#include "telemetry/capture/browser/DenseIdMap.h"
 #include "telemetry/capture/browser/IdMap.h"
 #include "telemetry/capture/browser/TraceEvent.h"
 #include "telemetry/capture/browser/TraceMarkerTexts.h"
@@ -25,13 +26,14 @@ public:
 
 private:
     // Keeps the run's `name` in `names` under `key`.
-    static uint32_t keep(IdMap& names, uint32_t key, uint32_t name);
+    template <typename Map>
+    static uint32_t keep(Map& names, uint32_t key, uint32_t name);
 
     const StringPool& events_;
     TraceMarkerTexts& markers_;
     StringPool& run_;
     IdMap spanNames_;    // by event text id
-    IdMap markerNames_;  // by marker text index
+    DenseIdMap markerNames_;  // by marker text index
 };
 
 }
