@@ -39,24 +39,19 @@ WIDER __m128 lerp(__m128 from, __m128 to, __m128 weight)
     return _mm_add_ps(from, _mm_mul_ps(_mm_sub_ps(to, from), weight));
 }
 
-// floor4 on sixteen lanes.
+// floor4 on sixteen lanes: the same floats for every input but a signalling NaN, which no coordinate step yields.
 WIDER __m512 floor16(__m512 v)
 {
-    const __m512 magnitude = _mm512_abs_ps(v);
-    const __mmask16 small = _mm512_cmp_ps_mask(magnitude, _mm512_set1_ps(8388608.0f), _CMP_LT_OS);
-    const __m512 truncated = _mm512_cvtepi32_ps(_mm512_cvttps_epi32(v));
-    const __mmask16 above = _mm512_cmp_ps_mask(truncated, v, _CMP_GT_OS);
-    const __m512 lowered = _mm512_mask_sub_ps(truncated, above, truncated, _mm512_set1_ps(1.0f));
-    const __m512 floored = _mm512_or_ps(lowered, _mm512_and_ps(v, _mm512_set1_ps(-0.0f)));
-    return _mm512_mask_blend_ps(small, v, floored);
+    return _mm512_roundscale_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
-// flooredToInt4 on sixteen lanes.
-WIDER __m512i flooredToInt16(__m512 v, __m512 floored)
+// floorToInt4 on sixteen lanes, wrapped by `masks` (powers of two less one, below 2^30): the clamp comes before the
+// floor (its bounds are whole), and a NaN, clamped to the lower bound, wraps to 0 as floorToInt's 0 does.
+WIDER __m512i wrappedFloors16(__m512 v, __m512i masks)
 {
-    const __m512 clamped = _mm512_min_ps(_mm512_max_ps(floored, _mm512_set1_ps(-1073741824.0f)),
-                                         _mm512_set1_ps(1073741824.0f));
-    return _mm512_maskz_cvttps_epi32(_mm512_cmp_ps_mask(v, v, _CMP_ORD_Q), clamped);
+    const __m512 clamped =
+        _mm512_min_ps(_mm512_max_ps(v, _mm512_set1_ps(-1073741824.0f)), _mm512_set1_ps(1073741824.0f));
+    return _mm512_and_si512(_mm512_cvt_roundps_epi32(clamped, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), masks);
 }
 
 // unormChannels on sixteen words.
@@ -138,31 +133,27 @@ WIDER void wrappedTexels(const Image& near, const Image& far, const __m256i (&co
 // out for each level.
 WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4], LevelRows& out)
 {
-    const __m128 nearWidth = _mm_set1_ps(float(near.width())), nearHeight = _mm_set1_ps(float(near.height()));
-    const __m128 farWidth = _mm_set1_ps(float(far.width())), farHeight = _mm_set1_ps(float(far.height()));
-    const __m512 sizes = _mm512_insertf32x8(
-        _mm512_castps256_ps512(_mm256_setr_m128(nearWidth, nearHeight)), _mm256_setr_m128(farWidth, farHeight), 1);
-    const __m256 uv = _mm256_setr_m128(_mm_loadu_ps(u), _mm_loadu_ps(v));
-    const __m512 coordinates = _mm512_insertf32x8(_mm512_castps256_ps512(uv), uv, 1);
+    // Lanes 0-3 x and 4-7 x of the near and far levels, 8-11 and 12-15 y likewise.
+    const __m256 widths = _mm256_setr_m128(_mm_set1_ps(float(near.width())), _mm_set1_ps(float(far.width())));
+    const __m256 heights = _mm256_setr_m128(_mm_set1_ps(float(near.height())), _mm_set1_ps(float(far.height())));
+    const __m512 sizes = _mm512_insertf32x8(_mm512_castps256_ps512(widths), heights, 1);
+    const __m128 us = _mm_loadu_ps(u), vs = _mm_loadu_ps(v);
+    const __m512 coordinates =
+        _mm512_insertf32x8(_mm512_castps256_ps512(_mm256_setr_m128(us, us)), _mm256_setr_m128(vs, vs), 1);
     const __m512 texels = _mm512_sub_ps(_mm512_mul_ps(coordinates, sizes), _mm512_set1_ps(0.5f));
-    const __m512 floored = floor16(texels);
     const __m512i masks = _mm512_sub_epi32(_mm512_cvttps_epi32(sizes), _mm512_set1_epi32(1));
-    const __m512i first = _mm512_and_si512(flooredToInt16(texels, floored), masks);
-    // Lanes 0-3 x and 4-7 y of the near level, 8-11 and 12-15 of the far one.
-    const __m512 weights = _mm512_sub_ps(texels, floored);
-    out.alongX = _mm512_permutexvar_ps(_mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11), weights);
-    const __m512i ofX = _mm512_setr_epi32(0, 1, 2, 3, 8, 9, 10, 11, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m512i ofY = _mm512_setr_epi32(4, 5, 6, 7, 12, 13, 14, 15, 0, 0, 0, 0, 0, 0, 0, 0);
-    out.alongY = _mm512_castps512_ps256(_mm512_permutexvar_ps(ofY, weights));
+    const __m512i first = wrappedFloors16(texels, masks);
+    const __m512 weights = _mm512_sub_ps(texels, floor16(texels));
+    out.alongX = _mm512_permutexvar_ps(_mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7, 4, 5, 6, 7), weights);
+    out.alongY = _mm512_extractf32x8_ps(weights, 1);
     const __m256i pitches = _mm256_setr_m128i(_mm_set1_epi32(int(near.pitch())), _mm_set1_epi32(int(far.pitch())));
-    const __m256i xs = _mm256_slli_epi32(_mm512_castsi512_si256(_mm512_permutexvar_epi32(ofX, first)), 2);
-    const __m256i rows = _mm256_mullo_epi32(_mm512_castsi512_si256(_mm512_permutexvar_epi32(ofY, first)), pitches);
+    const __m256i xs = _mm256_slli_epi32(_mm512_castsi512_si256(first), 2);
+    const __m256i rows = _mm256_mullo_epi32(_mm512_extracti64x4_epi64(first, 1), pitches);
     if (_mm512_cmpeq_epi32_mask(first, masks) == 0)
         return insideTexels(near, far, _mm256_add_epi32(rows, xs), out);
     const __m512i second = _mm512_and_si512(_mm512_add_epi32(first, _mm512_set1_epi32(1)), masks);
-    const __m256i nextXs = _mm256_slli_epi32(_mm512_castsi512_si256(_mm512_permutexvar_epi32(ofX, second)), 2);
-    const __m256i nextRows =
-        _mm256_mullo_epi32(_mm512_castsi512_si256(_mm512_permutexvar_epi32(ofY, second)), pitches);
+    const __m256i nextXs = _mm256_slli_epi32(_mm512_castsi512_si256(second), 2);
+    const __m256i nextRows = _mm256_mullo_epi32(_mm512_extracti64x4_epi64(second, 1), pitches);
     const __m256i corners[4] = {_mm256_add_epi32(rows, xs), _mm256_add_epi32(rows, nextXs),
                                 _mm256_add_epi32(nextRows, xs), _mm256_add_epi32(nextRows, nextXs)};
     wrappedTexels(near, far, corners, out);
