@@ -2,6 +2,7 @@
 #include "tools/tests/kernel/DebugSession.h"
 
 #include "kernel/tests/support/LoopbackHttp.h"
+#include "platform/testenv/RunProgram.h"
 #include "tools/tests/kernel/TextFiles.h"
 
 #include <gtest/gtest.h>
@@ -54,15 +55,12 @@ std::vector<std::string> lines(const std::string& text)
 // Stock lua5.1 over a response file: its output lines, or a failure with its message.
 std::vector<std::string> evaluate(const fs::path& response, const std::vector<std::string>& expressions)
 {
-    const fs::path out = fs::temp_directory_path() / "oracle.out", err = fs::temp_directory_path() / "oracle.err";
-    fs::remove(out);  // the redirection does not truncate
-    fs::remove(err);
     std::vector<std::string> arguments = {oracle().string(), response.string()};
     arguments.insert(arguments.end(), expressions.begin(), expressions.end());
-    const int status = bp::system(bp::search_path("lua5.1"), bp::args = arguments, bp::std_out > out.string(),
-        bp::std_err > err.string(), bp::std_in < bp::null);
-    EXPECT_EQ(status, 0) << readText(err) << "\n" << readText(response);
-    return lines(readText(out));
+    const platform::testenv::ProgramOutcome run =
+        platform::testenv::runProgram(bp::search_path("lua5.1").string(), arguments);
+    EXPECT_EQ(run.status, 0) << run.err << "\n" << readText(response);
+    return lines(run.out);
 }
 
 }

@@ -3,6 +3,7 @@
 // breakpoints pulled from a fake IDE, code capture and coverage, /kill; and the table archiver
 // every answer is written with.
 #include "kernel/tests/support/LoopbackHttp.h"
+#include "platform/testenv/RunProgram.h"
 #include "tools/tests/kernel/DebugSession.h"
 #include "tools/tests/kernel/TextFiles.h"
 
@@ -137,20 +138,11 @@ private:
     std::vector<std::string> requests_;
 };
 
-struct Exit {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Exit = platform::testenv::ProgramOutcome;
 
 Exit runKernelLua(const fs::path& folder, const std::vector<std::string>& arguments)
 {
-    const fs::path out = folder / "run.out", err = folder / "run.err";
-    fs::remove(out);  // the redirection does not truncate
-    fs::remove(err);
-    const int status = bp::system(bp::exe = KERNEL_LUA, bp::args = arguments, bp::start_dir = folder.string(),
-        bp::std_in < bp::null, bp::std_out > out.string(), bp::std_err > err.string());
-    return {status, readText(out), readText(err)};
+    return platform::testenv::runProgram(KERNEL_LUA, arguments, {folder, "", {}});
 }
 
 }
@@ -567,11 +559,9 @@ TEST(KernelLuaDebugger, TableArchiverWritesSortedConstructorsThatLoad)
         "  sub = {x = 0.1, [10] = 1 / 3}}), '\\n')\n"
         "for _, value in ipairs({{f = print}, {[{}] = 1}}) do print(select(2, pcall(archive, value)):match('^[^:]*')) end\n"
         "local t = {} t.t = t print(select(2, pcall(archive, t)))\n");
-    const fs::path out = folder / "archive.out";
-    fs::remove(out);
-    const int status = bp::system(bp::search_path("lua5.1"), bp::args = {script.string(), KERNEL_SCRIPTS "/KrTableArchiver.lua"},
-        bp::std_out > out.string(), bp::std_err > bp::null, bp::std_in < bp::null);
-    EXPECT_EQ(status, 0);
+    const platform::testenv::ProgramOutcome run = platform::testenv::runProgram(
+        bp::search_path("lua5.1").string(), {script.string(), KERNEL_SCRIPTS "/KrTableArchiver.lua"});
+    EXPECT_EQ(run.status, 0);
     const std::string archived = "{\n"
                                  "\t[true] = false,\n"
                                  "\t[-1 / 0] = 1 / 0,\n"
@@ -586,7 +576,7 @@ TEST(KernelLuaDebugger, TableArchiverWritesSortedConstructorsThatLoad)
                                  "\t\tx = 0.1,\n"
                                  "\t},\n"
                                  "}\n";
-    EXPECT_EQ(readText(out), archived + "Cannot save a function\ncan't write key with type table\n"
+    EXPECT_EQ(run.out, archived + "Cannot save a function\ncan't write key with type table\n"
                                         "Cannot save a table that holds itself\n");
     EXPECT_EQ(responseValues("return " + archived, {"t[1]", "t[2]", "t[-1 / 0]", "t[0.5] ~= t[0.5]", "t.sub[10] == 1 / 3",
                                                         "t.name == 'a\\nb'", "t['end']"}),

@@ -1,5 +1,6 @@
 // kernel-lua: exit statuses and messages, the hooks it traces, module search, output equal to the
 // stock interpreter's, listings equal to luac's and line counts equal to stock line hooks'.
+#include "platform/testenv/RunProgram.h"
 #include "tools/tests/kernel/TextFiles.h"
 
 #include <boost/process.hpp>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,11 +22,7 @@ namespace {
 namespace bp = boost::process;
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = platform::testenv::ProgramOutcome;
 
 using kernel_lua::testing::readText;
 using kernel_lua::testing::writeText;
@@ -34,17 +32,11 @@ fs::path temporaryFolder()
     return fs::temp_directory_path();
 }
 
-// Runs a program in a folder with the given standard input and extra environment.
+// Runs a program in a folder with the given standard input and environment changes.
 Outcome runIn(const fs::path& folder, const fs::path& program, const std::vector<std::string>& arguments,
-    const std::string& input = "", const bp::environment& environment = boost::this_process::environment())
+    const std::string& input = "", const std::map<std::string, std::string>& environment = {})
 {
-    const fs::path in = writeText(temporaryFolder() / "run.in", input);
-    const fs::path out = temporaryFolder() / "run.out", err = temporaryFolder() / "run.err";
-    fs::remove(out);  // the redirection does not truncate
-    fs::remove(err);
-    const int status = bp::system(bp::exe = program.string(), bp::args = arguments, bp::start_dir = folder.string(),
-        environment, bp::std_in < in.string(), bp::std_out > out.string(), bp::std_err > err.string());
-    return {status, readText(out), readText(err)};
+    return platform::testenv::runProgram(program.string(), arguments, {folder, input, environment});
 }
 
 Outcome kernelLua(const std::vector<std::string>& arguments, const std::string& input = "")
@@ -147,11 +139,9 @@ TEST(KernelLua, RequireIgnoresTheCurrentFolderAndLuaPath)
     const fs::path folder = temporaryFolder() / "modules";
     fs::create_directories(folder);
     writeText(folder / "bootstrap.lua", "print('loaded')");
-    bp::environment environment = boost::this_process::environment();
-    environment["LUA_PATH"] = "./?.lua;;";
-    environment["LUA_CPATH"] = "./?.so;;";
     const Outcome run = runIn(folder, KERNEL_LUA,
-        {"-e", "print(pcall(require, 'bootstrap')) print(package.path == '', package.cpath == '')"}, "", environment);
+        {"-e", "print(pcall(require, 'bootstrap')) print(package.path == '', package.cpath == '')"}, "",
+        {{"LUA_PATH", "./?.lua;;"}, {"LUA_CPATH", "./?.so;;"}});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.find("loaded"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.rfind("false\tmodule 'bootstrap' not found:", 0), 0u) << run.out;
@@ -336,10 +326,8 @@ kept = {}
 print(pcall(function() while #kept < 1000 do kept[#kept + 1] = piece .. #kept end end))
 )";
     const fs::path folder = temporaryFolder();
-    bp::environment environment = boost::this_process::environment();
-    environment["ASAN_OPTIONS"] = "detect_leaks=0:allocator_may_return_null=1:soft_rss_limit_mb=150";
     const Outcome run = runIn(folder, KERNEL_LUA, {writeText(folder / "exhausting.lua", script).string()}, "",
-        environment);
+        {{"ASAN_OPTIONS", "detect_leaks=0:allocator_may_return_null=1:soft_rss_limit_mb=150"}});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "false\tnot enough memory\n");
 }

@@ -1,12 +1,13 @@
 // qellua-run: usage, exit statuses and messages, module search, the Driver table, described dialogs, and numbers in
 // a German locale beside toolkit-scene's.
+#include "platform/testenv/RunProgram.h"
 #include "tools/tests/kernel/TextFiles.h"
 
-#include <boost/process.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -14,35 +15,24 @@
 
 namespace {
 
-namespace bp = boost::process;
 namespace fs = std::filesystem;
 
 using kernel_lua::testing::readText;
 using kernel_lua::testing::writeText;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = platform::testenv::ProgramOutcome;
 
 fs::path temporaryFolder()
 {
     return fs::temp_directory_path();
 }
 
+// Runs a program in a folder with the given standard input and environment changes, on the platform it picks.
 Outcome runIn(const fs::path& folder, const fs::path& program, const std::vector<std::string>& arguments,
-              const std::string& input = "", bp::environment environment = boost::this_process::environment())
+              const std::string& input = "", std::map<std::string, std::string> environment = {})
 {
-    const fs::path in = writeText(temporaryFolder() / "run.in", input);
-    const fs::path out = temporaryFolder() / "run.out", err = temporaryFolder() / "run.err";
-    fs::remove(out);
-    fs::remove(err);
-    environment.erase("QT_QPA_PLATFORM");
-    const int status = bp::system(bp::exe = program.string(), bp::args = arguments, bp::start_dir = folder.string(),
-                                  environment, bp::std_in < in.string(), bp::std_out > out.string(),
-                                  bp::std_err > err.string());
-    return {status, readText(out), readText(err)};
+    environment["QT_QPA_PLATFORM"] = "";
+    return platform::testenv::runProgram(program.string(), arguments, {folder, input, environment});
 }
 
 Outcome qelluaRun(const std::vector<std::string>& arguments, const std::string& input = "")
@@ -92,15 +82,10 @@ TEST(QelluaRun, ExitStatusesAndMessages)
 
 TEST(QelluaRun, XcbWithoutADisplayIsNamed)
 {
-    auto environment = boost::this_process::environment();
-    environment.erase("DISPLAY");
-    environment.erase("WAYLAND_DISPLAY");
-    environment["QT_QPA_PLATFORM"] = "xcb";
-    const fs::path out = temporaryFolder() / "display.out", err = temporaryFolder() / "display.err";
-    const int status = bp::system(bp::exe = QELLUA_RUN, bp::args = {"-e", "print(1)"}, environment,
-                                  bp::std_out > out.string(), bp::std_err > err.string());
-    EXPECT_EQ(status, 3);
-    EXPECT_EQ(readText(err), "qellua-run: no display\n");
+    const Outcome outcome = platform::testenv::runProgram(
+        QELLUA_RUN, {"-e", "print(1)"}, {{}, "", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", "xcb"}}});
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.err, "qellua-run: no display\n");
 }
 
 TEST(QelluaRun, ModulesComeOnlyFromTheLibraryAndTheResources)
@@ -109,13 +94,10 @@ TEST(QelluaRun, ModulesComeOnlyFromTheLibraryAndTheResources)
     fs::create_directories(folder / "resources");
     writeText(folder / "x.lua", "return 'from the current folder'");
     writeText(folder / "resources" / "MY_MODULE.lua", "return 'from the resource folder'");
-    auto environment = boost::this_process::environment();
-    environment["LUA_PATH"] = "./?.lua;;";
-    environment["LUA_CPATH"] = "./?.so;;";
     const Outcome outcome = runIn(folder, QELLUA_RUN, {"--resources", "resources", "-e",
         "print(pcall(require, 'x')) print(require 'my.module') "
         "print(require('qellua.qelString') == qelString, package.path, package.cpath:match('/lib/%?%.so$') ~= nil)"},
-        "", environment);
+        "", {{"LUA_PATH", "./?.lua;;"}, {"LUA_CPATH", "./?.so;;"}});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("false\tmodule 'x' not found"), std::string::npos) << outcome.out;
     EXPECT_NE(outcome.out.find("\nfrom the resource folder\ntrue\t\ttrue\n"), std::string::npos) << outcome.out;
@@ -310,9 +292,7 @@ TEST(QelluaRun, NumbersUnderAGermanLocale)
     const std::string make = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0 && !fs::exists(locales / "de_DE.UTF-8"))
         GTEST_SKIP() << "localedef could not make de_DE.UTF-8";
-    auto environment = boost::this_process::environment();
-    environment["LOCPATH"] = locales.string();
-    environment["LC_ALL"] = "de_DE.UTF-8";
+    const std::map<std::string, std::string> environment{{"LOCPATH", locales.string()}, {"LC_ALL", "de_DE.UTF-8"}};
     const Outcome script = runIn(temporaryFolder(), QELLUA_RUN,
         {"-e", "print(tostring(1.5), string.format('%.2f', 0.25), tonumber('2.5'), os.setlocale(nil, 'ctype'))"}, "",
         environment);

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -37,21 +36,9 @@ std::string script(const std::string& name, const std::string& code)
 // value removes the variable).
 Outcome runHost(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& changes = {})
 {
-    const std::string out = temporary("host.out").string(), err = temporary("host.err").string();
-    fs::remove(out);  // the redirection does not truncate
-    fs::remove(err);
-    bp::environment environment = boost::this_process::environment();
-    for (const auto& [name, value] : changes) {
-        if (value.empty())
-            environment.erase(name);
-        else
-            environment[name] = value;
-    }
     std::vector<std::string> all{"--host"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    const int status = bp::system(bp::exe = TELEMETRY_SCRIPT, bp::args = all, bp::start_dir = temporary("").string(),
-                                  bp::std_out > out, bp::std_err > err, environment);
-    return {status, readText(out), readText(err)};
+    return platform::testenv::runProgram(TELEMETRY_SCRIPT, all, {temporary(""), "", changes});
 }
 
 size_t occurrences(const std::string& text, const std::string& needle)

@@ -1,15 +1,14 @@
 // The TelemetryRun queries through telemetry-script on a fixture stream: the capture twins' texts and the table checks, against a golden file.
+#include "platform/testenv/RunProgram.h"
 #include "telemetry/queries/tests/support/Golden.h"
 #include "telemetry/queries/tests/support/QueryFixtureStream.h"
 
-#include <boost/process.hpp>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 namespace telemetry::testing {
@@ -80,20 +79,8 @@ print(show(TelemetryRun.findNextFrameContainingString(run, 1, false, false, 'KEP
       TelemetryRun.findNextFrameWithMissingSamples(run, 1))
 )";
 
-std::string readText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-struct ScriptOutcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 // Runs the script on the fixture stream with the folder as its argument.
-ScriptOutcome runOnFixtureStream(const fs::path& folder, const std::string& code)
+platform::testenv::ProgramOutcome runOnFixtureStream(const fs::path& folder, const std::string& code)
 {
     fs::create_directories(folder);
     const fs::path stream = folder / "queries.bin";
@@ -101,16 +88,12 @@ ScriptOutcome runOnFixtureStream(const fs::path& folder, const std::string& code
     std::ofstream(stream, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const fs::path script = folder / "script.lua";
     std::ofstream(script, std::ios::binary) << code;
-    const fs::path out = folder / "script.out", err = folder / "script.err";
-    namespace bp = boost::process;
-    const int status = bp::system(bp::exe = TELEMETRY_SCRIPT, bp::args = {stream.string(), script.string(), folder.string()},
-                                  bp::std_out > out.string(), bp::std_err > err.string());
-    return {status, readText(out), readText(err)};
+    return platform::testenv::runProgram(TELEMETRY_SCRIPT, {stream.string(), script.string(), folder.string()});
 }
 
 TEST(TelemetryScriptQueries, CaptureTwinsAndTablesOfAFixtureStream)
 {
-    const ScriptOutcome outcome = runOnFixtureStream(fs::path(std::getenv("TMPDIR")) / "captures", captureScript);
+    const platform::testenv::ProgramOutcome outcome = runOnFixtureStream(fs::path(std::getenv("TMPDIR")) / "captures", captureScript);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     expectGolden(outcome.out, "query_captures.txt");
 }
@@ -118,7 +101,7 @@ TEST(TelemetryScriptQueries, CaptureTwinsAndTablesOfAFixtureStream)
 // The trees read the names of their run's database, which closing the run frees.
 TEST(TelemetryScriptQueries, ATreeOfAClosedRunIsAScriptError)
 {
-    const ScriptOutcome outcome = runOnFixtureStream(fs::path(std::getenv("TMPDIR")) / "closed", R"(
+    const platform::testenv::ProgramOutcome outcome = runOnFixtureStream(fs::path(std::getenv("TMPDIR")) / "closed", R"(
         TelemetryRun.setRedrawnRegionsTable(RUN, {{prefix = 'dirty', value = 0, auxValue = 1}, {prefix = '.rend.screen', value = 0}})
         local trees = {TelemetryRun.queryCallTreeForFrame(RUN, 1, 3, false, false, false, false),
                        TelemetryRun.queryCallTreeForFrame(RUN, 1, 1, true, true, false, false),

@@ -5,7 +5,6 @@
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 #include "tools/tests/script/ScriptFiles.h"
 
-#include <boost/process.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,13 +37,7 @@ std::string script(const std::string& name, const std::string& code)
 
 Outcome runProgram(const char* program, const std::vector<std::string>& arguments, const fs::path& folder = temporary(""))
 {
-    namespace bp = boost::process;
-    const std::string out = temporary("program.out").string(), err = temporary("program.err").string();
-    fs::remove(out);
-    fs::remove(err);
-    const int status = bp::system(bp::exe = program, bp::args = arguments, bp::start_dir = folder.string(),
-                                  bp::std_out > out, bp::std_err > err);
-    return {status, readText(out), readText(err)};
+    return platform::testenv::runProgram(program, arguments, {folder, "", {}});
 }
 
 Outcome runScript(const std::vector<std::string>& arguments, const fs::path& folder = temporary(""))
