@@ -91,8 +91,8 @@ protected:
         return out.get();
     }
 
-    // Draws white over the left half of `surface`, the stencil test passing where the stencil holds 0 and the
-    // depth test where the depth is at least 0.5.
+    // Draws white at depth 0.5 over the left half of `surface`, the stencil test passing where the stencil holds 0
+    // and the depth test where the depth is 0.5 or more.
     void drawLeftHalf(IDirect3DSurface9* surface)
     {
         Held<IDirect3DVertexShader9> vertexShader;
@@ -128,7 +128,7 @@ protected:
         ASSERT_EQ(device_->SetStreamSource(0, vertices.get(), 0, 16), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE), D3D_OK);
-        ASSERT_EQ(device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATEREQUAL), D3D_OK);
+        ASSERT_EQ(device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_STENCILENABLE, 1), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_STENCILREF, 0), D3D_OK);
@@ -225,7 +225,7 @@ TEST_F(FirstUseZeroing, EveryPathSeesZeroesWhereNothingWasWritten)
              EXPECT_EQ(device_->SetRenderTarget(0, target(out)), D3D_OK);
              Held<IDirect3DSurface9> depth;
              bindDepth(depth);
-             EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+             EXPECT_EQ(device_->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 0.75f, 0), D3D_OK);
              drawLeftHalf(out.get());
              return out.get();
          },
@@ -238,7 +238,7 @@ TEST_F(FirstUseZeroing, EveryPathSeesZeroesWhereNothingWasWritten)
              drawLeftHalf(out.get());
              return out.get();
          },
-         leftHalf},
+         {}},
         {"a target cleared whole",
          [this](Held<IDirect3DSurface9>& out) {
              EXPECT_EQ(device_->SetRenderTarget(0, target(out)), D3D_OK);
