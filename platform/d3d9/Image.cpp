@@ -63,7 +63,7 @@ HRESULT Image::copyOf(const Image& other)
         settle();
     } else {
         std::memcpy(bits(), other.bits(), std::size_t(byteSize_));
-        overwrite();
+        stale_ = false;
     }
     return D3D_OK;
 }

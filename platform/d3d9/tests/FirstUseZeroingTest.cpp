@@ -1,5 +1,6 @@
 // Surfaces on memory that earlier surfaces of their size filled: every path that reads a surface, or writes only part
 // of it, sees zeroes wherever nothing was written; full clears and copies leave no old byte, row padding included.
+#include "platform/d3d9/Image.h"
 #include "platform/d3d9/shader/tests/TokenBuilder.h"
 #include "platform/d3d9/tests/DeviceFixture.h"
 
@@ -263,6 +264,19 @@ TEST_F(FirstUseZeroing, EveryPathSeesZeroesWhereNothingWasWritten)
             }
         EXPECT_EQ(wrong, 0u) << c.name;
         park();
+    }
+}
+
+TEST(ImageCopy, ACopyOnReusedMemoryHoldsEveryByteOfItsSourceRowPaddingIncluded)
+{
+    for (int round = 0; round < 2; ++round) {  // the second round's copy takes the first round's memory
+        Image source;
+        ASSERT_EQ(source.allocate(D3DFMT_A8R8G8B8, kWidth, kHeight), D3D_OK);
+        for (std::uint64_t i = 0; i < source.byteSize(); ++i)
+            source.bits()[i] = std::uint8_t(i * 7 + std::uint64_t(round));
+        Image copy;
+        ASSERT_EQ(copy.copyOf(source), D3D_OK);
+        EXPECT_EQ(std::memcmp(copy.bits(), source.bits(), std::size_t(source.byteSize())), 0) << "round " << round;
     }
 }
 
