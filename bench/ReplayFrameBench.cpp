@@ -1,10 +1,13 @@
 // The seeded heavy 1920x1080 frame written as a capture of recorded 3D calls, decoded, replayed from command 1 to its
 // present into a fresh replay context and its picture read back, beside llvmpipe drawing the same frame in the same
-// run. The time inside the device is the sum of its calls' times, taken by forwarding devices (bench/support/DeviceTime); the
-// rest of the replay is outside it. The picture is compared once with llvmpipe's and with d3d9sw-scene's, both drawing
-// the frame with the half-pixel correction that the translated Vuld vertex programs apply. llvmpipe's frames are timed
-// as bench_d3d9_frame times them (21 frames less one), so its set-up drops out; the replay's time holds the uploads
-// and the program's translation. D3D9SW_THREADS=1 in the environment times the replay on the device's one thread.
+// run. Replays run in processes of their own (this program again, with --replay CAPTURE), each replaying once after
+// a first replay that warms it, on the device's default threads and on one (D3D9SW_THREADS=1), taken in turns with
+// llvmpipe's runs, which are timed as bench_d3d9_frame times them (21 frames less one); each side keeps its best
+// over the same number of processes, every run printed, and on one thread the rates are compared by processor time
+// too. The time inside the device is the sum of its calls' times, taken by forwarding devices
+// (bench/support/DeviceTime) in a second replay of each process; the rest of the replay is outside it. The picture
+// is compared once with llvmpipe's and with d3d9sw-scene's, both drawing the frame with the half-pixel correction
+// that the translated Vuld vertex programs apply. The replay's time holds the uploads and the program's translation.
 #include "bench/support/DeviceTime.h"
 #include "bench/support/HeavyFrame.h"
 #include "bench/support/HeavyFrameCommands.h"
@@ -20,11 +23,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <time.h>
 #include <vector>
 #include <unistd.h>
 
@@ -34,13 +39,22 @@ using Clock = std::chrono::steady_clock;
 using threed::bench::HeavyFrame;
 
 constexpr std::uint32_t kSeed = 20261213;
-constexpr int kReplays = 5;
+constexpr int kRounds = 5;
+constexpr int kReplaysInProcess = 3;
 constexpr int kOracleExtra = 20;
 constexpr const char* kProgram = "bench_replay_frame";
 
 double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor seconds of the process so far, its threads together.
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // The capture decoded into recorded commands, held by the database.
@@ -66,6 +80,7 @@ bool decode(const std::filesystem::path& path, DecodedCapture& capture)
 struct Replay {
     double construction = 0.0;
     double seconds = 0.0;
+    double processor = 0.0;  // processor seconds of the replay's span, all threads
     threed::bench::DeviceTime device;
     double readBack = 0.0;  // the read-back's share of `seconds`, where the device draws the draws it held back
     int errors = 0;
@@ -116,6 +131,7 @@ Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool t
     context.setDebugMode(true);
     threed::bench::setDeviceTiming(timeDevice);
     threed::bench::resetDeviceTime();
+    const double processorStart = processSeconds();
     const Clock::time_point start = Clock::now();
     replayAll(commands, context, result);
     result.device = threed::bench::deviceTime();
@@ -123,33 +139,102 @@ Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool t
     std::vector<std::uint8_t> pixels = readBack(context);
     result.readBack = secondsSince(read);
     result.seconds = secondsSince(start);
+    result.processor = processSeconds() - processorStart;
     threed::bench::setDeviceTiming(false);
     if (picture)
         *picture = std::move(pixels);
     return result;
 }
 
-// The best of `kReplays` replays with the device's calls timed and of as many without, taken in turns so that
-// the machine's load weighs on both alike.
-struct BestReplays {
-    Replay timed;
-    Replay plain;
+// One process's best replays: the plain ones give the figures, the ones with the device's calls timed the split.
+struct ProcessReplays {
+    Replay plain;            // the fastest
+    double processor = 0.0;  // the least processor time of a plain replay
+    Replay timed;            // the fastest
 };
 
-BestReplays bestReplays(const std::vector<quelt3d::commands::Command3D*>& commands)
+constexpr const char* kTimesTag = "replay-times";
+
+void keepBest(ProcessReplays& best, const ProcessReplays& next, bool first)
 {
-    BestReplays best;
-    for (int i = 0; i < kReplays; ++i)
-        for (const bool timeDevice : {true, false}) {
-            Replay& kept = timeDevice ? best.timed : best.plain;
-            const Replay next = replay(commands, timeDevice);
-            std::printf("  replay %d%-25s %8.3f ms\n", i + 1, timeDevice ? ", device calls timed:" : ":",
-                        next.seconds * 1e3);
-            std::fflush(stdout);
-            if (i == 0 || next.seconds < kept.seconds)
-                kept = next;
+    if (first || next.plain.seconds < best.plain.seconds)
+        best.plain = next.plain;
+    if (first || next.processor < best.processor)
+        best.processor = next.processor;
+    if (first || next.timed.seconds < best.timed.seconds)
+        best.timed = next.timed;
+}
+
+// The replays of one process (the --replay mode): one that warms it, then kReplaysInProcess plain ones and as many
+// with the calls timed in turns (a process's first replays still touch memory fresh to it), the best printed as one
+// line for the process that started it.
+int replayInThisProcess(const std::filesystem::path& capturePath)
+{
+    DecodedCapture capture;
+    if (!decode(capturePath, capture))
+        return 1;
+    replay(capture.commands, false);
+    ProcessReplays best;
+    for (int i = 0; i < kReplaysInProcess; ++i) {
+        ProcessReplays next;
+        next.plain = replay(capture.commands, false);
+        next.processor = next.plain.processor;
+        next.timed = replay(capture.commands, true);
+        keepBest(best, next, i == 0);
+    }
+    std::printf("%s %.9f %.9f %.9f %.9f %.9f %llu %.9f\n", kTimesTag, best.plain.seconds, best.processor,
+                best.timed.construction, best.timed.seconds, best.timed.device.seconds,
+                static_cast<unsigned long long>(best.timed.device.calls), best.timed.readBack);
+    return 0;
+}
+
+// Runs `environment` THIS --replay CAPTURE and reads its line; false when the run or its line fails.
+bool replayInProcess(const std::string& environment, const std::filesystem::path& capturePath, ProcessReplays& out)
+{
+    const std::string command = environment + " '" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                                "' --replay '" + capturePath.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    char line[512];
+    bool read = false;
+    while (std::fgets(line, sizeof line, pipe)) {
+        unsigned long long calls = 0;
+        char tag[16] = {};
+        if (std::sscanf(line, "%15s %lf %lf %lf %lf %lf %llu %lf", tag, &out.plain.seconds, &out.processor,
+                        &out.timed.construction, &out.timed.seconds, &out.timed.device.seconds, &calls,
+                        &out.timed.readBack) == 8 &&
+            std::strcmp(tag, kTimesTag) == 0) {
+            out.timed.device.calls = calls;
+            read = true;
         }
-    return best;
+    }
+    return pclose(pipe) == 0 && read && out.plain.seconds > 0 && out.timed.seconds > 0;
+}
+
+// A replay side: its environment and the best of its processes so far.
+struct ReplaySide {
+    ReplaySide(const char* name, const char* prefix) : label(name), environment(prefix) {}
+
+    const char* label;
+    std::string environment;
+    bool failed = false;
+    int runs = 0;
+    ProcessReplays best;  // over its processes
+};
+
+void runReplaySide(ReplaySide& side, const std::filesystem::path& capturePath, int round)
+{
+    ProcessReplays next;
+    if (!replayInProcess(side.environment, capturePath, next)) {
+        side.failed = true;
+        std::printf("  round %d  %-28s the replay process failed\n", round + 1, side.label);
+        return;
+    }
+    keepBest(side.best, next, side.runs++ == 0);
+    std::printf("  round %d  %-28s replay %8.3f ms (processor %8.3f ms), device calls timed %8.3f ms\n", round + 1,
+                side.label, next.plain.seconds * 1e3, next.processor * 1e3, next.timed.seconds * 1e3);
+    std::fflush(stdout);
 }
 
 // Writes the frame's calls as a capture at `path`; false (told on stderr) when it cannot be written.
@@ -168,28 +253,33 @@ bool writeCapture(const std::filesystem::path& path, std::uint64_t& calls, std::
     return false;
 }
 
-// The replay's rate over llvmpipe's; "n/a" without a rate of llvmpipe.
-void printRatio(const char* label, double replaySeconds, double oracleRate)
+// The replay's rate over llvmpipe's; "n/a" without both rates.
+void printRatio(const std::string& label, double replaySeconds, double oracleRate)
 {
-    if (oracleRate > 0)
-        std::printf("  %-29s %8.3f\n", label, 1.0 / replaySeconds / oracleRate);
+    if (replaySeconds > 0 && oracleRate > 0)
+        std::printf("  %-50s %8.3f\n", (label + ":").c_str(), 1.0 / replaySeconds / oracleRate);
     else
-        std::printf("  %-29s      n/a\n", label);
+        std::printf("  %-50s      n/a\n", (label + ":").c_str());
 }
 
-void printReplay(const Replay& timed, const Replay& plain)
+void printReplay(const ReplaySide& side)
 {
+    std::printf("  %s, best of %d processes:\n", side.label, side.runs);
+    if (side.failed || side.runs == 0) {
+        std::printf("    no rate: a replay process failed\n");
+        return;
+    }
+    const Replay& timed = side.best.timed;
     const double outside = timed.seconds - timed.device.seconds - timed.readBack;
-    std::printf("  context construction:         %8.3f ms\n", timed.construction * 1e3);
-    std::printf("  replay, to the picture read:  %8.3f ms (%.3f frames/s), best of %d\n", timed.seconds * 1e3,
-                1.0 / timed.seconds, kReplays);
-    std::printf("    inside the device's calls:  %8.3f ms in %llu calls, the picture's read-back apart\n",
-                timed.device.seconds * 1e3,
-                static_cast<unsigned long long>(timed.device.calls));
-    std::printf("    reading the picture back:   %8.3f ms, the draws held back drawn\n", timed.readBack * 1e3);
-    std::printf("    outside the device:         %8.3f ms = %.2f %% of the replay\n", outside * 1e3,
+    std::printf("    replay, to the picture read:  %8.3f ms (%.3f frames/s), processor %8.3f ms\n",
+                side.best.plain.seconds * 1e3, 1.0 / side.best.plain.seconds, side.best.processor * 1e3);
+    std::printf("    with the device's calls timed: %7.3f ms, context construction %.3f ms\n", timed.seconds * 1e3,
+                timed.construction * 1e3);
+    std::printf("      inside the device's calls:  %8.3f ms in %llu calls, the picture's read-back apart\n",
+                timed.device.seconds * 1e3, static_cast<unsigned long long>(timed.device.calls));
+    std::printf("      reading the picture back:   %8.3f ms, the draws held back drawn\n", timed.readBack * 1e3);
+    std::printf("      outside the device:         %8.3f ms = %.2f %% of the replay\n", outside * 1e3,
                 100.0 * outside / timed.seconds);
-    std::printf("  replay without call timing:   %8.3f ms (%.3f frames/s)\n", plain.seconds * 1e3, 1.0 / plain.seconds);
 }
 
 // A PNG's pixels as blue, green, red, alpha; empty when it cannot be read.
@@ -243,8 +333,10 @@ void printComparison(const char* label, const std::vector<std::uint8_t>& a, cons
 
 }
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0)
+        return replayInThisProcess(argv[2]);
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("bench_replay_frame." + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::filesystem::path capturePath = folder / "heavy.capture";
@@ -259,11 +351,8 @@ int main()
                      static_cast<unsigned long long>(calls));
         return 1;
     }
-
     std::vector<std::uint8_t> replayed;
     const Replay first = replay(capture.commands, false, &replayed);
-    std::printf("replays of the capture, command 1 to present and the picture read back, in turns with and without the device's calls timed:\n");
-    const BestReplays best = bestReplays(capture.commands);
 
     using threed::bench::writeHeavyFrameCorrected;
     const threed::bench::HeavyFrameScenes one = writeHeavyFrameCorrected(folder, kSeed, 1);
@@ -273,14 +362,20 @@ int main()
         return 1;
     }
     const std::filesystem::path oraclePicture = folder / "oracle.png";
+    enum Side : std::size_t { Single, Default };
     const std::vector<threed::bench::SceneSide> sides = {
         {"llvmpipe, LP_NUM_THREADS=1", "LP_NUM_THREADS=1", GL_SCENE, one.oracle, many.oracle, kOracleExtra},
         {"llvmpipe, default threads", "", GL_SCENE, one.oracle, many.oracle, kOracleExtra},
     };
-    std::printf("llvmpipe's runs (%d rounds in turns):\n", kReplays);
-    const std::vector<threed::bench::SceneTimes> times = threed::bench::timeInTurns(sides, kReplays, oraclePicture);
-    const double single = times[0].framesPerSecond(kOracleExtra);
-    const double threaded = times[1].framesPerSecond(kOracleExtra);
+    ReplaySide replays[] = {{"replay, D3D9SW_THREADS=1", "D3D9SW_THREADS=1"},
+                            {"replay, default threads", "env -u D3D9SW_THREADS"}};
+    std::printf("heavy 1920x1080 frame as a capture, replayed command 1 to present and the picture read back, one "
+                "process a replay, %d rounds in turns with llvmpipe's runs:\n", kRounds);
+    const std::vector<threed::bench::SceneTimes> times =
+        threed::bench::timeInTurns(sides, kRounds, oraclePicture, [&](int round) {
+            for (ReplaySide& side : replays)
+                runReplaySide(side, capturePath, round);
+        });
     const std::vector<std::uint8_t> oracle = drawnPicture(GL_SCENE, one.oracle, oraclePicture);
     const std::vector<std::uint8_t> device = drawnPicture(D3D9SW_SCENE, one.device, folder / "device.png");
 
@@ -290,11 +385,20 @@ int main()
                 double(payloadBytes) / 1e6);
     std::printf("  replay errors:                %d%s%s\n", first.errors, first.errors ? ", first " : "",
                 first.firstError.c_str());
-    printReplay(best.timed, best.plain);
-    std::printf("  llvmpipe, LP_NUM_THREADS=1:   %s\n", threed::bench::rateText(sides[0], times[0]).c_str());
-    std::printf("  llvmpipe, default threads:    %s\n", threed::bench::rateText(sides[1], times[1]).c_str());
-    printRatio("replay / llvmpipe 1 thread:", best.plain.seconds, single);
-    printRatio("replay / llvmpipe default:", best.plain.seconds, threaded);
+    for (const ReplaySide& side : replays)
+        printReplay(side);
+    for (std::size_t i : {Single, Default})
+        std::printf("  %-28s %s wall, %s processor time\n", (sides[i].label + ":").c_str(),
+                    threed::bench::rateText(sides[i], times[i]).c_str(),
+                    threed::bench::rateText(sides[i], times[i].processor).c_str());
+    const auto seconds = [](const ReplaySide& side) { return side.failed ? 0.0 : side.best.plain.seconds; };
+    printRatio("replay / llvmpipe, 1 thread each, wall", seconds(replays[Single]),
+               times[Single].framesPerSecond(kOracleExtra));
+    printRatio("replay / llvmpipe, 1 thread each, processor time",
+               replays[Single].failed ? 0.0 : replays[Single].best.processor,
+               times[Single].processor.framesPerSecond(kOracleExtra));
+    printRatio("replay / llvmpipe, default threads each, wall", seconds(replays[Default]),
+               times[Default].framesPerSecond(kOracleExtra));
     std::printf("pictures (the oracle tests allow 0.1 %% of the pixels to differ):\n");
     printComparison("replay beside llvmpipe:", replayed, oracle);
     printComparison("d3d9sw-scene beside llvmpipe:", device, oracle);

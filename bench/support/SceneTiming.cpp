@@ -59,11 +59,11 @@ double BestRuns::framesPerSecond(int extra) const
     return double(extra) / (many - one);
 }
 
-std::vector<SceneTimes> timeInTurns(const std::vector<SceneSide>& sides, int rounds,
-                                    const std::filesystem::path& out)
+std::vector<SceneTimes> timeInTurns(const std::vector<SceneSide>& sides, int rounds, const std::filesystem::path& out,
+                                    const std::function<void(int)>& alongside)
 {
     std::vector<SceneTimes> times(sides.size());
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < sides.size(); ++i) {
             const RunTime one = timeOf(commandFor(sides[i], sides[i].one, out));
             const RunTime many = timeOf(commandFor(sides[i], sides[i].many, out));
@@ -76,6 +76,9 @@ std::vector<SceneTimes> timeInTurns(const std::vector<SceneSide>& sides, int rou
                         many.processor);
             std::fflush(stdout);
         }
+        if (alongside)
+            alongside(round);
+    }
     return times;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,10 @@ struct SceneTimes {
     double framesPerSecond(int extra) const { return BestRuns{bestOne, bestMany}.framesPerSecond(extra); }
 };
 
-// Runs `program` SCENE OUT for every side, `rounds` rounds, printing every run's wall and processor time.
-std::vector<SceneTimes> timeInTurns(const std::vector<SceneSide>& sides, int rounds,
-                                    const std::filesystem::path& out);
+// Runs `program` SCENE OUT for every side, `rounds` rounds, printing every run's wall and processor time; each
+// round ends with `alongside(round)` when given, for runs of another kind taken in the same turns.
+std::vector<SceneTimes> timeInTurns(const std::vector<SceneSide>& sides, int rounds, const std::filesystem::path& out,
+                                    const std::function<void(int)>& alongside = {});
 
 // "%8.3f frames/s", or why there is no rate.
 std::string rateText(const SceneSide& side, const BestRuns& times);

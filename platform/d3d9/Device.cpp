@@ -107,7 +107,8 @@ HRESULT Device::makeSurface(const D3DSURFACE_DESC& desc, bool lockable, bool hol
     auto image = std::unique_ptr<Image>(new (std::nothrow) Image());
     if (!image)
         return E_OUTOFMEMORY;
-    if (const HRESULT hr = image->allocate(desc.Format, desc.Width, desc.Height); FAILED(hr))
+    if (const HRESULT hr = image->allocate(desc.Format, desc.Width, desc.Height, Image::Zeroing::onFirstUse);
+        FAILED(hr))
         return hr;
     out = new (std::nothrow) Surface(*this, desc, lockable, std::move(image), holdsDevice);
     return out ? D3D_OK : E_OUTOFMEMORY;

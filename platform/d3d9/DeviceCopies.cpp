@@ -20,6 +20,16 @@ bool sameSize(const RECT& a, const RECT& b)
 // always in the default pool.
 bool stretchable(const Surface& surface) { return surface.desc().Pool == D3DPOOL_DEFAULT && surface.isRenderTarget(); }
 
+// A copy onto all of `image` writes every byte; onto part of it, the rest must read as zeroes.
+void settleUnlessWhole(Image& image, const RECT& to)
+{
+    if (to.left == 0 && to.top == 0 && std::uint32_t(to.right) == image.width() &&
+        std::uint32_t(to.bottom) == image.height())
+        image.overwrite();
+    else
+        image.settle();
+}
+
 }
 
 HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
@@ -41,6 +51,8 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
     const RECT wanted = {at.x, at.y, at.x + (from.right - from.left), at.y + (from.bottom - from.top)};
     if (!resolveRect(&wanted, dst->desc(), to))
         return D3DERR_INVALIDCALL;
+    src->image().settle();
+    settleUnlessWhole(dst->image(), to);
     copyRect(src->image(), from, dst->image(), to.left, to.top);
     return D3D_OK;
 }
@@ -55,6 +67,8 @@ HRESULT Device::GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DS
         src->desc().Format != dst->desc().Format || src->desc().Width != dst->desc().Width ||
         src->desc().Height != dst->desc().Height || src->isLocked() || dst->isLocked())
         return D3DERR_INVALIDCALL;
+    src->image().settle();
+    dst->image().overwrite();
     const auto width = LONG(src->desc().Width);
     forRowBands(src->desc().Height, [&](std::uint32_t top, std::uint32_t bottom) {
         copyRect(src->image(), {0, LONG(top), width, LONG(bottom)}, dst->image(), 0, LONG(top));
@@ -79,6 +93,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     // A multisampled destination takes no scaling; a multisampled source is resolved by the copy.
     if (multisampled(*dst) && !sameSize(from, to))
         return D3DERR_INVALIDCALL;
+    src->image().settle();
+    dst->image().settle();
     stretchRect(src->image(), from, dst->image(), to, Filter);
     return D3D_OK;
 }
@@ -96,6 +112,12 @@ HRESULT Device::Clear(DWORD Count, const RECT* pRects, DWORD Flags, D3DCOLOR Col
         return D3DERR_INVALIDCALL;
     Image* colour = Flags & D3DCLEAR_TARGET ? &target->image() : nullptr;
     Image* depthStencil = Flags & depthFlags ? &depth->image() : nullptr;
+    if (colour)
+        colour->overwrite();
+    if (depthStencil && (Flags & depthFlags) == depthFlags)
+        depthStencil->overwrite();
+    else if (depthStencil)
+        depthStencil->settle();
     const std::uint32_t height = std::max(colour ? colour->height() : 0, depthStencil ? depthStencil->height() : 0);
     forRowBands(height, [&](std::uint32_t top, std::uint32_t bottom) {
         if (colour)

@@ -11,6 +11,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexIndex,
     logCall("DrawIndexedPrimitive", Type, BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount);
     if (Type != D3DPT_TRIANGLELIST)
         return D3DERR_INVALIDCALL;
+    for (Surface* bound : {state_.renderTarget.get(), state_.depthStencil.get()})
+        if (bound)
+            bound->image().settle();
     return drawIndexedTriangles(state_, {BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount}, &draws_);
 }
 

@@ -34,29 +34,51 @@ std::uint8_t* allocateZeroed(std::uint64_t bytes)
 
 void Image::Free::operator()(std::uint8_t* bits) const { giveImageMemory(bits, bytes); }
 
-HRESULT Image::allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height)
+HRESULT Image::allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height, Zeroing zeroing)
 {
     const std::uint64_t pitch = pitchOf(format, width);
     const std::uint64_t size = byteSizeOf(format, width, height);
     // The pitch reaches callers as a 32-bit INT.
-    std::uint8_t* bits = pitch <= std::uint64_t(INT32_MAX) ? takeImageMemory(size) : nullptr;
-    if (!bits)
+    const ImageBlock block = pitch <= std::uint64_t(INT32_MAX) ? takeImageBlock(size) : ImageBlock{nullptr, false};
+    if (!block.bits)
         return E_OUTOFMEMORY;
-    bits_ = std::unique_ptr<std::uint8_t, Free>(bits, Free{size});
+    bits_ = std::unique_ptr<std::uint8_t, Free>(block.bits, Free{size});
     format_ = format;
     width_ = width;
     height_ = height;
     pitch_ = pitch;
     byteSize_ = size;
+    stale_ = block.stale;
+    if (zeroing == Zeroing::now)
+        settle();
     return D3D_OK;
 }
 
 HRESULT Image::copyOf(const Image& other)
 {
-    const HRESULT result = allocate(other.format_, other.width_, other.height_);
-    if (result == D3D_OK)
+    const HRESULT result = allocate(other.format_, other.width_, other.height_, Zeroing::onFirstUse);
+    if (result != D3D_OK)
+        return result;
+    if (other.stale_) {
+        settle();
+    } else {
         std::memcpy(bits(), other.bits(), std::size_t(byteSize_));
-    return result;
+        stale_ = false;
+    }
+    return D3D_OK;
+}
+
+void Image::overwrite()
+{
+    if (stale_ && blocksAcross(format_, width_) * formatInfo(format_).blockBytes != pitch_)
+        zero();
+    stale_ = false;
+}
+
+void Image::zero()
+{
+    zeroImageMemory(bits(), byteSize_);
+    stale_ = false;
 }
 
 std::uint8_t* Image::at(std::uint32_t x, std::uint32_t y) const

@@ -8,12 +8,25 @@
 
 namespace d3d9sw {
 
+// An image reads as zeroes until written. Made with Zeroing::onFirstUse, its memory may still hold a dropped image's
+// bytes: whatever reads it or writes only part of it calls settle() first, on the device's thread, and whatever is
+// about to write every texel calls overwrite() instead, so that memory is not zeroed only to be overwritten.
 class Image {
 public:
+    enum class Zeroing { now, onFirstUse };
+
     // D3D_OK, or E_OUTOFMEMORY when the bytes cannot be had (the image stays empty).
-    HRESULT allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height);
-    // This image made a copy of `other`: D3D_OK, or E_OUTOFMEMORY as allocate.
+    HRESULT allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t height, Zeroing zeroing = Zeroing::now);
+    // This image made a copy of `other`, settled: D3D_OK, or E_OUTOFMEMORY as allocate.
     HRESULT copyOf(const Image& other);
+
+    void settle()
+    {
+        if (stale_)
+            zero();
+    }
+    // Every texel of every row is about to be written: only the bytes past a row's texels, if any, are zeroed.
+    void overwrite();
 
     D3DFORMAT format() const { return format_; }
     std::uint32_t width() const { return width_; }
@@ -27,6 +40,8 @@ public:
     Float4 fetch(std::uint32_t x, std::uint32_t y) const { return fetchTexel(format_, bits(), pitch_, x, y); }
 
 private:
+    void zero();
+
     struct Free {
         Free() : bytes(0) {}
         explicit Free(std::uint64_t size) : bytes(size) {}
@@ -39,6 +54,7 @@ private:
     std::uint32_t height_ = 0;
     std::uint64_t pitch_ = 0;
     std::uint64_t byteSize_ = 0;
+    bool stale_ = false;
     std::unique_ptr<std::uint8_t, Free> bits_;
 };
 

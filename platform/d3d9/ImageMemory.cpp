@@ -54,8 +54,9 @@ std::uint8_t* reuse(std::uint64_t bytes)
     return nullptr;
 }
 
-// Zeroes a block past the caches, in pieces that the draw threads share.
-void zeroInPieces(std::uint8_t* bits, std::uint64_t bytes)
+}
+
+void zeroImageMemory(std::uint8_t* bits, std::uint64_t bytes)
 {
     constexpr std::uint64_t kPiece = 4096;
     constexpr std::uint8_t zeros[16] = {};
@@ -66,16 +67,12 @@ void zeroInPieces(std::uint8_t* bits, std::uint64_t bytes)
     });
 }
 
-}
-
-std::uint8_t* takeImageMemory(std::uint64_t bytes)
+ImageBlock takeImageBlock(std::uint64_t bytes)
 {
     if (bytes >= kKeptFrom)
-        if (std::uint8_t* bits = reuse(bytes)) {
-            zeroInPieces(bits, bytes);
-            return bits;
-        }
-    return allocateZeroed(bytes);
+        if (std::uint8_t* bits = reuse(bytes))
+            return {bits, true};
+    return {allocateZeroed(bytes), false};
 }
 
 void streamFill(std::uint8_t* at, std::size_t bytes, const std::uint8_t (&pattern)[16])

@@ -7,9 +7,16 @@
 
 namespace d3d9sw {
 
-// Zeroed memory for an image, or null when it cannot be had; a block of the same size given back lately is reused.
-std::uint8_t* takeImageMemory(std::uint64_t bytes);
-// Gives back memory from takeImageMemory: large blocks are kept (up to a bound in all), the rest freed.
+// Memory for an image: null when it cannot be had; `stale` when it is a block of the same size given back lately,
+// reused as its last image left it, else zeroed.
+struct ImageBlock {
+    std::uint8_t* bits;
+    bool stale;
+};
+ImageBlock takeImageBlock(std::uint64_t bytes);
+// Zeroes a block past the caches, in pieces that the draw threads share.
+void zeroImageMemory(std::uint8_t* bits, std::uint64_t bytes);
+// Gives back memory from takeImageBlock: large blocks are kept (up to a bound in all), the rest freed.
 void giveImageMemory(std::uint8_t* bits, std::uint64_t bytes);
 
 // Fills `bytes` bytes from `at` with `pattern` repeated, storing past the caches (an _mm_sfence must follow before

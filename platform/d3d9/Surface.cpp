@@ -36,6 +36,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
     if (!pLockedRect || !lockable_ || locked_ || !resolveRect(pRect, desc_, rect))
         return D3DERR_INVALIDCALL;
     locked_ = true;
+    image_.settle();
     pLockedRect->Pitch = INT(image_.pitch());
     pLockedRect->pBits = image_.at(std::uint32_t(rect.left), std::uint32_t(rect.top));
     return D3D_OK;
