@@ -1,6 +1,7 @@
 // A8R8G8B8 words to floats without a division: every byte in every channel gives the quotient a division gives.
 #include "platform/d3d9/pipeline/UnormTexels.h"
 
+#include <emmintrin.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
