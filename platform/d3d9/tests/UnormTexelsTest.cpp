@@ -59,13 +59,13 @@ TEST(UnormTexels, EveryByteInEveryChannelAndWordIsItsQuotientBy255AtEveryWidth)
         if (!width.available)
             continue;
         for (std::uint32_t x = 0; x < 256; ++x) {
-            // Each word holds x in one channel and other bytes beside it, which must not leak in; each lane other
-            // bytes than its neighbours.
+            // Each of the first four words holds x in one channel and other bytes beside it, which must not leak
+            // in; the words of the lanes past them repeat them with bytes flipped.
             const std::uint32_t patterns[4] = {x * 0x01010101U, x ^ 0xA5C3E10FU, (x << 24) | 0x00123456U,
                                                (x << 16) | (x << 8) | 0xFF0000FFU};
             std::uint32_t words[16];
-            for (int lane = 0; lane < 16; ++lane)
-                words[lane] = patterns[lane % 4] ^ (std::uint32_t(lane / 4) * 0x11111111U & ~(0xFFU << shifts[lane % 4]));
+            for (std::uint32_t lane = 0; lane < 16; ++lane)
+                words[lane] = patterns[lane % 4] ^ (lane / 4 * 0x11111111U);
             Channels channels;
             width.convert(words, channels);
             for (int c = 0; c < 4; ++c)
