@@ -2,6 +2,7 @@
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
 
 #include "platform/d3d9/pipeline/QuadFootprints.h"
+#include "platform/d3d9/pipeline/UnormTexels.h"
 
 #include <immintrin.h>
 
@@ -48,20 +49,6 @@ WIDE __m256i flooredToInt8(__m256 v, __m256 floored)
     const __m256 clamped = _mm256_min_ps(_mm256_max_ps(floored, _mm256_set1_ps(-1073741824.0f)),
                                          _mm256_set1_ps(1073741824.0f));
     return _mm256_and_si256(_mm256_cvttps_epi32(clamped), _mm256_castps_si256(_mm256_cmp_ps(v, v, _CMP_ORD_Q)));
-}
-
-// unormChannels on eight words.
-WIDE void unormChannels8(__m256i words, __m256 (&out)[4])
-{
-    const __m256i blueRed = _mm256_and_si256(words, _mm256_set1_epi32(0x00FF00FF));
-    const __m256i greenAlpha = _mm256_srli_epi16(words, 8);
-    const __m256i first = _mm256_set1_epi32(3);
-    const __m256i second = _mm256_set1_epi32(3 << 16);
-    const __m256 scale = _mm256_set1_ps(1.0f / 765.0f);
-    out[0] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(blueRed, second)), scale);
-    out[1] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(greenAlpha, first)), scale);
-    out[2] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(blueRed, first)), scale);
-    out[3] = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(greenAlpha, second)), scale);
 }
 
 // A quad's top texel pair in the low half, its bottom pair in the high half, from `offset` bytes into the level.
@@ -136,8 +123,8 @@ WIDE void rowTexels(const Image& image, const float (&u)[4], const float (&v)[4]
 WIDE void filteredChannels(const RowTexels& level, __m128 (&out)[4])
 {
     __m256 left[4], right[4];
-    unormChannels8(level.left, left);
-    unormChannels8(level.right, right);
+    unormChannels(level.left, left);
+    unormChannels(level.right, right);
     const __m256 alongX = _mm256_permute2f128_ps(level.weights, level.weights, 0x00);
     const __m128 alongY = _mm256_extractf128_ps(level.weights, 1);
     for (int c = 0; c < 4; ++c) {

@@ -1,5 +1,6 @@
 // The trilinear quad filter on processors with AVX-512: both levels' top and bottom texel rows filtered at once.
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
+#include "platform/d3d9/pipeline/UnormTexels.h"
 
 // GCC 12 warns that the AVX-512 intrinsics' results start from undefined registers, which they then fill whole.
 #pragma GCC diagnostic push
@@ -52,20 +53,6 @@ WIDER __m512i wrappedFloors16(__m512 v, __m512i masks)
     const __m512 clamped =
         _mm512_min_ps(_mm512_max_ps(v, _mm512_set1_ps(-1073741824.0f)), _mm512_set1_ps(1073741824.0f));
     return _mm512_and_si512(_mm512_cvt_roundps_epi32(clamped, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), masks);
-}
-
-// unormChannels on sixteen words.
-WIDER void unormChannels16(__m512i words, __m512 (&out)[4])
-{
-    const __m512i blueRed = _mm512_and_si512(words, _mm512_set1_epi32(0x00FF00FF));
-    const __m512i greenAlpha = _mm512_srli_epi16(words, 8);
-    const __m512i first = _mm512_set1_epi32(3);
-    const __m512i second = _mm512_set1_epi32(3 << 16);
-    const __m512 scale = _mm512_set1_ps(1.0f / 765.0f);
-    out[0] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueRed, second)), scale);
-    out[1] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(greenAlpha, first)), scale);
-    out[2] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(blueRed, first)), scale);
-    out[3] = _mm512_mul_ps(_mm512_cvtepi32_ps(_mm512_madd_epi16(greenAlpha, second)), scale);
 }
 
 // The eight bytes at `first`, then the eight at `second`.
@@ -203,8 +190,8 @@ WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, 
     __m512 alongX[Quads][4];
     for (int n = 0; n < Quads; ++n) {
         __m512 left[4], right[4];
-        unormChannels16(rows[n].left, left);
-        unormChannels16(rows[n].right, right);
+        unormChannels(rows[n].left, left);
+        unormChannels(rows[n].right, right);
         for (int c = 0; c < 4; ++c)
             alongX[n][c] = lerp(left[c], right[c], rows[n].alongX);
     }
@@ -240,8 +227,8 @@ void trilinearQuadWider(const Image& near, const Image& far, const float (&u)[4]
     LevelRows rows;
     wrappedRows(near, far, u, v, rows);
     __m512 left[4], right[4];
-    unormChannels16(rows.left, left);
-    unormChannels16(rows.right, right);
+    unormChannels(rows.left, left);
+    unormChannels(rows.right, right);
     const __m128 across = _mm_set1_ps(weight);
     for (int c = 0; c < 4; ++c)
         _mm_storeu_ps(out.row(c), filteredChannel(rows, left, right, c, across));
