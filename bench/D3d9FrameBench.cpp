@@ -17,7 +17,7 @@ using threed::bench::SceneSide;
 using threed::bench::SceneTimes;
 
 constexpr std::uint32_t kSeed = 20261213;
-constexpr int kDeviceExtra = 8;
+constexpr int kDeviceExtra = 20;
 constexpr int kOracleExtra = 20;
 constexpr int kRounds = 5;
 
