@@ -54,6 +54,7 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9* pSourceSurface, const RECT* pSo
     src->image().settle();
     settleUnlessWhole(dst->image(), to);
     copyRect(src->image(), from, dst->image(), to.left, to.top);
+    dst->image().written();
     return D3D_OK;
 }
 
@@ -96,6 +97,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     src->image().settle();
     dst->image().settle();
     stretchRect(src->image(), from, dst->image(), to, Filter);
+    dst->image().written();
     return D3D_OK;
 }
 
@@ -118,6 +120,8 @@ HRESULT Device::Clear(DWORD Count, const RECT* pRects, DWORD Flags, D3DCOLOR Col
         depthStencil->overwrite();
     else if (depthStencil)
         depthStencil->settle();
+    if (depthStencil)
+        depthStencil->written();
     const std::uint32_t height = std::max(colour ? colour->height() : 0, depthStencil ? depthStencil->height() : 0);
     forRowBands(height, [&](std::uint32_t top, std::uint32_t bottom) {
         if (colour)

@@ -12,8 +12,10 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexIndex,
     if (Type != D3DPT_TRIANGLELIST)
         return D3DERR_INVALIDCALL;
     for (Surface* bound : {state_.renderTarget.get(), state_.depthStencil.get()})
-        if (bound)
+        if (bound) {
             bound->image().settle();
+            bound->image().written();
+        }
     return drawIndexedTriangles(state_, {BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount}, &draws_);
 }
 

@@ -49,6 +49,7 @@ HRESULT Image::allocate(D3DFORMAT format, std::uint32_t width, std::uint32_t hei
     pitch_ = pitch;
     byteSize_ = size;
     stale_ = block.stale;
+    written();
     if (zeroing == Zeroing::now)
         settle();
     return D3D_OK;
@@ -64,6 +65,7 @@ HRESULT Image::copyOf(const Image& other)
     } else {
         std::memcpy(bits(), other.bits(), std::size_t(byteSize_));
         stale_ = false;
+        written();
     }
     return D3D_OK;
 }
@@ -73,12 +75,14 @@ void Image::overwrite()
     if (stale_ && blocksAcross(format_, width_) * formatInfo(format_).blockBytes != pitch_)
         zero();
     stale_ = false;
+    written();
 }
 
 void Image::zero()
 {
     zeroImageMemory(bits(), byteSize_);
     stale_ = false;
+    written();
 }
 
 std::uint8_t* Image::at(std::uint32_t x, std::uint32_t y) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/d3d9/Formats.h"
+#include "platform/d3d9/pipeline/PairedRows.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,20 @@ public:
     }
     // Every texel of every row is about to be written: only the bytes past a row's texels, if any, are zeroed.
     void overwrite();
+
+    // Counts the writes of the texels: whatever writes them, or is about to, calls written() (zeroing and overwrite()
+    // count themselves).
+    void written() { ++writes_; }
+    std::uint64_t writes() const { return writes_; }
+    // The texels paired for the filter, as pairRows() last made them (see PairedRows).
+    const PairedRows& pairedRows() const { return paired_; }
+    // Makes the pairs anew when the texels were written since they were made; on the device's thread, while no draw
+    // samples this image.
+    void pairRows() const
+    {
+        if (!paired_.madeAfter(writes_))
+            paired_.make(*this, writes_);
+    }
 
     D3DFORMAT format() const { return format_; }
     std::uint32_t width() const { return width_; }
@@ -55,7 +70,9 @@ private:
     std::uint64_t pitch_ = 0;
     std::uint64_t byteSize_ = 0;
     bool stale_ = false;
+    std::uint64_t writes_ = 0;
     std::unique_ptr<std::uint8_t, Free> bits_;
+    mutable PairedRows paired_;
 };
 
 // Zeroed memory, or null when the size is beyond what the machine holds or the allocation fails.

@@ -37,6 +37,8 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD 
         return D3DERR_INVALIDCALL;
     locked_ = true;
     image_.settle();
+    if (!(Flags & D3DLOCK_READONLY))
+        image_.written();
     pLockedRect->Pitch = INT(image_.pitch());
     pLockedRect->pBits = image_.at(std::uint32_t(rect.left), std::uint32_t(rect.top));
     return D3D_OK;
@@ -48,6 +50,7 @@ HRESULT Surface::UnlockRect()
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;
+    image_.written();
     return D3D_OK;
 }
 

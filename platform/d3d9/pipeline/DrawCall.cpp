@@ -178,6 +178,7 @@ HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw, 
     if (queue && mayWait(state, sampler, *target)) {
         if (queue->feeds(sampler))
             queue->flush();
+        sampler.pairRows();
         queue->add(std::make_unique<QueuedDraw>(state, work, std::move(vertices), std::move(indices), clip),
                    target->image(), depth);
         return D3D_OK;
@@ -193,6 +194,7 @@ HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw, 
             return copied;
         sampler.replace(target->image(), before);
     }
+    sampler.pairRows();
     drawTriangles({work, vertices, indices, clip});
     return D3D_OK;
 }

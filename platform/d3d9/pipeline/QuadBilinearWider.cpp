@@ -116,9 +116,47 @@ WIDER void wrappedTexels(const Image& near, const Image& far, const __m256i (&co
     out.right = _mm512_load_si512(right);
 }
 
+// Whether both levels' rows are paired for the texels they hold now.
+WIDER bool bothPaired(const Image& near, const Image& far)
+{
+    return near.pairedRows().madeAfter(near.writes()) && far.pairedRows().madeAfter(far.writes());
+}
+
+// The lanes' texels from the levels' paired rows, each lane's footprint one 16-byte read at its top left texel:
+// `first` holds the lanes' wrapped x on lanes 0-7 and y on lanes 8-15 (the near level's lanes first).
+WIDER void pairedTexels(const Image& near, const Image& far, __m512i first, LevelRows& out)
+{
+    const PairedRows& nearPairs = near.pairedRows();
+    const PairedRows& farPairs = far.pairedRows();
+    // A row of pairs is (width + 1) * 8 bytes, the width a power of two: y * width * 8 by a shift, plus y * 8.
+    const __m256i widthShifts = _mm256_setr_m128i(_mm_set1_epi32(__builtin_ctz(near.width()) + 3),
+                                                  _mm_set1_epi32(__builtin_ctz(far.width()) + 3));
+    const __m256i ys = _mm512_extracti64x4_epi64(first, 1);
+    const __m256i xs = _mm512_castsi512_si256(first);
+    alignas(32) std::uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_add_epi32(_mm256_sllv_epi32(ys, widthShifts),
+                                        _mm256_slli_epi32(_mm256_add_epi32(ys, xs), 3)));
+    const auto footprint = [&](int lane) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>((lane < 4 ? nearPairs : farPairs).bits() + at[lane]));
+    };
+    // Each level's four footprints: top left, bottom left, top right, bottom right of lanes 0 to 3.
+    __m512i nears = _mm512_castsi128_si512(footprint(0));
+    __m512i fars = _mm512_castsi128_si512(footprint(4));
+    for (int lane = 1; lane < 4; ++lane) {
+        nears = _mm512_mask_broadcast_i32x4(nears, __mmask16(0xF << (4 * lane)), footprint(lane));
+        fars = _mm512_mask_broadcast_i32x4(fars, __mmask16(0xF << (4 * lane)), footprint(lane + 4));
+    }
+    out.left = _mm512_permutex2var_epi32(
+        nears, _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 16, 20, 24, 28, 17, 21, 25, 29), fars);
+    out.right = _mm512_permutex2var_epi32(
+        nears, _mm512_setr_epi32(2, 6, 10, 14, 3, 7, 11, 15, 18, 22, 26, 30, 19, 23, 27, 31), fars);
+}
+
 // Both levels' footprints, both wrapped on sides that are powers of two, worked out as wrappedRowTexels works them
-// out for each level.
-WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4], LevelRows& out)
+// out for each level; read from the paired rows when `paired`.
+WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4], bool paired,
+                       LevelRows& out)
 {
     // Lanes 0-3 x and 4-7 x of the near and far levels, 8-11 and 12-15 y likewise.
     const __m256 widths = _mm256_setr_m128(_mm_set1_ps(float(near.width())), _mm_set1_ps(float(far.width())));
@@ -133,6 +171,8 @@ WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4],
     const __m512 weights = _mm512_sub_ps(texels, floor16(texels));
     out.alongX = _mm512_permutexvar_ps(_mm512_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 6, 7, 4, 5, 6, 7), weights);
     out.alongY = _mm512_extractf32x8_ps(weights, 1);
+    if (paired)
+        return pairedTexels(near, far, first, out);
     const __m256i pitches = _mm256_setr_m128i(_mm_set1_epi32(int(near.pitch())), _mm_set1_epi32(int(far.pitch())));
     const __m256i xs = _mm256_slli_epi32(_mm512_castsi512_si256(first), 2);
     const __m256i rows = _mm256_mullo_epi32(_mm512_extracti64x4_epi64(first, 1), pitches);
@@ -185,8 +225,9 @@ WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, 
         return;
     }
     LevelRows rows[Quads];
+    const bool paired = bothPaired(near, far);
     for (int n = 0; n < Quads; ++n)
-        wrappedRows(near, far, quad(u, n), quad(v, n), rows[n]);
+        wrappedRows(near, far, quad(u, n), quad(v, n), paired, rows[n]);
     __m512 alongX[Quads][4];
     for (int n = 0; n < Quads; ++n) {
         __m512 left[4], right[4];
@@ -225,7 +266,7 @@ void trilinearQuadWider(const Image& near, const Image& far, const float (&u)[4]
     if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far))
         return trilinearQuadWide(near, far, u, v, addressU, addressV, weight, out);
     LevelRows rows;
-    wrappedRows(near, far, u, v, rows);
+    wrappedRows(near, far, u, v, bothPaired(near, far), rows);
     __m512 left[4], right[4];
     unormChannels(rows.left, left);
     unormChannels(rows.right, right);

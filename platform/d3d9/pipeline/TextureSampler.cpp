@@ -1,6 +1,7 @@
 // Sampling of 2D and cube textures for a quad: derivatives from the quad, mip selection, filtering, addressing.
 #include "platform/d3d9/pipeline/TextureSampler.h"
 
+#include "platform/d3d9/pipeline/CpuFeatures.h"
 #include "platform/d3d9/pipeline/QuadBilinear.h"
 #include "platform/d3d9/pipeline/TexelAddressing.h"
 
@@ -406,6 +407,16 @@ void TextureSampler::replace(const Image& image, const Image& standIn)
 {
     for (SamplerUnit& unit : units_)
         std::replace(unit.images.begin(), unit.images.end(), &image, &standIn);
+}
+
+void TextureSampler::pairRows() const
+{
+    if (!hasAvx512())
+        return;
+    for (const SamplerUnit& unit : units_)
+        if (unit.quadFiltered && unit.address[0] == D3DTADDRESS_WRAP && unit.address[1] == D3DTADDRESS_WRAP)
+            for (const Image* image : unit.images)
+                image->pairRows();
 }
 
 void TextureSampler::sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& in, LaneRegister& result)

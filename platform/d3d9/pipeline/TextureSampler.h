@@ -62,6 +62,9 @@ public:
     // Whether a bound texture's level or face is `image`; replace() makes reads of it read `standIn` instead.
     bool samples(const Image& image) const;
     void replace(const Image& image, const Image& standIn);
+    // Pairs the rows of the levels that the wide filter reads wrapped (Image::pairRows), where the processor has it:
+    // on the device's thread, after the last write before this draw samples them.
+    void pairRows() const;
 
     // Samples sampler `stage` at the four lanes' coordinates; an unbound sampler reads (0, 0, 0, 1).
     void sample(std::uint32_t stage, TexldVariant variant, const LaneRegister& coordinates,
