@@ -85,8 +85,12 @@ private:
         py = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(quad.y, quad.y, quad.y + 1, quad.y + 1)), _mm_set1_ps(y0_));
     }
     void quadVaryings(const QuadOrigin& quad, std::uint32_t lane, const VaryingRows& rows) const;
-    [[gnu::target("avx2")]] void quadPairVaryings(const QuadOrigin* quads, std::uint32_t lane,
+    // quadVaryings of quads[0] to quads[2 * pairs - 1] from `lane` on, two quads side by side in eight lanes, each
+    // row's plane read once for all; pairs is 1 or 2.
+    [[gnu::target("avx2")]] void quadPairVaryings(const QuadOrigin* quads, std::uint32_t pairs, std::uint32_t lane,
                                                   const VaryingRows& rows) const;
+    template <std::uint32_t Pairs>
+    void pairVaryings(const QuadOrigin* quads, std::uint32_t lane, const VaryingRows& rows) const;
     template <class Gradient>
     void setupPlanes(const ScreenVertex& first, Gradient&& gradient);
 
