@@ -57,14 +57,14 @@ public:
             return state_.depthTest ? testDepth(x, y, mask, depths) : mask;
         return testStencil(x, y, mask, depths, clockwise);
     }
-    // Whether testDepthStencil is the depth test alone (or no test at all): no stencil.
+    // Whether testDepthStencil is the depth test alone, or no test at all: no stencil.
     bool testsDepthAlone() const { return !state_.stencil; }
-    // testDepthStencil where testsDepthAlone() and the depth test is on.
+    bool depthTested() const { return state_.depthTest; }
+    // testDepthStencil where testsDepthAlone() and depthTested().
     QuadDepthTest depthTest() const
     {
         return {depthStencil_->bits(), depthStencil_->pitch(), state_.depthFunction, state_.depthWrite};
     }
-    bool depthTested() const { return state_.depthTest; }
     // Blends and stores the colours of the lanes in `mask`.
     void writeColours(int x, int y, unsigned mask, const QuadColours& colours);
     // writeColours of `count` quads; rows[component] + quad.lane holds a quad's lanes.
