@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace d3d9sw {
 
 namespace {
@@ -71,11 +73,10 @@ void PrimitivePlanes::setupLine(const ScreenVertex& from, const ScreenVertex& to
 
 void PrimitivePlanes::batchVaryings(const QuadOrigin* quads, std::uint32_t count, const VaryingRows& rows) const
 {
-    const bool wide = hasAvx2();
     std::uint32_t n = 0;
-    if (wide)
-        for (; n + 2 <= count; n += 2)
-            quadPairVaryings(quads + n, n * kQuadLanes, rows);
+    if (hasAvx2())
+        for (std::uint32_t pairs; (pairs = std::min<std::uint32_t>((count - n) / 2, 2)) != 0; n += 2 * pairs)
+            quadPairVaryings(quads + n, pairs, n * kQuadLanes, rows);
     for (; n < count; ++n)
         quadVaryings(quads[n], n * kQuadLanes, rows);
 }
@@ -89,21 +90,38 @@ void PrimitivePlanes::quadVaryings(const QuadOrigin& quad, std::uint32_t lane, c
         _mm_storeu_ps(rows.row[k] + lane, _mm_mul_ps(planeAt(planes_[rows.plane[k]], px, py), w));
 }
 
-// quadVaryings of two quads side by side, eight lanes.
-[[gnu::target("avx2")]] void PrimitivePlanes::quadPairVaryings(const QuadOrigin* quads, std::uint32_t lane,
-                                                               const VaryingRows& rows) const
+template <std::uint32_t Pairs>
+[[gnu::target("avx2"), gnu::always_inline]] inline void PrimitivePlanes::pairVaryings(const QuadOrigin* quads,
+                                                                                      std::uint32_t lane,
+                                                                                      const VaryingRows& rows) const
 {
-    const QuadOrigin& a = quads[0];
-    const QuadOrigin& b = quads[1];
-    const __m256 px = _mm256_sub_ps(
-        _mm256_cvtepi32_ps(_mm256_setr_epi32(a.x, a.x + 1, a.x, a.x + 1, b.x, b.x + 1, b.x, b.x + 1)),
-        _mm256_set1_ps(x0_));
-    const __m256 py = _mm256_sub_ps(
-        _mm256_cvtepi32_ps(_mm256_setr_epi32(a.y, a.y, a.y + 1, a.y + 1, b.y, b.y, b.y + 1, b.y + 1)),
-        _mm256_set1_ps(y0_));
-    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), planeAt(invW_, px, py));
-    for (std::uint32_t k = 0; k < rows.count; ++k)
-        _mm256_storeu_ps(rows.row[k] + lane, _mm256_mul_ps(planeAt(planes_[rows.plane[k]], px, py), w));
+    __m256 px[Pairs], py[Pairs], w[Pairs];
+    for (std::uint32_t p = 0; p < Pairs; ++p) {
+        const QuadOrigin& a = quads[2 * p];
+        const QuadOrigin& b = quads[2 * p + 1];
+        px[p] = _mm256_sub_ps(
+            _mm256_cvtepi32_ps(_mm256_setr_epi32(a.x, a.x + 1, a.x, a.x + 1, b.x, b.x + 1, b.x, b.x + 1)),
+            _mm256_set1_ps(x0_));
+        py[p] = _mm256_sub_ps(
+            _mm256_cvtepi32_ps(_mm256_setr_epi32(a.y, a.y, a.y + 1, a.y + 1, b.y, b.y, b.y + 1, b.y + 1)),
+            _mm256_set1_ps(y0_));
+        w[p] = _mm256_div_ps(_mm256_set1_ps(1.0f), planeAt(invW_, px[p], py[p]));
+    }
+    for (std::uint32_t k = 0; k < rows.count; ++k) {
+        const Plane plane = planes_[rows.plane[k]];
+        for (std::uint32_t p = 0; p < Pairs; ++p)
+            _mm256_storeu_ps(rows.row[k] + lane + 2 * kQuadLanes * p,
+                             _mm256_mul_ps(planeAt(plane, px[p], py[p]), w[p]));
+    }
+}
+
+[[gnu::target("avx2")]] void PrimitivePlanes::quadPairVaryings(const QuadOrigin* quads, std::uint32_t pairs,
+                                                               std::uint32_t lane, const VaryingRows& rows) const
+{
+    if (pairs == 2)
+        pairVaryings<2>(quads, lane, rows);
+    else
+        pairVaryings<1>(quads, lane, rows);
 }
 
 }

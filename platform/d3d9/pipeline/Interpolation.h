@@ -44,6 +44,23 @@ inline __m128 planeAt(const Plane& plane, __m128 px, __m128 py)
                       _mm_mul_ps(_mm_set1_ps(plane.b), py));
 }
 
+// A plane's terms in every lane and the first vertex's position, to give quads' values where they are needed often.
+struct QuadPlane {
+    __m128 a;
+    __m128 b;
+    __m128 c;
+    __m128 x0;
+    __m128 y0;
+
+    // planeAt over the quad's lanes' offsets from the first vertex.
+    __m128 at(int x, int y) const
+    {
+        const __m128 px = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(x), _mm_setr_epi32(0, 1, 0, 1))), x0);
+        const __m128 py = _mm_sub_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(y), _mm_setr_epi32(0, 0, 1, 1))), y0);
+        return _mm_add_ps(_mm_add_ps(c, _mm_mul_ps(a, px)), _mm_mul_ps(b, py));
+    }
+};
+
 class PrimitivePlanes {
 public:
     // A triangle's planes.
@@ -51,12 +68,12 @@ public:
     // A line's planes: values change along the line only.
     void setupLine(const ScreenVertex& from, const ScreenVertex& to, VaryingMask varyings);
 
-    void depths(int x, int y, float (&out)[kQuadLanes]) const
+    QuadPlane depthPlane() const
     {
-        __m128 px, py;
-        offsets({x, y}, px, py);
-        _mm_storeu_ps(out, planeAt(depth_, px, py));
+        return {_mm_set1_ps(depth_.a), _mm_set1_ps(depth_.b), _mm_set1_ps(depth_.c), _mm_set1_ps(x0_),
+                _mm_set1_ps(y0_)};
     }
+    void depths(int x, int y, float (&out)[kQuadLanes]) const { _mm_storeu_ps(out, depthPlane().at(x, y)); }
     // The varyings of quads[0] to quads[count - 1] into `rows`, each lane (c + a (x - x0) + b (y - y0)) / w.
     void batchVaryings(const QuadOrigin* quads, std::uint32_t count, const VaryingRows& rows) const;
 
@@ -68,8 +85,12 @@ private:
         py = _mm_sub_ps(_mm_cvtepi32_ps(_mm_setr_epi32(quad.y, quad.y, quad.y + 1, quad.y + 1)), _mm_set1_ps(y0_));
     }
     void quadVaryings(const QuadOrigin& quad, std::uint32_t lane, const VaryingRows& rows) const;
-    [[gnu::target("avx2")]] void quadPairVaryings(const QuadOrigin* quads, std::uint32_t lane,
+    // quadVaryings of quads[0] to quads[2 * pairs - 1] from `lane` on, two quads side by side in eight lanes, each
+    // row's plane read once for all; pairs is 1 or 2.
+    [[gnu::target("avx2")]] void quadPairVaryings(const QuadOrigin* quads, std::uint32_t pairs, std::uint32_t lane,
                                                   const VaryingRows& rows) const;
+    template <std::uint32_t Pairs>
+    void pairVaryings(const QuadOrigin* quads, std::uint32_t lane, const VaryingRows& rows) const;
     template <class Gradient>
     void setupPlanes(const ScreenVertex& first, Gradient&& gradient);
 

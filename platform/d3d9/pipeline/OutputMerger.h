@@ -57,6 +57,14 @@ public:
             return state_.depthTest ? testDepth(x, y, mask, depths) : mask;
         return testStencil(x, y, mask, depths, clockwise);
     }
+    // Whether testDepthStencil is the depth test alone, or no test at all: no stencil.
+    bool testsDepthAlone() const { return !state_.stencil; }
+    bool depthTested() const { return state_.depthTest; }
+    // testDepthStencil where testsDepthAlone() and depthTested().
+    QuadDepthTest depthTest() const
+    {
+        return {depthStencil_->bits(), depthStencil_->pitch(), state_.depthFunction, state_.depthWrite};
+    }
     // Blends and stores the colours of the lanes in `mask`.
     void writeColours(int x, int y, unsigned mask, const QuadColours& colours);
     // writeColours of `count` quads; rows[component] + quad.lane holds a quad's lanes.
@@ -65,16 +73,9 @@ public:
 private:
     [[gnu::target("avx2")]] void writeBgra8Pair(const BatchQuad (&quads)[2], const float* const (&rows)[4]);
     // The depth test alone, four lanes at once: what testPixel does without a stencil.
-    unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes])
+    unsigned testDepth(int x, int y, unsigned mask, const float (&depths)[kQuadLanes]) const
     {
-        const __m128i stored = loadQuad(depthAt(x, y, 0), depthStencil_->pitch(), mask);
-        const __m128i depth = quantiseDepths(_mm_loadu_ps(depths));
-        const unsigned passed = mask & unsigned(_mm_movemask_ps(_mm_castsi128_ps(
-                                               compareDepths(state_.depthFunction, depth, _mm_srli_epi32(stored, 8)))));
-        if (state_.depthWrite && passed)
-            storeQuad(depthAt(x, y, 0), depthStencil_->pitch(), passed,
-                      _mm_or_si128(_mm_and_si128(stored, _mm_set1_epi32(0xFF)), _mm_slli_epi32(depth, 8)));
-        return passed;
+        return depthTest().run(x, y, mask, _mm_loadu_ps(depths));
     }
     unsigned testStencil(int x, int y, unsigned mask, const float (&depths)[kQuadLanes], bool clockwise);
     void writeBgra8(int x, int y, unsigned mask, const QuadColours& colours);

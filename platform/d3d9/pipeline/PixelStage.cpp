@@ -4,6 +4,7 @@
 #include "platform/d3d9/pipeline/LineRasterizer.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace d3d9sw {
 
@@ -75,9 +76,45 @@ void PixelStage::drawTriangle(const ScreenVertex (&v)[3], bool clockwise, const 
     if (intersect(triangleBox(v[0].position, v[1].position, v[2].position), clip).empty())
         return;
     planes_.setupTriangle(v, varyings_);
-    rasterizeTriangle(v[0].position, v[1].position, v[2].position, clip,
-                      [&](int x, int y, unsigned mask) { queueQuad(x, y, mask, clockwise); });
+    if (earlyDepth_ && merger_->testsDepthAlone())
+        walkDepthTestedEarly(v, clockwise, clip);
+    else
+        rasterizeTriangle(v[0].position, v[1].position, v[2].position, clip,
+                          [&](int x, int y, unsigned mask) { queueQuad(x, y, mask, clockwise); });
     shadeBatch(clockwise);
+}
+
+// The depth test's state and the depth plane are copied into the walk, where the depth writes cannot reach them.
+template <class EarlyTest>
+void PixelStage::walkTestedEarly(const ScreenVertex (&v)[3], bool clockwise, const PixelRect& clip, EarlyTest&& test)
+{
+    const QuadPlane depth = planes_.depthPlane();
+    rasterizeTriangle(v[0].position, v[1].position, v[2].position, clip, [&](int x, int y, unsigned mask) {
+        mask = test(x, y, mask, depth.at(x, y));
+        if (!mask)
+            return;
+        pending_[pendingCount_].mask = mask;
+        origins_[pendingCount_] = {x, y};
+        if (++pendingCount_ == kBatchQuads)
+            shadeBatch(clockwise);
+    });
+}
+
+void PixelStage::walkDepthTestedEarly(const ScreenVertex (&v)[3], bool clockwise, const PixelRect& clip)
+{
+    if (!merger_->depthTested())
+        return walkTestedEarly(v, clockwise, clip, [](int, int, unsigned mask, __m128) { return mask; });
+    const QuadDepthTest depth = merger_->depthTest();
+    const auto walk = [&](auto function) {
+        walkTestedEarly(v, clockwise, clip, [depth](int x, int y, unsigned mask, __m128 depths) {
+            return depth.run<decltype(function)::value>(x, y, mask, depths);
+        });
+    };
+    switch (depth.function) {
+    case D3DCMP_LESS: return walk(std::integral_constant<DWORD, D3DCMP_LESS>());
+    case D3DCMP_LESSEQUAL: return walk(std::integral_constant<DWORD, D3DCMP_LESSEQUAL>());
+    default: return walk(std::integral_constant<DWORD, 0>());
+    }
 }
 
 void PixelStage::drawLine(const ScreenVertex& from, const ScreenVertex& to, bool clockwise, const PixelRect& clip)

@@ -36,6 +36,10 @@ private:
     // Adds a quad to the batch, shading the batch when it is full. Quads of one batch must not overlap.
     inline void queueQuad(int x, int y, unsigned mask, bool clockwise);
     void shadeBatch(bool clockwise);
+    // Walks a triangle whose quads take `test`, the depth test or none, before they are queued.
+    template <class EarlyTest>
+    void walkTestedEarly(const ScreenVertex (&v)[3], bool clockwise, const PixelRect& clip, EarlyTest&& test);
+    void walkDepthTestedEarly(const ScreenVertex (&v)[3], bool clockwise, const PixelRect& clip);
 
     const ShaderProgram* program_ = nullptr;
     ShaderConstants constants_;

@@ -67,4 +67,28 @@ inline void storeQuad(std::uint8_t* top, std::uint64_t pitch, unsigned mask, __m
             std::memcpy(top + (lane >> 1) * pitch + (lane & 1) * 4, &lanes[lane], 4);
 }
 
+// The depth test of quads against an image of D24X8 or D24S8 words without a stencil test: what the depth test does
+// to each lane alone, four lanes at once. Function 0 compares by `function`; any other fixes the comparison.
+struct QuadDepthTest {
+    std::uint8_t* bits;
+    std::uint64_t pitch;
+    DWORD function;
+    bool write;
+
+    // The lanes of `mask` whose depths pass, written where `write` holds.
+    template <DWORD Function = 0>
+    unsigned run(int x, int y, unsigned mask, __m128 depths) const
+    {
+        std::uint8_t* top = bits + std::uint64_t(y) * pitch + std::uint64_t(x) * 4;
+        const __m128i stored = loadQuad(top, pitch, mask);
+        const __m128i depth = quantiseDepths(depths);
+        const __m128i holds = compareDepths(Function ? Function : function, depth, _mm_srli_epi32(stored, 8));
+        const unsigned passed = mask & unsigned(_mm_movemask_ps(_mm_castsi128_ps(holds)));
+        if (write && passed)
+            storeQuad(top, pitch, passed,
+                      _mm_or_si128(_mm_and_si128(stored, _mm_set1_epi32(0xFF)), _mm_slli_epi32(depth, 8)));
+        return passed;
+    }
+};
+
 }
