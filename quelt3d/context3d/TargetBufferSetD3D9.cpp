@@ -1,6 +1,7 @@
 // Render-target surfaces: making, binding, resolving into textures and reading back.
 #include "quelt3d/context3d/TargetBufferSetD3D9.h"
 
+#include "platform/d3d9/pipeline/DrawThreads.h"
 #include "quelt3d/context3d/D3D9Mappings.h"
 #include "quelt3d/context3d/SurfaceTransfer.h"
 #include "quelt3d/context3d/TargetPixels.h"
@@ -125,8 +126,10 @@ bool TargetBufferSetD3D9::copyOpaquePixels(const CanvasPixels& canvas)
     const bool read = source && ReadLockableTarget(device_, *source, [&](const SurfaceRows& from) {
         rows = std::min(from.height, std::uint32_t(canvas.height));
         columns = std::min(from.width, std::uint32_t(canvas.width));
-        for (std::uint32_t y = 0; y < rows; ++y)
-            ConvertTargetRowOpaque(shape_.format, from.bits + y * from.pitch, columns, row(y));
+        d3d9sw::forRowBands(rows, [&](std::uint32_t top, std::uint32_t bottom) {
+            for (std::uint32_t y = top; y < bottom; ++y)
+                ConvertTargetRowOpaque(shape_.format, from.bits + y * from.pitch, columns, row(y));
+        });
     });
     const auto outside = canvas.stale ? FillOpaqueBlack : MakeOpaque;
     for (std::uint32_t y = 0; y < std::uint32_t(canvas.height); ++y) {
