@@ -110,21 +110,14 @@ HRESULT Device::Clear(DWORD Count, const RECT* pRects, DWORD Flags, D3DCOLOR Col
     if (Count != 0 || pRects || Flags == 0 || (Flags & ~(D3DCLEAR_TARGET | depthFlags)) != 0 || !target ||
         ((Flags & depthFlags) != 0 && !depth))
         return D3DERR_INVALIDCALL;
-    Image* colour = Flags & D3DCLEAR_TARGET ? &target->image() : nullptr;
-    Image* depthStencil = Flags & depthFlags ? &depth->image() : nullptr;
-    if (colour)
+    auto clear = std::make_unique<HeldClear>(*target, depth, ClearValues{Flags, Color, Z, Stencil});
+    if (Image* colour = clear->colour())
         colour->overwrite();
-    if (depthStencil && (Flags & depthFlags) == depthFlags)
+    if (Image* depthStencil = clear->depthStencil(); depthStencil && (Flags & depthFlags) == depthFlags)
         depthStencil->overwrite();
     else if (depthStencil)
         depthStencil->settle();
-    const std::uint32_t height = std::max(colour ? colour->height() : 0, depthStencil ? depthStencil->height() : 0);
-    forRowBands(height, [&](std::uint32_t top, std::uint32_t bottom) {
-        if (colour)
-            fillColour(*colour, Color, {top, std::min(bottom, colour->height())});
-        if (depthStencil)
-            fillDepthStencil(*depthStencil, Flags, Z, Stencil, {top, std::min(bottom, depthStencil->height())});
-    });
+    draws_.hold(std::move(clear));
     return D3D_OK;
 }
 
