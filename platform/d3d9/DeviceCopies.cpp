@@ -110,14 +110,21 @@ HRESULT Device::Clear(DWORD Count, const RECT* pRects, DWORD Flags, D3DCOLOR Col
     if (Count != 0 || pRects || Flags == 0 || (Flags & ~(D3DCLEAR_TARGET | depthFlags)) != 0 || !target ||
         ((Flags & depthFlags) != 0 && !depth))
         return D3DERR_INVALIDCALL;
-    auto clear = std::make_unique<HeldClear>(*target, depth, ClearValues{Flags, Color, Z, Stencil});
-    if (Image* colour = clear->colour())
+    Image* colour = Flags & D3DCLEAR_TARGET ? &target->image() : nullptr;
+    Image* depthStencil = Flags & depthFlags ? &depth->image() : nullptr;
+    if (colour)
         colour->overwrite();
-    if (Image* depthStencil = clear->depthStencil(); depthStencil && (Flags & depthFlags) == depthFlags)
+    if (depthStencil && (Flags & depthFlags) == depthFlags)
         depthStencil->overwrite();
     else if (depthStencil)
         depthStencil->settle();
-    draws_.hold(std::move(clear));
+    const std::uint32_t height = std::max(colour ? colour->height() : 0, depthStencil ? depthStencil->height() : 0);
+    forRowBands(height, [&](std::uint32_t top, std::uint32_t bottom) {
+        if (colour)
+            fillColour(*colour, Color, {top, std::min(bottom, colour->height())});
+        if (depthStencil)
+            fillDepthStencil(*depthStencil, Flags, Z, Stencil, {top, std::min(bottom, depthStencil->height())});
+    });
     return D3D_OK;
 }
 

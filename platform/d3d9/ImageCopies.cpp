@@ -85,12 +85,12 @@ void stretchLinear(const Image& src, const RECT& from, Image& dst, const RECT& t
 // overwrites, and fill the caches with rows that draws do not reach before they leave.
 constexpr std::uint64_t kStreamedFrom = std::uint64_t(4) << 20;
 
-void fillRows(Image& image, const std::uint8_t* texel, std::size_t texelBytes, ImageRows rows, bool cached)
+void fillRows(Image& image, const std::uint8_t* texel, std::size_t texelBytes, ImageRows rows)
 {
     if (rows.top >= rows.bottom)
         return;
     const std::size_t rowBytes = std::size_t(image.width()) * texelBytes;
-    if (!cached && image.byteSize() >= kStreamedFrom && 16 % texelBytes == 0) {
+    if (image.byteSize() >= kStreamedFrom && 16 % texelBytes == 0) {
         std::uint8_t texels[16];
         for (std::size_t at = 0; at < 16; at += texelBytes)
             std::memcpy(texels + at, texel, texelBytes);
@@ -130,16 +130,16 @@ void stretchRect(const Image& src, const RECT& from, Image& dst, const RECT& to,
         stretchPoint(src, from, dst, to);
 }
 
-void fillColour(Image& image, D3DCOLOR colour, ImageRows rows, bool cached)
+void fillColour(Image& image, D3DCOLOR colour, ImageRows rows)
 {
     const Float4 value = {float(colour >> 16 & 0xFF) / 255.0f, float(colour >> 8 & 0xFF) / 255.0f,
                           float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f};
     std::uint8_t texel[16];
     storeTexel(image.format(), texel, value);
-    fillRows(image, texel, formatInfo(image.format()).blockBytes, rows, cached);
+    fillRows(image, texel, formatInfo(image.format()).blockBytes, rows);
 }
 
-void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil, ImageRows rows, bool cached)
+void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil, ImageRows rows)
 {
     const std::uint32_t depth = quantiseDepth(z);
     std::uint32_t keep = 0xFFFFFFFF;
@@ -155,7 +155,7 @@ void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil, ImageRo
     if (keep == 0) {
         std::uint8_t texel[4];
         std::memcpy(texel, &set, 4);
-        return fillRows(image, texel, 4, rows, cached);
+        return fillRows(image, texel, 4, rows);
     }
     const __m128i keepWords = _mm_set1_epi32(std::int32_t(keep));
     const __m128i setWords = _mm_set1_epi32(std::int32_t(set));

@@ -18,12 +18,10 @@ struct ImageRows {
     std::uint32_t bottom;
 };
 
-// Every channel of every texel of the rows, from an A8R8G8B8 colour. Large images are filled past the caches unless
-// `cached` (for rows drawn next).
-void fillColour(Image& image, D3DCOLOR colour, ImageRows rows, bool cached = false);
+// Every channel of every texel of the rows, from an A8R8G8B8 colour.
+void fillColour(Image& image, D3DCOLOR colour, ImageRows rows);
 
-// The depth (D3DCLEAR_ZBUFFER) and stencil (D3DCLEAR_STENCIL) parts of the rows of a D24S8 image, stored as
-// fillColour stores.
-void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil, ImageRows rows, bool cached = false);
+// The depth (D3DCLEAR_ZBUFFER) and stencil (D3DCLEAR_STENCIL) parts of the rows of a D24S8 image.
+void fillDepthStencil(Image& image, DWORD flags, float z, DWORD stencil, ImageRows rows);
 
 }

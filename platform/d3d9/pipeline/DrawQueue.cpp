@@ -4,7 +4,6 @@
 #include "platform/d3d9/Shaders.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace d3d9sw {
 
@@ -49,52 +48,21 @@ bool DrawQueue::feeds(const TextureSampler& sampler) const
     return std::any_of(written_.begin(), written_.end(), [&](const Image* image) { return sampler.samples(*image); });
 }
 
-void DrawQueue::remember(const Image* image)
-{
-    if (image && std::find(written_.begin(), written_.end(), image) == written_.end())
-        written_.push_back(image);
-}
-
 void DrawQueue::add(std::unique_ptr<QueuedDraw> draw, const Image& target, const Image* depth)
 {
     if (draws_.size() >= kHeldDraws)
         flush();
     draws_.push_back(std::move(draw));
-    remember(&target);
-    remember(depth);
-}
-
-void DrawQueue::hold(std::unique_ptr<HeldClear> clear)
-{
-    flush();
-    remember(clear->colour());
-    remember(clear->depthStencil());
-    clear_ = std::move(clear);
-}
-
-void DrawQueue::clearAndDraw(const HeldClear& clear, const std::vector<const TriangleDraw*>& draws)
-{
-    PixelRect covered{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (const TriangleDraw* draw : draws)
-        covered = {std::min(covered.left, draw->clip.left), std::min(covered.top, draw->clip.top),
-                   std::max(covered.right, draw->clip.right), std::max(covered.bottom, draw->clip.bottom)};
-    if (covered.empty()) {
-        clear.clearInBands(0, clear.height());
-        return drawInBands(draws);
-    }
-    clear.clearInBands(0, std::uint32_t(covered.top));
-    clear.clearInBands(std::uint32_t(covered.bottom), clear.height());
-    drawInBands(draws, [&](const PixelRect& band) {
-        clear.clearRows(std::uint32_t(band.top), std::uint32_t(band.bottom), true);
-    });
+    for (const Image* image : {&target, depth})
+        if (image && std::find(written_.begin(), written_.end(), image) == written_.end())
+            written_.push_back(image);
 }
 
 void DrawQueue::flush()
 {
-    if (draws_.empty() && !clear_)
+    if (draws_.empty())
         return;
     // Taken out first: releasing a draw's bindings may end objects whose ends flush again.
-    const std::unique_ptr<HeldClear> clear = std::move(clear_);
     const std::vector<std::unique_ptr<QueuedDraw>> draws = std::move(draws_);
     draws_.clear();
     written_.clear();
@@ -102,11 +70,7 @@ void DrawQueue::flush()
     triangles.reserve(draws.size());
     for (const std::unique_ptr<QueuedDraw>& draw : draws)
         triangles.push_back(&draw->triangles());
-    if (!clear)
-        return drawInBands(triangles);
-    if (triangles.empty())
-        return clear->clearInBands(0, clear->height());
-    clearAndDraw(*clear, triangles);
+    drawInBands(triangles);
 }
 
 }

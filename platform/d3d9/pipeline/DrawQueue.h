@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/d3d9/DeviceState.h"
-#include "platform/d3d9/pipeline/HeldClear.h"
 #include "platform/d3d9/pipeline/TriangleBands.h"
 
 #include <memory>
@@ -43,18 +42,10 @@ public:
     bool feeds(const TextureSampler& sampler) const;
     // Holds a draw that writes `target` and `depth` (which may be null); a full queue is drawn first.
     void add(std::unique_ptr<QueuedDraw> draw, const Image& target, const Image* depth);
-    // Holds a whole clear, done before the draws held after it: band by band with them, or whole at the next flush
-    // when none follows. Only an empty queue takes one.
-    void hold(std::unique_ptr<HeldClear> clear);
-    // Does the held clear and draws every held draw, in the order they were added.
+    // Draws every held draw, in the order they were added.
     void flush();
 
 private:
-    void remember(const Image* image);
-    // Draws the draws, `clear` done first: rows no draw reaches now, the others with each band.
-    static void clearAndDraw(const HeldClear& clear, const std::vector<const TriangleDraw*>& draws);
-
-    std::unique_ptr<HeldClear> clear_;
     std::vector<std::unique_ptr<QueuedDraw>> draws_;
     std::vector<const Image*> written_;
 };

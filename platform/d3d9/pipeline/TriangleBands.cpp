@@ -137,7 +137,7 @@ void drawTriangles(const TriangleDraw& draw)
                              draw.vertices[draw.indices[i + 2]]);
 }
 
-void drawInBands(const std::vector<const TriangleDraw*>& draws, const std::function<void(const PixelRect&)>& beforeBand)
+void drawInBands(const std::vector<const TriangleDraw*>& draws)
 {
     DrawThreads& threads = DrawThreads::instance();
     if (draws.empty())
@@ -156,8 +156,6 @@ void drawInBands(const std::vector<const TriangleDraw*>& draws, const std::funct
     const std::vector<PixelRect> bands = bandsOf(covered);
     std::vector<ThreadWorker> workers(threads.count());
     threads.run(unsigned(bands.size()), [&](unsigned thread, unsigned band) {
-        if (beforeBand)
-            beforeBand(bands[band]);
         for (std::size_t i = 0; i < banded.size(); ++i) {
             const PixelRect part = intersect(banded[i].triangles().clip, bands[band]);
             if (!part.empty() && banded[i].touches(part))

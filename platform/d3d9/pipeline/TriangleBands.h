@@ -7,7 +7,6 @@
 #include "platform/d3d9/pipeline/TriangleAssembly.h"
 #include "platform/d3d9/pipeline/TextureSampler.h"
 
-#include <functional>
 #include <vector>
 
 namespace d3d9sw {
@@ -35,9 +34,7 @@ void drawTriangles(const TriangleDraw& draw);
 
 // Draws the draws in order, split into bands of rows: each band is drawn whole by the next thread free, every
 // draw's triangles that touch it in the draws' order, so the pixels do not depend on the threads. No draw may
-// sample an image that another of them writes. `beforeBand`, when given, is called with each band on its thread
-// before the band is drawn.
-void drawInBands(const std::vector<const TriangleDraw*>& draws,
-                 const std::function<void(const PixelRect&)>& beforeBand = {});
+// sample an image that another of them writes.
+void drawInBands(const std::vector<const TriangleDraw*>& draws);
 
 }
