@@ -230,10 +230,9 @@ TEST_F(DrawCallTest, ADrawReadsWhatTheDrawsBeforeItWroteAfterItsResourcesAreRele
             ASSERT_EQ(0, std::memcmp(rows.data() + (y * side + x) * 4, "\xBF\xBF\x40\xFF", 4)) << x << "," << y;
 }
 
-TEST_F(DrawCallTest, AWholeClearHeldWithTheDrawsAfterItReachesEveryRowAndEveryReader)
+TEST_F(DrawCallTest, AWholeClearFollowedByDrawsReachesEveryRowAndEveryReader)
 {
-    // A 64-row target cleared, then drawn in rows 24 to 39 only: the clear, done band by band with the draws, still
-    // reaches the rows no draw touches; a draw that samples a cleared texture reads it cleared; a cleared surface
+    // A 64-row target cleared, then drawn in rows 24 to 39 only: the clear reaches the rows no draw touches too; a draw that samples a cleared texture reads it cleared; a cleared surface
     // the caller releases before the clear is done is held until then.
     constexpr UINT side = 64;
     const char* drawn = "\xBF\xBF\x40\xFF";
