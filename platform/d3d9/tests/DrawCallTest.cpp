@@ -232,8 +232,9 @@ TEST_F(DrawCallTest, ADrawReadsWhatTheDrawsBeforeItWroteAfterItsResourcesAreRele
 
 TEST_F(DrawCallTest, AWholeClearFollowedByDrawsReachesEveryRowAndEveryReader)
 {
-    // A 64-row target cleared, then drawn in rows 24 to 39 only: the clear reaches the rows no draw touches too; a draw that samples a cleared texture reads it cleared; a cleared surface
-    // the caller releases before the clear is done is held until then.
+    // A 64-row target cleared, then drawn in rows 24 to 39 only: the clear reaches the rows no draw touches too; a
+    // draw that samples a cleared texture reads it cleared; a surface the caller releases right after clearing it
+    // leaves the draws after it whole.
     constexpr UINT side = 64;
     const char* drawn = "\xBF\xBF\x40\xFF";
     const char* cleared = "\x30\x20\x10\xFF";
