@@ -104,23 +104,21 @@ void replayAll(const std::vector<quelt3d::commands::Command3D*>& commands, quelt
     }
 }
 
-// The back buffer's pixels, blue, green, red, alpha.
-std::vector<std::uint8_t> readBack(quelt3d::ReplayContext& context)
+// The canvas's pixels, blue, green, red, alpha.
+std::vector<std::uint8_t> canvasPixels(quelt3d::ReplayCanvas& canvas)
 {
-    const std::unique_ptr<quelt3d::ReplayCanvas> canvas =
-        context.blitToCanvas(HeavyFrame::width, HeavyFrame::height, false);
     std::vector<std::uint8_t> pixels;
-    if (canvas->lockBeforeReading()) {
-        const std::uint8_t* data = canvas->getData();
-        pixels.assign(data, data + canvas->getBytesPerRow() * canvas->getHeight());
-        canvas->unlockAfterReading();
+    if (canvas.lockBeforeReading()) {
+        const std::uint8_t* data = canvas.getData();
+        pixels.assign(data, data + canvas.getBytesPerRow() * canvas.getHeight());
+        canvas.unlockAfterReading();
     }
     return pixels;
 }
 
 // Replays every command into a new context (debug mode, so that a failed clear or draw shows as an error) and reads
-// the back buffer back, both timed: the device may hold draws back until their pixels are read. `picture` receives
-// the back buffer when given.
+// the back buffer back into a canvas, both timed: the device may hold draws back until their pixels are read.
+// `picture` receives the canvas's pixels when given, copied after the timed span.
 Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool timeDevice,
               std::vector<std::uint8_t>* picture = nullptr)
 {
@@ -136,13 +134,14 @@ Replay replay(const std::vector<quelt3d::commands::Command3D*>& commands, bool t
     replayAll(commands, context, result);
     result.device = threed::bench::deviceTime();
     const Clock::time_point read = Clock::now();
-    std::vector<std::uint8_t> pixels = readBack(context);
+    const std::unique_ptr<quelt3d::ReplayCanvas> canvas =
+        context.blitToCanvas(HeavyFrame::width, HeavyFrame::height, false);
     result.readBack = secondsSince(read);
     result.seconds = secondsSince(start);
     result.processor = processSeconds() - processorStart;
     threed::bench::setDeviceTiming(false);
     if (picture)
-        *picture = std::move(pixels);
+        *picture = canvasPixels(*canvas);
     return result;
 }
 

@@ -1,21 +1,47 @@
-// The in-memory canvas: a zeroed buffer and its lock count.
+// The in-memory canvas: a recycled block, zeroed at first use unless overwritten whole, and its lock count.
 #include "quelt3d/SimpleCanvas.h"
 
+#include "platform/d3d9/ImageMemory.h"
+
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace quelt3d {
 
 SimpleCanvas::SimpleCanvas(std::int32_t width, std::int32_t height)
     : width_(std::max(width, 0)), height_(std::max(height, 0))
 {
-    if (width_ > 0 && height_ > 0)
-        pixels_.reset(new std::uint8_t[std::size_t(byteSize())]());
+    if (width_ == 0 || height_ == 0)
+        return;
+    const d3d9sw::ImageBlock block = d3d9sw::takeImageBlock(std::uint64_t(byteSize()));
+    if (!block.bits)
+        throw std::bad_alloc();
+    pixels_ = block.bits;
+    stale_ = block.stale;
+}
+
+SimpleCanvas::~SimpleCanvas() { d3d9sw::giveImageMemory(pixels_, std::uint64_t(byteSize())); }
+
+std::uint8_t* SimpleCanvas::pixels()
+{
+    if (stale_)
+        std::memset(pixels_, 0, std::size_t(byteSize()));
+    stale_ = false;
+    return pixels_;
+}
+
+std::uint8_t* SimpleCanvas::overwrite()
+{
+    stale_ = false;
+    return pixels_;
 }
 
 bool SimpleCanvas::lock()
 {
     if (!pixels_)
         return false;
+    pixels();
     ++lockCount_;
     return true;
 }

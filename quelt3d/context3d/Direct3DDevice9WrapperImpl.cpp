@@ -1,8 +1,6 @@
 // Creating the offscreen device and reading its pixels into canvases.
 #include "quelt3d/context3d/Direct3DDevice9WrapperImpl.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -28,30 +26,6 @@ void flipRows(const CanvasPixels& canvas)
     const std::size_t rowBytes = std::size_t(canvas.width) * 4;
     for (std::int32_t top = 0, bottom = canvas.height - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(rowOf(canvas, top), rowOf(canvas, top) + rowBytes, rowOf(canvas, bottom));
-}
-
-// Sets every pixel's alpha byte to 255, four pixels at a time.
-void makeRowOpaque(std::uint8_t* row, std::int32_t width)
-{
-    constexpr std::uint32_t alpha = 0xff000000u;
-    const __m128i alphas = _mm_set1_epi32(std::int32_t(alpha));
-    std::int32_t x = 0;
-    for (; x + 4 <= width; x += 4) {
-        __m128i* four = reinterpret_cast<__m128i*>(row + std::size_t(x) * 4);
-        _mm_storeu_si128(four, _mm_or_si128(_mm_loadu_si128(four), alphas));
-    }
-    for (; x < width; ++x) {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, row + std::size_t(x) * 4, 4);
-        pixel |= alpha;
-        std::memcpy(row + std::size_t(x) * 4, &pixel, 4);
-    }
-}
-
-void makeOpaque(const CanvasPixels& canvas)
-{
-    for (std::int32_t y = 0; y < canvas.height; ++y)
-        makeRowOpaque(rowOf(canvas, y), canvas.width);
 }
 
 }
@@ -91,10 +65,9 @@ bool Direct3DDevice9WrapperImpl::readPixels(TargetPixelSource& targets, const Ca
 {
     if (!usable(canvas))
         return false;
-    targets.copyPixels(canvas.pixels, canvas.width, canvas.height, canvas.bytesPerRow);
+    targets.copyOpaquePixels(canvas);
     if (canvas.bottomUp)
         flipRows(canvas);
-    makeOpaque(canvas);
     return true;
 }
 

@@ -9,18 +9,6 @@ namespace quelt3d::Context3D {
 
 class RenderStage;
 
-// A set of render targets that can copy what was rendered into memory.
-class TargetPixelSource {
-public:
-    // Copies the overlap of its surface and the destination (width x height pixels of 4 bytes, rows
-    // `bytesPerRow` apart, top first).
-    virtual bool copyPixels(std::uint8_t* destination, std::int32_t width, std::int32_t height,
-                            std::int64_t bytesPerRow) = 0;
-
-protected:
-    ~TargetPixelSource() = default;
-};
-
 // A canvas's locked buffer: 4 bytes a pixel, rows `bytesPerRow` apart.
 struct CanvasPixels {
     std::uint8_t* pixels = nullptr;
@@ -28,6 +16,19 @@ struct CanvasPixels {
     std::int32_t height = 0;
     std::int64_t bytesPerRow = 0;
     bool bottomUp = false;  // the canvas stores its last row first
+    bool stale = false;     // its pixels hold what an earlier user left: a pixel not read reads black
+};
+
+// A set of render targets that can copy what was rendered into memory.
+class TargetPixelSource {
+public:
+    // Writes the overlap of its surface and the canvas (top row first), every canvas pixel then opaque: those
+    // outside the overlap, or all when the surface cannot be read (then false), keep their colour, or read black on
+    // a stale canvas. The bytes past each row's pixels are left alone.
+    virtual bool copyOpaquePixels(const CanvasPixels& canvas) = 0;
+
+protected:
+    ~TargetPixelSource() = default;
 };
 
 struct WindowOrigin {

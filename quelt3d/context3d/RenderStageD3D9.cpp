@@ -172,11 +172,13 @@ ReadTarget RenderStageD3D9::readTarget(bool fromRenderTexture) const
 bool RenderStageD3D9::readPixels(ReplayCanvas& canvas, bool fromRenderTexture)
 {
     SimpleCanvas& pixels = canvas.canvas();
-    if (!pixels.lock())
+    TargetBufferSetD3D9* source = readSource(fromRenderTexture);
+    if (!source || pixels.byteSize() == 0)
         return false;
-    const bool read = readPixels(CanvasPixels{pixels.pixels(), pixels.width(), pixels.height(), pixels.bytesPerRow(),
-                                     false},
-        fromRenderTexture);
+    std::uint8_t* bits = pixels.overwrite();  // the wrapper writes every pixel of a stale canvas
+    pixels.lock();
+    const bool read = wrapper_->readPixels(*source,
+        CanvasPixels{bits, pixels.width(), pixels.height(), pixels.bytesPerRow(), false, true});
     pixels.unlock();
     return read;
 }

@@ -54,4 +54,10 @@ bool ReadSurface(IDirect3DDevice9& device, IDirect3DSurface9& surface,
         && withLockedRows(*copy.get(), D3DLOCK_READONLY, read);
 }
 
+bool ReadLockableTarget(IDirect3DDevice9& device, IDirect3DSurface9& target,
+    const std::function<void(const SurfaceRows&)>& read)
+{
+    return withLockedRows(target, D3DLOCK_READONLY, read) || ReadSurface(device, target, read);
+}
+
 }

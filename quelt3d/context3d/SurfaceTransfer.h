@@ -29,4 +29,8 @@ bool WriteSurface(IDirect3DDevice9& device, IDirect3DSurface9& surface,
 bool ReadSurface(IDirect3DDevice9& device, IDirect3DSurface9& surface,
     const std::function<void(const SurfaceRows&)>& read);
 
+// As ReadSurface, for a lockable render target: its rows are read in place, without a copy.
+bool ReadLockableTarget(IDirect3DDevice9& device, IDirect3DSurface9& target,
+    const std::function<void(const SurfaceRows&)>& read);
+
 }

@@ -1,6 +1,7 @@
 // Render-target surfaces: making, binding, resolving into textures and reading back.
 #include "quelt3d/context3d/TargetBufferSetD3D9.h"
 
+#include "platform/d3d9/pipeline/DrawThreads.h"
 #include "quelt3d/context3d/D3D9Mappings.h"
 #include "quelt3d/context3d/SurfaceTransfer.h"
 #include "quelt3d/context3d/TargetPixels.h"
@@ -91,7 +92,7 @@ bool TargetBufferSetD3D9::copyIntoLevel(IDirect3DSurface9& level)
     if (!source || desc.Format != shape_.format || bytesPerPixel == 0)
         return false;
     bool read = false;
-    const bool copied = ReadSurface(device_, *source, [&](const SurfaceRows& from) {
+    const bool copied = ReadLockableTarget(device_, *source, [&](const SurfaceRows& from) {
         read = WriteSurface(device_, level, [&](const SurfaceRows& to) {
             const std::uint32_t rows = std::min(from.height, to.height);
             const std::size_t rowBytes = std::size_t(std::min(from.width, to.width)) * bytesPerPixel;
@@ -114,18 +115,28 @@ bool TargetBufferSetD3D9::copyIntoCubeFace(IDirect3DCubeTexture9& texture, D3DCU
     return SUCCEEDED(texture.GetCubeMapSurface(face, 0, level.put())) && copyIntoLevel(*level.get());
 }
 
-bool TargetBufferSetD3D9::copyPixels(std::uint8_t* destination, std::int32_t width, std::int32_t height,
-    std::int64_t bytesPerRow)
+bool TargetBufferSetD3D9::copyOpaquePixels(const CanvasPixels& canvas)
 {
-    IDirect3DSurface9* source = colour_ ? resolved() : nullptr;
-    if (!source || !destination || width <= 0 || height <= 0)
+    if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0)
         return false;
-    return ReadSurface(device_, *source, [&](const SurfaceRows& from) {
-        const std::uint32_t rows = std::min(from.height, std::uint32_t(height));
-        const std::uint32_t columns = std::min(from.width, std::uint32_t(width));
-        for (std::uint32_t y = 0; y < rows; ++y)
-            ConvertTargetRow(shape_.format, from.bits + y * from.pitch, columns, destination + y * bytesPerRow);
+    const auto row = [&](std::uint32_t y) { return canvas.pixels + std::int64_t(y) * canvas.bytesPerRow; };
+    IDirect3DSurface9* source = colour_ ? resolved() : nullptr;
+    std::uint32_t rows = 0;
+    std::uint32_t columns = 0;
+    const bool read = source && ReadLockableTarget(device_, *source, [&](const SurfaceRows& from) {
+        rows = std::min(from.height, std::uint32_t(canvas.height));
+        columns = std::min(from.width, std::uint32_t(canvas.width));
+        d3d9sw::forRowBands(rows, [&](std::uint32_t top, std::uint32_t bottom) {
+            for (std::uint32_t y = top; y < bottom; ++y)
+                ConvertTargetRowOpaque(shape_.format, from.bits + y * from.pitch, columns, row(y));
+        });
     });
+    const auto outside = canvas.stale ? FillOpaqueBlack : MakeOpaque;
+    for (std::uint32_t y = 0; y < std::uint32_t(canvas.height); ++y) {
+        const std::uint32_t first = y < rows ? columns : 0;
+        outside(row(y) + std::size_t(first) * 4, std::uint32_t(canvas.width) - first);
+    }
+    return read;
 }
 
 }

@@ -42,9 +42,8 @@ public:
     // Level 0 of a texture (or a cube face) receives what was rendered.
     bool copyIntoTexture(IDirect3DTexture9& texture);
     bool copyIntoCubeFace(IDirect3DCubeTexture9& texture, D3DCUBEMAP_FACES face);
-    // The overlap of the target and the destination, as 8-bit blue, green, red, alpha.
-    bool copyPixels(std::uint8_t* destination, std::int32_t width, std::int32_t height,
-        std::int64_t bytesPerRow) override;
+    // The target as opaque 8-bit blue, green, red, alpha where it overlaps the canvas.
+    bool copyOpaquePixels(const CanvasPixels& canvas) override;
 
 private:
     bool copyIntoLevel(IDirect3DSurface9& level);

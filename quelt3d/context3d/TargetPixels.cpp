@@ -3,6 +3,8 @@
 
 #include "platform/d3d9/Formats.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 namespace quelt3d::Context3D {
@@ -30,6 +32,24 @@ bool layoutOf(D3DFORMAT format, Layout& layout)
     case D3DFMT_G16R16F: layout = {2, true}; return true;
     case D3DFMT_A16B16G16R16F: layout = {4, true}; return true;
     default: return false;
+    }
+}
+
+constexpr std::uint32_t kOpaque = 0xff000000u;
+
+// Copies `count` pixels of 4 bytes with every alpha byte set, four at a time.
+void copyOpaque(const std::uint8_t* source, std::uint32_t count, std::uint8_t* destination)
+{
+    const __m128i alphas = _mm_set1_epi32(std::int32_t(kOpaque));
+    std::uint32_t x = 0;
+    for (; x + 4 <= count; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + std::size_t(x) * 4),
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + std::size_t(x) * 4)), alphas));
+    for (; x < count; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, source + std::size_t(x) * 4, 4);
+        pixel |= kOpaque;
+        std::memcpy(destination + std::size_t(x) * 4, &pixel, 4);
     }
 }
 
@@ -66,5 +86,27 @@ void ConvertTargetRow(D3DFORMAT format, const std::uint8_t* source, std::uint32_
         destination[3] = toByte(channelOf(source, layout, 3));
     }
 }
+
+void ConvertTargetRowOpaque(D3DFORMAT format, const std::uint8_t* source, std::uint32_t count,
+    std::uint8_t* destination)
+{
+    Layout layout{};
+    if (format == D3DFMT_A8R8G8B8) {
+        copyOpaque(source, count, destination);
+    } else if (layoutOf(format, layout)) {
+        ConvertTargetRow(format, source, count, destination);
+        copyOpaque(destination, count, destination);
+    } else {
+        FillOpaqueBlack(destination, count);
+    }
+}
+
+void FillOpaqueBlack(std::uint8_t* pixels, std::uint32_t count)
+{
+    for (std::uint32_t x = 0; x < count; ++x)
+        std::memcpy(pixels + std::size_t(x) * 4, &kOpaque, 4);
+}
+
+void MakeOpaque(std::uint8_t* pixels, std::uint32_t count) { copyOpaque(pixels, count, pixels); }
 
 }

@@ -11,4 +11,14 @@ namespace quelt3d::Context3D {
 // format that is not a target format.
 void ConvertTargetRow(D3DFORMAT format, const std::uint8_t* source, std::uint32_t count, std::uint8_t* destination);
 
+// Converts `count` pixels as ConvertTargetRow does, every alpha then 255; pixels of a format that is not a target
+// format read opaque black.
+void ConvertTargetRowOpaque(D3DFORMAT format, const std::uint8_t* source, std::uint32_t count,
+    std::uint8_t* destination);
+
+// Writes `count` opaque black pixels.
+void FillOpaqueBlack(std::uint8_t* pixels, std::uint32_t count);
+// Sets the alpha of `count` pixels to 255.
+void MakeOpaque(std::uint8_t* pixels, std::uint32_t count);
+
 }

@@ -230,5 +230,71 @@ TEST_F(DrawCallTest, ADrawReadsWhatTheDrawsBeforeItWroteAfterItsResourcesAreRele
             ASSERT_EQ(0, std::memcmp(rows.data() + (y * side + x) * 4, "\xBF\xBF\x40\xFF", 4)) << x << "," << y;
 }
 
+TEST_F(DrawCallTest, AWholeClearFollowedByDrawsReachesEveryRowAndEveryReader)
+{
+    // A 64-row target cleared, then drawn in rows 24 to 39 only: the clear reaches the rows no draw touches too; a
+    // draw that samples a cleared texture reads it cleared; a surface the caller releases right after clearing it
+    // leaves the draws after it whole.
+    constexpr UINT side = 64;
+    const char* drawn = "\xBF\xBF\x40\xFF";
+    const char* cleared = "\x30\x20\x10\xFF";
+    Held<IDirect3DSurface9> target;
+    ASSERT_EQ(device_->CreateRenderTarget(side, side, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, target.out(),
+                                          nullptr),
+              D3D_OK);
+    const auto expectRows = [&](const std::function<const char*(UINT)>& expected) {
+        const std::vector<std::uint8_t> rows = read(target.get(), side * 4, side);
+        for (UINT y = 0; y < side; ++y)
+            for (UINT x = 0; x < side; ++x)
+                ASSERT_EQ(0, std::memcmp(rows.data() + (y * side + x) * 4, expected(y), 4)) << x << "," << y;
+    };
+    attribute(D3DDECLTYPE_FLOAT4, floats({0.25f, 0.75f, 0.75f, 1.0f}));
+    ASSERT_EQ(device_->SetRenderTarget(0, target.get()), D3D_OK);
+    ASSERT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kCleared, 1.0f, 0), D3D_OK);
+    const D3DVIEWPORT9 middle = {0, 24, side, 16, 0.0f, 1.0f};
+    ASSERT_EQ(device_->SetViewport(&middle), D3D_OK);
+    ASSERT_EQ(draw(), D3D_OK);
+    expectRows([&](UINT y) { return y >= 24 && y < 40 ? drawn : cleared; });
+
+    Held<IDirect3DTexture9> texture;
+    ASSERT_EQ(device_->CreateTexture(side, side, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                     texture.out(), nullptr),
+              D3D_OK);
+    Held<IDirect3DSurface9> level;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, level.out()), D3D_OK);
+    const D3DVIEWPORT9 whole = {0, 0, side, side, 0.0f, 1.0f};
+    ASSERT_EQ(device_->SetRenderTarget(0, level.get()), D3D_OK);
+    ASSERT_EQ(device_->SetViewport(&whole), D3D_OK);
+    ASSERT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kCleared, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, target.get()), D3D_OK);
+    ASSERT_EQ(device_->SetViewport(&whole), D3D_OK);
+    ASSERT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(0, texture.get()), D3D_OK);
+    level.release()->Release();
+    texture.release()->Release();
+    Held<IDirect3DPixelShader9> sampling;
+    ASSERT_EQ(device_->CreatePixelShader(kSamplingShader.data(), sampling.out()), D3D_OK);
+    ASSERT_EQ(device_->SetPixelShader(sampling.get()), D3D_OK);
+    attribute(D3DDECLTYPE_FLOAT4, floats({0.5f, 0.5f, 0.0f, 1.0f}));
+    ASSERT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(device_->SetTexture(0, nullptr), D3D_OK);
+    expectRows([&](UINT) { return cleared; });
+
+    Held<IDirect3DSurface9> dropped;
+    ASSERT_EQ(device_->CreateRenderTarget(side, side, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, dropped.out(),
+                                          nullptr),
+              D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, dropped.get()), D3D_OK);
+    ASSERT_EQ(device_->Clear(0, nullptr, D3DCLEAR_TARGET, kCleared, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device_->SetRenderTarget(0, target.get()), D3D_OK);
+    dropped.release()->Release();
+    ASSERT_EQ(device_->SetPixelShader(pixelShader_.get()), D3D_OK);
+    attribute(D3DDECLTYPE_FLOAT4, floats({0.25f, 0.75f, 0.75f, 1.0f}));
+    ASSERT_EQ(draw(), D3D_OK);
+    expectRows([&](UINT) { return drawn; });
+}
+
 }
 }

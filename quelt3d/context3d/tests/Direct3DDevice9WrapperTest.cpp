@@ -1,6 +1,7 @@
 // The device wrapper: an offscreen software device, the no-device path, and canvases filled in their row order.
 #include "platform/d3d9/TestHooks.h"
 #include "quelt3d/context3d/Direct3DDevice9WrapperImpl.h"
+#include "quelt3d/context3d/TargetPixels.h"
 #include "quelt3d/context3d/tests/support/RecordingRenderStage.h"
 
 #include <gtest/gtest.h>
@@ -59,15 +60,19 @@ TEST_F(Direct3DDevice9WrapperTest, WithoutADeviceTheWrapperStaysUsable)
     }
 }
 
-// Writes rows whose first byte is their index, over at most `rows` rows.
+// Writes rows whose first byte is their index, over at most `rows` rows, then every pixel opaque.
 struct NumberedRows final : TargetPixelSource {
     std::int32_t rows;
     bool result;
     NumberedRows(std::int32_t count, bool answer) : rows(count), result(answer) {}
-    bool copyPixels(std::uint8_t* destination, std::int32_t width, std::int32_t height, std::int64_t bytesPerRow) override
+    bool copyOpaquePixels(const CanvasPixels& canvas) override
     {
-        for (std::int32_t y = 0; y < std::min(height, rows); ++y)
-            std::fill(destination + y * bytesPerRow, destination + y * bytesPerRow + width * 4, std::uint8_t(y + 1));
+        for (std::int32_t y = 0; y < canvas.height; ++y) {
+            std::uint8_t* row = canvas.pixels + y * canvas.bytesPerRow;
+            if (y < rows)
+                std::fill(row, row + canvas.width * 4, std::uint8_t(y + 1));
+            MakeOpaque(row, std::uint32_t(canvas.width));
+        }
         return result;
     }
 };

@@ -183,13 +183,20 @@ TEST_F(RenderStageD3D9Test, ClearedPixelsComeBackOpaqueWithTheClampedColour)
         makeStage();
         ASSERT_TRUE(stage->configureBackBuffer(40, 36, antiAlias, true, 1.0f));
         ASSERT_TRUE(stage->clear(2.0f, -1.0f, 0.5f, 0.0f, 1, 0, 7));
-        const std::vector<std::uint8_t> pixels = readBack(50, 30);  // wider and shorter: only the overlap is read
-        EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin(), pixels.begin() + 4),
-            (std::vector<std::uint8_t>{127, 0, 255, 255})) << antiAlias;
-        EXPECT_EQ(std::vector<std::uint8_t>(pixels.begin() + 39 * 4, pixels.begin() + 40 * 4),
-            (std::vector<std::uint8_t>{127, 0, 255, 255})) << antiAlias;
-        EXPECT_EQ(pixels[40 * 4], 0xAB);  // outside the target
-        EXPECT_EQ(pixels[40 * 4 + 3], 255);  // every canvas pixel is opaque
+        // Wider and shorter: only the overlap is read; outside it a stale canvas reads black, any other keeps its
+        // colour, and every pixel is opaque.
+        for (const bool stale : {false, true}) {
+            const std::vector<std::uint8_t> pixels = readBack(50, 30, false, stale);
+            const auto pixel = [&](std::size_t at) {
+                return std::vector<std::uint8_t>(pixels.begin() + at * 4, pixels.begin() + at * 4 + 4);
+            };
+            const std::uint8_t outside = stale ? 0 : 0xAB;
+            for (const std::size_t at : {0, 39, 29 * 50 + 39})
+                EXPECT_EQ(pixel(at), (std::vector<std::uint8_t>{127, 0, 255, 255})) << antiAlias << stale << at;
+            for (const std::size_t at : {40, 49, 29 * 50 + 49})
+                EXPECT_EQ(pixel(at), (std::vector<std::uint8_t>{outside, outside, outside, 255}))
+                    << antiAlias << stale << at;
+        }
     }
 }
 

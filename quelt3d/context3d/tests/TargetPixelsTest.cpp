@@ -52,5 +52,38 @@ TEST(TargetPixels, FloatChannelsAndEightBitPixels)
     EXPECT_EQ(convert(D3DFMT_DXT1, bgra, 4), (Bgra{1, 2, 3, 4}));  // not a target format: nothing written
 }
 
+// Widths below, at and past four pixels reach both the four-pixel steps and the last pixels.
+TEST(TargetPixels, OpaqueRowsKeepColoursAndSetEveryAlpha)
+{
+    for (std::uint32_t count = 1; count <= 9; ++count) {
+        std::vector<std::uint8_t> bgra(count * 4);
+        for (std::size_t i = 0; i < bgra.size(); ++i)
+            bgra[i] = std::uint8_t(i * 37 + 5);
+        std::vector<float> rgba(count * 4);
+        for (std::size_t i = 0; i < rgba.size(); ++i)
+            rgba[i] = float(i % 7) / 6.0f;
+        std::vector<std::uint8_t> floats(rgba.size() * 4);
+        std::memcpy(floats.data(), rgba.data(), floats.size());
+
+        std::vector<std::uint8_t> expected(count * 4), out(count * 4, 0x5A);
+        ConvertTargetRowOpaque(D3DFMT_A8R8G8B8, bgra.data(), count, out.data());
+        expected = bgra;
+        for (std::uint32_t x = 0; x < count; ++x)
+            expected[x * 4 + 3] = 255;
+        EXPECT_EQ(out, expected) << count << " eight-bit pixels";
+
+        ConvertTargetRow(D3DFMT_A32B32G32R32F, floats.data(), count, expected.data());
+        for (std::uint32_t x = 0; x < count; ++x)
+            expected[x * 4 + 3] = 255;
+        ConvertTargetRowOpaque(D3DFMT_A32B32G32R32F, floats.data(), count, out.data());
+        EXPECT_EQ(out, expected) << count << " float pixels";
+
+        ConvertTargetRowOpaque(D3DFMT_DXT1, bgra.data(), count, out.data());
+        for (std::uint32_t x = 0; x < count; ++x)
+            EXPECT_EQ((Bgra{out[x * 4], out[x * 4 + 1], out[x * 4 + 2], out[x * 4 + 3]}), (Bgra{0, 0, 0, 255}))
+                << count << " pixels of a format that is no target's";
+    }
+}
+
 }
 }

@@ -101,11 +101,13 @@ struct StageD3D9Fixture : ::testing::Test {
         return d3d9sw::takeCallLog();
     }
 
-    // The back buffer's pixels, blue, green, red, alpha.
-    std::vector<std::uint8_t> readBack(std::int32_t width, std::int32_t height, bool fromTexture = false)
+    // The back buffer's pixels, blue, green, red, alpha, read into a canvas of 0xAB bytes, `stale` or not.
+    std::vector<std::uint8_t> readBack(std::int32_t width, std::int32_t height, bool fromTexture = false,
+        bool stale = false)
     {
         std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4, 0xAB);
-        stage->readPixels(CanvasPixels{pixels.data(), width, height, std::int64_t(width) * 4, false}, fromTexture);
+        stage->readPixels(CanvasPixels{pixels.data(), width, height, std::int64_t(width) * 4, false, stale},
+            fromTexture);
         return pixels;
     }
 
