@@ -13,6 +13,9 @@ namespace d3d9sw {
 
 namespace {
 
+// Past this the pairs would cost more memory than a faster filter is worth (a 2048x2048 level's take 34 MB).
+constexpr std::uint64_t kMostPairedBytes = std::uint64_t(64) << 20;
+
 bool powerOfTwo(std::uint32_t side)
 {
     return side != 0 && (side & (side - 1)) == 0;
@@ -42,7 +45,7 @@ void PairedRows::make(const Image& image, std::uint64_t writes)
     const std::uint32_t width = image.width(), height = image.height();
     const std::uint64_t stride = (std::uint64_t(width) + 1) * 8;
     const std::uint64_t bytes = stride * height;
-    if (image.format() != D3DFMT_A8R8G8B8 || !powerOfTwo(width) || !powerOfTwo(height) || bytes > 0x7FFFFFFF) {
+    if (image.format() != D3DFMT_A8R8G8B8 || !powerOfTwo(width) || !powerOfTwo(height) || bytes > kMostPairedBytes) {
         bits_.reset();
         return;
     }

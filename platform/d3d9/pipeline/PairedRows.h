@@ -11,8 +11,8 @@ class Image;
 
 // For each row y, each texel x beside the texel below it (row 0 below the last row), then one pair more holding
 // column 0's: the 2x2 footprint from (x, y), both wrapped, is the 16 bytes at pair (x, y), top left, bottom left, top
-// right, bottom right. Made only for A8R8G8B8 levels whose sides are powers of two and whose pairs take fewer than
-// 2^31 bytes.
+// right, bottom right. Made only for A8R8G8B8 levels whose sides are powers of two and whose pairs take at most
+// 64 MB.
 class PairedRows {
 public:
     // Whether the pairs were made from the texels as they were after `writes` writes.

@@ -84,14 +84,15 @@ TEST(PairedRows, TheWiderFilterReadsPairedTexelsAsItReadsTheRows)
     }
 }
 
-TEST(PairedRows, OnlyA8R8G8B8LevelsWithSidesOfPowersOfTwoArePaired)
+TEST(PairedRows, OnlyA8R8G8B8LevelsWithSidesOfPowersOfTwoUpToTheirMostBytesArePaired)
 {
     const struct {
         D3DFORMAT format;
         std::uint32_t width, height;
         bool paired;
     } cases[] = {{D3DFMT_A8R8G8B8, 4, 8, true}, {D3DFMT_A8R8G8B8, 6, 8, false}, {D3DFMT_A8R8G8B8, 8, 3, false},
-                 {D3DFMT_A4R4G4B4, 4, 4, false}, {D3DFMT_R5G6B5, 4, 4, false}};
+                 {D3DFMT_A4R4G4B4, 4, 4, false}, {D3DFMT_R5G6B5, 4, 4, false},
+                 {D3DFMT_A8R8G8B8, 2048, 2048, true}, {D3DFMT_A8R8G8B8, 4096, 2048, false}};
     for (const auto& c : cases) {
         Image image;
         ASSERT_EQ(image.allocate(c.format, c.width, c.height), D3D_OK);
