@@ -1,29 +1,12 @@
 // Surfaces on memory that earlier surfaces of their size filled: every path that reads a surface, or writes only part
 // of it, sees zeroes wherever nothing was written; full clears and copies leave no old byte, row padding included.
 #include "platform/d3d9/Image.h"
-#include "platform/d3d9/shader/tests/TokenBuilder.h"
 #include "platform/d3d9/tests/DeviceFixture.h"
 
 #include <functional>
 
 namespace d3d9sw::testing {
 namespace {
-
-using namespace tokens;
-
-const Tokens kVertexShader = {
-    vertexVersion(0),
-    instruction(kDcl, 2), inputUsage(D3DDECLUSAGE_TEXCOORD, 0), destination(kInput, 0),
-    instruction(kMov, 2), destination(kRastOut, kPositionOut), source(kInput, 0),
-    kEndToken,
-};
-
-// White.
-const Tokens kPixelShader = {
-    pixelVersion(0),
-    instruction(kMov, 2), destination(kColorOut, 0), source(kConst, 0),
-    kEndToken,
-};
 
 // Rows of 520 bytes in a pitch of 528, over 1 MB: images large enough for their memory to be reused.
 constexpr UINT kWidth = 130;
@@ -96,46 +79,14 @@ protected:
     // and the depth test where the depth is 0.5 or more.
     void drawLeftHalf(IDirect3DSurface9* surface)
     {
-        Held<IDirect3DVertexShader9> vertexShader;
-        Held<IDirect3DPixelShader9> pixelShader;
-        Held<IDirect3DVertexBuffer9> vertices;
-        Held<IDirect3DIndexBuffer9> indices;
-        ASSERT_EQ(device_->SetRenderTarget(0, surface), D3D_OK);
-        ASSERT_EQ(device_->CreateVertexShader(kVertexShader.data(), vertexShader.out()), D3D_OK);
-        ASSERT_EQ(device_->CreatePixelShader(kPixelShader.data(), pixelShader.out()), D3D_OK);
-        ASSERT_EQ(device_->SetVertexShader(vertexShader.get()), D3D_OK);
-        ASSERT_EQ(device_->SetPixelShader(pixelShader.get()), D3D_OK);
-        const float white[4] = {1, 1, 1, 1};
-        ASSERT_EQ(device_->SetPixelShaderConstantF(0, white, 1), D3D_OK);
-        ASSERT_EQ(device_->CreateVertexBuffer(4 * 16, 0, 0, D3DPOOL_MANAGED, vertices.out(), nullptr), D3D_OK);
-        ASSERT_EQ(device_->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, indices.out(), nullptr), D3D_OK);
-        const float corners[4][4] = {{-1, 1, 0.5f, 1}, {0, 1, 0.5f, 1}, {-1, -1, 0.5f, 1}, {0, -1, 0.5f, 1}};
-        const std::uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-        void* data = nullptr;
-        ASSERT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
-        std::memcpy(data, corners, sizeof corners);
-        vertices->Unlock();
-        ASSERT_EQ(indices->Lock(0, 0, &data, 0), D3D_OK);
-        std::memcpy(data, quad, sizeof quad);
-        indices->Unlock();
-        const D3DVERTEXELEMENT9 elements[] = {
-            {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-            D3DDECL_END(),
-        };
-        Held<IDirect3DVertexDeclaration9> declaration;
-        ASSERT_EQ(device_->CreateVertexDeclaration(elements, declaration.out()), D3D_OK);
-        ASSERT_EQ(device_->SetVertexDeclaration(declaration.get()), D3D_OK);
-        ASSERT_EQ(device_->SetIndices(indices.get()), D3D_OK);
-        ASSERT_EQ(device_->SetStreamSource(0, vertices.get(), 0, 16), D3D_OK);
-        ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_STENCILENABLE, 1), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL), D3D_OK);
         ASSERT_EQ(device_->SetRenderState(D3DRS_STENCILREF, 0), D3D_OK);
-        ASSERT_EQ(device_->BeginScene(), D3D_OK);
-        ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
-        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        const float corners[4][4] = {{-1, 1, 0.5f, 1}, {0, 1, 0.5f, 1}, {-1, -1, 0.5f, 1}, {0, -1, 0.5f, 1}};
+        const float white[4] = {1, 1, 1, 1};
+        drawConstantQuad(surface, corners, white);
     }
 
     // A surface's every byte, row padding included, as a read-back surface of its size holds it.

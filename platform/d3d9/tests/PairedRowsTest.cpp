@@ -3,7 +3,6 @@
 #include "platform/d3d9/Textures.h"
 #include "platform/d3d9/pipeline/CpuFeatures.h"
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
-#include "platform/d3d9/shader/tests/TokenBuilder.h"
 #include "platform/d3d9/tests/DeviceFixture.h"
 
 #include <functional>
@@ -12,8 +11,6 @@
 
 namespace d3d9sw::testing {
 namespace {
-
-using namespace tokens;
 
 void randomTexels(Image& image, std::mt19937& random)
 {
@@ -101,19 +98,6 @@ TEST(PairedRows, OnlyA8R8G8B8LevelsWithSidesOfPowersOfTwoUpToTheirMostBytesArePa
     }
 }
 
-const Tokens kVertexShader = {
-    vertexVersion(0),
-    instruction(kDcl, 2), inputUsage(D3DDECLUSAGE_TEXCOORD, 0), destination(kInput, 0),
-    instruction(kMov, 2), destination(kRastOut, kPositionOut), source(kInput, 0),
-    kEndToken,
-};
-
-const Tokens kPixelShader = {
-    pixelVersion(0),
-    instruction(kMov, 2), destination(kColorOut, 0), source(kConst, 0),
-    kEndToken,
-};
-
 constexpr UINT kSide = 8;
 
 class PairedLevels : public DeviceTest {
@@ -152,42 +136,9 @@ protected:
     // Draws the constant colour over all of `target`.
     void drawOver(IDirect3DSurface9* target)
     {
-        Held<IDirect3DVertexShader9> vertexShader;
-        Held<IDirect3DPixelShader9> pixelShader;
-        Held<IDirect3DVertexBuffer9> vertices;
-        Held<IDirect3DIndexBuffer9> indices;
-        Held<IDirect3DVertexDeclaration9> declaration;
-        ASSERT_EQ(device_->SetRenderTarget(0, target), D3D_OK);
-        ASSERT_EQ(device_->CreateVertexShader(kVertexShader.data(), vertexShader.out()), D3D_OK);
-        ASSERT_EQ(device_->CreatePixelShader(kPixelShader.data(), pixelShader.out()), D3D_OK);
-        ASSERT_EQ(device_->SetVertexShader(vertexShader.get()), D3D_OK);
-        ASSERT_EQ(device_->SetPixelShader(pixelShader.get()), D3D_OK);
-        const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
-        ASSERT_EQ(device_->SetPixelShaderConstantF(0, colour, 1), D3D_OK);
         const float corners[4][4] = {{-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}, {-1, -1, 0.5f, 1}, {1, -1, 0.5f, 1}};
-        const std::uint16_t quad[6] = {0, 1, 2, 2, 1, 3};
-        ASSERT_EQ(device_->CreateVertexBuffer(sizeof corners, 0, 0, D3DPOOL_MANAGED, vertices.out(), nullptr), D3D_OK);
-        ASSERT_EQ(device_->CreateIndexBuffer(sizeof quad, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, indices.out(), nullptr),
-                  D3D_OK);
-        void* data = nullptr;
-        ASSERT_EQ(vertices->Lock(0, 0, &data, 0), D3D_OK);
-        std::memcpy(data, corners, sizeof corners);
-        vertices->Unlock();
-        ASSERT_EQ(indices->Lock(0, 0, &data, 0), D3D_OK);
-        std::memcpy(data, quad, sizeof quad);
-        indices->Unlock();
-        const D3DVERTEXELEMENT9 elements[] = {
-            {0, 0, D3DDECLTYPE_FLOAT4, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
-            D3DDECL_END(),
-        };
-        ASSERT_EQ(device_->CreateVertexDeclaration(elements, declaration.out()), D3D_OK);
-        ASSERT_EQ(device_->SetVertexDeclaration(declaration.get()), D3D_OK);
-        ASSERT_EQ(device_->SetIndices(indices.get()), D3D_OK);
-        ASSERT_EQ(device_->SetStreamSource(0, vertices.get(), 0, 16), D3D_OK);
-        ASSERT_EQ(device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE), D3D_OK);
-        ASSERT_EQ(device_->BeginScene(), D3D_OK);
-        ASSERT_EQ(device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
-        ASSERT_EQ(device_->EndScene(), D3D_OK);
+        const float colour[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        drawConstantQuad(target, corners, colour);
         // A read of the target makes the held draw happen.
         Held<IDirect3DSurface9> copy;
         ASSERT_EQ(device_->GetRenderTargetData(target, systemSurface(kSide, kSide, D3DFMT_A8R8G8B8, copy)), D3D_OK);
