@@ -67,6 +67,15 @@ protected:
         ASSERT_EQ(device_->BeginScene(), D3D_OK);
     }
 
+    // A square A8R8G8B8 texture of one level that draws can target, and that level.
+    void targetTexture(UINT side, Held<IDirect3DTexture9>& texture, Held<IDirect3DSurface9>& level)
+    {
+        ASSERT_EQ(device_->CreateTexture(side, side, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                         texture.out(), nullptr),
+                  D3D_OK);
+        ASSERT_EQ(texture->GetSurfaceLevel(0, level.out()), D3D_OK);
+    }
+
     // Fills the vertices with the attribute bytes and declares the attribute as `type`.
     void attribute(BYTE type, const std::vector<std::uint8_t>& bytes)
     {
@@ -197,11 +206,8 @@ TEST_F(DrawCallTest, ADrawReadsWhatTheDrawsBeforeItWroteAfterItsResourcesAreRele
     // read row 48 of the texture, which a later band of the first draw writes when draws are held and drawn in bands.
     constexpr UINT side = 64;
     Held<IDirect3DTexture9> texture;
-    ASSERT_EQ(device_->CreateTexture(side, side, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                     texture.out(), nullptr),
-              D3D_OK);
     Held<IDirect3DSurface9> level;
-    ASSERT_EQ(texture->GetSurfaceLevel(0, level.out()), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(targetTexture(side, texture, level));
     Held<IDirect3DSurface9> target;
     ASSERT_EQ(device_->CreateRenderTarget(side, side, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, 1, target.out(),
                                           nullptr),
@@ -258,11 +264,8 @@ TEST_F(DrawCallTest, AWholeClearFollowedByDrawsReachesEveryRowAndEveryReader)
     expectRows([&](UINT y) { return y >= 24 && y < 40 ? drawn : cleared; });
 
     Held<IDirect3DTexture9> texture;
-    ASSERT_EQ(device_->CreateTexture(side, side, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                     texture.out(), nullptr),
-              D3D_OK);
     Held<IDirect3DSurface9> level;
-    ASSERT_EQ(texture->GetSurfaceLevel(0, level.out()), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(targetTexture(side, texture, level));
     const D3DVIEWPORT9 whole = {0, 0, side, side, 0.0f, 1.0f};
     ASSERT_EQ(device_->SetRenderTarget(0, level.get()), D3D_OK);
     ASSERT_EQ(device_->SetViewport(&whole), D3D_OK);
