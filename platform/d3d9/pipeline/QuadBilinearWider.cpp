@@ -1,12 +1,7 @@
 // The trilinear quad filter on processors with AVX-512: both levels' top and bottom texel rows filtered at once.
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
 #include "platform/d3d9/pipeline/UnormTexels.h"
-
-// GCC 12 warns that the AVX-512 intrinsics' results start from undefined registers, which they then fill whole.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "platform/d3d9/pipeline/WiderSteps.h"
 
 #include <cstring>
 
@@ -14,7 +9,7 @@ namespace d3d9sw {
 
 namespace {
 
-#define WIDER [[gnu::target("avx512f,avx512bw,avx512dq,avx512vl"), gnu::always_inline]] inline
+using namespace wider;
 
 // Sixteen lanes: the near level's lanes on its top texel row, then on its bottom row, then the far level's likewise.
 // Each lane's left and right texels, and the weights along x and y that each lane's row blend takes.
@@ -25,58 +20,23 @@ struct LevelRows {
     __m256 alongY;  // the near level's four lanes, then the far level's
 };
 
-WIDER __m512 lerp(__m512 from, __m512 to, __m512 weight)
-{
-    return _mm512_add_ps(from, _mm512_mul_ps(_mm512_sub_ps(to, from), weight));
-}
-
-WIDER __m256 lerp(__m256 from, __m256 to, __m256 weight)
-{
-    return _mm256_add_ps(from, _mm256_mul_ps(_mm256_sub_ps(to, from), weight));
-}
-
-WIDER __m128 lerp(__m128 from, __m128 to, __m128 weight)
-{
-    return _mm_add_ps(from, _mm_mul_ps(_mm_sub_ps(to, from), weight));
-}
-
-// floor4 on sixteen lanes: the same floats for every input but a signalling NaN, which no coordinate step yields.
-WIDER __m512 floor16(__m512 v)
-{
-    return _mm512_roundscale_ps(v, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-}
-
-// floorToInt4 on sixteen lanes, wrapped by `masks` (powers of two less one, below 2^30): the clamp comes before the
-// floor (its bounds are whole), and a NaN, clamped to the lower bound, wraps to 0 as floorToInt's 0 does.
-WIDER __m512i wrappedFloors16(__m512 v, __m512i masks)
-{
-    const __m512 clamped =
-        _mm512_min_ps(_mm512_max_ps(v, _mm512_set1_ps(-1073741824.0f)), _mm512_set1_ps(1073741824.0f));
-    return _mm512_and_si512(_mm512_cvt_roundps_epi32(clamped, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), masks);
-}
 
 // The eight bytes at `first`, then the eight at `second`.
-WIDER __m128i pairOfPairs(const std::uint8_t* first, const std::uint8_t* second)
+D3D9SW_WIDER __m128i pairOfPairs(const std::uint8_t* first, const std::uint8_t* second)
 {
     const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)));
     return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(second)));
 }
 
-WIDER __m512i quarters(const __m128i (&parts)[4])
+D3D9SW_WIDER __m512i quarters(const __m128i (&parts)[4])
 {
     return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_setr_m128i(parts[0], parts[1])),
                               _mm256_setr_m128i(parts[2], parts[3]), 1);
 }
 
-WIDER bool wrapsWhole(const Image& image)
-{
-    const std::uint32_t width = image.width(), height = image.height();
-    return (width & (width - 1)) == 0 && (height & (height - 1)) == 0 && image.byteSize() <= 0x7FFFFFFF;
-}
-
 // The lanes' texels when every footprint lies inside its level: each lane's top and bottom texel pairs, eight bytes
 // each, from the offset of its top left texel (the near level's lanes first).
-WIDER void insideTexels(const Image& near, const Image& far, __m256i topLefts, LevelRows& out)
+D3D9SW_WIDER void insideTexels(const Image& near, const Image& far, __m256i topLefts, LevelRows& out)
 {
     alignas(32) std::uint32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), topLefts);
@@ -98,7 +58,7 @@ WIDER void insideTexels(const Image& near, const Image& far, __m256i topLefts, L
 
 // The lanes' texels when some footprint wraps around an edge: each texel from its own offset, [corner][lane] with
 // the corners top left, top right, bottom left, bottom right.
-WIDER void wrappedTexels(const Image& near, const Image& far, const __m256i (&corners)[4], LevelRows& out)
+D3D9SW_WIDER void wrappedTexels(const Image& near, const Image& far, const __m256i (&corners)[4], LevelRows& out)
 {
     alignas(32) std::uint32_t at[4][8];
     for (int corner = 0; corner < 4; ++corner)
@@ -116,15 +76,9 @@ WIDER void wrappedTexels(const Image& near, const Image& far, const __m256i (&co
     out.right = _mm512_load_si512(right);
 }
 
-// Whether both levels' rows are paired for the texels they hold now.
-WIDER bool bothPaired(const Image& near, const Image& far)
-{
-    return near.pairedRows().madeAfter(near.writes()) && far.pairedRows().madeAfter(far.writes());
-}
-
 // The lanes' texels from the levels' paired rows, each lane's footprint one 16-byte read at its top left texel:
 // `first` holds the lanes' wrapped x on lanes 0-7 and y on lanes 8-15 (the near level's lanes first).
-WIDER void pairedTexels(const Image& near, const Image& far, __m512i first, LevelRows& out)
+D3D9SW_WIDER void pairedTexels(const Image& near, const Image& far, __m512i first, LevelRows& out)
 {
     const PairedRows& nearPairs = near.pairedRows();
     const PairedRows& farPairs = far.pairedRows();
@@ -155,8 +109,8 @@ WIDER void pairedTexels(const Image& near, const Image& far, __m512i first, Leve
 
 // Both levels' footprints, both wrapped on sides that are powers of two, worked out as wrappedRowTexels works them
 // out for each level; read from the paired rows when `paired`.
-WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4], bool paired,
-                       LevelRows& out)
+D3D9SW_WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4],
+                              bool paired, LevelRows& out)
 {
     // Lanes 0-3 x and 4-7 x of the near and far levels, 8-11 and 12-15 y likewise.
     const __m256 widths = _mm256_setr_m128(_mm_set1_ps(float(near.width())), _mm_set1_ps(float(far.width())));
@@ -187,8 +141,8 @@ WIDER void wrappedRows(const Image& near, const Image& far, const float (&u)[4],
 }
 
 // Channel c of the lanes filtered from their rows and mixed across the levels by `across`.
-WIDER __m128 filteredChannel(const LevelRows& rows, const __m512 (&left)[4], const __m512 (&right)[4], int c,
-                             __m128 across)
+D3D9SW_WIDER __m128 filteredChannel(const LevelRows& rows, const __m512 (&left)[4], const __m512 (&right)[4], int c,
+                                    __m128 across)
 {
     // Quarters near top, near bottom, far top, far bottom; rearranged as both top rows, then both bottom rows.
     const __m512 blended = lerp(left[c], right[c], rows.alongX);
@@ -199,7 +153,7 @@ WIDER __m128 filteredChannel(const LevelRows& rows, const __m512 (&left)[4], con
 
 // Two quads' rows, each blended along x into quarters near top, near bottom, far top, far bottom, blended along y:
 // quarters the first's near and far level, then the second's.
-WIDER __m512 levelsOfPair(__m512 first, __m512 second, const LevelRows& firstRows, const LevelRows& secondRows)
+D3D9SW_WIDER __m512 levelsOfPair(__m512 first, __m512 second, const LevelRows& firstRows, const LevelRows& secondRows)
 {
     const __m512 tops = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(2, 0, 2, 0));
     const __m512 bottoms = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(3, 1, 3, 1));
@@ -207,56 +161,33 @@ WIDER __m512 levelsOfPair(__m512 first, __m512 second, const LevelRows& firstRow
     return lerp(tops, bottoms, alongY);
 }
 
-// Quads side by side (two or four), each as trilinearQuadWider filters it with its own weight: quad n's lanes are
-// lanes 4n to 4n + 3 of (u, v) and of each row written. Every quad's texels are read before any is filtered, so
-// that the reads overlap; each step after the blend along x takes two or four quads at once.
-template <int Quads>
-WIDER void quadsSideBySide(const Image& near, const Image& far, const float* u, const float* v, DWORD addressU,
-                           DWORD addressV, const float (&weights)[Quads], ChannelRows out)
+// Two quads side by side, each as trilinearQuadWider filters it: the second's lanes are lanes 4 to 7 of (u, v) and
+// of each row written. Both quads' texels are read before either is filtered, so that the reads overlap.
+D3D9SW_WIDER void pairSideBySide(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
+                                 float weight, ChannelRows out)
 {
-    static_assert(Quads == 2 || Quads == 4);
     const auto quad = [](const float* lanes, int n) -> const float(&)[4] {
         return *reinterpret_cast<const float(*)[4]>(lanes + 4 * n);
     };
-    if (addressU != D3DTADDRESS_WRAP || addressV != D3DTADDRESS_WRAP || !wrapsWhole(near) || !wrapsWhole(far)) {
-        for (int n = 0; n < Quads; ++n)
-            trilinearQuadWide(near, far, quad(u, n), quad(v, n), addressU, addressV, weights[n],
-                              {out.first + 4 * n, out.stride});
-        return;
-    }
-    LevelRows rows[Quads];
+    LevelRows rows[2];
     const bool paired = bothPaired(near, far);
-    for (int n = 0; n < Quads; ++n)
+    for (int n = 0; n < 2; ++n)
         wrappedRows(near, far, quad(u, n), quad(v, n), paired, rows[n]);
-    __m512 alongX[Quads][4];
-    for (int n = 0; n < Quads; ++n) {
+    __m512 alongX[2][4];
+    for (int n = 0; n < 2; ++n) {
         __m512 left[4], right[4];
         unormChannels(rows[n].left, left);
         unormChannels(rows[n].right, right);
         for (int c = 0; c < 4; ++c)
             alongX[n][c] = lerp(left[c], right[c], rows[n].alongX);
     }
-    // Each quad's weight on its four lanes.
-    float four[4] = {};
-    std::memcpy(four, weights, sizeof weights);
-    const __m512 across = _mm512_permutexvar_ps(_mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3),
-                                                _mm512_castps128_ps512(_mm_loadu_ps(four)));
+    const __m256 across = _mm256_set1_ps(weight);
     for (int c = 0; c < 4; ++c) {
         const __m512 first = levelsOfPair(alongX[0][c], alongX[1][c], rows[0], rows[1]);
-        if constexpr (Quads == 2) {
-            const __m512 levels = _mm512_shuffle_f32x4(first, first, _MM_SHUFFLE(3, 1, 2, 0));
-            _mm256_storeu_ps(out.row(c), lerp(_mm512_castps512_ps256(levels), _mm512_extractf32x8_ps(levels, 1),
-                                              _mm512_castps512_ps256(across)));
-        } else {
-            const __m512 second = levelsOfPair(alongX[2][c], alongX[3][c], rows[2], rows[3]);
-            const __m512 nears = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m512 fars = _mm512_shuffle_f32x4(first, second, _MM_SHUFFLE(3, 1, 3, 1));
-            _mm512_storeu_ps(out.row(c), lerp(nears, fars, across));
-        }
+        const __m512 levels = _mm512_shuffle_f32x4(first, first, _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_ps(out.row(c), lerp(_mm512_castps512_ps256(levels), _mm512_extractf32x8_ps(levels, 1), across));
     }
 }
-
-#undef WIDER
 
 }
 
@@ -278,14 +209,10 @@ void trilinearQuadWider(const Image& near, const Image& far, const float (&u)[4]
 void trilinearQuadPairWider(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8],
                             DWORD addressU, DWORD addressV, float weight, ChannelRows out)
 {
+    if (addressU == D3DTADDRESS_WRAP && addressV == D3DTADDRESS_WRAP && wrapsWhole(near) && wrapsWhole(far))
+        return pairSideBySide(near, far, u, v, weight, out);
     const float weights[2] = {weight, weight};
-    quadsSideBySide<2>(near, far, u, v, addressU, addressV, weights, out);
-}
-
-void trilinearQuadBatchWider(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
-                             DWORD addressU, DWORD addressV, const float (&weights)[4], ChannelRows out)
-{
-    quadsSideBySide<4>(near, far, u, v, addressU, addressV, weights, out);
+    quadsInTurn(near, far, u, v, addressU, addressV, weights, out);
 }
 
 }
