@@ -255,7 +255,9 @@ private:
     [[gnu::target("avx2")]] static void dotStepWide(Machine& machine, const Step& step);
     template <bool negated>
     [[gnu::target("avx2")]] static __m256 sourceWide(const Step& step, unsigned i, unsigned k, std::uint32_t lane);
-    [[gnu::target("avx2")]] static void storeWide(const Step& step, const __m256 (&result)[4], std::uint32_t lane);
+    // The results of every run of eight lanes, stored after all of them are worked out.
+    using WideResults = __m256[(Lanes + 7) / 8][4];
+    [[gnu::target("avx2")]] static void storeWide(const Step& step, const WideResults& results);
     template <bool negated>
     static __m128 source(const Step& step, unsigned i, unsigned k, std::uint32_t lane);
     static void store(const Step& step, const Rows& result, std::uint32_t lane);
@@ -841,21 +843,26 @@ template <bool negated>
     return negated ? _mm256_xor_ps(value, _mm256_broadcast_ps(&step.signs[i])) : value;
 }
 
+// Every source of every run is read before any result is stored (the stores may alias anything the step points
+// at, so that loading its pointers once takes this order); each destination pointer is then read once.
 template <std::uint32_t Lanes>
 [[gnu::target("avx2"), gnu::always_inline]] inline void Machine<Lanes>::storeWide(const Step& step,
-                                                                                 const __m256 (&result)[4],
-                                                                                 std::uint32_t lane)
+                                                                                 const WideResults& results)
 {
+    const bool saturate = step.saturate;
     for (unsigned k = 0; k < 4; ++k) {
-        if (!step.destination[k])
+        float* const to = step.destination[k];
+        if (!to)
             continue;
-        __m256 value = result[k];
-        if (step.saturate) {
-            const __m256 one = _mm256_set1_ps(1.0f);
-            value = _mm256_and_ps(_mm256_cmp_ps(value, _mm256_setzero_ps(), _CMP_GT_OQ),
-                                  select(_mm256_cmp_ps(value, one, _CMP_LT_OQ), value, one));
+        for (std::uint32_t run = 0; run < Lanes / 8; ++run) {
+            __m256 value = results[run][k];
+            if (saturate) {
+                const __m256 one = _mm256_set1_ps(1.0f);
+                value = _mm256_and_ps(_mm256_cmp_ps(value, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                      select(_mm256_cmp_ps(value, one, _CMP_LT_OQ), value, one));
+            }
+            _mm256_store_ps(to + 8 * run, value);
         }
-        _mm256_store_ps(step.destination[k] + lane, value);
     }
 }
 
@@ -863,27 +870,30 @@ template <std::uint32_t Lanes>
 template <class Operation, bool negated>
 [[gnu::target("avx2")]] void Machine<Lanes>::componentwiseStepWide(Machine&, const Step& step)
 {
-    for (std::uint32_t lane = 0; lane < Lanes; lane += 8) {
-        __m256 result[4];
+    WideResults results;
+    for (std::uint32_t run = 0; run < Lanes / 8; ++run)
         for (unsigned k = 0; k < 4; ++k)
-            result[k] = Operation::wide(sourceWide<negated>(step, 0, k, lane), sourceWide<negated>(step, 1, k, lane),
-                                        sourceWide<negated>(step, 2, k, lane));
-        storeWide(step, result, lane);
-    }
+            results[run][k] = Operation::wide(sourceWide<negated>(step, 0, k, 8 * run),
+                                              sourceWide<negated>(step, 1, k, 8 * run),
+                                              sourceWide<negated>(step, 2, k, 8 * run));
+    storeWide(step, results);
 }
 
 template <std::uint32_t Lanes>
 template <unsigned components, bool negated>
 [[gnu::target("avx2")]] void Machine<Lanes>::dotStepWide(Machine&, const Step& step)
 {
-    for (std::uint32_t lane = 0; lane < Lanes; lane += 8) {
+    WideResults results;
+    for (std::uint32_t run = 0; run < Lanes / 8; ++run) {
+        const std::uint32_t lane = 8 * run;
         __m256 sum = _mm256_mul_ps(sourceWide<negated>(step, 0, 0, lane), sourceWide<negated>(step, 1, 0, lane));
         for (unsigned k = 1; k < components; ++k)
             sum = _mm256_add_ps(sum, _mm256_mul_ps(sourceWide<negated>(step, 0, k, lane),
                                                    sourceWide<negated>(step, 1, k, lane)));
-        const __m256 result[4] = {sum, sum, sum, sum};
-        storeWide(step, result, lane);
+        for (unsigned k = 0; k < 4; ++k)
+            results[run][k] = sum;
     }
+    storeWide(step, results);
 }
 
 template <std::uint32_t Lanes>
