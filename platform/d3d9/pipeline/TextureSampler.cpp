@@ -5,7 +5,7 @@
 #include "platform/d3d9/pipeline/QuadBilinear.h"
 #include "platform/d3d9/pipeline/TexelAddressing.h"
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -320,6 +320,13 @@ void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const
         _mm_storeu_ps(out[channel[k]], lanes[k]);
 }
 
+// Whether every lane of `lengths` holds the float whose bits are `bits`.
+bool allOf(__m128 lengths, std::uint32_t bits)
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(lengths), _mm_set1_epi32(int(bits))))) ==
+           0xF;
+}
+
 // Whether two choices read the same levels alike.
 bool sameLevels(const LevelChoice& a, const LevelChoice& b)
 {
@@ -492,8 +499,18 @@ void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, cons
     const SamplerUnit* unit = stage < units_.size() ? &units_[stage] : nullptr;
     if (unit && unit->levels != 0 && unit->quadFiltered && variant == TexldVariant::Plain) {
         // The levels first, then the filters back to back.
+        const __m128 lengths = batchLongers(*unit, coordinates.value[0], coordinates.value[1]);
+        // Four quads whose lengths are the memo's take its levels at once.
+        const LevelChoice& known = memo.choice;
+        if (groups == kBatchQuads && memo.known && known.blend && allOf(lengths, memo.longer)) {
+            const float weight = known.weight;
+            return trilinearQuadBatch(unit->image(0, known.level), unit->image(0, known.level + 1),
+                                      coordinates.value[0], coordinates.value[1], unit->address[0],
+                                      unit->address[1], {weight, weight, weight, weight},
+                                      {result.value[0], kBatchLanes});
+        }
         alignas(16) float longers[kBatchQuads];
-        _mm_store_ps(longers, batchLongers(*unit, coordinates.value[0], coordinates.value[1]));
+        _mm_store_ps(longers, lengths);
         // The memo worked on in a local, so that a choice is not read back from the memo's fields just written.
         LevelMemo last = memo;
         LevelChoice choices[kBatchQuads];

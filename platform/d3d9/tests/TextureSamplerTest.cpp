@@ -231,6 +231,12 @@ TEST_F(TextureSamplerTest, ABatchSamplesEachGroupAsTheGroupSampledAloneInTurn)
                     std::memset(&batch, 0x5A, sizeof batch);
                     const BatchRegister untouched = batch;
                     sampler.sampleBatch(0, TexldVariant::Plain, coordinates, batch, groups, batchMemo);
+                    // Again with the level of detail the batch left remembered (the last set's quads all share it).
+                    BatchRegister again = untouched;
+                    sampler.sampleBatch(0, TexldVariant::Plain, coordinates, again, groups, batchMemo);
+                    EXPECT_EQ(std::memcmp(&again, &batch, sizeof batch), 0)
+                        << "set " << (&scales - scaleSets) << " filter " << filter << " address " << address
+                        << " groups " << groups << " sampled again";
                     for (std::uint32_t group = 0; group < kBatchQuads; ++group) {
                         LaneRegister in, out;
                         for (int k = 0; k < 4; ++k)
