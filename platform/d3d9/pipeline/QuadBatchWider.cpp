@@ -31,8 +31,18 @@ D3D9SW_WIDER BatchCoordinates batchCoordinates(const Image& level, __m512 u, __m
             _mm512_sub_ps(y, floor16(y))};
 }
 
-// One level's footprints, [lane][quarter k] the footprint of quad k's lane as top left, bottom left, top right,
-// bottom right: read from the level's paired rows.
+// One level's footprints, [lane][quarter k] the footprint of quad k's lane, from those of the batch's lanes in order.
+D3D9SW_WIDER void inQuarters(const __m128i (&footprints)[16], __m512i (&out)[4])
+{
+    for (int lane = 0; lane < 4; ++lane) {
+        const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(footprints[lane]), footprints[lane + 4], 1);
+        const __m256i high =
+            _mm256_inserti128_si256(_mm256_castsi128_si256(footprints[lane + 8]), footprints[lane + 12], 1);
+        out[lane] = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+    }
+}
+
+// The footprints as top left, bottom left, top right, bottom right, each one read from the level's paired rows.
 D3D9SW_WIDER void pairedBatchFootprints(const Image& level, const BatchCoordinates& at, __m512i (&out)[4])
 {
     const __m128i widthShift = _mm_cvtsi32_si128(__builtin_ctz(level.width()) + 3);
@@ -40,27 +50,39 @@ D3D9SW_WIDER void pairedBatchFootprints(const Image& level, const BatchCoordinat
     _mm512_store_si512(offsets, _mm512_add_epi32(_mm512_sll_epi32(at.y, widthShift),
                                                  _mm512_slli_epi32(_mm512_add_epi32(at.y, at.x), 3)));
     const std::uint8_t* pairs = level.pairedRows().bits();
-    const auto footprint = [&](int lane) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + offsets[lane]));
-    };
-    for (int lane = 0; lane < 4; ++lane) {
-        const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(footprint(lane)), footprint(lane + 4), 1);
-        const __m256i high =
-            _mm256_inserti128_si256(_mm256_castsi128_si256(footprint(lane + 8)), footprint(lane + 12), 1);
-        out[lane] = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
-    }
+    __m128i footprints[16];
+    for (int lane = 0; lane < 16; ++lane)
+        footprints[lane] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + offsets[lane]));
+    inQuarters(footprints, out);
 }
 
-// The same footprints read from the level's rows, each texel at its own wrapped offset.
+// The same footprints when none wraps around an edge: each its top and bottom pairs of texels from the level's rows,
+// put in the paired order.
+D3D9SW_WIDER void insideBatchFootprints(const Image& level, __m512i topLefts, __m512i (&out)[4])
+{
+    alignas(64) std::uint32_t offsets[16];
+    _mm512_store_si512(offsets, topLefts);
+    __m128i footprints[16];
+    for (int lane = 0; lane < 16; ++lane) {
+        const std::uint8_t* top = level.bits() + offsets[lane];
+        footprints[lane] = pairOfPairs(top, top + level.pitch());
+    }
+    inQuarters(footprints, out);
+    for (__m512i& quarters : out)
+        quarters = _mm512_shuffle_epi32(quarters, _MM_PERM_DBCA);
+}
+
+// The same footprints read from the level's rows, each texel at its own wrapped offset where any wraps.
 D3D9SW_WIDER void rowBatchFootprints(const Image& level, const BatchCoordinates& at, __m512i (&out)[4])
 {
     const __m512i pitch = _mm512_set1_epi32(int(level.pitch()));
-    const __m512i nextXs = _mm512_and_si512(_mm512_add_epi32(at.x, _mm512_set1_epi32(1)),
-                                            _mm512_set1_epi32(int(level.width() - 1)));
-    const __m512i nextYs = _mm512_and_si512(_mm512_add_epi32(at.y, _mm512_set1_epi32(1)),
-                                            _mm512_set1_epi32(int(level.height() - 1)));
-    const __m512i rows = _mm512_mullo_epi32(at.y, pitch), nextRows = _mm512_mullo_epi32(nextYs, pitch);
-    const __m512i xs = _mm512_slli_epi32(at.x, 2), nextXBytes = _mm512_slli_epi32(nextXs, 2);
+    const __m512i lastX = _mm512_set1_epi32(int(level.width() - 1)), lastY = _mm512_set1_epi32(int(level.height() - 1));
+    const __m512i rows = _mm512_mullo_epi32(at.y, pitch), xs = _mm512_slli_epi32(at.x, 2);
+    if ((_mm512_cmpeq_epi32_mask(at.x, lastX) | _mm512_cmpeq_epi32_mask(at.y, lastY)) == 0)
+        return insideBatchFootprints(level, _mm512_add_epi32(rows, xs), out);
+    const __m512i nextXs = _mm512_and_si512(_mm512_add_epi32(at.x, _mm512_set1_epi32(1)), lastX);
+    const __m512i nextYs = _mm512_and_si512(_mm512_add_epi32(at.y, _mm512_set1_epi32(1)), lastY);
+    const __m512i nextRows = _mm512_mullo_epi32(nextYs, pitch), nextXBytes = _mm512_slli_epi32(nextXs, 2);
     alignas(64) std::uint32_t corners[4][16];
     _mm512_store_si512(corners[0], _mm512_add_epi32(rows, xs));
     _mm512_store_si512(corners[1], _mm512_add_epi32(nextRows, xs));

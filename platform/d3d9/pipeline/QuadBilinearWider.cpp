@@ -21,13 +21,6 @@ struct LevelRows {
 };
 
 
-// The eight bytes at `first`, then the eight at `second`.
-D3D9SW_WIDER __m128i pairOfPairs(const std::uint8_t* first, const std::uint8_t* second)
-{
-    const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)));
-    return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(second)));
-}
-
 D3D9SW_WIDER __m512i quarters(const __m128i (&parts)[4])
 {
     return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_setr_m128i(parts[0], parts[1])),

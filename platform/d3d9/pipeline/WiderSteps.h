@@ -3,6 +3,8 @@
 
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
 
+#include <cstdint>
+
 // GCC 12 warns that the AVX-512 intrinsics' results start from undefined registers, which they then fill whole.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -41,6 +43,13 @@ D3D9SW_WIDER __m512i wrappedFloors16(__m512 v, __m512i masks)
     const __m512 clamped =
         _mm512_min_ps(_mm512_max_ps(v, _mm512_set1_ps(-1073741824.0f)), _mm512_set1_ps(1073741824.0f));
     return _mm512_and_si512(_mm512_cvt_roundps_epi32(clamped, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), masks);
+}
+
+// The eight bytes at `first`, then the eight at `second`.
+D3D9SW_WIDER __m128i pairOfPairs(const std::uint8_t* first, const std::uint8_t* second)
+{
+    const __m128d low = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)));
+    return _mm_castpd_si128(_mm_loadh_pd(low, reinterpret_cast<const double*>(second)));
 }
 
 // Whether a level wraps by masks: sides that are powers of two, fewer than 2^31 bytes.
