@@ -15,18 +15,24 @@ namespace d3d9sw {
 
 namespace {
 
-// Rows of a band: even, so that no quad is split.
-constexpr int kBandRows = 16;
+// Rows of a band, even so that no quad is split: bands start long, as each pays its draws' set-up again, and shorten
+// as the rows left run out, so that the threads run out of work together.
+constexpr int kMostBandRows = 48;
+constexpr int kFewestBandRows = 8;
 // Draws whose vertices span fewer pixels than this run on the calling thread alone.
 constexpr std::int64_t kThreadedArea = 128 * 128;
 
-std::vector<PixelRect> bandsOf(const PixelRect& rect)
+// Each band takes about half a thread's share of the rows left.
+std::vector<PixelRect> bandsOf(const PixelRect& rect, unsigned threads)
 {
     std::vector<PixelRect> bands;
-    for (int top = rect.top & ~1; top < rect.bottom; top += kBandRows) {
-        const PixelRect band = intersect(rect, {rect.left, top, rect.right, top + kBandRows});
+    const int shares = int(2 * threads);
+    for (int top = rect.top & ~1; top < rect.bottom;) {
+        const int rows = std::clamp((rect.bottom - top) / shares & ~1, kFewestBandRows, kMostBandRows);
+        const PixelRect band = intersect(rect, {rect.left, top, rect.right, top + rows});
         if (!band.empty())
             bands.push_back(band);
+        top += rows;
     }
     return bands;
 }
@@ -153,7 +159,7 @@ void drawInBands(const std::vector<const TriangleDraw*>& draws)
     }
     if (covered.empty())
         return;
-    const std::vector<PixelRect> bands = bandsOf(covered);
+    const std::vector<PixelRect> bands = bandsOf(covered, threads.count());
     std::vector<ThreadWorker> workers(threads.count());
     threads.run(unsigned(bands.size()), [&](unsigned thread, unsigned band) {
         for (std::size_t i = 0; i < banded.size(); ++i) {
