@@ -113,8 +113,9 @@ private:
     RowSpan span_{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};  // all rows_
 };
 
-// A thread's one worker, made at its first draw and bound again at each other draw it reaches in a band.
-struct ThreadWorker {
+// A thread's one worker, made at its first draw and bound again at each other draw it reaches in a band; on a cache
+// line of its own, as its thread writes it at every draw of a band.
+struct alignas(64) ThreadWorker {
     std::size_t draw = SIZE_MAX;
     std::unique_ptr<DrawWorker> worker;
 
