@@ -113,16 +113,42 @@ private:
     RowSpan span_{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};  // all rows_
 };
 
-// A thread's one worker, made at its first draw and bound again at each other draw it reaches in a band; on a cache
-// line of its own, as its thread writes it at every draw of a band.
+// A program no draw has. A kept worker is bound to it at each new use, so that the first draw's program is bound
+// anew even where an ended program's memory is now another program's.
+const ShaderProgram& noProgram()
+{
+    static const ShaderProgram program = [] {
+        ShaderProgram none;
+        none.kind = ShaderKind::Pixel;
+        return none;
+    }();
+    return program;
+}
+
+// The calling thread's worker, bound to `work` as if made of it. It is kept from one use to the next: a worker made
+// for every flush took fresh memory from the allocator every time.
+DrawWorker& keptWorker(const PixelWork& work)
+{
+    thread_local std::unique_ptr<DrawWorker> kept;
+    if (!kept) {
+        kept = std::make_unique<DrawWorker>(work);
+    } else {
+        kept->pixels.bind(noProgram(), {}, work.sampler, work.merger);
+        kept->bind(work);
+    }
+    return *kept;
+}
+
+// A thread's worker in one run, bound again at each other draw it reaches in a band; on a cache line of its own, as
+// its thread writes it at every draw of a band.
 struct alignas(64) ThreadWorker {
     std::size_t draw = SIZE_MAX;
-    std::unique_ptr<DrawWorker> worker;
+    DrawWorker* worker = nullptr;
 
     DrawWorker& of(std::size_t index, const PixelWork& work)
     {
         if (!worker)
-            worker = std::make_unique<DrawWorker>(work);
+            worker = &keptWorker(work);
         else if (draw != index)
             worker->bind(work);
         draw = index;
@@ -152,7 +178,7 @@ void drawInBands(const std::vector<const TriangleDraw*>& draws)
     std::vector<BandedDraw> banded;
     banded.reserve(draws.size());
     PixelRect covered{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    DrawWorker rows(draws.front()->work);
+    DrawWorker& rows = keptWorker(draws.front()->work);
     for (const TriangleDraw* draw : draws) {
         banded.emplace_back(*draw, rows);
         covered = {std::min(covered.left, draw->clip.left), std::min(covered.top, draw->clip.top),
