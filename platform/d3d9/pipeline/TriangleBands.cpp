@@ -15,18 +15,24 @@ namespace d3d9sw {
 
 namespace {
 
-// Rows of a band: even, so that no quad is split.
-constexpr int kBandRows = 16;
+// Rows of a band, even so that no quad is split: bands start long, as each pays its draws' set-up again, and shorten
+// as the rows left run out, so that the threads run out of work together.
+constexpr int kMostBandRows = 48;
+constexpr int kFewestBandRows = 8;
 // Draws whose vertices span fewer pixels than this run on the calling thread alone.
 constexpr std::int64_t kThreadedArea = 128 * 128;
 
-std::vector<PixelRect> bandsOf(const PixelRect& rect)
+// Each band takes about half a thread's share of the rows left.
+std::vector<PixelRect> bandsOf(const PixelRect& rect, unsigned threads)
 {
     std::vector<PixelRect> bands;
-    for (int top = rect.top & ~1; top < rect.bottom; top += kBandRows) {
-        const PixelRect band = intersect(rect, {rect.left, top, rect.right, top + kBandRows});
+    const int shares = int(2 * threads);
+    for (int top = rect.top & ~1; top < rect.bottom;) {
+        const int rows = std::clamp((rect.bottom - top) / shares & ~1, kFewestBandRows, kMostBandRows);
+        const PixelRect band = intersect(rect, {rect.left, top, rect.right, top + rows});
         if (!band.empty())
             bands.push_back(band);
+        top += rows;
     }
     return bands;
 }
@@ -107,15 +113,42 @@ private:
     RowSpan span_{std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};  // all rows_
 };
 
-// A thread's one worker, made at its first draw and bound again at each other draw it reaches in a band.
-struct ThreadWorker {
+// A program no draw has. A kept worker is bound to it at each new use, so that the first draw's program is bound
+// anew even where an ended program's memory is now another program's.
+const ShaderProgram& noProgram()
+{
+    static const ShaderProgram program = [] {
+        ShaderProgram none;
+        none.kind = ShaderKind::Pixel;
+        return none;
+    }();
+    return program;
+}
+
+// The calling thread's worker, bound to `work` as if made of it. It is kept from one use to the next: a worker made
+// for every flush took fresh memory from the allocator every time.
+DrawWorker& keptWorker(const PixelWork& work)
+{
+    thread_local std::unique_ptr<DrawWorker> kept;
+    if (!kept) {
+        kept = std::make_unique<DrawWorker>(work);
+    } else {
+        kept->pixels.bind(noProgram(), {}, work.sampler, work.merger);
+        kept->bind(work);
+    }
+    return *kept;
+}
+
+// A thread's worker in one run, bound again at each other draw it reaches in a band; on a cache line of its own, as
+// its thread writes it at every draw of a band.
+struct alignas(64) ThreadWorker {
     std::size_t draw = SIZE_MAX;
-    std::unique_ptr<DrawWorker> worker;
+    DrawWorker* worker = nullptr;
 
     DrawWorker& of(std::size_t index, const PixelWork& work)
     {
         if (!worker)
-            worker = std::make_unique<DrawWorker>(work);
+            worker = &keptWorker(work);
         else if (draw != index)
             worker->bind(work);
         draw = index;
@@ -145,7 +178,7 @@ void drawInBands(const std::vector<const TriangleDraw*>& draws)
     std::vector<BandedDraw> banded;
     banded.reserve(draws.size());
     PixelRect covered{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    DrawWorker rows(draws.front()->work);
+    DrawWorker& rows = keptWorker(draws.front()->work);
     for (const TriangleDraw* draw : draws) {
         banded.emplace_back(*draw, rows);
         covered = {std::min(covered.left, draw->clip.left), std::min(covered.top, draw->clip.top),
@@ -153,7 +186,7 @@ void drawInBands(const std::vector<const TriangleDraw*>& draws)
     }
     if (covered.empty())
         return;
-    const std::vector<PixelRect> bands = bandsOf(covered);
+    const std::vector<PixelRect> bands = bandsOf(covered, threads.count());
     std::vector<ThreadWorker> workers(threads.count());
     threads.run(unsigned(bands.size()), [&](unsigned thread, unsigned band) {
         for (std::size_t i = 0; i < banded.size(); ++i) {
