@@ -15,8 +15,17 @@ public:
     // Texts up to this long are kept; longer ones always go to the pool.
     static constexpr size_t maxLength = 32;
 
-    // The id internBrowserText gives `text` in `pool`, which must be the same pool on every call.
-    uint32_t intern(StringPool& pool, std::string_view text);
+    // The id internBrowserText gives `text` in `pool`, which must be the same pool on every call. Inline, as
+    // every string value of a trace passes here and most are found.
+    uint32_t intern(StringPool& pool, std::string_view text)
+    {
+        if (text.size() <= maxLength) {
+            const Entry& entry = entries_[slotOf(text)];
+            if (entry.id != 0 && sameShortText(std::string_view(entry.text, entry.length), text))
+                return entry.id;
+        }
+        return internAfresh(pool, text);
+    }
 
 private:
     struct Entry {
@@ -26,8 +35,10 @@ private:
     };
     static constexpr size_t entryCount = 256;
 
-    // Inline, as every string value of a trace passes here.
     static size_t slotOf(std::string_view text) { return size_t(shortTextHash(text) >> 56) % entryCount; }
+
+    // A text not found among the recent ones: from the pool, kept when short.
+    uint32_t internAfresh(StringPool& pool, std::string_view text);
 
     std::array<Entry, entryCount> entries_{};
 };

@@ -1,9 +1,11 @@
-// The targets of a trace file's events: the event object, its "args" and its "id2".
+// The targets of a trace file's events (the event object, its "args" and its "id2") and the callbacks that reach them directly.
 #include "telemetry/capture/browser/TraceEventParserTargets.h"
 
 #include "telemetry/capture/browser/IRunProvider.h"
 #include "telemetry/capture/browser/JsonNumbers.h"
+#include "telemetry/capture/browser/JsonParserCallbackSet.h"
 #include "telemetry/capture/browser/MyContext.h"
+#include "telemetry/capture/browser/TraceParserCallbacks.h"
 
 namespace telemetry {
 
@@ -20,14 +22,12 @@ void TraceEventParserTarget::enter()
     context_.pushSharedTarget(*this);
 }
 
-// Only a browser run's pool takes the key in; the field alone decides what a value is.
-void TraceEventParserTarget::mapKey(std::string_view key)
+inline void TraceEventParserTarget::readKey(std::string_view key)
 {
     field_ = traceEventFieldOf(key);
-    context_.skipKey(key);
 }
 
-void TraceEventParserTarget::string(std::string_view text)
+inline void TraceEventParserTarget::readString(std::string_view text)
 {
     if (arrays_.inArray())
         return;
@@ -49,7 +49,7 @@ void TraceEventParserTarget::string(std::string_view text)
     }
 }
 
-void TraceEventParserTarget::number(std::string_view text)
+inline void TraceEventParserTarget::readNumber(std::string_view text)
 {
     if (arrays_.inArray())
         return;
@@ -69,6 +69,23 @@ void TraceEventParserTarget::number(std::string_view text)
     default:
         break;
     }
+}
+
+// Only a browser run's pool takes the key in; the field alone decides what a value is.
+void TraceEventParserTarget::mapKey(std::string_view key)
+{
+    readKey(key);
+    context_.skipKey(key);
+}
+
+void TraceEventParserTarget::string(std::string_view text)
+{
+    readString(text);
+}
+
+void TraceEventParserTarget::number(std::string_view text)
+{
+    readNumber(text);
 }
 
 void TraceEventParserTarget::startMap()
@@ -126,6 +143,74 @@ void TraceEventIdParserTarget::string(std::string_view text)
 void TraceEventIdParserTarget::number(std::string_view text)
 {
     string(text);
+}
+
+namespace {
+
+// A final target's parser events called directly; the busiest are replaced below.
+template <typename Target>
+class DirectTarget {
+public:
+    explicit DirectTarget(Target& target) : target_(target) {}
+
+    void null() { target_.null(); }
+    void boolean(int value) { target_.boolean(value); }
+    void integer(int64_t value) { target_.integer(value); }
+    void doubleValue(double value) { target_.doubleValue(value); }
+    void number(std::string_view text) { target_.number(text); }
+    void string(std::string_view text) { target_.string(text); }
+    void startMap() { target_.startMap(); }
+    void mapKey(std::string_view key) { target_.mapKey(key); }
+    void endMap() { target_.endMap(); }
+    void startArray() { target_.startArray(); }
+    void endArray() { target_.endArray(); }
+
+protected:
+    Target& target_;
+};
+
+class DirectTraceEvent : public DirectTarget<TraceEventParserTarget> {
+public:
+    using DirectTarget::DirectTarget;
+
+    void number(std::string_view text) { target_.readNumber(text); }
+    void string(std::string_view text) { target_.readString(text); }
+    void mapKey(std::string_view key) { target_.readKey(key); }
+};
+
+// A trace file's parser takes no key into a pool, so the keys of an unread object do nothing.
+class DirectUnreadObject : public DirectTarget<UnreadObjectTarget> {
+public:
+    using DirectTarget::DirectTarget;
+
+    void mapKey(std::string_view) {}
+};
+
+// The parser events of a trace event and of the objects nested in it that nothing reads reach their targets
+// directly; the few events of other objects take the virtual way.
+struct TraceEventDispatch {
+    template <typename Event>
+    static void to(JsonParserContext& context, Event event)
+    {
+        MyContext& trace = static_cast<MyContext&>(context);
+        IJsonParserTarget* target = context.currentTarget();
+        if (target == &trace.traceEvent()) {
+            DirectTraceEvent direct(trace.traceEvent());
+            event(direct);
+        } else if (target == &trace.unreadObject()) {
+            DirectUnreadObject direct(trace.unreadObject());
+            event(direct);
+        } else if (target) {
+            event(*target);
+        }
+    }
+};
+
+}
+
+const yajl_callbacks& TraceParserCallbacks()
+{
+    return JsonParserCallbackSet<TraceEventDispatch>::callbacks;
 }
 
 }

@@ -43,6 +43,12 @@ public:
     void startMap() override;
     void endMap() override;
 
+    // What the event's own keys and values set, for the callbacks of a trace file's parser, which call them
+    // directly; inline in this target's source. Keys are not taken into the pool: such a parser has no run.
+    inline void readKey(std::string_view key);
+    inline void readString(std::string_view text);
+    inline void readNumber(std::string_view text);
+
 private:
     TraceEvent event_;
     TraceEventField field_ = TraceEventField::other;  // of the last key
