@@ -19,12 +19,17 @@ public:
     // every string value of a trace passes here and most are found.
     uint32_t intern(StringPool& pool, std::string_view text)
     {
-        if (text.size() <= maxLength) {
-            const Entry& entry = entries_[slotOf(text)];
-            if (entry.id != 0 && sameShortText(std::string_view(entry.text, entry.length), text))
-                return entry.id;
-        }
-        return internAfresh(pool, text);
+        const uint32_t id = find(text);
+        return id != 0 ? id : internAfresh(pool, text);
+    }
+
+    // The id of `text` if it is among the recent texts, else 0.
+    uint32_t find(std::string_view text) const
+    {
+        if (text.size() > maxLength)
+            return 0;
+        const Entry& entry = entries_[slotOf(text)];
+        return entry.id != 0 && sameShortText(std::string_view(entry.text, entry.length), text) ? entry.id : 0;
     }
 
 private:

@@ -27,25 +27,52 @@ inline void TraceEventParserTarget::readKey(std::string_view key)
     field_ = traceEventFieldOf(key);
 }
 
-inline void TraceEventParserTarget::readString(std::string_view text)
+inline uint32_t* TraceEventParserTarget::stringField()
 {
     if (arrays_.inArray())
-        return;
+        return nullptr;
     switch (field_) {
     case TraceEventField::cat:
-        event_.cat = context_.intern(text);
-        break;
+        return &event_.cat;
     case TraceEventField::ph:
-        event_.ph = context_.intern(text);
-        break;
+        return &event_.ph;
     case TraceEventField::name:
-        event_.name = context_.intern(text);
-        break;
+        return &event_.name;
     case TraceEventField::id:
-        event_.id = context_.intern(text);
-        break;
+        return &event_.id;
     default:
-        break;
+        return nullptr;
+    }
+}
+
+inline void TraceEventParserTarget::readString(std::string_view text)
+{
+    if (uint32_t* id = stringField())
+        *id = context_.intern(text);
+}
+
+inline bool TraceEventParserTarget::readRecentString(std::string_view text)
+{
+    uint32_t* id = stringField();
+    if (!id)
+        return true;
+    const uint32_t recent = context_.recentText(text);
+    if (recent == 0)
+        return false;
+    *id = recent;
+    return true;
+}
+
+inline bool TraceEventParserTarget::ignoresNumber() const
+{
+    switch (field_) {
+    case TraceEventField::pid:
+    case TraceEventField::tid:
+    case TraceEventField::ts:
+    case TraceEventField::id:
+        return arrays_.inArray();
+    default:
+        return true;
     }
 }
 
@@ -55,10 +82,10 @@ inline void TraceEventParserTarget::readNumber(std::string_view text)
         return;
     switch (field_) {
     case TraceEventField::pid:
-        event_.pid = jsonDouble(text);
+        event_.pid = pid_.valueOf(text);
         break;
     case TraceEventField::tid:
-        event_.tid = jsonDouble(text);
+        event_.tid = tid_.valueOf(text);
         break;
     case TraceEventField::ts:
         event_.ts = jsonDouble(text);
@@ -175,20 +202,43 @@ public:
 
     void number(std::string_view text) { target_.readNumber(text); }
     void string(std::string_view text) { target_.readString(text); }
-    void mapKey(std::string_view key) { target_.readKey(key); }
-};
-
-// A trace file's parser takes no key into a pool, so the keys of an unread object do nothing.
-class DirectUnreadObject : public DirectTarget<UnreadObjectTarget> {
-public:
-    using DirectTarget::DirectTarget;
-
-    void mapKey(std::string_view) {}
 };
 
 // The parser events of a trace event and of the objects nested in it that nothing reads reach their targets
 // directly; the few events of other objects take the virtual way.
 struct TraceEventDispatch {
+    static constexpr bool readsFirst = true;
+
+    // A trace file's parser takes no key into a pool, and an unread object reads no value: neither can fail.
+    static bool readKey(JsonParserContext& context, std::string_view key)
+    {
+        MyContext& trace = static_cast<MyContext&>(context);
+        IJsonParserTarget* target = context.currentTarget();
+        if (target == &trace.traceEvent()) {
+            trace.traceEvent().readKey(key);
+            return true;
+        }
+        return target == &trace.unreadObject();
+    }
+
+    static bool readString(JsonParserContext& context, std::string_view text)
+    {
+        MyContext& trace = static_cast<MyContext&>(context);
+        IJsonParserTarget* target = context.currentTarget();
+        if (target == &trace.traceEvent())
+            return trace.traceEvent().readRecentString(text);
+        return target == &trace.unreadObject();
+    }
+
+    static bool readNumber(JsonParserContext& context, std::string_view)
+    {
+        MyContext& trace = static_cast<MyContext&>(context);
+        IJsonParserTarget* target = context.currentTarget();
+        if (target == &trace.traceEvent())
+            return trace.traceEvent().ignoresNumber();
+        return target == &trace.unreadObject();
+    }
+
     template <typename Event>
     static void to(JsonParserContext& context, Event event)
     {
@@ -198,7 +248,7 @@ struct TraceEventDispatch {
             DirectTraceEvent direct(trace.traceEvent());
             event(direct);
         } else if (target == &trace.unreadObject()) {
-            DirectUnreadObject direct(trace.unreadObject());
+            DirectTarget<UnreadObjectTarget> direct(trace.unreadObject());
             event(direct);
         } else if (target) {
             event(*target);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/capture/browser/MapParserTarget.h"
+#include "telemetry/capture/browser/RecentDouble.h"
 #include "telemetry/capture/browser/TraceEvent.h"
 #include "telemetry/capture/browser/TraceEventField.h"
 
@@ -48,10 +49,20 @@ public:
     inline void readKey(std::string_view key);
     inline void readString(std::string_view text);
     inline void readNumber(std::string_view text);
+    // readString where the text is a recent one or one the event does not keep; else false, and nothing read.
+    inline bool readRecentString(std::string_view text);
+    // Whether the event keeps nothing of a number that comes now.
+    inline bool ignoresNumber() const;
 
 private:
+    // Where the event keeps a string that comes now; null for one it does not keep.
+    inline uint32_t* stringField();
+
     TraceEvent event_;
     TraceEventField field_ = TraceEventField::other;  // of the last key
+    // Events come in runs of one thread.
+    RecentDouble pid_;
+    RecentDouble tid_;
     TraceEventArgsParserTarget argsTarget_;
     TraceEventIdParserTarget idTarget_;
 };

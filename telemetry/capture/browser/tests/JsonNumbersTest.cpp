@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -65,11 +65,7 @@ TEST(JsonNumbers, IntegersAsDoublesMatchTheGeneralConversion)
 // and a byte next to the digits in the character table at any place leaves the text to the general conversion.
 TEST(JsonNumbers, IntegersOfEveryLengthMatchTheGeneralConversionDigitByDigit)
 {
-    const auto general = [](const std::string& text) {
-        double value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    };
+    const auto general = [](const std::string& text) { return std::strtod(text.c_str(), nullptr); };
     const std::string digits = "98765432101234567";
     for (size_t length = 1; length <= digits.size(); ++length) {
         for (const std::string& sign : {std::string(), std::string("-")}) {
