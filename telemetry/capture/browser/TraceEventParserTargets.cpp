@@ -138,9 +138,14 @@ TraceEventArgsParserTarget::TraceEventArgsParserTarget(MyContext& context, Trace
 {
 }
 
-void TraceEventArgsParserTarget::mapKey(std::string_view key)
+inline void TraceEventArgsParserTarget::readKey(std::string_view key)
 {
     field_ = traceEventFieldOf(key);
+}
+
+void TraceEventArgsParserTarget::mapKey(std::string_view key)
+{
+    readKey(key);
     context_.skipKey(key);
 }
 
@@ -216,6 +221,10 @@ struct TraceEventDispatch {
         IJsonParserTarget* target = context.currentTarget();
         if (target == &trace.traceEvent()) {
             trace.traceEvent().readKey(key);
+            return true;
+        }
+        if (target == &trace.traceEvent().args()) {
+            trace.traceEvent().args().readKey(key);
             return true;
         }
         return target == &trace.unreadObject();

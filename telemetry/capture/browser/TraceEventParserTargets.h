@@ -13,6 +13,8 @@ class TraceEventArgsParserTarget final : public MapParserTarget {
 public:
     TraceEventArgsParserTarget(MyContext& context, TraceEvent::Args& args);
     void mapKey(std::string_view key) override;
+    // mapKey without the pool, for the callbacks of a trace file's parser; inline in this target's source.
+    inline void readKey(std::string_view key);
     void string(std::string_view text) override;
     void number(std::string_view text) override;
 
@@ -51,6 +53,7 @@ public:
     inline void readNumber(std::string_view text);
     // readString where the text is a recent one or one the event does not keep; else false, and nothing read.
     inline bool readRecentString(std::string_view text);
+    TraceEventArgsParserTarget& args() { return argsTarget_; }
     // Whether the event keeps nothing of a number that comes now.
     inline bool ignoresNumber() const;
 
