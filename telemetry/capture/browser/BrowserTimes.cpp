@@ -14,14 +14,4 @@ uint64_t timelineTime(double milliseconds, double base, uint64_t lastTime)
     return time < lastTime ? lastTime : time;
 }
 
-uint64_t traceTime(double ts, double base)
-{
-    const double microseconds = ts - base;
-    if (!(microseconds > 0))
-        return 0;
-    if (microseconds >= double(maxBrowserStreamTime))
-        return maxBrowserStreamTime;
-    return static_cast<uint64_t>(microseconds);
-}
-
 }

@@ -13,7 +13,9 @@ namespace telemetry {
 
 // `Dispatch::to(context, event)` calls `event` with the target of the next parser event, if any. A failure
 // raised by a target is kept in the context's `failure` and stops the parse, as does nesting deeper than the
-// context allows.
+// context allows. A Dispatch with `readsFirst` offers each map key, string and number text to its `readKey`,
+// `readString` and `readNumber(context, text)` first, which take what no failure can follow and are false
+// for the rest.
 template <typename Dispatch>
 class JsonParserCallbackSet {
     // Exceptions must not cross the parser's C frames: they wait in the context until it returns.
@@ -28,6 +30,13 @@ class JsonParserCallbackSet {
             parserContext.failure = std::current_exception();
             return 0;
         }
+    }
+
+    // Out of line: a callback whose own work needs no failure handling then needs no stack frame.
+    template <typename Event>
+    [[gnu::noinline]] static int forwardApart(void* context, Event event)
+    {
+        return forward(context, event);
     }
 
     static std::string_view textOf(const unsigned char* text, size_t length)
@@ -55,14 +64,24 @@ class JsonParserCallbackSet {
         return forward(context, [=](auto& target) { target.doubleValue(value); });
     }
 
+    static JsonParserContext& parserOf(void* context) { return *static_cast<JsonParserContext*>(context); }
+
     static int onNumber(void* context, const char* text, size_t length)
     {
-        return forward(context, [=](auto& target) { target.number({text, length}); });
+        const auto event = [=](auto& target) { target.number({text, length}); };
+        if constexpr (Dispatch::readsFirst)
+            return Dispatch::readNumber(parserOf(context), {text, length}) ? 1 : forwardApart(context, event);
+        else
+            return forward(context, event);
     }
 
     static int onString(void* context, const unsigned char* text, size_t length)
     {
-        return forward(context, [=](auto& target) { target.string(textOf(text, length)); });
+        const auto event = [=](auto& target) { target.string(textOf(text, length)); };
+        if constexpr (Dispatch::readsFirst)
+            return Dispatch::readString(parserOf(context), textOf(text, length)) ? 1 : forwardApart(context, event);
+        else
+            return forward(context, event);
     }
 
     static int onStartMap(void* context)
@@ -74,7 +93,11 @@ class JsonParserCallbackSet {
 
     static int onMapKey(void* context, const unsigned char* key, size_t length)
     {
-        return forward(context, [=](auto& target) { target.mapKey(textOf(key, length)); });
+        const auto event = [=](auto& target) { target.mapKey(textOf(key, length)); };
+        if constexpr (Dispatch::readsFirst)
+            return Dispatch::readKey(parserOf(context), textOf(key, length)) ? 1 : forwardApart(context, event);
+        else
+            return forward(context, event);
     }
 
     static int onEndMap(void* context)
@@ -103,6 +126,8 @@ public:
 
 // Every parser event goes to the context's current target through its virtual operations.
 struct CurrentTargetDispatch {
+    static constexpr bool readsFirst = false;
+
     template <typename Event>
     static void to(JsonParserContext& context, Event event)
     {

@@ -48,11 +48,6 @@ void MyContext::restart()
     pushTarget(std::make_unique<TopLevelParserTarget>(*this));
 }
 
-uint32_t MyContext::intern(std::string_view text)
-{
-    return recentTexts_.intern(strings_, text);
-}
-
 std::string_view MyContext::text(uint32_t id) const
 {
     return strings_.getStringOrEmpty(id);

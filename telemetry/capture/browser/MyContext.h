@@ -46,7 +46,9 @@ public:
     bool isReady() const override { return timeBaseSet_; }
     void restart() override;
 
-    uint32_t intern(std::string_view text);
+    uint32_t intern(std::string_view text) { return recentTexts_.intern(strings_, text); }
+    // The id intern would give a recent text, else 0.
+    uint32_t recentText(std::string_view text) const { return recentTexts_.find(text); }
     // The id a map key is compared by: a browser run's parser interns every key in the run's pool; a
     // trace file's parser only looks its keys up among the known ones, 0 for any other.
     uint32_t keyId(std::string_view key) { return database_ ? intern(key) : keys_.find(key); }

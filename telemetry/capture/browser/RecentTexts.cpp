@@ -7,13 +7,11 @@
 
 namespace telemetry {
 
-uint32_t RecentTexts::intern(StringPool& pool, std::string_view text)
+uint32_t RecentTexts::internAfresh(StringPool& pool, std::string_view text)
 {
     if (text.size() > maxLength)
         return internBrowserText(pool, text);
     Entry& entry = entries_[slotOf(text)];
-    if (entry.id != 0 && sameShortText(std::string_view(entry.text, entry.length), text))
-        return entry.id;
     const uint32_t id = internBrowserText(pool, text);
     std::memcpy(entry.text, text.data(), text.size());
     entry.length = uint32_t(text.size());

@@ -61,7 +61,7 @@ bool sameWord(const char* a, const char* b)
 
 }
 
-// Whether a and b hold the same bytes; up to 16 bytes by overlapping loads of fixed size, which
+// Whether a and b hold the same bytes; up to 32 bytes by overlapping loads of fixed size, which
 // together cover every byte, without a call.
 inline bool sameShortText(std::string_view a, std::string_view b)
 {
@@ -71,8 +71,12 @@ inline bool sameShortText(std::string_view a, std::string_view b)
         return false;
     const char* x = a.data();
     const char* y = b.data();
-    if (length > 16)
+    if (length > 32)
         return std::memcmp(x, y, length) == 0;
+    if (length > 16)
+        return sameWord<uint64_t>(x, y) && sameWord<uint64_t>(x + 8, y + 8)
+               && sameWord<uint64_t>(x + length - 16, y + length - 16)
+               && sameWord<uint64_t>(x + length - 8, y + length - 8);
     if (length >= 8)
         return sameWord<uint64_t>(x, y) && sameWord<uint64_t>(x + length - 8, y + length - 8);
     if (length >= 4)

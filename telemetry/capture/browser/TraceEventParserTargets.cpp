@@ -1,9 +1,11 @@
-// The targets of a trace file's events: the event object, its "args" and its "id2".
+// The targets of a trace file's events (the event object, its "args" and its "id2") and the callbacks that reach them directly.
 #include "telemetry/capture/browser/TraceEventParserTargets.h"
 
 #include "telemetry/capture/browser/IRunProvider.h"
 #include "telemetry/capture/browser/JsonNumbers.h"
+#include "telemetry/capture/browser/JsonParserCallbackSet.h"
 #include "telemetry/capture/browser/MyContext.h"
+#include "telemetry/capture/browser/TraceParserCallbacks.h"
 
 namespace telemetry {
 
@@ -20,45 +22,70 @@ void TraceEventParserTarget::enter()
     context_.pushSharedTarget(*this);
 }
 
-// Only a browser run's pool takes the key in; the field alone decides what a value is.
-void TraceEventParserTarget::mapKey(std::string_view key)
+inline void TraceEventParserTarget::readKey(std::string_view key)
 {
     field_ = traceEventFieldOf(key);
-    context_.skipKey(key);
 }
 
-void TraceEventParserTarget::string(std::string_view text)
+inline uint32_t* TraceEventParserTarget::stringField()
 {
     if (arrays_.inArray())
-        return;
+        return nullptr;
     switch (field_) {
     case TraceEventField::cat:
-        event_.cat = context_.intern(text);
-        break;
+        return &event_.cat;
     case TraceEventField::ph:
-        event_.ph = context_.intern(text);
-        break;
+        return &event_.ph;
     case TraceEventField::name:
-        event_.name = context_.intern(text);
-        break;
+        return &event_.name;
     case TraceEventField::id:
-        event_.id = context_.intern(text);
-        break;
+        return &event_.id;
     default:
-        break;
+        return nullptr;
     }
 }
 
-void TraceEventParserTarget::number(std::string_view text)
+inline void TraceEventParserTarget::readString(std::string_view text)
+{
+    if (uint32_t* id = stringField())
+        *id = context_.intern(text);
+}
+
+inline bool TraceEventParserTarget::readRecentString(std::string_view text)
+{
+    uint32_t* id = stringField();
+    if (!id)
+        return true;
+    const uint32_t recent = context_.recentText(text);
+    if (recent == 0)
+        return false;
+    *id = recent;
+    return true;
+}
+
+inline bool TraceEventParserTarget::ignoresNumber() const
+{
+    switch (field_) {
+    case TraceEventField::pid:
+    case TraceEventField::tid:
+    case TraceEventField::ts:
+    case TraceEventField::id:
+        return arrays_.inArray();
+    default:
+        return true;
+    }
+}
+
+inline void TraceEventParserTarget::readNumber(std::string_view text)
 {
     if (arrays_.inArray())
         return;
     switch (field_) {
     case TraceEventField::pid:
-        event_.pid = jsonDouble(text);
+        event_.pid = pid_.valueOf(text);
         break;
     case TraceEventField::tid:
-        event_.tid = jsonDouble(text);
+        event_.tid = tid_.valueOf(text);
         break;
     case TraceEventField::ts:
         event_.ts = jsonDouble(text);
@@ -69,6 +96,23 @@ void TraceEventParserTarget::number(std::string_view text)
     default:
         break;
     }
+}
+
+// Only a browser run's pool takes the key in; the field alone decides what a value is.
+void TraceEventParserTarget::mapKey(std::string_view key)
+{
+    readKey(key);
+    context_.skipKey(key);
+}
+
+void TraceEventParserTarget::string(std::string_view text)
+{
+    readString(text);
+}
+
+void TraceEventParserTarget::number(std::string_view text)
+{
+    readNumber(text);
 }
 
 void TraceEventParserTarget::startMap()
@@ -94,9 +138,14 @@ TraceEventArgsParserTarget::TraceEventArgsParserTarget(MyContext& context, Trace
 {
 }
 
-void TraceEventArgsParserTarget::mapKey(std::string_view key)
+inline void TraceEventArgsParserTarget::readKey(std::string_view key)
 {
     field_ = traceEventFieldOf(key);
+}
+
+void TraceEventArgsParserTarget::mapKey(std::string_view key)
+{
+    readKey(key);
     context_.skipKey(key);
 }
 
@@ -126,6 +175,101 @@ void TraceEventIdParserTarget::string(std::string_view text)
 void TraceEventIdParserTarget::number(std::string_view text)
 {
     string(text);
+}
+
+namespace {
+
+// A final target's parser events called directly; the busiest are replaced below.
+template <typename Target>
+class DirectTarget {
+public:
+    explicit DirectTarget(Target& target) : target_(target) {}
+
+    void null() { target_.null(); }
+    void boolean(int value) { target_.boolean(value); }
+    void integer(int64_t value) { target_.integer(value); }
+    void doubleValue(double value) { target_.doubleValue(value); }
+    void number(std::string_view text) { target_.number(text); }
+    void string(std::string_view text) { target_.string(text); }
+    void startMap() { target_.startMap(); }
+    void mapKey(std::string_view key) { target_.mapKey(key); }
+    void endMap() { target_.endMap(); }
+    void startArray() { target_.startArray(); }
+    void endArray() { target_.endArray(); }
+
+protected:
+    Target& target_;
+};
+
+class DirectTraceEvent : public DirectTarget<TraceEventParserTarget> {
+public:
+    using DirectTarget::DirectTarget;
+
+    void number(std::string_view text) { target_.readNumber(text); }
+    void string(std::string_view text) { target_.readString(text); }
+};
+
+// The parser events of a trace event and of the objects nested in it that nothing reads reach their targets
+// directly; the few events of other objects take the virtual way.
+struct TraceEventDispatch {
+    static constexpr bool readsFirst = true;
+
+    // A trace file's parser takes no key into a pool, and an unread object reads no value: neither can fail.
+    static bool readKey(JsonParserContext& context, std::string_view key)
+    {
+        MyContext& trace = static_cast<MyContext&>(context);
+        IJsonParserTarget* target = context.currentTarget();
+        if (target == &trace.traceEvent()) {
+            trace.traceEvent().readKey(key);
+            return true;
+        }
+        if (target == &trace.traceEvent().args()) {
+            trace.traceEvent().args().readKey(key);
+            return true;
+        }
+        return target == &trace.unreadObject();
+    }
+
+    static bool readString(JsonParserContext& context, std::string_view text)
+    {
+        MyContext& trace = static_cast<MyContext&>(context);
+        IJsonParserTarget* target = context.currentTarget();
+        if (target == &trace.traceEvent())
+            return trace.traceEvent().readRecentString(text);
+        return target == &trace.unreadObject();
+    }
+
+    static bool readNumber(JsonParserContext& context, std::string_view)
+    {
+        MyContext& trace = static_cast<MyContext&>(context);
+        IJsonParserTarget* target = context.currentTarget();
+        if (target == &trace.traceEvent())
+            return trace.traceEvent().ignoresNumber();
+        return target == &trace.unreadObject();
+    }
+
+    template <typename Event>
+    static void to(JsonParserContext& context, Event event)
+    {
+        MyContext& trace = static_cast<MyContext&>(context);
+        IJsonParserTarget* target = context.currentTarget();
+        if (target == &trace.traceEvent()) {
+            DirectTraceEvent direct(trace.traceEvent());
+            event(direct);
+        } else if (target == &trace.unreadObject()) {
+            DirectTarget<UnreadObjectTarget> direct(trace.unreadObject());
+            event(direct);
+        } else if (target) {
+            event(*target);
+        }
+    }
+};
+
+}
+
+const yajl_callbacks& TraceParserCallbacks()
+{
+    return JsonParserCallbackSet<TraceEventDispatch>::callbacks;
 }
 
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "telemetry/capture/browser/MapParserTarget.h"
+#include "telemetry/capture/browser/RecentDouble.h"
 #include "telemetry/capture/browser/TraceEvent.h"
 #include "telemetry/capture/browser/TraceEventField.h"
 
@@ -12,6 +13,8 @@ class TraceEventArgsParserTarget final : public MapParserTarget {
 public:
     TraceEventArgsParserTarget(MyContext& context, TraceEvent::Args& args);
     void mapKey(std::string_view key) override;
+    // mapKey without the pool, for the callbacks of a trace file's parser; inline in this target's source.
+    inline void readKey(std::string_view key);
     void string(std::string_view text) override;
     void number(std::string_view text) override;
 
@@ -43,9 +46,26 @@ public:
     void startMap() override;
     void endMap() override;
 
+    // What the event's own keys and values set, for the callbacks of a trace file's parser, which call them
+    // directly; inline in this target's source. Keys are not taken into the pool: such a parser has no run.
+    inline void readKey(std::string_view key);
+    inline void readString(std::string_view text);
+    inline void readNumber(std::string_view text);
+    // readString where the text is a recent one or one the event does not keep; else false, and nothing read.
+    inline bool readRecentString(std::string_view text);
+    TraceEventArgsParserTarget& args() { return argsTarget_; }
+    // Whether the event keeps nothing of a number that comes now.
+    inline bool ignoresNumber() const;
+
 private:
+    // Where the event keeps a string that comes now; null for one it does not keep.
+    inline uint32_t* stringField();
+
     TraceEvent event_;
     TraceEventField field_ = TraceEventField::other;  // of the last key
+    // Events come in runs of one thread.
+    RecentDouble pid_;
+    RecentDouble tid_;
     TraceEventArgsParserTarget argsTarget_;
     TraceEventIdParserTarget idTarget_;
 };

@@ -20,7 +20,7 @@ TraceMarkerTexts::Key TraceMarkerTexts::keyOf(const TraceEvent& event)
     return {event.cat, event.ph, event.name, event.id, event.args.name};
 }
 
-uint64_t TraceMarkerTexts::hashOf(const Key& key)
+inline uint64_t TraceMarkerTexts::hashOf(const Key& key)
 {
     uint64_t hash = (uint64_t(key[0]) << 32 | key[1]) * 0x9E3779B97F4A7C15u;
     hash ^= (uint64_t(key[2]) << 32 | key[3]) * 0xC2B2AE3D27D4EB4Fu;

@@ -42,7 +42,7 @@ private:
     };
 
     static Key keyOf(const TraceEvent& event);
-    static uint64_t hashOf(const Key& key);
+    static inline uint64_t hashOf(const Key& key);
     uint32_t add(const Key& key, uint32_t tag, size_t slot);
     void grow();
 

@@ -5,7 +5,8 @@
 
 namespace telemetry {
 
-// The callback context is a MyContext; every event goes where JsonParserCallbacks would send it.
+// The callback context is the MyContext of a trace file, without a run; every event goes where
+// JsonParserCallbacks would send it.
 const yajl_callbacks& TraceParserCallbacks();
 
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace telemetry {
 namespace {
@@ -57,6 +59,26 @@ TEST(JsonNumbers, IntegersAsDoublesMatchTheGeneralConversion)
     EXPECT_TRUE(std::signbit(jsonDouble("-0")));
     EXPECT_EQ(jsonDouble("-"), 0.0);
     EXPECT_EQ(jsonDouble(""), 0.0);
+}
+
+// Integers of up to 16 digits are read eight bytes at a time: every length and every digit place counts,
+// and a byte next to the digits in the character table at any place leaves the text to the general conversion.
+TEST(JsonNumbers, IntegersOfEveryLengthMatchTheGeneralConversionDigitByDigit)
+{
+    const auto general = [](const std::string& text) { return std::strtod(text.c_str(), nullptr); };
+    const std::string digits = "98765432101234567";
+    for (size_t length = 1; length <= digits.size(); ++length) {
+        for (const std::string& sign : {std::string(), std::string("-")}) {
+            const std::string text = sign + digits.substr(digits.size() - length);
+            EXPECT_EQ(jsonDouble(text), general(text)) << text;
+            for (size_t at = sign.size(); at < text.size(); ++at)
+                for (const char other : {'/', ':', '.', 'e'}) {
+                    std::string changed = text;
+                    changed[at] = other;
+                    EXPECT_EQ(jsonDouble(changed), general(changed)) << changed;
+                }
+        }
+    }
 }
 
 }

@@ -10,7 +10,7 @@ namespace {
 
 TEST(ShortText, ADifferenceAtAnyByteOfAnyLengthIsSeen)
 {
-    for (size_t length = 0; length <= 24; ++length) {
+    for (size_t length = 0; length <= 40; ++length) {
         std::string text;
         for (size_t i = 0; i < length; ++i)
             text += char('a' + i);
