@@ -4,6 +4,7 @@
 #include "platform/d3d9/Buffers.h"
 #include "platform/d3d9/CallLog.h"
 #include "platform/d3d9/DeviceState.h"
+#include "platform/d3d9/pipeline/DrawCall.h"
 #include "platform/d3d9/pipeline/DrawQueue.h"
 #include "platform/d3d9/Shaders.h"
 #include "platform/d3d9/Surface.h"
@@ -137,6 +138,7 @@ private:
     Surface* autoDepthStencil_ = nullptr;
     DeviceState state_;
     DrawQueue draws_;
+    DrawRecorder recorder_;
 };
 
 }

@@ -16,7 +16,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE Type, INT BaseVertexIndex,
             bound->image().settle();
             bound->image().written();
         }
-    return drawIndexedTriangles(state_, {BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount}, &draws_);
+    const IndexedDraw draw{BaseVertexIndex, MinVertexIndex, NumVertices, startIndex, primCount};
+    return drawIndexedTriangles(state_, draw, recorder_, &draws_);
 }
 
 }

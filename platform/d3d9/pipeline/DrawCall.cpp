@@ -2,7 +2,6 @@
 #include "platform/d3d9/pipeline/DrawCall.h"
 
 #include "platform/d3d9/pipeline/DrawQueue.h"
-#include "platform/d3d9/pipeline/VertexStage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -136,9 +135,10 @@ bool mayWait(const DeviceState& state, const TextureSampler& sampler, const Surf
 
 }
 
-HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw, DrawQueue* queue)
+HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw, DrawRecorder& recorder,
+                             DrawQueue* queue)
 {
-    const VertexShader* vertexShader = state.vertexShader.get();
+    VertexShader* vertexShader = state.vertexShader.get();
     const PixelShader* pixelShader = state.pixelShader.get();
     const IndexBuffer* indexBuffer = state.indices.get();
     Surface* target = state.renderTarget.get();
@@ -159,8 +159,9 @@ HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw, 
         return D3DERR_INVALIDCALL;
 
     std::vector<ClipVertex> vertices;
-    shadeVertices(vertexShader->program(), {state.vertexConstants.data(), kVertexConstants}, fetch, positions,
-                  vertices);
+    recorder.shader.reset(vertexShader);
+    recorder.vertices.shade(vertexShader->program(), {state.vertexConstants.data(), kVertexConstants}, fetch,
+                            positions, vertices);
 
     OutputMerger merger(outputState(state), target->image(), depth);
     if (merger.writesNothing())

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/d3d9/DeviceState.h"
+#include "platform/d3d9/pipeline/VertexStage.h"
 
 namespace d3d9sw {
 
@@ -15,8 +16,16 @@ struct IndexedDraw {
 
 class DrawQueue;
 
+// What a device keeps from one draw to the next: its vertex shading, and a hold on the vertex shader that shading
+// is bound to, so that the shader's program outlives the binding.
+struct DrawRecorder {
+    VertexShading vertices;
+    Bound<VertexShader> shader;
+};
+
 // D3D_OK, or D3DERR_INVALIDCALL (nothing drawn) when the state or the draw's ranges do not allow it. With a queue
 // the draw may be held in it, to be drawn when it is flushed; a draw that is not held flushes it first.
-HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw, DrawQueue* queue = nullptr);
+HRESULT drawIndexedTriangles(const DeviceState& state, const IndexedDraw& draw, DrawRecorder& recorder,
+                             DrawQueue* queue = nullptr);
 
 }

@@ -176,8 +176,13 @@ public:
             zeroed_ = temporariesReadUnwritten(program);
             addressOrPredicate_ = touchesAddressOrPredicate(program);
             spreadRows_ = spreadRows(program);
-            // Matrix instructions read up to three registers past the one named, which may lie past the file.
-            spread_.assign(program.constantCount + 3, Register{});
+            // Matrix instructions read up to three registers past the one named, which may lie past the file and
+            // read zeros. The rows no instruction reads keep what they held.
+            const std::size_t rows = program.constantCount + std::size_t(3);
+            if (spread_.size() < rows)
+                spread_.resize(rows);
+            for (std::size_t row = program.constantCount; row < rows; ++row)
+                zero(spread_[row]);
             readable_[unsigned(OperandFile::Constant)] = spread_.data();
             boundInputs_ = nullptr;
             boundOutputs_ = nullptr;
@@ -303,7 +308,7 @@ private:
     std::uint32_t zeroed_ = 0;  // the temporaries each run starts zeroed, bit n for r#n
     bool addressOrPredicate_ = false;  // a0 and p0 start each run zeroed only when the program touches them
     Register temporaries_[kMaxTemporaries] = {};  // a partial batch's other groups run on what they hold
-    std::vector<Register> spread_;  // by constant register, those read directly; zeros past the file
+    std::vector<Register> spread_;  // by constant register, those read directly; zeros just past the file
     std::vector<std::uint32_t> spreadRows_;
     // The registers of each file, by OperandFile: those read as lanes (the files up to Constant, whose relative
     // reads go by constant()), and those written as lanes (a0 and p0 are not).
