@@ -26,21 +26,21 @@ QueuedDraw::QueuedDraw(const DeviceState& state, const PixelWork& work, std::vec
             indices_,
             clip}
 {
-    held_.push_back(&state.pixelShader.get()->bindingOwner());
-    held_.push_back(&state.renderTarget.get()->bindingOwner());
+    hold(state.pixelShader.get()->bindingOwner());
+    hold(state.renderTarget.get()->bindingOwner());
     if (Surface* depth = state.depthStencil.get())
-        held_.push_back(&depth->bindingOwner());
+        hold(depth->bindingOwner());
     for (const Bound<TextureResource>& texture : state.textures)
         if (texture.get())
-            held_.push_back(&texture.get()->bindingOwner());
-    for (DeviceObject* object : held_)
-        object->addBinding();
+            hold(texture.get()->bindingOwner());
+    for (std::uint32_t i = 0; i < heldCount_; ++i)
+        held_[i]->addBinding();
 }
 
 QueuedDraw::~QueuedDraw()
 {
-    for (DeviceObject* object : held_)
-        object->releaseBinding();
+    for (std::uint32_t i = 0; i < heldCount_; ++i)
+        held_[i]->releaseBinding();
 }
 
 bool DrawQueue::feeds(const TextureSampler& sampler) const

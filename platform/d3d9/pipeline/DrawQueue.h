@@ -4,6 +4,8 @@
 #include "platform/d3d9/DeviceState.h"
 #include "platform/d3d9/pipeline/TriangleBands.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -22,7 +24,11 @@ public:
     const TriangleDraw& triangles() const { return draw_; }
 
 private:
-    std::vector<DeviceObject*> held_;
+    void hold(DeviceObject& object) { held_[heldCount_++] = &object; }
+
+    // The pixel shader, the target, the depth surface and the textures: held without taking memory of their own.
+    std::array<DeviceObject*, 3 + kSamplers> held_{};
+    std::uint32_t heldCount_ = 0;
     std::vector<float> constants_;
     TextureSampler sampler_;
     OutputMerger merger_;
