@@ -253,21 +253,11 @@ private:
     [[gnu::target("avx2")]] static void componentwiseStepWide(Machine& machine, const Step& step);
     template <unsigned components, bool negated>
     [[gnu::target("avx2")]] static void dotStepWide(Machine& machine, const Step& step);
-    // The wide forms over the first `runs` runs of eight lanes: those that hold the groups run.
-    template <class Operation, bool negated, std::uint32_t runs>
-    [[gnu::target("avx2")]] static void componentwiseRuns(const Step& step);
-    template <unsigned components, bool negated, std::uint32_t runs>
-    [[gnu::target("avx2")]] static void dotRuns(const Step& step);
     template <bool negated>
     [[gnu::target("avx2")]] static __m256 sourceWide(const Step& step, unsigned i, unsigned k, std::uint32_t lane);
     // The results of every run of eight lanes, stored after all of them are worked out.
     using WideResults = __m256[(Lanes + 7) / 8][4];
-    template <std::uint32_t runs>
     [[gnu::target("avx2")]] static void storeWide(const Step& step, const WideResults& results);
-    // The lanes of the groups run, from the first.
-    std::uint32_t lanesRun() const { return Lanes == kShaderLanes ? Lanes : groups_ * kShaderLanes; }
-    // Whether the groups run fit in the first run of eight lanes.
-    bool inFirstRun() const { return groups_ <= 8 / kShaderLanes; }
     template <bool negated>
     static __m128 source(const Step& step, unsigned i, unsigned k, std::uint32_t lane);
     static void store(const Step& step, const Rows& result, std::uint32_t lane);
@@ -821,9 +811,9 @@ template <bool negated>
 
 template <std::uint32_t Lanes>
 template <class Operation, bool negated>
-void Machine<Lanes>::componentwiseStep(Machine& machine, const Step& step)
+void Machine<Lanes>::componentwiseStep(Machine&, const Step& step)
 {
-    for (std::uint32_t lane = 0; lane < machine.lanesRun(); lane += kShaderLanes) {
+    for (std::uint32_t lane = 0; lane < Lanes; lane += kShaderLanes) {
         Rows result;
         for (unsigned k = 0; k < 4; ++k)
             result.k[k] = Operation::apply(source<negated>(step, 0, k, lane), source<negated>(step, 1, k, lane),
@@ -834,9 +824,9 @@ void Machine<Lanes>::componentwiseStep(Machine& machine, const Step& step)
 
 template <std::uint32_t Lanes>
 template <unsigned components, bool negated>
-void Machine<Lanes>::dotStep(Machine& machine, const Step& step)
+void Machine<Lanes>::dotStep(Machine&, const Step& step)
 {
-    for (std::uint32_t lane = 0; lane < machine.lanesRun(); lane += kShaderLanes) {
+    for (std::uint32_t lane = 0; lane < Lanes; lane += kShaderLanes) {
         __m128 sum = _mm_mul_ps(source<negated>(step, 0, 0, lane), source<negated>(step, 1, 0, lane));
         for (unsigned k = 1; k < components; ++k)
             sum = _mm_add_ps(sum, _mm_mul_ps(source<negated>(step, 0, k, lane), source<negated>(step, 1, k, lane)));
@@ -856,7 +846,6 @@ template <bool negated>
 // Every source of every run is read before any result is stored (the stores may alias anything the step points
 // at, so that loading its pointers once takes this order); each destination pointer is then read once.
 template <std::uint32_t Lanes>
-template <std::uint32_t runs>
 [[gnu::target("avx2"), gnu::always_inline]] inline void Machine<Lanes>::storeWide(const Step& step,
                                                                                  const WideResults& results)
 {
@@ -865,7 +854,7 @@ template <std::uint32_t runs>
         float* const to = step.destination[k];
         if (!to)
             continue;
-        for (std::uint32_t run = 0; run < runs; ++run) {
+        for (std::uint32_t run = 0; run < Lanes / 8; ++run) {
             __m256 value = results[run][k];
             if (saturate) {
                 const __m256 one = _mm256_set1_ps(1.0f);
@@ -879,41 +868,23 @@ template <std::uint32_t runs>
 
 template <std::uint32_t Lanes>
 template <class Operation, bool negated>
-[[gnu::target("avx2")]] void Machine<Lanes>::componentwiseStepWide(Machine& machine, const Step& step)
-{
-    if (machine.inFirstRun())
-        return componentwiseRuns<Operation, negated, 1>(step);
-    componentwiseRuns<Operation, negated, Lanes / 8>(step);
-}
-
-template <std::uint32_t Lanes>
-template <class Operation, bool negated, std::uint32_t runs>
-[[gnu::target("avx2"), gnu::always_inline]] inline void Machine<Lanes>::componentwiseRuns(const Step& step)
+[[gnu::target("avx2")]] void Machine<Lanes>::componentwiseStepWide(Machine&, const Step& step)
 {
     WideResults results;
-    for (std::uint32_t run = 0; run < runs; ++run)
+    for (std::uint32_t run = 0; run < Lanes / 8; ++run)
         for (unsigned k = 0; k < 4; ++k)
             results[run][k] = Operation::wide(sourceWide<negated>(step, 0, k, 8 * run),
                                               sourceWide<negated>(step, 1, k, 8 * run),
                                               sourceWide<negated>(step, 2, k, 8 * run));
-    storeWide<runs>(step, results);
+    storeWide(step, results);
 }
 
 template <std::uint32_t Lanes>
 template <unsigned components, bool negated>
-[[gnu::target("avx2")]] void Machine<Lanes>::dotStepWide(Machine& machine, const Step& step)
-{
-    if (machine.inFirstRun())
-        return dotRuns<components, negated, 1>(step);
-    dotRuns<components, negated, Lanes / 8>(step);
-}
-
-template <std::uint32_t Lanes>
-template <unsigned components, bool negated, std::uint32_t runs>
-[[gnu::target("avx2"), gnu::always_inline]] inline void Machine<Lanes>::dotRuns(const Step& step)
+[[gnu::target("avx2")]] void Machine<Lanes>::dotStepWide(Machine&, const Step& step)
 {
     WideResults results;
-    for (std::uint32_t run = 0; run < runs; ++run) {
+    for (std::uint32_t run = 0; run < Lanes / 8; ++run) {
         const std::uint32_t lane = 8 * run;
         __m256 sum = _mm256_mul_ps(sourceWide<negated>(step, 0, 0, lane), sourceWide<negated>(step, 1, 0, lane));
         for (unsigned k = 1; k < components; ++k)
@@ -922,7 +893,7 @@ template <unsigned components, bool negated, std::uint32_t runs>
         for (unsigned k = 0; k < 4; ++k)
             results[run][k] = sum;
     }
-    storeWide<runs>(step, results);
+    storeWide(step, results);
 }
 
 template <std::uint32_t Lanes>
