@@ -320,53 +320,6 @@ void sampleLanes(const SamplerUnit& unit, const UINT (&faces)[kQuadLanes], const
         _mm_storeu_ps(out[channel[k]], lanes[k]);
 }
 
-// The biased levels of detail of a batch's first `groups` quads, as levelOf takes them from their squared lengths,
-// the logarithm taken once for each run of equal lengths; `memo` is left holding the last quad's.
-void batchLods(const SamplerUnit& unit, const float (&longers)[kBatchQuads], std::uint32_t groups, LevelMemo& memo,
-               float (&lods)[kBatchQuads])
-{
-    bool known = memo.known, fresh = false;
-    std::uint32_t bits = memo.longer;
-    float lod = memo.lod;
-    for (std::uint32_t group = 0; group < groups; ++group) {
-        std::uint32_t next;
-        std::memcpy(&next, &longers[group], sizeof next);
-        if (!known || next != bits) {
-            lod = 0.5f * std::log2(longers[group]) + unit.lodBias;
-            bits = next;
-            known = fresh = true;
-        }
-        lods[group] = lod;
-    }
-    if (fresh)
-        memo = {true, bits, lod, chooseLevels(unit, lod)};
-}
-
-// Whether chooseLevels chooses for all four `lods` a blend of the same two levels; then `level` receives the nearer
-// and `weights` each lane's weight.
-bool blendsAlike(const SamplerUnit& unit, __m128 lods, UINT& level, float (&weights)[kBatchQuads])
-{
-    if (unit.mipFilter != D3DTEXF_LINEAR || _mm_movemask_ps(_mm_cmpgt_ps(lods, _mm_setzero_ps())) != 0xF)
-        return false;
-    const UINT last = unit.levels - 1;
-    const __m128 low = _mm_set1_ps(float(std::min(unit.mostDetailedLevel, last)));
-    const __m128 high = _mm_set1_ps(float(last));
-    // std::clamp, lane by lane; the clamped level of detail is not negative, so that truncation is its floor.
-    const __m128 under = _mm_cmplt_ps(lods, low);
-    const __m128 raised = _mm_or_ps(_mm_and_ps(under, low), _mm_andnot_ps(under, lods));
-    const __m128 over = _mm_cmplt_ps(high, raised);
-    const __m128 clamped = _mm_or_ps(_mm_and_ps(over, high), _mm_andnot_ps(over, raised));
-    const __m128i levels = _mm_cvttps_epi32(clamped);
-    const __m128 blend = _mm_sub_ps(clamped, _mm_cvtepi32_ps(levels));
-    level = UINT(_mm_cvtsi128_si32(levels));
-    const __m128i alike = _mm_andnot_si128(_mm_cmpeq_epi32(levels, _mm_set1_epi32(int(last))),
-                                           _mm_cmpeq_epi32(levels, _mm_set1_epi32(int(level))));
-    if (_mm_movemask_ps(_mm_andnot_ps(_mm_cmpeq_ps(blend, _mm_setzero_ps()), _mm_castsi128_ps(alike))) != 0xF)
-        return false;
-    _mm_storeu_ps(weights, blend);
-    return true;
-}
-
 // Whether every lane of `lengths` holds the float whose bits are `bits`.
 bool allOf(__m128 lengths, std::uint32_t bits)
 {
@@ -378,6 +331,15 @@ bool allOf(__m128 lengths, std::uint32_t bits)
 bool sameLevels(const LevelChoice& a, const LevelChoice& b)
 {
     return a.level == b.level && a.filter == b.filter && a.blend == b.blend && a.weight == b.weight;
+}
+
+// Whether a full batch's choices all blend the same two levels with the same filter, whatever their weights.
+bool blendsAlike(const LevelChoice (&choices)[kBatchQuads])
+{
+    for (const LevelChoice& choice : choices)
+        if (!choice.blend || choice.level != choices[0].level || choice.filter != choices[0].filter)
+            return false;
+    return true;
 }
 
 // Groups `group` and `group + 1` of a batch's row.
@@ -549,18 +511,19 @@ void TextureSampler::sampleBatch(std::uint32_t stage, TexldVariant variant, cons
         }
         alignas(16) float longers[kBatchQuads];
         _mm_store_ps(longers, lengths);
-        alignas(16) float lods[kBatchQuads] = {};
-        batchLods(*unit, longers, groups, memo, lods);
-        // Four quads that blend the same levels are filtered as a batch, each with its weight.
-        UINT level = 0;
-        float weights[kBatchQuads];
-        if (groups == kBatchQuads && blendsAlike(*unit, _mm_load_ps(lods), level, weights))
-            return trilinearQuadBatch(unit->image(0, level), unit->image(0, level + 1), coordinates.value[0],
-                                      coordinates.value[1], unit->address[0], unit->address[1], weights,
-                                      {result.value[0], kBatchLanes});
+        // The memo worked on in a local, so that a choice is not read back from the memo's fields just written.
+        LevelMemo last = memo;
         LevelChoice choices[kBatchQuads];
         for (std::uint32_t group = 0; group < groups; ++group)
-            choices[group] = chooseLevels(*unit, lods[group]);
+            choices[group] = levelOf(*unit, longers[group], last).choice;
+        memo = last;
+        // Four quads that blend the same levels are filtered as a batch, each with its weight.
+        if (groups == kBatchQuads && blendsAlike(choices))
+            return trilinearQuadBatch(unit->image(0, choices[0].level), unit->image(0, choices[0].level + 1),
+                                      coordinates.value[0], coordinates.value[1], unit->address[0],
+                                      unit->address[1],
+                                      {choices[0].weight, choices[1].weight, choices[2].weight, choices[3].weight},
+                                      {result.value[0], kBatchLanes});
         for (std::uint32_t group = 0; group < groups; ++group) {
             const LevelChoice& choice = choices[group];
             const ChannelRows out{result.value[0] + group * kQuadLanes, kBatchLanes};
