@@ -467,7 +467,7 @@ TEST_F(ShaderRun, ABatchRunsEachGroupAsARunOfItsOwn)
     fill(batchInputs->v, 1);
     fill(batchInputs->t, 5);
     for (const ShaderProgram& shader : programs) {
-        for (const std::uint32_t groups : {kBatchQuads, 1U}) {
+        for (const std::uint32_t groups : {kBatchQuads, 3U, 2U, 1U}) {
             RecordingSampler sampler, batchSampler;
             auto batchOutputs = std::make_unique<LaneOutputs<kBatchLanes>>();
             BatchRunner batch(shader, constants, &batchSampler);
