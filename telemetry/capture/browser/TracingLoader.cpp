@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/StreamReadAhead.h"
 #include "telemetry/capture/browser/BrowserRun.h"
 #include "telemetry/capture/browser/RunProvider.h"
 #include "telemetry/capture/browser/WebkitClientHandler.h"
@@ -13,25 +14,25 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace telemetry {
 
 namespace {
 
-// Pieces small enough to stay in the cache; progress and the memory limit are looked at every million bytes.
+// Pieces small enough to stay in the cache, read ahead on a thread of their own; progress and the memory limit are looked at every million bytes.
 constexpr std::size_t pieceSize = 65536;
 constexpr uint64_t checkInterval = 1000000;
 
 void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMonitor& monitor, uint64_t size)
 {
-    std::string piece;
+    StreamReadAhead reading(in, size, pieceSize);
     uint64_t total = 0;
     uint64_t nextCheck = checkInterval;
     while (total < size && !monitor.isCanceled()) {
-        piece.resize(static_cast<std::size_t>(std::min<uint64_t>(pieceSize, size - total)));
-        in.read(piece.data(), std::streamsize(piece.size()));
-        if (in.gcount() != std::streamsize(piece.size()))
-            throw UnparsableTelemetryData("the trace file ends after " + std::to_string(total + in.gcount())
+        const std::string_view piece = reading.next();
+        if (piece.size() != std::min<uint64_t>(pieceSize, size - total))
+            throw UnparsableTelemetryData("the trace file ends after " + std::to_string(total + piece.size())
                                           + " of its " + std::to_string(size) + " bytes");
         total += piece.size();
         if (!handler.feedJson(piece.data(), piece.size()))

@@ -4,11 +4,16 @@
 #include "telemetry/capture/browser/JsonStreamParser.h"
 #include "telemetry/capture/browser/MyContext.h"
 #include "telemetry/capture/browser/TraceParserCallbacks.h"
+#include "telemetry/capture/browser/TracingLoader.h"
+#include "telemetry/capture/tests/support/RecordingProgressMonitor.h"
 #include "telemetry/capture/browser/tests/support/BrowserFixture.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
 
 namespace telemetry::testing {
 namespace {
@@ -145,6 +150,29 @@ TEST_F(TraceFile, ThreadsSharingMarkerTextsEachNameThemInTheirOwnRunAcrossManyPi
         EXPECT_THAT(text, HasSubstr("{n=\"c0.n.Marker0.0x0.step\",t=1,ty=\"N\"}"));
         EXPECT_THAT(text, HasSubstr("{n=\"c2.n.Marker4.0x6.step\",t=105,ty=\"N\"}"));
     }
+}
+
+// A file that shrinks while it is read ends its load with where it ended, and the runs it began are closed.
+TEST_F(TraceFile, AFileShorterThanItsLengthTellsWhereItEndedAndClosesItsRuns)
+{
+    std::string text = R"({"traceEvents":[)";
+    for (int tid = 1; text.size() < 100000; tid = tid % 9 + 1)
+        text += R"({"pid":1,"tid":)" + std::to_string(tid) + R"(,"ts":1,"ph":"X","dur":2,"name":"Task"},)";
+    std::istringstream in(text);
+    RecordingProgressMonitor monitor;
+    TracingLoader loader;
+    const uint32_t slotsBefore = RunListGuard(false).list().size();
+    try {
+        loader.load(in, monitor, text.size() + 5000, "short.trace");
+        ADD_FAILURE() << "the load went on past the file's end";
+    } catch (const UnparsableTelemetryData& failure) {
+        EXPECT_STREQ(failure.what(), ("the trace file ends after " + std::to_string(text.size()) + " of its "
+                                      + std::to_string(text.size() + 5000) + " bytes").c_str());
+    }
+    RunListGuard guard(false);
+    ASSERT_EQ(guard.list().size(), slotsBefore + 9) << "each thread's run was begun";
+    for (uint32_t slot = slotsBefore; slot < guard.list().size(); ++slot)
+        EXPECT_EQ(RunGuard(slot, false).run(), nullptr);
 }
 
 // What bounds the threads of a trace is the memory limit, not a count: real traces name hundreds.
