@@ -15,9 +15,15 @@ constexpr size_t initialSlots = 1024;
 
 TraceMarkerTexts::TraceMarkerTexts(const StringPool& events) : events_(events), slots_(initialSlots) {}
 
-TraceMarkerTexts::Key TraceMarkerTexts::keyOf(const TraceEvent& event)
+inline TraceMarkerTexts::Key TraceMarkerTexts::keyOf(const TraceEvent& event)
 {
     return {event.cat, event.ph, event.name, event.id, event.args.name};
+}
+
+// Inline: the array's own comparison is a call to memcmp.
+inline bool TraceMarkerTexts::sameKey(const Key& a, const Key& b)
+{
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3]) | (a[4] ^ b[4])) == 0;
 }
 
 inline uint64_t TraceMarkerTexts::hashOf(const Key& key)
@@ -38,7 +44,7 @@ uint32_t TraceMarkerTexts::indexOf(const TraceEvent& event)
         const Slot& entry = slots_[slot];
         if (entry.indexPlusOne == 0)
             return add(key, tag, slot);
-        if (entry.tag == tag && keys_[entry.indexPlusOne - 1] == key)
+        if (entry.tag == tag && sameKey(keys_[entry.indexPlusOne - 1], key))
             return entry.indexPlusOne - 1;
     }
 }

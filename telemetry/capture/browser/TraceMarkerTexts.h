@@ -41,7 +41,8 @@ private:
         uint32_t indexPlusOne;
     };
 
-    static Key keyOf(const TraceEvent& event);
+    static inline Key keyOf(const TraceEvent& event);
+    static inline bool sameKey(const Key& a, const Key& b);
     static inline uint64_t hashOf(const Key& key);
     uint32_t add(const Key& key, uint32_t tag, size_t slot);
     void grow();
