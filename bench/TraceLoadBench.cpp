@@ -120,7 +120,8 @@ std::string fileBytes(const fs::path& file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Wall and processor seconds of one pass.
+// Wall and processor seconds of one pass, the processor time of every thread (the loader reads ahead on one of
+// its own).
 struct PassTime {
     double wall = 1e9;
     double processor = 1e9;
@@ -129,7 +130,7 @@ struct PassTime {
     static PassTime of(Pass&& pass)
     {
         const auto start = std::chrono::steady_clock::now();
-        const double processor = bench::threadSecondsOf(pass);
+        const double processor = bench::processSecondsOf(pass);
         return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), processor};
     }
 
@@ -167,8 +168,8 @@ PassTime load(bench::SilentLoadHost& host)
     return time;
 }
 
-// The bare parse and the load alternate; each counter keeps its fastest pass, in wall time and in the
-// processor time of the thread (which a loaded machine leaves comparable).
+// The bare parse and the load alternate; each counter keeps its fastest pass, in wall time and in processor
+// time (which a loaded machine leaves comparable).
 void BM_TraceLoadBesideBareParse(benchmark::State& state)
 {
     setMemoryLimit(UINT64_MAX);
