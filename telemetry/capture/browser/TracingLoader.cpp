@@ -20,7 +20,8 @@ namespace telemetry {
 
 namespace {
 
-// Pieces small enough to stay in the cache, read ahead on a thread of their own; progress and the memory limit are looked at every million bytes.
+// Pieces small enough to stay in the cache, read ahead on a thread of their own; progress and the memory limit are
+// looked at every million bytes.
 constexpr std::size_t pieceSize = 65536;
 constexpr uint64_t checkInterval = 1000000;
 
