@@ -66,4 +66,18 @@ void BoxDownsample(const BoxSource& source, int kind, std::uint8_t* destination,
     }
 }
 
+LevelPixels::LevelPixels(const std::uint8_t* rows, std::int64_t pitch, std::uint32_t width, std::uint32_t height)
+    : pixels_(std::size_t(width) * height * 4), width_(width), height_(height)
+{
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    for (std::uint32_t y = 0; y < height; ++y)
+        std::copy_n(rows + y * pitch, rowBytes, pixels_.data() + y * rowBytes);
+}
+
+void LevelPixels::halveInto(std::uint8_t* rows, std::int64_t pitch, std::uint32_t width, std::uint32_t height) const
+{
+    BoxDownsample({pixels_.data(), std::size_t(width_) * 4, width_, height_, nullptr}, boxPixel32, rows,
+        std::size_t(pitch), {0, 0, width, height});
+}
+
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quelt3d::context3d {
 
@@ -33,5 +34,19 @@ struct BoxRectangle {
 // 5, an empty source or a palette kind without palette write nothing.
 void BoxDownsample(const BoxSource& source, int kind, std::uint8_t* destination, std::size_t destinationPitch,
                    const BoxRectangle& rectangle);
+
+// The 32-bit pixels of one level, copied out of its rows so that they outlive the lock that gave them.
+class LevelPixels {
+public:
+    LevelPixels() = default;
+    LevelPixels(const std::uint8_t* rows, std::int64_t pitch, std::uint32_t width, std::uint32_t height);
+    // Writes the level below (width x height pixels, rows `pitch` apart), each pixel the box of four of these.
+    void halveInto(std::uint8_t* rows, std::int64_t pitch, std::uint32_t width, std::uint32_t height) const;
+
+private:
+    std::vector<std::uint8_t> pixels_;
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
+};
 
 }

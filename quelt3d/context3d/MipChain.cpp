@@ -5,9 +5,6 @@
 #include "quelt3d/context3d/DeviceReference.h"
 #include "quelt3d/context3d/SurfaceTransfer.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace quelt3d::Context3D {
 
 namespace {
@@ -17,25 +14,11 @@ bool downsample(IDirect3DDevice9& device, IDirect3DSurface9& from, IDirect3DSurf
     D3DSURFACE_DESC desc{};
     if (FAILED(from.GetDesc(&desc)) || desc.Format != D3DFMT_A8R8G8B8)
         return false;
-    std::vector<std::uint8_t> pixels;
-    std::size_t pitch = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    const bool read = ReadSurface(device, from, [&](const SurfaceRows& rows) {
-        pitch = std::size_t(rows.width) * 4;
-        width = rows.width;
-        height = rows.height;
-        pixels.resize(pitch * height);
-        for (std::uint32_t y = 0; y < height; ++y)
-            std::copy_n(rows.bits + y * rows.pitch, pitch, pixels.data() + y * pitch);
-    });
-    if (!read)
-        return false;
-    const context3d::BoxSource source{pixels.data(), pitch, width, height, nullptr};
-    return WriteSurface(device, to, [&](const SurfaceRows& rows) {
-        context3d::BoxDownsample(source, context3d::boxPixel32, rows.bits, std::size_t(rows.pitch),
-            {0, 0, rows.width, rows.height});
-    });
+    context3d::LevelPixels pixels;
+    return ReadSurface(device, from,
+               [&](const SurfaceRows& rows) { pixels = {rows.bits, rows.pitch, rows.width, rows.height}; })
+        && WriteSurface(device, to,
+            [&](const SurfaceRows& rows) { pixels.halveInto(rows.bits, rows.pitch, rows.width, rows.height); });
 }
 
 template <class Step>

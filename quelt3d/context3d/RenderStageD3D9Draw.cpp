@@ -67,11 +67,7 @@ bool RenderStageD3D9::bindTargets()
     std::unique_ptr<TargetBufferSetD3D9>& set = texture ? textureTargets_ : backBufferTargets_;
     if (!set)
         set = std::make_unique<TargetBufferSetD3D9>(device);
-    const TargetShape shape = texture
-        ? TargetShape{s.renderTexture.width, s.renderTexture.height, 0, s.renderTexture.depthAndStencil,
-            deviceTextureFormat(texture->usedFormat())}
-        : TargetShape{s.backBuffer.width, s.backBuffer.height, s.backBuffer.antiAlias,
-            s.backBuffer.depthAndStencil != 0, D3DFMT_A8R8G8B8};
+    const TargetShape shape = ActiveTargetShape(s);
     const TargetBufferSetD3D9::Configured configured = set->configure(shape);
     if (configured == TargetBufferSetD3D9::Configured::failed)
         return false;

@@ -1,10 +1,13 @@
-// The software render stage: starting state, resources, driver text and read-back.
+// The software render stage: starting state, resources, render-to-texture targets, driver text and read-back.
 #include "quelt3d/context3d/RenderStageSwift.h"
 
 #include "quelt3d/ReplayCanvas.h"
 #include "quelt3d/SimpleCanvas.h"
 #include "quelt3d/context3d/D3D9Mappings.h"
+#include "quelt3d/context3d/IDirect3DDevice9Wrapper.h"
 #include "quelt3d/context3d/ResourcesSwift.h"
+#include "quelt3d/context3d/TargetPixels.h"
+#include "quelt3d/context3d/TextureFormats.h"
 #include "quelt3d/context3d/UploadLevels.h"
 
 #include <vector>
@@ -18,6 +21,12 @@ constexpr std::uint32_t clearedPixelConstants = 256;
 
 std::uint32_t side(std::int32_t value) { return value > 0 ? std::uint32_t(value) : 0; }
 
+// As the Direct3D 9 stage makes them: a texture meant to be rendered into is a render target when its format can be.
+bool asRenderTarget(bool optimizeForRenderToTexture, std::int32_t format)
+{
+    return optimizeForRenderToTexture && isRenderableFormat(format);
+}
+
 }
 
 RenderStageSwift::RenderStageSwift(int reason) : RenderStage(0), reason_(reason) {}
@@ -29,6 +38,7 @@ RenderStageSwift::~RenderStageSwift()
     for (auto resource = tracked.rbegin(); resource != tracked.rend(); ++resource)
         (*resource)->detach();
     declarations_.clear();
+    textureTarget_.reset();
     backBuffer_.reset();
 }
 
@@ -60,35 +70,35 @@ bool RenderStageSwift::setWireFrame(bool on)
     return true;
 }
 
-Texture* RenderStageSwift::createTexture(std::int32_t width, std::int32_t height, std::int32_t format, bool,
-    std::uint32_t streamingLevels)
+Texture* RenderStageSwift::createTexture(std::int32_t width, std::int32_t height, std::int32_t format,
+    bool optimizeForRenderToTexture, std::uint32_t streamingLevels)
 {
     if (width < 0 || height < 0)
         return nullptr;
-    std::unique_ptr<sw::Texture> kit = device_
-        ? device_->createTexture(side(width), side(height), 0, deviceTextureFormat(format)) : nullptr;
+    std::unique_ptr<sw::Texture> kit = device_ ? device_->createTexture(side(width), side(height), 0,
+        deviceTextureFormat(format), asRenderTarget(optimizeForRenderToTexture, format)) : nullptr;
     return makeResource<TextureSwift>(textureResource, estimateTextureBytes(width, height, format, false),
         std::move(kit), width, height, format, streamingLevels);
 }
 
-CubeTexture* RenderStageSwift::createCubeTexture(std::int32_t size, std::int32_t format, bool,
-    std::uint32_t streamingLevels)
+CubeTexture* RenderStageSwift::createCubeTexture(std::int32_t size, std::int32_t format,
+    bool optimizeForRenderToTexture, std::uint32_t streamingLevels)
 {
     if (size < 0)
         return nullptr;
-    std::unique_ptr<sw::CubeTexture> kit = device_
-        ? device_->createCubeTexture(side(size), 0, deviceTextureFormat(format)) : nullptr;
+    std::unique_ptr<sw::CubeTexture> kit = device_ ? device_->createCubeTexture(side(size), 0,
+        deviceTextureFormat(format), asRenderTarget(optimizeForRenderToTexture, format)) : nullptr;
     return makeResource<CubeTextureSwift>(cubeTextureResource, 6 * estimateTextureBytes(size, size, format, false),
         std::move(kit), size, format, streamingLevels);
 }
 
 RectangleTexture* RenderStageSwift::createRectangleTexture(std::int32_t width, std::int32_t height,
-    std::int32_t format, bool)
+    std::int32_t format, bool optimizeForRenderToTexture)
 {
     if (width < 0 || height < 0)
         return nullptr;
-    std::unique_ptr<sw::Texture> kit = device_
-        ? device_->createTexture(side(width), side(height), 1, deviceTextureFormat(format)) : nullptr;
+    std::unique_ptr<sw::Texture> kit = device_ ? device_->createTexture(side(width), side(height), 1,
+        deviceTextureFormat(format), asRenderTarget(optimizeForRenderToTexture, format)) : nullptr;
     return makeResource<RectangleTextureSwift>(rectangleTextureResource,
         estimateTextureBytes(width, height, format, true), std::move(kit), width, height, format);
 }
@@ -113,28 +123,62 @@ VertexBuffer* RenderStageSwift::createVertexBuffer(std::int32_t vertexCount, std
     return makeResource<VertexBufferSwift>(vertexBufferResource, bytes, std::move(kit), vertexCount, wordsPerVertex);
 }
 
-ReadTarget RenderStageSwift::readTarget(bool) const
+sw::RenderTarget* RenderStageSwift::readSource(bool fromRenderTexture) const
 {
+    const RenderTextureSlot& slot = state().renderTexture;
     const BackBuffer& back = state().backBuffer;
-    if (!backBuffer_ || backBuffer_->width() != back.width || backBuffer_->height() != back.height)
-        return {};
-    return {nullptr, 0, back.width, back.height};
+    const auto holds = [](const std::unique_ptr<sw::RenderTarget>& target, std::int32_t width, std::int32_t height) {
+        return target && target->width() == width && target->height() == height;
+    };
+    if (fromRenderTexture && slot.texture && drawnTexture_ && holds(textureTarget_, slot.width, slot.height))
+        return textureTarget_.get();
+    return holds(backBuffer_, back.width, back.height) ? backBuffer_.get() : nullptr;
 }
 
-// The back buffer's overlap with the canvas, every pixel read made opaque.
+ReadTarget RenderStageSwift::readTarget(bool fromRenderTexture) const
+{
+    const sw::RenderTarget* source = readSource(fromRenderTexture);
+    if (!source)
+        return {};
+    if (source == backBuffer_.get())
+        return {nullptr, 0, source->width(), source->height()};
+    const RenderTextureSlot& slot = state().renderTexture;
+    return {slot.texture.get(), slot.surfaceSelector, source->width(), source->height()};
+}
+
+// The read target's overlap with the canvas, every pixel made opaque; the canvas's other pixels read black.
 bool RenderStageSwift::readPixels(ReplayCanvas& canvas, bool fromRenderTexture)
 {
     SimpleCanvas& pixels = canvas.canvas();
-    if (readTarget(fromRenderTexture).width == 0 || !pixels.lock())
+    sw::RenderTarget* source = readSource(fromRenderTexture);
+    if (!source || pixels.byteSize() == 0)
         return false;
-    const bool read = backBuffer_->read(pixels.pixels(), pixels.width(), pixels.height(), pixels.bytesPerRow());
-    for (std::int32_t y = 0; read && y < pixels.height(); ++y) {
-        std::uint8_t* pixel = pixels.pixels() + std::int64_t(y) * pixels.bytesPerRow();
-        for (std::int32_t x = 0; x < pixels.width(); ++x, pixel += 4)
-            pixel[3] = 255;
-    }
+    const CanvasPixels into{pixels.overwrite(), pixels.width(), pixels.height(), pixels.bytesPerRow(), false, true};
+    pixels.lock();
+    bool copied = false;
+    const bool read = source->read([&](const sw::Rows& rows) {
+        CopyTargetToCanvas(source->format(), rows.bits, rows.pitch, rows.width, rows.height, into);
+        copied = true;
+    });
+    if (!copied)
+        CopyTargetToCanvas(source->format(), nullptr, 0, 0, 0, into);
     pixels.unlock();
     return read;
+}
+
+bool RenderStageSwift::canRenderTo(const BaseTexture& texture) const
+{
+    return AccessSwift(&texture) != nullptr && deviceTextureFormat(texture.usedFormat()) != D3DFMT_UNKNOWN;
+}
+
+void RenderStageSwift::resolveRenderTexture()
+{
+    const RenderTextureSlot& slot = state().renderTexture;
+    TextureSwiftAccess* texture = AccessSwift(slot.texture.get());
+    if (!texture || !textureTarget_ || drawnTexture_ != slot.texture.get())
+        return;
+    drawnTexture_ = nullptr;
+    texture->receiveTarget(*textureTarget_, slot.surfaceSelector);
 }
 
 void RenderStageSwift::describe(std::string& text) const

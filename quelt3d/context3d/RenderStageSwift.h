@@ -1,4 +1,4 @@
-// The render stage over the software renderer kit: resources, the back buffer, clears and draws.
+// The render stage over the software renderer kit: resources, render targets, clears and draws.
 #pragma once
 
 #include "quelt3d/context3d/RenderStage.h"
@@ -12,7 +12,8 @@
 
 namespace quelt3d::Context3D {
 
-// Draws into its back buffer only: no texture is a target it can render to.
+// Draws into its back buffer, or into a texture (a face of a cube) through a target of the texture's size and
+// format, whose pixels the texture receives when the stage stops rendering into it.
 class RenderStageSwift final : public RenderStage, public shaders::SwiftDeviceSource {
 public:
     static constexpr int softwareRenderMode = 1;
@@ -46,10 +47,12 @@ public:
     sw::Device* swiftDevice() const override { return device_.get(); }
 
 protected:
-    bool canRenderTo(const BaseTexture&) const override { return false; }
+    bool canRenderTo(const BaseTexture& texture) const override;
+    void resolveRenderTexture() override;
 
 private:
-    bool bindBackBuffer();
+    bool bindTargets();
+    sw::RenderTarget* readSource(bool fromRenderTexture) const;
     bool clearTarget();
     bool draw();
     bool bindProgram();
@@ -58,6 +61,12 @@ private:
 
     std::unique_ptr<sw::Device> device_;
     std::unique_ptr<sw::RenderTarget> backBuffer_;
+    // Kept, with what was drawn into it, while the textures rendered into are of one shape.
+    std::unique_ptr<sw::RenderTarget> textureTarget_;
+    const sw::RenderTarget* boundTarget_ = nullptr;  // the one the device draws into
+    // The render-to-texture target's texture once drawn into: it receives the target's pixels when it stops being
+    // the target.
+    const BaseTexture* drawnTexture_ = nullptr;
     std::map<std::string, std::unique_ptr<sw::VertexDeclaration>> declarations_;
     int reason_;
 };

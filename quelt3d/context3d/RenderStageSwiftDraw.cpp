@@ -1,8 +1,9 @@
-// The software render stage's clears and draws: the back buffer, then every state the draw reads.
+// The software render stage's clears and draws: the target, then every state the draw reads.
 #include "quelt3d/context3d/DrawStatesD3D9.h"
 #include "quelt3d/context3d/KitSetup.h"
 #include "quelt3d/context3d/RenderStageSwift.h"
 #include "quelt3d/context3d/ResourcesSwift.h"
+#include "quelt3d/context3d/TargetShape.h"
 
 #include <algorithm>
 #include <limits>
@@ -22,25 +23,35 @@ bool RenderStageSwift::execute()
     if (!device_)
         return false;
     device_->beginScene();
-    if (!bindBackBuffer())
+    if (!bindTargets())
         return false;
     return clearing ? clearTarget() : draw();
 }
 
-// The back buffer is made again, and bound, when its configuration changes.
-bool RenderStageSwift::bindBackBuffer()
+// A target is made again when the shape it is drawn at changes, and bound when the other was.
+bool RenderStageSwift::bindTargets()
 {
-    const BackBuffer& back = state().backBuffer;
-    const bool depthStencil = back.depthAndStencil != 0;
-    if (backBuffer_ && backBuffer_->width() == back.width && backBuffer_->height() == back.height
-        && backBuffer_->samples() == back.antiAlias && backBuffer_->hasDepthStencil() == depthStencil)
-        return true;
-    backBuffer_ = device_->createRenderTarget(back.width, back.height, back.antiAlias, depthStencil);
-    if (!backBuffer_ || !device_->setRenderTarget(*backBuffer_)) {
-        backBuffer_.reset();
-        return false;
+    const StateBlock& s = state();
+    const BaseTexture* texture = s.renderTexture.texture.get();
+    std::unique_ptr<sw::RenderTarget>& target = texture ? textureTarget_ : backBuffer_;
+    const TargetShape shape = ActiveTargetShape(s);
+    if (!target || target->width() != shape.width || target->height() != shape.height
+        || target->samples() != shape.antiAlias || target->hasDepthStencil() != shape.depthAndStencil
+        || target->format() != shape.format) {
+        boundTarget_ = nullptr;
+        target = device_->createRenderTarget(shape.width, shape.height, shape.antiAlias, shape.format,
+            shape.depthAndStencil);
+        if (!target)
+            return false;
     }
-    device_->setViewport(back.width, back.height);
+    if (boundTarget_ != target.get()) {
+        if (!device_->setRenderTarget(*target))
+            return false;
+        device_->setViewport(shape.width, shape.height);
+        boundTarget_ = target.get();
+    }
+    if (texture)
+        drawnTexture_ = texture;
     return true;
 }
 
@@ -86,14 +97,17 @@ bool RenderStageSwift::bindProgram()
     return true;
 }
 
-// A texture is bound where the program's operand is a sampler of the texture's dimension.
+// A texture is bound where the program's operand is a sampler of the texture's dimension; sampled with mipmaps,
+// its levels first follow what was rendered into it.
 void RenderStageSwift::bindSamplers()
 {
     for (std::uint32_t i = 0; i < StateBlock::samplers; ++i) {
-        const BaseTexture* texture = state().textures[i].get();
-        const TextureSwiftAccess* access = AccessSwift(texture);
+        BaseTexture* texture = state().textures[i].get();
+        TextureSwiftAccess* access = AccessSwift(texture);
         const std::optional<APEX::Sampler> sampler =
             access ? KitSampler(*texture, state().samplerWords[i]) : std::nullopt;
+        if (sampler && sampler->mipFilter != APEX::MipFilter::none)
+            access->refreshMips();
         device_->setTexture(i, sampler ? access->kitTexture() : nullptr);
         if (sampler)
             device_->setSampler(i, *sampler);

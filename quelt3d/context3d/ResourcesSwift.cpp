@@ -1,6 +1,7 @@
 // The software render stage's resources: level uploads, buffer writes and program uploads on the kit.
 #include "quelt3d/context3d/ResourcesSwift.h"
 
+#include "quelt3d/context3d/BoxDownsample.h"
 #include "quelt3d/context3d/IndexWidth.h"
 #include "quelt3d/context3d/TextureLevelData.h"
 
@@ -13,6 +14,29 @@ namespace {
 bool within(std::int64_t start, std::int64_t count, std::int64_t size)
 {
     return start >= 0 && count >= 0 && start + count <= size;
+}
+
+bool halvedByCopies(sw::BaseTexture& kit, std::uint32_t face, std::uint32_t levels)
+{
+    for (std::uint32_t level = 1; level < levels; ++level)
+        if (!kit.halveLevel(face, level))
+            return false;
+    return true;
+}
+
+bool boxFiltered(sw::BaseTexture& kit, std::uint32_t face, std::uint32_t level)
+{
+    context3d::LevelPixels pixels;
+    bool pixels32 = false;
+    return kit.readLevel(face, level - 1,
+               [&](const sw::Rows& rows) {
+                   pixels32 = rows.format == D3DFMT_A8R8G8B8;
+                   if (pixels32)
+                       pixels = {rows.bits, rows.pitch, rows.width, rows.height};
+               })
+        && pixels32
+        && kit.writeLevel(face, level,
+            [&](const sw::Rows& rows) { pixels.halveInto(rows.bits, rows.pitch, rows.width, rows.height); });
 }
 
 }
@@ -28,18 +52,31 @@ bool UploadKitLevel(sw::BaseTexture* kit, context3d::UploadLevels& levels, std::
         PrepareLevelRows({data, bytesPerRow, dataFormat, dataWidth, dataHeight, bottomUp}, textureFormat);
     if (!rows)
         return false;
-    const bool written = kit->writeLevel(face, level, [&](std::uint8_t* bits, std::int64_t pitch, std::uint32_t count) {
-        const std::size_t bytes = std::min<std::size_t>(rows->rowBytes, std::size_t(pitch));
-        for (std::uint32_t y = 0; y < std::min(rows->rowCount, count); ++y)
-            std::memcpy(bits + y * pitch, rows->rows + y * rows->pitch, bytes);
+    const bool written = kit->writeLevel(face, level, [&](const sw::Rows& to) {
+        const std::size_t bytes = std::min<std::size_t>(rows->rowBytes, std::size_t(to.pitch));
+        for (std::uint32_t y = 0; y < std::min(rows->rowCount, to.rows); ++y)
+            std::memcpy(to.bits + y * to.pitch, rows->rows + y * rows->pitch, bytes);
     });
     return written && levels.markUploaded(level, face);
+}
+
+void RebuildKitMips(sw::BaseTexture& kit, std::uint32_t levels, std::uint32_t faces)
+{
+    for (std::uint32_t face = 0; face < faces; ++face) {
+        if (kit.isRenderTarget() && halvedByCopies(kit, face, levels))
+            continue;
+        for (std::uint32_t level = 1; level < levels; ++level)
+            if (!boxFiltered(kit, face, level))
+                break;
+    }
 }
 
 const TextureSwiftAccess* AccessSwift(const BaseTexture* texture)
 {
     return dynamic_cast<const TextureSwiftAccess*>(texture);
 }
+
+TextureSwiftAccess* AccessSwift(BaseTexture* texture) { return dynamic_cast<TextureSwiftAccess*>(texture); }
 
 void VertexBufferSwift::detach()
 {

@@ -13,12 +13,17 @@
 
 namespace quelt3d::Context3D {
 
-// What the stage reads of any of its textures.
+// What the stage does with any of its textures.
 class TextureSwiftAccess {
 public:
     virtual const sw::BaseTexture* kitTexture() const = 0;
     // Added to the bias of every sampler that reads the texture.
     virtual float lodBias() const = 0;
+    // Level 0 (of the face a cube target selects) receives what `target` rendered; the levels below follow it
+    // when the texture is next sampled with mipmaps.
+    virtual bool receiveTarget(sw::RenderTarget& target, std::uint32_t surfaceSelector) = 0;
+    // Makes the levels below level 0 again once a render into the texture left them behind.
+    virtual void refreshMips() = 0;
 
 protected:
     ~TextureSwiftAccess() = default;
@@ -29,6 +34,10 @@ protected:
 bool UploadKitLevel(sw::BaseTexture* kit, context3d::UploadLevels& levels, std::int32_t textureFormat,
     std::int32_t width, std::int32_t height, std::uint32_t level, std::uint32_t face, const std::uint8_t* data,
     std::int32_t bytesPerRow, std::int32_t dataFormat, std::int32_t dataWidth, std::int32_t dataHeight, bool bottomUp);
+
+// Makes levels 1 to `levels` - 1 of each face from the level above: by device copies in a render-target texture,
+// else (or when a copy is refused) by the box filter, which reads 32-bit pixels only.
+void RebuildKitMips(sw::BaseTexture& kit, std::uint32_t levels, std::uint32_t faces);
 
 // Binds the kit's texture to one of the device-independent texture bases.
 template <class Base, class Kit>
@@ -69,11 +78,28 @@ public:
     const sw::BaseTexture* kitTexture() const override { return kit_.get(); }
     float lodBias() const override { return lodBias_; }
     void setLodBias(float bias) { lodBias_ = bias; }
+    bool receiveTarget(sw::RenderTarget& target, std::uint32_t surfaceSelector) override
+    {
+        const std::uint32_t face = levels_.faces() == 1 ? 0 : surfaceSelector;
+        if (!kit_ || face >= levels_.faces() || !target.copyInto(*kit_, face))
+            return false;
+        levels_.clearAll(face);
+        mipsStale_ = true;
+        return true;
+    }
+    void refreshMips() override
+    {
+        if (!mipsStale_ || !kit_)
+            return;
+        mipsStale_ = false;
+        RebuildKitMips(*kit_, levels_.levelCount(), levels_.faces());
+    }
 
 private:
     std::unique_ptr<Kit> kit_;
     context3d::UploadLevels levels_;
     float lodBias_ = 0;
+    bool mipsStale_ = false;  // level 0 was rendered into; the levels below no longer follow it
 };
 
 class TextureSwift final : public KitTexture<Texture, sw::Texture> {
@@ -105,6 +131,7 @@ public:
 
 // The software side of a texture of this stage, or null for another texture.
 const TextureSwiftAccess* AccessSwift(const BaseTexture* texture);
+TextureSwiftAccess* AccessSwift(BaseTexture* texture);
 
 class VertexBufferSwift final : public VertexBuffer {
 public:

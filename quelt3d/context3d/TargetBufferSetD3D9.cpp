@@ -1,7 +1,6 @@
 // Render-target surfaces: making, binding, resolving into textures and reading back.
 #include "quelt3d/context3d/TargetBufferSetD3D9.h"
 
-#include "platform/d3d9/pipeline/DrawThreads.h"
 #include "quelt3d/context3d/D3D9Mappings.h"
 #include "quelt3d/context3d/SurfaceTransfer.h"
 #include "quelt3d/context3d/TargetPixels.h"
@@ -119,23 +118,14 @@ bool TargetBufferSetD3D9::copyOpaquePixels(const CanvasPixels& canvas)
 {
     if (!canvas.pixels || canvas.width <= 0 || canvas.height <= 0)
         return false;
-    const auto row = [&](std::uint32_t y) { return canvas.pixels + std::int64_t(y) * canvas.bytesPerRow; };
     IDirect3DSurface9* source = colour_ ? resolved() : nullptr;
-    std::uint32_t rows = 0;
-    std::uint32_t columns = 0;
+    bool copied = false;
     const bool read = source && ReadLockableTarget(device_, *source, [&](const SurfaceRows& from) {
-        rows = std::min(from.height, std::uint32_t(canvas.height));
-        columns = std::min(from.width, std::uint32_t(canvas.width));
-        d3d9sw::forRowBands(rows, [&](std::uint32_t top, std::uint32_t bottom) {
-            for (std::uint32_t y = top; y < bottom; ++y)
-                ConvertTargetRowOpaque(shape_.format, from.bits + y * from.pitch, columns, row(y));
-        });
+        CopyTargetToCanvas(shape_.format, from.bits, from.pitch, from.width, from.height, canvas);
+        copied = true;
     });
-    const auto outside = canvas.stale ? FillOpaqueBlack : MakeOpaque;
-    for (std::uint32_t y = 0; y < std::uint32_t(canvas.height); ++y) {
-        const std::uint32_t first = y < rows ? columns : 0;
-        outside(row(y) + std::size_t(first) * 4, std::uint32_t(canvas.width) - first);
-    }
+    if (!copied)
+        CopyTargetToCanvas(shape_.format, nullptr, 0, 0, 0, canvas);
     return read;
 }
 

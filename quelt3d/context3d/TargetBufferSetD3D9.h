@@ -3,24 +3,11 @@
 
 #include "quelt3d/context3d/DeviceReference.h"
 #include "quelt3d/context3d/IDirect3DDevice9Wrapper.h"
+#include "quelt3d/context3d/TargetShape.h"
 
 #include <cstdint>
 
 namespace quelt3d::Context3D {
-
-struct TargetShape {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t antiAlias = 0;
-    bool depthAndStencil = false;
-    D3DFORMAT format = D3DFMT_A8R8G8B8;
-
-    bool operator==(const TargetShape& other) const
-    {
-        return width == other.width && height == other.height && antiAlias == other.antiAlias
-            && depthAndStencil == other.depthAndStencil && format == other.format;
-    }
-};
 
 class TargetBufferSetD3D9 final : public TargetPixelSource {
 public:

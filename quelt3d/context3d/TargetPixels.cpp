@@ -2,9 +2,12 @@
 #include "quelt3d/context3d/TargetPixels.h"
 
 #include "platform/d3d9/Formats.h"
+#include "platform/d3d9/pipeline/DrawThreads.h"
+#include "quelt3d/context3d/IDirect3DDevice9Wrapper.h"
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quelt3d::Context3D {
@@ -108,5 +111,22 @@ void FillOpaqueBlack(std::uint8_t* pixels, std::uint32_t count)
 }
 
 void MakeOpaque(std::uint8_t* pixels, std::uint32_t count) { copyOpaque(pixels, count, pixels); }
+
+void CopyTargetToCanvas(D3DFORMAT format, const std::uint8_t* bits, std::int64_t pitch, std::uint32_t width,
+    std::uint32_t height, const CanvasPixels& canvas)
+{
+    const auto row = [&](std::uint32_t y) { return canvas.pixels + std::int64_t(y) * canvas.bytesPerRow; };
+    const std::uint32_t rows = bits ? std::min(height, std::uint32_t(canvas.height)) : 0;
+    const std::uint32_t columns = bits ? std::min(width, std::uint32_t(canvas.width)) : 0;
+    d3d9sw::forRowBands(rows, [&](std::uint32_t top, std::uint32_t bottom) {
+        for (std::uint32_t y = top; y < bottom; ++y)
+            ConvertTargetRowOpaque(format, bits + y * pitch, columns, row(y));
+    });
+    const auto outside = canvas.stale ? FillOpaqueBlack : MakeOpaque;
+    for (std::uint32_t y = 0; y < std::uint32_t(canvas.height); ++y) {
+        const std::uint32_t first = y < rows ? columns : 0;
+        outside(row(y) + std::size_t(first) * 4, std::uint32_t(canvas.width) - first);
+    }
+}
 
 }

@@ -7,6 +7,8 @@
 
 namespace quelt3d::Context3D {
 
+struct CanvasPixels;
+
 // Converts `count` pixels of a target format; channels the format lacks read 0. Writes nothing for a
 // format that is not a target format.
 void ConvertTargetRow(D3DFORMAT format, const std::uint8_t* source, std::uint32_t count, std::uint8_t* destination);
@@ -20,5 +22,11 @@ void ConvertTargetRowOpaque(D3DFORMAT format, const std::uint8_t* source, std::u
 void FillOpaqueBlack(std::uint8_t* pixels, std::uint32_t count);
 // Sets the alpha of `count` pixels to 255.
 void MakeOpaque(std::uint8_t* pixels, std::uint32_t count);
+
+// Converts the overlap of a target's rows (`width` x `height` pixels of `format`, `pitch` bytes apart, top first)
+// and the canvas as ConvertTargetRowOpaque does; the canvas's other pixels, all of them without rows (null `bits`),
+// keep their colour made opaque, or read opaque black on a stale canvas.
+void CopyTargetToCanvas(D3DFORMAT format, const std::uint8_t* bits, std::int64_t pitch, std::uint32_t width,
+    std::uint32_t height, const CanvasPixels& canvas);
 
 }

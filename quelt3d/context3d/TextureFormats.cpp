@@ -36,4 +36,10 @@ bool isSrgbFormat(std::int32_t format)
     return info && info->baseFormat != format;
 }
 
+bool isRenderableFormat(std::int32_t format)
+{
+    const TextureFormatInfo* info = textureFormatInfo(format);
+    return info && info->renderable;
+}
+
 }

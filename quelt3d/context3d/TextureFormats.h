@@ -16,5 +16,7 @@ struct TextureFormatInfo {
 // The formats 1 to 15; null for any other value.
 const TextureFormatInfo* textureFormatInfo(std::int32_t format);
 bool isSrgbFormat(std::int32_t format);
+// A format a texture can be rendered into.
+bool isRenderableFormat(std::int32_t format);
 
 }

@@ -13,12 +13,6 @@ namespace quelt3d::Context3D {
 
 namespace {
 
-bool renderable(std::int32_t format)
-{
-    const TextureFormatInfo* info = textureFormatInfo(format);
-    return info && info->renderable;
-}
-
 std::uint32_t side(std::int32_t value) { return value > 0 ? std::uint32_t(value) : 0; }
 
 }
@@ -27,7 +21,7 @@ DeviceTextureState::DeviceTextureState(IDirect3DDevice9* device, std::int32_t fo
     std::int32_t height, std::uint32_t faces, std::uint32_t streamingLevels, bool optimizeForRenderToTexture)
     : device_(device),
       deviceFormat_(deviceTextureFormat(format)),
-      renderTarget_(optimizeForRenderToTexture && renderable(format)),
+      renderTarget_(optimizeForRenderToTexture && isRenderableFormat(format)),
       levels_(side(width), side(height), faces, streamingLevels)
 {
 }

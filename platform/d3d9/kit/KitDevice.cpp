@@ -36,11 +36,8 @@ DWORD floatBits(float value)
     return bits;
 }
 
-template <class Interface>
-Held<Interface> held(Interface* object)
-{
-    return Held<Interface>(object);
-}
+DWORD usage(bool renderTarget) { return renderTarget ? D3DUSAGE_RENDERTARGET : 0; }
+D3DPOOL pool(bool renderTarget) { return renderTarget ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED; }
 
 }
 
@@ -70,20 +67,23 @@ std::uint32_t Device::vertexConstantRegisters() { return d3d9sw::kVertexConstant
 std::uint32_t Device::pixelConstantRegisters() { return d3d9sw::kPixelConstants; }
 
 std::unique_ptr<Texture> Device::createTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-    D3DFORMAT format)
+    D3DFORMAT format, bool renderTarget)
 {
     IDirect3DTexture9* texture = nullptr;
-    if (FAILED(device_->CreateTexture(width, height, levels, 0, format, D3DPOOL_MANAGED, &texture, nullptr)))
+    if (FAILED(device_->CreateTexture(width, height, levels, usage(renderTarget), format, pool(renderTarget),
+            &texture, nullptr)))
         return nullptr;
-    return std::make_unique<Texture>(held(texture));
+    return std::make_unique<Texture>(*device_, renderTarget, held(texture));
 }
 
-std::unique_ptr<CubeTexture> Device::createCubeTexture(std::uint32_t size, std::uint32_t levels, D3DFORMAT format)
+std::unique_ptr<CubeTexture> Device::createCubeTexture(std::uint32_t size, std::uint32_t levels, D3DFORMAT format,
+    bool renderTarget)
 {
     IDirect3DCubeTexture9* texture = nullptr;
-    if (FAILED(device_->CreateCubeTexture(size, levels, 0, format, D3DPOOL_MANAGED, &texture, nullptr)))
+    if (FAILED(device_->CreateCubeTexture(size, levels, usage(renderTarget), format, pool(renderTarget), &texture,
+            nullptr)))
         return nullptr;
-    return std::make_unique<CubeTexture>(held(texture));
+    return std::make_unique<CubeTexture>(*device_, renderTarget, held(texture));
 }
 
 std::unique_ptr<VertexBuffer> Device::createVertexBuffer(std::uint32_t bytes)
@@ -133,7 +133,7 @@ std::unique_ptr<PixelShader> Device::createPixelShader(const std::uint32_t* toke
 }
 
 std::unique_ptr<RenderTarget> Device::createRenderTarget(std::int32_t width, std::int32_t height,
-    std::int32_t samples, bool depthStencil)
+    std::int32_t samples, D3DFORMAT format, bool depthStencil)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
@@ -141,10 +141,10 @@ std::unique_ptr<RenderTarget> Device::createRenderTarget(std::int32_t width, std
     IDirect3DSurface9* colour = nullptr;
     IDirect3DSurface9* resolve = nullptr;
     IDirect3DSurface9* depth = nullptr;
-    const bool made = SUCCEEDED(device_->CreateRenderTarget(UINT(width), UINT(height), D3DFMT_A8R8G8B8, multisample,
+    const bool made = SUCCEEDED(device_->CreateRenderTarget(UINT(width), UINT(height), format, multisample,
                           0, multisample == D3DMULTISAMPLE_NONE, &colour, nullptr))
         && (multisample == D3DMULTISAMPLE_NONE
-            || SUCCEEDED(device_->CreateRenderTarget(UINT(width), UINT(height), D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE,
+            || SUCCEEDED(device_->CreateRenderTarget(UINT(width), UINT(height), format, D3DMULTISAMPLE_NONE,
                 0, 1, &resolve, nullptr)))
         && (!depthStencil
             || SUCCEEDED(device_->CreateDepthStencilSurface(UINT(width), UINT(height), D3DFMT_D24S8, multisample, 0,
@@ -152,7 +152,7 @@ std::unique_ptr<RenderTarget> Device::createRenderTarget(std::int32_t width, std
     Held<IDirect3DSurface9> heldColour(colour), heldResolve(resolve), heldDepth(depth);
     if (!made)
         return nullptr;
-    return std::make_unique<RenderTarget>(*device_, width, height, samples, std::move(heldColour),
+    return std::make_unique<RenderTarget>(*device_, width, height, samples, format, std::move(heldColour),
         std::move(heldResolve), std::move(heldDepth));
 }
 

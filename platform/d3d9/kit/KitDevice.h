@@ -23,19 +23,22 @@ public:
     static std::uint32_t vertexConstantRegisters();
     static std::uint32_t pixelConstantRegisters();
 
-    // Each answers null when the device refuses.
+    // Each answers null when the device refuses. A texture made as a render target lives in the device's own
+    // memory; any other in the managed pool.
     std::unique_ptr<Texture> createTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-        D3DFORMAT format);
-    std::unique_ptr<CubeTexture> createCubeTexture(std::uint32_t size, std::uint32_t levels, D3DFORMAT format);
+        D3DFORMAT format, bool renderTarget);
+    std::unique_ptr<CubeTexture> createCubeTexture(std::uint32_t size, std::uint32_t levels, D3DFORMAT format,
+        bool renderTarget);
     std::unique_ptr<VertexBuffer> createVertexBuffer(std::uint32_t bytes);
     std::unique_ptr<IndexBuffer> createIndexBuffer(std::uint32_t count, bool wide);
     std::unique_ptr<VertexDeclaration> createDeclaration(const APEX::Element* elements, std::size_t count);
     std::unique_ptr<VertexShader> createVertexShader(const std::uint32_t* tokens);
     std::unique_ptr<PixelShader> createPixelShader(const std::uint32_t* tokens);
-    // `samples` from 0 (none) to 8.
+    // `samples` from 0 (none) to 8; the depth and stencil surface, when asked for, is D24S8.
     std::unique_ptr<RenderTarget> createRenderTarget(std::int32_t width, std::int32_t height, std::int32_t samples,
-        bool depthStencil);
+        D3DFORMAT format, bool depthStencil);
 
+    // Sets the colour surface and the depth and stencil surface, or none when the target has none.
     bool setRenderTarget(const RenderTarget& target);
     void beginScene();
     void setViewport(std::int32_t width, std::int32_t height);

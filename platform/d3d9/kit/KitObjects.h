@@ -17,45 +17,78 @@ struct Release {
 };
 template <class Interface>
 using Held = std::unique_ptr<Interface, Release>;
+template <class Interface>
+Held<Interface> held(Interface* object)
+{
+    return Held<Interface>(object);
+}
 
-// A level's rows as a lock gives them: `rows` rows (of blocks, for a block format) `pitch` bytes apart.
-using RowWriter = std::function<void(std::uint8_t* bits, std::int64_t pitch, std::uint32_t rows)>;
+// A surface's rows as a lock gives them: `rows` rows (of blocks, for a block format) `pitch` bytes apart, of a
+// surface of `width` x `height` pixels of `format`.
+struct Rows {
+    std::uint8_t* bits;
+    std::int64_t pitch;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t rows;
+    D3DFORMAT format;
+};
+using RowAccess = std::function<void(const Rows&)>;
 
+// A texture in the managed pool, or a render-target texture in the device's own memory, which render targets copy
+// into and whose levels device copies make.
 class BaseTexture {
 public:
+    BaseTexture(IDirect3DDevice9& device, bool renderTarget) : device_(device), renderTarget_(renderTarget) {}
     virtual ~BaseTexture() = default;
-    // Lets `write` fill the rows of one level of one face; false when the level cannot be locked.
-    bool writeLevel(std::uint32_t face, std::uint32_t level, const RowWriter& write);
+    BaseTexture(const BaseTexture&) = delete;
+    BaseTexture& operator=(const BaseTexture&) = delete;
+
+    // Lets `write` fill the rows of one level of one face; false when the level cannot be written.
+    bool writeLevel(std::uint32_t face, std::uint32_t level, const RowAccess& write);
+    // Lets `read` see the rows of one level of one face; false when the level cannot be read.
+    bool readLevel(std::uint32_t face, std::uint32_t level, const RowAccess& read) const;
+    // Makes a level of a face from the level above it by a device copy with a point filter; false when the texture
+    // is no render target, or either level is missing.
+    bool halveLevel(std::uint32_t face, std::uint32_t level);
+    bool isRenderTarget() const { return renderTarget_; }
     virtual IDirect3DBaseTexture9* object() const = 0;
 
 protected:
-    virtual HRESULT describe(std::uint32_t level, D3DSURFACE_DESC& desc) = 0;
-    virtual HRESULT lock(std::uint32_t face, std::uint32_t level, D3DLOCKED_RECT& locked) = 0;
-    virtual HRESULT unlock(std::uint32_t face, std::uint32_t level) = 0;
+    // A new reference to the surface of a level of a face; null when the texture has no such level.
+    virtual Held<IDirect3DSurface9> surface(std::uint32_t face, std::uint32_t level) const = 0;
+
+private:
+    friend class RenderTarget;
+
+    IDirect3DDevice9& device_;
+    bool renderTarget_;
 };
 
 class Texture final : public BaseTexture {
 public:
-    explicit Texture(Held<IDirect3DTexture9> texture) : texture_(std::move(texture)) {}
+    Texture(IDirect3DDevice9& device, bool renderTarget, Held<IDirect3DTexture9> texture)
+        : BaseTexture(device, renderTarget), texture_(std::move(texture))
+    {
+    }
     IDirect3DBaseTexture9* object() const override { return texture_.get(); }
 
 private:
-    HRESULT describe(std::uint32_t level, D3DSURFACE_DESC& desc) override { return texture_->GetLevelDesc(level, &desc); }
-    HRESULT lock(std::uint32_t face, std::uint32_t level, D3DLOCKED_RECT& locked) override;
-    HRESULT unlock(std::uint32_t face, std::uint32_t level) override;
+    Held<IDirect3DSurface9> surface(std::uint32_t face, std::uint32_t level) const override;
 
     Held<IDirect3DTexture9> texture_;
 };
 
 class CubeTexture final : public BaseTexture {
 public:
-    explicit CubeTexture(Held<IDirect3DCubeTexture9> texture) : texture_(std::move(texture)) {}
+    CubeTexture(IDirect3DDevice9& device, bool renderTarget, Held<IDirect3DCubeTexture9> texture)
+        : BaseTexture(device, renderTarget), texture_(std::move(texture))
+    {
+    }
     IDirect3DBaseTexture9* object() const override { return texture_.get(); }
 
 private:
-    HRESULT describe(std::uint32_t level, D3DSURFACE_DESC& desc) override { return texture_->GetLevelDesc(level, &desc); }
-    HRESULT lock(std::uint32_t face, std::uint32_t level, D3DLOCKED_RECT& locked) override;
-    HRESULT unlock(std::uint32_t face, std::uint32_t level) override;
+    Held<IDirect3DSurface9> surface(std::uint32_t face, std::uint32_t level) const override;
 
     Held<IDirect3DCubeTexture9> texture_;
 };
@@ -118,29 +151,38 @@ private:
     Held<IDirect3DPixelShader9> shader_;
 };
 
-// A colour surface of 8-bit blue, green, red and alpha (single-sampled through a resolve surface when it is
-// multisampled) and, when asked for, a depth and stencil surface.
+// A colour surface of one format (single-sampled through a resolve surface when it is multisampled) and, when asked
+// for, a depth and stencil surface.
 class RenderTarget {
 public:
     RenderTarget(IDirect3DDevice9& device, std::int32_t width, std::int32_t height, std::int32_t samples,
-        Held<IDirect3DSurface9> colour, Held<IDirect3DSurface9> resolve, Held<IDirect3DSurface9> depthStencil);
+        D3DFORMAT format, Held<IDirect3DSurface9> colour, Held<IDirect3DSurface9> resolve,
+        Held<IDirect3DSurface9> depthStencil);
 
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
     // As asked for at creation.
     std::int32_t samples() const { return samples_; }
+    D3DFORMAT format() const { return format_; }
     bool hasDepthStencil() const { return bool(depthStencil_); }
-    // Copies the overlap of the target and the destination (width x height pixels of 4 bytes, rows
-    // `bytesPerRow` apart, top first).
-    bool read(std::uint8_t* destination, std::int32_t width, std::int32_t height, std::int64_t bytesPerRow);
+    // Lets `read` see what was rendered, single-sampled, in the target's format; false when it cannot be read.
+    bool read(const RowAccess& read);
+    // Level 0 of a face of `texture` receives what was rendered: by a device copy into a render-target texture,
+    // else row by row into a texture of the target's format.
+    bool copyInto(BaseTexture& texture, std::uint32_t face);
 
 private:
     friend class Device;
+
+    // The single-sampled surface holding what was rendered; null when the resolve fails.
+    IDirect3DSurface9* resolved();
+    bool stretch(IDirect3DSurface9& destination);
 
     IDirect3DDevice9& device_;
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t samples_;
+    D3DFORMAT format_;
     Held<IDirect3DSurface9> colour_;
     Held<IDirect3DSurface9> resolve_;
     Held<IDirect3DSurface9> depthStencil_;

@@ -1,4 +1,5 @@
-// Captures replayed by quelt3d-replay beside the same scenes drawn on llvmpipe, and the same picture on every run.
+// Captures replayed by quelt3d-replay beside the same scenes drawn on llvmpipe, the same picture on every run and on
+// the software stage.
 #include "quelt3d/context3d/TextureTranscoding.h"
 #include "tools/tests/replay/ReplayScene.h"
 
@@ -251,7 +252,6 @@ struct Scene {
     std::uint64_t hash;  // of the replayed picture's pixels
     bool depthAndStencil = false;
     std::vector<std::string> options = {};
-    bool rendersToTexture = false;  // what the software stage does not draw
 };
 
 const std::vector<Scene>& scenes()
@@ -262,8 +262,8 @@ const std::vector<Scene>& scenes()
         {"mipmaps", mipMappedQuads, 0x8a10bc8bd059f023ULL},
         {"compressed", compressedTextures, 0x1fb128a65347b6beULL},
         {"etc1", etc1Texture, 0xb73328eb0147711cULL, false, {"--transcode", "etc1"}},
-        {"rendertotexture", renderToTextures, 0x4326fdd31cd0e636ULL, false, {}, true},
-        {"floattarget", floatTarget, 0xec5efbb9deb110e7ULL, false, {}, true},
+        {"rendertotexture", renderToTextures, 0x4326fdd31cd0e636ULL},
+        {"floattarget", floatTarget, 0xec5efbb9deb110e7ULL},
         {"bigmesh", bigMesh, 0x496950bacd52656aULL},
     };
     return all;
@@ -312,18 +312,35 @@ TEST(ReplayScene, CapturesReplayAsTheOracleDrawsThemAndTheSameOnEveryRun)
         EXPECT_EQ(first.out, "picture 64 64 back-buffer\n") << scene.name;
         ASSERT_EQ(oracle.exit_code(), 0) << scene.name << ": " << telemetry::testing::readText(oracleErrors);
         EXPECT_EQ(readAll(folder() / ours), readAll(folder() / again)) << scene.name;
-        if (!scene.rendersToTexture) {
-            const std::string software = std::string(scene.name) + ".software.png";
-            arguments.insert(arguments.begin(), "--software-stage");
-            const DumpOutcome drawn = replay(software);
-            ASSERT_EQ(drawn.status, 0) << scene.name << ": " << drawn.out << drawn.err;
-            EXPECT_EQ(readAll(folder() / software), readAll(folder() / ours)) << scene.name << " on the software stage";
-        }
         d3d9sw::scenetest::Picture replayed = readPicture(folder() / ours, D3DFMT_A8R8G8B8, kSide, kSide);
         d3d9sw::scenetest::Picture drawn =
             readPicture(folder() / (std::string(scene.name) + ".gl.png"), D3DFMT_A8R8G8B8, kSide, kSide);
         setAlphaToOne(drawn);
         d3d9sw::scenetest::expectAlike(scene.name, replayed, drawn, D3DFMT_A8R8G8B8, kSide, kSide);
+    }
+}
+
+// Every scene, those drawn into textures and a cube face included, replays to the same PNG bytes on the software
+// stage as on the default one.
+TEST(ReplayScene, EverySceneGivesTheSamePictureOnTheSoftwareStage)
+{
+    for (const Scene& scene : scenes()) {
+        const std::vector<std::string> arguments = saveScene(scene);
+        const auto replay = [&](const std::vector<std::string>& stage, const std::string& out) {
+            std::vector<std::string> withOut = stage;
+            withOut.insert(withOut.end(), arguments.begin(), arguments.end());
+            withOut.push_back((folder() / out).string());
+            return runProgram(QUELT3D_REPLAY, withOut);
+        };
+        const std::string name = scene.name;
+        const DumpOutcome standard = replay({}, name + ".standard.png");
+        const DumpOutcome software = replay({"--software-stage"}, name + ".software.png");
+        ASSERT_EQ(standard.status, 0) << name << ": " << standard.out << standard.err;
+        ASSERT_EQ(software.status, 0) << name << " on the software stage: " << software.out << software.err;
+        EXPECT_EQ(software.out, standard.out) << name;
+        const std::vector<std::uint8_t> expected = readAll(folder() / (name + ".standard.png"));
+        ASSERT_FALSE(expected.empty()) << name;
+        EXPECT_TRUE(readAll(folder() / (name + ".software.png")) == expected) << name << " on the software stage";
     }
 }
 
