@@ -1,4 +1,4 @@
-// The in-memory canvas: a recycled block, zeroed at first use unless overwritten whole, and its lock count.
+// The in-memory canvas: a recycled block, zeroed at first use unless overwritten whole.
 #include "quelt3d/SimpleCanvas.h"
 
 #include "platform/d3d9/ImageMemory.h"
@@ -10,9 +10,9 @@
 namespace quelt3d {
 
 SimpleCanvas::SimpleCanvas(std::int32_t width, std::int32_t height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0))
+    : Canvas(width, height, std::int64_t(std::max(width, 0)) * 4)
 {
-    if (width_ == 0 || height_ == 0)
+    if (byteSize() == 0)
         return;
     const d3d9sw::ImageBlock block = d3d9sw::takeImageBlock(std::uint64_t(byteSize()));
     if (!block.bits)
@@ -37,19 +37,12 @@ std::uint8_t* SimpleCanvas::overwrite()
     return pixels_;
 }
 
-bool SimpleCanvas::lock()
+bool SimpleCanvas::prepareLock()
 {
     if (!pixels_)
         return false;
     pixels();
-    ++lockCount_;
     return true;
-}
-
-void SimpleCanvas::unlock()
-{
-    if (lockCount_ > 0)
-        --lockCount_;
 }
 
 }

@@ -150,7 +150,7 @@ bool BinaryDictionaryReader::ReadVersion2(ByteCursor& in, int8_t flag)
     BucketLists lists;
     if (!ReadSegment(in, segment, lists))
         return false;
-    dictionary_.table_.AddLoadedSegment(std::move(segment), lists);
+    dictionary_.table_->AddLoadedSegment(std::move(segment), lists);
     return true;
 }
 

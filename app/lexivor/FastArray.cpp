@@ -100,6 +100,17 @@ std::string_view FastArray::Key(uint32_t index) const
     return segment && segment->keys ? segment->Key(position) : std::string_view();
 }
 
+std::u16string FastArray::Secondary(uint32_t index) const
+{
+    const auto [segment, position] = Locate(index);
+    if (!segment || !segment->IsLive(position))
+        return {};
+    for (const auto& text : segment->secondary)
+        if (text.entry == position)
+            return text.text;
+    return {};
+}
+
 Segment& FastArray::OpenSegment()
 {
     if (!openSegment_) {

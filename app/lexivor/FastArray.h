@@ -64,6 +64,8 @@ public:
     // Empty for an index that is not live.
     std::u16string Value(uint32_t index) const;
     std::string_view Key(uint32_t index) const;
+    // Empty for an index that is not live or has no secondary text.
+    std::u16string Secondary(uint32_t index) const;
 
     // Replaces the key's value, else appends the entry to the open segment; -1 for an empty or too long key or
     // value.

@@ -1,9 +1,11 @@
-// Dictionary lookups, text loading, modes and writing.
+// Dictionary copies, lookups (falling back to the process default dictionary), text loading, modes and writing.
 #include "app/lexivor/LexivorDictionary.h"
 
 #include "app/lexivor/BinaryDictionaryReader.h"
 #include "app/lexivor/BinaryDictionaryWriter.h"
 #include "app/lexivor/DictionaryReader.h"
+#include "app/lexivor/LexivorDictionaryRegistry.h"
+#include "app/lexivor/LexivorSettings.h"
 #include "app/lexivor/TextDictionaryWriter.h"
 #include "app/lexivor/TextEntry.h"
 #include "app/lexivor/Unescape.h"
@@ -24,7 +26,36 @@ constexpr size_t kReadStep = size_t(64) << 10;
 
 LexivorDictionary::LexivorDictionary() = default;
 
-LexivorDictionary::~LexivorDictionary() = default;
+LexivorDictionary::LexivorDictionary(const LexivorDictionary& other) : valid_(other.valid_), version_(other.version_)
+{
+    if (other.IsBinaryMode()) {
+        table_ = other.table_;
+        name_ = other.name_;
+    } else {
+        chains_ = other.chains_;
+    }
+}
+
+LexivorDictionary& LexivorDictionary::operator=(const LexivorDictionary& other)
+{
+    if (this == &other)
+        return *this;
+    LexivorDictionary copy(other);
+    std::swap(chains_, copy.chains_);
+    std::swap(table_, copy.table_);
+    valid_ = copy.valid_;
+    version_ = copy.version_;
+    std::swap(name_, copy.name_);
+    return *this;
+}
+
+LexivorDictionary::~LexivorDictionary()
+{
+    if (LexivorDictionaryRegistry::Default() == this)
+        LexivorDictionaryRegistry::SetDefault(nullptr);
+}
+
+void LexivorDictionary::SetProcessDefault() { LexivorDictionaryRegistry::SetDefault(this); }
 
 void LexivorDictionary::LoadFromStream(std::istream& in)
 {
@@ -75,7 +106,7 @@ void LexivorDictionary::ReadTextLines(const uint8_t* begin, const uint8_t* end, 
 void LexivorDictionary::AddToTable(std::string_view key, std::u16string_view value)
 {
     // An empty key has no place in the binary table; a key or value too long for it makes the content unreadable.
-    if (!key.empty() && table_.AddOrReplace(key, value) < 0)
+    if (!key.empty() && table_->AddOrReplace(key, value) < 0)
         valid_ = false;
 }
 
@@ -112,7 +143,7 @@ void LexivorDictionary::SwitchToBinaryMode()
     version_ = 2;
     for (Chain& chain : chains_) {
         for (auto entry = chain.rbegin(); entry != chain.rend(); ++entry)
-            if (table_.Find(entry->key) < 0)
+            if (table_->Find(entry->key) < 0)
                 AddToTable(entry->key, entry->value.View());
         Chain().swap(chain);
     }
@@ -132,46 +163,56 @@ bool LexivorDictionary::Contains(std::string_view keyText) const
     const std::optional<std::string_view> key = KeyOfText(keyText);
     if (!key)
         return false;
-    return IsBinaryMode() ? table_.Find(*key) >= 0 : FindInChains(*key) != nullptr;
+    return IsBinaryMode() ? table_->Find(*key) >= 0 : FindInChains(*key) != nullptr;
+}
+
+std::optional<LexivorString> LexivorDictionary::FindHere(std::string_view key) const
+{
+    if (!IsBinaryMode()) {
+        const DictionaryEntry* entry = FindInChains(key);
+        return entry ? std::optional(entry->value) : std::nullopt;
+    }
+    const int64_t index = table_->Find(key);
+    return index >= 0 ? std::optional(LexivorString(table_->Value(static_cast<uint32_t>(index)))) : std::nullopt;
+}
+
+std::optional<LexivorString> LexivorDictionary::Find(std::string_view key) const
+{
+    std::optional<LexivorString> found = FindHere(key);
+    const LexivorDictionary* fallback = LexivorDictionaryRegistry::Default();
+    if (!found && fallback && fallback != this)
+        found = fallback->FindHere(key);
+    return found;
 }
 
 bool LexivorDictionary::FindValue(std::string_view key, std::u16string& value) const
 {
-    if (IsBinaryMode()) {
-        const int64_t index = table_.Find(key);
-        if (index < 0)
-            return false;
-        value = table_.Value(static_cast<uint32_t>(index));
-        return true;
-    }
-    const DictionaryEntry* entry = FindInChains(key);
-    if (!entry)
-        return false;
-    value.assign(entry->value.View());
-    return true;
+    const std::optional<LexivorString> found = Find(key);
+    if (found)
+        value.assign(found->View());
+    return found.has_value();
 }
 
-LexivorString LexivorDictionary::Lookup(std::string_view keyText) const
+LexivorString LexivorDictionary::Lookup(std::string_view keyText, const int* codePage) const
 {
     const std::optional<std::string_view> key = KeyOfText(keyText);
     if (keyText.empty() || !key)
         return {};
-    if (!IsBinaryMode()) {
-        if (const DictionaryEntry* entry = FindInChains(*key))
-            return entry->value;
-    } else if (const int64_t index = table_.Find(*key); index >= 0) {
-        return LexivorString(table_.Value(static_cast<uint32_t>(index)));
-    }
+    if (std::optional<LexivorString> found = Find(*key))
+        return *found;
     const std::optional<std::string_view> defaultText = DefaultTextOfKeyText(keyText);
     if (!defaultText || defaultText->empty())
         return {};
+    const int* const selector = codePage ? codePage : LexivorSettings::DefaultCodePage();
+    if (selector && *selector != 0)
+        return LexivorString(UnescapeText(LexivorString::FromCodePage(*defaultText, selector).View()));
     return LexivorString(UnescapeText(platform::utf8OrBytesToUtf16(*defaultText)));
 }
 
 uint32_t LexivorDictionary::Count() const
 {
     if (IsBinaryMode())
-        return table_.LiveCount();
+        return table_->LiveCount();
     size_t count = 0;
     for (const Chain& chain : chains_)
         count += chain.size();
@@ -182,7 +223,7 @@ void LexivorDictionary::ForEachEntry(
     const std::function<void(std::string_view key, std::u16string_view value)>& visit) const
 {
     if (IsBinaryMode()) {
-        table_.ForEachLive([&](std::string_view key, const std::u16string& value) { visit(key, value); });
+        table_->ForEachLive([&](std::string_view key, const std::u16string& value) { visit(key, value); });
         return;
     }
     for (const Chain& chain : chains_)
@@ -193,14 +234,14 @@ void LexivorDictionary::ForEachEntry(
 int64_t LexivorDictionary::AddOrReplace(std::string_view keyText, std::u16string_view value)
 {
     const std::optional<std::string_view> key = KeyOfText(keyText);
-    return IsBinaryMode() && key ? table_.AddOrReplace(*key, value) : -1;
+    return IsBinaryMode() && key ? table_->AddOrReplace(*key, value) : -1;
 }
 
 int64_t LexivorDictionary::Delete(std::string_view keyText)
 {
     const std::optional<std::string_view> key = KeyOfText(keyText);
-    const int64_t index = IsBinaryMode() && key ? table_.Find(*key) : -1;
-    return index < 0 ? -1 : table_.Delete(static_cast<uint32_t>(index));
+    const int64_t index = IsBinaryMode() && key ? table_->Find(*key) : -1;
+    return index < 0 ? -1 : table_->Delete(static_cast<uint32_t>(index));
 }
 
 WriteTable LexivorDictionary::Export() const
@@ -208,7 +249,7 @@ WriteTable LexivorDictionary::Export() const
     WriteTable table;
     table.name = name_;
     if (IsBinaryMode()) {
-        table_.Export(table);
+        table_->Export(table);
         return table;
     }
     for (uint32_t bucket = 0; bucket < kBucketCount; ++bucket) {

@@ -1,6 +1,6 @@
 // A Lexivor dictionary: keys (bytes) to UTF-16 texts, read from text or binary files. In text mode its entries
 // hang in 1021 hash chains; a binary file of version 2 switches it to binary mode, where they live in the
-// segments of a binary table.
+// segments of a binary table. A key missing in a dictionary is looked for in the process default dictionary.
 #pragma once
 
 #include "app/lexivor/FastArray.h"
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +42,15 @@ public:
 
     // Empty, valid, in text mode.
     LexivorDictionary();
+    // A copy of a binary-mode dictionary shares its binary table: entries added or deleted through one are seen
+    // through the other. A text-mode dictionary's entries are copied.
+    LexivorDictionary(const LexivorDictionary& other);
+    LexivorDictionary& operator=(const LexivorDictionary& other);
+    // No longer the process default once gone.
     ~LexivorDictionary();
-    LexivorDictionary(const LexivorDictionary&) = delete;
-    LexivorDictionary& operator=(const LexivorDictionary&) = delete;
+
+    // Makes this the dictionary consulted after a lookup misses in another one.
+    void SetProcessDefault();
 
     // Reads the rest of the stream as a binary dictionary (by its magic) or as text lines; the first line of UTF-16
     // text begins with its mark. Malformed content clears the valid flag. Text in the locale's code page that
@@ -60,11 +68,22 @@ public:
 
     // Whether the key of the text ("$$$" path "=" default, or the key alone) is held.
     bool Contains(std::string_view keyText) const;
-    // The stored value of a key (bytes, no "$$$"); false when absent.
+    // The stored value of a key (bytes, no "$$$"), here or in the process default dictionary; false when absent.
     bool FindValue(std::string_view key, std::u16string& value) const;
-    // The stored value of the text's key; else the default text after "=" (valid UTF-8 decoded, other bytes
-    // widened) unescaped; else empty. Empty too for an empty text or one beginning with "$" but not "$$$".
-    LexivorString Lookup(std::string_view keyText) const;
+    // The stored value of the text's key, here or in the process default dictionary; else the default text after "="
+    // unescaped; else empty. Empty too for an empty text or one beginning with "$" but not "$$$". The default text
+    // is converted from the code page of a selector (the default selector when none is given) whose value is not 0;
+    // without one its valid UTF-8 is decoded and other bytes are widened.
+    LexivorString Lookup(std::string_view keyText, const int* codePage = nullptr) const;
+
+    // Binary mode only, by table index. The value: when the index is not live here, that of the process default
+    // dictionary's table; the empty string, or false, otherwise.
+    LexivorString ValueByIndex(uint32_t index) const;
+    bool RawValueByIndex(uint32_t index, std::u16string& value) const;
+    // The key of a live entry; none for entries without keys.
+    std::optional<std::string> KeyByIndex(uint32_t index) const;
+    // The secondary text of a live entry; empty when it has none.
+    LexivorString SecondaryTextByIndex(uint32_t index) const;
 
     // Live entries.
     uint32_t Count() const;
@@ -90,6 +109,10 @@ private:
     void AddTextEntry(std::string key, std::u16string value);
     void AddToTable(std::string_view key, std::u16string_view value);
     const rostek_private::DictionaryEntry* FindInChains(std::string_view key) const;
+    // The stored value here, then in the process default dictionary.
+    std::optional<LexivorString> Find(std::string_view key) const;
+    std::optional<LexivorString> FindHere(std::string_view key) const;
+    std::optional<std::u16string> ValueAt(uint32_t index) const;
     // Places a version 1 bucket's entries, in file order, before the bucket's chain (binary mode: adds them).
     void AddVersion1Entries(uint16_t bucket, std::vector<rostek_private::DictionaryEntry> entries);
     // Moves the chains' entries into the binary table, so that they stay found.
@@ -97,7 +120,8 @@ private:
     rostek_private::WriteTable Export() const;
 
     std::array<Chain, rostek_private::kBucketCount> chains_;
-    rostek_private::FastArray table_;
+    // Shared by the copies of a binary-mode dictionary.
+    std::shared_ptr<rostek_private::FastArray> table_ = std::make_shared<rostek_private::FastArray>();
     bool valid_ = true;
     // 0 in text mode, 2 in binary mode.
     uint8_t version_ = 0;

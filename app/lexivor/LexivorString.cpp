@@ -1,5 +1,7 @@
-// Shared UTF-16 strings.
+// Shared UTF-16 strings: handles, numbers and comparison.
 #include "app/lexivor/LexivorString.h"
+
+#include "app/lexivor/LexivorSettings.h"
 
 #include <utility>
 
@@ -61,3 +63,16 @@ LexivorString& LexivorString::operator=(LexivorString&& other) noexcept
 }
 
 LexivorString::~LexivorString() { value_->Release(); }
+
+LexivorString LexivorString::FromInteger(int32_t number)
+{
+    const std::string digits = std::to_string(number);
+    return LexivorString(std::u16string(digits.begin(), digits.end()));
+}
+
+int LexivorString::Compare(const LexivorString& other) const
+{
+    return value_ == other.value_ ? 0 : LexivorSettings::Compare()(View(), other.View());
+}
+
+void LexivorString::Clear() { *this = LexivorString(); }

@@ -145,6 +145,11 @@ LayoutPosition LayoutSolver::Remove(LayoutPosition view)
     return view.empty() ? LayoutPosition{} : impl_->tree.Remove(view.node);
 }
 
+LayoutPosition LayoutSolver::Remove(LayoutPosition first, LayoutPosition end)
+{
+    return impl_->tree.Remove(first, end);
+}
+
 void LayoutSolver::Clear()
 {
     impl_->tree.Clear();

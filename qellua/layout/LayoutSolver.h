@@ -29,6 +29,9 @@ public:
     void Show(LayoutPosition view, bool visible);
     // Removes the view with its subtree; returns the position after them.
     LayoutPosition Remove(LayoutPosition view);
+    // Removes the sibling views from first up to end (not included) with their subtrees; returns the position
+    // after them. The range ends at the last sibling when end is none of first's later siblings.
+    LayoutPosition Remove(LayoutPosition first, LayoutPosition end);
     void Clear();
     std::size_t Count() const;
 

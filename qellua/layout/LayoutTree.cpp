@@ -40,6 +40,17 @@ LayoutPosition LayoutTree::Remove(LayoutNode* node)
     return after;
 }
 
+LayoutPosition LayoutTree::Remove(LayoutPosition first, LayoutPosition end)
+{
+    LayoutPosition after = first;
+    const LayoutNode* const stop = end.edge == Edge::Opening ? end.node : nullptr;
+    for (LayoutNode* node = first.edge == Edge::Opening ? first.node : nullptr; node != nullptr && node != stop;) {
+        after = Remove(node);
+        node = after.edge == Edge::Opening ? after.node : nullptr;
+    }
+    return after;
+}
+
 void LayoutTree::Clear()
 {
     while (firstTop_ != nullptr)

@@ -40,6 +40,10 @@ public:
     // Removes node and its descendants; returns the position after them: the next sibling's opening edge,
     // else the parent's closing edge (the top's when node was at the top level).
     LayoutPosition Remove(LayoutNode* node);
+    // Removes the siblings from first's node up to end (not included), each with its descendants, and returns the
+    // position after the last one removed. When end is none of the later siblings the range runs to the last
+    // sibling; a range that starts on a closing edge, or at end, removes nothing and returns where it starts.
+    LayoutPosition Remove(LayoutPosition first, LayoutPosition end);
     void Clear();
 
     std::size_t Count() const { return count_; }

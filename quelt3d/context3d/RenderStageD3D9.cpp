@@ -178,7 +178,7 @@ bool RenderStageD3D9::readPixels(ReplayCanvas& canvas, bool fromRenderTexture)
     std::uint8_t* bits = pixels.overwrite();  // the wrapper writes every pixel of a stale canvas
     pixels.lock();
     const bool read = wrapper_->readPixels(*source,
-        CanvasPixels{bits, pixels.width(), pixels.height(), pixels.bytesPerRow(), false, true});
+        CanvasPixels{bits, pixels.width(), pixels.height(), pixels.bytesPerRow(), pixels.rowsBottomUp(), true});
     pixels.unlock();
     return read;
 }

@@ -1,4 +1,5 @@
-// The command range of a run of frames, found by binary searches over the commands' times.
+// The command range of a run of frames, found by binary searches over the commands' times, and the nearest command
+// of a type, found by a walk.
 #include "telemetry/threed/CommandRangeSearch.h"
 
 #include "quelt3d/commands/Command3D.h"
@@ -43,6 +44,31 @@ std::optional<CommandRange> commandRangeForSegments(const TelemetryDataBase& dat
     const uint32_t lastIndex = stopAtPresent ? lastPresentFrom(database, firstIndex, lastCommand->commandId)
                                              : lastCommand->commandId;
     return CommandRange{firstIndex, lastIndex};
+}
+
+std::optional<uint32_t> findClosestCommand(const TelemetryDataBase& database, uint32_t index, bool forward,
+                                           CommandType type, bool includeStart)
+{
+    const uint32_t last = database.threeDCommands.size() - 1;
+    const uint32_t step = forward ? 1u : uint32_t(-1);
+    const auto found = [&](uint32_t i) { return database.threeDCommands.at(i)->getType() == type; };
+    if (includeStart && index != 0 && index <= last && found(index))
+        return database.threeDCommands.at(index)->commandId;
+    for (uint32_t i = index + step; i != 0 && i <= last; i += step)
+        if (found(i))
+            return database.threeDCommands.at(i)->commandId;
+    return std::nullopt;
+}
+
+std::optional<uint32_t> findClosestDrawTriangles(const TelemetryDataBase& database, uint32_t index, bool forward)
+{
+    return findClosestCommand(database, index, forward, CommandType::Cmd_Context3D_drawTriangles, false);
+}
+
+std::optional<uint32_t> findClosestPresent(const TelemetryDataBase& database, uint32_t index, bool forward,
+                                           bool includeStart)
+{
+    return findClosestCommand(database, index, forward, CommandType::Cmd_Context3D_present, includeStart);
 }
 
 }

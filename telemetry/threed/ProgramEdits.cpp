@@ -119,6 +119,16 @@ std::optional<ProgramOfCommand> programOfCommand(const TelemetryDataBase& databa
     return ProgramOfCommand{upload, int32_t(kind)};
 }
 
+std::optional<ProgramAndEdit> programAndEditOfCommand(const TelemetryDataBase& database, uint32_t index)
+{
+    const std::optional<ProgramOfCommand> found = programOfCommand(database, index);
+    if (!found)
+        return std::nullopt;
+    std::shared_lock lock(database.modifiedShaderLock);
+    const ModifiedShader* edit = findEdit(database, found->upload->programId);
+    return ProgramAndEdit{*found, edit, std::move(lock)};
+}
+
 std::optional<ShaderRecord> getShaderForCommand(const TelemetryDataBase& database, uint32_t index, bool vertexRgba,
                                                 bool fragmentRgba)
 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 
 namespace quelt3d::commands {
@@ -32,6 +33,14 @@ struct ProgramOfCommand {
     int32_t kind = 0;
 };
 
+// The recorded upload a command leads to with its program's edit, read under the edited-program lock, which it
+// holds (shared) until it is destroyed.
+struct ProgramAndEdit {
+    ProgramOfCommand program;
+    const ModifiedShader* edit = nullptr;  // null when the program is not edited
+    std::shared_lock<std::shared_mutex> lock;
+};
+
 struct ShaderRecord {
     std::string vertexText;  // as submitted when edited, else the disassembly
     std::string fragmentText;
@@ -42,6 +51,7 @@ struct ShaderRecord {
 
 // Each takes the database under the run's lock, shared; none reports anything for a command without a program.
 std::optional<ProgramOfCommand> programOfCommand(const TelemetryDataBase& database, uint32_t index);
+std::optional<ProgramAndEdit> programAndEditOfCommand(const TelemetryDataBase& database, uint32_t index);
 // `vertexRgba` and `fragmentRgba` name a disassembly's components r g b a instead of x y z w.
 std::optional<ShaderRecord> getShaderForCommand(const TelemetryDataBase& database, uint32_t index, bool vertexRgba,
                                                 bool fragmentRgba);

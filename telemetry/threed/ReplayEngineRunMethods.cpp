@@ -14,8 +14,6 @@ namespace telemetry {
 
 namespace {
 
-using quelt3d::commands::CommandType;
-
 constexpr uint32_t noCommand = 4294967295u;
 
 // The calling pattern of the run methods: body(database) pushes its results and returns their count; without an
@@ -97,14 +95,7 @@ int findClosestCmdDrawTriangles(lua_State* L)
     const uint32_t start = checkCommandIndex(L, 2);
     const bool forward = checkBooleanArg(L, 3);
     return withEngineRun(L, Closed::nil, [&](const TelemetryDataBase& database) {
-        const uint32_t last = lastCommandIndex(database);
-        uint32_t found = noCommand;
-        for (uint32_t i = forward ? start + 1 : start - 1; i != 0 && i <= last; forward ? ++i : --i)
-            if (database.threeDCommands.at(i)->getType() == CommandType::Cmd_Context3D_drawTriangles) {
-                found = database.threeDCommands.at(i)->commandId;
-                break;
-            }
-        lua_pushnumber(L, found);
+        lua_pushnumber(L, findClosestDrawTriangles(database, start, forward).value_or(noCommand));
         return 1;
     });
 }

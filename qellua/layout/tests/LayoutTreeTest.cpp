@@ -1,4 +1,4 @@
-// The layout tree: sibling order, walks that skip hidden subtrees, removal and the node count.
+// The layout tree: sibling order, walks that skip hidden subtrees, removal of nodes and ranges, and the node count.
 #include "qellua/layout/LayoutSolver.h"
 #include "qellua/layout/LayoutTree.h"
 
@@ -91,6 +91,58 @@ TEST(LayoutTree, RemovalReturnsThePositionAfterAndKeepsTheCount)
     Add(tree, Add(tree, nullptr, 's'), 't');
     EXPECT_EQ(tree.Count(), 2u);
     EXPECT_EQ(Preorder(tree), "st");
+}
+
+TEST(LayoutTree, RemovesARangeOfSiblingsUpToItsEnd)
+{
+    using morvane::Edge;
+    using morvane::LayoutPosition;
+    // The tree r(a(b) c d e) s; positions are named by their node, "R" and "T" being the closing edges of r and of
+    // the top, and "-" no position.
+    struct Case {
+        const char* name;
+        char first;
+        char end;
+        const char* left;
+        char after;
+    };
+    const Case cases[] = {
+        {"two siblings in the middle", 'c', 'e', "rabes", 'e'},
+        {"a sibling with its subtree", 'a', 'c', "rcdes", 'c'},
+        {"empty range", 'c', 'c', "rabcdes", 'c'},
+        {"to the parent's closing edge", 'a', 'R', "rs", 'R'},
+        {"end that is an earlier sibling runs to the last", 'd', 'a', "rabcs", 'R'},
+        {"end that is no position runs to the last", 'c', '-', "rabs", 'R'},
+        {"starting on a closing edge", 'R', 'e', "rabcdes", 'R'},
+        {"no start", '-', 'e', "rabcdes", '-'},
+        {"the whole top level", 'r', 'T', "", 'T'},
+        {"top level up to its last node", 'r', 's', "s", 's'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutTree tree;
+        LayoutNode* const r = Add(tree, nullptr, 'r');
+        LayoutNode* const a = Add(tree, r, 'a');
+        Add(tree, a, 'b');
+        LayoutNode* const nodes[] = {r, a, Add(tree, r, 'c'), Add(tree, r, 'd'), Add(tree, r, 'e'),
+                                     Add(tree, nullptr, 's')};
+        const auto position = [&](char name) {
+            if (name == 'R')
+                return LayoutPosition{r, Edge::Closing};
+            if (name == 'T')
+                return LayoutPosition{nullptr, Edge::Closing};
+            for (LayoutNode* node : nodes)
+                if (node->view.attributes.indent == name)
+                    return LayoutPosition{node, Edge::Opening};
+            return LayoutPosition{};
+        };
+        const LayoutPosition expected = position(c.after);
+        const LayoutPosition after = tree.Remove(position(c.first), position(c.end));
+        EXPECT_EQ(Preorder(tree), c.left);
+        EXPECT_EQ(tree.Count(), std::string(c.left).size());
+        EXPECT_EQ(after.node, expected.node);
+        EXPECT_EQ(after.edge, expected.edge);
+    }
 }
 
 TEST(LayoutTree, DeepTreesAreWalkedAndDestroyedWithoutRecursion)

@@ -1,17 +1,54 @@
-// Command arena: chunk and large-block accounting, alignment, reset, and a collapser host on it.
+// Command arena: chunk and large-block accounting, alignment, reset, commands made in it, and a collapser host on it.
 #include "telemetry/threed/CommandArena.h"
+
+#include "quelt3d/commands/Commands.h"
+#include "telemetry/threed/ArenaCommands.h"
 #include "telemetry/threed/tests/support/FakeThreeDCollapser.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <sstream>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 using telemetry::CommandArena;
 constexpr std::uint64_t chunk = CommandArena::chunkSize;
+
+// A command class placed in the arena: its type, its defaults, and the arena's memory right after the last request.
+template <class Command>
+void expectCreatedInArena(CommandArena& arena, const char* call)
+{
+    SCOPED_TRACE(call);
+    using namespace quelt3d::commands;
+    const std::uint64_t start = (arena.fill() + CommandArena::alignment - 1) & ~(CommandArena::alignment - 1);
+    Command* command = telemetry::createInArena<Command>(arena);
+    EXPECT_EQ(command->getType(), Command::type);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(command) % alignof(Command), 0u);
+    EXPECT_EQ(arena.fill(), start + sizeof(Command));
+    EXPECT_EQ(command->commandId, 0u);
+    if constexpr (std::is_base_of_v<Cmd_Context3D, Command>) {
+        EXPECT_EQ(command->contextId, 0u);
+    }
+    if constexpr (std::is_same_v<Command, Cmd_Texture3D_upload> || std::is_same_v<Command, Cmd_CubeTexture3D_upload>) {
+        EXPECT_EQ(command->srccompressedformat, -1);
+    }
+}
+
+TEST(CommandArena, EveryCommandClassIsMadeInTheArenaWithItsDefaults)
+{
+    CommandArena arena;
+    arena.allocate(3);
+    std::size_t classes = 0;
+#define EXPECT_CREATED(Call, Base, Word, Id, Method) \
+    expectCreatedInArena<quelt3d::commands::Cmd_##Call>(arena, #Call), ++classes;
+    QUELT3D_COMMANDS(EXPECT_CREATED)
+#undef EXPECT_CREATED
+    EXPECT_EQ(classes, 45u);
+    EXPECT_EQ(arena.reserved(), chunk);
+}
 
 TEST(CommandArena, FreshArenaHoldsNothingAndTheFirstRequestOpensAChunk)
 {

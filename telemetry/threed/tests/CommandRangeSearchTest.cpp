@@ -1,4 +1,5 @@
-// The command range of a run of frames: frame bounds, stopping at a present, and the ranges that hold nothing.
+// The command range of a run of frames: frame bounds, stopping at a present, and the ranges that hold nothing; the
+// nearest draw or present of a command.
 #include "telemetry/threed/CommandRangeSearch.h"
 
 #include "telemetry/database/TelemetryDataBase.h"
@@ -79,6 +80,48 @@ TEST_F(CommandRangeSearch, RangesRunFromAfterThePreviousFrameToTheNextFramesStar
     for (const Case& c : cases)
         EXPECT_EQ(pair(commandRangeForSegments(database, c.first, c.last, c.stopAtPresent)), c.range)
             << c.first << ".." << c.last << (c.stopAtPresent ? " stopping at a present" : "");
+}
+
+// Commands 1 to 10: clear draw present clear draw present draw draw draw draw.
+TEST_F(CommandRangeSearch, NearestDrawOrPresentLiesBeyondTheStartInTheWalksDirection)
+{
+    constexpr uint32_t pastTheEnd = 4000000000u;
+    struct Case {
+        CommandType type;
+        uint32_t index;
+        bool forward;
+        bool includeStart;
+        std::optional<uint32_t> found;
+    };
+    const Case cases[] = {
+        {present, 1, true, false, 3u},
+        {present, 3, true, false, 6u},
+        {present, 3, true, true, 3u},
+        {present, 3, false, true, 3u},
+        {present, 4, true, true, 6u},   // a start that is no present is passed over
+        {present, 6, true, false, std::nullopt},
+        {present, 10, false, false, 6u},
+        {present, 6, false, false, 3u},
+        {present, 3, false, false, std::nullopt},
+        {present, 0, true, false, 3u},
+        {present, 0, true, true, 3u},    // index 0 is no command
+        {present, 11, false, true, 6u},  // nor is the index after the last
+        {present, 0, false, true, std::nullopt},
+        {present, pastTheEnd, false, false, std::nullopt},
+        {present, 4294967295u, true, true, std::nullopt},
+        {draw, 3, false, false, 2u},
+        {draw, 2, false, false, std::nullopt},
+        {draw, 8, true, false, 9u},
+        {draw, 10, true, false, std::nullopt},
+        {draw, 11, false, false, 10u},
+    };
+    for (const Case& c : cases) {
+        const std::optional<uint32_t> found =
+            c.type == present ? telemetry::findClosestPresent(database, c.index, c.forward, c.includeStart)
+                              : telemetry::findClosestDrawTriangles(database, c.index, c.forward);
+        EXPECT_EQ(found, c.found) << (c.type == present ? "present" : "draw") << " from " << c.index
+                                  << (c.forward ? " forward" : " backward") << (c.includeStart ? " including it" : "");
+    }
 }
 
 TEST(CommandRangeSearchWithoutCommands, GivesNone)
