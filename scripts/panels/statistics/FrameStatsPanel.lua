@@ -8,6 +8,7 @@ local MouseEvent = require "qelui.MouseEvent"
 local CategoryChartView = require "panels.statistics.CategoryChartView"
 local PanelInfoSheet = require "panels.components.PanelInfoSheet"
 local SelectionBar = require "panels.components.SelectionBar"
+local FrameRates = require "model.FrameRates"
 local CategoryUtils = require "util.CategoryUtils"
 local FormatUtils = require "util.FormatUtils"
 local MathUtils = require "util.MathUtils"
@@ -79,16 +80,15 @@ function FrameStatsPanel.rateText(rate)
 end
 
 -- The target's budget over the frames: each frame-rate record counts its microseconds per frame for every frame of
--- the range it covers (from its start frame up to its end frame - 1, or to last when open). A record's framerate is
--- already microseconds per frame (the run data inverts the movie's frames per second).
+-- the range it covers (from its start frame up to its end frame - 1, or to last when open).
 function FrameStatsPanel.budget(records, first, last)
   local budget = 0
   for _, record in ipairs(records or {}) do
     local startFrame = record.startFrame or 0
     local endFrame = record.endFrame and record.endFrame - 1 or last
     local overlap = math.max(0, math.min(last, endFrame) - math.max(first, startFrame) + 1)
-    local perFrame = tonumber(record.framerate)
-    if overlap > 0 and perFrame and perFrame > 0 then
+    local perFrame = FrameRates.frameBudget(record)
+    if overlap > 0 and perFrame then
       budget = budget + overlap * perFrame
     end
   end

@@ -40,11 +40,11 @@ return {
   {
     name = "the frame rate, target and budget of the selected frames",
     cases = {
-      {name = "30 fps declared, frames of 40 ms", rate = 30, fps = "25.0 fps", target = "30.0 fps", percent = "120% "},
+      {name = "30 fps declared, frames of 40 ms", rate = 33333, fps = "25.0 fps", target = "30.0 fps", percent = "120% "},
       {name = "no frame-rate record", fps = "25.0 fps", target = "-"},
     },
     run = function(case)
-      local values = case.rate and {{frame = 2, type = "double", name = ".qvx.rate", value = case.rate}} or nil
+      local values = case.rate and {{frame = 2, type = "int", name = ".qvx.rate", value = case.rate}} or nil
       local run = StatsFixture.current(durations(20, 40000), values)
       setOption("timeSummary", "total")
       local panel = StatsFixture.open("FrameStatsPanel")
@@ -151,8 +151,8 @@ return {
       for _, figure in ipairs({1 / 0, -1 / 0, 0 / 0}) do
         Check.equal(FrameStatsPanel.rateText(figure), "-")
       end
-      Check.equal(FrameStatsPanel.budget({{startFrame = 2, endFrame = 5, framerate = 20000},
-        {startFrame = 5, framerate = 40000}}, 1, 8), 3 * 20000 + 4 * 40000, "records cover start to end - 1, the last to last")
+      Check.equal(FrameStatsPanel.budget({{startFrame = 2, endFrame = 5, framerate = 50},
+        {startFrame = 5, framerate = 25}}, 1, 8), 3 * 20000 + 4 * 40000, "records cover start to end - 1, the last to last")
     end,
   },
   {
