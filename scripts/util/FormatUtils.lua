@@ -232,6 +232,32 @@ function FormatUtils.utf8sub(str, startIndex, numChars)
   return str:sub(first, last - 1)
 end
 
+local ellipsis = "\226\128\166"
+
+-- The widest tooltip a screen shows, in pixels.
+FormatUtils.toolTipWidth = 2000
+
+-- The text cut to what `width` pixels can show, so that measuring and drawing it take work bounded by the width and
+-- not by the text: a character takes at least a pixel, so past ceil(width) + 1 characters nothing more would show. A
+-- cut text ends in an ellipsis (whose own elision the drawing may then redo within the width); text that fits is
+-- returned as it is.
+function FormatUtils.fitToWidth(text, width)
+  local keep = (isFinite(width) and math.max(0, math.ceil(width)) or 0) + 1
+  if #text <= keep then
+    return text
+  end
+  local cut = FormatUtils.utf8sub(text, 1, keep)
+  if #cut == #text then
+    return text
+  end
+  return cut .. ellipsis
+end
+
+-- The text cut to the widest tooltip.
+function FormatUtils.toolTipText(text)
+  return FormatUtils.fitToWidth(text, FormatUtils.toolTipWidth)
+end
+
 local constructorText = localizer:localString("$$$/tavrel/app/FormatUtils/Constructor=<constructor>")
 local classInitializerText =
   localizer:localString("$$$/tavrel/app/FormatUtils/FunctionNameStaticInitializer=<class initializer>")

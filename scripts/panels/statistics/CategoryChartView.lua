@@ -354,7 +354,7 @@ function CategoryChartView:layoutRow(state, index, dynamicDataType, indent, name
     expander:UI_Show(hasChildren == true)
     self:setExpander(expander, isExpanded == true)
     label:SetLabelText(name)
-    label:UI_SetToolTip(tooltip or "")
+    label:UI_SetToolTip(FormatUtils.toolTipText(tooltip or ""))
     label:UI_SetLocalRectF(RectF32.new(left1 + indent, top, state.width1, self.labelHeight))
     label:UI_Show(true)
     value:UI_SetLocalRectF(RectF32.new(self.left2, top, state.width2, self.labelHeight))
