@@ -106,11 +106,11 @@ local function capabilitiesPair(data, name)
   return nameValueRows(valueOf(data, ".platform.capabilities"), {[name] = true}, true)
 end
 
--- A format of one line made by `write` from the first value, when there is one.
+-- A format of one line made by `write` from the first value, when there is one that is not a non-finite number.
 local function ofFirstValue(write)
   return function(data)
     local value = firstValue(data)
-    if value == nil then
+    if value == nil or (type(value) == "number" and not MathUtils.isFinite(value)) then
       return noData()
     end
     return line(write(value))

@@ -165,6 +165,13 @@ function FormatUtils.measureStringWidth(text, textSize)
   return qelVellam.MeasureStringWidth(text, textSize) or 0
 end
 
+-- The width of text as a static text control draws it: in the theme's large main font, larger than the default size
+-- of measureStringWidth.
+function FormatUtils.staticTextWidth(text)
+  local Theme = require "qellua.qelTheme"
+  return FormatUtils.measureStringWidth(text, Theme.GetFontSize(Theme.Text_Main_Large))
+end
+
 -- The words of str (split at blanks) in lines no wider than availableWidth at textSize; the lines,
 -- their number, and whether every line fits (a single word can be wider than the width).
 function FormatUtils.splitStringIntoLines(str, textSize, availableWidth)

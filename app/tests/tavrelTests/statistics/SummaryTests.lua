@@ -139,9 +139,32 @@ return {
     },
     run = function(case)
       local FrameStatsPanel = require "panels.statistics.FrameStatsPanel"
-      local width = case.text ~= "" and FormatUtils.measureStringWidth(case.text) or 0
-      local expected = case.step and FormatUtils.measureStringWidth(case.step) or 0
+      local width = case.text ~= "" and FormatUtils.staticTextWidth(case.text) or 0
+      local expected = case.step and FormatUtils.staticTextWidth(case.step) or 0
       Check.equal(FrameStatsPanel.numericFieldWidthOf(width), expected)
+    end,
+  },
+  {
+    name = "values of many digits keep their whole text: each value field is as wide as the text it draws",
+    run = function()
+      local run = StatsFixture.current(durations(4, 1e15))
+      local panel = StatsFixture.open("FrameStatsPanel")
+      setOption("timeSummary", "total")
+      StatsFixture.select(run, 1, 3)
+      Check.isTrue(#panel.frameInterval:GetLabelText() >= 17, "a frame time of 13 digits and more")
+      local fields = {panel.frameInterval, panel.inVintarTime}
+      for index, field in pairs(panel.views.time.category) do
+        if type(index) == "number" and field:UI_IsShown() then
+          fields[#fields + 1] = field
+        end
+      end
+      Check.isTrue(#fields > 3, "value fields and category rows")
+      for _, field in ipairs(fields) do
+        local text = field:GetLabelText()
+        Check.isTrue(field:UI_GetRecommendedSize().x <= field:UI_GetLocalRectF().width,
+          string.format("%s: %g wide in a field of %g", text, field:UI_GetRecommendedSize().x,
+            field:UI_GetLocalRectF().width))
+      end
     end,
   },
   {
