@@ -115,30 +115,31 @@ function FormatUtils.formatPercent(fraction)
   return FormatUtils.formatCommas(nearest) .. "%"
 end
 
--- Hours (modulo 24), minutes, seconds and milliseconds of a duration, each truncated.
+-- Hours, minutes, seconds and milliseconds of a duration, each truncated; hours keep counting past a day (25:00:01
+-- an hour into the second), written as a float so that no count of them overflows a conversion to an integer.
 local function clockParts(ms)
   local whole = math.floor(ms)
   local totalSeconds = math.floor(whole / 1000)
-  return math.floor(totalSeconds / 3600) % 24, math.floor(totalSeconds / 60) % 60, totalSeconds % 60, whole % 1000,
+  return math.floor(totalSeconds / 3600), math.floor(totalSeconds / 60) % 60, totalSeconds % 60, whole % 1000,
     whole >= 3600000
 end
 
 function FormatUtils.msToHMS(ms)
   local hours, minutes, seconds = clockParts(ms)
-  return string.format("%02d:%02d:%02d", hours, minutes, seconds)
+  return string.format("%02.0f:%02d:%02d", hours, minutes, seconds)
 end
 
 function FormatUtils.msToHMSM(ms)
   local hours, minutes, seconds, millis, long = clockParts(ms)
   if long then
-    return string.format("%02d:%02d:%02d.%03d", hours, minutes, seconds, millis)
+    return string.format("%02.0f:%02d:%02d.%03d", hours, minutes, seconds, millis)
   end
   return string.format("%02d:%02d.%03d", minutes, seconds, millis)
 end
 
 function FormatUtils.msToRulerLabel(ms)
   local hours, minutes, seconds, millis, long = clockParts(ms)
-  local text = long and string.format("%d:%02d:%02d", hours, minutes, seconds)
+  local text = long and string.format("%.0f:%02d:%02d", hours, minutes, seconds)
     or string.format("%d:%02d", minutes, seconds)
   if millis > 0 then
     text = text .. string.format(".%03d", millis)
