@@ -1,7 +1,9 @@
 -- The rows of the session information view: the metrics that feed each row and how its values are written.
 local PrefixTable = require "configuration.PrefixTable"
 local TreeFilterConfig = require "configuration.TreeFilterConfig"
+local FrameRates = require "model.FrameRates"
 local FormatUtils = require "util.FormatUtils"
+local MathUtils = require "util.MathUtils"
 local StringUtils = require "util.StringUtils"
 
 local localizer = PeliscaApp.localizer
@@ -104,11 +106,11 @@ local function capabilitiesPair(data, name)
   return nameValueRows(valueOf(data, ".platform.capabilities"), {[name] = true}, true)
 end
 
--- A format of one line made by `write` from the first value, when there is one.
+-- A format of one line made by `write` from the first value, when there is one that is not a non-finite number.
 local function ofFirstValue(write)
   return function(data)
     local value = firstValue(data)
-    if value == nil then
+    if value == nil or (type(value) == "number" and not MathUtils.isFinite(value)) then
       return noData()
     end
     return line(write(value))
@@ -119,18 +121,18 @@ local formats = {}
 
 formats.plain = ofFirstValue(tostring)
 
--- The value is the frame interval in microseconds.
+-- The value is the frame interval in microseconds, read as the run data reads it.
 function formats.framesPerSecond(data)
-  local interval = firstValue(data)
-  if type(interval) ~= "number" or not (interval > 0) then
+  local rate = FrameRates.framesPerSecond(FrameRates.record(firstValue(data)))
+  if not rate then
     return noData()
   end
-  return line(string.format("%.1f fps", 1000000 / interval))
+  return line(string.format("%.1f fps", rate))
 end
 
 function formats.pixels(data)
   local value = firstValue(data)
-  if type(value) ~= "number" then
+  if not MathUtils.isFinite(value) then
     return noData()
   end
   return line(tostring(value) .. " " .. texts.pixels)

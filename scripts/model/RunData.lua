@@ -3,6 +3,7 @@ require "util.InheritanceUtils"
 local CategoryUtils = require "util.CategoryUtils"
 local FormatUtils = require "util.FormatUtils"
 local FrameAggregation = require "model.FrameAggregation"
+local FrameRates = require "model.FrameRates"
 local SessionRows = require "model.SessionRows"
 
 local RunData = extends(nil)
@@ -380,12 +381,12 @@ function RunData:notifyUpdate(oldCount, sessionChanged, displayChanged, forceNot
   end
 end
 
--- The time scale from the last known frame rate, memory and GPU from 0.6 of the largest total.
+-- The time scale from the frame budget of the last known frame rate, memory and GPU from 0.6 of the largest total.
 function RunData:setInitialScales()
   local navigation = self.run.navigationState
-  local lastRate = self.framerates[#self.framerates]
-  if lastRate then
-    navigation:setSliderScaleAndValue("time", 0.5, lastRate.framerate)
+  local budget = FrameRates.frameBudget(self.framerates[#self.framerates])
+  if budget then
+    navigation:setSliderScaleAndValue("time", 0.5, budget)
   end
   local lastFrame = self.numFrames > 0 and self.frames[self.numFrames]
   for _, dataType in ipairs({"memory", "gpu"}) do

@@ -1,4 +1,5 @@
 -- The session rows of a run: the recorded metrics of each session-statistics row, and what the run data learns from them.
+local FrameRates = require "model.FrameRates"
 local FormatUtils = require "util.FormatUtils"
 local StringUtils = require "util.StringUtils"
 
@@ -48,16 +49,17 @@ local function readPlayerVersion(data, value)
   end
 end
 
+-- The value is the movie's requested frame interval in microseconds.
 local function addFrameRate(data, value, node)
-  if type(value) ~= "number" or not (value > 0) then
+  local record = FrameRates.record(value, node.timeStamp, node.frameNumber)
+  if not record then
     return
   end
   local previous = data.framerates[#data.framerates]
   if previous then
     previous.endFrame = node.frameNumber
   end
-  table.insert(data.framerates, {startTime = node.timeStamp, framerate = 1 / value * 1000000,
-    startFrame = node.frameNumber})
+  table.insert(data.framerates, record)
 end
 
 local function addViewSize(data, value, node)

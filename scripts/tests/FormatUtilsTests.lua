@@ -35,10 +35,13 @@ return {
       {FormatUtils.formatPercent, 0.29, "29%"}, {FormatUtils.formatPercent, 0.999, "99%"},
       {FormatUtils.formatPercent, 12.345, "1,234%"}, {FormatUtils.formatPercent, -0.015, "-1%"},
       {FormatUtils.formatPercent, 0 / 0, "-"},
-      {FormatUtils.msToHMS, 3723004, "01:02:03"}, {FormatUtils.msToHMS, 90000000, "01:00:00", name = "hours modulo 24"},
-      {FormatUtils.msToHMSM, 61001, "01:01.001"}, {FormatUtils.msToHMSM, 3723004.9, "01:02:03.004"},
-      {FormatUtils.msToRulerLabel, 61000, "1:01"}, {FormatUtils.msToRulerLabel, 3723004, "1:02:03.004"},
-      {FormatUtils.msToRulerLabel, 0, "0:00"}, {FormatUtils.secToRulerLabel, 1.5, "0:01.500"},
+      {FormatUtils.msToHMS, 3723004, "01:02:03"}, {FormatUtils.msToHMSM, 61001, "01:01.001"},
+      {FormatUtils.msToHMSM, 3723004.9, "01:02:03.004"}, {FormatUtils.msToRulerLabel, 61000, "1:01"},
+      {FormatUtils.msToRulerLabel, 3723004, "1:02:03.004"}, {FormatUtils.msToRulerLabel, 0, "0:00"},
+      {FormatUtils.secToRulerLabel, 1.5, "0:01.500"},
+      -- Past a day the hours keep counting.
+      {FormatUtils.msToHMS, 90001000, "25:00:01"}, {FormatUtils.msToHMSM, 90001002, "25:00:01.002"},
+      {FormatUtils.msToRulerLabel, 90001000, "25:00:01"}, {FormatUtils.secToRulerLabel, 2000 * 3600 + 61, "2000:01:01"},
     },
     run = function(case)
       Check.equal(case[1](case[2]), case[3], tostring(case[2]))

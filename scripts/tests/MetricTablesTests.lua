@@ -157,6 +157,13 @@ return {
       {".platform.gpu.extensions", {{".platform.gpu.extensions", "GL_a  GL_b"}}, {{"GL_a"}, {"GL_b"}}},
       {".platform.gpu.extensions", {{".platform.gpu.extensions", " "}}, {{"-"}}},
       {".qvx.vm", {{".qvx.vm", 3}}, {{"3"}}},
+      -- Values that are no finite number show as no value.
+      {".qvx.width", {{".qvx.width", 1 / 0}}, {{"-"}}, name = "infinite pixels"},
+      {".qvx.height", {{".qvx.height", -1 / 0}}, {{"-"}}, name = "minus infinite pixels"},
+      {".qvx.width", {{".qvx.width", 0 / 0}}, {{"-"}}, name = "pixels not a number"},
+      {".qvx.rate", {{".qvx.rate", 1 / 0}}, {{"-"}}, name = "an infinite frame interval"},
+      {".qvx.vm", {{".qvx.vm", 1 / 0}}, {{"-"}}, name = "an infinite plain value"},
+      {".qvx.size", {{".qvx.size", 1 / 0}}, {{"-"}}, name = "an infinite size"},
     },
     run = function(case)
       Check.same(rowText(case[1], unpack(case[2])), case[3], case[1])

@@ -115,30 +115,31 @@ function FormatUtils.formatPercent(fraction)
   return FormatUtils.formatCommas(nearest) .. "%"
 end
 
--- Hours (modulo 24), minutes, seconds and milliseconds of a duration, each truncated.
+-- Hours, minutes, seconds and milliseconds of a duration, each truncated; hours keep counting past a day (25:00:01
+-- an hour into the second), written as a float so that no count of them overflows a conversion to an integer.
 local function clockParts(ms)
   local whole = math.floor(ms)
   local totalSeconds = math.floor(whole / 1000)
-  return math.floor(totalSeconds / 3600) % 24, math.floor(totalSeconds / 60) % 60, totalSeconds % 60, whole % 1000,
+  return math.floor(totalSeconds / 3600), math.floor(totalSeconds / 60) % 60, totalSeconds % 60, whole % 1000,
     whole >= 3600000
 end
 
 function FormatUtils.msToHMS(ms)
   local hours, minutes, seconds = clockParts(ms)
-  return string.format("%02d:%02d:%02d", hours, minutes, seconds)
+  return string.format("%02.0f:%02d:%02d", hours, minutes, seconds)
 end
 
 function FormatUtils.msToHMSM(ms)
   local hours, minutes, seconds, millis, long = clockParts(ms)
   if long then
-    return string.format("%02d:%02d:%02d.%03d", hours, minutes, seconds, millis)
+    return string.format("%02.0f:%02d:%02d.%03d", hours, minutes, seconds, millis)
   end
   return string.format("%02d:%02d.%03d", minutes, seconds, millis)
 end
 
 function FormatUtils.msToRulerLabel(ms)
   local hours, minutes, seconds, millis, long = clockParts(ms)
-  local text = long and string.format("%d:%02d:%02d", hours, minutes, seconds)
+  local text = long and string.format("%.0f:%02d:%02d", hours, minutes, seconds)
     or string.format("%d:%02d", minutes, seconds)
   if millis > 0 then
     text = text .. string.format(".%03d", millis)
@@ -163,6 +164,13 @@ function FormatUtils.measureStringWidth(text, textSize)
   local found, qelVellam = pcall(require, "qellua.vellam.qelVellam")
   assert(found and type(qelVellam) == "table", "text cannot be measured without the drawing module")
   return qelVellam.MeasureStringWidth(text, textSize) or 0
+end
+
+-- The width of text as a static text control draws it: in the theme's large main font, larger than the default size
+-- of measureStringWidth.
+function FormatUtils.staticTextWidth(text)
+  local Theme = require "qellua.qelTheme"
+  return FormatUtils.measureStringWidth(text, Theme.GetFontSize(Theme.Text_Main_Large))
 end
 
 -- The words of str (split at blanks) in lines no wider than availableWidth at textSize; the lines,
@@ -230,6 +238,32 @@ function FormatUtils.utf8sub(str, startIndex, numChars)
     count = count + 1
   end
   return str:sub(first, last - 1)
+end
+
+local ellipsis = "\226\128\166"
+
+-- The widest tooltip a screen shows, in pixels.
+FormatUtils.toolTipWidth = 2000
+
+-- The text cut to what `width` pixels can show, so that measuring and drawing it take work bounded by the width and
+-- not by the text: a character takes at least a pixel, so past ceil(width) + 1 characters nothing more would show. A
+-- cut text ends in an ellipsis (whose own elision the drawing may then redo within the width); text that fits is
+-- returned as it is.
+function FormatUtils.fitToWidth(text, width)
+  local keep = (isFinite(width) and math.max(0, math.ceil(width)) or 0) + 1
+  if #text <= keep then
+    return text
+  end
+  local cut = FormatUtils.utf8sub(text, 1, keep)
+  if #cut == #text then
+    return text
+  end
+  return cut .. ellipsis
+end
+
+-- The text cut to the widest tooltip.
+function FormatUtils.toolTipText(text)
+  return FormatUtils.fitToWidth(text, FormatUtils.toolTipWidth)
 end
 
 local constructorText = localizer:localString("$$$/tavrel/app/FormatUtils/Constructor=<constructor>")

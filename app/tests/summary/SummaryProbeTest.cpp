@@ -19,18 +19,18 @@ using telemetry::testing::DumpOutcome;
 using telemetry::testing::TimedStream;
 
 constexpr int kFrames = 60;
-constexpr int kFramesPerSecond = 30;
+constexpr int kFrameInterval = 33333;  // microseconds: 30 frames a second
 
 // "FIRST LAST TIME MEMORY" per case, as both scripts read them from SUMMARY_CASES. Ranges start after the frame of the
 // rate record, whose budget then covers all of them.
 const char* const kCases = "5 5 total current;5 5 average peak;3 20 total current;3 20 average average;"
                            "10 40 total peak;4 57 average current;12 31 total average";
 
-// Frames of 40 to 47.5 ms at a declared 30 frames a second: spans of rendering, network and script time of known
+// Frames of 40 to 47.5 ms of a movie requesting 30 frames a second: spans of rendering, network and script time of known
 // lengths, and memory totals, uses and categories that change frame by frame.
 std::vector<uint8_t> summaryStream()
 {
-    return app::testing::categoryFrames(kFrames, kFramesPerSecond, [](int k, SpanRow& row, TimedStream& s) {
+    return app::testing::categoryFrames(kFrames, kFrameInterval, [](int k, SpanRow& row, TimedStream& s) {
         row.add(".zq.tick", 3000 + k % 2 * 1500);
         s.value(".mem.total").integer(5000000 + k * 10000 + k % 3 * 70000);
         s.value(".mem.used").integer(4000000 + k * 5000);

@@ -1,13 +1,13 @@
 -- Under telemetry-script --app, with SUMMARY_CASES ("FIRST LAST TIME MEMORY;..."): per case, tab-separated lines
 -- "summary CASE KEY TEXT" of what the Summary tab is to show for that range and those options, from the range's frame
 -- statistics with their other entries corrected: frames, time, frame time, active and memory texts, the measured rate,
--- the target and the budget text (the capture declares 30 frames a second from its first frame on), and
+-- the target and the budget text (the capture requests frames of 33,333 us, 30 a second, from its first frame on), and
 -- "category.time.I" and "category.memory.I" per category row.
 local CategoryUtils = require "util.CategoryUtils"
 local FormatUtils = require "util.FormatUtils"
 
 local dash = "\226\128\147"
-local declaredRate = 30
+local declaredInterval = 33333
 
 local function unit(value, dataType)
   return FormatUtils.numberToUnitString(value, false, dataType)
@@ -65,7 +65,7 @@ local function timeTexts(case, stats, first, last, average)
     .. FormatUtils.msToRulerLabel((time.start + time.total) / 1000))
   local firstTime, lastTime = frameTime(first), frameTime(last)
   put(case, "fpsView", string.format("%.1f fps", 1000000 * n / (lastTime.start + lastTime.total - firstTime.start)))
-  local budget = n * 1000000 / declaredRate
+  local budget = n * declaredInterval
   put(case, "fpsViewTarget", string.format("%.1f fps", 1000000 / budget * n))
   local shownBudget = budget / divisor
   put(case, "budgetTextView", "= " .. string.format("%.0f%% ", active * 100 / shownBudget) .. " of budget "

@@ -33,16 +33,17 @@ private:
 // What a frame holds after its rendering and network spans; returns the frame's length in microseconds.
 using FrameRest = std::function<uint64_t(int frame, SpanRow& row, telemetry::testing::TimedStream& stream)>;
 
-// `frames` frames at a declared rate, frame k opening its row of spans with rendering of 4 to 6 ms and network time
-// of 2 to 4 ms by k, then `rest`; the capture ends with a frame start and the enter mark.
-inline std::vector<uint8_t> categoryFrames(int frames, int32_t framesPerSecond, const FrameRest& rest)
+// `frames` frames of a movie requesting `frameInterval` microseconds a frame (".qvx.rate", as runtimes record it),
+// frame k opening its row of spans with rendering of 4 to 6 ms and network time of 2 to 4 ms by k, then `rest`; the
+// capture ends with a frame start and the enter mark.
+inline std::vector<uint8_t> categoryFrames(int frames, int32_t frameInterval, const FrameRest& rest)
 {
     telemetry::testing::TimedStream s;
     uint64_t start = 0;
     for (int k = 0; k < frames; ++k) {
         s.startFrame(start);
         if (k == 0)
-            s.value(".qvx.rate").integer(framesPerSecond);
+            s.value(".qvx.rate").integer(frameInterval);
         SpanRow row(s, start);
         row.add(".rend.draw", 4000 + uint64_t(k % 3) * 1000);
         row.add(".network.poll", 2000 + uint64_t(k % 5) * 500);

@@ -26,13 +26,13 @@ using telemetry::testing::DumpOutcome;
 using telemetry::testing::TimedStream;
 
 constexpr int kFrames = 200;
-constexpr double kFramesPerSecond = 30;
+constexpr int32_t kFrameInterval = 33333;  // microseconds: 30 frames a second
 
-// Frames of 20 to 27.5 ms at a movie rate of 30 a second: spans of rendering, network and script time of known
+// Frames of 20 to 27.5 ms of a movie requesting 30 a second: spans of rendering, network and script time of known
 // lengths, a mouse event every third frame, and the process's CPU use.
 std::vector<uint8_t> timelineStream()
 {
-    return categoryFrames(kFrames, int32_t(kFramesPerSecond), [](int k, SpanRow& row, TimedStream& s) {
+    return categoryFrames(kFrames, kFrameInterval, [](int k, SpanRow& row, TimedStream& s) {
         row.add(".zq.tick", 3000);
         if (k % 3 == 0)
             row.add(".player.mouse.down", 200);
@@ -224,7 +224,7 @@ TEST_F(TimelineProbe, ShowsTheFramesAsTheQueriesGiveThem)
         const QImage image(QString::fromStdString(picture_.string()));
         ASSERT_FALSE(image.isNull()) << picture_;
         // The frame-time scale of a 30 fps movie: its frame time in the middle of the strip.
-        const double middle = 1e6 / kFramesPerSecond;
+        const double middle = kFrameInterval;
         const int h = p_.height;
         const auto y = [&](double value) { return int(std::floor(h - value * h / (2 * middle))) - 1; };
         const auto pixel = [&](int frame, int row) {

@@ -588,19 +588,25 @@ function TreeBase:handlePropertyChanged(name, category, keepTree)
     if self.syncColumnVisibility and key and self:isColumnKey(key) then
       self:saveSortColumn()
     end
-    local changed = self:loadPanelPreferences()
-    if self.syncColumnVisibility then
-      changed = self:syncColumnVisibility() or changed
-    end
-    self:updateSortingTable()
-    self:updateColumnNames()
-    self:redrawPanel()
-    if self.loadSortColumn then
-      self:loadSortColumn()
-    end
-    if changed and not keepTree then
-      self:recreateTree()
-    end
+    self:reloadPreferences(keepTree)
+  end
+end
+
+-- Reloads every key of the panel: flags, column visibility, sort table, column titles, layout and sort column; the
+-- tree is made again when a flag or a column changed, unless keepTree.
+function TreeBase:reloadPreferences(keepTree)
+  local changed = self:loadPanelPreferences()
+  if self.syncColumnVisibility then
+    changed = self:syncColumnVisibility() or changed
+  end
+  self:updateSortingTable()
+  self:updateColumnNames()
+  self:redrawPanel()
+  if self.loadSortColumn then
+    self:loadSortColumn()
+  end
+  if changed and not keepTree then
+    self:recreateTree()
   end
 end
 
@@ -654,7 +660,8 @@ function TreeBase:connect()
   end
   self.connected = true
   self.suppressNotifications = true
-  self:loadPanelPreferences()
+  -- Preferences changed while the panel was hidden reach it now: flags, columns, titles, sort.
+  self:reloadPreferences(true)
   self:handleCurrentRunChanged()
   self.suppressNotifications = false
 end

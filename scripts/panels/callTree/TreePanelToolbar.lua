@@ -273,7 +273,8 @@ function TreeBase:layoutStrip(width)
   self.filterButton:UI_Show(filter ~= nil)
   if filter then
     x = x + UISizes.internalPadding
-    self.filterLabel:SetLabelText((FormatUtils.functionNameToStringAndColor(filter)))
+    local name = FormatUtils.functionNameToStringAndColor(filter)
+    self.filterLabel:SetLabelText(FormatUtils.fitToWidth(name, width - pad - x - filterButtonWidth))
     local labelWidth = recommendedWidth(self.filterLabel) + 4
     self.filterLabel:UI_SetLocalRectF(centred(self.filterLabel, x, top, labelWidth, height))
     self.filterButton:UI_SetLocalRectF(RectF32.new(x + labelWidth, top, filterButtonWidth, height))

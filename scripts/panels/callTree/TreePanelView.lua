@@ -3,6 +3,7 @@
 local TreeBase = require "panels.callTree.TreeBase"
 require "panels.callTree.TreePanelToolbar"
 require "panels.callTree.TreeColumnMenu"
+local FormatUtils = require "util.FormatUtils"
 local UISizes = require "ui.UISizes"
 
 
@@ -69,7 +70,7 @@ function TreeBase:drawCell(context, row, position, rect)
   local text, color, style, size = column:getCellTextAndColor(node, row:GetNumericID())
   color = self:selectedCellColor(row, color)
   if text then
-    text = text:match("^[^\n]*")
+    text = FormatUtils.fitToWidth(text, rect.width):match("^[^\n]*")
     local left, right = text:match("^([^\t]*)\t(.*)$")
     if left then
       self.treeDisplay:DrawCellString(context, rect, left, color, nil, nil, nil, right)
@@ -107,7 +108,7 @@ end
 function TreeBase:updateDataTip(point)
   local row = self.treeDisplay:FindCellAtPoint(point)
   local node = row and self.callTree and self.callTree:getNode(row:GetNumericID())
-  local tip = node and self.getDataTip(node, row:GetNumericID()) or ""
+  local tip = FormatUtils.toolTipText(node and self.getDataTip(node, row:GetNumericID()) or "")
   if tip ~= self.shownDataTip then
     self.shownDataTip = tip
     self.treeDisplay:UI_SetToolTip(tip)

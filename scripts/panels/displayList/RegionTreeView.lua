@@ -254,7 +254,7 @@ return function(Panel)
     if percent then
       FormatUtils.drawTimeTreeCell(self.treeDisplay, context, rect, text, percent)
     elseif text then
-      self.treeDisplay:DrawCellString(context, rect, text, colour, size, nil, style)
+      self.treeDisplay:DrawCellString(context, rect, FormatUtils.fitToWidth(text, rect.width), colour, size, nil, style)
     end
   end
 

@@ -354,7 +354,7 @@ function CategoryChartView:layoutRow(state, index, dynamicDataType, indent, name
     expander:UI_Show(hasChildren == true)
     self:setExpander(expander, isExpanded == true)
     label:SetLabelText(name)
-    label:UI_SetToolTip(tooltip or "")
+    label:UI_SetToolTip(FormatUtils.toolTipText(tooltip or ""))
     label:UI_SetLocalRectF(RectF32.new(left1 + indent, top, state.width1, self.labelHeight))
     label:UI_Show(true)
     value:UI_SetLocalRectF(RectF32.new(self.left2, top, state.width2, self.labelHeight))
@@ -368,8 +368,8 @@ function CategoryChartView:layoutRow(state, index, dynamicDataType, indent, name
     end
     bar:UI_Show(state.barWidth ~= nil and not inactive)
   else
-    state.labelWidth = math.max(state.labelWidth, indent + FormatUtils.measureStringWidth(name))
-    state.valueWidth = math.max(state.valueWidth, FormatUtils.measureStringWidth(value:GetLabelText() or ""))
+    state.labelWidth = math.max(state.labelWidth, indent + FormatUtils.staticTextWidth(name))
+    state.valueWidth = math.max(state.valueWidth, FormatUtils.staticTextWidth(value:GetLabelText() or ""))
   end
   state.top = state.top + 20
 end
@@ -402,7 +402,7 @@ function CategoryChartView:layout(left1, left2, left3, top, layoutControls, rema
       self:control("labelBackground", 0):UI_Show(false)
       self:control("bar", 0):UI_Show(false)
     else
-      state.labelWidth = math.max(state.labelWidth, FormatUtils.measureStringWidth(inactiveText) - 16)
+      state.labelWidth = math.max(state.labelWidth, FormatUtils.staticTextWidth(inactiveText) - 16)
     end
     state.top = state.top + 20
     self:layoutGroup("inactive", state)

@@ -8,6 +8,7 @@ local MouseEvent = require "qelui.MouseEvent"
 local CategoryChartView = require "panels.statistics.CategoryChartView"
 local PanelInfoSheet = require "panels.components.PanelInfoSheet"
 local SelectionBar = require "panels.components.SelectionBar"
+local FrameRates = require "model.FrameRates"
 local CategoryUtils = require "util.CategoryUtils"
 local FormatUtils = require "util.FormatUtils"
 local MathUtils = require "util.MathUtils"
@@ -79,16 +80,15 @@ function FrameStatsPanel.rateText(rate)
 end
 
 -- The target's budget over the frames: each frame-rate record counts its microseconds per frame for every frame of
--- the range it covers (from its start frame up to its end frame - 1, or to last when open). A record's framerate is
--- already microseconds per frame (the run data inverts the movie's frames per second).
+-- the range it covers (from its start frame up to its end frame - 1, or to last when open).
 function FrameStatsPanel.budget(records, first, last)
   local budget = 0
   for _, record in ipairs(records or {}) do
     local startFrame = record.startFrame or 0
     local endFrame = record.endFrame and record.endFrame - 1 or last
     local overlap = math.max(0, math.min(last, endFrame) - math.max(first, startFrame) + 1)
-    local perFrame = tonumber(record.framerate)
-    if overlap > 0 and perFrame and perFrame > 0 then
+    local perFrame = FrameRates.frameBudget(record)
+    if overlap > 0 and perFrame then
       budget = budget + overlap * perFrame
     end
   end
@@ -631,7 +631,7 @@ function FrameStatsPanel:measureSection(section)
   local rowsHeight, labelWidth, valueWidth = self.views[section]:layout(45, 180, 190, 0, false)
   local first
   if section == "gpu" then
-    first = math.max(140, labelWidth + 32, FormatUtils.measureStringWidth(labels.drawCalls)) + 5
+    first = math.max(140, labelWidth + 32, FormatUtils.staticTextWidth(labels.drawCalls)) + 5
   else
     first = math.max(140, labelWidth) + 32 + 5
   end
@@ -639,19 +639,20 @@ function FrameStatsPanel:measureSection(section)
     or section == "memory" and {self.totalMemory, self.usedMemory} or {self.drawCalls, self.gpuMemory}
   local widest = valueWidth
   for _, field in ipairs(own) do
-    widest = math.max(widest, FormatUtils.measureStringWidth(field:GetLabelText() or ""))
+    widest = math.max(widest, FormatUtils.staticTextWidth(field:GetLabelText() or ""))
   end
   local second = FrameStatsPanel.numericFieldWidthOf(widest) + 5
   return math.ceil(first), math.ceil(second), rowsHeight
 end
 
--- The width of the first of 999, 999,999, ... at least as wide as a measured width (0 for 0).
+-- The width of the first of 999, 999,999, ... at least as wide as a value field's text of the width given (0 for 0),
+-- both as the fields draw them.
 function FrameStatsPanel.numericFieldWidthOf(width)
   if not (width > 0) then
     return 0
   end
   for digits = 3, 30, 3 do
-    local step = FormatUtils.measureStringWidth(FormatUtils.formatCommas(10 ^ digits - 1))
+    local step = FormatUtils.staticTextWidth(FormatUtils.formatCommas(10 ^ digits - 1))
     if step >= width then
       return step
     end
@@ -662,7 +663,7 @@ end
 function FrameStatsPanel:getMinWidth(first, second)
   local chart = 0
   if self:isShown("gpu") then
-    chart = math.max(chart, FormatUtils.measureStringWidth(self.drawCallsUnits:GetLabelText() or ""),
+    chart = math.max(chart, FormatUtils.staticTextWidth(self.drawCallsUnits:GetLabelText() or ""),
       self.views.gpu.chartDimension)
   end
   if self:isShown("time") then

@@ -1,6 +1,7 @@
 -- A chart strip of the timeline: one stacked bar per frame of its time, memory or GPU memory by category, with a
 -- value slider for its scale and, for frame time, the frame budget line.
 local TimeSeriesBase = require "panels.timeSeries.TimeSeriesBase"
+local FrameRates = require "model.FrameRates"
 local CategoryUtils = require "util.CategoryUtils"
 local FormatUtils = require "util.FormatUtils"
 local UISizes = require "ui.UISizes"
@@ -163,9 +164,8 @@ function ActivitySummaryView:handleModelChanged()
     local runData = self.currentRun.runData
     local stored = state.middleSliderValue[self.dataType]
     if self.dataType == "time" then
-      local lastRate = runData.framerates[#runData.framerates]
-      local middle = math.max(minimumTimeMiddle, lastRate and amountOf(lastRate.framerate) or 0,
-        0.0005 * amountOf(runData.maximumTotal.time))
+      local budget = FrameRates.frameBudget(runData.framerates[#runData.framerates])
+      local middle = math.max(minimumTimeMiddle, budget or 0, 0.0005 * amountOf(runData.maximumTotal.time))
       if changed or stored < middle then
         state:setSliderScaleAndValue(self.dataType, state.sliderValue[self.dataType], middle)
       end
@@ -324,7 +324,8 @@ function ActivitySummaryView:drawChartOn(context, width, height)
   end
 end
 
--- The frame-rate records that reach into the frames first to last, found from the last record that starts in view.
+-- The frame-rate records with a rate that reach into the frames first to last, found from the last record that
+-- starts in view.
 function ActivitySummaryView:frameratesInView(first, last)
   local records = self.currentRun.runData.framerates
   local low, high = 1, #records
@@ -343,7 +344,7 @@ function ActivitySummaryView:frameratesInView(first, last)
     if b <= first then
       break
     end
-    if a <= last and first < b and a < b then
+    if a <= last and first < b and a < b and FrameRates.frameBudget(record) then
       table.insert(found, 1, record)
     end
   end
@@ -358,7 +359,7 @@ function ActivitySummaryView:drawFramerates(context, surface, first, last, width
   local path = self.newPath(context)
   for _, record in ipairs(self:frameratesInView(first, last)) do
     local a, b = record.startFrame, record.endFrame or last + 1
-    local y = self:modelToScreenY(amountOf(record.framerate)) + 1
+    local y = self:modelToScreenY(FrameRates.frameBudget(record)) + 1
     TimeSeriesBase.addLine(path, math.max(0, self:modelToScreenX(math.max(a, first), "before")), y,
       math.min(width, self:modelToScreenX(math.min(last, b - 1), "end")), y)
     self.framerateIndicatorsInView[#self.framerateIndicatorsInView + 1] = record
@@ -370,11 +371,12 @@ end
 -- The tooltip of the budget line under the mouse, or nil.
 function ActivitySummaryView:budgetToolTip(frame, y)
   for _, record in ipairs(self.framerateIndicatorsInView) do
-    local lineY = self:modelToScreenY(amountOf(record.framerate)) + 1
+    local budget = FrameRates.frameBudget(record)
+    local lineY = self:modelToScreenY(budget) + 1
     if record.startFrame <= frame and (not record.endFrame or frame < record.endFrame)
       and y >= lineY and y <= lineY + 4 then
-      local fps = string.format("%.1f fps", 1000000 / record.framerate)
-      return text(budgetText, fps, FormatUtils.numberToUnitString(record.framerate, false, "time"),
+      local fps = string.format("%.1f fps", FrameRates.framesPerSecond(record))
+      return text(budgetText, fps, FormatUtils.numberToUnitString(budget, false, "time"),
         FormatUtils.unitToDisplayString()), record.startFrame
     end
   end

@@ -3,6 +3,7 @@
 require "util.InheritanceUtils"
 local ActivitySummaryView = require "panels.timeSeries.ActivitySummaryView"
 local TimeSeriesBase = require "panels.timeSeries.TimeSeriesBase"
+local FrameRates = require "model.FrameRates"
 local CategoryUtils = require "util.CategoryUtils"
 local MathUtils = require "util.MathUtils"
 local UIColors = require "ui.UIColors"
@@ -347,14 +348,14 @@ function SessionSummaryView:drawChart(vellam, chartView, dataType, showFramerate
   end
 end
 
--- The frame-rate records as a line across the chart, from the left edge on.
+-- The frame-rate records' budgets as a line across the chart, from the left edge on.
 function SessionSummaryView:drawBudgetLine(surface, data, t, w, h, scale)
   local count = data.numFrames
   local used = w < count and w or count
   local startX, rate = 0, nil
   local c = TimeSeriesBase.coordinate
   for _, record in ipairs(data.framerates or {}) do
-    local recordRate = amountOf(record.framerate)
+    local recordRate = FrameRates.frameBudget(record) or 0
     local s = math.min(startX, (amountOf(record.startFrame) - 1) * used / count)
     local e = record.endFrame and (amountOf(record.endFrame) - 1) * used / count or used
     local firstRate = rate and math.min(rate, recordRate) or recordRate

@@ -3,6 +3,7 @@
 require "util.InheritanceUtils"
 local UISizes = require "ui.UISizes"
 local UIColors = require "ui.UIColors"
+local FormatUtils = require "util.FormatUtils"
 local GraphicUtils = require "util.GraphicUtils"
 local bit = require "util.bit"
 local MouseEvent = require "qelui.MouseEvent"
@@ -375,7 +376,7 @@ function TimeSeriesBase:setToolTip(panel, text, areaX, areaY)
     panel:UI_SetToolTip("")
     self.toolTipAreaX, self.toolTipAreaY = areaX, areaY
   end
-  panel:UI_SetToolTip(text)
+  panel:UI_SetToolTip(FormatUtils.toolTipText(text))
 end
 
 function TimeSeriesBase:updateToolTipOnIdle()

@@ -1,11 +1,25 @@
 -- The call-tree panels in the program's workspace: each tab opens with its tree and header, and lays them out in
--- the tab with no run open.
+-- the tab with no run open; a name of a megabyte costs a repaint little more than a short one.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Workspace = require "qellua.qelWorkspace"
 
 local function panelClass(module)
   return require("panels.callTree." .. module)
+end
+
+local StatsFixture = dofile(TEST_ROOT .. "statistics/StatsFixture.lua")
+
+-- Seconds a paint of the windows takes with the tree invalidated, the least of three.
+local function repaintSeconds(panel)
+  local least = math.huge
+  for _ = 1, 3 do
+    panel.treeDisplay:UI_Invalidate()
+    local start = Harness.now()
+    Harness.paint()
+    least = math.min(least, Harness.now() - start)
+  end
+  return least
 end
 
 return {
@@ -27,6 +41,29 @@ return {
         local rect = panel.treeDisplay:UI_GetLocalRectF()
         return rect.width > 0 and rect.height > 0
       end), "the tree was laid out")
+    end,
+  },
+  {
+    name = "a name of a megabyte is cut to its cell: the tree repaints within a few times the time of a short name",
+    run = function()
+      local Panel = panelClass("MetricSummaryPanel")
+      require("ui.WorkspaceUtils").jumpToTab(Panel.tabType)
+      local panel = Waiting.on(function() return Panel.testInstance end)
+      Check.isTrue(panel, "the panel was made")
+      -- Frames half in a timer, half in a span of the name; the tree shows the name's row.
+      local function repaint(name)
+        local run = StatsFixture.current({2000, 2000, 2000}, nil, {".player.timer", name})
+        run.navigationState:setSelection(1, 3)
+        Check.isTrue(Waiting.on(function()
+          local root = panel.callTree and panel.callTreeRoot
+          return root and panel.currentRunId == run.id and panel.treeDisplay:GetRowByNumericId(2) ~= nil
+        end), "the tree of the run")
+        return repaintSeconds(panel)
+      end
+      local short = repaint("Nerval.paint")
+      local long = repaint("Nerval." .. string.rep("p", 1048576))
+      Check.isTrue(long < 3 * short + 0.02, string.format("%.3f s with the long name, %.3f s with the short", long,
+        short))
     end,
   },
 }

@@ -286,6 +286,37 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
+  name = "a tab shown again takes the preferences changed while it was behind another: bottom-up retitles a column",
+  run = function()
+    local WorkspaceUtils = require "ui.WorkspaceUtils"
+    local preferences = PeliscaApp.preferences
+    local key = "Tree.sampler.inverted"
+    local old = preferences:get(key)
+    preferences:set(key, false)
+    local panel = open("SamplerPanel")
+    WorkspaceUtils.jumpToTab(panel:getTabType())
+    Check.isTrue(Waiting.on(function() return panel.connected end), "in front")
+    local function title()
+      return panel.headerDisplay:GetColumnName(panel.totalTimeCol.id)
+    end
+    local topDown = title()
+    -- The memory tab of the same group in front hides this one.
+    WorkspaceUtils.jumpToTab(require("panels.callTree.MemoryAllocationsPanel").tabType)
+    Check.isTrue(Waiting.on(function() return not panel.connected end), "behind")
+    preferences:set(key, true)
+    WorkspaceUtils.jumpToTab(panel:getTabType())
+    Check.isTrue(Waiting.on(function() return panel.connected end), "in front again")
+    local shown, wanted = title(), panel.totalTimeCol:getDisplayName()
+    preferences:set(key, old)
+    -- The tree the restored preference asks for is made before the next test.
+    Check.isTrue(Waiting.on(function() return panel.pendingDataFunction == nil end), "the tree remade")
+    Check.equal(topDown:match("^Total Time"), "Total Time", topDown)
+    Check.equal(wanted:match("^Contribution"), "Contribution", wanted)
+    Check.equal(shown, wanted)
+  end,
+}
+
+tests[#tests + 1] = {
   name = "the cells of the rows selected at the tree's last paint take the theme's text colour",
   run = function()
     local Theme = require "qellua.qelTheme"

@@ -40,11 +40,11 @@ return {
   {
     name = "the frame rate, target and budget of the selected frames",
     cases = {
-      {name = "30 fps declared, frames of 40 ms", rate = 30, fps = "25.0 fps", target = "30.0 fps", percent = "120% "},
+      {name = "30 fps declared, frames of 40 ms", rate = 33333, fps = "25.0 fps", target = "30.0 fps", percent = "120% "},
       {name = "no frame-rate record", fps = "25.0 fps", target = "-"},
     },
     run = function(case)
-      local values = case.rate and {{frame = 2, type = "double", name = ".qvx.rate", value = case.rate}} or nil
+      local values = case.rate and {{frame = 2, type = "int", name = ".qvx.rate", value = case.rate}} or nil
       local run = StatsFixture.current(durations(20, 40000), values)
       setOption("timeSummary", "total")
       local panel = StatsFixture.open("FrameStatsPanel")
@@ -139,9 +139,32 @@ return {
     },
     run = function(case)
       local FrameStatsPanel = require "panels.statistics.FrameStatsPanel"
-      local width = case.text ~= "" and FormatUtils.measureStringWidth(case.text) or 0
-      local expected = case.step and FormatUtils.measureStringWidth(case.step) or 0
+      local width = case.text ~= "" and FormatUtils.staticTextWidth(case.text) or 0
+      local expected = case.step and FormatUtils.staticTextWidth(case.step) or 0
       Check.equal(FrameStatsPanel.numericFieldWidthOf(width), expected)
+    end,
+  },
+  {
+    name = "values of many digits keep their whole text: each value field is as wide as the text it draws",
+    run = function()
+      local run = StatsFixture.current(durations(4, 1e15))
+      local panel = StatsFixture.open("FrameStatsPanel")
+      setOption("timeSummary", "total")
+      StatsFixture.select(run, 1, 3)
+      Check.isTrue(#panel.frameInterval:GetLabelText() >= 17, "a frame time of 13 digits and more")
+      local fields = {panel.frameInterval, panel.inVintarTime}
+      for index, field in pairs(panel.views.time.category) do
+        if type(index) == "number" and field:UI_IsShown() then
+          fields[#fields + 1] = field
+        end
+      end
+      Check.isTrue(#fields > 3, "value fields and category rows")
+      for _, field in ipairs(fields) do
+        local text = field:GetLabelText()
+        Check.isTrue(field:UI_GetRecommendedSize().x <= field:UI_GetLocalRectF().width,
+          string.format("%s: %g wide in a field of %g", text, field:UI_GetRecommendedSize().x,
+            field:UI_GetLocalRectF().width))
+      end
     end,
   },
   {
@@ -151,8 +174,8 @@ return {
       for _, figure in ipairs({1 / 0, -1 / 0, 0 / 0}) do
         Check.equal(FrameStatsPanel.rateText(figure), "-")
       end
-      Check.equal(FrameStatsPanel.budget({{startFrame = 2, endFrame = 5, framerate = 20000},
-        {startFrame = 5, framerate = 40000}}, 1, 8), 3 * 20000 + 4 * 40000, "records cover start to end - 1, the last to last")
+      Check.equal(FrameStatsPanel.budget({{startFrame = 2, endFrame = 5, framerate = 50},
+        {startFrame = 5, framerate = 25}}, 1, 8), 3 * 20000 + 4 * 40000, "records cover start to end - 1, the last to last")
     end,
   },
   {

@@ -81,10 +81,10 @@ return {
     end,
   },
   {
-    -- A movie's rate record holds frames per second: its budget line stands at the frame time it allows.
+    -- A movie requests its frame interval: its budget line stands at that frame time.
     name = "the budget line of a 30 fps movie at 33,333 us, half the height whose middle is that time",
     run = function()
-      local run = currentRun(40, {{frame = 2, type = "int", name = ".qvx.rate", value = 30}})
+      local run = currentRun(40, {{frame = 2, type = "int", name = ".qvx.rate", value = 33333}})
       withView(function(view)
         run.navigationState:setSliderScaleAndValue("time", 0.5, 1000000 / 30)
         local record = Fixture.record(view)

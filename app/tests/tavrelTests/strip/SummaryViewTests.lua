@@ -247,7 +247,8 @@ return {
         totals[i] = 1000
       end
       local run = chartRun(totals, 10, {
-        framerates = {{startFrame = 1, endFrame = 11, framerate = 16666}, {startFrame = 11, framerate = 33333}},
+        framerates = {{startFrame = 1, endFrame = 11, framerate = 1000000 / 16666},
+          {startFrame = 11, framerate = 1000000 / 33333}},
         cpuUsageScale = 1e15, hasCPUUsageData = true})
       local view = newView(views, run)
       run.navigationState:setSliderScaleAndValue("time", 0.5, 20000)

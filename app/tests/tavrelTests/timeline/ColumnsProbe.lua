@@ -99,10 +99,10 @@ for _, frame in ipairs({last - 10, last - 3, last}) do
   end
 end
 -- The budget line of the movie's frame rate.
-local rate = run.runData.framerates[#run.runData.framerates]
-if rate then
+local budget = require("model.FrameRates").frameBudget(run.runData.framerates[#run.runData.framerates])
+if budget then
   hover("activity/selectionView", strip, last - 5, strip:modelToScreenX(last - 5, "center"),
-    strip:modelToScreenY(rate.framerate) + 2)
+    strip:modelToScreenY(budget) + 2)
 end
 
 local cpu = panel.cpuSummaryView

@@ -320,7 +320,7 @@ return {
     name = "the frame-time chart stacks categories up to the frame's total, cut with a triangle at the top",
     run = guarded(function()
       local frames = Fixture.frames({10000, 20000, 200000})
-      local strip, run = setUp(timeStrip, nil, frames, {framerates = {{startFrame = 1, framerate = 1000000 / 60}},
+      local strip, run = setUp(timeStrip, nil, frames, {framerates = {{startFrame = 1, framerate = 60}},
         maximumTotal = {time = 200000, memory = 0, gpu = 0}})
       local state = run.navigationState
       Check.equal(state.middleSliderValue.time, 1000000 / 60, "the 60 fps budget is the middle value")
