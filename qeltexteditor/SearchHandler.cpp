@@ -102,6 +102,9 @@ int32_t SearchHandler::FindInTarget(const TextString& find, int32_t length, int3
 {
     editor_->SetTargetStart(start);
     editor_->SetTargetEnd(end);
+    if (editor_->view_ && length == Size(find))
+        if (const std::optional<int32_t> found = regexSearch_.Find(*editor_->view_, find, start, end))
+            return *found;
     int32_t position = -1;
     editor_->GetCommand(SCI_SEARCHINTARGET, length, find, position);
     return position;

@@ -1,0 +1,197 @@
+// The component's regular-expression searches in its target, asked of it only where a match starts. The component
+// searches a range line by line and, on each, tries one start after the other; a failing try can take as long as
+// the rest of the line, so a line without a match could take time in the square of its length.
+#include "qeltexteditor/RegexTargetSearch.h"
+
+#include "qeltexteditor/QELScintillaView.h"
+#include "qeltexteditor/ScintillaMessages.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace qeltexteditor {
+
+using namespace sci;
+
+namespace {
+
+constexpr uint32_t SCI_GETWORDCHARS = 2646;
+constexpr uint32_t SCI_GETLINEENDTYPESACTIVE = 2658;
+constexpr intptr_t kUtf8 = 65001;
+
+constexpr int32_t kMatchCase = 4;
+constexpr int32_t kRegExp = 0x200000;
+constexpr int32_t kPosix = 0x400000;
+// The flags a regular-expression search of the component reads, and those it ignores (whole word, word start).
+constexpr int32_t kReadFlags = kMatchCase | kPosix;
+constexpr int32_t kKnownFlags = kReadFlags | kRegExp | 2 | 0x100000;
+
+bool IsLineEnd(unsigned char c) { return c == '\r' || c == '\n'; }
+
+void SetTarget(QELScintillaView& view, int32_t start, int32_t end)
+{
+    view.Send(SCI_SETTARGETSTART, start);
+    view.Send(SCI_SETTARGETEND, end);
+}
+
+}
+
+// The searched range of the document, `low` to `high`, its bytes at hand.
+struct RegexTargetSearch::Range {
+    QELScintillaView& view;
+    const char* text;
+    int32_t low;
+    int32_t high;
+    int32_t length;
+    bool utf8;
+
+    unsigned char At(int32_t position) const
+    {
+        if (position >= low && position < high)
+            return static_cast<unsigned char>(text[position - low]);
+        return static_cast<unsigned char>(view.Send(SCI_GETCHARAT, position));
+    }
+
+    bool LineStartAt(int32_t position) const { return position == 0 || IsLineEnd(At(position - 1)); }
+    bool LineEndAt(int32_t position) const { return position == length || IsLineEnd(At(position)); }
+
+    // Whether the component takes the position as it is: not inside a character, nor between CR and LF.
+    bool Whole(int32_t position) const
+    {
+        if (position == 0 || position == length)
+            return true;
+        return !(At(position - 1) == '\r' && At(position) == '\n') && !(utf8 && (At(position) & 0xC0) == 0x80);
+    }
+
+    // Whether the match in the target may have ended inside a character, its end then moved past the character:
+    // after its first match on a line the component's backward search reports the end where it stood.
+    bool EndsInsideCharacter(int32_t match) const
+    {
+        const auto end = static_cast<int32_t>(view.Send(SCI_GETTARGETEND));
+        return utf8 && end > match && At(end - 1) >= 0x80;
+    }
+
+    std::string_view Line(int32_t from, int32_t to) const
+    {
+        return {text + (from - low), static_cast<std::size_t>(to - from)};
+    }
+
+    // The end of the line's stretch that starts at `from`: its first line end, or the range's end.
+    int32_t StretchEnd(int32_t from) const
+    {
+        const std::string_view rest = Line(from, high);
+        const std::size_t end = rest.find_first_of("\r\n");
+        return end == std::string_view::npos ? high : from + static_cast<int32_t>(end);
+    }
+
+    // The start of the line's stretch that ends at `to`: just after the line end before it, or the range's start.
+    int32_t StretchStart(int32_t to) const
+    {
+        const std::string_view before = Line(low, to);
+        const std::size_t end = before.find_last_of("\r\n");
+        return end == std::string_view::npos ? low : low + static_cast<int32_t>(end) + 1;
+    }
+
+    // Whether the component searches the stretch: "^" needs the line's start, "$" its end.
+    bool Searched(const RegexStarts& starts, int32_t from, int32_t to) const
+    {
+        return !(from == low && starts.NeedsLineStart() && !LineStartAt(from)) &&
+               !(to == high && starts.NeedsLineEnd() && !LineEndAt(to));
+    }
+};
+
+std::optional<int32_t> RegexTargetSearch::Find(QELScintillaView& view, const TextString& pattern, int32_t start,
+                                               int32_t end)
+{
+    const auto flags = static_cast<int32_t>(view.Send(SCI_GETSEARCHFLAGS));
+    if ((flags & kRegExp) == 0 || (flags & ~kKnownFlags) != 0)
+        return std::nullopt;
+    const intptr_t codePage = view.Send(SCI_GETCODEPAGE);
+    if ((codePage != 0 && codePage != kUtf8) || view.Send(SCI_GETLINEENDTYPESACTIVE) != 0)
+        return std::nullopt;
+    const RegexStarts* starts = Starts(view, pattern, flags);
+    const auto length = static_cast<int32_t>(view.Send(SCI_GETLENGTH));
+    if (!starts || start < 0 || end < 0 || start > length || end > length)
+        return std::nullopt;
+    const int32_t low = std::min(start, end), high = std::max(start, end);
+    const char* text = high == low ? "" : reinterpret_cast<const char*>(view.Send(SCI_GETRANGEPOINTER, low, high - low));
+    if (!text)
+        return std::nullopt;
+    const Range range{view, text, low, high, length, codePage == kUtf8};
+    if (!range.Whole(low) || !range.Whole(high))
+        return std::nullopt;
+    return start <= end ? Forward(view, *starts, range) : Backward(view, *starts, range);
+}
+
+const RegexStarts* RegexTargetSearch::Starts(QELScintillaView& view, const TextString& pattern, int32_t flags)
+{
+    char words[257] = {};
+    const intptr_t count = std::clamp<intptr_t>(view.Send(SCI_GETWORDCHARS, 0, reinterpret_cast<intptr_t>(words)), 0, 256);
+    const std::string wordChars(words, static_cast<std::size_t>(count));
+    flags &= kReadFlags;
+    if (!read_ || pattern != pattern_ || flags != flags_ || wordChars != wordChars_) {
+        RegexStarts::ByteSet wordSet;
+        for (const char c : wordChars)
+            wordSet.set(static_cast<unsigned char>(c));
+        starts_ = RegexStarts::Read(pattern, (flags & kMatchCase) != 0, (flags & kPosix) != 0, wordSet);
+        pattern_ = pattern;
+        flags_ = flags;
+        wordChars_ = wordChars;
+        read_ = true;
+    }
+    return starts_ ? &*starts_ : nullptr;
+}
+
+int32_t RegexTargetSearch::SearchFrom(QELScintillaView& view, int32_t start, int32_t end) const
+{
+    SetTarget(view, start, end);
+    return static_cast<int32_t>(view.SendText(SCI_SEARCHINTARGET, static_cast<intptr_t>(pattern_.size()), pattern_));
+}
+
+// The first line with a match, searched from the match's start on: the component finds it at its first try, and
+// finds the same match as from the range's start, no word boundary or "^" standing where a match begins.
+std::optional<int32_t> RegexTargetSearch::Forward(QELScintillaView& view, const RegexStarts& starts,
+                                                  const Range& range)
+{
+    for (int32_t from = range.low;;) {
+        const int32_t to = range.StretchEnd(from);
+        const int64_t at = range.Searched(starts, from, to) ? starts.FirstStart(range.Line(from, to)) : -1;
+        if (at >= 0) {
+            const auto match = static_cast<int32_t>(from + at);
+            if (!range.Whole(match))
+                return std::nullopt;
+            const int32_t found = SearchFrom(view, match, range.high);
+            if (found < 0)
+                SetTarget(view, range.low, range.high);
+            return found;
+        }
+        if (to == range.high)
+            return -1;
+        from = to + (range.At(to) == '\r' && range.At(to + 1) == '\n' ? 2 : 1);
+    }
+}
+
+// The last line with a match, its match found forwards from where the component's backward search lands on it: the
+// same match, but for an end inside a character.
+std::optional<int32_t> RegexTargetSearch::Backward(QELScintillaView& view, const RegexStarts& starts,
+                                                   const Range& range)
+{
+    for (int32_t to = range.high;;) {
+        const int32_t from = range.StretchStart(to);
+        const int64_t at = range.Searched(starts, from, to) ? starts.BackwardStart(range.Line(from, to)) : -1;
+        if (at >= 0) {
+            const auto match = static_cast<int32_t>(from + at);
+            if (!range.Whole(match))
+                return std::nullopt;
+            if (SearchFrom(view, match, to) == match && !range.EndsInsideCharacter(match))
+                return match;
+            SetTarget(view, range.high, range.low);
+            return std::nullopt;
+        }
+        if (from == range.low)
+            return -1;
+        to = from - (from - 2 >= range.low && range.At(from - 2) == '\r' && range.At(from - 1) == '\n' ? 2 : 1);
+    }
+}
+
+}
