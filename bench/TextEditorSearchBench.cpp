@@ -142,6 +142,19 @@ void BM_FindCountDirect(benchmark::State& state)
     state.counters["matches"] = count;
 }
 
+// A regular expression over the 100,000 lines of the count above, one match a line.
+void BM_RegexFindCountHandler(benchmark::State& state)
+{
+    UI_TextEditor& editor = *Scene().editor;
+    editor.SetText(Document("key"));
+    editor.SetSearchFlags(SearchFlag_REGEXP);
+    int32_t count = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count = editor.FindCount("k.y", -1, -1));
+    editor.SetSearchFlags(0);
+    state.counters["matches"] = count;
+}
+
 // A regular expression that fails on one line of letters of the given length, each try at a start running to the
 // line's end: the handler's count, and the component's searches as they are.
 constexpr const char* kFailingPattern = "[a-z]*x";
@@ -170,6 +183,8 @@ void BM_RegexLongLineDirect(benchmark::State& state)
     editor.SetSearchFlags(0);
 }
 
+}
+
 BENCHMARK(BM_ReplaceAllHandler)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
@@ -186,5 +201,6 @@ BENCHMARK(BM_ReplaceAllDirect)
     ->Args({8000, 1});
 BENCHMARK(BM_FindCountHandler)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindCountDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegexFindCountHandler)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RegexLongLineHandler)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5000)->Arg(20000)->Arg(1000000);
 BENCHMARK(BM_RegexLongLineDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5000)->Arg(20000);

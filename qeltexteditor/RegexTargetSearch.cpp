@@ -36,10 +36,12 @@ void SetTarget(QELScintillaView& view, int32_t start, int32_t end)
 
 }
 
-// The searched range of the document, `low` to `high`, its bytes at hand.
+// The searched range of the document, `low` to `high`, its bytes at hand from the one before it to the one after.
 struct RegexTargetSearch::Range {
     QELScintillaView& view;
-    const char* text;
+    const char* window;
+    int32_t windowStart;
+    int32_t windowEnd;
     int32_t low;
     int32_t high;
     int32_t length;
@@ -47,8 +49,8 @@ struct RegexTargetSearch::Range {
 
     unsigned char At(int32_t position) const
     {
-        if (position >= low && position < high)
-            return static_cast<unsigned char>(text[position - low]);
+        if (position >= windowStart && position < windowEnd)
+            return static_cast<unsigned char>(window[position - windowStart]);
         return static_cast<unsigned char>(view.Send(SCI_GETCHARAT, position));
     }
 
@@ -73,7 +75,7 @@ struct RegexTargetSearch::Range {
 
     std::string_view Line(int32_t from, int32_t to) const
     {
-        return {text + (from - low), static_cast<std::size_t>(to - from)};
+        return {window + (from - windowStart), static_cast<std::size_t>(to - from)};
     }
 
     // The end of the line's stretch that starts at `from`: its first line end, or the range's end.
@@ -100,43 +102,74 @@ struct RegexTargetSearch::Range {
     }
 };
 
+RegexTargetSearch::SettingsHeld::SettingsHeld(RegexTargetSearch& search) : search_(search)
+{
+    search_.holding_ = true;
+    search_.held_ = false;
+}
+
+RegexTargetSearch::SettingsHeld::~SettingsHeld()
+{
+    search_.holding_ = false;
+    search_.held_ = false;
+}
+
 std::optional<int32_t> RegexTargetSearch::Find(QELScintillaView& view, const TextString& pattern, int32_t start,
                                                int32_t end)
 {
-    const auto flags = static_cast<int32_t>(view.Send(SCI_GETSEARCHFLAGS));
-    if ((flags & kRegExp) == 0 || (flags & ~kKnownFlags) != 0)
+    const Settings& settings = CurrentSettings(view);
+    const RegexStarts* starts = settings.followed ? Starts(pattern, settings) : nullptr;
+    if (!starts)
         return std::nullopt;
-    const intptr_t codePage = view.Send(SCI_GETCODEPAGE);
-    if ((codePage != 0 && codePage != kUtf8) || view.Send(SCI_GETLINEENDTYPESACTIVE) != 0)
-        return std::nullopt;
-    const RegexStarts* starts = Starts(view, pattern, flags);
     const auto length = static_cast<int32_t>(view.Send(SCI_GETLENGTH));
-    if (!starts || start < 0 || end < 0 || start > length || end > length)
+    if (start < 0 || end < 0 || start > length || end > length)
         return std::nullopt;
     const int32_t low = std::min(start, end), high = std::max(start, end);
-    const char* text = high == low ? "" : reinterpret_cast<const char*>(view.Send(SCI_GETRANGEPOINTER, low, high - low));
-    if (!text)
+    const int32_t windowStart = std::max(low - 1, 0), windowEnd = std::min(high + 1, length);
+    const char* window = windowEnd == windowStart ? ""
+        : reinterpret_cast<const char*>(view.Send(SCI_GETRANGEPOINTER, windowStart, windowEnd - windowStart));
+    if (!window)
         return std::nullopt;
-    const Range range{view, text, low, high, length, codePage == kUtf8};
+    const Range range{view, window, windowStart, windowEnd, low, high, length, settings.utf8};
     if (!range.Whole(low) || !range.Whole(high))
         return std::nullopt;
-    return start <= end ? Forward(view, *starts, range) : Backward(view, *starts, range);
+    const std::optional<int32_t> found = start <= end ? Forward(*starts, range) : Backward(*starts, range);
+    if (found == -1)
+        SetTarget(view, start, end);
+    return found;
 }
 
-const RegexStarts* RegexTargetSearch::Starts(QELScintillaView& view, const TextString& pattern, int32_t flags)
+const RegexTargetSearch::Settings& RegexTargetSearch::CurrentSettings(QELScintillaView& view)
 {
-    char words[257] = {};
-    const intptr_t count = std::clamp<intptr_t>(view.Send(SCI_GETWORDCHARS, 0, reinterpret_cast<intptr_t>(words)), 0, 256);
-    const std::string wordChars(words, static_cast<std::size_t>(count));
-    flags &= kReadFlags;
-    if (!read_ || pattern != pattern_ || flags != flags_ || wordChars != wordChars_) {
+    if (held_)
+        return settings_;
+    settings_.flags = static_cast<int32_t>(view.Send(SCI_GETSEARCHFLAGS));
+    settings_.followed = (settings_.flags & kRegExp) != 0 && (settings_.flags & ~kKnownFlags) == 0;
+    if (settings_.followed) {
+        const intptr_t codePage = view.Send(SCI_GETCODEPAGE);
+        settings_.utf8 = codePage == kUtf8;
+        settings_.followed = (codePage == 0 || settings_.utf8) && view.Send(SCI_GETLINEENDTYPESACTIVE) == 0;
+    }
+    if (settings_.followed) {
+        char words[257] = {};
+        const intptr_t count = view.Send(SCI_GETWORDCHARS, 0, reinterpret_cast<intptr_t>(words));
+        settings_.wordChars.assign(words, static_cast<std::size_t>(std::clamp<intptr_t>(count, 0, 256)));
+    }
+    held_ = holding_;
+    return settings_;
+}
+
+const RegexStarts* RegexTargetSearch::Starts(const TextString& pattern, const Settings& settings)
+{
+    const int32_t flags = settings.flags & kReadFlags;
+    if (!read_ || pattern != pattern_ || flags != readFlags_ || settings.wordChars != readWordChars_) {
         RegexStarts::ByteSet wordSet;
-        for (const char c : wordChars)
+        for (const char c : settings.wordChars)
             wordSet.set(static_cast<unsigned char>(c));
         starts_ = RegexStarts::Read(pattern, (flags & kMatchCase) != 0, (flags & kPosix) != 0, wordSet);
         pattern_ = pattern;
-        flags_ = flags;
-        wordChars_ = wordChars;
+        readFlags_ = flags;
+        readWordChars_ = settings.wordChars;
         read_ = true;
     }
     return starts_ ? &*starts_ : nullptr;
@@ -150,8 +183,7 @@ int32_t RegexTargetSearch::SearchFrom(QELScintillaView& view, int32_t start, int
 
 // The first line with a match, searched from the match's start on: the component finds it at its first try, and
 // finds the same match as from the range's start, no word boundary or "^" standing where a match begins.
-std::optional<int32_t> RegexTargetSearch::Forward(QELScintillaView& view, const RegexStarts& starts,
-                                                  const Range& range)
+std::optional<int32_t> RegexTargetSearch::Forward(const RegexStarts& starts, const Range& range)
 {
     for (int32_t from = range.low;;) {
         const int32_t to = range.StretchEnd(from);
@@ -160,10 +192,7 @@ std::optional<int32_t> RegexTargetSearch::Forward(QELScintillaView& view, const 
             const auto match = static_cast<int32_t>(from + at);
             if (!range.Whole(match))
                 return std::nullopt;
-            const int32_t found = SearchFrom(view, match, range.high);
-            if (found < 0)
-                SetTarget(view, range.low, range.high);
-            return found;
+            return SearchFrom(range.view, match, range.high);
         }
         if (to == range.high)
             return -1;
@@ -173,8 +202,7 @@ std::optional<int32_t> RegexTargetSearch::Forward(QELScintillaView& view, const 
 
 // The last line with a match, its match found forwards from where the component's backward search lands on it: the
 // same match, but for an end inside a character.
-std::optional<int32_t> RegexTargetSearch::Backward(QELScintillaView& view, const RegexStarts& starts,
-                                                   const Range& range)
+std::optional<int32_t> RegexTargetSearch::Backward(const RegexStarts& starts, const Range& range)
 {
     for (int32_t to = range.high;;) {
         const int32_t from = range.StretchStart(to);
@@ -183,9 +211,8 @@ std::optional<int32_t> RegexTargetSearch::Backward(QELScintillaView& view, const
             const auto match = static_cast<int32_t>(from + at);
             if (!range.Whole(match))
                 return std::nullopt;
-            if (SearchFrom(view, match, to) == match && !range.EndsInsideCharacter(match))
+            if (SearchFrom(range.view, match, to) == match && !range.EndsInsideCharacter(match))
                 return match;
-            SetTarget(view, range.high, range.low);
             return std::nullopt;
         }
         if (from == range.low)

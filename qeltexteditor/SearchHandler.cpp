@@ -100,11 +100,11 @@ int32_t SearchHandler::GetSearchFlags() const { return ComponentFlags(); }
 
 int32_t SearchHandler::FindInTarget(const TextString& find, int32_t length, int32_t start, int32_t end)
 {
-    editor_->SetTargetStart(start);
-    editor_->SetTargetEnd(end);
     if (editor_->view_ && length == Size(find))
         if (const std::optional<int32_t> found = regexSearch_.Find(*editor_->view_, find, start, end))
             return *found;
+    editor_->SetTargetStart(start);
+    editor_->SetTargetEnd(end);
     int32_t position = -1;
     editor_->GetCommand(SCI_SEARCHINTARGET, length, find, position);
     return position;
@@ -169,6 +169,7 @@ void SearchHandler::ReplaceAll(const TextString& find, const TextString& replace
 {
     if (find.empty())
         return;
+    const RegexTargetSearch::SettingsHeld held(regexSearch_);
     const int32_t start = wrapSearch_ ? 0 : editor_->GetSelectionStart();
     int32_t end = editor_->GetLength();
     int32_t position = FindInTarget(find, Size(find), start, end);
@@ -226,6 +227,7 @@ int32_t SearchHandler::FindCount(const TextString& find, int32_t start, int32_t 
 {
     if (find.empty())
         return 0;
+    const RegexTargetSearch::SettingsHeld held(regexSearch_);
     const int32_t rangeEnd = end == -1 ? editor_->GetLength() : end;
     const int32_t rangeStart = wrapSearch_ ? (start == -1 ? 0 : start) : editor_->GetSelectionStart();
     int32_t position = FindInTarget(find, Size(find), rangeStart, rangeEnd);
