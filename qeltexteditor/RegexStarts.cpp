@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <limits>
 
 namespace qeltexteditor {
@@ -15,15 +16,13 @@ constexpr std::size_t kBackwardSteps = 1000;
 // Its bound on groups: nine and the whole match.
 constexpr int kMostGroups = 10;
 
-int HexDigit(char c)
+// The value of two hexadecimal digits, or -1.
+int HexByte(char high, char low)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    const char digits[] = {high, low};
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(digits, digits + 2, value, 16);
+    return error == std::errc() && end == digits + 2 ? static_cast<int>(value) : -1;
 }
 
 // `c`, and its other case when it is an ASCII letter and case does not count.
@@ -190,11 +189,11 @@ private:
         case 't': return '\t';
         case 'v': return '\v';
         case 'x': {
-            const int high = HexDigit(Peek(0)), low = HexDigit(Peek(1));
-            if (high < 0 || low < 0)
+            const int byte = HexByte(Peek(0), Peek(1));
+            if (byte < 0)
                 return 'x';
             at_ += 2;
-            return static_cast<unsigned char>(high * 16 + low);
+            return static_cast<unsigned char>(byte);
         }
         default:
             break;

@@ -15,16 +15,9 @@ using namespace sci;
 
 namespace {
 
-constexpr uint32_t SCI_GETWORDCHARS = 2646;
-constexpr uint32_t SCI_GETLINEENDTYPESACTIVE = 2658;
-constexpr intptr_t kUtf8 = 65001;
-
-constexpr int32_t kMatchCase = 4;
-constexpr int32_t kRegExp = 0x200000;
-constexpr int32_t kPosix = 0x400000;
 // The flags a regular-expression search of the component reads, and those it ignores (whole word, word start).
-constexpr int32_t kReadFlags = kMatchCase | kPosix;
-constexpr int32_t kKnownFlags = kReadFlags | kRegExp | 2 | 0x100000;
+constexpr int32_t kReadFlags = SCFIND_MATCHCASE | SCFIND_POSIX;
+constexpr int32_t kKnownFlags = kReadFlags | SCFIND_REGEXP | SCFIND_WHOLEWORD | SCFIND_WORDSTART;
 
 bool IsLineEnd(unsigned char c) { return c == '\r' || c == '\n'; }
 
@@ -144,10 +137,10 @@ const RegexTargetSearch::Settings& RegexTargetSearch::CurrentSettings(QELScintil
     if (held_)
         return settings_;
     settings_.flags = static_cast<int32_t>(view.Send(SCI_GETSEARCHFLAGS));
-    settings_.followed = (settings_.flags & kRegExp) != 0 && (settings_.flags & ~kKnownFlags) == 0;
+    settings_.followed = (settings_.flags & SCFIND_REGEXP) != 0 && (settings_.flags & ~kKnownFlags) == 0;
     if (settings_.followed) {
         const intptr_t codePage = view.Send(SCI_GETCODEPAGE);
-        settings_.utf8 = codePage == kUtf8;
+        settings_.utf8 = codePage == SC_CP_UTF8;
         settings_.followed = (codePage == 0 || settings_.utf8) && view.Send(SCI_GETLINEENDTYPESACTIVE) == 0;
     }
     if (settings_.followed) {
@@ -166,7 +159,7 @@ const RegexStarts* RegexTargetSearch::Starts(const TextString& pattern, const Se
         RegexStarts::ByteSet wordSet;
         for (const char c : settings.wordChars)
             wordSet.set(static_cast<unsigned char>(c));
-        starts_ = RegexStarts::Read(pattern, (flags & kMatchCase) != 0, (flags & kPosix) != 0, wordSet);
+        starts_ = RegexStarts::Read(pattern, (flags & SCFIND_MATCHCASE) != 0, (flags & SCFIND_POSIX) != 0, wordSet);
         pattern_ = pattern;
         readFlags_ = flags;
         readWordChars_ = settings.wordChars;

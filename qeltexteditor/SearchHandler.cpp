@@ -16,20 +16,14 @@ using namespace sci;
 
 namespace {
 
-constexpr int32_t kMatchCase = 4;
-constexpr int32_t kWholeWord = 2;
-constexpr int32_t kWordStart = 0x100000;
-constexpr int32_t kRegExp = 0x200000;
-constexpr int32_t kPosix = 0x400000;
-
 int32_t ComponentBit(int32_t flag)
 {
     switch (flag) {
-    case SearchFlag_MATCHCASE: return kMatchCase;
-    case SearchFlag_WHOLEWORD: return kWholeWord;
-    case SearchFlag_WORDSTART: return kWordStart;
-    case SearchFlag_REGEXP: return kRegExp;
-    case SearchFlag_POSIX: return kPosix;
+    case SearchFlag_MATCHCASE: return SCFIND_MATCHCASE;
+    case SearchFlag_WHOLEWORD: return SCFIND_WHOLEWORD;
+    case SearchFlag_WORDSTART: return SCFIND_WORDSTART;
+    case SearchFlag_REGEXP: return SCFIND_REGEXP;
+    case SearchFlag_POSIX: return SCFIND_POSIX;
     default: return 0;
     }
 }

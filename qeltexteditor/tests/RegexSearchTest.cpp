@@ -12,11 +12,7 @@
 namespace qeltexteditor_tests {
 namespace {
 
-constexpr int32_t kMatchCase = 4;
-constexpr int32_t kWholeWord = 2;
-constexpr int32_t kRegExp = 0x200000;
-constexpr int32_t kPosix = 0x400000;
-constexpr uint32_t kSetCodePage = 2037;
+using namespace sci;
 
 // The handler's search in the target, open to the test.
 class OpenSearch : public SearchHandler {
@@ -46,9 +42,9 @@ protected:
 
     void Set(const TextString& text, int32_t flags, bool utf8 = true)
     {
-        Editor().GetView()->Send(kSetCodePage, utf8 ? 65001 : 0);
+        Editor().GetView()->Send(SCI_SETCODEPAGE, utf8 ? SC_CP_UTF8 : 0);
         Editor().SetText(text);
-        Editor().GetView()->Send(sci::SCI_SETSEARCHFLAGS, flags);
+        Editor().GetView()->Send(SCI_SETSEARCHFLAGS, flags);
     }
 
     Answer Handler(const TextString& pattern, int32_t start, int32_t end)
@@ -60,10 +56,10 @@ protected:
     Answer Component(const TextString& pattern, int32_t start, int32_t end)
     {
         QELScintillaView& view = *Editor().GetView();
-        view.Send(sci::SCI_SETTARGETSTART, start);
-        view.Send(sci::SCI_SETTARGETEND, end);
+        view.Send(SCI_SETTARGETSTART, start);
+        view.Send(SCI_SETTARGETEND, end);
         const auto position =
-            static_cast<int32_t>(view.SendText(sci::SCI_SEARCHINTARGET, static_cast<intptr_t>(pattern.size()), pattern));
+            static_cast<int32_t>(view.SendText(SCI_SEARCHINTARGET, static_cast<intptr_t>(pattern.size()), pattern));
         return {position, Editor().GetTargetStart(), Editor().GetTargetEnd()};
     }
 
@@ -77,7 +73,7 @@ protected:
                     const Answer expected = Component(pattern, start, end);
                     EXPECT_EQ(Handler(pattern, start, end), expected)
                         << "/" << pattern << "/ from " << start << " to " << end << " flags "
-                        << Editor().GetView()->Send(sci::SCI_GETSEARCHFLAGS);
+                        << Editor().GetView()->Send(SCI_GETSEARCHFLAGS);
                 }
     }
 
@@ -101,7 +97,7 @@ TEST_F(RegexSearch, PatternsOfEveryFormFindWhatTheComponentFinds)
         "(a)b", "\\x61b", "\\.", ".\\>", "[A-Z]b", "\xC3\xA9", ".t", "\\<\\w", "\\>", "\\(\\)", "a\\1", "*a", "[a-c-e]",
         "b\\\\$", "[^]a]*", "-\\<b", "$b",
     };
-    for (const int32_t flags : {kRegExp, kRegExp | kMatchCase, kRegExp | kPosix, kRegExp | kWholeWord})
+    for (const int32_t flags : {SCFIND_REGEXP, SCFIND_REGEXP | SCFIND_MATCHCASE, SCFIND_REGEXP | SCFIND_POSIX, SCFIND_REGEXP | SCFIND_WHOLEWORD})
         for (const char* pattern : patterns) {
             Set(text, flags);
             ExpectTheComponentsAnswers(pattern, EveryPosition(text), {0, 3, 9, 10, 20, 21, 23, 30, 31, 38, 42});
@@ -121,7 +117,7 @@ TEST_F(RegexSearch, RandomPatternsOverRandomLinesFindWhatTheComponentFinds)
         TextString text;
         for (int letter = static_cast<int>(random() % 16); letter > 0; --letter)
             text += letters[random() % (std::size(letters) - 1)];
-        Set(text, kRegExp | (random() % 2 ? kMatchCase : 0) | (random() % 4 ? 0 : kPosix));
+        Set(text, SCFIND_REGEXP | (random() % 2 ? SCFIND_MATCHCASE : 0) | (random() % 4 ? 0 : SCFIND_POSIX));
         ExpectTheComponentsAnswers(pattern, EveryPosition(text), EveryPosition(text));
     }
 }
@@ -129,13 +125,13 @@ TEST_F(RegexSearch, RandomPatternsOverRandomLinesFindWhatTheComponentFinds)
 TEST_F(RegexSearch, LongLinesAndManyMatchesFindWhatTheComponentFinds)
 {
     // Searched backwards, the component lands on the thousandth match after the first on a line.
-    Set(TextString(1500, 'a') + "\n" + TextString(900, 'a'), kRegExp);
+    Set(TextString(1500, 'a') + "\n" + TextString(900, 'a'), SCFIND_REGEXP);
     ExpectTheComponentsAnswers("a", {0, 700, 1500, 1501, 2000, 2401}, {0, 1500, 2401});
     ExpectTheComponentsAnswers("a*a", {0, 1501, 2401}, {0, 2401});
     // Bytes of characters of several bytes, without the document's encoding and with it.
     const TextString accents = "\xC3\xA9\xC3\xA9x\xC3\xA9";
     for (const bool utf8 : {false, true}) {
-        Set(accents, kRegExp, utf8);
+        Set(accents, SCFIND_REGEXP, utf8);
         for (const char* pattern : {"\\xA9", "\\xA9x", ".x", "[\\x80-\\xFF]*x", "\xC3"})
             ExpectTheComponentsAnswers(pattern, EveryPosition(accents), EveryPosition(accents));
     }
@@ -161,7 +157,7 @@ TEST_F(RegexSearch, ALineOfAMillionLettersIsSearchedInLinearTime)
     for (const auto& c : cases) {
         // The line without a match is set once; the one with a match, after "xb", again after every replacement.
         if (!c.text || Editor().GetLength() != static_cast<int32_t>(c.text->size()))
-            Set(c.text ? *c.text : line + "xb", kRegExp);
+            Set(c.text ? *c.text : line + "xb", SCFIND_REGEXP);
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(Editor().FindCount(c.pattern, -1, -1), c.found < 0 ? 0 : 1) << c.pattern;
         Editor().SetSelection({0, 0});
