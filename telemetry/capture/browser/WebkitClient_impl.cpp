@@ -13,9 +13,9 @@
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
+#include <chrono>
 #include <exception>
 #include <iostream>
-#include <chrono>
 #include <memory>
 
 namespace telemetry {
