@@ -2,7 +2,8 @@
 // sent straight to the component. The component's change reports cost time in proportion to the position changed:
 // the plain loop runs with them masked over 100,000 and 10^6 matches (2 and 20 MB), and with them on over 2,000 and
 // 8,000 to show how that cost grows; the handler's replace-all, which makes one report of the whole, runs with them
-// on and masked over 100,000 and 10^6 matches.
+// on and masked over 100,000 and 10^6 matches. A regular expression failing on one long line: the handler's count
+// beside the component's own searches.
 #include "bench/support/QtScenes.h"
 #include "qeltexteditor/ScintillaMessages.h"
 #include "qeltexteditor/UI_TextEditor.h"
@@ -114,27 +115,72 @@ void BM_FindCountHandler(benchmark::State& state)
     state.counters["matches"] = count;
 }
 
+// The count's loop of plain messages.
+int32_t FindCountDirect(QELScintillaView& view, const TextString& find)
+{
+    int32_t count = 0;
+    const intptr_t end = view.Send(sci::SCI_GETLENGTH);
+    for (intptr_t start = 0;;) {
+        view.Send(sci::SCI_SETTARGETSTART, start);
+        view.Send(sci::SCI_SETTARGETEND, end);
+        const intptr_t position = view.SendText(sci::SCI_SEARCHINTARGET, static_cast<intptr_t>(find.size()), find);
+        if (position < 0)
+            break;
+        ++count;
+        start = position + static_cast<intptr_t>(find.size());
+    }
+    return count;
+}
+
 void BM_FindCountDirect(benchmark::State& state)
 {
     UI_TextEditor& editor = *Scene().editor;
     editor.SetText(Document("key"));
-    QELScintillaView& view = *editor.GetView();
-    const TextString find = "key";
     int32_t count = 0;
-    for (auto _ : state) {
-        count = 0;
-        const intptr_t end = view.Send(sci::SCI_GETLENGTH);
-        for (intptr_t start = 0;;) {
-            view.Send(sci::SCI_SETTARGETSTART, start);
-            view.Send(sci::SCI_SETTARGETEND, end);
-            const intptr_t position = view.SendText(sci::SCI_SEARCHINTARGET, static_cast<intptr_t>(find.size()), find);
-            if (position < 0)
-                break;
-            ++count;
-            start = position + static_cast<intptr_t>(find.size());
-        }
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count = FindCountDirect(*editor.GetView(), "key"));
     state.counters["matches"] = count;
+}
+
+// A regular expression over the 100,000 lines of the count above, one match a line.
+void BM_RegexFindCountHandler(benchmark::State& state)
+{
+    UI_TextEditor& editor = *Scene().editor;
+    editor.SetText(Document("key"));
+    editor.SetSearchFlags(SearchFlag_REGEXP);
+    int32_t count = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count = editor.FindCount("k.y", -1, -1));
+    editor.SetSearchFlags(0);
+    state.counters["matches"] = count;
+}
+
+// A regular expression that fails on one line of letters of the given length, each try at a start running to the
+// line's end: the handler's count, and the component's searches as they are.
+constexpr const char* kFailingPattern = "[a-z]*x";
+
+UI_TextEditor& LongLine(int64_t letters)
+{
+    UI_TextEditor& editor = *Scene().editor;
+    editor.SetText(TextString(static_cast<std::size_t>(letters), 'a'));
+    editor.SetSearchFlags(SearchFlag_REGEXP);
+    return editor;
+}
+
+void BM_RegexLongLineHandler(benchmark::State& state)
+{
+    UI_TextEditor& editor = LongLine(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(editor.FindCount(kFailingPattern, -1, -1));
+    editor.SetSearchFlags(0);
+}
+
+void BM_RegexLongLineDirect(benchmark::State& state)
+{
+    UI_TextEditor& editor = LongLine(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FindCountDirect(*editor.GetView(), kFailingPattern));
+    editor.SetSearchFlags(0);
 }
 
 }
@@ -155,3 +201,6 @@ BENCHMARK(BM_ReplaceAllDirect)
     ->Args({8000, 1});
 BENCHMARK(BM_FindCountHandler)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindCountDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegexFindCountHandler)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RegexLongLineHandler)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5000)->Arg(20000)->Arg(1000000);
+BENCHMARK(BM_RegexLongLineDirect)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5000)->Arg(20000);

@@ -1,4 +1,4 @@
-// The editing component's message numbers, under their published names.
+// The editing component's message numbers and flag values, under their published names.
 #pragma once
 
 #include <cstdint>
@@ -182,6 +182,8 @@ constexpr uint32_t SCI_GETSELECTIONNSTART = 2585;
 constexpr uint32_t SCI_GETSELECTIONNEND = 2587;
 constexpr uint32_t SCI_SETFIRSTVISIBLELINE = 2613;
 constexpr uint32_t SCI_GETRANGEPOINTER = 2643;
+constexpr uint32_t SCI_GETWORDCHARS = 2646;
+constexpr uint32_t SCI_GETLINEENDTYPESACTIVE = 2658;
 constexpr uint32_t SCI_CONTRACTEDFOLDNEXT = 2618;
 constexpr uint32_t SCI_SETLEXER = 4001;
 constexpr uint32_t SCI_GETLEXER = 4002;
@@ -200,5 +202,15 @@ constexpr uint32_t SCN_MARGINCLICK = 2010;
 constexpr int32_t SC_MOD_INSERTTEXT = 0x1;
 constexpr int32_t SC_MOD_DELETETEXT = 0x2;
 constexpr int32_t SC_PERFORMED_USER = 0x10;
+
+// Search flags.
+constexpr int32_t SCFIND_WHOLEWORD = 0x2;
+constexpr int32_t SCFIND_MATCHCASE = 0x4;
+constexpr int32_t SCFIND_WORDSTART = 0x100000;
+constexpr int32_t SCFIND_REGEXP = 0x200000;
+constexpr int32_t SCFIND_POSIX = 0x400000;
+
+// The code page of UTF-8.
+constexpr int32_t SC_CP_UTF8 = 65001;
 
 }

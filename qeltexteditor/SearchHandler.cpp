@@ -16,20 +16,14 @@ using namespace sci;
 
 namespace {
 
-constexpr int32_t kMatchCase = 4;
-constexpr int32_t kWholeWord = 2;
-constexpr int32_t kWordStart = 0x100000;
-constexpr int32_t kRegExp = 0x200000;
-constexpr int32_t kPosix = 0x400000;
-
 int32_t ComponentBit(int32_t flag)
 {
     switch (flag) {
-    case SearchFlag_MATCHCASE: return kMatchCase;
-    case SearchFlag_WHOLEWORD: return kWholeWord;
-    case SearchFlag_WORDSTART: return kWordStart;
-    case SearchFlag_REGEXP: return kRegExp;
-    case SearchFlag_POSIX: return kPosix;
+    case SearchFlag_MATCHCASE: return SCFIND_MATCHCASE;
+    case SearchFlag_WHOLEWORD: return SCFIND_WHOLEWORD;
+    case SearchFlag_WORDSTART: return SCFIND_WORDSTART;
+    case SearchFlag_REGEXP: return SCFIND_REGEXP;
+    case SearchFlag_POSIX: return SCFIND_POSIX;
     default: return 0;
     }
 }
@@ -100,6 +94,9 @@ int32_t SearchHandler::GetSearchFlags() const { return ComponentFlags(); }
 
 int32_t SearchHandler::FindInTarget(const TextString& find, int32_t length, int32_t start, int32_t end)
 {
+    if (editor_->view_ && length == Size(find))
+        if (const std::optional<int32_t> found = regexSearch_.Find(*editor_->view_, find, start, end))
+            return *found;
     editor_->SetTargetStart(start);
     editor_->SetTargetEnd(end);
     int32_t position = -1;
@@ -166,6 +163,7 @@ void SearchHandler::ReplaceAll(const TextString& find, const TextString& replace
 {
     if (find.empty())
         return;
+    const RegexTargetSearch::SettingsHeld held(regexSearch_);
     const int32_t start = wrapSearch_ ? 0 : editor_->GetSelectionStart();
     int32_t end = editor_->GetLength();
     int32_t position = FindInTarget(find, Size(find), start, end);
@@ -223,6 +221,7 @@ int32_t SearchHandler::FindCount(const TextString& find, int32_t start, int32_t 
 {
     if (find.empty())
         return 0;
+    const RegexTargetSearch::SettingsHeld held(regexSearch_);
     const int32_t rangeEnd = end == -1 ? editor_->GetLength() : end;
     const int32_t rangeStart = wrapSearch_ ? (start == -1 ? 0 : start) : editor_->GetSelectionStart();
     int32_t position = FindInTarget(find, Size(find), rangeStart, rangeEnd);

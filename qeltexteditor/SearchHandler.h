@@ -1,6 +1,7 @@
 // Find, find previous, replace once, replace all and count over the editor's text, in the component's target.
 #pragma once
 
+#include "qeltexteditor/RegexTargetSearch.h"
 #include "qeltexteditor/TextTypes.h"
 #include "toolkit/qelcore/utility/RefCountedObject.h"
 
@@ -44,6 +45,7 @@ private:
     UI_TextEditor* editor_;
     bool wrapSearch_ = true;
     bool found_ = false;
+    RegexTargetSearch regexSearch_;
 };
 
 }

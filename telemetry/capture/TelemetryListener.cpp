@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace telemetry {
 
@@ -16,6 +17,7 @@ namespace {
 struct Listener {
     std::mutex mutex;
     std::unique_ptr<Server> server;
+    std::vector<std::function<void()>> sourceShutdowns;
 };
 
 Listener& listener()
@@ -59,8 +61,26 @@ std::uint16_t waitForTelemetryListener()
 void shutdownCaptureSources()
 {
     stopTelemetryListener();
-    RunListGuard guard(true);
-    guard.list().closeAllRuns();
+    {
+        RunListGuard guard(true);
+        guard.list().closeAllRuns();
+    }
+    // Outside the run list's lock, which the sources' threads take while they end.
+    std::vector<std::function<void()>> shutdowns;
+    {
+        Listener& current = listener();
+        std::lock_guard<std::mutex> lock(current.mutex);
+        shutdowns = current.sourceShutdowns;
+    }
+    for (const std::function<void()>& shutdown : shutdowns)
+        shutdown();
+}
+
+void addCaptureSourceShutdown(std::function<void()> shutdown)
+{
+    Listener& current = listener();
+    std::lock_guard<std::mutex> lock(current.mutex);
+    current.sourceShutdowns.push_back(std::move(shutdown));
 }
 
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace telemetry {
 
@@ -15,7 +16,9 @@ void stopTelemetryListener();
 // Waits until the listener accepts connections and returns its port; 0 when it could not listen
 // or none was started.
 std::uint16_t waitForTelemetryListener();
-// Once, at application shutdown: stops the listener and closes every run.
+// Once, at application shutdown: stops the listener, closes every run, then runs each capture source's shutdown.
 void shutdownCaptureSources();
+// For a capture source whose threads outlive its runs: `shutdown` ends them, within a bound of its own.
+void addCaptureSourceShutdown(std::function<void()> shutdown);
 
 }

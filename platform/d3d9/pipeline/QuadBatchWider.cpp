@@ -1,6 +1,8 @@
 // The sixteen-lane trilinear filter of four quads at once on processors with AVX-512, each quad in a quarter of every
 // vector from its texel reads to its result.
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
+
+#if D3D9SW_QUAD_VECTOR_PATHS
 #include "platform/d3d9/pipeline/UnormTexels.h"
 #include "platform/d3d9/pipeline/WiderSteps.h"
 
@@ -160,3 +162,5 @@ void trilinearQuadBatchWider(const Image& near, const Image& far, const float (&
 }
 
 }
+
+#endif

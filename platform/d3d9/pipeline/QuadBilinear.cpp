@@ -77,6 +77,8 @@ void trilinearQuadBatchInTurn(const Image& near, const Image& far, const float (
                       {out.first + 4 * n, out.stride});
 }
 
+#if D3D9SW_QUAD_VECTOR_PATHS
+
 namespace {
 
 // The filters the processor runs, chosen once while the program is loaded, before any sanitizer's runtime is ready:
@@ -125,5 +127,33 @@ d3d9swTrilinearBatchFilter()
                                                                     const float (&u)[16], const float (&v)[16],
                                                                     DWORD addressU, DWORD addressV,
                                                                     const float (&weights)[4], ChannelRows out);
+
+#else
+
+void bilinearQuad(const Image& image, const float (&u)[4], const float (&v)[4], DWORD addressU, DWORD addressV,
+                  ChannelRows out)
+{
+    bilinearQuadNarrow(image, u, v, addressU, addressV, out);
+}
+
+void trilinearQuad(const Image& near, const Image& far, const float (&u)[4], const float (&v)[4], DWORD addressU,
+                   DWORD addressV, float weight, ChannelRows out)
+{
+    trilinearQuadNarrow(near, far, u, v, addressU, addressV, weight, out);
+}
+
+void trilinearQuadPair(const Image& near, const Image& far, const float (&u)[8], const float (&v)[8], DWORD addressU,
+                       DWORD addressV, float weight, ChannelRows out)
+{
+    trilinearQuadPairInTurn(near, far, u, v, addressU, addressV, weight, out);
+}
+
+void trilinearQuadBatch(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
+                        DWORD addressU, DWORD addressV, const float (&weights)[4], ChannelRows out)
+{
+    trilinearQuadBatchInTurn(near, far, u, v, addressU, addressV, weights, out);
+}
+
+#endif
 
 }

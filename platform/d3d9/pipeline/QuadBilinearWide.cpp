@@ -1,6 +1,7 @@
 // The quad filters on processors with AVX2: each level's top and bottom texel rows filtered side by side, eight lanes.
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
 
+#if D3D9SW_QUAD_VECTOR_PATHS
 #include "platform/d3d9/pipeline/QuadFootprints.h"
 #include "platform/d3d9/pipeline/UnormTexels.h"
 
@@ -162,3 +163,5 @@ void trilinearQuadWide(const Image& near, const Image& far, const float (&u)[4],
 }
 
 }
+
+#endif

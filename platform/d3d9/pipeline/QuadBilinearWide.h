@@ -1,6 +1,7 @@
 // The builds of the quad filters that bilinearQuad and trilinearQuad choose between when the program is loaded.
 #pragma once
 
+#include "platform/d3d9/pipeline/CpuFeatures.h"
 #include "platform/d3d9/pipeline/QuadBilinear.h"
 
 namespace d3d9sw {
@@ -17,6 +18,7 @@ void trilinearQuadPairInTurn(const Image& near, const Image& far, const float (&
 void trilinearQuadBatchInTurn(const Image& near, const Image& far, const float (&u)[16], const float (&v)[16],
                               DWORD addressU, DWORD addressV, const float (&weights)[4], ChannelRows out);
 
+#if D3D9SW_QUAD_VECTOR_PATHS
 // Eight lanes wide, each level's top and bottom texel rows side by side, where the processor has AVX2: the same
 // operations in the same order on every lane, so the same results.
 [[gnu::target("avx2")]] void bilinearQuadWide(const Image& image, const float (&u)[4], const float (&v)[4],
@@ -44,5 +46,7 @@ void trilinearQuadBatchInTurn(const Image& near, const Image& far, const float (
                                                                                     DWORD addressU, DWORD addressV,
                                                                                     const float (&weights)[4],
                                                                                     ChannelRows out);
+
+#endif
 
 }

@@ -1,5 +1,7 @@
 // The trilinear quad filter on processors with AVX-512: both levels' top and bottom texel rows filtered at once.
 #include "platform/d3d9/pipeline/QuadBilinearWide.h"
+
+#if D3D9SW_QUAD_VECTOR_PATHS
 #include "platform/d3d9/pipeline/UnormTexels.h"
 #include "platform/d3d9/pipeline/WiderSteps.h"
 
@@ -209,3 +211,5 @@ void trilinearQuadPairWider(const Image& near, const Image& far, const float (&u
 }
 
 }
+
+#endif

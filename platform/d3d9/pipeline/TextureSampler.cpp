@@ -418,7 +418,7 @@ void TextureSampler::replace(const Image& image, const Image& standIn)
 
 void TextureSampler::pairRows() const
 {
-    if (!hasAvx512())
+    if (!D3D9SW_QUAD_VECTOR_PATHS || !hasAvx512())
         return;
     for (const SamplerUnit& unit : units_)
         if (unit.quadFiltered && unit.address[0] == D3DTADDRESS_WRAP && unit.address[1] == D3DTADDRESS_WRAP)

@@ -12,6 +12,8 @@
 namespace d3d9sw::testing {
 namespace {
 
+#if D3D9SW_QUAD_VECTOR_PATHS
+
 void randomTexels(Image& image, std::mt19937& random)
 {
     for (std::uint64_t i = 0; i < image.byteSize(); ++i)
@@ -81,6 +83,8 @@ TEST(PairedRows, TheWiderFilterReadsPairedTexelsAsItReadsTheRows)
     }
 }
 
+#endif
+
 TEST(PairedRows, OnlyA8R8G8B8LevelsWithSidesOfPowersOfTwoUpToTheirMostBytesArePaired)
 {
     const struct {
@@ -97,6 +101,8 @@ TEST(PairedRows, OnlyA8R8G8B8LevelsWithSidesOfPowersOfTwoUpToTheirMostBytesArePa
         EXPECT_EQ(image.pairedRows().madeAfter(image.writes()), c.paired) << c.width << "x" << c.height;
     }
 }
+
+#if D3D9SW_QUAD_VECTOR_PATHS
 
 constexpr UINT kSide = 8;
 
@@ -199,6 +205,8 @@ TEST_F(PairedLevels, EveryWriteOfALevelMakesTheFilterReadItsNewTexels)
             ASSERT_TRUE(filtersAlike(near, far, randomBatch(random_, round + 2))) << writer.name;
     }
 }
+
+#endif
 
 }
 }

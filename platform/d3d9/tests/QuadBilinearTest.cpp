@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#if D3D9SW_QUAD_VECTOR_PATHS
+
 namespace d3d9sw {
 namespace {
 
@@ -120,3 +122,5 @@ TEST(QuadBilinear, TheWideBuildsGiveTheNarrowBuildsResults)
 
 }
 }
+
+#endif

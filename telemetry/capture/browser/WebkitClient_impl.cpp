@@ -2,7 +2,8 @@
 #include "telemetry/capture/browser/WebkitClient_impl.h"
 
 #include "telemetry/capture/RunBuilderAttachment.h"
-#include "telemetry/capture/ThreadCount.h"
+#include "telemetry/capture/TelemetryListener.h"
+#include "telemetry/capture/browser/BrowserClientThreads.h"
 #include "telemetry/capture/browser/RdpFormat.h"
 #include "telemetry/capture/browser/SessionNameRecord.h"
 #include "telemetry/capture/browser/WebkitClientHandler.h"
@@ -12,9 +13,10 @@
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
+#include <chrono>
 #include <exception>
 #include <iostream>
-#include <thread>
+#include <memory>
 
 namespace telemetry {
 
@@ -44,10 +46,22 @@ private:
     Endpoint::connection_ptr connection_;
 };
 
-// The client threads still running, so that tests and shutdown can wait for them.
-ThreadCount& clientThreads()
+// At shutdown, after the runs are closed: the time the closing handshakes get, then the time the stopped loops get.
+constexpr std::chrono::milliseconds closingGrace(1000);
+constexpr std::chrono::milliseconds stopBound(2000);
+
+// The client threads, which shutdown ends before the process does: a connection's loop running into the process's
+// exit would use what the exit has destroyed.
+BrowserClientThreads& clientThreads()
 {
-    static ThreadCount* threads = new ThreadCount;  // detached threads may end during exit
+    static BrowserClientThreads* threads = [] {
+        auto* made = new BrowserClientThreads;  // a thread left behind may still end during exit
+        addCaptureSourceShutdown([made] {
+            if (!made->stopAll(closingGrace, stopBound))
+                std::cerr << "Error: a browser client thread did not end at shutdown" << std::endl;
+        });
+        return made;
+    }();
     return *threads;
 }
 
@@ -121,21 +135,24 @@ void WebkitClient_impl::connect(const std::string& url)
 
 void WebkitClient_impl::startThread()
 {
-    clientThreads().started();
+    auto loop = [session = session_, handler = handler_,
+                 builder = std::shared_ptr<TelemetryDataBaseBuilder>(std::move(builder_))]() mutable {
+        guarded([&] { session->endpoint.run(); });
+        handler->endOfConnection();
+        detachRunBuilder(static_cast<uint32_t>(handler->runIndex()));
+        builder.reset();
+        session.reset();
+        handler.reset();
+    };
+    auto stop = [session = std::weak_ptr<Session>(session_)] {
+        if (const std::shared_ptr<Session> running = session.lock())
+            running->endpoint.stop();
+    };
     try {
-        std::thread([session = session_, handler = handler_, builder = std::move(builder_)]() mutable {
-            guarded([&] { session->endpoint.run(); });
-            handler->endOfConnection();
-            detachRunBuilder(static_cast<uint32_t>(handler->runIndex()));
-            builder.reset();
-            session.reset();
-            handler.reset();
-            clientThreads().ended();
-        }).detach();
+        clientThreads().start(std::move(loop), std::move(stop));
         running_ = true;
     } catch (const std::system_error& failure) {
         std::cerr << "Exception: " << failure.what() << std::endl;
-        clientThreads().ended();
     }
 }
 

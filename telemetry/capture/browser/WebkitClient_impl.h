@@ -35,7 +35,8 @@ public:
 
     const std::shared_ptr<WebkitClientHandler>& handler() const { return handler_; }
 
-    // Blocks until every client thread of the process has ended.
+    // Blocks until every client thread of the process has ended, and joins them. (At shutdown,
+    // shutdownCaptureSources stops and joins them within a bound.)
     static void waitForAllClientThreads();
 
 private:

@@ -13,7 +13,9 @@ PropList& PropList::operator=(const PropList& other)
     if (this == &other)
         return *this;
     std::map<std::string, Value> copy;
-    for (const auto& [key, value] : other.values_) {
+    for (const auto& entry : other.values_) {
+        const std::string& key = entry.first;  // a variable, not a binding: lambdas capture it in C++17
+        const Value& value = entry.second;
         if (const SubList* sub = std::get_if<SubList>(&value))
             copy.emplace(key, std::make_unique<PropList>(**sub));
         else
