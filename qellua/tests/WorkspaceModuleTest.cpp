@@ -194,4 +194,20 @@ TEST_F(WorkspaceModuleTest, TimersRepeatUntilTheirOwnCallRemovesThem)
     EXPECT_EQ(Eval("other"), "0");
 }
 
+TEST_F(WorkspaceModuleTest, IntervalsBelowZeroOrNoNumberRaiseTheArgumentErrorAndInstallNoTimer)
+{
+    Run(R"(
+        W.RegisterTabCreator('t', 'T', function(h) tab = h end) W.CreateTab('t')
+        fired, zero, answers = 0, 0, {}
+        for _, interval in ipairs({-1, -math.huge, 0 / 0}) do
+            local ok, message = pcall(tab.installTimer, tab, interval, function() fired = fired + 1 end)
+            answers[#answers + 1] = tostring(ok) .. ' ' .. tostring(tostring(message):match('bad argument #2'))
+        end
+        tab:installTimer(0, function() zero = zero + 1 end)
+    )");
+    EXPECT_EQ(Eval("table.concat(answers, ', ')"), "false bad argument #2, false bad argument #2, false bad argument #2");
+    QTRY_VERIFY_WITH_TIMEOUT(std::stoi(Eval("zero")) > 3, 10000);
+    EXPECT_EQ(Eval("fired"), "0");
+}
+
 }

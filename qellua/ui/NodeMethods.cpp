@@ -8,6 +8,7 @@
 #include "qellua/ui/EventValues.h"
 #include "qellua/ui/ScriptFunctions.h"
 #include "qellua/ui/SupplierProxy.h"
+#include "qellua/ui/TimerInterval.h"
 #include "qellua/ui/WrapperFactory.h"
 
 #include "toolkit/qelcore/utility/Strings.h"
@@ -371,7 +372,7 @@ int UpdateNow(lua_State* L)
 int InstallTimer(lua_State* L)
 {
     return NodeMethod(L, [L](UI_Node&, LuaControlWrapperBase& wrapper) {
-        const float seconds = static_cast<float>(luaL_checknumber(L, 2));
+        const float seconds = CheckTimerSeconds(L, 2);
         luaL_checktype(L, 3, LUA_TFUNCTION);
         lua_pushvalue(L, 3);
         const int32_t reference = ReferenceTop(L);

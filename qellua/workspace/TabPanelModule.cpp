@@ -9,6 +9,7 @@
 #include "qellua/ui/QelBinder.h"
 #include "qellua/ui/ScriptFunctions.h"
 #include "qellua/ui/TextArguments.h"
+#include "qellua/ui/TimerInterval.h"
 #include "qellua/ui/WrapperFactory.h"
 #include "qellua/workspace/LuaBackedTabPanelBase.h"
 #include "qellua/workspace/LuaCmdAttachment.h"
@@ -102,7 +103,7 @@ int Invalidate(lua_State* L)
 
 int InstallTimer(lua_State* L)
 {
-    const float seconds = static_cast<float>(luaL_checknumber(L, 2));
+    const float seconds = ui::CheckTimerSeconds(L, 2);
     luaL_checktype(L, 3, LUA_TFUNCTION);
     const int32_t reference = ui::ReferenceTop(L);
     LuaBackedTabPanelBase* panel = Scripted(L);

@@ -126,7 +126,14 @@ uint64_t TelemetryDataBaseBuilder::dropSpanLongerThanStream(uint64_t span)
 inline void TelemetryDataBaseBuilder::noteSegmentStart(uint32_t name, uint64_t time)
 {
     if (nameTraits(name) & segmentMarkerName)
-        database.addSegmentStartTime(name, time);
+        markSegmentStart(name, time);
+}
+
+void TelemetryDataBaseBuilder::markSegmentStart(uint32_t name, uint64_t time)
+{
+    database.addSegmentStartTime(name, time);
+    if (name == names.frame && standbyExitFrame != 0)
+        frameMarkerStep(time);
 }
 
 // A span that starts before the previous one ends makes the flush order span starts and ends.
@@ -149,7 +156,7 @@ inline PendingSpan* TelemetryDataBaseBuilder::addPendingSpanExit(uint32_t name, 
     noteSpanStart(start);
     PendingSpan& pending = pendingSpans.append(name, kind, value, start, streamTime);
     if (traits & segmentMarkerName)
-        database.addSegmentStartTime(name, start);
+        markSegmentStart(name, start);
     return &pending;
 }
 

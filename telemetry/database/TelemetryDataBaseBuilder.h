@@ -69,8 +69,10 @@ public:
 
     // 3D standby.
     void requestExitThreeDStandby() { exitRequested = inStandby; }
-    // Requests the exit just before the frame entry that starts frame `frame` (numbered from 1 as the run's
-    // frames are): the first ".enter" once the run holds frame - 1 frames.
+    // Leaves standby at the frame entry that starts frame `frame` (numbered from 1 as the run's frames are, frame 1
+    // from time 0), as a request made just before it: the ".enter" just before that frame's marker at the same
+    // time (a runtime that marks its frames after their entries), else the first ".enter" once the run holds
+    // that many frames (one that marks them before).
     void requestExitThreeDStandbyAtFrame(uint64_t frame) { standbyExitFrame = frame; }
     void exitThreeDStandby();
     bool isInThreeDStandby() const { return inStandby; }
@@ -136,12 +138,15 @@ private:
     uint8_t decideNameTraits(uint32_t name);
     // A segment's start, for the names that mark segments.
     void noteSegmentStart(uint32_t name, uint64_t time);
+    void markSegmentStart(uint32_t name, uint64_t time);
     const char* nameText(uint32_t name) const;
     void logSpanValue(uint32_t name, uint64_t span, PendingKind kind, uint64_t value);
     uint32_t storeRectangle(const RectangleRecord& rectangle);
 
     // Frames.
     void frameEntryStep();
+    void frameMarkerStep(uint64_t time);
+    bool standbyExitFrameStarted() const;
     void addSyntheticFrames();
 
     // Flush.
@@ -186,6 +191,8 @@ private:
 
     // 3D standby.
     void createCollapser();
+    // At a frame entry or marker, where no object is open: the scratch arena goes at once.
+    void exitThreeDStandbyBetweenObjects();
     void storeThreeDCommand(quelt3d::commands::Command3D* command);
     quelt3d::commands::Command3D* relocated(quelt3d::commands::Command3D* command);
 
@@ -206,6 +213,7 @@ private:
 
     uint64_t streamTime = 0;
     bool enterSeen = false;
+    uint64_t lastEntryTime = UINT64_MAX;  // of the latest ".enter"; none yet: UINT64_MAX
     SamplerState sampler;
     uint64_t receivedBytes = 0;
     uint64_t claimedSamples = 0;

@@ -10,16 +10,29 @@ namespace telemetry {
 // The first ".enter" only marks the start: what came before it is flushed at the second.
 void TelemetryDataBaseBuilder::frameEntryStep()
 {
-    if (standbyExitFrame != 0 && uint64_t(database.getFrameCount()) + 1 >= standbyExitFrame)
+    if (standbyExitFrameStarted())
         requestExitThreeDStandby();
     if (enterSeen)
         flushPending();
     else
         enterSeen = true;
-    if (exitRequested) {
-        exitThreeDStandby();
-        retiredCommandArena.reset();  // no object is open at a frame entry
+    lastEntryTime = streamTime;
+    if (exitRequested)
+        exitThreeDStandbyBetweenObjects();
+}
+
+// A frame marked just after its entry, at the same time: that entry started it.
+void TelemetryDataBaseBuilder::frameMarkerStep(uint64_t time)
+{
+    if (inStandby && time == lastEntryTime && standbyExitFrameStarted()) {
+        requestExitThreeDStandby();
+        exitThreeDStandbyBetweenObjects();
     }
+}
+
+bool TelemetryDataBaseBuilder::standbyExitFrameStarted() const
+{
+    return standbyExitFrame != 0 && uint64_t(database.getFrameCount()) >= standbyExitFrame;
 }
 
 // At a worker poll: real frames flush as a frame entry would; otherwise the batch lands in a

@@ -99,6 +99,12 @@ void TelemetryDataBaseBuilder::exitThreeDStandby()
     activeCommandArena = &database.commandArena;
 }
 
+void TelemetryDataBaseBuilder::exitThreeDStandbyBetweenObjects()
+{
+    exitThreeDStandby();
+    retiredCommandArena.reset();
+}
+
 void TelemetryDataBaseBuilder::markThreeDStandbyExited(uint64_t exitTime)
 {
     exitRequested = false;

@@ -92,10 +92,16 @@ telemetry::ReplayResult nextResult(telemetry::ReplayEngine& engine)
     return result;
 }
 
+// A target without pixels (a back buffer of no size) gives no picture, as the engine's script library answers.
+bool hasPicture(const telemetry::ReplayResult& result)
+{
+    return result.canvas && result.canvas->getWidth() > 0 && result.canvas->getHeight() > 0;
+}
+
 void printResult(std::uint32_t run, const telemetry::ReplayResult& result)
 {
     std::cout << "result " << result.command << " target " << result.renderTarget << " surface " << result.surface;
-    if (result.canvas)
+    if (hasPicture(result))
         std::cout << " picture " << result.canvas->getWidth() << " " << result.canvas->getHeight() << "\n";
     else
         std::cout << " no picture\n";
@@ -132,7 +138,7 @@ int replayRun(std::uint32_t run, const ReplayOptions& options)
         result = nextResult(engine);
         printResult(run, result);
     }
-    if (!result.canvas)
+    if (!hasPicture(result))
         return std::cout.flush() ? noPicture : unusable;
     if (!writePicture(*result.canvas, options.picture)) {
         std::cerr << kProgram << ": cannot write " << options.picture << "\n";

@@ -77,12 +77,12 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
-  name = "a timer whose interval is infinite or no number never fires",
+  name = "a timer whose interval is infinite never fires",
   run = function()
     local view = qc.NewSubView()
     local fired = 0
     local ids = {}
-    for _, interval in ipairs({math.huge, 1e308, -math.huge, 0 / 0}) do
+    for _, interval in ipairs({math.huge, 1e308}) do
       ids[#ids + 1] = view:UI_InstallTimer(interval, function() fired = fired + 1 end)
       Check.equal(type(ids[#ids]), "number")
     end
@@ -94,6 +94,24 @@ tests[#tests + 1] = {
       view:UI_RemoveTimer(id)
     end
     view:UI_RemoveTimer(beside.id)
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "an interval below zero or no number raises the argument error and installs nothing; zero fires at once",
+  run = function()
+    local view = qc.NewSubView()
+    local fired = 0
+    for _, interval in ipairs({-1, -0.0001, -math.huge, 0 / 0}) do
+      local ok, message = pcall(view.UI_InstallTimer, view, interval, function() fired = fired + 1 end)
+      Check.equal(ok, false, tostring(interval))
+      Check.isTrue(tostring(message):find("bad argument #2", 1, true) ~= nil, tostring(message))
+    end
+    local zero = {count = 0}
+    zero.id = view:UI_InstallTimer(0, function() zero.count = zero.count + 1 end)
+    Check.isTrue(Waiting.on(function() return zero.count >= 5 end), "zero fires again and again")
+    view:UI_RemoveTimer(zero.id)
+    Check.equal(fired, 0)
   end,
 }
 

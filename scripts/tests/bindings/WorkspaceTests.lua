@@ -69,6 +69,39 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
+  name = "panels that hide and show each other as they save leave the save to end at once, with its answer",
+  run = function()
+    local saved = {a = 0, b = 0}
+    W.RegisterTabCreator("a", "A", function(h)
+      h:bindQelOperation(TP.doSaveStateData, function(p)
+        saved.a = saved.a + 1
+        p:SetStringValue("note", "a")
+        W.ToggleTabState("a")
+        W.ToggleTabState("b", true)
+        W.CreateTab("b")
+      end)
+    end)
+    W.RegisterTabCreator("b", "B", function(h)
+      h:bindQelOperation(TP.doSaveStateData, function(p)
+        saved.b = saved.b + 1
+        W.ToggleTabState("a")
+      end)
+    end)
+    W.CreateTab("a")
+    W.CreateTab("b")
+    Driver.pump()
+    Check.isTrue(Driver.saveWorkspace(folder .. "/toggling.json"), "saved")
+    Check.same(saved, {a = 1, b = 1})
+    Check.equal(W.TabIsShown("a"), true)
+    Check.equal(W.TabIsShown("b"), true)
+    -- Outside a save, hiding tells the panel to save once more.
+    W.ToggleTabState("b", true)
+    Check.equal(saved.b, 2)
+    Check.equal(W.TabIsShown("b"), false)
+  end,
+}
+
+tests[#tests + 1] = {
   name = "a panel's state nested as deep as the file takes comes back whole, a deeper one fails the save",
   run = function()
     local function nest(list, depth)

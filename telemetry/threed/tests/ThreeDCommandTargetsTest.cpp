@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace telemetry {
@@ -181,16 +182,16 @@ TEST(ThreeDCommandTargets, MembersBecomeCommandFieldsByTheirRules)
                 EXPECT_EQ(s.fragmentProgramLength, 3);
                 EXPECT_EQ(s.getDataSize(), 8);
             }},
-        {"a texture's second upload data replaces the first, also when it is a reference to an earlier array",
+        {"a later upload data that is a reference to an earlier array replaces the one before it",
             [](auto& enc) {
                 // Numbered in the message: the value 0, the call 1, its arrays 2 and 3.
                 call(enc, "Texture3D_upload", {"srcdata", "srcformat", "srcdata", "srcdata"})
-                    .byteArray(bytes(3, 50)).integer(2).byteArray(bytes(12)).marker(NoltMarker::byteArray).u29(2 << 1);
+                    .byteArray(bytes(12)).integer(2).byteArray(bytes(3, 50)).marker(NoltMarker::byteArray).u29(2 << 1);
             },
             [](auto* c) {
                 const auto& s = as<Cmd_Texture3D_upload>(c);
-                ASSERT_EQ(s.getDataSize(), 3);
-                EXPECT_EQ(s.srcdata[0], 50);
+                ASSERT_EQ(s.getDataSize(), 12);
+                EXPECT_EQ(s.srcdata[0], 1);
                 EXPECT_EQ(s.format, 2);
             }},
         {"a vertex buffer upload keeps its buffer's number as its context id",
@@ -238,6 +239,29 @@ TEST(ThreeDCommandTargets, MembersBecomeCommandFieldsByTheirRules)
         EXPECT_EQ(command->commandId, i + 1);
         EXPECT_EQ(command->time, 25);
         cases[i].check(command);
+    }
+}
+
+// An upload whose call object carries its data twice, the member's name first written out, then a reference to
+// it: the later data is the upload's, each in a stream of its own, whole or cut inside either array.
+TEST(ThreeDCommandTargets, AnUploadsLaterDataReplacesTheEarlier)
+{
+    for (const auto& [first, second] : {std::pair(bytes(12), bytes(3, 50)), std::pair(bytes(3, 50), bytes(12))}) {
+        NoltStreamEncoder enc;
+        enc.versionObject(3);
+        testing::timeMetric(enc, ".enter", 25);
+        call(enc, "Texture3D_upload", {"srcdata", "srcdata"}).byteArray(first).byteArray(second);
+        const size_t size = enc.size();
+        for (const std::vector<size_t>& cuts : std::vector<std::vector<size_t>>{{}, {size - 8}, {size - 2}}) {
+            SCOPED_TRACE("first " + std::to_string(first.size()) + " bytes, cut " +
+                         (cuts.empty() ? std::string("nowhere") : std::to_string(cuts[0])));
+            DecodedRun run;
+            run.feed(enc.bytes(), cuts);
+            ASSERT_EQ(run.database.threeDCommands.size(), 2u);
+            const auto& upload = as<Cmd_Texture3D_upload>(run.database.threeDCommands.at(1));
+            ASSERT_EQ(upload.getDataSize(), int32_t(second.size()));
+            EXPECT_EQ(std::vector<uint8_t>(upload.srcdata, upload.srcdata + second.size()), second);
+        }
     }
 }
 

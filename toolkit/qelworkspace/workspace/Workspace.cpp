@@ -113,21 +113,25 @@ const char* const kBusy = "panels are saving or loading their state";
 
 }
 
+bool Workspace::RefusedWhileTelling(const char* what) const
+{
+    if (panelStates_)
+        qelcore::utility::WriteConsoleLogLine(std::string(what) + ": " + kBusy);
+    return panelStates_;
+}
+
 bool Workspace::SaveState(qelcore::proplist::PropList& state) const
 {
-    if (panelStates_) {
-        qelcore::utility::WriteConsoleLogLine(std::string("Workspace layout not saved: ") + kBusy);
+    if (RefusedWhileTelling("Workspace layout not saved"))
         return false;
-    }
     SaveWorkspaceState(*this, state);
     return true;
 }
 
 bool Workspace::LoadState(const qelcore::proplist::PropList& state, std::string& reason)
 {
-    if (panelStates_) {
+    if (RefusedWhileTelling("Workspace layout not loaded")) {
         reason = kBusy;
-        qelcore::utility::WriteConsoleLogLine(std::string("Workspace layout not loaded: ") + kBusy);
         return false;
     }
     return LoadWorkspaceState(*this, state, reason);

@@ -78,6 +78,9 @@ public:
         bool outer_;
     };
     bool IsTellingPanelStates() const { return panelStates_; }
+    // True, logged as "WHAT: ...", while panels are being told to save or load their state: what a panel asks
+    // for then that would tell panels again (a save, a load, a close that saves the closing panel) is refused.
+    bool RefusedWhileTelling(const char* what) const;
     // What the state keeps besides the layout, written back as it was read.
     const qelcore::proplist::PropList& GetInstanceData() const { return instanceData_; }
     void SetInstanceData(const qelcore::proplist::PropList& data) { instanceData_ = data; }

@@ -110,6 +110,10 @@ bool CloseTab(Workspace* workspace, const TabPanelP& panel)
         window->RemoveStaticElement(frame->GetStaticPosition(), true);
         return true;
     }
+    // A close asked while panels save or load (a panel's own state saving among them) would tell the closing
+    // panel to save again, without end when two panels close each other as they save.
+    if (workspace->RefusedWhileTelling("Panel not closed"))
+        return false;
     HiddenTab tab{panel->GetTabType(), {}, frame->IndexOf(panel.get())};
     {
         // No layout replaces the frame while the panel saves.

@@ -19,7 +19,7 @@ TabPanel* CreateOrReanimateTab(Workspace* workspace, const std::string& tabType)
 // one comes back.
 void ToggleTabState(Workspace* workspace, const std::string& tabType, bool bringToFront);
 // Keeps the panel's state in its frame for reanimation; an emptied frame becomes a proxy. False when the panel
-// does not allow it or is no live panel.
+// does not allow it, is no live panel, or panels are being told to save or load their state.
 bool CloseTab(Workspace* workspace, const TabPanelP& panel);
 // Puts the type on the main window's top edge, or takes it away when it is there.
 void ToggleToolbarTabState(Workspace* workspace, const std::string& tabType);

@@ -114,6 +114,26 @@ TEST_F(EngineReplay, ExitStatusesAndLines)
     }
 }
 
+// A back buffer configured without pixels (which the checks refuse) has no picture to write, after a clear as
+// after the configuration.
+TEST(EngineReplayErrors, ATargetWithoutPixelsHasNoPicture)
+{
+    quelt3d::testing::CaptureWriter capture;
+    capture.call<Cmd_Context3D_configureBackBuffer>([](Cmd_Context3D_configureBackBuffer& c) { c.width = 0, c.height = 0; });
+    capture.call<Cmd_Context3D_clear>([](Cmd_Context3D_clear& c) { c.mask = 7; });
+    const std::string path = temporary("pixelless.kvl"), png = temporary("pixelless.png");
+    ASSERT_TRUE(capture.save(path));
+    std::filesystem::remove(png);
+    const telemetry::testing::DumpOutcome outcome = runProgram(QUELT3D_REPLAY, {"--engine", path, "1,2", png});
+    EXPECT_EQ(outcome.status, 4) << outcome.err;
+    EXPECT_EQ(outcome.out, "result 1 target 0 surface -1 no picture\n"
+                           "error 3669 frame 1: Context3D.configureBackBuffer(0, 0, 0, false)\n"
+                           "result 2 target 0 surface -1 no picture\n"
+                           "error 3698 frame 1: Context3D.clear(0, 0, 0, 0, 0, 0, ALL)\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 // A present in a frame without a clear fails; the error stays in later results of the same context.
 TEST(EngineReplayErrors, ReportTheFailingCommandAndItsFrame)
 {

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,13 +30,21 @@ constexpr std::int32_t kSide = 32;
 
 std::string temporary(const std::string& name) { return (std::filesystem::temp_directory_path() / name).string(); }
 
+// Where a capture marks its frames and makes its resources.
+struct CaptureShape {
+    bool markFirst = false;  // frame markers just before their frame entries, else just after; at the same time
+    bool setUpInFrameOne = false;  // the resources made before the first frame marker, else just after it
+};
+
 // Frames that each start with a full clear and draw into the back buffer only, their resources made in the first
 // frame and changed, replaced and disposed of in later ones, over state set in any earlier frame.
 class SeededCapture {
 public:
-    SeededCapture(unsigned seed, int frames) : random_(seed)
+    SeededCapture(unsigned seed, int frames, CaptureShape shape = {}) : random_(seed), markFirst_(shape.markFirst)
     {
-        capture_.playerVersion(17).markedFrame();
+        capture_.playerVersion(17);
+        if (!shape.setUpInFrameOne)
+            nextFrame();
         capture_.call<Cmd_Context3D_configureBackBuffer>([&](auto& c) {
             c.width = c.height = kSide, c.enableDepthAndStencil = random_() % 2 == 1;
         });
@@ -52,8 +61,8 @@ public:
             c.indexBufferId = 1, c.count = 48, c.sourceAssign(payloadCopy(indices), payloadSize(indices));
         });
         for (int frame = 0; frame < frames; ++frame) {
-            if (frame > 0)
-                capture_.markedFrame();
+            if (frame > 0 || shape.setUpInFrameOne)
+                nextFrame();
             frameBody(frame);
         }
     }
@@ -61,6 +70,14 @@ public:
     const CaptureWriter& capture() const { return capture_; }
 
 private:
+    void nextFrame()
+    {
+        if (markFirst_)
+            capture_.frameStart().frame(0);
+        else
+            capture_.markedFrame();
+    }
+
     float unit() { return float(random_() % 1000) / 1000.0f; }
 
     void program(std::uint64_t id, const std::string& fragment)
@@ -190,6 +207,7 @@ private:
     }
 
     std::mt19937 random_;
+    bool markFirst_;
     CaptureWriter capture_;
     std::set<std::uint64_t> made_{1};
 };
@@ -230,30 +248,57 @@ std::vector<std::string> listing(const std::string& out)
     return lines;
 }
 
-TEST(StandbyReplay, TelemetryDumpListsTheCollapsedCommandsAtTheExitTime)
+// Frame F starts at the frame entry 16 ms times F - 1 in (frame 1, which makes the resources, at time 0): the
+// commands from there on end both listings, and the collapsed commands before them carry that time.
+TEST(StandbyReplay, TelemetryDumpListsTheCollapsedCommandsAtTheEntryOfTheFrame)
 {
+    for (const bool markFirst : {false, true})
+        for (const int f : {1, 2, 3, 4}) {
+            SCOPED_TRACE(std::string(markFirst ? "marked before" : "marked after") + " the entry, frame " +
+                         std::to_string(f));
+            const std::string capture = temporary("standbydump.kvl");
+            ASSERT_TRUE(SeededCapture(5, 4, {markFirst, true}).capture().save(capture));
+            const std::vector<std::string> whole = listing(runProgram(TELEMETRY_DUMP, {"--3d-commands", capture}).out);
+            const DumpOutcome collapsed =
+                runProgram(TELEMETRY_DUMP, {"--3d-commands", "--standby-until", std::to_string(f), capture});
+            ASSERT_EQ(collapsed.status, 0) << collapsed.err;
+            const std::vector<std::string> lines = listing(collapsed.out);
+            const long long entry = 16000LL * (f - 1);
+            const auto live = std::find_if(whole.begin(), whole.end(), [&](const std::string& line) {
+                return std::stoll(line) >= entry;
+            });
+            const std::size_t liveCount = std::size_t(whole.end() - live);
+            ASSERT_GE(lines.size(), liveCount);
+            EXPECT_EQ(std::vector<std::string>(lines.end() - std::ptrdiff_t(liveCount), lines.end()),
+                std::vector<std::string>(live, whole.end()));
+            const std::vector<std::string> atExit(lines.begin(), lines.end() - std::ptrdiff_t(liveCount));
+            EXPECT_EQ(atExit.empty(), f == 1) << "frame 1 starts before every command";
+            for (const std::string& line : atExit)
+                EXPECT_EQ(std::stoll(line), entry) << line;
+            if (!atExit.empty())
+                EXPECT_NE(atExit.back().find("Context3D.setProgramConstants(VERTEX, 0, 128)"), std::string::npos);
+        }
+
     const std::string capture = temporary("standbydump.kvl");
     ASSERT_TRUE(SeededCapture(5, 3).capture().save(capture));
-    const std::vector<std::string> whole = listing(runProgram(TELEMETRY_DUMP, {"--3d-commands", capture}).out);
-    const DumpOutcome collapsed = runProgram(TELEMETRY_DUMP, {"--3d-commands", "--standby-until", "3", capture});
-    ASSERT_EQ(collapsed.status, 0) << collapsed.err;
-    const std::vector<std::string> lines = listing(collapsed.out);
-    // Frame 3 starts at the second frame marker, 32 ms in: its commands and the later ones end both listings.
-    const auto live = std::find_if(whole.begin(), whole.end(), [](const std::string& line) {
-        return std::stoll(line) >= 32000;
-    });
-    const std::size_t liveCount = std::size_t(whole.end() - live);
-    ASSERT_GT(lines.size(), liveCount + 37);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - std::ptrdiff_t(liveCount), lines.end()),
-        std::vector<std::string>(live, whole.end()));
-    const std::vector<std::string> atExit(lines.begin(), lines.end() - std::ptrdiff_t(liveCount));
-    for (const std::string& line : atExit)
-        EXPECT_EQ(line.substr(0, 6), "32000\t") << line;
-    EXPECT_NE(atExit.back().find("Context3D.setProgramConstants(VERTEX, 0, 128)"), std::string::npos);
-
     const DumpOutcome never = runProgram(TELEMETRY_DUMP, {"--3d-commands", "--standby-until", "99", capture});
     EXPECT_EQ(never.status, 0);
     EXPECT_EQ(never.out, "");
+}
+
+// A call in frame 1 before the player's version: malformed while it is decoded in standby, plain from frame 1's
+// entry on.
+TEST(StandbyReplay, ACallInStandbyBeforeThePlayersVersionIsAMalformedStream)
+{
+    CaptureWriter writer;
+    writer.call<Cmd_Context3D_configureBackBuffer>([](auto& c) { c.width = c.height = kSide; });
+    writer.markedFrame().playerVersion(17);
+    writer.call<Cmd_Context3D_clear>([](auto& c) { c.mask = 7; });
+    writer.markedFrame();
+    const std::string capture = temporary("versionless.kvl");
+    ASSERT_TRUE(writer.save(capture));
+    for (const auto& [f, status] : std::vector<std::pair<std::string, int>>{{"1", 0}, {"2", 2}, {"3", 2}})
+        EXPECT_EQ(runProgram(TELEMETRY_DUMP, {"--3d-commands", "--standby-until", f, capture}).status, status) << f;
 }
 
 TEST(StandbyReplay, OptionsTheDriversRefuse)
