@@ -20,6 +20,7 @@
 #include "app/progress/ProgressDialogImpl.h"
 #include "app/scripting/AppScriptLibraries.h"
 #include "app/testing/Harness.h"
+#include "app/testing/RunWatchdog.h"
 
 #include "qellua/ConsoleCommand.h"
 #include "qellua/EmbeddedScripts.h"
@@ -65,6 +66,7 @@ namespace {
 constexpr int32_t kCommandAbout = 35004;
 constexpr int32_t kCommandConsole = 35006;
 constexpr int kIdleMilliseconds = 100;
+constexpr int kTestTimedOutStatus = 5;
 
 using qelworkspace::sharedui::ConsolePanel;
 namespace WorkspaceUtils = qelworkspace::workspace::WorkspaceUtils;
@@ -279,8 +281,13 @@ bool App::InitApplication()
     ReportListening(L);
     SetTestPaths(L, folders, flags.testRun, options_.generateKnownGoods, options_.generateKVLs);
     setUnitTestEnvironment(flags.testRun);
-    if (flags.testRun)
-        harness_ = std::make_unique<testing::Harness>(L);
+    if (flags.testRun) {
+        watchdog_ = std::make_unique<testing::RunWatchdog>([this] {
+            ReportTestTimeout();
+            EndEventLoop(kTestTimedOutStatus);
+        });
+        harness_ = std::make_unique<testing::Harness>(L, *watchdog_);
+    }
     qellua::InitEmbeddedCodeLoader(L);
     RunBootstrap(L);
     qellua::console::ExecLuaConsoleCmd::SetLuaState(lua_getmainstate(L));
@@ -300,6 +307,8 @@ void App::StartIdleTimer()
 void App::TerminateApplication()
 {
     idleTimer_.reset();
+    if (watchdog_)
+        watchdog_->Stop();
     if (workspacesAttachment_)
         RemoveAttachment(workspacesAttachment_);
     workspacesAttachment_ = nullptr;
@@ -434,6 +443,12 @@ int App::DoSmokeTest(const std::string* values[6])
     }
     lua_settop(L, top);
     return status;
+}
+
+void App::WatchTestRun()
+{
+    if (watchdog_)
+        watchdog_->Start(testing::RunLimitFromEnvironment());
 }
 
 void App::ReportTestTimeout()

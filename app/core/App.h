@@ -25,6 +25,7 @@ namespace pelisca {
 
 namespace testing {
 class Harness;
+class RunWatchdog;
 }
 
 struct AppOptions {
@@ -57,7 +58,10 @@ public:
 
     // Runs tvRunTestAutomation with the six values (empty for nil); the idle tick then watches the tests' end.
     int DoSmokeTest(const std::string* values[6]);
-    // A test run past its time: the scripts name what was running (Unittests_handleTimeout).
+    // In a test run, from now on: a run past its time (PELISCA_TEST_TIMEOUT from now, or a probe's own limit) is
+    // ended with status 5 after ReportTestTimeout, or by the watchdog when the main thread stays busy.
+    void WatchTestRun();
+    // The scripts name what was running (Unittests_handleTimeout).
     void ReportTestTimeout();
 
     // The main window, raised to the front (restored when minimised).
@@ -94,6 +98,7 @@ private:
     lua_State* state_ = nullptr;
     std::shared_ptr<platform::Executor> mainThread_;
     std::unique_ptr<QTimer> idleTimer_;
+    std::unique_ptr<testing::RunWatchdog> watchdog_;
     std::unique_ptr<testing::Harness> harness_;
     struct CloseWatch;
     std::unique_ptr<CloseWatch> closeWatch_;
