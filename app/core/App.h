@@ -23,6 +23,8 @@ class WorkspacesCmdAttachment;
 
 namespace pelisca {
 
+struct ScriptFolders;
+
 namespace testing {
 class Harness;
 class RunWatchdog;
@@ -87,6 +89,7 @@ protected:
     bool DoCommandEnabled(int32_t commandId, bool& enabled, bool& checked, std::u16string& displayText) override;
 
 private:
+    void PrepareScriptState(lua_State* L, const ScriptFolders& folders);
     void RunTestIdle();
     void StartIdleTimer();
     void WatchMainWindowClose();
