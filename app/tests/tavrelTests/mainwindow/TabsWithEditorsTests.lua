@@ -1,5 +1,5 @@
--- Code editor tabs that go while they are in front: closed by their Window command, or dropped by restoring a
--- layout without them. Their editors are destroyed while they show.
+-- Code editor tabs that go while they are in front: closed by their Window command, or dropped by Window > Workspace >
+-- Restore of the built-in layout. Their editors are destroyed while they show.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Support = require "mainwindow.Support"
