@@ -1,7 +1,11 @@
 -- The program's first script: PeliscaApp with its managers, the capture side's settings, the application commands
 -- and panels, and the callbacks the program calls by name.
-if DEBUG_ROOT == nil then
-  assert = function() end
+-- Assertions are off in normal runs: assert raises nothing and gives its arguments back, so that
+-- assert(io.open(...)) still yields the file. Test runs and debugging set-ups keep the real one.
+if DEBUG_ROOT == nil and not g_isUnitTestEnvironment then
+  assert = function(...)
+    return ...
+  end
 end
 
 function handleException(message)

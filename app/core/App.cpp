@@ -20,11 +20,11 @@
 #include "app/progress/ProgressDialogImpl.h"
 #include "app/scripting/AppScriptLibraries.h"
 #include "app/testing/Harness.h"
+#include "app/testing/RunWatchdog.h"
 
 #include "qellua/ConsoleCommand.h"
 #include "qellua/EmbeddedScripts.h"
-#include "qellua/LoggingModule.h"
-#include "qellua/Qellua.h"
+#include "qellua/ScriptState.h"
 #include "qellua/ui/PixelImageProxy.h"
 #include "qellua/ui/WrapperFactory.h"
 
@@ -65,6 +65,7 @@ namespace {
 constexpr int32_t kCommandAbout = 35004;
 constexpr int32_t kCommandConsole = 35006;
 constexpr int kIdleMilliseconds = 100;
+constexpr int kTestTimedOutStatus = 5;
 
 using qelworkspace::sharedui::ConsolePanel;
 namespace WorkspaceUtils = qelworkspace::workspace::WorkspaceUtils;
@@ -258,36 +259,45 @@ bool App::InitApplication()
     InstallErrorHooks();
     if (!flags.testRun)
         installProgressDialogs();
-    universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
-    state_ = universe_ ? ZtLuaState_open(universe_) : nullptr;
+    const ScriptFolders folders = FindScriptFolders(flags.testRun);
+    const qellua::ScriptState opened =
+        qellua::OpenScriptState({ScriptPath(folders), [&](lua_State* L) { PrepareScriptState(L, folders); }});
+    universe_ = opened.universe;
+    state_ = opened.L;
     if (!state_) {
         qelcore::utility::WriteConsoleLogLine("The scripting kernel did not start.");
         return false;
     }
     lua_State* L = state_;
-    const int top = lua_gettop(L);
-    qellua::LoggingUtils::InitLua(L);
-    lua_settop(L, top);
-    qellua::InitLua(L);
-    lua_settop(L, top);
-    const ScriptFolders folders = FindScriptFolders(flags.testRun);
-    SetScriptGlobals(L, folders);
-    mainThread_ = kirn::app::AdaptCurrentEventLoopAsExecutor();
-    RegisterAppScriptLibraries(L, {mainThread_, options_.debugMenu, nullptr, true, qellua::vellam::newProxyOverPixels});
-    panels::control::registerTreeControl(L);
-    lua_settop(L, top);
-    ReportListening(L);
-    SetTestPaths(L, folders, flags.testRun, options_.generateKnownGoods, options_.generateKVLs);
-    setUnitTestEnvironment(flags.testRun);
-    if (flags.testRun)
-        harness_ = std::make_unique<testing::Harness>(L);
-    qellua::InitEmbeddedCodeLoader(L);
     RunBootstrap(L);
     qellua::console::ExecLuaConsoleCmd::SetLuaState(lua_getmainstate(L));
     qellua::console::ExecLuaConsoleCmd::Register();
     LoadDefaultKeyMap(GetAppResourceManager());
     StartIdleTimer();
     return kirn::app::App::InitApplication();
+}
+
+// The program's globals and libraries, and in a test run its test globals, the watchdog of its limit and the
+// Harness; before the module paths and the loader are set.
+void App::PrepareScriptState(lua_State* L, const ScriptFolders& folders)
+{
+    const bool testRun = runFlags().testRun;
+    const int top = lua_gettop(L);
+    SetScriptGlobals(L, folders);
+    mainThread_ = kirn::app::AdaptCurrentEventLoopAsExecutor();
+    RegisterAppScriptLibraries(L, {mainThread_, options_.debugMenu, nullptr, true, qellua::vellam::newProxyOverPixels});
+    panels::control::registerTreeControl(L);
+    lua_settop(L, top);
+    ReportListening(L);
+    setUnitTestEnvironment(testRun);
+    if (!testRun)
+        return;
+    SetTestGlobals(L, folders, options_.generateKnownGoods, options_.generateKVLs);
+    watchdog_ = std::make_unique<testing::RunWatchdog>([this] {
+        ReportTestTimeout();
+        EndEventLoop(kTestTimedOutStatus);
+    });
+    harness_ = std::make_unique<testing::Harness>(L, *watchdog_);
 }
 
 void App::StartIdleTimer()
@@ -300,6 +310,8 @@ void App::StartIdleTimer()
 void App::TerminateApplication()
 {
     idleTimer_.reset();
+    if (watchdog_)
+        watchdog_->Stop();
     if (workspacesAttachment_)
         RemoveAttachment(workspacesAttachment_);
     workspacesAttachment_ = nullptr;
@@ -313,9 +325,9 @@ void App::TerminateApplication()
         qelcore::console::CommandRegistry::Get().UnregisterCommand(qellua::console::ExecLuaConsoleCmd::kName);
         qellua::console::ExecLuaConsoleCmd::SetLuaState(nullptr);
         qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(false);
-        ZtLuaState_close(state_);
-        ZtLuaUniverse_close(universe_);
     }
+    qellua::ScriptState opened{universe_, state_};
+    qellua::CloseScriptState(opened);
     state_ = nullptr;
     universe_ = nullptr;
     UnregisterAppScriptLibraries();
@@ -434,6 +446,12 @@ int App::DoSmokeTest(const std::string* values[6])
     }
     lua_settop(L, top);
     return status;
+}
+
+void App::WatchTestRun()
+{
+    if (watchdog_)
+        watchdog_->Start(testing::RunLimitFromEnvironment());
 }
 
 void App::ReportTestTimeout()

@@ -23,8 +23,11 @@ class WorkspacesCmdAttachment;
 
 namespace pelisca {
 
+struct ScriptFolders;
+
 namespace testing {
 class Harness;
+class RunWatchdog;
 }
 
 struct AppOptions {
@@ -57,7 +60,10 @@ public:
 
     // Runs tvRunTestAutomation with the six values (empty for nil); the idle tick then watches the tests' end.
     int DoSmokeTest(const std::string* values[6]);
-    // A test run past its time: the scripts name what was running (Unittests_handleTimeout).
+    // In a test run, from now on: a run past its time (PELISCA_TEST_TIMEOUT from now, or a probe's own limit) is
+    // ended with status 5 after ReportTestTimeout, or by the watchdog when the main thread stays busy.
+    void WatchTestRun();
+    // The scripts name what was running (Unittests_handleTimeout).
     void ReportTestTimeout();
 
     // The main window, raised to the front (restored when minimised).
@@ -83,6 +89,7 @@ protected:
     bool DoCommandEnabled(int32_t commandId, bool& enabled, bool& checked, std::u16string& displayText) override;
 
 private:
+    void PrepareScriptState(lua_State* L, const ScriptFolders& folders);
     void RunTestIdle();
     void StartIdleTimer();
     void WatchMainWindowClose();
@@ -94,6 +101,7 @@ private:
     lua_State* state_ = nullptr;
     std::shared_ptr<platform::Executor> mainThread_;
     std::unique_ptr<QTimer> idleTimer_;
+    std::unique_ptr<testing::RunWatchdog> watchdog_;
     std::unique_ptr<testing::Harness> harness_;
     struct CloseWatch;
     std::unique_ptr<CloseWatch> closeWatch_;

@@ -15,7 +15,6 @@
 #include "toolkit/qelui/qt/Application.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <unistd.h>
 
@@ -26,7 +25,7 @@
 
 namespace {
 
-enum Status { ended = 0, handedOver = 1, badSyntax = 2, notStarted = 3, testTimeOut = 5 };
+enum Status { ended = 0, handedOver = 1, badSyntax = 2, notStarted = 3 };
 
 bool IsSet(const char* name)
 {
@@ -49,24 +48,6 @@ void OpenConsoleLog()
     std::filesystem::create_directories(folder, error);
     if (!error)
         qelcore::utility::SetConsoleLogFile(folder / "console.log");
-}
-
-// A test run that has not ended by then ends with its own status.
-void WatchTestRun(pelisca::App& app, QTimer& deadline)
-{
-    if (!pelisca::runFlags().testRun)
-        return;
-    double seconds = 600;
-    if (IsSet("PELISCA_TEST_TIMEOUT"))
-        seconds = std::strtod(std::getenv("PELISCA_TEST_TIMEOUT"), nullptr);
-    if (!(seconds > 0 && seconds < 1e6))
-        seconds = 600;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&app] {
-        app.ReportTestTimeout();
-        app.EndEventLoop(testTimeOut);
-    });
-    deadline.start(static_cast<int>(seconds * 1000));
 }
 
 struct Instance {
@@ -121,10 +102,9 @@ int Run(int argc, char** argv)
     pelisca::App app;
     const std::unique_ptr<pelisca::HandOverServer> server = Serve(instance, app);
     int status = notStarted;
-    QTimer deadline;
     if (pelisca::AppStartup(app, options, workingFolder)) {
         pelisca::AddExitCommand(app);
-        WatchTestRun(app, deadline);
+        app.WatchTestRun();
         status = app.RunEventLoop();
     } else {
         std::fprintf(stderr, "pelisca: the start failed\n");

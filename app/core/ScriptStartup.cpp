@@ -2,9 +2,7 @@
 #include "app/core/ScriptStartup.h"
 
 #include "qellua/ProjectFolders.h"
-#include "qellua/Qellua.h"
 
-#include "platform/modulepath/ModulePath.h"
 #include "toolkit/qelcore/filesupport/Dir.h"
 
 #include "kernel/Tessivar.h"
@@ -55,23 +53,12 @@ void SetGlobalBoolean(lua_State* L, const char* name, bool value)
     lua_setglobal(L, name);
 }
 
-void SetPackageField(lua_State* L, const char* field, const std::string& value)
-{
-    lua_getglobal(L, "package");
-    lua_pushlstring(L, value.data(), value.size());
-    lua_setfield(L, -2, field);
-    lua_pop(L, 1);
-}
-
 }
 
 ScriptFolders FindScriptFolders(bool testRun)
 {
     ScriptFolders folders;
     folders.projectRoot = qel::lua::utility::GetProjectBaseDir().Path();
-    std::error_code error;
-    folders.nativeModules = std::filesystem::weakly_canonical(
-        platform::modulePathOf(reinterpret_cast<const void*>(&qellua::InitLua)).parent_path(), error);
     if (testRun)
         folders.testRoot = FindTestRoot();
     return folders;
@@ -84,19 +71,17 @@ void SetScriptGlobals(lua_State* L, const ScriptFolders& folders)
     SetGlobalBoolean(L, "DEBUG_SUPPORT", false);
 }
 
-void SetTestPaths(lua_State* L, const ScriptFolders& folders, bool testRun, bool knownGoods, bool kvls)
+std::string ScriptPath(const ScriptFolders& folders)
 {
-    std::string path;
-    std::string testRoot;
-    if (testRun && !folders.testRoot.empty()) {
-        testRoot = WithSlash(folders.testRoot);
-        path = testRoot + "?;" + testRoot + "?.lua";
-    }
-    SetPackageField(L, "path", path);
-    SetPackageField(L, "cpath", WithSlash(folders.nativeModules) + "?.so");
-    if (!testRun)
-        return;
-    SetGlobalString(L, "TEST_ROOT", testRoot);
+    if (folders.testRoot.empty())
+        return "";
+    const std::string testRoot = WithSlash(folders.testRoot);
+    return testRoot + "?;" + testRoot + "?.lua";
+}
+
+void SetTestGlobals(lua_State* L, const ScriptFolders& folders, bool knownGoods, bool kvls)
+{
+    SetGlobalString(L, "TEST_ROOT", folders.testRoot.empty() ? std::string() : WithSlash(folders.testRoot));
     SetGlobalBoolean(L, "g_isUnitTestEnvironment", true);
     SetGlobalBoolean(L, "SHOULD_GENERATE_KNOWN_GOODS", knownGoods);
     SetGlobalBoolean(L, "SHOULD_GENERATE_KVLS", kvls);

@@ -11,21 +11,20 @@ namespace pelisca {
 struct ScriptFolders {
     // PROJECT_ROOT, ending in "/".
     std::filesystem::path projectRoot;
-    // The folder of the loaded bindings library, for package.cpath.
-    std::filesystem::path nativeModules;
     // TEST_ROOT of a test run; empty when there is none.
     std::filesystem::path testRoot;
 };
 
-// The folders of this program: the resources folder, the bindings' folder and, in a test run,
-// $PELISCA_TEST_ROOT, else "tavrelTests" five folders above the program's folder, else in it.
+// The folders of this program: the resources folder and, in a test run, $PELISCA_TEST_ROOT, else "tavrelTests" five
+// folders above the program's folder, else in it.
 ScriptFolders FindScriptFolders(bool testRun);
 
 // PROJECT_ROOT, PATH_SEPARATOR "/" and DEBUG_SUPPORT false.
 void SetScriptGlobals(lua_State* L, const ScriptFolders& folders);
-// package.path holds the test folder's entries only (none outside a test run); package.cpath the bindings' folder.
-// In a test run: TEST_ROOT, g_isUnitTestEnvironment and the two generation switches.
-void SetTestPaths(lua_State* L, const ScriptFolders& folders, bool testRun, bool knownGoods, bool kvls);
+// package.path: the test folder's entries only ("" without a test folder).
+std::string ScriptPath(const ScriptFolders& folders);
+// For a test run: TEST_ROOT ("" without a test folder), g_isUnitTestEnvironment and the two generation switches.
+void SetTestGlobals(lua_State* L, const ScriptFolders& folders, bool knownGoods, bool kvls);
 
 // Runs "require 'bootstrap'" in protected mode; its errors were reported by the kernel's hooks.
 void RunBootstrap(lua_State* L);

@@ -2,6 +2,7 @@
 #include "app/testing/Harness.h"
 
 #include "app/testing/ProbeFunctions.h"
+#include "app/testing/RunWatchdog.h"
 
 #include "qellua/testing/CoverageReport.h"
 #include "qellua/testing/DriverFunctions.h"
@@ -34,14 +35,43 @@ int LoadCoverage(lua_State* L)
     return 2;
 }
 
+RunWatchdog& WatchdogOf(lua_State* L) { return *static_cast<RunWatchdog*>(lua_touserdata(L, lua_upvalueindex(1))); }
+
+int SetRunningCase(lua_State* L)
+{
+    size_t length = 0;
+    const char* where = lua_isnoneornil(L, 1) ? "" : luaL_checklstring(L, 1, &length);
+    WatchdogOf(L).SetRunningCase(std::string(where, length));
+    return 0;
 }
 
-Harness::Harness(lua_State* L)
+int ShortenLimit(lua_State* L)
+{
+    const lua_Number seconds = luaL_checknumber(L, 1);
+    luaL_argcheck(L, seconds >= 0 && seconds < 1e6, 1, "seconds from 0 to a million");
+    WatchdogOf(L).Shorten(seconds);
+    return 0;
+}
+
+void AddWatchdogFunctions(lua_State* L, RunWatchdog& watchdog)
+{
+    const luaL_Reg functions[] = {{"setRunningCase", SetRunningCase}, {"shortenLimit", ShortenLimit}};
+    for (const luaL_Reg& entry : functions) {
+        lua_pushlightuserdata(L, &watchdog);
+        lua_pushcclosure(L, entry.func, 1);
+        lua_setfield(L, -2, entry.name);
+    }
+}
+
+}
+
+Harness::Harness(lua_State* L, RunWatchdog& watchdog)
 {
     const int top = lua_gettop(L);
     lua_newtable(L);
     qellua::testing::AddDriverFunctions(L, -1, windows_);
     AddProbeFunctions(L, -1);
+    AddWatchdogFunctions(L, watchdog);
     lua_setglobal(L, "Harness");
     lua_register(L, "tavrelLoadCoverage", LoadCoverage);
     qellua::testing::ReplaceOsExit(L);

@@ -1,6 +1,6 @@
 // The global "Harness" of the program's test runs: the functions of the script test drivers (windows, input,
-// pictures, responder, workspace, console, time) over the program's own workspace, os.exit ending at once, and
-// tavrelLoadCoverage writing the coverage report.
+// pictures, responder, workspace, console, time) over the program's own workspace, the run's limit, os.exit ending
+// at once, and tavrelLoadCoverage writing the coverage report.
 #pragma once
 
 #include "qellua/testing/TestWindows.h"
@@ -9,10 +9,14 @@ struct lua_State;
 
 namespace pelisca::testing {
 
+class RunWatchdog;
+
 class Harness {
 public:
-    // Sets the globals Harness and tavrelLoadCoverage, and replaces os.exit.
-    explicit Harness(lua_State* L);
+    // Sets the globals Harness and tavrelLoadCoverage, and replaces os.exit. Harness.setRunningCase(WHERE or nil)
+    // names the case the watchdog reports when the limit passes; Harness.shortenLimit(SECONDS) ends the run that
+    // many seconds from now at the latest.
+    Harness(lua_State* L, RunWatchdog& watchdog);
     // Closes the windows the tests opened.
     ~Harness();
     Harness(const Harness&) = delete;

@@ -1,13 +1,10 @@
 // For the bindings' benchmarks: the offscreen application with the embedded script modules, made once, and a script
-// state started as the program starts it (logging, the library entry, the embedded-code loader with the library's
-// folder on package.cpath).
+// state opened as the program opens it.
 #pragma once
 
 #include "qellua/EmbeddedScripts.h"
-#include "qellua/LoggingModule.h"
-#include "qellua/Qellua.h"
+#include "qellua/ScriptState.h"
 
-#include "platform/modulepath/ModulePath.h"
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/qelui/qt/Application.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
@@ -42,23 +39,16 @@ public:
         StartBindingsApplication();
         static const bool kernelStarted = (KrInit(), true);
         (void)kernelStarted;
-        universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
-        L = universe_ ? ZtLuaState_open(universe_) : nullptr;
+        opened_ = qellua::OpenScriptState();
+        L = opened_.L;
         if (!L)
             throw std::runtime_error("the kernel did not start");
-        qellua::LoggingUtils::InitLua(L);
-        qellua::InitLua(L);
-        lua_settop(L, 0);
-        const auto library = platform::modulePathOf(reinterpret_cast<const void*>(&qellua::InitLua));
-        Run("package.cpath = '" + library.parent_path().string() + "/?.so'");
-        qellua::InitEmbeddedCodeLoader(L);
     }
     ~BindingsState()
     {
         qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(false);
         lua_settop(L, 0);
-        ZtLuaState_close(L);
-        ZtLuaUniverse_close(universe_);
+        qellua::CloseScriptState(opened_);
         qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(true);
     }
     BindingsState(const BindingsState&) = delete;
@@ -87,7 +77,7 @@ public:
     lua_State* L = nullptr;
 
 private:
-    ZtLuaUniverse* universe_ = nullptr;
+    qellua::ScriptState opened_;
 };
 
 }

@@ -2,9 +2,7 @@
 #include "qellua/tests/BindingsFixture.h"
 
 #include "qellua/EmbeddedScripts.h"
-#include "qellua/LoggingModule.h"
 
-#include "platform/modulepath/ModulePath.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 
@@ -19,27 +17,18 @@ void BindingsTest::SetUp()
     qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(true);
     app_ = std::make_unique<kirn::app::App>(u"qellua_tests");
     qellua::AddEmbeddedScripts(*app_->GetAppResourceManager());
-    universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
-    ASSERT_NE(universe_, nullptr);
-    L = ZtLuaState_open(universe_);
+    opened_ = qellua::OpenScriptState();
+    L = opened_.L;
     ASSERT_NE(L, nullptr);
-    qellua::LoggingUtils::InitLua(L);
-    qellua::InitLua(L);
-    lua_settop(L, 0);
-    const std::string folder = platform::modulePathOf(reinterpret_cast<const void*>(&qellua::InitLua)).parent_path().string();
-    Run("package.path = '' package.cpath = '" + folder + "/?.so'");
-    qellua::InitEmbeddedCodeLoader(L);
 }
 
 void BindingsTest::TearDown()
 {
     qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(false);
-    if (L) {
+    if (L)
         lua_gc(L, LUA_GCCOLLECT, 0);
-        ZtLuaState_close(L);
-    }
-    if (universe_)
-        ZtLuaUniverse_close(universe_);
+    qellua::CloseScriptState(opened_);
+    L = nullptr;
     qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(true);
     app_.reset();
 }

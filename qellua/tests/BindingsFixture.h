@@ -1,8 +1,8 @@
-// Tests of the bindings: an application with its resources and a universe whose state was started as the program
-// starts it (logging, the library entry, the embedded-code loader with the library's folder on package.cpath).
+// Tests of the bindings: an application with its resources and a script state opened as the program opens it.
 #pragma once
 
 #include "qellua/Qellua.h"
+#include "qellua/ScriptState.h"
 
 #include "toolkit/kirn/app/App.h"
 
@@ -34,7 +34,7 @@ protected:
     std::unique_ptr<kirn::app::App> app_;
 
 private:
-    ZtLuaUniverse* universe_ = nullptr;
+    qellua::ScriptState opened_;
 };
 
 }

@@ -2,6 +2,7 @@
 #include "qellua/tests/BindingsFixture.h"
 
 #include "qellua/ProjectFolders.h"
+#include "qellua/ScriptState.h"
 
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace qellua_tests {
 
@@ -139,6 +141,28 @@ TEST_F(LoaderTest, PlatformFlagsEqualTheTestStandIn)
         "for name, value in pairs(native) do assert(standIn[name] == value, name) end "
         "assert(getmetatable(native) == nil and debug.getregistry()['qellua.core.qelTypes'].__index)");
     EXPECT_FALSE(qel::lua::utility::GetProjectBaseDir().Path().empty());
+}
+
+TEST_F(LoaderTest, AStateOpensWithTheHostsLibrariesBeforeItsModulePathsAndLoader)
+{
+    qellua::ScriptState opened = qellua::OpenScriptState({"/scripts/?.lua", [](lua_State* state) {
+        luaL_dostring(state, "host = {bindings = type(qellua) == 'table' and type(qelLogging) == 'table', "
+                             "path = package.path, loaders = #package.loaders}");
+    }});
+    ASSERT_NE(opened.L, nullptr);
+    EXPECT_EQ(lua_gettop(opened.L), 0);
+    // The fixture's helpers run on the new state meanwhile.
+    lua_State* const fixtureState = std::exchange(L, opened.L);
+    EXPECT_EQ(Eval("host.bindings"), "true");
+    EXPECT_NE(Eval("host.path"), "/scripts/?.lua");
+    EXPECT_EQ(Eval("#package.loaders - host.loaders"), "1");
+    EXPECT_EQ(Eval("package.path"), "/scripts/?.lua");
+    EXPECT_EQ(Eval("require('qellua.qelcore.qelTypes').QEL_OS_Flag_THIS_ONE"), "4");
+    EXPECT_EQ(Eval("require('vellam.RectF32') ~= nil"), "true");
+    L = fixtureState;
+    qellua::CloseScriptState(opened);
+    EXPECT_EQ(opened.L, nullptr);
+    EXPECT_EQ(opened.universe, nullptr);
 }
 
 }

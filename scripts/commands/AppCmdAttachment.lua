@@ -86,23 +86,14 @@ local function findTextSet()
   return currentRun() ~= nil and text ~= nil and text ~= ""
 end
 
--- The module, or nil while it is not written yet (its name then finds nothing or a stand-in without the function).
-local function available(name, functionName)
-  local found, module = pcall(require, name)
-  return found and type(module) == "table" and module[functionName] and module or nil
-end
-
--- A new dialog object of the module shown, when the module is there.
+-- A new dialog object of the module, shown.
 local function showDialog(name)
-  local module = available(name, "new")
-  if module then
-    module:new():showDialog()
-  end
+  require(name):new():showDialog()
 end
 
+-- The find bar, once it was made.
 local function findInstance()
-  local find = available("commands.FindDialog", "instance")
-  return find and find.instance
+  return require("commands.FindDialog").instance
 end
 
 local function selectFrame(run, frame)
@@ -161,25 +152,12 @@ local commands = {
   [ids.FILE_CLOSEOTHERS] = {function() return #runManager().runs > 1 end, function() runManager():deleteOtherRuns() end},
   [ids.FILE_SAVEAS] = {withRun, function() fileCommands().saveAsFile() end},
   [ids.FILE_SAVE] = {function() return fileCommands().enableSave() end, function() fileCommands().save() end},
-  [ids.FILE_EXPORT] = {withRun, function()
-    local export = available("util.Export", "openExportDialog")
-    if export then
-      export.openExportDialog()
-    end
-  end},
+  [ids.FILE_EXPORT] = {withRun, function() require("util.Export").openExportDialog() end},
   [ids.VIEW_FULLSCREEN] = {function() return true, Workspace.IsFullScreenMode() end,
     function() Workspace.ToggleFullScreenMode() end},
   [ids.WINDOW_CONFIGURATION] = {
-    function()
-      local panel = configurationPanel()
-      return true, panel.isShown and panel.isShown()
-    end,
-    function()
-      local panel = configurationPanel()
-      if panel.show then
-        panel.show(not panel.isShown())
-      end
-    end},
+    function() return true, configurationPanel().isShown() end,
+    function() configurationPanel().show(not configurationPanel().isShown()) end},
   [ids.WINDOW_NEXT_SESSION] = {function() return #runManager().runs > 1 end,
     function() configurationPanel().nextSession() end},
   [ids.WINDOW_PREVIOUS_SESSION] = {function() return #runManager().runs > 1 end,
@@ -195,12 +173,7 @@ local commands = {
   [ids.EDIT_SETFINDSTRING] = {function() return currentRun() ~= nil and findPanels[focusedTabType()] ~= nil end,
     function(self) self:setFindString() end},
   [ids.EDIT_FINDMISSINGSAMPLES] = {withRun, function(self) self:findNextFrameWithMissingSamples() end},
-  [ids.SEARCH_FIND] = {withRun, function()
-    local find = available("commands.FindDialog", "show")
-    if find then
-      find.show(true)
-    end
-  end},
+  [ids.SEARCH_FIND] = {withRun, function() require("commands.FindDialog").show(true) end},
   [ids.SEARCH_NEXT] = {findTextSet, function() local f = findInstance() if f then f:handleNext(false) end end},
   [ids.SEARCH_PREVIOUS] = {findTextSet, function() local f = findInstance() if f then f:handleNext(true) end end},
   [ids.SEARCH_NEXTFRAME] = {findTextSet,
@@ -211,12 +184,7 @@ local commands = {
   [ids.HELP_GETTING_STARTED] = {always, function() openBrowser("pelisca_getting_started") end},
   [ids.HELP_HELP] = {always, function() openBrowser("pelisca_help") end},
   [ids.HELP_SHOW_TIPS] = {always, function()
-    local strip = require "panels.config.SessionSummaryPanel"
-    if strip.setShowWelcome then
-      strip.setShowWelcome(true)
-    else
-      PeliscaApp.preferences:set("Welcome.dontShowAtStartup", false)
-    end
+    require("panels.config.SessionSummaryPanel").setShowWelcome(true)
     PeliscaApp.preferences:set("Tree.sequence.showSelectionInfo", true)
     PeliscaApp.preferences:set("Tree.summary.showSelectionInfo", true)
   end},
@@ -358,7 +326,7 @@ function AppCmdAttachment:playIdleHandler()
     return
   end
   local replay = run.quelt3dReplayModel
-  if replay and replay.getStatus and replay.Status and replay:getStatus() == replay.Status.waiting then
+  if replay and replay:getStatus() == replay.Status.waiting then
     return
   end
   local navigation = run.navigationState

@@ -36,11 +36,7 @@ end
 
 -- The tab type of the workspace's focused tab panel, or nil.
 function CmdHandlerManager:getFocusedTabType()
-  local found, workspace = pcall(require, "qellua.qelWorkspace")
-  if not found or type(workspace) ~= "table" then
-    return nil
-  end
-  local panel = workspace.GetFocusedTabPanel()
+  local panel = require("qellua.qelWorkspace").GetFocusedTabPanel()
   return panel and panel:GetTabType()
 end
 

@@ -51,23 +51,36 @@ local providerRows = {
   {"Quelt3DCapture", "Quelt3DDescription=Every Quelt3D call, to replay the frames.", "Quelt3DOverhead=high", false},
 }
 
--- The lines of a text; a last line without a line end counts too.
+-- The lines of a text, each without its line end; a last line without a line end counts too. Plain searches
+-- from where the last line ended, so that the time grows with the text, not with the square of its longest line.
 local function linesOf(text)
   local lines = {}
-  for line in string.gmatch(text, "([^\n]*)\n") do
-    lines[#lines + 1] = (string.gsub(line, "\r$", ""))
-  end
-  local last = string.match(text, "([^\n]+)$")
-  if last then
-    lines[#lines + 1] = (string.gsub(last, "\r$", ""))
+  local start, length = 1, #text
+  while start <= length do
+    local stop = string.find(text, "\n", start, true) or length + 1
+    local last = stop - 1
+    if last >= start and string.byte(text, last) == 13 then
+      last = last - 1
+    end
+    lines[#lines + 1] = string.sub(text, start, last)
+    start = stop + 1
   end
   return lines
 end
 
--- Key and value of a setting line, without what follows a "#"; nil for any other line.
+-- Key and value of a setting line (a word, "=", a value of word characters, colons and dots), without what
+-- follows a "#"; nil for any other line. The first word that such an assignment follows wins; each word and the
+-- text after it is looked at once.
 local function parseLine(line)
-  local content = string.gsub(line, "#.*$", "")
-  return string.match(content, "(%w+)%s*=%s*([%w:%.]+)")
+  local comment = string.find(line, "#", 1, true)
+  local content = comment and string.sub(line, 1, comment - 1) or line
+  for key, after in string.gmatch(content, "(%w+)()") do
+    local value = string.match(content, "^%s*=%s*([%w:%.]+)", after)
+    if value then
+      return key, value
+    end
+  end
+  return nil
 end
 
 -- "localhost", a colon and the port: the port given when its host is localhost and it lies in the

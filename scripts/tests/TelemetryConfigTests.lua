@@ -145,6 +145,29 @@ return {
     end,
   },
   {
+    -- A runtime's file of a mebibyte with lines of hundreds of thousands of characters: each change writes it
+    -- again and shutdown gives it back. Work that grows with the square of a line's length takes hours here.
+    name = "a mebibyte file of very long lines is kept through changes and given back, in linear time",
+    run = function()
+      local comment = "# " .. string.rep("x", 600000)
+      local word = string.rep("y", 100000)
+      local prior = comment .. "\r\nTelemetryPassword = " .. string.rep("p", 300000) .. "\nCustomLimit = 12\n" .. word
+      Check.isTrue(#prior < 1048576, "kept whole")
+      local started = os.clock()
+      local config = configOver("CustomLimit = 3\n", prior)
+      config:setEnabled("CPUCapture", true)
+      config:setEnabled("CPUCapture", false)
+      local written = readFile()
+      config:shutdown()
+      local seconds = os.clock() - started
+      Check.isTrue(written:find("CustomLimit = 3\n" .. comment .. "\n" .. word .. "\n", 1, true) ~= nil,
+        "the long lines kept after the settings")
+      Check.equal(written:find("TelemetryPassword", 1, true), nil, "the password line is the profiler's")
+      Check.equal(readFile(), prior, "given back")
+      Check.isTrue(seconds < 10, "took " .. seconds .. " s of processor time")
+    end,
+  },
+  {
     name = "a file written where there was none is removed at shutdown",
     run = function()
       local config = configOver(nil)

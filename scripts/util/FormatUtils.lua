@@ -161,9 +161,7 @@ end
 
 -- The width of text at textSize through the drawing module; tests put a measure of their own here.
 function FormatUtils.measureStringWidth(text, textSize)
-  local found, qelVellam = pcall(require, "qellua.vellam.qelVellam")
-  assert(found and type(qelVellam) == "table", "text cannot be measured without the drawing module")
-  return qelVellam.MeasureStringWidth(text, textSize) or 0
+  return require("qellua.vellam.qelVellam").MeasureStringWidth(text, textSize) or 0
 end
 
 -- The width of text as a static text control draws it: in the theme's large main font, larger than the default size

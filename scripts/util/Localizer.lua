@@ -3,12 +3,11 @@ require "util.InheritanceUtils"
 
 local Localizer = extends(nil)
 
-local found, qelString = pcall(require, "qellua.qelString")
-local Localize = found and type(qelString) == "table" and qelString.Localize or nil
+local Localize = require("qellua.qelString").Localize
 
 -- The key's text; each "{i}" becomes tostring of the i-th extra argument, inserted as it stands.
 function Localizer:localString(key, ...)
-  local text = Localize and Localize(key) or key
+  local text = Localize(key) or key
   local count = select("#", ...)
   if count == 0 then
     return text

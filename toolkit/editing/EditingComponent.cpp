@@ -67,7 +67,7 @@ bool& creationFails()
 }
 
 struct EditingComponent::Impl : QObject {
-    Impl(qelui::ui::OS_Window* owner, Base* made) : container(owner), widget(made) {}
+    Impl(qelui::ui::OS_Window* owner, Base* made) : container(owner), widget(made), watched(made) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void Notify(SCNotification notification);
@@ -76,13 +76,16 @@ struct EditingComponent::Impl : QObject {
 
     qelui::ui::OS_Window* container;
     QPointer<Base> widget;
+    // The widget as the object events are filtered for: compared only, never used. Events still come while the
+    // widget's QWidget part is destroyed, when it is no longer an editor and reading the QPointer would cast to one.
+    const QObject* const watched;
     VuldLexer vuld;
     bool vuldActive = false;
 };
 
-bool EditingComponent::Impl::eventFilter(QObject* watched, QEvent* event)
+bool EditingComponent::Impl::eventFilter(QObject* object, QEvent* event)
 {
-    if (watched != widget)
+    if (object != watched)
         return false;
     if (event->type() == QEvent::KeyPress) {
         bool taken = false;

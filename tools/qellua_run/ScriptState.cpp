@@ -5,12 +5,9 @@
 #include "tools/qellua_run/DriverTable.h"
 
 #include "qellua/ConsoleCommand.h"
-#include "qellua/LoggingModule.h"
-#include "qellua/Qellua.h"
 #include "qellua/testing/ExitAtOnce.h"
 #include "qellua/ui/TestingSupportModule.h"
 
-#include "platform/modulepath/ModulePath.h"
 #include "toolkit/qelcore/console/Command.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
@@ -38,19 +35,6 @@ const char* const valueModules[] = {"vellam.PointF32", "vellam.RectF32", "vellam
                                     "numeric.TransformMatrix", "qelui.MouseEvent", "qelui.KeyboardEvent",
                                     "qelui.Keyboard"};
 
-// Modules come from the library's folder and the application's resources only: neither the current folder nor
-// LUA_PATH or LUA_CPATH.
-void SetSearchPaths(lua_State* L)
-{
-    const std::string folder = platform::modulePathOf(reinterpret_cast<const void*>(&qellua::InitLua)).parent_path().string();
-    lua_getglobal(L, "package");
-    lua_pushstring(L, "");
-    lua_setfield(L, -2, "path");
-    lua_pushstring(L, (folder + "/?.so").c_str());
-    lua_setfield(L, -2, "cpath");
-    lua_pop(L, 1);
-}
-
 int RequireValueModules(lua_State* L)
 {
     for (const char* module : valueModules) {
@@ -73,21 +57,15 @@ bool ScriptState::Open(Desktop& desktop, std::string& error)
 {
     KrInit();
     ZtExceptions_setThrowHook(ThrowHook);
-    universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
-    state_ = universe_ ? ZtLuaState_open(universe_) : nullptr;
-    if (!state_) {
+    // Modules come from the bindings library's folder and the application's resources only: neither the current
+    // folder nor LUA_PATH or LUA_CPATH.
+    opened_ = qellua::OpenScriptState({"", qellua::testing::ReplaceOsExit});
+    lua_State* L = opened_.L;
+    if (!L) {
         error = "the scripting kernel did not start";
         return false;
     }
-    lua_State* L = state_;
     const int top = lua_gettop(L);
-    qellua::LoggingUtils::InitLua(L);
-    lua_settop(L, top);
-    qellua::InitLua(L);
-    lua_settop(L, top);
-    SetSearchPaths(L);
-    qellua::testing::ReplaceOsExit(L);
-    qellua::InitEmbeddedCodeLoader(L);
     qellua::console::ExecLuaConsoleCmd::SetLuaState(lua_getmainstate(L));
     qellua::console::ExecLuaConsoleCmd::Register();
     if (lua_cpcall(L, RequireValueModules, nullptr) != 0) {
@@ -107,12 +85,9 @@ ScriptState::~ScriptState()
     qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(false);
     qelcore::console::CommandRegistry::Get().UnregisterCommand(qellua::console::ExecLuaConsoleCmd::kName);
     qellua::console::ExecLuaConsoleCmd::SetLuaState(nullptr);
-    if (state_) {
-        lua_gc(state_, LUA_GCCOLLECT, 0);
-        ZtLuaState_close(state_);
-    }
-    if (universe_)
-        ZtLuaUniverse_close(universe_);
+    if (opened_.L)
+        lua_gc(opened_.L, LUA_GCCOLLECT, 0);
+    qellua::CloseScriptState(opened_);
 }
 
 }

@@ -2,9 +2,8 @@
 // program's order, and the state closed as the program closes it.
 #pragma once
 
+#include "qellua/ScriptState.h"
 #include "qellua/testing/TestWindows.h"
-
-#include "kernel/Tessivar.h"
 
 #include <string>
 
@@ -22,14 +21,13 @@ public:
 
     // False with the failed step and its message in error.
     bool Open(Desktop& desktop, std::string& error);
-    lua_State* State() const { return state_; }
+    lua_State* State() const { return opened_.L; }
     qellua::testing::TestWindows& Windows() { return windows_; }
 
 private:
     // Closed before the state, while its scripts may still be told.
     qellua::testing::TestWindows windows_;
-    ZtLuaUniverse* universe_ = nullptr;
-    lua_State* state_ = nullptr;
+    qellua::ScriptState opened_;
 };
 
 }

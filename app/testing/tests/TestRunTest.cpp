@@ -76,7 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ProbeRaises", {"--testtype", "probe", "--testsuite", "raises.lua"}, 4,
                    {"before error\n", "error ", "probe failed"}},
         StatusCase{"ProbeOverItsTime", {"--testtype", "probe", "--testsuite", "waits.lua", "--testcase", "1"}, 5, {},
-                   "timed out: waits.lua"}),
+                   "timed out: waits.lua"},
+        StatusCase{"SuiteLoopsWithoutYielding", {"--testtype", "unit", "--testsuite", "busy"}, 5, {},
+                   "timed out: " + kRoot + "/busy/BusyTests.lua: loops for ever", "3"},
+        StatusCase{"ProbeLoopsWithoutYielding", {"--testtype", "probe", "--testsuite", "loops.lua", "--testcase", "1"},
+                   5, {"looping\n"}, "timed out: loops.lua"},
+        StatusCase{"ProbeCatchesInItsOwnCoroutines", {"--testtype", "probe", "--testsuite", "owncoroutines.lua"}, 0,
+                   {"probe ran\n"}},
+        StatusCase{"ProbeRaisesThroughAWrap", {"--testtype", "probe", "--testsuite", "wrapraises.lua"}, 4,
+                   {"before\n", "error ", "through the wrap"}}),
     [](const ::testing::TestParamInfo<StatusCase>& param) { return std::string(param.param.name); });
 
 }

@@ -4,8 +4,6 @@
 
 #include "panels/control/TreeControl.h"
 #include "qellua/EmbeddedScripts.h"
-#include "qellua/LoggingModule.h"
-#include "qellua/Qellua.h"
 #include "qellua/testing/DriverInput.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/database/RunList.h"
@@ -15,7 +13,6 @@
 #include "telemetry/queries/TelemetryRunGlue.h"
 #include "telemetry/queries/tests/support/QueryFixtureStream.h"
 
-#include "platform/modulepath/ModulePath.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utility/ResourceManager.h"
 
@@ -111,17 +108,9 @@ void TreeControlTest::SetUp()
     app_ = std::make_unique<kirn::app::App>(u"panels_control_tests");
     qellua::AddEmbeddedScripts(*app_->GetAppResourceManager());
     windows_ = std::make_unique<qellua::testing::TestWindows>();
-    universe_ = ZtLuaUniverse_open(nullptr, "Main Universe");
-    ASSERT_NE(universe_, nullptr);
-    L = ZtLuaState_open(universe_);
+    opened_ = qellua::OpenScriptState();
+    L = opened_.L;
     ASSERT_NE(L, nullptr);
-    qellua::LoggingUtils::InitLua(L);
-    qellua::InitLua(L);
-    lua_settop(L, 0);
-    const std::string folder =
-        platform::modulePathOf(reinterpret_cast<const void*>(&qellua::InitLua)).parent_path().string();
-    Run("package.path = '' package.cpath = '" + folder + "/?.so'");
-    qellua::InitEmbeddedCodeLoader(L);
     telemetry::openTelemetryModule(L);
     telemetry::openTelemetryRunLibrary(L);
     telemetry::registerQueryTreeType(L);
@@ -140,12 +129,10 @@ void TreeControlTest::TearDown()
     telemetry::clearFriendlyNameScriptState();
     telemetry::closeTelemetryModule();
     qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(false);
-    if (L) {
+    if (L)
         lua_gc(L, LUA_GCCOLLECT, 0);
-        ZtLuaState_close(L);
-    }
-    if (universe_)
-        ZtLuaUniverse_close(universe_);
+    qellua::CloseScriptState(opened_);
+    L = nullptr;
     // Controls that outlive the state let go of their script functions without calling it.
     windows_.reset();
     qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(true);

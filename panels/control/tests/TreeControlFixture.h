@@ -2,11 +2,10 @@
 // libraries and both halves of "optimize.VirtualizedTree", test windows through Driver, and fixture captures.
 #pragma once
 
+#include "qellua/ScriptState.h"
 #include "qellua/testing/TestWindows.h"
 
 #include "toolkit/kirn/app/App.h"
-
-#include "kernel/Tessivar.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +37,7 @@ protected:
 private:
     std::unique_ptr<kirn::app::App> app_;
     std::unique_ptr<qellua::testing::TestWindows> windows_;
-    ZtLuaUniverse* universe_ = nullptr;
+    qellua::ScriptState opened_;
 };
 
 // Frames of 10000 us, two complete, the third open. Frame 1 holds "Outer" (6433 us of its own) with "mid" (499

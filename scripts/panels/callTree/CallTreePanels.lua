@@ -65,12 +65,8 @@ end
 
 -- Registers the tab creator of the panel class; in test runs the last panel made is the class's testInstance.
 function CallTreePanels.register(PanelClass, name)
-  local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-  if not ok or not Workspace.RegisterTabCreator then
-    return
-  end
   local localizer = PeliscaApp.localizer
-  Workspace.RegisterTabCreator(PanelClass.tabType, localizer:localString(name), function(tabPanel)
+  require("qellua.qelWorkspace").RegisterTabCreator(PanelClass.tabType, localizer:localString(name), function(tabPanel)
     local panel = PanelClass:new()
     if g_isUnitTestEnvironment then
       PanelClass.testInstance = panel

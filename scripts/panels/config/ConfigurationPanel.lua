@@ -98,10 +98,7 @@ function ConfigurationPanel:disconnect()
 end
 
 local function openPreferences()
-  local found, dialog = pcall(require, "commands.PreferencesDialog")
-  if found then
-    dialog:new():showDialog(0)
-  end
+  require("commands.PreferencesDialog"):new():showDialog(0)
 end
 
 function ConfigurationPanel:handlePropertyChanged(name, category)

@@ -190,9 +190,6 @@ local function attach(tabPanel)
   return panel
 end
 
-local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-if ok and Workspace.RegisterTabCreator then
-  Workspace.RegisterTabCreator(ControlPanel.tabType, "Control", attach)
-end
+require("qellua.qelWorkspace").RegisterTabCreator(ControlPanel.tabType, "Control", attach)
 
 return ControlPanel

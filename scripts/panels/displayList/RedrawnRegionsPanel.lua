@@ -578,16 +578,11 @@ function RedrawnRegionsPanel:attach(tabPanel)
   self:connect()
 end
 
-do
-  local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-  if ok and Workspace.RegisterTabCreator then
-    Workspace.RegisterTabCreator(RedrawnRegionsPanel.tabType,
-      localString("$$$/tavrel/app/RedrawnRegionsPanel/PanelName=DisplayList Rendering"), function(tabPanel)
-        local panel = RedrawnRegionsPanel.new()
-        RedrawnRegionsPanel.instance = panel
-        panel:attach(tabPanel)
-      end)
-  end
-end
+require("qellua.qelWorkspace").RegisterTabCreator(RedrawnRegionsPanel.tabType,
+  localString("$$$/tavrel/app/RedrawnRegionsPanel/PanelName=DisplayList Rendering"), function(tabPanel)
+    local panel = RedrawnRegionsPanel.new()
+    RedrawnRegionsPanel.instance = panel
+    panel:attach(tabPanel)
+  end)
 
 return RedrawnRegionsPanel

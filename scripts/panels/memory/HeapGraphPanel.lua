@@ -82,11 +82,6 @@ function HeapGraphPanel.attach(tabPanel)
   return panel
 end
 
-do
-  local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-  if ok and Workspace.RegisterTabCreator then
-    Workspace.RegisterTabCreator(HeapGraphPanel.tabType, "Heap Graph", HeapGraphPanel.attach)
-  end
-end
+require("qellua.qelWorkspace").RegisterTabCreator(HeapGraphPanel.tabType, "Heap Graph", HeapGraphPanel.attach)
 
 return HeapGraphPanel

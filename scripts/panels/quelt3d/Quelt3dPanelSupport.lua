@@ -15,12 +15,9 @@ function Quelt3dPanelSupport.currentReplayModel()
   return run and run:getQuelt3dReplayModel()
 end
 
--- Registers the creator of a tab type under its localised name, where the workspace is there to take it.
+-- Registers the creator of a tab type under its localised name.
 function Quelt3dPanelSupport.registerTab(tabType, nameKey, create)
-  local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-  if ok and type(Workspace) == "table" and Workspace.RegisterTabCreator then
-    Workspace.RegisterTabCreator(tabType, Quelt3dPanelSupport.text(nameKey), create)
-  end
+  require("qellua.qelWorkspace").RegisterTabCreator(tabType, Quelt3dPanelSupport.text(nameKey), create)
 end
 
 return Quelt3dPanelSupport

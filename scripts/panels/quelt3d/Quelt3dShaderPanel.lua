@@ -113,6 +113,7 @@ function Quelt3dShaderPanel:attach(tabPanel)
   end)
   tabPanel:bindQelOperation(TabPanel.tabDestroyed, function()
     self:disconnect(true)
+    self:releaseShownDocuments()
     self.tabPanel = nil
   end)
   Quelt3dShaderPanel.instance = self
@@ -210,19 +211,30 @@ end
 -- Documents already released, which a later release must not release again.
 local releasedDocuments = setmetatable({}, {__mode = "k"})
 
--- Releases a document no editor shows and no run's saved state holds, once.
-function Quelt3dShaderPanel:releaseDocument(document, id)
+-- Releases a document no run's saved state holds, once; one an editor shows only when the editors go.
+function Quelt3dShaderPanel:releaseDocument(document, id, editorsGo)
   if not document then
     return
   end
   for _, editor in ipairs(editors(self)) do
-    if shownId(editor) == id then
+    if not editorsGo and shownId(editor) == id then
       return
     end
   end
   if not savedStateHolds(id) and not releasedDocuments[document] then
     releasedDocuments[document] = true
     self.vertexShaderEditor:ReleaseDocument(document)
+  end
+end
+
+-- The documents the editors show go with the editors, while the editors can still release them, unless a run's
+-- saved state keeps them for the next panel.
+function Quelt3dShaderPanel:releaseShownDocuments()
+  local current = self.current
+  self.current = nil
+  if current then
+    self:releaseDocument(current.vertex, current.vertexId, true)
+    self:releaseDocument(current.fragment, current.fragmentId, true)
   end
 end
 

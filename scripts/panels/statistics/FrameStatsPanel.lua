@@ -880,9 +880,7 @@ function FrameStatsPanel:disconnect()
   self.listenerIds, self.preferencesListener = nil, nil
 end
 
-local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-if ok and Workspace.RegisterTabCreator then
-  Workspace.RegisterTabCreator(FrameStatsPanel.tabType, text("PanelName=Summary"), FrameStatsPanel.attach)
-end
+require("qellua.qelWorkspace").RegisterTabCreator(FrameStatsPanel.tabType, text("PanelName=Summary"),
+  FrameStatsPanel.attach)
 
 return FrameStatsPanel

@@ -361,10 +361,7 @@ function SessionStatsPanel:disconnect()
   self.currentRunListener, self.sessionStatsListener, self.preferencesListener = nil, nil, nil
 end
 
-local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-if ok and Workspace.RegisterTabCreator then
-  Workspace.RegisterTabCreator(SessionStatsPanel.tabType,
-    localizer:localString("$$$/tavrel/app/SessionStatsPanel/PanelName=Session Info"), SessionStatsPanel.attach)
-end
+require("qellua.qelWorkspace").RegisterTabCreator(SessionStatsPanel.tabType,
+  localizer:localString("$$$/tavrel/app/SessionStatsPanel/PanelName=Session Info"), SessionStatsPanel.attach)
 
 return SessionStatsPanel

@@ -245,11 +245,7 @@ function TimeSeriesPanel:disconnect()
   self.connected = false
 end
 
-local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-if ok and Workspace.RegisterTabCreator then
-  Workspace.RegisterTabCreator(TimeSeriesPanel.tabType,
-    PeliscaApp.localizer:localString("$$$/tavrel/app/TimeSeriesPanel/PanelName=Frame Timeline"),
-    TimeSeriesPanel.attach)
-end
+require("qellua.qelWorkspace").RegisterTabCreator(TimeSeriesPanel.tabType,
+  PeliscaApp.localizer:localString("$$$/tavrel/app/TimeSeriesPanel/PanelName=Frame Timeline"), TimeSeriesPanel.attach)
 
 return TimeSeriesPanel

@@ -403,16 +403,11 @@ function TraceLogPanel:disconnect(isBeingDestructed)
   self.connected = false
 end
 
-do
-  local ok, Workspace = pcall(require, "qellua.qelWorkspace")
-  if ok and Workspace.RegisterTabCreator then
-    Workspace.RegisterTabCreator(TraceLogPanel.tabType,
-      localString("$$$/tavrel/app/TraceLogPanel/PanelName=Trace Log"), function(tabPanel)
-        local panel = TraceLogPanel:new()
-        TraceLogPanel.instance = panel
-        panel:attach(tabPanel)
-      end)
-  end
-end
+require("qellua.qelWorkspace").RegisterTabCreator(TraceLogPanel.tabType,
+  localString("$$$/tavrel/app/TraceLogPanel/PanelName=Trace Log"), function(tabPanel)
+    local panel = TraceLogPanel:new()
+    TraceLogPanel.instance = panel
+    panel:attach(tabPanel)
+  end)
 
 return TraceLogPanel

@@ -1,6 +1,7 @@
 -- A run of test cases as coroutines on the program's idle ticks: each tick resumes the waiting case, then starts
 -- the next ones until a case waits or the tick's slice is used; errors reported by the program fail the case
 -- they happen in, or the run when no case is running.
+local CaseThreads = require "lua.CaseThreads"
 local Runner = require "tests.Runner"
 
 local CaseRun = {}
@@ -9,10 +10,11 @@ CaseRun.__index = CaseRun
 -- Time given to cases that do not wait, per tick, so that the window stays responsive.
 local sliceSeconds = 0.05
 
--- entries: {where, body = function} or {where, problem = MESSAGE}; tally: a Runner tally.
-function CaseRun.new(entries, tally, now)
-  return setmetatable({entries = entries, tally = tally, now = now, index = 0, current = nil, ended = false},
-                      CaseRun)
+-- entries: {where, body = function} or {where, problem = MESSAGE}; tally: a Runner tally; announce (optional) is
+-- called with the place of each case as it starts and with nil as it ends.
+function CaseRun.new(entries, tally, now, announce)
+  return setmetatable({entries = entries, tally = tally, now = now, announce = announce or function() end,
+                       index = 0, current = nil, ended = false}, CaseRun)
 end
 
 -- The cases not yet ended, the running one included.
@@ -38,7 +40,10 @@ function CaseRun:start(entry)
     self.tally.fail(entry.where, entry.problem)
     return
   end
-  self.current = {entry = entry, thread = coroutine.create(entry.body)}
+  local case = {entry = entry}
+  case.thread = CaseThreads.create(case, entry.body)
+  self.current = case
+  self.announce(entry.where)
 end
 
 -- Resumes the running case; true when it ended.
@@ -49,6 +54,7 @@ function CaseRun:resume()
     return false
   end
   self.current = nil
+  self.announce(nil)
   if not ok and not Runner.skipReason(message) then
     message = debug.traceback(case.thread, tostring(message))
   elseif ok and case.failure then
@@ -77,11 +83,12 @@ function CaseRun:tick()
   until self.now() > sliceEnd
 end
 
--- An error the program reported: the running case's own errors (caught or not) are its business; any other fails
--- the running case, or the run between cases.
+-- An error the program reported as it was raised: one raised in the running case's coroutines is the case's
+-- business (caught there, or ending the case when it reaches the case's end); any other fails the running case, or
+-- the run between cases.
 function CaseRun:reportError(message)
   local case = self.current
-  if case and coroutine.running() == case.thread then
+  if case and CaseThreads.owner(coroutine.running()) == case then
     return
   end
   if case then

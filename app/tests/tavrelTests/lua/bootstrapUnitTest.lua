@@ -5,7 +5,9 @@
 --          case, then "N passed, N failed";
 --   probe: --testtype probe --testsuite SCRIPT.lua [--testcase SECONDS] [FILE]: the script's own prints; a script
 --          error is "error MESSAGE"; after SECONDS (120) the run ends with status 5.
+-- The program's watchdog keeps the limits, also while a case runs without yielding; it names the case that runs.
 local CaseRun = require "lua.CaseRun"
+local CaseThreads = require "lua.CaseThreads"
 local DefaultResponder = require "lua.DefaultResponder"
 local HarnessWaits = require "lua.HarnessWaits"
 local Runner = require "tests.Runner"
@@ -14,10 +16,11 @@ local FileUtils = require "qellua.filesupport.FileUtils"
 UnitTest = {}
 
 local run = nil
-local probeDeadline = nil
+local isProbe = false
 local summaryWritten = false
 
 HarnessWaits.install(Harness)
+CaseThreads.install()
 
 local function write(text)
   io.stdout:write(text)
@@ -113,13 +116,15 @@ end
 
 function tvRunTestAutomation(reportToDB, testType, testSuite, testCase, player, emailSuffix)
   if testType == "unit" then
-    run = CaseRun.new(asBodies(unitEntries(testSuite, testCase)), Runner.newTally(write), Harness.now)
+    run = CaseRun.new(asBodies(unitEntries(testSuite, testCase)), Runner.newTally(write), Harness.now,
+                      Harness.setRunningCase)
   elseif testType == "probe" and testSuite then
-    probeDeadline = Harness.now() + (tonumber(testCase) or 120)
+    isProbe = true
+    Harness.shortenLimit(tonumber(testCase) or 120)
     Probe = require "lua.Probe"
     Harness.recordDrawing(true)
     PeliscaApp.testingFlags.synchronousSelectionUpdates = true
-    run = CaseRun.new(probeEntries(testSuite), probeTally(), Harness.now)
+    run = CaseRun.new(probeEntries(testSuite), probeTally(), Harness.now, Harness.setRunningCase)
   else
     run = CaseRun.new({{where = tostring(testType), problem = "no such test type, or no probe script"}},
                       Runner.newTally(write), Harness.now)
@@ -142,10 +147,6 @@ function optimize_unit_test_DoIdleLoop()
   if not run or run.ended then
     return
   end
-  if probeDeadline and Harness.now() > probeDeadline then
-    Unittests_handleTimeout()
-    os.exit(5)
-  end
   run:tick()
 end
 
@@ -156,7 +157,7 @@ function optimize_unit_test_AsynchTestsRunning()
   if not run.ended then
     return math.max(1, run:left())
   end
-  if not probeDeadline and not summaryWritten then
+  if not isProbe and not summaryWritten then
     summaryWritten = true
     run.tally.summary()
   end

@@ -1,28 +1,15 @@
--- Every name a script-test stand-in offers is a name of the real module it stands in for (test helpers aside).
+-- Every name a script-test stand-in (scripts/tests/standins/) offers is a name of the real module it stands in
+-- for, as the program loaded it (test helpers aside).
 local Check = require "tests.Check"
 
-local tests = debug.getinfo(1, "S").source:match("^@(.*)/bindings/[^/]*$") or "scripts/tests"
-local standIns = tests .. "/standins/"
-local scripts = tests .. "/../"
-
-local function exists(path)
-  local file = io.open(path, "rb")
-  if file then
-    file:close()
-  end
-  return file ~= nil
-end
-
--- Whether only the program's placeholder, which offers less, stands for the module: it is missing from scripts/.
-local function placeholderOnly(path)
-  return exists(scripts .. "placeholders/" .. path) and not exists(scripts .. path)
-end
+local standIns = TEST_ROOT .. "../../../scripts/tests/standins/"
 
 -- Stand-in file, real module, and the names only the tests use.
 local cases = {
   {"qellua/qelcore/qelTypes.lua", "qellua.qelcore.qelTypes"},
   {"qellua/qelString.lua", "qellua.qelString"},
   {"qellua/qelTextEditor.lua", "qellua.qelTextEditor"},
+  {"qellua/qelWorkspace.lua", "qellua.qelWorkspace", {"tabCreators"}},
   {"qellua/filesupport/FileUtils.lua", "qellua.filesupport.FileUtils"},
   {"qellua/uisupport/Alert.lua", "qellua.uisupport.Alert", {"answers", "reset", "shown"}},
   {"ui/UIColors.lua", "ui.UIColors"},
@@ -39,21 +26,22 @@ return {
     name = "stand-ins offer only names of the real modules",
     cases = cases,
     run = function(case)
-      local found, real = pcall(require, case[2])
-      if not found or type(real) ~= "table" or placeholderOnly(case[1]) then
-        Check.skip(case[2] .. " is not written yet")
-      end
+      local real = require(case[2])
+      Check.equal(type(real), "table", case[2])
       local helpers = {}
       for _, name in ipairs(case[3] or {}) do
         helpers[name] = true
       end
       local standIn = dofile(standIns .. case[1])
+      local names = 0
       for name in pairs(standIn) do
         if not helpers[name] then
+          names = names + 1
           local read, value = pcall(function() return real[name] end)
           Check.isTrue(read and value ~= nil, case[2] .. " has no " .. tostring(name))
         end
       end
+      Check.isTrue(names > 0, "the stand-in offers names")
     end,
   },
 }

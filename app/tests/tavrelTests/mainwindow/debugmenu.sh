@@ -1,0 +1,77 @@
+#!/bin/sh
+# A normal start with the Debug menu, as users run it (no test run: assertions off), driven by keys through the X
+# server the caller gives:   debugmenu.sh PELISCA
+# Debug > Dump Friendly Names writes its file; Debug > Run Script... runs the script chosen in its dialog.
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+folder=${TMPDIR:-/tmp}
+documents=$HOME/PeliscaDocuments
+script=$folder/chosen.lua
+ran=$folder/chosen.ran
+pid=
+
+fail() {
+  echo "debugmenu.sh: $1" >&2
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -f "$folder/debugmenu.log" ] && cat "$folder/debugmenu.log" >&2
+  exit 1
+}
+
+# Runs the check every tenth of a second until it succeeds (status 0) or 60 seconds pass (status 1).
+within() {
+  tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    [ $tries -gt 600 ] && return 1
+    sleep 0.1
+  done
+}
+
+shown() {
+  xdotool search --onlyvisible --classname pelisca 2>/dev/null | wc -l
+}
+
+one_window() { [ "$(shown)" -eq 1 ]; }
+more_windows() { [ "$(shown)" -gt 1 ]; }
+names_written() { ls "$documents"/friendlynames*.csv >/dev/null 2>&1 && grep -q , "$documents"/friendlynames*.csv; }
+script_ran() { [ -f "$ran" ]; }
+
+# Opens the Debug menu, the last one, from the keyboard and activates its Nth enabled item.
+debug_item() {
+  within one_window || fail "a window other than the main one stays open"
+  xdotool search --limit 1 --name "Pelisca Kesh" windowfocus --sync
+  xdotool key --clearmodifiers alt Left Down
+  within more_windows || fail "the Debug menu did not open"
+  steps=1
+  while [ $steps -lt "$1" ]; do
+    xdotool key Down
+    steps=$((steps + 1))
+  done
+  xdotool key Return
+}
+
+# The advertising alert (no Avahi daemon here) would stand in front of the menus: a test run unticks it first.
+"$program" --testtype probe --testsuite "$here/undiscoverable.lua" >/dev/null 2>&1 || fail "the preference was not stored"
+printf 'local f = io.open(%s, "w") f:write("ran") f:close()\n' "\"$ran\"" > "$script"
+
+"$program" --debugmenu > "$folder/debugmenu.log" 2>&1 &
+pid=$!
+within xdotool search --onlyvisible --name "Pelisca Kesh" >/dev/null || fail "no main window"
+
+# Enabled without a run: Connect to Chrome..., Dump Lua Objects, Dump Lua Mallocs, Lua Garbage Collect, Telemetry
+# Logging, Dump Model, Dump All Models, Dump Friendly Names, Execute TestCommand.lua, Run Script...
+debug_item 8
+within names_written || fail "Dump Friendly Names wrote no names"
+
+debug_item 10
+within more_windows || fail "Run Script... showed no dialog"
+xdotool type --delay 20 "$script"
+xdotool key Return
+within script_ran || fail "Run Script... did not run $script"
+
+within one_window || fail "the dialog stays open"
+xdotool search --limit 1 --name "Pelisca Kesh" windowfocus --sync key --clearmodifiers ctrl+q
+wait $pid
+status=$?
+[ $status -eq 0 ] || fail "Ctrl+Q: status $status"
+echo "debugmenu.sh: passed"
