@@ -77,9 +77,16 @@ void PushFilters(lua_State* L, const std::vector<qd::FileFilter>& filters)
     lua_createtable(L, static_cast<int>(filters.size()), 0);
     int index = 0;
     for (const qd::FileFilter& filter : filters) {
-        lua_createtable(L, 0, 2);
+        lua_createtable(L, 0, 3);
         SetText(L, "description", filter.description);
         SetText(L, "extension", filter.extension);
+        const std::vector<std::u16string> patterns = qd::FilterPatterns(filter);
+        lua_createtable(L, static_cast<int>(patterns.size()), 0);
+        for (size_t pattern = 0; pattern < patterns.size(); ++pattern) {
+            PushText(L, patterns[pattern]);
+            lua_rawseti(L, -2, static_cast<int>(pattern) + 1);
+        }
+        lua_setfield(L, -2, "patterns");
         lua_rawseti(L, -2, ++index);
     }
 }

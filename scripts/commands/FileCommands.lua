@@ -1,11 +1,13 @@
 -- Telemetry files as runs: opening, saving with the runs' saved state, and running script files.
 require "qellua.qelOSFileDialogToolkit"
 local Alert = require "qellua.uisupport.Alert"
+local FileUtils = require "qellua.filesupport.FileUtils"
+local Logging = require "qellua.qelLogging"
 
 local FileCommands = {}
 
-local function localString(key)
-  return PeliscaApp.localizer:localString(key)
+local function localString(key, ...)
+  return PeliscaApp.localizer:localString(key, ...)
 end
 
 local kvl = {description = localString("$$$/tavrel/app/DocumentDescriptionKvl=Pelisca files (.kvl)"), extension = "kvl"}
@@ -68,6 +70,27 @@ local function openRunOf(path)
   return nil
 end
 
+-- Only regular files are read, as from the command line: a named pipe or a device would hold the window until
+-- something wrote to it. Anything else is logged and the user told.
+local function refuseNotAFile(path)
+  Logging.doLogMessage("Not opened, not a file: " .. path)
+  Alert.Show(Alert.TypeOk, Alert.IconStop, localString("$$$/tavrel/app/DocumentOpenErrorTitle=Error"),
+    localString("$$$/tavrel/app/DocumentOpenNotAFile=Not opened, not a file: {1}", path))
+end
+
+-- The ids of the runs the file gives: the open run of that file, else those read from it.
+local function runIdsOf(path)
+  local open = openRunOf(path)
+  if open then
+    return {open.id}
+  end
+  if not FileUtils.FileExists(path) then
+    refuseNotAFile(path)
+    return {}
+  end
+  return Telemetry.openTelemetryFile(path) or {}
+end
+
 -- Opens the files (asking for them without a path) as runs; the last run kept becomes current.
 function FileCommands.openFile(...)
   local path = arguments(...)
@@ -84,9 +107,7 @@ function FileCommands.openFile(...)
   collectgarbage("collect")
   local last
   for _, file in ipairs(paths) do
-    local open = openRunOf(file)
-    local ids = open and {open.id} or Telemetry.openTelemetryFile(file) or {}
-    for _, id in ipairs(ids) do
+    for _, id in ipairs(runIdsOf(file)) do
       local run = runManager():findRun(id)
       if run and run.documentType == "tracing" and TelemetryRun.isTrivial(id) then
         runManager():deleteRun(id, true)
@@ -111,7 +132,7 @@ function FileCommands.doSave(...)
   -- A target that cannot be written raises: it fails the save like any other.
   local written, saved, length = pcall(TelemetryRun.saveTelemetryFile, run.id, path)
   if not written then
-    require("qellua.qelLogging").doLogMessage(tostring(saved))
+    Logging.doLogMessage(tostring(saved))
     saved = false
   end
   if saved and run.documentType == "vintar" then

@@ -52,6 +52,11 @@ function FindDialog.show(isShow)
       FindDialog.instance:setOpen(true)
     else
       Workspace.SetStaticElement(FindDialog.tabType, FindDialog.staticPosition)
+      -- A new bar asks for the keys before the workspace shows it, which refuses them: it takes them once shown.
+      local bar = FindDialog.instance
+      if bar and bar.isOpen then
+        bar.findText:UI_GainKeyboardFocus(focusOnActivation)
+      end
     end
   elseif FindDialog.instance then
     FindDialog.instance:setOpen(false)
@@ -103,7 +108,7 @@ function FindDialog:createControls(tabPanel)
   self.closeBtn:NotifyWhenChanged(function() self:handleTextEditEnd(true) end)
   self.findText = qc.NewSearchBox(true)
   self.findText:UI_SetNodeID("findText")
-  self.findText:SetStringValue(self.enterFindText)
+  self.findText:SetGhostText(self.enterFindText)
   self.findText:NotifyWhenChangedInteractively(function(message) self:handleInteractiveChange(message.changeMessage) end)
   self.findText:NotifyWhenChanged(function() self:handleInteractiveChange() end)
   self.findText:NotifyWhenEditEnds(function(reason) self:handleTextEditEnd(reason == "kEndedWithEscapeKey") end)
@@ -277,10 +282,8 @@ function FindDialog:handleInteractiveChange(changeMessage)
   self:updateFindText()
 end
 
+-- An empty box shows the ghost text by itself.
 function FindDialog:handleTextEditEnd(endedWithEscapeKey)
-  if (self.findText:GetStringValue() or "") == "" then
-    self.findText:SetStringValue(self.enterFindText)
-  end
   if endedWithEscapeKey then
     runManager():setFindText(nil)
     self:setOpen(false)

@@ -17,13 +17,9 @@ local function currentRun()
   return PeliscaApp.runManager:currentRun()
 end
 
--- Enter closes the dialog with OK without pressing the button: the frame is then selected once the dialog ends.
 function GoToFrameDialog:showDialog(panelIndex)
   self:initialize(panelIndex)
   self.dialog:RunModal()
-  if self.dialog:GetResponse() == 1 and not self.selected then
-    self:selectTyped()
-  end
 end
 
 function GoToFrameDialog:initialize()
@@ -83,21 +79,14 @@ function GoToFrameDialog:layoutControls()
   left:UI_SetLocalRectF{left = width - (gap + 2 * bw), top = buttonTop, width = bw, height = bh}
 end
 
--- Selects the frame typed (the last one for a number past it); nothing for text that is no number.
-function GoToFrameDialog:selectTyped()
+-- The OK button (Return presses it too): the frame typed selected, the last one for a number past it, nothing for
+-- text that is no number; then the dialog ends.
+function GoToFrameDialog:handleOk()
   local frame = tonumber(self.frameText:GetValue())
   local run = currentRun()
-  if not frame or not run then
-    return
+  if frame and run then
+    run.navigationState:gotoFrame(math.min(math.floor(frame), run.navigationState.lastSegment))
   end
-  frame = math.min(math.floor(frame), run.navigationState.lastSegment)
-  run.navigationState:gotoFrame(frame)
-  self.selected = true
-end
-
--- The OK button: the frame selected and the dialog ended.
-function GoToFrameDialog:handleOk()
-  self:selectTyped()
   self.dialog:DefaultCloseOk()
 end
 

@@ -40,8 +40,7 @@ function MarkDialog.mark()
   dialog:SetInitialFocus(text)
   okPressed = false
   dialog:RunModal()
-  -- Enter ends the dialog with OK without pressing the button.
-  if okPressed or dialog:GetResponse() == 1 then
+  if okPressed then
     Logging.doLogMessage("Frame " .. frame .. ": " .. text:GetStringValue())
   end
 end

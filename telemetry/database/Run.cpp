@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <random>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -22,6 +23,8 @@ namespace {
 
 constexpr int sharingAttempts = 21;
 constexpr int captureNameAttempts = 100;
+// A staging name keeps this much of the target's name, so that it stays within the system's limit for a name.
+constexpr std::size_t stagingNameKept = 200;
 constexpr std::chrono::milliseconds sharingRetryDelay(100);
 
 const char* const captureFailureKey
@@ -159,16 +162,30 @@ bool Run::isCurrentFile(const fs::path& target)
     return fs::equivalent(target, path_, error);
 }
 
-void Run::removeIfExists(const fs::path& file)
+// A free name in the target's folder, hidden and after the target's name, where a save is written before it is
+// renamed over the target.
+fs::path Run::stagingPathBeside(const fs::path& target)
 {
-    std::error_code error;
-    const bool exists = files_.exists(file, error);
-    if (!error && exists)
-        files_.remove(file, error);
-    if (error)
-        throw fs::filesystem_error("Run::save cannot remove the target", file, error);
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
+    const std::string stem = "." + target.filename().string().substr(0, stagingNameKept) + ".";
+    for (int attempt = 0; attempt < captureNameAttempts; ++attempt) {
+        std::string name = stem;
+        for (int i = 0; i < 8; ++i)
+            name += letters[pick(device)];
+        const fs::path staged = target.parent_path() / name;
+        std::error_code error;
+        if (!files_.exists(staged, error) && !error)
+            return staged;
+    }
+    throw fs::filesystem_error("Run::save finds no free name beside the target", target,
+                               std::make_error_code(std::errc::file_exists));
 }
 
+// The run's file is copied (moved, for a finished capture) into a new file beside the target, which then replaces
+// the target in one step: a save that fails part way, a full disk say, leaves the target as it was and no piece of
+// the new file behind.
 bool Run::save(const fs::path& target)
 {
     if (fileState_ == noFile)
@@ -178,22 +195,46 @@ bool Run::save(const fs::path& target)
             fileState_ = userFile;
         return true;
     }
-    removeIfExists(target);
+    const fs::path staged = stagingPathBeside(target);
+    const bool moving = fileState_ == temporaryFile && !captureStream_;
     std::error_code error;
-    if (fileState_ == temporaryFile && !captureStream_) {
-        files_.rename(path_, target, error);
-        if (error)
-            fail("Run::save cannot rename the capture", path_, target, error);
-        fileState_ = userFile;
-    } else {
-        files_.copy(path_, target, error);
-        if (error)
-            fail("Run::save cannot copy the file", path_, target, error);
-        if (fileState_ == temporaryFile)
-            return true;  // still capturing: the run keeps writing its temporary file
+    if (moving)
+        files_.rename(path_, staged, error);
+    else
+        files_.copy(path_, staged, error);
+    if (error) {
+        discardStaged(staged);
+        fail(moving ? "Run::save cannot move the capture" : "Run::save cannot copy the file", path_, staged, error);
     }
+    files_.rename(staged, target, error);
+    if (error) {
+        takeBackStaged(staged, moving);
+        fail("Run::save cannot replace the target", staged, target, error);
+    }
+    if (moving)
+        fileState_ = userFile;
+    else if (fileState_ == temporaryFile)
+        return true;  // still capturing: the run keeps writing its temporary file
     path_ = target;
     return true;
+}
+
+void Run::discardStaged(const fs::path& staged)
+{
+    std::error_code ignored;
+    files_.remove(staged, ignored);
+}
+
+// After a failed replacement a moved capture goes back where it was; should that fail too, the run keeps it where
+// it now is, so that nothing is lost.
+void Run::takeBackStaged(const fs::path& staged, bool moved)
+{
+    if (!moved)
+        return discardStaged(staged);
+    std::error_code error;
+    files_.rename(staged, path_, error);
+    if (error)
+        path_ = staged;
 }
 
 void Run::setOpenedFilePath(const fs::path& file)

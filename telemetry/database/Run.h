@@ -44,8 +44,9 @@ public:
     void closeCaptureFile();
     // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
     void close();
-    // Saves the run's file under `target`; false when the run has no file. Throws
-    // std::filesystem::filesystem_error, the run unchanged, when a step fails.
+    // Saves the run's file under `target`, through a new file beside it that replaces it at the end; false when the
+    // run has no file. Throws std::filesystem::filesystem_error, the run and the target unchanged, when a step
+    // fails.
     bool save(const std::filesystem::path& target);
     void setOpenedFilePath(const std::filesystem::path& file);
     void stop();
@@ -72,7 +73,9 @@ private:
     void closeCaptureStream();
     void do_resize_file(const std::filesystem::path& file, uint64_t size);
     void do_remove(const std::filesystem::path& file);
-    void removeIfExists(const std::filesystem::path& file);
+    std::filesystem::path stagingPathBeside(const std::filesystem::path& target);
+    void discardStaged(const std::filesystem::path& staged);
+    void takeBackStaged(const std::filesystem::path& staged, bool moved);
     bool isCurrentFile(const std::filesystem::path& target);
 
     uint32_t id_;

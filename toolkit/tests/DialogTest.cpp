@@ -68,6 +68,31 @@ INSTANTIATE_TEST_SUITE_P(Toolkit, DialogKeys,
                                          KeyCase{Qt::Key_Enter, kDialogResponse_OK},
                                          KeyCase{Qt::Key_Escape, kDialogResponse_Cancel}));
 
+// Return clicks the OK button, so that its own listeners (storing, checking, connecting) run as for a mouse click;
+// while OK is disabled Return does nothing and Escape still cancels.
+TEST(Dialog, ReturnPressesTheOkButtonUnlessItIsDisabled)
+{
+    for (const bool disabled : {false, true}) {
+        const auto dialog = makeDialog();
+        boost::intrusive_ptr<UI_Button> ok(new UI_Button);
+        ok->UI_SetLocalRectF(RectF(10, 80, 80, 30));
+        dialog->GetContainer()->ChildPushBack(ok);
+        int pressed = 0;
+        ok->NotifyWhenChanged([&](const qelui::controls::MessageT&) { ++pressed; });
+        dialog->SetOkButton(ok.get());
+        ok->UI_SetDisabled(disabled);
+        int ticks = 0;
+        const int32_t response = runWithTimer(*dialog, [&](int count) {
+            if (count == 2)
+                QTest::keyClick(widgetOf(*dialog), Qt::Key_Return);
+            if (count == 4)
+                QTest::keyClick(widgetOf(*dialog), Qt::Key_Escape);
+        }, ticks);
+        EXPECT_EQ(pressed, disabled ? 0 : 1) << "disabled " << disabled;
+        EXPECT_EQ(response, disabled ? kDialogResponse_Cancel : kDialogResponse_OK) << "disabled " << disabled;
+    }
+}
+
 TEST(Dialog, ButtonsCloseItAndOtherWindowsGetNoInputMeanwhile)
 {
     const auto main = shownWindow(100, 100);

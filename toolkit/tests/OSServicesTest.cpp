@@ -164,6 +164,43 @@ TEST(OSServices, TheResponderAnswersFileDialogsAlertsAndTheInputBox)
     EXPECT_EQ(asked[4].name, u"initial");
 }
 
+// Each extension of a filter's list is a pattern of its own; a save under a bare name gets the first filter's first
+// extension.
+TEST(OSServices, FiltersTakeEachExtensionOfTheirListAndABareNameSavedGetsTheFirst)
+{
+    const struct {
+        const char16_t* extension;
+        std::vector<std::u16string> patterns;
+        const char16_t* saved;
+    } cases[] = {
+        {u"kvl", {u"*.kvl"}, u"/data/run.kvl"},
+        {u"kvl;rdp;trace", {u"*.kvl", u"*.rdp", u"*.trace"}, u"/data/run.kvl"},
+        {u" rdp ; trace;", {u"*.rdp", u"*.trace"}, u"/data/run.rdp"},
+        {u";;html", {u"*.html"}, u"/data/run.html"},
+        {u"*", {u"*"}, u"/data/run"},
+        {u"", {u"*"}, u"/data/run"},
+        {u"kvl;*", {u"*"}, u"/data/run"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<FileFilter> filters{{u"Files", c.extension}, {u"Other", u"lua"}};
+        const std::string what = qelcore::utility::UTF16to8(c.extension);
+        EXPECT_EQ(FilterPatterns(filters.front()), c.patterns) << what;
+        EXPECT_EQ(WithDefaultSuffix(u"/data/run", filters), c.saved) << what;
+        EXPECT_EQ(WithDefaultSuffix(u"/data/run.old", filters), u"/data/run.old") << what;
+    }
+
+    SetDialogResponder([](const DialogRequest&) {
+        DialogAnswer answer;
+        answer.accepted = true;
+        answer.paths = {u"/data/plain"};
+        return answer;
+    });
+    OS_FileSaveAsDialog save(nullptr, {{u"Telemetry", u"kvl"}}, u"run", kFileDialog_Save);
+    EXPECT_TRUE(save.RunModal());
+    SetDialogResponder({});
+    EXPECT_EQ(save.GetFile().Path(), "/data/plain.kvl");
+}
+
 TEST(OSServices, OnlyWebAddressesAreLaunched)
 {
     std::vector<std::u16string> launched;

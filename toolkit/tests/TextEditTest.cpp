@@ -3,6 +3,7 @@
 #include "ToolkitTestSupport.h"
 
 #include "toolkit/qelui/controls/UI_TextEdit.h"
+#include "toolkit/qelui/ui/UI_NodeManager.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -75,6 +76,30 @@ TEST(TextEdit, TypedTextEndsWithEnterEscapeOrFocusLossAndTabReachesPaintedNodes)
     EXPECT_TRUE(scene.field->UI_HasKeyboardFocus());
     EXPECT_EQ(QApplication::focusWidget(), scene.line);
     EXPECT_EQ(scene.ends.size(), 3u);
+}
+
+// The window's shortcuts (Select All, Copy) do not take the field's own editing keys while it has the focus; other
+// keys with Ctrl still reach them.
+TEST(TextEdit, ItsEditingShortcutsActOnItsTextWhileItHasTheFocus)
+{
+    FieldScene scene(new UI_TextEdit);
+    std::vector<char16_t> routed;
+    // The Ctrl key's own presses are routed too: only keys with a character are counted.
+    UI_NodeManager::Get()->SetKeyRouter([&](const KeyboardEvent& event) {
+        if (event.GetCharacter() != 0)
+            routed.push_back(event.GetCharacter());
+        return event.GetCharacter() != 0;
+    });
+    QTest::keyClicks(scene.line, "abc");
+    QTest::keyClick(scene.line, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(scene.line->selectedText(), QStringLiteral("abc"));
+    QTest::keyClick(scene.line, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(scene.line, Qt::Key_End);
+    QTest::keyClick(scene.line, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(scene.field->GetValue(), u"abcabc");
+    QTest::keyClick(scene.line, Qt::Key_Q, Qt::ControlModifier);
+    UI_NodeManager::Get()->SetKeyRouter({});
+    EXPECT_EQ(routed, std::vector<char16_t>({u'q'}));
 }
 
 TEST(TextEdit, FollowsItsNodeAndKeepsPasswordsToItself)

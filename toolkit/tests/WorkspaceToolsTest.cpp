@@ -186,6 +186,52 @@ TEST(WorkspaceManager, TheWorkspacesSubmenuSavesRestoresDeletesAndSwitchesThroug
     qelui::dialogs::SetDialogResponder({});
 }
 
+// A name no layout has, deleting a built-in layout and saving under a built-in name are refused with an alert that
+// names it; the layout and the names stay, and the built-in layout is still what restoring it gives.
+TEST(WorkspaceManager, TheWorkspacesSubmenuRefusesNamesNoLayoutHasAndBuiltInNames)
+{
+    using kirn::uisupport::WorkspacesCmdAttachment;
+    ManagerRun m;
+    m.manager.Initialize();
+    WorkspacesCmdAttachment attachment(&m.run.GetWorkspace(), &m.manager, nullptr, 35118, 35120, 35119, 0, u"Default");
+    const struct {
+        int32_t command;
+        const char16_t* typed;
+        const char16_t* alert;
+    } cases[] = {
+        {35118, u"Default", u"\"Default\" is the name of a built-in workspace. Choose another name."},
+        {35120, u"Nowhere", u"There is no workspace named \"Nowhere\"."},
+        {35119, u"Nowhere", u"There is no workspace named \"Nowhere\"."},
+        {35119, u"Empty", u"The built-in workspace \"Empty\" cannot be deleted."},
+    };
+    for (const auto& c : cases) {
+        WorkspaceUtils::CreateOrReanimateTab(&m.run.GetWorkspace(), "C");
+        const std::string layout = m.run.Printed();
+        std::vector<std::u16string> alerts;
+        qelui::dialogs::SetDialogResponder([&](const qelui::dialogs::DialogRequest& request) {
+            qelui::dialogs::DialogAnswer answer;
+            answer.accepted = true;
+            answer.text = c.typed;
+            if (request.kind == qelui::dialogs::DialogKind::Alert)
+                alerts.push_back(request.message);
+            return answer;
+        });
+        const std::string what = qelcore::utility::UTF16to8(c.typed);
+        EXPECT_TRUE(attachment.DoHandleCommand(c.command)) << what;
+        qelui::dialogs::SetDialogResponder({});
+        EXPECT_EQ(alerts, std::vector<std::u16string>{c.alert}) << what;
+        EXPECT_EQ(m.run.Printed(), layout) << what;
+        EXPECT_EQ(m.manager.GetCurrentWorkspaceName(), u"Default") << what;
+        EXPECT_EQ(m.manager.GetWorkspaceNames(), (std::vector<std::u16string>{u"Default", u"Empty"})) << what;
+        ASSERT_TRUE(m.manager.RestoreWorkspace(u"Default")) << what;
+        const std::string restored = m.run.Printed();
+        EXPECT_TRUE(restored.find(" A:") != std::string::npos && restored.find(" C:") == std::string::npos)
+            << what << ": " << restored;
+    }
+    EXPECT_FALSE(m.manager.SaveWorkspaceAs(u"Default"));
+    EXPECT_FALSE(m.manager.RestoreWorkspace(u"Nowhere"));
+}
+
 TEST(WorkspaceManager, FileNamesStandForNamesOneToOne)
 {
     EXPECT_EQ(WorkspaceFileName(u"Plain name_1-2"), "Plain name_1-2");

@@ -77,8 +77,10 @@ tests[#tests + 1] = {
     Check.same(bits, {36, 37, 4, 2, 0})
     Check.equal(seen[1].title, "Open a capture")
     Check.equal(seen[5].title, "Pick")
-    Check.same(seen[1].filters, filters)
-    Check.same(seen[4].filters, filters)
+    local shown = {{description = "Captures", extension = "kvl", patterns = {"*.kvl"}},
+                   {description = "All", extension = "*", patterns = {"*"}}}
+    Check.same(seen[1].filters, shown)
+    Check.same(seen[4].filters, shown)
     respondWith(function() return nil end)
     Check.equal(select("#", dialogs.doOpenFileDialog({})), 1)
     Check.equal((dialogs.doOpenFileDialog({})), false)

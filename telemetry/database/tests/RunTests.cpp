@@ -209,6 +209,64 @@ TEST_F(RunFile, FailingSaveThrowsAndLeavesTheRunAsItWas)
     EXPECT_EQ(readText(temporary), "stream");
 }
 
+// A save that fails part way (a full disk) keeps the old target's bytes and leaves no piece of the new file; the same
+// save done again replaces the target.
+TEST_F(RunFile, SaveThatFailsPartWayKeepsTheOldTargetAndLeavesNoPieceBehind)
+{
+    const struct {
+        const char* what;
+        const char* operation;
+        std::function<void(telemetry::Run&)> prepare;
+        const char* saved;
+    } cases[] = {
+        {"live capture copied", "copy",
+         [this](telemetry::Run& r) {
+             r.openCaptureFile(source, ".kvl");
+             r.write("live", 4);
+         },
+         "live"},
+        {"finished capture moved", "rename",
+         [this](telemetry::Run& r) {
+             r.openCaptureFile(source, ".kvl");
+             r.write("done", 4);
+             r.closeCaptureFile();
+         },
+         "done"},
+        {"opened file copied", "copy",
+         [this](telemetry::Run& r) {
+             writeText(home / "opened" / "user.kvl", "user");
+             r.setOpenedFilePath(home / "opened" / "user.kvl");
+         },
+         "user"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = home / "full";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        fs::create_directories(home / "opened");
+        const fs::path target = folder / "kept.kvl";
+        writeText(target, "older file");
+        telemetry::Run saving(9, files);
+        c.prepare(saving);
+        const fs::path before = saving.path();
+        const telemetry::Run::FileState state = saving.fileState();
+        files.failures[c.operation] = {1, std::make_error_code(std::errc::no_space_on_device)};
+        files.leaves[c.operation] = "fragm";
+
+        EXPECT_THROW(saving.save(target), fs::filesystem_error) << c.what;
+        EXPECT_EQ(readText(target), "older file") << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.what;
+        EXPECT_EQ(saving.path(), before) << c.what;
+        EXPECT_EQ(saving.fileState(), state) << c.what;
+        EXPECT_EQ(readText(before), c.saved) << c.what;
+
+        EXPECT_TRUE(saving.save(target)) << c.what;
+        EXPECT_EQ(readText(target), c.saved) << c.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << c.what;
+        saving.close();
+    }
+}
+
 TEST_F(RunFile, CaptureFileThatCannotBeCreatedIsReportedNotCountedAsWritten)
 {
     const struct {

@@ -1,7 +1,9 @@
 // The Workspaces submenu over the workspace manager.
 #include "toolkit/kirn/uisupport/WorkspacesCmdAttachment.h"
 
+#include "toolkit/kirn/uisupport/Alert.h"
 #include "toolkit/qelcore/config/Localizer.h"
+#include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelui/dialogs/FileDialogs.h"
 #include "toolkit/qelworkspace/workspace/Manager.h"
 #include "toolkit/qelworkspace/workspace/Workspace.h"
@@ -11,6 +13,12 @@
 namespace kirn::uisupport {
 
 using qelui::utility::OSMenu;
+
+namespace {
+
+const char* const kNoSuchName = "$$$/kirn/Workspaces/NoSuchName=There is no workspace named \"@0\".";
+
+}
 
 PlatformMenuHelper::PlatformMenuHelper(OSMenu* menu, qelworkspace::workspace::Manager* manager, ReserveIDs reserve)
     : menu_(menu), manager_(manager), reserve_(std::move(reserve)), fixedItems_(menu ? menu->Size() : 0)
@@ -77,23 +85,60 @@ bool WorkspacesCmdAttachment::AskName(const char* title, const char* prompt, std
            !name.empty();
 }
 
+void WorkspacesCmdAttachment::Refuse(const char* title, const char* message, const std::u16string& name) const
+{
+    const qelcore::config::Localizer* localizer = qelcore::config::Localizer::Get();
+    Alert::ShowCaution(localizer->GetLocalizedString(title),
+                       qelcore::utility::ReplaceInString(localizer->GetLocalizedString(message), {name}));
+}
+
+void WorkspacesCmdAttachment::SaveAs()
+{
+    static const char* const title = "$$$/kirn/Workspaces/SaveTitle=Save Workspace";
+    std::u16string name;
+    if (!AskName(title, "$$$/kirn/Workspaces/SavePrompt=Workspace name:", name))
+        return;
+    if (manager_->IsBuiltInWorkspace(name))
+        return Refuse(title,
+                      "$$$/kirn/Workspaces/BuiltInName=\"@0\" is the name of a built-in workspace. Choose another name.",
+                      name);
+    manager_->SaveWorkspaceAs(name);
+}
+
+void WorkspacesCmdAttachment::Restore()
+{
+    static const char* const title = "$$$/kirn/Workspaces/RestoreTitle=Restore Workspace";
+    std::u16string name = defaultName_;
+    if (!AskName(title, "$$$/kirn/Workspaces/RestorePrompt=Workspace to restore:", name))
+        return;
+    if (!manager_->HasWorkspace(name))
+        return Refuse(title, kNoSuchName, name);
+    manager_->RestoreWorkspace(name);
+}
+
+void WorkspacesCmdAttachment::Delete()
+{
+    static const char* const title = "$$$/kirn/Workspaces/DeleteTitle=Delete Workspace";
+    std::u16string name;
+    if (!AskName(title, "$$$/kirn/Workspaces/DeletePrompt=Workspace to delete:", name))
+        return;
+    if (!manager_->HasWorkspace(name))
+        return Refuse(title, kNoSuchName, name);
+    if (manager_->IsBuiltInWorkspace(name))
+        return Refuse(title, "$$$/kirn/Workspaces/BuiltInKept=The built-in workspace \"@0\" cannot be deleted.", name);
+    manager_->DeleteWorkspace(name);
+}
+
 bool WorkspacesCmdAttachment::DoHandleCommand(int32_t commandId)
 {
     if (!manager_)
         return false;
-    std::u16string name;
     if (commandId == saveAsID_) {
-        if (AskName("$$$/kirn/Workspaces/SaveTitle=Save Workspace", "$$$/kirn/Workspaces/SavePrompt=Workspace name:", name))
-            manager_->SaveWorkspaceAs(name);
+        SaveAs();
     } else if (commandId == restoreID_) {
-        name = defaultName_;
-        if (AskName("$$$/kirn/Workspaces/RestoreTitle=Restore Workspace",
-                    "$$$/kirn/Workspaces/RestorePrompt=Workspace to restore:", name))
-            manager_->RestoreWorkspace(name);
+        Restore();
     } else if (commandId == deleteID_) {
-        if (AskName("$$$/kirn/Workspaces/DeleteTitle=Delete Workspace",
-                    "$$$/kirn/Workspaces/DeletePrompt=Workspace to delete:", name))
-            manager_->DeleteWorkspace(name);
+        Delete();
     } else if (const std::u16string* named = helper_ ? helper_->NameOfID(commandId) : nullptr) {
         manager_->SwitchToWorkspace(std::u16string(*named));
     } else {

@@ -44,7 +44,8 @@ qelui::utility::OSMenu* GetWorkspaceSubMenu(int32_t commandId, qelui::utility::O
 class WorkspacesCmdAttachment : public CommandAttachment {
 public:
     // The helper is not owned and must outlive the attachment. Names are asked for with an input box; restoring
-    // proposes the default name.
+    // proposes the default name. A name no layout has, deleting a built-in layout or saving under a built-in name
+    // is refused with an alert, and nothing changes.
     WorkspacesCmdAttachment(qelworkspace::workspace::Workspace* workspace, qelworkspace::workspace::Manager* manager,
                             PlatformMenuHelper* helper, int32_t saveAsID, int32_t restoreID, int32_t deleteID,
                             int32_t flags, const std::u16string& defaultName);
@@ -54,6 +55,11 @@ public:
 
 private:
     bool AskName(const char* title, const char* prompt, std::u16string& name) const;
+    // Tells why the command does nothing: the message's @0 stands for the name.
+    void Refuse(const char* title, const char* message, const std::u16string& name) const;
+    void SaveAs();
+    void Restore();
+    void Delete();
 
     qelworkspace::workspace::Workspace* workspace_;
     qelworkspace::workspace::Manager* manager_;

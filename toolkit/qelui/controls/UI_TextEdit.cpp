@@ -48,6 +48,19 @@ private:
     std::function<bool(char16_t)> accepts_;
 };
 
+// The field's own editing shortcuts: select all, copy, cut, paste and undo act on its text, not on the window.
+bool IsEditingShortcut(const ui::KeyboardEvent& event)
+{
+    if (event.GetModKey() != ui::kModKey_Command)
+        return false;
+    switch (event.GetCharacter()) {
+    case u'a': case u'c': case u'x': case u'v': case u'z':
+        return true;
+    default:
+        return false;
+    }
+}
+
 }
 
 struct UI_TextEdit::Impl {
@@ -191,7 +204,7 @@ bool UI_TextEdit::UI_DoKeyboardEvent(ui::UI_Node* target, const ui::KeyboardEven
         EndEdit(kEndedWithEscapeKey);
         return false;
     }
-    return event.IsActionKeyChar();
+    return event.IsActionKeyChar() || IsEditingShortcut(event);
 }
 
 void UI_TextEdit::UI_FocusChanged(bool gained, ui::FocusChangeReason reason)

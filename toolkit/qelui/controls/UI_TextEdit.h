@@ -53,7 +53,8 @@ public:
     bool IsEditing() const { return IsChangingInteractively(); }
 
     // Enter and Escape end the session and go on to the window (a dialog's OK and Cancel); keys that type, move
-    // the caret or edit go to the field; others go to the window and the shortcuts, then to the field.
+    // the caret or edit, and the editing shortcuts (select all, copy, cut, paste, undo), go to the field; others go
+    // to the window and the shortcuts, then to the field.
     bool UI_DoKeyboardEvent(ui::UI_Node* target, const ui::KeyboardEvent& event) override;
     void UI_FocusChanged(bool gained, ui::FocusChangeReason reason) override;
     void UI_SetLocalRectF(const ui::RectF& frame) override;

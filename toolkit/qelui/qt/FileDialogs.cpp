@@ -19,14 +19,15 @@ namespace {
 
 QWidget* widgetOf(ui::OS_Window* window) { return window ? static_cast<QWidget*>(window->GetPlatformWindow()) : nullptr; }
 
-// "Description (*.ext)" for each filter.
+// "Description (*.ext1 *.ext2)" for each filter.
 QStringList nameFilters(const std::vector<FileFilter>& filters)
 {
     QStringList names;
     for (const FileFilter& filter : filters) {
-        const QString pattern = filter.extension.empty() || filter.extension == u"*" ? QStringLiteral("*")
-                                                                                     : "*." + ToQString(filter.extension);
-        names << ToQString(filter.description) + " (" + pattern + ")";
+        QStringList patterns;
+        for (const std::u16string& pattern : FilterPatterns(filter))
+            patterns << ToQString(pattern);
+        names << ToQString(filter.description) + " (" + patterns.join(u' ') + ")";
     }
     return names;
 }
@@ -77,13 +78,15 @@ bool OS_FileSaveAsDialog::RunModal()
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(filters_));
+    // A name typed without an extension gets the filter's before the dialog asks about replacing a file.
+    dialog.setDefaultSuffix(ToQString(DefaultSuffix(filters_)));
     dialog.selectFile(ToQString(name_));
     DialogRequest request = requestFor(DialogKind::SaveFile, title_, folder_, flags_);
     request.name = name_;
     files_.clear();
     const std::vector<std::u16string> chosen = choose(dialog, request, filters_);
     if (!chosen.empty())
-        files_.emplace_back(chosen.front());
+        files_.emplace_back(WithDefaultSuffix(chosen.front(), filters_));
     return !files_.empty();
 }
 

@@ -143,6 +143,18 @@ void UI_Dialog::DefaultCloseOk() { CloseWith(kDialogResponse_OK); }
 
 void UI_Dialog::DefaultCloseCancel() { CloseWith(kDialogResponse_Cancel); }
 
+void UI_Dialog::PressDefaultButton()
+{
+    if (!okButton_) {
+        DefaultCloseOk();
+        return;
+    }
+    // The button's own listeners store, check or connect before the dialog's closes it; a disabled one does nothing.
+    const boost::intrusive_ptr<controls::UI_Button> held = okButton_;
+    if (held->UI_IsEnabledInTree() && held->UI_IsVisible())
+        held->SimulateClick();
+}
+
 bool UI_Dialog::UI_DoKeyboardEvent(UI_Node* target, const KeyboardEvent& event)
 {
     if (OS_Window::UI_DoKeyboardEvent(target, event))
@@ -150,7 +162,7 @@ bool UI_Dialog::UI_DoKeyboardEvent(UI_Node* target, const KeyboardEvent& event)
     if (event.GetAction() != kKeyboardAction_Down || event.GetModKey() != kModKey_None)
         return false;
     if (event.IsKey(kKey_Return) || event.IsKey(kKey_Enter)) {
-        DefaultCloseOk();
+        PressDefaultButton();
         return true;
     }
     if (event.IsKey(kKey_Escape) && escapeCancels_) {

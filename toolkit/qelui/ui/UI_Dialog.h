@@ -43,13 +43,15 @@ public:
 
     // Closing the window cancels.
     void UI_DuringClose() override { DefaultCloseCancel(); }
-    // Enter closes with OK, Escape with Cancel.
+    // Enter presses the OK button (closes with OK when there is none), Escape closes with Cancel.
     bool UI_DoKeyboardEvent(UI_Node* target, const KeyboardEvent& event) override;
 
 private:
     void Build(const PointF& position, const PointF& size, bool centred, const std::u16string& title,
                const ContainerFactory& factory);
     void CloseWith(DialogResponse response);
+    // Clicks the OK button as the mouse would, when it can be clicked.
+    void PressDefaultButton();
 
     UI_NodeP container_;
     UI_NodeP initialFocus_;

@@ -129,10 +129,16 @@ bool Manager::IsBuiltInWorkspace(const std::u16string& name) const
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool Manager::HasWorkspace(const std::u16string& name) const
+{
+    const std::vector<std::u16string> names = GetWorkspaceNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 bool Manager::SaveWorkspaceAs(const std::u16string& name)
 {
     const std::filesystem::path file = FileOf(dirs_.saved, name);
-    if (file.empty())
+    if (file.empty() || IsBuiltInWorkspace(name))
         return false;
     const std::u16string old = workspace_->GetWorkspaceName();
     workspace_->SetWorkspaceName(name);
@@ -147,9 +153,11 @@ bool Manager::SaveWorkspaceAs(const std::u16string& name)
 
 bool Manager::RestoreWorkspace(const std::u16string& name)
 {
+    if (!HasWorkspace(name))
+        return false;
     const std::filesystem::path saved = FileOf(dirs_.saved, name);
     std::error_code error;
-    const bool restored = !saved.empty() && std::filesystem::exists(saved, error) ? ApplyFile(saved, name) : ApplyBuiltIn(name);
+    const bool restored = IsBuiltInWorkspace(name) ? ApplyBuiltIn(name) : ApplyFile(saved, name);
     if (restored)
         std::filesystem::remove(FileOf(dirs_.modified, name), error);
     return restored;

@@ -39,10 +39,13 @@ public:
     std::vector<std::u16string> GetWorkspaceNames() const;
     const std::u16string& GetCurrentWorkspaceName() const;
     bool IsBuiltInWorkspace(const std::u16string& name) const;
+    // A built-in or a saved layout has the name.
+    bool HasWorkspace(const std::u16string& name) const;
 
-    // Saves the layout in use under the name, which becomes the current one.
+    // Saves the layout in use under the name, which becomes the current one; a built-in name is refused, so that
+    // the built-in layout stays what restoring it gives.
     bool SaveWorkspaceAs(const std::u16string& name);
-    // The saved (or built-in) layout of the name, dropping how it was left.
+    // The built-in (or saved) layout of the name, dropping how it was left; a name no layout has changes nothing.
     bool RestoreWorkspace(const std::u16string& name);
     // Keeps the layout in use as it is left, then takes the named one as it was last left.
     bool SwitchToWorkspace(const std::u16string& name);

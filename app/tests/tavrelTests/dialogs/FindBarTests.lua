@@ -56,7 +56,44 @@ local function close(bar)
   settle()
 end
 
+local commandModifier = 4
+
+local function clipboardText()
+  return require("qellua.datatransfer.OSReceiveData").NewClipboardReceiveData():GetAsText()
+end
+
 return {
+  {
+    name = "the first Find gives the box the keys: typing replaces the ghost text, Ctrl+A and Ctrl+C act on the box",
+    run = function()
+      local run = FindFixture.run()
+      run.navigationState:setSelection(nil)
+      Workspace.RemoveStaticElement(FindDialog.staticPosition)
+      Check.isTrue(Waiting.on(function() return not Workspace.HasStaticElement(FindDialog.staticPosition) end),
+        "no find bar before the first Find")
+      require("mainwindow.Support").post(require("commands.AppCmdAttachment").commandIDs.SEARCH_FIND)
+      Check.isTrue(Waiting.on(function() return FindDialog.isShown() end), "Find opened the bar")
+      Check.isTrue(Waiting.on(function() return FindDialog.instance.findText:UI_HasKeyboardFocus(false) end),
+        "the box has the keys")
+      settle()
+      Check.isTrue(Harness.grab(folder .. "/find-bar-ghost.png"), "grabbed")
+      Check.isTrue(Harness.type("Nerval.paint"), "typed")
+      Check.isTrue(Waiting.on(function() return PeliscaApp.runManager.findText == "Nerval.paint" end),
+        "the typed text is searched: " .. tostring(PeliscaApp.runManager.findText))
+      Check.isTrue(waitSelected(run, 1), "typing selected frame 1")
+      Check.isTrue(Harness.grab(folder .. "/find-bar-typed.png"), "grabbed")
+
+      Check.isTrue(Harness.key("a", commandModifier), "Ctrl+A")
+      Check.isTrue(Harness.key("c", commandModifier), "Ctrl+C")
+      Check.isTrue(Waiting.on(function() return clipboardText() == "Nerval.paint" end),
+        "the box's text copied: " .. tostring(clipboardText()))
+      Check.isTrue(waitSelected(run, 1), "the frames' selection unchanged")
+      Check.isTrue(Harness.type("Nerval.blink"), "typed over the selection")
+      Check.isTrue(Waiting.on(function() return PeliscaApp.runManager.findText == "Nerval.blink" end),
+        "the selected text replaced: " .. tostring(PeliscaApp.runManager.findText))
+      close(FindDialog.instance)
+    end,
+  },
   {
     name = "typing selects frame 1, the whole-session search and the frame jumps find the frames with the text",
     run = function()

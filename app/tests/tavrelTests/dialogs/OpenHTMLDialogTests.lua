@@ -6,57 +6,8 @@ local OpenHTMLDialog = require "commands.OpenHTMLDialog"
 local Support = require "dialogs.Support"
 local UIColors = require "ui.UIColors"
 
-local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local folder = os.getenv("TMPDIR") or "/tmp"
-
-local function writeFile(path, text)
-  local file = io.open(path, "wb") or error("cannot write " .. path)
-  file:write(text)
-  file:close()
-end
-
-local function readFile(path)
-  local file = io.open(path, "rb")
-  local text = file and file:read("*a")
-  if file then
-    file:close()
-  end
-  return text
-end
-
--- A server of the text as the page list; ended by its stop function.
-local function servePages(text)
-  local list, portFile = folder .. "/pages.json", folder .. "/pages.port"
-  writeFile(list, text)
-  os.remove(portFile)
-  local server = io.popen(string.format("python3 '%spage_list_server.py' '%s' > '%s'", here, list, portFile), "w")
-  local port = Waiting.on(function() return tonumber((readFile(portFile) or ""):match("%d+")) end)
-  Check.isTrue(port, "the page list is served")
-  return port, function() server:close() end
-end
-
--- The functions of the global table replaced by recorders for the time f runs: calls[name] lists their arguments.
-local function recording(global, names, f, passOn)
-  local calls, saved = {}, {}
-  for _, name in ipairs(names) do
-    calls[name] = {}
-    saved[name] = global[name]
-    global[name] = function(...)
-      table.insert(calls[name], {...})
-      if passOn and passOn[name] then
-        return saved[name](...)
-      end
-    end
-  end
-  local done, problem = pcall(f, calls)
-  for name, original in pairs(saved) do
-    global[name] = original
-  end
-  if not done then
-    error(problem, 0)
-  end
-  return calls
-end
+local readFile, servePages, recording = Support.readFile, Support.servePages, Support.recording
 
 -- Runs a new dialog on the port modally, one step a tick (a step returning false is tried again); the dialog.
 local function runDialog(port, steps)

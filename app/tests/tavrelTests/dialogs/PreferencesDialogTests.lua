@@ -25,32 +25,20 @@ local function cancel(dialog)
   dialog.dialog:DefaultCloseCancel()
 end
 
--- Calls of the capture side's listening and limit functions made while f runs, in order.
+-- Calls of the capture side's listening and limit functions made while f runs, by name.
 local function recordingTelemetry(f)
-  local calls, saved = {}, {}
-  for _, name in ipairs({"stopListening", "startListening", "setDataLimit", "setMemoryLimit"}) do
-    saved[name] = Telemetry[name]
-    Telemetry[name] = function(...)
-      calls[#calls + 1] = {name, ...}
-      return saved[name](...)
-    end
+  local names, passOn = {"stopListening", "startListening", "setDataLimit", "setMemoryLimit"}, {}
+  for _, name in ipairs(names) do
+    passOn[name] = true
   end
-  local done, problem = pcall(f)
-  for name, original in pairs(saved) do
-    Telemetry[name] = original
-  end
-  if not done then
-    error(problem, 0)
-  end
-  return calls
+  return Support.recording(Telemetry, names, f, passOn)
 end
 
+-- The calls of the function in order, each {name, arguments...}.
 local function callsNamed(calls, name)
   local found = {}
-  for _, call in ipairs(calls) do
-    if call[1] == name then
-      found[#found + 1] = call
-    end
+  for i, call in ipairs(calls[name]) do
+    found[i] = {name, unpack(call)}
   end
   return found
 end
@@ -61,25 +49,12 @@ local function connects(port)
 socket.create_connection(("127.0.0.1", %d), timeout=2).close()' 2>/dev/null]], port)) == 0
 end
 
--- The listening settings put back as the suite had them: the port of PELISCA_PORT, no password.
-local function restoreListening()
-  local config = PeliscaApp.telemetryConfig
-  config._portSet = false
-  config:setPassword("")
-  PeliscaApp.preferences:set("Telemetry.enableNetService", true)
-  Telemetry.stopListening()
-  Telemetry.startListening(config:getPort(), PeliscaApp.telemetryManager:getEnableNetService())
-end
-
 -- Runs f while the program listens on a port of its own rather than on the test run's any free port, which the
 -- port field cannot show.
 local function withListeningPort(f)
-  local config = PeliscaApp.telemetryConfig
-  config:setPort(Support.freePort())
-  Telemetry.stopListening()
-  Telemetry.startListening(config:getPort(), PeliscaApp.telemetryManager:getEnableNetService())
+  Support.listenOnAFreePort()
   local ok, problem = pcall(f)
-  restoreListening()
+  Support.restoreListening()
   if not ok then
     error(problem, 0)
   end

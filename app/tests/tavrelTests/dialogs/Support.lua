@@ -1,7 +1,12 @@
--- What the dialogs suite's tests share: a free port, and a script dialog run modally a step a timer tick.
+-- What the dialogs suite's tests share: a free port, a script dialog run modally a step a timer tick, a browser's
+-- page list served on this computer, and recorders in place of library functions.
+local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 
 local Support = {}
+
+local here = debug.getinfo(1, "S").source:match("^@(.*/)")
+local folder = os.getenv("TMPDIR") or "/tmp"
 
 -- A free port of this computer above the reserved ones.
 function Support.freePort()
@@ -12,6 +17,25 @@ print(s.getsockname()[1])']])
   local port = tonumber(reader:read("*l"))
   reader:close()
   return port
+end
+
+-- The program listening on a free port of its own rather than on the test run's any free port (PELISCA_PORT=0), which
+-- the Preferences' port field cannot show, so that OK there keeps the port.
+function Support.listenOnAFreePort()
+  local config = PeliscaApp.telemetryConfig
+  config:setPort(Support.freePort())
+  Telemetry.stopListening()
+  Telemetry.startListening(config:getPort(), PeliscaApp.telemetryManager:getEnableNetService())
+end
+
+-- The listening settings put back as the suite had them: the port of PELISCA_PORT, no password.
+function Support.restoreListening()
+  local config = PeliscaApp.telemetryConfig
+  config._portSet = false
+  config:setPassword("")
+  PeliscaApp.preferences:set("Telemetry.enableNetService", true)
+  Telemetry.stopListening()
+  Telemetry.startListening(config:getPort(), PeliscaApp.telemetryManager:getEnableNetService())
 end
 
 -- Runs the dialog object's dialog modally, one step (a function of the object; false tries it again) a tick;
@@ -27,6 +51,57 @@ function Support.runModal(object, steps)
   end, bound, function() object.dialog:RunModal() end, function() object.dialog:DefaultCloseCancel() end)
   object:removeTimer()
   return stuck
+end
+
+function Support.writeFile(path, text)
+  local file = io.open(path, "wb") or error("cannot write " .. path)
+  file:write(text)
+  file:close()
+end
+
+-- The file's bytes, or nil.
+function Support.readFile(path)
+  local file = io.open(path, "rb")
+  local text = file and file:read("*a")
+  if file then
+    file:close()
+  end
+  return text
+end
+
+-- A server of the text as a browser's page list; its port and the function that ends it.
+function Support.servePages(text)
+  local list, portFile = folder .. "/pages.json", folder .. "/pages.port"
+  Support.writeFile(list, text)
+  os.remove(portFile)
+  local server = io.popen(string.format("python3 '%spage_list_server.py' '%s' > '%s'", here, list, portFile), "w")
+  local port = Waiting.on(function() return tonumber((Support.readFile(portFile) or ""):match("%d+")) end)
+  Check.isTrue(port, "the page list is served")
+  return port, function() server:close() end
+end
+
+-- The functions of the table replaced by recorders for the time f(calls) runs: calls[name] lists their arguments;
+-- those that passOn names are called on as well.
+function Support.recording(global, names, f, passOn)
+  local calls, saved = {}, {}
+  for _, name in ipairs(names) do
+    calls[name] = {}
+    saved[name] = global[name]
+    global[name] = function(...)
+      table.insert(calls[name], {...})
+      if passOn and passOn[name] then
+        return saved[name](...)
+      end
+    end
+  end
+  local done, problem = pcall(f, calls)
+  for name, original in pairs(saved) do
+    global[name] = original
+  end
+  if not done then
+    error(problem, 0)
+  end
+  return calls
 end
 
 return Support

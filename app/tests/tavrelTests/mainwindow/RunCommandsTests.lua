@@ -6,6 +6,7 @@ local Support = require "mainwindow.Support"
 
 local commands = require "commands.AppCmdAttachment"
 local FileCommands = require "commands.FileCommands"
+local FileUtils = require "qellua.filesupport.FileUtils"
 local ids = commands.commandIDs
 
 local function runManager()
@@ -129,6 +130,119 @@ tests[#tests + 1] = {
     end)
     Check.equal(FileCommands.saveAsFile(), false)
     Check.equal(run.savedAs, target, "the run keeps its file")
+
+    -- A name typed without an extension gets the filter's.
+    Harness.respond(function(d)
+      if d.kind == "save" then
+        return Support.folder .. "/plain"
+      end
+    end)
+    Check.isTrue(FileCommands.saveAsFile())
+    Check.equal(current().savedAs, Support.folder .. "/plain.kvl")
+    Check.isTrue(Support.exists(Support.folder .. "/plain.kvl"), "saved as plain.kvl")
+  end,
+}
+
+-- A named pipe at the path, with a writer that ends any wait on it after a while, as a user's program would.
+local function namedPipe(path)
+  os.remove(path)
+  Check.equal(os.execute(string.format("mkfifo %q", path)), 0, "made the pipe " .. path)
+  os.execute(string.format("timeout 30 sh -c 'echo > %q' > /dev/null 2>&1 &", path))
+end
+
+-- The messages of the alerts shown from now on.
+local function alerts(openAnswer)
+  local messages = {}
+  Harness.respond(function(d)
+    if d.kind == "alert" then
+      messages[#messages + 1] = d.message
+      return 0
+    elseif d.kind == "open" then
+      return openAnswer
+    end
+  end)
+  return messages
+end
+
+tests[#tests + 1] = {
+  name = "Open and Open Recent refuse what is not a file, a named pipe, without waiting on it, and say so",
+  run = function()
+    Support.closeAll()
+    local pipe = Support.folder .. "/pipe.kvl"
+    namedPipe(pipe)
+    local shown = alerts(pipe)
+    Support.post(ids.FILE_OPEN)
+    Check.isTrue(Waiting.on(function() return #shown > 0 end), "Open told the user")
+    Check.same(shown, {"Not opened, not a file: " .. pipe})
+    Check.isTrue(Support.logged("Not opened, not a file: " .. pipe), "logged as from the command line")
+
+    -- A recent file that has become a pipe since the menu was made, picked from the menu.
+    local recent = Support.kvl("recent", 3)
+    PeliscaApp.recentFilesManager:addRecentFile(recent)
+    namedPipe(recent)
+    shown = alerts()
+    PeliscaApp.recentFilesManager:openRecentFile(ids.FILE_OPENRECENT_MIN + 1)
+    Check.same(shown, {"Not opened, not a file: " .. recent}, "Open Recent told the user")
+    Check.equal(#runManager().runs, 0, "nothing opened")
+  end,
+}
+
+-- The names in the folder, hidden ones too.
+local function namesIn(folder)
+  local listing = io.popen(string.format("ls -A %q", folder))
+  local names = {}
+  for name in listing:lines() do
+    names[#names + 1] = name
+  end
+  listing:close()
+  return names
+end
+
+tests[#tests + 1] = {
+  -- starts.sh runs it under a file size limit below the capture's size, so that writes past it fail as on a full disk.
+  name = "Save As over a file on a full disk keeps the old file's bytes and leaves no piece of the new one",
+  run = function()
+    local capture = os.getenv("MAINWINDOW_FULL_DISK_CAPTURE")
+    if not capture then
+      Check.skip("runs through starts.sh under a file size limit")
+    end
+    openRuns({capture})
+    local run = current()
+    local folder = Support.folder .. "/full-disk"
+    Check.equal(os.execute(string.format("rm -rf %q && mkdir %q", folder, folder)), 0, "made " .. folder)
+    local target = Support.file("full-disk/kept.kvl", "older bytes")
+    Harness.respond(function(d)
+      if d.kind == "save" then
+        return target
+      end
+    end)
+    Check.equal(FileCommands.saveAsFile(), false, "the save failed")
+    Check.equal(FileUtils.ReadFile_String(target, 100), "older bytes")
+    Check.same(namesIn(folder), {"kept.kvl"}, "no piece left")
+    Check.equal(run.savedAs, capture, "the run keeps its file")
+  end,
+}
+
+tests[#tests + 1] = {
+  -- starts.sh runs it with --debugmenu.
+  name = "with --debugmenu, Open's \"Everything\" takes each extension of its list as a pattern of its own",
+  run = function()
+    if not General.isWebkitEnabled() then
+      Check.skip("runs through starts.sh with --debugmenu")
+    end
+    local offered
+    Harness.respond(function(d)
+      if d.kind == "open" then
+        offered = d.filters
+      end
+    end)
+    Support.post(ids.FILE_OPEN)
+    Check.isTrue(Waiting.on(function() return offered end), "Open asked for files")
+    local patterns = {}
+    for i, filter in ipairs(offered) do
+      patterns[i] = table.concat(filter.patterns or {}, " ")
+    end
+    Check.same(patterns, {"*.kvl *.rdp *.trace", "*.kvl", "*.rdp", "*.trace"})
   end,
 }
 

@@ -2,7 +2,8 @@
 # Starts of the program as a user makes them, on the X server the caller gives:
 #   starts.sh PELISCA
 # a capture named on the command line is the current run and the program listens on a port; Ctrl+Q typed through
-# the X server ends it with exit status 0.
+# the X server ends it with exit status 0; with --debugmenu File > Open offers every kind of file; under a file size
+# limit (writes past it fail, as on a full disk) Save As keeps the file it would replace.
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 capture=${TMPDIR:-/tmp}/command-line.kvl
@@ -15,6 +16,16 @@ fail() {
   exit 1
 }
 
+# passes NAME ARGUMENTS...: the case NAME of the suite, in a start with the further arguments, must pass.
+passes() {
+  name=$1
+  shift
+  output=$("$program" "$@" --testtype unit --testsuite mainwindow --testcase "$name" 2>&1)
+  status=$?
+  [ $status -eq 0 ] && printf '%s\n' "$output" | grep -q '^1 passed, 0 failed' ||
+    fail "\"$name\" did not pass (status $status)"
+}
+
 output=$(MAINWINDOW_CAPTURE=$capture "$program" --testtype probe --testsuite "$here/current.lua" "$capture" 2>&1)
 status=$?
 [ $status -eq 0 ] || fail "the capture on the command line: status $status"
@@ -24,4 +35,18 @@ printf '%s\n' "$output" | grep -q '^listening on port [1-9][0-9]*$' || fail "no 
 output=$("$program" --testtype probe --testsuite "$here/quit.lua" 2>&1)
 status=$?
 [ $status -eq 0 ] || fail "Ctrl+Q: status $status"
+
+passes "with --debugmenu, Open's \"Everything\" takes each extension of its list as a pattern of its own" --debugmenu
+
+# A capture of about 500 KB, written before the limit of 256 blocks (of 512 or 1024 bytes as the shell counts them);
+# SIGXFSZ ignored, so that a write past the limit fails instead.
+big=${TMPDIR:-/tmp}/full-disk.kvl
+"$(dirname "$program")/capture-fixture" "$big" 10000 || exit 1
+[ "$(wc -c < "$big")" -gt 262144 ] || fail "the capture is smaller than the limit"
+(
+  trap '' XFSZ
+  ulimit -f 256
+  export MAINWINDOW_FULL_DISK_CAPTURE="$big"
+  passes "Save As over a file on a full disk keeps the old file's bytes and leaves no piece of the new one"
+) || exit 1
 echo "starts.sh: passed"

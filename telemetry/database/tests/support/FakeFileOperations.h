@@ -3,6 +3,7 @@
 
 #include "platform/fileops/FileOperations.h"
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
@@ -37,13 +38,13 @@ public:
     void rename(const std::filesystem::path& from, const std::filesystem::path& to,
                 std::error_code& error) override
     {
-        if (!failed("rename", error))
+        if (!failed("rename", error, to))
             real().rename(from, to, error);
     }
     void copy(const std::filesystem::path& from, const std::filesystem::path& to,
               std::error_code& error) override
     {
-        if (!failed("copy", error))
+        if (!failed("copy", error, to))
             real().copy(from, to, error);
     }
     void resize(const std::filesystem::path& file, std::uint64_t size, std::error_code& error) override
@@ -53,6 +54,8 @@ public:
     }
 
     std::map<std::string, Failure> failures;
+    // The bytes a failing copy or rename leaves at its destination first, as a full disk leaves a file's start.
+    std::map<std::string, std::string> leaves;
     std::map<std::string, int> attempts;
 
 private:
@@ -77,7 +80,7 @@ private:
 
     static platform::FileOperations& real() { return platform::systemFileOperations(); }
 
-    bool failed(const std::string& operation, std::error_code& error)
+    bool failed(const std::string& operation, std::error_code& error, const std::filesystem::path& destination = {})
     {
         ++attempts[operation];
         Failure& failure = failures[operation];
@@ -85,6 +88,8 @@ private:
             return false;
         --failure.times;
         error = failure.error;
+        if (const auto left = leaves.find(operation); left != leaves.end() && !destination.empty())
+            std::ofstream(destination, std::ios::binary) << left->second;
         return true;
     }
 };
