@@ -20,13 +20,14 @@ function TelemetryManager:getEnableNetService()
 end
 
 -- In unit-test runs the failure goes to the test harness; otherwise one stop alert at a time, and a
--- failure that arrives while it is open is dropped.
+-- failure that arrives while it is open goes to the console log only.
 function TelemetryManager:notifyFailure(title, message)
   if UnitTest then
     Unittests_handleException(message)
     return
   end
   if self.showingFailureDialog then
+    General.log("Failure while another failure's alert is open: " .. title .. ": " .. message)
     return
   end
   self.showingFailureDialog = true

@@ -125,6 +125,8 @@ return {
       local id = Runs.make(3, {{frame = 2, type = "char", name = ".qvx.name", value = "100%25 %d.qvx"}})
       runManager:addRun(id)
       runManager:updatePendingRuns()
+      local logged, log = {}, General.log
+      General.log = function(text) logged[#logged + 1] = text end
       withAlerts({function()
         FeedHandler.notifyTelemetryListeners(4294967295, "socketNotAvailable", 7934)
         return Alert.ResponseOk
@@ -132,6 +134,9 @@ return {
         FeedHandler.notifyTelemetryListeners(4294967295, "socketNotAvailable", 7934)
         FeedHandler.notifyTelemetryListeners(id, "sizeLimitReached")
       end)
+      General.log = log
+      Check.same(logged, {"Failure while another failure's alert is open: Can't listen for new sessions: Pelisca will "
+        .. "be unable to start new sessions because port 7934 is already in use on this machine."})
       Check.equal(#Alert.shown, 2)
       Check.same(Alert.shown[1], {type = Alert.TypeOk, icon = Alert.IconStop, title = "Can't listen for new sessions",
         message = "Pelisca will be unable to start new sessions because port 7934 is already in use on this machine."})

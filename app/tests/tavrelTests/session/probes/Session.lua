@@ -93,6 +93,17 @@ function Session.runtime(name, options)
   return runtime
 end
 
+-- Connections that send nothing, made in the background: connected() tells whether all are made, stop() ends them.
+function Session.idleConnections(count)
+  local folder = string.format("%s/idle-%d", work, math.floor(Harness.now() * 1000))
+  os.execute(string.format("mkdir -p '%s'", folder))
+  start(string.format("idle %d '%s'", count, folder))
+  return {
+    connected = function() return readFile(folder .. "/connected") ~= nil end,
+    stop = function() writeFile(folder .. "/end", "") end,
+  }
+end
+
 local requests = 0
 -- The client configuration a runtime's request gets.
 function Session.configurationRequest()
