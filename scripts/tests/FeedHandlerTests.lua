@@ -145,4 +145,19 @@ return {
       Check.equal(PeliscaApp.telemetryManager.showingFailureDialog, false)
     end,
   },
+  {
+    name = "a browser's refusal is shown with its answer, a file cut inside a value with the bytes not loaded",
+    run = function()
+      withAlerts({Alert.ResponseOk, Alert.ResponseOk}, function()
+        FeedHandler.notifyTelemetryListeners(3, "browserCaptureRefused", "'Timeline.start' wasn't found (100%)")
+        FeedHandler.notifyTelemetryListeners(4, "telemetryFileIncomplete", 4294967301)
+      end)
+      Check.same(Alert.shown, {
+        {type = Alert.TypeOk, icon = Alert.IconStop, title = "Can't capture the page",
+          message = "The browser refused to start the capture. It answered: 'Timeline.start' wasn't found (100%)"},
+        {type = Alert.TypeOk, icon = Alert.IconStop, title = "Incomplete File",
+          message = "The file ends inside a value: its last 4294967301 bytes were not loaded."},
+      })
+    end,
+  },
 }

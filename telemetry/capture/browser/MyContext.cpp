@@ -7,6 +7,8 @@
 #include "telemetry/capture/browser/WebkitClientHandler.h"
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace telemetry {
 
@@ -63,6 +65,8 @@ void MyContext::beginError()
 {
     errorSeen_ = true;
     errorCode_ = 0;
+    messageHasError_ = true;
+    errorMessage_.clear();
 }
 
 void MyContext::messageId(int32_t id)
@@ -72,6 +76,12 @@ void MyContext::messageId(int32_t id)
     if (errorCode_ == -32601 && id != 0 && id > 4999)
         useGetCPUProfile_ = id <= 9999;
     errorSeen_ = false;
+}
+
+void MyContext::endMessage(int32_t id)
+{
+    if (std::exchange(messageHasError_, false) && id == timelineStartRequestId && handler_)
+        handler_->refuseCapture(errorMessage_.empty() ? "error " + std::to_string(errorCode_) : errorMessage_);
 }
 
 TimelineRecord& MyContext::createRecord()

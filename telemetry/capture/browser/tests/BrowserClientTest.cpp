@@ -89,6 +89,61 @@ TEST_F(BrowserClient, LiveOldProtocolSessionMakesTheRunAndCaptureOfTheFile)
     EXPECT_EQ(dumpOf(run), dumpOf(loaded[0]));
 }
 
+// A current browser no longer knows the timeline's requests: the user is told its answer and the session ends, while
+// refusals of other requests (or, in a capture file, of the timeline's) change nothing.
+TEST_F(BrowserClient, ABrowserRefusingToStartTheTimelineEndsTheSessionWithItsAnswer)
+{
+    const std::string timelineStartRequest = "{\"method\":\"Timeline.start\",\"id\":33}";
+    const std::string databaseEnable = "{\"method\":\"Database.enable\",\"id\":20}";
+    const struct {
+        const char* what;
+        std::string answer;
+        std::string event;  // the pump's record of the refusal
+    } cases[] = {
+        {"id first", "{\"id\":33,\"error\":{\"code\":-32601,\"message\":\"'Timeline.start' wasn't found\"}}",
+         "browserCaptureRefused ''Timeline.start' wasn't found'"},
+        {"error first, no message", "{\"error\":{\"code\":-32000},\"id\":33}", "browserCaptureRefused 'error -32000'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBrowser browser;
+        browser.onRequest = [&](const std::string& request) {
+            if (request == databaseEnable)
+                browser.send("{\"id\":20,\"error\":{\"code\":-32601,\"message\":\"'Database.enable' wasn't found\"}}");
+            else if (request == timelineStartRequest)
+                browser.send(c.answer);
+        };
+        openBrowserSession(browser.url(), title, pageUrl);
+        const int32_t run = pump.waitForNewRun();
+        ASSERT_GE(run, 0);
+        std::filesystem::path capture;
+        {
+            RunGuard guard(static_cast<uint32_t>(run), false);
+            capture = guard.run()->path();
+            ASSERT_TRUE(guard.run()->inputStream()->sendCommand(databaseEnable, std::nullopt));
+        }
+        ASSERT_TRUE(browser.waitForRequest(databaseEnable));
+        {
+            RunGuard guard(static_cast<uint32_t>(run), false);
+            ASSERT_TRUE(guard.run()->inputStream()->sendCommand(timelineStartRequest, std::nullopt));
+        }
+        EXPECT_TRUE(pump.waitFor("event " + std::to_string(run) + " " + c.event));
+        EXPECT_EQ(browser.waitForClose(), 1001) << "the connection ends";
+        {
+            RunGuard guard(static_cast<uint32_t>(run), false);
+            EXPECT_FALSE(guard.run()->hasCaptureStream());
+            EXPECT_FALSE(guard.run()->isActive());
+        }
+        EXPECT_EQ(pump.calls().size(), 2u) << "the new run and the one refusal";
+
+        // The capture file holds the refusal; opening it reports nothing.
+        pump.handlers->calls.clear();
+        EXPECT_EQ(openRdp(capture).size(), 1u);
+        drainMainThreadPump();
+        EXPECT_THAT(pump.calls(), ::testing::IsEmpty());
+    }
+}
+
 TEST_F(BrowserClient, FailedConnectionAnnouncesNothingAndMemoryLimitRefusesTheSession)
 {
     std::string closedUrl;
