@@ -104,8 +104,18 @@ TEST_F(BrowserClient, ABrowserRefusingToStartTheTimelineEndsTheSessionWithItsAns
          "browserCaptureRefused ''Timeline.start' wasn't found'"},
         {"error first, no message", "{\"error\":{\"code\":-32000},\"id\":33}", "browserCaptureRefused 'error -32000'"},
     };
+    // What the pump brought since the `from`th call, besides the status the builder reports.
+    const auto reported = [&](std::size_t from) {
+        drainMainThreadPump();
+        std::vector<std::string> calls;
+        for (std::size_t i = from; i < pump.calls().size(); ++i)
+            if (pump.calls()[i].find("statusChange") == std::string::npos)
+                calls.push_back(pump.calls()[i]);
+        return calls;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::size_t from = pump.calls().size();
         FakeBrowser browser;
         browser.onRequest = [&](const std::string& request) {
             if (request == databaseEnable)
@@ -134,13 +144,13 @@ TEST_F(BrowserClient, ABrowserRefusingToStartTheTimelineEndsTheSessionWithItsAns
             EXPECT_FALSE(guard.run()->hasCaptureStream());
             EXPECT_FALSE(guard.run()->isActive());
         }
-        EXPECT_EQ(pump.calls().size(), 2u) << "the new run and the one refusal";
+        EXPECT_THAT(reported(from), ElementsAre("newRun " + std::to_string(run), "event " + std::to_string(run) + " " + c.event))
+            << "the new run and the one refusal";
 
         // The capture file holds the refusal; opening it reports nothing.
-        pump.handlers->calls.clear();
+        const std::size_t beforeOpening = pump.calls().size();
         EXPECT_EQ(openRdp(capture).size(), 1u);
-        drainMainThreadPump();
-        EXPECT_THAT(pump.calls(), ::testing::IsEmpty());
+        EXPECT_THAT(reported(beforeOpening), ::testing::IsEmpty());
     }
 }
 
