@@ -14,6 +14,9 @@ namespace telemetry {
 
 namespace {
 
+// The longest browser answer the user is shown, in bytes.
+constexpr std::size_t longestAnswer = 300;
+
 StringPool& keyPool(TelemetryDataBase* database, IRunProvider* provider)
 {
     if (database)
@@ -67,6 +70,18 @@ void MyContext::beginError()
     errorCode_ = 0;
     messageHasError_ = true;
     errorMessage_.clear();
+}
+
+void MyContext::setErrorMessage(std::string_view text)
+{
+    if (text.size() <= longestAnswer) {
+        errorMessage_ = text;
+        return;
+    }
+    std::size_t end = longestAnswer;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;  // not inside a character
+    errorMessage_ = std::string(text.substr(0, end)) + "...";
 }
 
 void MyContext::messageId(int32_t id)

@@ -72,7 +72,8 @@ public:
     // Protocol adaptation: an "error" object, its "code", and the "id" of its message.
     void beginError();
     void setErrorCode(int32_t code) { errorCode_ = code; }
-    void setErrorMessage(std::string_view text) { errorMessage_ = text; }
+    // Kept for the user to read: a long one is cut.
+    void setErrorMessage(std::string_view text);
     void messageId(int32_t id);
     // The end of a message with that "id" (0: none): an error answering the timeline's start refuses the capture.
     void endMessage(int32_t id);

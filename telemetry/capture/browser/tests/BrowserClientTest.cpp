@@ -103,6 +103,8 @@ TEST_F(BrowserClient, ABrowserRefusingToStartTheTimelineEndsTheSessionWithItsAns
         {"id first", "{\"id\":33,\"error\":{\"code\":-32601,\"message\":\"'Timeline.start' wasn't found\"}}",
          "browserCaptureRefused ''Timeline.start' wasn't found'"},
         {"error first, no message", "{\"error\":{\"code\":-32000},\"id\":33}", "browserCaptureRefused 'error -32000'"},
+        {"a long answer, cut before a character", "{\"id\":33,\"error\":{\"message\":\"" + std::string(299, 'x')
+             + "\u00e9" + std::string(5000, 'y') + "\"}}", "browserCaptureRefused '" + std::string(299, 'x') + "...'"},
     };
     // What the pump brought since the `from`th call, besides the status the builder reports.
     const auto reported = [&](std::size_t from) {

@@ -9,15 +9,7 @@ local commands = require "commands.AppCmdAttachment"
 local floodSize = 1000
 local keyCommand = commands.commandIDs.WINDOW_CONFIGURATION  -- ctrl+m
 
-local function readFile(path)
-  local file = io.open(path, "rb")
-  if not file then
-    return nil
-  end
-  local text = file:read("*a")
-  file:close()
-  return text
-end
+local readFile = Session.readFile
 
 local pid = readFile("/proc/self/stat"):match("^(%d+)")
 

@@ -39,6 +39,9 @@ local function readFile(path)
   return text
 end
 
+-- The file's text, nil when it cannot be read.
+Session.readFile = readFile
+
 local function writeFile(path, text)
   local part = path .. ".part"
   local file, problem = io.open(part, "wb")
