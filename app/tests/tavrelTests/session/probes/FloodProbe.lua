@@ -13,12 +13,21 @@ local readFile = Session.readFile
 
 local pid = readFile("/proc/self/stat"):match("^(%d+)")
 
+-- Open descriptors of the program now; its limit when it has none left to list them with.
+local function descriptorCount()
+  local listing = io.popen("ls /proc/" .. pid .. "/fd | wc -l")
+  if not listing then
+    return tonumber(os.getenv("SESSION_PROBE_FILES"))
+  end
+  local count = tonumber(listing:read("*a"))
+  listing:close()
+  return count
+end
+
 -- Open descriptors, threads and resident kilobytes of the program now.
 local function figures()
-  local listing = io.popen("ls /proc/" .. pid .. "/fd | wc -l")
-  local descriptors = tonumber(listing:read("*a"))
-  listing:close()
-  local status = readFile("/proc/self/status")
+  local descriptors = descriptorCount()
+  local status = readFile("/proc/self/status") or ""
   return {descriptors = descriptors, threads = tonumber(status:match("Threads:%s*(%d+)")),
     residentKb = tonumber(status:match("VmRSS:%s*(%d+)"))}
 end
@@ -27,7 +36,7 @@ local peak = figures()
 local function sample()
   local now = figures()
   for key, value in pairs(now) do
-    peak[key] = math.max(peak[key], value)
+    peak[key] = math.max(peak[key] or 0, value)
   end
 end
 
