@@ -96,11 +96,13 @@ std::optional<Options> parse(int argc, char** argv)
     return options;
 }
 
-// Decodes the whole stream through `builder`; 0, or the exit status of the failure it printed.
+// Decodes the whole stream through `builder`; 0, or the exit status of the failure it printed. A stream cut inside a
+// value gives what is complete, with the notice the program gives.
 int decode(std::istream& in, const Options& options, telemetry::TelemetryDataBase& database,
            telemetry::TelemetryDataBaseBuilder& builder)
 {
-    switch (telemetry::decodeCapture(in, "telemetry-dump", options.file, options.plan, database, builder, std::cerr)) {
+    switch (telemetry::decodeCapture(in, "telemetry-dump", options.file, options.plan, database, builder, std::cerr,
+                                     telemetry::CutStream::completePart)) {
     case telemetry::CaptureDecoding::decoded: return 0;
     case telemetry::CaptureDecoding::unreadable: return 1;
     case telemetry::CaptureDecoding::undecodable: return 2;

@@ -5,6 +5,8 @@
 #include "platform/unicode/Utf16.h"
 #include "toolkit/qelcore/config/Localizer.h"
 
+#include <set>
+
 namespace pelisca {
 
 namespace {
@@ -29,10 +31,27 @@ ReportSink& sink()
     return installed;
 }
 
+// The texts whose report is open: an alert runs an event loop of its own, in which more reports may come.
+std::set<std::u16string>& showing()
+{
+    static std::set<std::u16string> texts;
+    return texts;
+}
+
+// One report of a text at a time; a repeat while it is open goes to the console log only.
 void report(const std::string& key)
 {
+    const std::u16string text = qelcore::config::Localizer::Get()->GetLocalizedString(key);
+    if (!showing().insert(text).second) {
+        platform::WriteConsoleLogLine("Report (repeated while its alert is open): " + platform::utf16ToUtf8(text));
+        return;
+    }
+    struct Closed {
+        const std::u16string& text;
+        ~Closed() { showing().erase(text); }
+    } closed{text};
     const ReportSink current = sink();  // a sink may replace itself
-    current(qelcore::config::Localizer::Get()->GetLocalizedString(key));
+    current(text);
 }
 
 }

@@ -7,7 +7,8 @@
 namespace pelisca {
 
 // Where reports go: the program shows them in an alert; by default each is the log line "Report: TEXT".
-// The program installs its sink once; each sink gets the serious-error message once.
+// The program installs its sink once; each sink gets the serious-error message once. A text reported again while
+// its report is still open (its alert's event loop runs) is only written to the console log.
 using ReportSink = std::function<void(const std::u16string& text)>;
 void SetReportSink(ReportSink sink);
 

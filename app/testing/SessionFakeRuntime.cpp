@@ -10,12 +10,16 @@
 //     once a file "frames" appears in FOLDER (it is then removed); "end" or 60 quiet seconds disconnect as above;
 //   session-fake-runtime PORT request OUT: asks for the client configuration and writes the answer to OUT (whole,
 //     through a rename);
+//   session-fake-runtime PORT idle COUNT FOLDER: opens COUNT connections that send nothing, writes FOLDER/connected
+//     once all are made and keeps them until "end" or 60 quiet seconds, as above;
 //   session-fake-runtime file PATH FRAMES: writes a capture file of FRAMES frames.
 #include "telemetry/capture/tests/support/FakeRuntime.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
 #include "telemetry/decoding/NoltStreamReader.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 #include "telemetry/decoding/tests/support/RecordingNoltSink.h"
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -229,6 +233,25 @@ int request(std::uint16_t port, const fs::path& out)
     return 0;
 }
 
+// Connections that send nothing, as anyone who can reach the port can make them.
+int idle(std::uint16_t port, int count, const fs::path& folder)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;  // more connections than the program may have descriptors
+    setrlimit(RLIMIT_NOFILE, &files);
+    boost::asio::io_context io;
+    std::vector<boost::asio::ip::tcp::socket> connections;
+    const boost::asio::ip::tcp::endpoint profiler(boost::asio::ip::address_v4::loopback(), port);
+    for (int i = 0; i < count; ++i)
+        connections.emplace_back(io).connect(profiler);
+    const fs::path part = folder / "connected.part";
+    std::ofstream(part) << count << '\n';
+    fs::rename(part, folder / "connected");
+    follow(folder, [](int) {}, [] {});
+    return 0;
+}
+
 int file(const fs::path& path, int frames)
 {
     telemetry::testing::KvlOptions options;
@@ -258,11 +281,13 @@ int main(int argc, char** argv)
             return capture(static_cast<std::uint16_t>(port), argv[3], std::strtoull(argv[4], nullptr, 10), argv[5]);
         if (port > 0 && port < 65536 && mode == "request" && argc == 4)
             return request(static_cast<std::uint16_t>(port), argv[3]);
+        if (port > 0 && port < 65536 && mode == "idle" && argc == 5 && std::atoi(argv[3]) > 0)
+            return idle(static_cast<std::uint16_t>(port), std::atoi(argv[3]), argv[4]);
     } catch (const std::exception& problem) {
         std::fprintf(stderr, "session-fake-runtime: %s\n", problem.what());
         return 1;
     }
     std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER [OPTION...] | PORT capture FILE SPLIT FOLDER | "
-                         "PORT request OUT | file PATH FRAMES\n");
+                         "PORT request OUT | PORT idle COUNT FOLDER | file PATH FRAMES\n");
     return 2;
 }

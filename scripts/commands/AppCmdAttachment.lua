@@ -41,6 +41,7 @@ AppCmdAttachment.startWebkitProfilerCommands = {
   '{"method":"Profiler.hasHeapProfiler","id":5}', '{"method":"Profiler.enable","id":22}',
   '{"method":"Profiler.getProfileHeaders","id":26}', '{"method":"Profiler.start","id":27}',
 }
+-- The browser client ends a session whose browser refuses the request of id 33, which starts the timeline.
 AppCmdAttachment.startWebkitTimelineCommands = {
   '{"method":"Page.setTouchEmulationEnabled","params":{"enabled":true},"id":30}',
   '{"method":"Timeline.setIncludeMemoryDetails","params":{"enabled":true},"id":5001}',

@@ -20,13 +20,14 @@ function TelemetryManager:getEnableNetService()
 end
 
 -- In unit-test runs the failure goes to the test harness; otherwise one stop alert at a time, and a
--- failure that arrives while it is open is dropped.
+-- failure that arrives while it is open goes to the console log only.
 function TelemetryManager:notifyFailure(title, message)
   if UnitTest then
     Unittests_handleException(message)
     return
   end
   if self.showingFailureDialog then
+    General.log("Failure while another failure's alert is open: " .. title .. ": " .. message)
     return
   end
   self.showingFailureDialog = true
@@ -97,6 +98,16 @@ local events = {
   end,
   unparsableTelemetryData = failure("CantOpenFileDialogTitle=Can't open file",
     "CantOpenFileDialogMessage=A new session can't be opened because the telemetry data isn't valid."),
+  telemetryFileIncomplete = function(self, _, bytes)
+    self:notifyFailure(text("IncompleteFileDialogTitle=Incomplete File"),
+      text("IncompleteFileDialogMessage=The file ends inside a value: its last {1} bytes were not loaded.",
+        string.format("%.0f", tonumber(bytes) or 0)))
+  end,
+  browserCaptureRefused = function(self, _, answer)
+    self:notifyFailure(text("BrowserCaptureRefusedDialogTitle=Can't capture the page"),
+      text("BrowserCaptureRefusedDialogMessage=The browser refused to start the capture. It answered: {1}",
+        tostring(answer)))
+  end,
   throwSimulatedException = function()
     local missing = nil
     return missing.simulatedException

@@ -125,6 +125,8 @@ return {
       local id = Runs.make(3, {{frame = 2, type = "char", name = ".qvx.name", value = "100%25 %d.qvx"}})
       runManager:addRun(id)
       runManager:updatePendingRuns()
+      local logged, log = {}, General.log
+      General.log = function(text) logged[#logged + 1] = text end
       withAlerts({function()
         FeedHandler.notifyTelemetryListeners(4294967295, "socketNotAvailable", 7934)
         return Alert.ResponseOk
@@ -132,12 +134,30 @@ return {
         FeedHandler.notifyTelemetryListeners(4294967295, "socketNotAvailable", 7934)
         FeedHandler.notifyTelemetryListeners(id, "sizeLimitReached")
       end)
+      General.log = log
+      Check.same(logged, {"Failure while another failure's alert is open: Can't listen for new sessions: Pelisca will "
+        .. "be unable to start new sessions because port 7934 is already in use on this machine."})
       Check.equal(#Alert.shown, 2)
       Check.same(Alert.shown[1], {type = Alert.TypeOk, icon = Alert.IconStop, title = "Can't listen for new sessions",
         message = "Pelisca will be unable to start new sessions because port 7934 is already in use on this machine."})
       Check.equal(Alert.shown[2].message, "Stopped the session \"100% %d\" because it reached the file size limit."
         .. " You can set this limit in Preferences.")
       Check.equal(PeliscaApp.telemetryManager.showingFailureDialog, false)
+    end,
+  },
+  {
+    name = "a browser's refusal is shown with its answer, a file cut inside a value with the bytes not loaded",
+    run = function()
+      withAlerts({Alert.ResponseOk, Alert.ResponseOk}, function()
+        FeedHandler.notifyTelemetryListeners(3, "browserCaptureRefused", "'Timeline.start' wasn't found (100%)")
+        FeedHandler.notifyTelemetryListeners(4, "telemetryFileIncomplete", 4294967301)
+      end)
+      Check.same(Alert.shown, {
+        {type = Alert.TypeOk, icon = Alert.IconStop, title = "Can't capture the page",
+          message = "The browser refused to start the capture. It answered: 'Timeline.start' wasn't found (100%)"},
+        {type = Alert.TypeOk, icon = Alert.IconStop, title = "Incomplete File",
+          message = "The file ends inside a value: its last 4294967301 bytes were not loaded."},
+      })
     end,
   },
 }

@@ -29,6 +29,7 @@ struct MainThreadPump::Message {
     std::shared_ptr<ITelemetryInputStream> source{};
     std::string text{};
     TelemetryEventValue value{};
+    bool textValue = false;  // an event's value is `text`
 };
 
 struct MainThreadPump::State {
@@ -87,7 +88,9 @@ struct MainThreadPump::State {
             handlers.notifyScriptNewRun(message.run);
             break;
         case Message::telemetryEvent:
-            handlers.notifyScriptTelemetryListeners(message.run, message.eventName, message.value);
+            handlers.notifyScriptTelemetryListeners(
+                message.run, message.eventName,
+                message.textValue ? TelemetryEventValue(message.text.c_str()) : message.value);
             break;
         case Message::clientConfigRequest:
             if (message.source)
@@ -129,6 +132,11 @@ void MainThreadPump::postNewRun(std::int32_t run)
 void MainThreadPump::postTelemetryEvent(std::int32_t run, const char* name, TelemetryEventValue value)
 {
     post({Message::telemetryEvent, run, name, nullptr, {}, value});
+}
+
+void MainThreadPump::postTelemetryEventWithText(std::int32_t run, const char* name, std::string text)
+{
+    post({Message::telemetryEvent, run, name, nullptr, std::move(text), {}, true});
 }
 
 void MainThreadPump::postClientConfigRequest(std::shared_ptr<ITelemetryInputStream> source)
@@ -194,6 +202,11 @@ void postNewRun(std::int32_t run) { mainThreadPump().postNewRun(run); }
 void postTelemetryEvent(std::int32_t run, const char* name, TelemetryEventValue value)
 {
     mainThreadPump().postTelemetryEvent(run, name, value);
+}
+
+void postTelemetryEventWithText(std::int32_t run, const char* name, std::string text)
+{
+    mainThreadPump().postTelemetryEventWithText(run, name, std::move(text));
 }
 
 void postClientConfigRequest(std::shared_ptr<ITelemetryInputStream> source)

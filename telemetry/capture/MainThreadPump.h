@@ -23,6 +23,8 @@ public:
     // Posting copies the texts; event names and text values must be static texts.
     void postNewRun(std::int32_t run);
     void postTelemetryEvent(std::int32_t run, const char* name, TelemetryEventValue value = {});
+    // An event whose value is a text made at run time; the handler gets it as a text value.
+    void postTelemetryEventWithText(std::int32_t run, const char* name, std::string text);
     void postClientConfigRequest(std::shared_ptr<ITelemetryInputStream> source);
     // The dialog and the report are not tied to a run; the run index is accepted and dropped.
     void postSeriousError(std::int32_t run);
@@ -56,6 +58,7 @@ void drainMainThreadPump();
 
 void postNewRun(std::int32_t run);
 void postTelemetryEvent(std::int32_t run, const char* name, TelemetryEventValue value = {});
+void postTelemetryEventWithText(std::int32_t run, const char* name, std::string text);
 void postClientConfigRequest(std::shared_ptr<ITelemetryInputStream> source);
 void postSeriousError(std::int32_t run);
 void postErrorText(std::int32_t run, std::string text);

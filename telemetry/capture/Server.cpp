@@ -1,4 +1,5 @@
-// The telemetry listener thread: bind, advertise, accept with asynchronous accepts until stopped.
+// The telemetry listener thread: bind, advertise, accept with asynchronous accepts until stopped, and serve the
+// accepted connections until their first bytes show what they carry.
 #include "telemetry/capture/Server.h"
 
 #include "telemetry/capture/CaptureLimits.h"
@@ -10,24 +11,35 @@
 #include <boost/asio/post.hpp>
 #include <boost/system/system_error.hpp>
 
+#include <algorithm>
 #include <exception>
 #include <limits>
+#include <string>
 #include <utility>
 
 namespace telemetry {
 
 namespace {
 
+using boost::asio::ip::tcp;
+
 constexpr const char* netServiceFailure =
     "$$$/tavrel/app/Log/FailedToStartNetService=Failed to start net service. Pelisca will not be recognized by "
     "the Pelisca Companion App on mobile devices. The most likely reason is you did not run the Pelisca "
     "installer, or lack sufficient user privileges.";
 
+constexpr std::chrono::milliseconds firstRetryDelay(50);
+constexpr std::chrono::milliseconds longestRetryDelay(1000);
+
 }
 
 Server::Server(std::uint16_t port, bool advertise, ConnectionStarter starter,
-               std::unique_ptr<TelemetryServiceAdvertiser> advertiser)
-    : port_(port), advertise_(advertise), starter_(std::move(starter)), advertiser_(std::move(advertiser))
+               std::unique_ptr<TelemetryServiceAdvertiser> advertiser, PendingConnectionLimits pendingLimits)
+    : port_(port),
+      advertise_(advertise),
+      starter_(std::move(starter)),
+      advertiser_(std::move(advertiser)),
+      pendingLimits_(pendingLimits)
 {
 }
 
@@ -46,6 +58,9 @@ void Server::stop()
         boost::system::error_code ignored;
         if (acceptor_)
             acceptor_->close(ignored);
+        retry_.cancel();
+        if (pending_)
+            pending_->closeAll();
     });
     if (thread_.joinable())
         thread_.join();
@@ -85,8 +100,8 @@ void Server::run()
     boost::system::error_code ignored;
     if (acceptor_)
         acceptor_->close(ignored);
-    acceptor_.reset();
     pending_.reset();
+    acceptor_.reset();
     advertiser_->withdraw();
     setPhase(Phase::ended);
 }
@@ -101,7 +116,6 @@ void Server::reportError(const std::exception* error)
 
 void Server::listenAndAccept()
 {
-    using boost::asio::ip::tcp;
     boost::system::error_code error;
     acceptor_.emplace(io_);
     acceptor_->open(tcp::v4(), error);
@@ -118,6 +132,7 @@ void Server::listenAndAccept()
     const std::uint16_t boundPort = acceptor_->local_endpoint().port();
     if (advertise_ && !advertiser_->advertiseTelemetryService(boundPort))
         postErrorText(-1, netServiceFailure);
+    pending_.emplace(io_, starter_, pendingLimits_);
     setPhase(Phase::listening, boundPort);
     acceptNext();
     io_.run();
@@ -127,22 +142,42 @@ void Server::acceptNext()
 {
     if (!running_ || !acceptor_->is_open())
         return;
-    pending_ = std::make_unique<ConnectionSocket>();
-    acceptor_->async_accept(pending_->socket, [this](const boost::system::error_code& error) { onAccepted(error); });
+    acceptor_->async_accept([this](const boost::system::error_code& error, tcp::socket peer) {
+        onAccepted(error, std::move(peer));
+    });
 }
 
-void Server::onAccepted(const boost::system::error_code& error)
+void Server::onAccepted(const boost::system::error_code& error, tcp::socket peer)
 {
-    std::unique_ptr<ConnectionSocket> connection = std::move(pending_);
     if (!running_)
         return;
-    if (error)
-        throw boost::system::system_error(error, "accept");
+    if (error) {
+        backOff(error);
+        return;
+    }
+    if (retryDelay_.count() != 0) {
+        platform::WriteConsoleLogLine("Telemetry listener: accepting connections again");
+        retryDelay_ = std::chrono::milliseconds(0);
+    }
     if (isOverMemoryLimit())
         postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
     else
-        starter_(std::move(connection));
+        pending_->add(std::move(peer));
     acceptNext();
+}
+
+// Out of descriptors or memory, say: listening goes on after a pause, so that connections ending meanwhile make room.
+void Server::backOff(const boost::system::error_code& error)
+{
+    if (retryDelay_.count() == 0)
+        platform::WriteConsoleLogLine("Telemetry listener: accepting a connection failed (" + error.message()
+                                      + "); trying again");
+    retryDelay_ = std::clamp(retryDelay_ * 2, firstRetryDelay, longestRetryDelay);
+    retry_.expires_after(retryDelay_);
+    retry_.async_wait([this](const boost::system::error_code& cancelled) {
+        if (!cancelled)
+            acceptNext();
+    });
 }
 
 }

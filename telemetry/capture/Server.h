@@ -2,12 +2,15 @@
 #pragma once
 
 #include "telemetry/capture/ConnectionSocket.h"
+#include "telemetry/capture/PendingConnections.h"
 #include "telemetry/capture/TelemetryServiceAdvertiser.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -20,11 +23,13 @@ namespace telemetry {
 
 class Server {
 public:
-    // Takes over one accepted connection; must not block the listener.
+    // Takes over one accepted connection once its first bytes showed a telemetry stream or a configuration request;
+    // must not block the listener.
     using ConnectionStarter = std::function<void(std::unique_ptr<ConnectionSocket>)>;
 
     Server(std::uint16_t port, bool advertise, ConnectionStarter starter,
-           std::unique_ptr<TelemetryServiceAdvertiser> advertiser = std::make_unique<TelemetryServiceAdvertiser>());
+           std::unique_ptr<TelemetryServiceAdvertiser> advertiser = std::make_unique<TelemetryServiceAdvertiser>(),
+           PendingConnectionLimits pendingLimits = {});
     // Stops the listener.
     ~Server();
     Server(const Server&) = delete;
@@ -44,7 +49,8 @@ private:
     void run();
     void listenAndAccept();
     void acceptNext();
-    void onAccepted(const boost::system::error_code& error);
+    void onAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket peer);
+    void backOff(const boost::system::error_code& error);
     void setPhase(Phase phase, std::uint16_t boundPort = 0);
     void reportError(const std::exception* error);
 
@@ -56,7 +62,11 @@ private:
     std::atomic<bool> running_{false};
     boost::asio::io_context io_;
     std::optional<boost::asio::ip::tcp::acceptor> acceptor_;
-    std::unique_ptr<ConnectionSocket> pending_;
+    const PendingConnectionLimits pendingLimits_;
+    std::optional<PendingConnections> pending_;
+    // A failed accept (out of descriptors, say) is tried again after this pause, doubled while it keeps failing.
+    boost::asio::steady_timer retry_{io_};
+    std::chrono::milliseconds retryDelay_{0};
     std::thread thread_;
 
     std::mutex phaseMutex_;

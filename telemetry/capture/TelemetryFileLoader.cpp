@@ -10,6 +10,7 @@
 #include "telemetry/capture/TelemetryFileMetaData.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/database/TelemetryExceptions.h"
+#include "telemetry/decoding/IncompleteTailText.h"
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 
 #include "platform/consolelog/ConsoleLog.h"
@@ -110,13 +111,11 @@ private:
     uint64_t consumed_ = 0;
 };
 
-void reportIncompleteTail(const std::filesystem::path& path, uint64_t read, uint64_t consumed)
-{
-    if (consumed < read)
-        platform::WriteConsoleLogLine("loadTelemetryFile - " + path.string() + ": the last "
-                                      + std::to_string(read - consumed)
-                                      + " bytes do not hold a complete object and were not loaded");
-}
+// The run loaded from the file, and the bytes at the file's end that hold no complete value.
+struct LoadedFile {
+    int32_t run = noRun;
+    uint64_t incompleteBytes = 0;
+};
 
 // Reads up to a chunk and feeds it to the decoder in pieces small enough to stay in the cache between their read
 // and their decoding; the count read, none when the run went away.
@@ -136,14 +135,14 @@ std::optional<size_t> feedChunk(std::istream& file, uint8_t* piece, FileDecoding
     return count;
 }
 
-// Steps the file through the decoder in chunks; the run's index, or noRun when the run went away.
-int32_t decodeFile(std::istream& file, const std::filesystem::path& path, uint32_t index,
-                   const SimpleValueMap& metadata, panels::IProgressMonitor& monitor, RunList& runs)
+// Steps the file through the decoder in chunks; no run when the run went away.
+LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, uint32_t index,
+                      const SimpleValueMap& metadata, panels::IProgressMonitor& monitor, RunList& runs)
 {
     const uint64_t size = streamLength(file).value_or(0);
     RunBuilder builder = createBuilder(index, metadata, runs);
     if (!builder.builder)
-        return noRun;
+        return {};
     FileDecoding decoding(index, std::move(builder), runs);
     const auto buffer = std::make_unique<uint8_t[]>(filePieceSize);
     const std::unique_ptr<panels::IProgressMonitor> reading = monitor.createSubMonitor(0.5);
@@ -152,7 +151,7 @@ int32_t decodeFile(std::istream& file, const std::filesystem::path& path, uint32
     while (!stopped && file && !reading->isCanceled()) {
         const std::optional<size_t> count = feedChunk(file, buffer.get(), decoding);
         if (!count)
-            return noRun;
+            return {};
         if (*count == 0)
             break;
         total += *count;
@@ -164,19 +163,19 @@ int32_t decodeFile(std::istream& file, const std::filesystem::path& path, uint32
         }
     }
     if (!decoding.finish())
-        return noRun;
-    if (!stopped && !reading->isCanceled())
-        reportIncompleteTail(path, total, decoding.consumed());
+        return {};
     RunGuard guard(index, true, runs);
     if (!guard.run())
-        return noRun;
+        return {};
     guard.run()->setOpenedFilePath(path);
-    return int32_t(index);
+    const bool whole = !stopped && !reading->isCanceled();
+    return {int32_t(index), whole && decoding.consumed() < total ? total - decoding.consumed() : 0};
 }
 
 // The decoding failures end the load with their event; the run is closed.
-int32_t decodeFileReportingFailures(std::istream& file, const std::filesystem::path& path, uint32_t index,
-                                    const SimpleValueMap& metadata, panels::IProgressMonitor& monitor, RunList& runs)
+LoadedFile decodeFileReportingFailures(std::istream& file, const std::filesystem::path& path, uint32_t index,
+                                       const SimpleValueMap& metadata, panels::IProgressMonitor& monitor,
+                                       RunList& runs)
 {
     try {
         return decodeFile(file, path, index, metadata, monitor, runs);
@@ -186,7 +185,15 @@ int32_t decodeFileReportingFailures(std::istream& file, const std::filesystem::p
         platform::WriteConsoleLogLine("loadTelemetryFile - " + path.string() + ": " + failure.what());
         postTelemetryEvent(noRun, "unparsableTelemetryData");
     }
-    return noRun;
+    return {};
+}
+
+// A file cut inside a value (as a killed program leaves its capture) loads what is complete; the user is told the rest.
+void reportIncompleteTail(const std::filesystem::path& path, const LoadedFile& loaded)
+{
+    platform::WriteConsoleLogLine("loadTelemetryFile - " + path.string() + ": "
+                                  + incompleteTailText(loaded.incompleteBytes));
+    postTelemetryEvent(loaded.run, "telemetryFileIncomplete", double(loaded.incompleteBytes));
 }
 
 }
@@ -216,7 +223,7 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
     }
     readFileMetaData(file, metadata);
     const std::unique_ptr<panels::IProgressMonitor> monitor = createOpeningMonitor(host, filePath);
-    int32_t loaded = noRun;
+    LoadedFile loaded;
     try {
         loaded = decodeFileReportingFailures(file, filePath, index, metadata, *monitor, runs);
     } catch (...) {
@@ -224,19 +231,21 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
         throw;
     }
     file.close();
-    if (loaded == noRun) {
+    if (loaded.run == noRun) {
         closeRun(index, runs);
         return noRun;
     }
     if (!monitor->isCanceled()) {
         const std::unique_ptr<panels::IProgressMonitor> announcing = monitor->createSubMonitor(0.5);
-        host.notifyScriptNewRun(loaded, *announcing);
+        host.notifyScriptNewRun(loaded.run, *announcing);
     }
     if (monitor->isCanceled()) {
         closeRun(index, runs);
         return noRun;
     }
-    return loaded;
+    if (loaded.incompleteBytes != 0)
+        reportIncompleteTail(filePath, loaded);
+    return loaded.run;
 }
 
 }

@@ -49,11 +49,16 @@ void Worker::start(std::unique_ptr<ConnectionSocket> connection)
 {
     auto worker = std::make_shared<Worker>(std::move(connection));
     liveConnections().started();
-    std::thread([worker = std::move(worker)]() mutable {
-        worker->run();
-        worker.reset();
-        liveConnections().ended();
-    }).detach();
+    try {
+        std::thread([worker = std::move(worker)]() mutable {
+            worker->run();
+            worker.reset();
+            liveConnections().ended();
+        }).detach();
+    } catch (...) {
+        liveConnections().ended();  // no thread could be made; the connection closes with the worker
+        throw;
+    }
 }
 
 bool Worker::waitForAllConnections(std::chrono::milliseconds timeout)
@@ -141,6 +146,8 @@ bool Worker::setUp()
 void Worker::serve()
 {
     const auto work = boost::asio::make_work_guard(connection_->context);
+    if (!acceptFirstBytes())
+        return;
     while (running_) {
         std::size_t received = 0;
         if (configurationMode_) {
@@ -162,6 +169,14 @@ void Worker::serve()
         if (!withinLimits())
             break;
     }
+}
+
+// The bytes the listener read to learn what the connection carries, taken as the connection's first block.
+bool Worker::acceptFirstBytes()
+{
+    const std::vector<std::uint8_t> first = std::move(connection_->firstBytes);
+    bytesReceived_ += first.size();
+    return accept(first.data(), first.size());
 }
 
 std::size_t Worker::receive(boost::system::error_code& error)

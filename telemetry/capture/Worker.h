@@ -23,7 +23,7 @@ class Worker final : public ITelemetryInputStream, public std::enable_shared_fro
 public:
     static constexpr std::size_t receiveBufferSize = 200000;
 
-    // Serves the connection on a thread of its own that nobody joins.
+    // Serves the connection, beginning with its first bytes, on a thread of its own that nobody joins.
     static void start(std::unique_ptr<ConnectionSocket> connection);
     // Waits until every connection started so far has ended; false when `timeout` passed first.
     static bool waitForAllConnections(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
@@ -45,6 +45,7 @@ private:
     void run();
     bool setUp();
     void serve();
+    bool acceptFirstBytes();
     std::size_t receive(boost::system::error_code& error);
     void waitForWakeUp();
     void onReadError(const boost::system::error_code& error);

@@ -27,15 +27,43 @@ TEST(TelemetryDump, PrintsTheDumpOfAStreamHoweverItIsCut)
     }
 }
 
+// As the program opens a capture cut inside a value (a killed program leaves one): what is complete, and how many
+// bytes at the end were not loaded.
+TEST(TelemetryDump, AStreamCutInsideAValueGivesWhatIsCompleteAndTellsTheBytesLeftOut)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    timeMetric(enc, ".enter", 40);
+    timeMetric(enc, ".qvx.frame", 100);
+    timeMetric(enc, "work", 7);
+    const std::vector<uint8_t> complete = enc.take();
+    timeMetric(enc, "cut.short", 9);
+    const std::vector<uint8_t> last = enc.take();
+    const std::string completeFile = writeStream("complete.kvl", complete).string();
+    const DumpOutcome reference = runDump({completeFile});
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    ASSERT_EQ(reference.err, "");
+    for (const std::size_t kept : {std::size_t{1}, last.size() / 2, last.size() - 1}) {
+        std::vector<uint8_t> cut = complete;
+        cut.insert(cut.end(), last.begin(), last.begin() + std::ptrdiff_t(kept));
+        const std::string file = writeStream("cut.kvl", cut).string();
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{file}, {"--pieces", "1", file}}) {
+            const DumpOutcome outcome = runDump(arguments);
+            EXPECT_EQ(outcome.status, 0) << kept << " " << outcome.err;
+            EXPECT_EQ(outcome.out, reference.out) << kept;
+            EXPECT_EQ(outcome.err, "telemetry-dump: " + file + ": The file ends inside a value: its last "
+                          + std::to_string(kept) + " bytes were not loaded.\n");
+        }
+    }
+}
+
 TEST(TelemetryDump, MalformedStreamsExitWithStatus2)
 {
-    std::vector<uint8_t> truncated = metricsStream();
-    truncated.resize(truncated.size() - 3);
     NoltStreamEncoder badReference;
     badReference.versionObject(3).object(".value", {"name", "value"}).marker(NoltMarker::string).u29(200);
     const std::vector<uint8_t> hello{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'};
-    for (const auto& [name, bytes] : {std::pair{"truncated", truncated}, std::pair{"reference", badReference.take()},
-             std::pair{"signature", hello}, std::pair{"header.rdp", hello}}) {
+    for (const auto& [name, bytes] : {std::pair{"reference", badReference.take()}, std::pair{"signature", hello},
+             std::pair{"header.rdp", hello}}) {
         const DumpOutcome outcome = runDump({writeStream(name, bytes).string()});
         EXPECT_EQ(outcome.status, 2) << name;
         EXPECT_THAT(outcome.err, StartsWith("unparsableTelemetryData: ")) << name;

@@ -130,6 +130,27 @@ TEST(ErrorManager, AnEmptyLocalisationGivesTheFallbackText)
     EXPECT_EQ(text, u"Unknown error in QEL library") << "the fallback's own text empty too: its default stands";
 }
 
+// An alert runs an event loop, in which worker threads' reports arrive: the same text is not stacked on itself.
+TEST(ErrorReports, ATextRepeatedWhileItsReportIsOpenGoesToTheLogOnly)
+{
+    const CapturedConsoleLog log;
+    std::vector<std::u16string> shown;
+    SetReportSink([&shown](const std::u16string& text) {
+        shown.push_back(text);
+        if (shown.size() == 1) {
+            ReportLocalizedError("$$$/x/Capture=Capture failed");
+            ReportLocalizedError("$$$/x/Other=Other failure");
+            ReportLocalizedError("$$$/x/Capture=Capture failed");
+        }
+    });
+    ReportLocalizedError("$$$/x/Capture=Capture failed");
+    ReportLocalizedError("$$$/x/Capture=Capture failed");
+    SetReportSink({});
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"Capture failed", u"Other failure", u"Capture failed"}))
+        << "another text shows beside it; the same text again once its report closed";
+    EXPECT_THAT(log.text(), HasSubstr("Report (repeated while its alert is open): Capture failed"));
+}
+
 TEST(ErrorManager, TheInterpreterKnowsTheFrameworksErrorsOnly)
 {
     std::u16string text = u"untouched";

@@ -23,8 +23,10 @@ void MessageParserTarget::string(std::string_view text)
 
 void MessageParserTarget::number(std::string_view text)
 {
-    if (lastKey_ == context_.keys().id && !arrays_.inArray())
-        context_.messageId(jsonInteger(text));
+    if (lastKey_ == context_.keys().id && !arrays_.inArray()) {
+        id_ = jsonInteger(text);
+        context_.messageId(id_);
+    }
 }
 
 void MessageParserTarget::startMap()
@@ -45,6 +47,12 @@ void MessageParserTarget::startMap()
         context_.pushTarget(std::make_unique<ErrorResultParserTarget>(context_));
     } else
         MapParserTarget::startMap();
+}
+
+void MessageParserTarget::endMap()
+{
+    context_.endMessage(id_);
+    MapParserTarget::endMap();
 }
 
 }

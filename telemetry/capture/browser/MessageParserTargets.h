@@ -20,9 +20,11 @@ public:
     void string(std::string_view text) override;
     void number(std::string_view text) override;
     void startMap() override;
+    void endMap() override;
 
 private:
     uint32_t method_ = 0;
+    int32_t id_ = 0;  // 0: none read
 };
 
 }

@@ -7,10 +7,15 @@
 #include "telemetry/capture/browser/WebkitClientHandler.h"
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace telemetry {
 
 namespace {
+
+// The longest browser answer the user is shown, in bytes.
+constexpr std::size_t longestAnswer = 300;
 
 StringPool& keyPool(TelemetryDataBase* database, IRunProvider* provider)
 {
@@ -63,6 +68,20 @@ void MyContext::beginError()
 {
     errorSeen_ = true;
     errorCode_ = 0;
+    messageHasError_ = true;
+    errorMessage_.clear();
+}
+
+void MyContext::setErrorMessage(std::string_view text)
+{
+    if (text.size() <= longestAnswer) {
+        errorMessage_ = text;
+        return;
+    }
+    std::size_t end = longestAnswer;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;  // not inside a character
+    errorMessage_ = std::string(text.substr(0, end)) + "...";
 }
 
 void MyContext::messageId(int32_t id)
@@ -72,6 +91,12 @@ void MyContext::messageId(int32_t id)
     if (errorCode_ == -32601 && id != 0 && id > 4999)
         useGetCPUProfile_ = id <= 9999;
     errorSeen_ = false;
+}
+
+void MyContext::endMessage(int32_t id)
+{
+    if (std::exchange(messageHasError_, false) && id == timelineStartRequestId && handler_)
+        handler_->refuseCapture(errorMessage_.empty() ? "error " + std::to_string(errorCode_) : errorMessage_);
 }
 
 TimelineRecord& MyContext::createRecord()

@@ -66,10 +66,17 @@ public:
     IRunProvider* runProvider() const { return provider_; }
     void send(const std::string& text);
 
+    // The id of the request that starts the page's timeline: without it the capture gets no data.
+    static constexpr int32_t timelineStartRequestId = 33;
+
     // Protocol adaptation: an "error" object, its "code", and the "id" of its message.
     void beginError();
     void setErrorCode(int32_t code) { errorCode_ = code; }
+    // Kept for the user to read: a long one is cut.
+    void setErrorMessage(std::string_view text);
     void messageId(int32_t id);
+    // The end of a message with that "id" (0: none): an error answering the timeline's start refuses the capture.
+    void endMessage(int32_t id);
 
     // CPU profiles.
     void setProfileUid(int32_t uid) { profileUid_ = uid; }
@@ -119,6 +126,8 @@ private:
     bool realFramesSeen_ = false;
     int32_t errorCode_ = 0;
     bool errorSeen_ = false;
+    bool messageHasError_ = false;  // the message being read holds an "error"
+    std::string errorMessage_;
     bool useGetCPUProfile_ = true;
     bool timeBaseSet_ = false;
     double timeBase_ = 0;  // milliseconds

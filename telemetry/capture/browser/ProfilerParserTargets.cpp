@@ -87,6 +87,12 @@ void ErrorResultParserTarget::number(std::string_view text)
         context_.setErrorCode(jsonInteger(text));
 }
 
+void ErrorResultParserTarget::string(std::string_view text)
+{
+    if (context_.text(lastKey_) == "message")
+        context_.setErrorMessage(text);
+}
+
 void Profiler_addProfileHeaderParamsParserTarget::startMap()
 {
     if (lastKey_ == context_.keys().header)

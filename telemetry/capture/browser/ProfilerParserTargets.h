@@ -38,11 +38,12 @@ private:
     bool entered_ = false;  // the node is on the sample stack
 };
 
-// The "error" of a message.
+// The "error" of a message: its "code" and its "message".
 class ErrorResultParserTarget final : public MapParserTarget {
 public:
     using MapParserTarget::MapParserTarget;
     void number(std::string_view text) override;
+    void string(std::string_view text) override;
 };
 
 // The "params" of "Profiler.addProfileHeader".

@@ -113,6 +113,24 @@ void WebkitClientHandler::processMessage(const char* bytes, std::size_t length)
         std::cerr << "Error: browser message of run " << runIndex_ << " not processed: " << failure.what()
                   << std::endl;
     }
+    if (!refusal_.empty())
+        endRefusedCapture(*run);
+}
+
+void WebkitClientHandler::refuseCapture(std::string answer)
+{
+    if (live_ && refusal_.empty())
+        refusal_ = std::move(answer);
+}
+
+// Without its timeline the page sends nothing to capture: the user learns the browser's answer, and the connection
+// ends as a stop of the run would end it.
+void WebkitClientHandler::endRefusedCapture(Run& run)
+{
+    std::cerr << "Error: the browser refused to start the capture: " << refusal_ << std::endl;
+    postTelemetryEventWithText(runIndex_, "browserCaptureRefused", std::move(refusal_));
+    refusal_.clear();
+    close(run);
 }
 
 bool WebkitClientHandler::feedJson(const char* bytes, std::size_t length)

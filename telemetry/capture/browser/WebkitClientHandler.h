@@ -44,6 +44,9 @@ public:
 
     // From the scripts (main thread) or the targets (client thread).
     void send(const std::string& text);
+    // From the targets: the browser refused to start the capture with this answer. A live handler tells the
+    // scripts and ends the connection once the message is processed.
+    void refuseCapture(std::string answer);
     // Closes the connection with 1001 and then the run's capture file.
     void close(Run& run);
     void enableSampler(bool enabled) { context_.setSamplingEnabled(enabled); }
@@ -67,6 +70,7 @@ private:
     // The open connection of a live handler; none, with an error line, when no session is connected.
     std::shared_ptr<WebkitConnection> liveConnection() const;
     void makeSyntheticFrames();
+    void endRefusedCapture(Run& run);
     std::string takePendingTextWhenReady();
 
     TelemetryDataBase* database_;
@@ -76,6 +80,7 @@ private:
     JsonStreamParser parser_;
     uint64_t lastSyntheticFrameTime_ = 0;
     bool syntheticFrames_ = false;
+    std::string refusal_;  // the browser's answer refusing the capture, until acted on
 
     mutable std::mutex lock_;  // guards the members below, shared with the main thread
     std::shared_ptr<WebkitConnection> connection_;

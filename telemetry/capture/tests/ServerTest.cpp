@@ -1,23 +1,67 @@
-// The listener thread: accepting, refusing over the memory limit, a port in use, advertising and a prompt stop.
+// The listener thread: accepting, the first bytes of each connection, a flood of silent connections, failing accepts,
+// refusing over the memory limit, a port in use, advertising and a prompt stop.
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/Server.h"
+#include "telemetry/capture/StreamSignature.h"
+#include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 #include "telemetry/capture/tests/support/FakeDnsServices.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <dlfcn.h>
+#include <sys/socket.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+std::atomic<int> refusedAccepts{-1};  // -1: accepts are not refused
+}
+
+// accept(2) of this test program: the system's, but failing as in a process out of descriptors while a
+// RefusedAccepts lives. (The process cannot run out of descriptors for real: the sanitizers need some.)
+extern "C" int accept(int socket, sockaddr* __restrict address, socklen_t* __restrict length)
+{
+    if (refusedAccepts.load() >= 0) {
+        ++refusedAccepts;
+        errno = EMFILE;
+        return -1;
+    }
+    using Accept = int (*)(int, sockaddr*, socklen_t*);
+    static const auto system = reinterpret_cast<Accept>(dlsym(RTLD_NEXT, "accept"));
+    return system(socket, address, length);
+}
 
 namespace {
 
 using boost::asio::ip::tcp;
+
+class RefusedAccepts {
+public:
+    RefusedAccepts() { refusedAccepts = 0; }
+    ~RefusedAccepts() { refusedAccepts = -1; }
+    RefusedAccepts(const RefusedAccepts&) = delete;
+    RefusedAccepts& operator=(const RefusedAccepts&) = delete;
+
+    int count() const { return refusedAccepts.load(); }
+};
 using telemetry::ConnectionSocket;
+using telemetry::PendingConnectionLimits;
+using telemetry::testing::CapturedConsoleLog;
 using telemetry::Server;
 using telemetry::testing::FakeDnsResponder;
 using telemetry::testing::FakeDnsSdClient;
@@ -36,6 +80,18 @@ struct AcceptedConnections {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(20), [&] { return connections.size() >= count; });
     }
+    std::size_t count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return connections.size();
+    }
+    // The first bytes of the connection handed over as the `index`th.
+    std::string firstBytes(std::size_t index)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::vector<std::uint8_t>& bytes = connections.at(index)->firstBytes;
+        return std::string(bytes.begin(), bytes.end());
+    }
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -47,20 +103,48 @@ protected:
     Listener() { client.calls = responder.calls = &dnsCalls; }
     ~Listener() override { telemetry::setMemoryLimit(telemetry::defaultMemoryLimit); }
 
-    std::unique_ptr<Server> makeServer(std::uint16_t port, bool advertise = false)
+    std::unique_ptr<Server> makeServer(std::uint16_t port, bool advertise = false, PendingConnectionLimits limits = {})
     {
         auto advertiser = std::make_unique<telemetry::TelemetryServiceAdvertiser>(client, responder);
         return std::make_unique<Server>(
             port, advertise, [this](std::unique_ptr<ConnectionSocket> c) { accepted.add(std::move(c)); },
-            std::move(advertiser));
+            std::move(advertiser), limits);
     }
 
-    tcp::socket connect(std::uint16_t port)
+    // A connection that sends nothing.
+    tcp::socket connectSilently(std::uint16_t port)
     {
         tcp::socket socket(io);
         socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
         return socket;
     }
+
+    // A runtime's connection: it begins with the stream signature.
+    tcp::socket connect(std::uint16_t port)
+    {
+        tcp::socket socket = connectSilently(port);
+        boost::asio::write(socket, boost::asio::buffer(signature));
+        return socket;
+    }
+
+    // Whether the listener closed the connection within the seconds; what it sent meanwhile is dropped.
+    static bool closedByListener(tcp::socket& socket, int seconds = 20)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        socket.non_blocking(true);
+        for (;;) {
+            char byte;
+            boost::system::error_code error;
+            socket.read_some(boost::asio::buffer(&byte, 1), error);
+            if (error == boost::asio::error::eof || error == boost::asio::error::connection_reset)
+                return true;
+            if (error != boost::asio::error::would_block || std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    const std::string signature{telemetry::telemetryStreamSignature.begin(), telemetry::telemetryStreamSignature.end()};
 
     PumpRecorder pump;
     AcceptedConnections accepted;
@@ -72,7 +156,7 @@ protected:
 
 TEST_F(Listener, HandsOverEachConnectionAndStopsPromptlyWhileTheyStayOpen)
 {
-    auto server = makeServer(0);
+    auto server = makeServer(0, false, {64, std::chrono::seconds(60)});
     server->start();
     const std::uint16_t port = server->waitUntilListening();
     ASSERT_NE(port, 0);
@@ -81,6 +165,7 @@ TEST_F(Listener, HandsOverEachConnectionAndStopsPromptlyWhileTheyStayOpen)
     for (int i = 0; i < 3; ++i)
         clients.push_back(connect(port));
     ASSERT_TRUE(accepted.waitForCount(3));
+    tcp::socket silent = connectSilently(port);  // still waiting for its first bytes at the stop
 
     const auto before = std::chrono::steady_clock::now();
     server->stop();
@@ -91,8 +176,145 @@ TEST_F(Listener, HandsOverEachConnectionAndStopsPromptlyWhileTheyStayOpen)
     late.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port), error);
     EXPECT_TRUE(error) << "nobody listens any more";
     EXPECT_TRUE(accepted.connections[0]->socket.is_open()) << "open connections are not the listener's";
+    EXPECT_TRUE(closedByListener(silent)) << "one still waiting for its first bytes is";
     EXPECT_TRUE(pump.waitUntil([] { return true; }));
     EXPECT_THAT(pump.calls(), testing::IsEmpty());
+}
+
+struct FirstBytesCase {
+    const char* what;
+    std::vector<std::string> pieces;  // sent one after another, a moment apart
+    bool clientCloses;                // after its pieces
+    bool handedOver;                  // else closed by the listener
+    const char* event;                // posted, or null
+};
+
+TEST_F(Listener, ConnectionsAreHandedOverWithTheirFirstBytesOnceTheseShowWhatTheyCarry)
+{
+    auto server = makeServer(0, false, {64, std::chrono::seconds(5)});
+    server->start();
+    const std::uint16_t port = server->waitUntilListening();
+    std::vector<std::string> slow;  // a slow runtime's signature, a byte at a time
+    for (char byte : signature)
+        slow.emplace_back(1, byte);
+    const std::string unparsable = "event -1 unparsableTelemetryData none";
+    const FirstBytesCase cases[] = {
+        {"signature", {signature + "rest of the stream"}, false, true, nullptr},
+        {"slow signature", slow, false, true, nullptr},
+        {"configuration request", {"*MC1*"}, false, true, nullptr},
+        {"configuration request split", {"*M", "C1*"}, false, true, nullptr},
+        {"http", {"GET / HTTP/1.1\r\n\r\n"}, false, false, unparsable.c_str()},
+        {"signature then other", {signature.substr(0, 4), "XXXX"}, false, false, unparsable.c_str()},
+        {"seven signature bytes", {signature.substr(0, 7)}, true, false, unparsable.c_str()},
+        {"nothing", {}, true, false, nullptr},
+    };
+    for (const FirstBytesCase& c : cases) {
+        pump.handlers->calls.clear();
+        const std::size_t before = accepted.count();
+        tcp::socket peer = connectSilently(port);
+        for (const std::string& piece : c.pieces) {
+            boost::asio::write(peer, boost::asio::buffer(piece));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (c.clientCloses)
+            peer.shutdown(tcp::socket::shutdown_send);
+        if (c.handedOver) {
+            ASSERT_TRUE(accepted.waitForCount(before + 1)) << c.what;
+            std::string sent;
+            for (const std::string& piece : c.pieces)
+                sent += piece;
+            EXPECT_EQ(accepted.firstBytes(before), sent.substr(0, 8)) << c.what << ": the bytes read before the handover";
+        } else {
+            EXPECT_TRUE(closedByListener(peer)) << c.what;
+        }
+        if (c.event) {
+            EXPECT_TRUE(pump.waitFor(c.event)) << c.what;
+        }
+        pump.waitUntil([] { return true; });
+        EXPECT_EQ(pump.calls().size(), c.event ? 1u : 0u) << c.what;
+    }
+    EXPECT_EQ(accepted.count(), 4u) << "only streams and configuration requests are handed over";
+    server->stop();
+}
+
+TEST_F(Listener, ASilentConnectionIsClosedAtItsDeadline)
+{
+    const auto deadline = std::chrono::milliseconds(700);
+    auto server = makeServer(0, false, {64, deadline});
+    server->start();
+    const std::uint16_t port = server->waitUntilListening();
+    const auto connected = std::chrono::steady_clock::now();
+    tcp::socket silent = connectSilently(port);
+    EXPECT_TRUE(closedByListener(silent));
+    EXPECT_GE(std::chrono::steady_clock::now() - connected, deadline);
+    server->stop();
+    EXPECT_EQ(accepted.count(), 0u);
+}
+
+// The bytes the listener's side of the connection holds unread; -1 while the system does not list it.
+long unreadAtListener(std::uint16_t listenerPort, const tcp::socket& peer)
+{
+    char ports[32];
+    std::snprintf(ports, sizeof ports, ":%04X :%04X", unsigned(listenerPort), unsigned(peer.local_endpoint().port()));
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const std::string endpoints = local.substr(local.find(':')) + " " + remote.substr(remote.find(':'));
+        if (endpoints == ports)
+            return std::stol(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return -1;
+}
+
+// A flood of connections that send nothing costs at most the room's places; a runtime connecting after it is served
+// at once, long before the silent ones' deadline, and one that has begun its signature keeps its place.
+TEST_F(Listener, AFloodOfSilentConnectionsTakesTheOldestSilentOnesPlaceAndARuntimeIsStillServed)
+{
+    const CapturedConsoleLog log;
+    auto server = makeServer(0, false, {3, std::chrono::seconds(60)});
+    server->start();
+    const std::uint16_t port = server->waitUntilListening();
+    tcp::socket begun = connectSilently(port);
+    boost::asio::write(begun, boost::asio::buffer(signature.substr(0, 3)));
+    ASSERT_TRUE(pump.waitUntil([&] { return unreadAtListener(port, begun) == 0; })) << "the listener read them";
+    std::vector<tcp::socket> flood;
+    for (int i = 0; i < 200; ++i)
+        flood.push_back(connectSilently(port));
+    for (std::size_t i = 0; i + 2 < flood.size(); ++i)
+        ASSERT_TRUE(closedByListener(flood[i])) << "flood connection " << i << " made room";
+
+    tcp::socket runtime = connect(port);
+    ASSERT_TRUE(accepted.waitForCount(1));
+    EXPECT_EQ(accepted.firstBytes(0), signature);
+    boost::asio::write(begun, boost::asio::buffer(signature.substr(3)));
+    ASSERT_TRUE(accepted.waitForCount(2)) << "the slow runtime kept its place";
+    EXPECT_EQ(accepted.firstBytes(1), signature);
+    server->stop();
+    EXPECT_THAT(log.text(), testing::HasSubstr("3 connections are waiting for their first bytes"));
+    EXPECT_EQ(pump.calls().size(), 0u);
+}
+
+TEST_F(Listener, AFailingAcceptIsTriedAgainAndListeningGoesOn)
+{
+    const CapturedConsoleLog log;
+    auto server = makeServer(0);
+    server->start();
+    const std::uint16_t port = server->waitUntilListening();
+    std::vector<tcp::socket> peers;
+    {
+        const RefusedAccepts refused;
+        for (int i = 0; i < 3; ++i)
+            peers.push_back(connect(port));
+        ASSERT_TRUE(pump.waitUntil([&] { return refused.count() >= 2; })) << "the listener tried again";
+    }
+    EXPECT_TRUE(accepted.waitForCount(3)) << "once descriptors are free again, the waiting connections are served";
+    server->stop();
+    EXPECT_EQ(pump.count("seriousError"), 0u);
+    EXPECT_THAT(log.text(), testing::HasSubstr("accepting a connection failed (Too many open files); trying again"));
 }
 
 TEST_F(Listener, APortInUseIsReportedWithThePortAndEndsTheListener)
@@ -114,7 +336,7 @@ TEST_F(Listener, OverTheMemoryLimitConnectionsAreRefusedAndListeningGoesOn)
     const std::uint16_t port = server->waitUntilListening();
     telemetry::setMemoryLimit(0);
 
-    tcp::socket refused = connect(port);
+    tcp::socket refused = connectSilently(port);
     char byte;
     boost::system::error_code error;
     boost::asio::read(refused, boost::asio::buffer(&byte, 1), error);

@@ -224,7 +224,7 @@ TEST_F(TelemetryFileLoaderTest, FailuresPostTheirEventAndLeaveNoRun)
     EXPECT_TRUE(host.announced.empty());
 }
 
-TEST_F(TelemetryFileLoaderTest, FileCutInsideAnObjectLoadsWhatIsCompleteAndLogsTheRest)
+TEST_F(TelemetryFileLoaderTest, FileCutInsideAnObjectLoadsWhatIsCompleteAndTellsHowManyBytesWereNotLoaded)
 {
     const Bytes complete = makeKvl({});
     NoltStreamEncoder tail;
@@ -238,9 +238,14 @@ TEST_F(TelemetryFileLoaderTest, FileCutInsideAnObjectLoadsWhatIsCompleteAndLogsT
     DecodedRun reference;
     reference.feed(complete);
     EXPECT_EQ(dumpOf(run), reference.dump());
-    const std::string expected = "loadTelemetryFile - " + path.string() + ": the last "
-        + std::to_string(torn.size() - complete.size()) + " bytes do not hold a complete object and were not loaded";
-    EXPECT_NE(log.text().find(expected), std::string::npos);
+    const std::size_t cut = torn.size() - complete.size();
+    const std::string expected = "loadTelemetryFile - " + path.string() + ": The file ends inside a value: its last "
+        + std::to_string(cut) + " bytes were not loaded.";
+    EXPECT_NE(log.text().find(expected), std::string::npos) << log.text();
+    EXPECT_EQ(events(), std::vector<std::string>{"event " + std::to_string(run) + " telemetryFileIncomplete "
+                                                 + std::to_string(double(cut))})
+        << "the user is told, after the run was announced";
+    EXPECT_EQ(host.announced.size(), 1u);
 }
 
 TEST_F(TelemetryFileLoaderTest, WithLoggingOnTheLoadWritesTheMetricLog)

@@ -71,19 +71,17 @@ struct RejectedStart {
     const char* what;
     std::vector<std::string> pieces;
     bool runtimeCloses;  // else the profiler ends the connection as soon as it has seen enough
-    bool unparsable;
 };
 
 TEST_F(Connection, ConnectionsThatAreNoTelemetryStreamEndWithoutARun)
 {
     const std::string signature(reinterpret_cast<const char*>(telemetryStreamSignature.data()), telemetryStreamSignature.size());
     const RejectedStart cases[] = {
-        {"http", {"GET / HTTP/1.1\r\n\r\n"}, false, true},
-        {"seven signature bytes", {signature.substr(0, 7)}, true, true},
-        {"signature then other", {signature.substr(0, 4), "XXXXXXXX"}, false, true},
-        {"half a request", {"*MC"}, true, true},
-        {"wrong request", {"*MC2*"}, false, true},
-        {"nothing", {}, true, false},
+        {"http", {"GET / HTTP/1.1\r\n\r\n"}, false},
+        {"seven signature bytes", {signature.substr(0, 7)}, true},
+        {"signature then other", {signature.substr(0, 4), "XXXXXXXX"}, false},
+        {"half a request", {"*MC"}, true},
+        {"wrong request", {"*MC2*"}, false},
     };
     for (const RejectedStart& c : cases) {
         pump.handlers->calls.clear();
@@ -96,15 +94,8 @@ TEST_F(Connection, ConnectionsThatAreNoTelemetryStreamEndWithoutARun)
             runtime.close();
         else
             EXPECT_EQ(runtime.readToEnd(), "") << c.what << ": the profiler ends the connection";
-        ASSERT_TRUE(pump.waitUntil([&] {
-            return !pump.calls().empty() && pump.calls().back().find("activityChange") != std::string::npos;
-        })) << c.what;
-        const std::int32_t ended = std::stoi(pump.calls().back().substr(6));
-        EXPECT_EQ(pump.count("event " + std::to_string(ended) + " unparsableTelemetryData none"),
-                  c.unparsable ? 1u : 0u)
-            << c.what;
-        EXPECT_FALSE(isOpen(ended)) << c.what;
-        EXPECT_THAT(pump.calls(), Not(Contains(::testing::StartsWith("newRun")))) << c.what;
+        ASSERT_TRUE(pump.waitFor("event -1 unparsableTelemetryData none")) << c.what;
+        EXPECT_EQ(pump.calls().size(), 1u) << c.what << ": no run was made for it";
     }
 }
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # A probe of this folder run by the program, its standard error kept where the probe reads the listening port from.
 #   probe.sh PELISCA FAKE_RUNTIME SCRIPT [FRAMES]: with FRAMES, a capture file of that many frames, "Frames.kvl",
-#   is opened as the program's FILE argument.
+#   is opened as the program's FILE argument. With SESSION_PROBE_FILES set, the program may open that many files.
 program=$1
 runtime=$2
 script=$3
@@ -16,7 +16,12 @@ if [ -n "$frames" ]; then
   "$runtime" file "$work/Frames.kvl" "$frames" || exit 1
   set -- "$@" "$work/Frames.kvl"
 fi
-"$@" 2>"$SESSION_PROBE_STDERR"
+(
+  if [ -n "$SESSION_PROBE_FILES" ]; then
+    ulimit -S -n "$SESSION_PROBE_FILES" || exit 1
+  fi
+  exec "$@" 2>"$SESSION_PROBE_STDERR"
+)
 status=$?
 cat "$SESSION_PROBE_STDERR" >&2
 [ -f "$work/runtimes.log" ] && cat "$work/runtimes.log" >&2

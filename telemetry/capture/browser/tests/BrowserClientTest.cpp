@@ -89,6 +89,73 @@ TEST_F(BrowserClient, LiveOldProtocolSessionMakesTheRunAndCaptureOfTheFile)
     EXPECT_EQ(dumpOf(run), dumpOf(loaded[0]));
 }
 
+// A current browser no longer knows the timeline's requests: the user is told its answer and the session ends, while
+// refusals of other requests (or, in a capture file, of the timeline's) change nothing.
+TEST_F(BrowserClient, ABrowserRefusingToStartTheTimelineEndsTheSessionWithItsAnswer)
+{
+    const std::string timelineStartRequest = "{\"method\":\"Timeline.start\",\"id\":33}";
+    const std::string databaseEnable = "{\"method\":\"Database.enable\",\"id\":20}";
+    const struct {
+        const char* what;
+        std::string answer;
+        std::string event;  // the pump's record of the refusal
+    } cases[] = {
+        {"id first", "{\"id\":33,\"error\":{\"code\":-32601,\"message\":\"'Timeline.start' wasn't found\"}}",
+         "browserCaptureRefused ''Timeline.start' wasn't found'"},
+        {"error first, no message", "{\"error\":{\"code\":-32000},\"id\":33}", "browserCaptureRefused 'error -32000'"},
+        {"a long answer, cut before a character", "{\"id\":33,\"error\":{\"message\":\"" + std::string(299, 'x')
+             + "\u00e9" + std::string(5000, 'y') + "\"}}", "browserCaptureRefused '" + std::string(299, 'x') + "...'"},
+    };
+    // What the pump brought since the `from`th call, besides the status the builder reports.
+    const auto reported = [&](std::size_t from) {
+        drainMainThreadPump();
+        std::vector<std::string> calls;
+        for (std::size_t i = from; i < pump.calls().size(); ++i)
+            if (pump.calls()[i].find("statusChange") == std::string::npos)
+                calls.push_back(pump.calls()[i]);
+        return calls;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t from = pump.calls().size();
+        FakeBrowser browser;
+        browser.onRequest = [&](const std::string& request) {
+            if (request == databaseEnable)
+                browser.send("{\"id\":20,\"error\":{\"code\":-32601,\"message\":\"'Database.enable' wasn't found\"}}");
+            else if (request == timelineStartRequest)
+                browser.send(c.answer);
+        };
+        openBrowserSession(browser.url(), title, pageUrl);
+        const int32_t run = pump.waitForNewRun();
+        ASSERT_GE(run, 0);
+        std::filesystem::path capture;
+        {
+            RunGuard guard(static_cast<uint32_t>(run), false);
+            capture = guard.run()->path();
+            ASSERT_TRUE(guard.run()->inputStream()->sendCommand(databaseEnable, std::nullopt));
+        }
+        ASSERT_TRUE(browser.waitForRequest(databaseEnable));
+        {
+            RunGuard guard(static_cast<uint32_t>(run), false);
+            ASSERT_TRUE(guard.run()->inputStream()->sendCommand(timelineStartRequest, std::nullopt));
+        }
+        EXPECT_TRUE(pump.waitFor("event " + std::to_string(run) + " " + c.event));
+        EXPECT_EQ(browser.waitForClose(), 1001) << "the connection ends";
+        {
+            RunGuard guard(static_cast<uint32_t>(run), false);
+            EXPECT_FALSE(guard.run()->hasCaptureStream());
+            EXPECT_FALSE(guard.run()->isActive());
+        }
+        EXPECT_THAT(reported(from), ElementsAre("newRun " + std::to_string(run), "event " + std::to_string(run) + " " + c.event))
+            << "the new run and the one refusal";
+
+        // The capture file holds the refusal; opening it reports nothing.
+        const std::size_t beforeOpening = pump.calls().size();
+        EXPECT_EQ(openRdp(capture).size(), 1u);
+        EXPECT_THAT(reported(beforeOpening), ::testing::IsEmpty());
+    }
+}
+
 TEST_F(BrowserClient, FailedConnectionAnnouncesNothingAndMemoryLimitRefusesTheSession)
 {
     std::string closedUrl;

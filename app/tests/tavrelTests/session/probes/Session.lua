@@ -39,6 +39,9 @@ local function readFile(path)
   return text
 end
 
+-- The file's text, nil when it cannot be read.
+Session.readFile = readFile
+
 local function writeFile(path, text)
   local part = path .. ".part"
   local file, problem = io.open(part, "wb")
@@ -91,6 +94,17 @@ function Session.runtime(name, options)
     return list
   end
   return runtime
+end
+
+-- Connections that send nothing, made in the background: connected() tells whether all are made, stop() ends them.
+function Session.idleConnections(count)
+  local folder = string.format("%s/idle-%d", work, math.floor(Harness.now() * 1000))
+  os.execute(string.format("mkdir -p '%s'", folder))
+  start(string.format("idle %d '%s'", count, folder))
+  return {
+    connected = function() return readFile(folder .. "/connected") ~= nil end,
+    stop = function() writeFile(folder .. "/end", "") end,
+  }
 end
 
 local requests = 0

@@ -1,0 +1,129 @@
+-- A thousand connections that send nothing, with the program at a desktop's limit of 1024 open files: a key typed
+-- through the X server is answered within a second throughout, no alert or report comes, and a runtime connecting
+-- after the flood gets its row. Prints the program's descriptors, threads and resident memory at the flood's peak.
+local here = debug.getinfo(1, "S").source:match("^@(.*/)")
+local Session = dofile(here .. "Session.lua")
+local Check = require "tests.Check"
+local commands = require "commands.AppCmdAttachment"
+
+local floodSize = 1000
+local keyCommand = commands.commandIDs.WINDOW_CONFIGURATION  -- ctrl+m
+
+local readFile = Session.readFile
+
+local pid = readFile("/proc/self/stat"):match("^(%d+)")
+
+-- Open descriptors of the program now; its limit when it has none left to list them with.
+local function descriptorCount()
+  local listing = io.popen("ls /proc/" .. pid .. "/fd | wc -l")
+  if not listing then
+    return tonumber(os.getenv("SESSION_PROBE_FILES"))
+  end
+  local count = tonumber(listing:read("*a"))
+  listing:close()
+  return count
+end
+
+-- Open descriptors, threads and resident kilobytes of the program now.
+local function figures()
+  local descriptors = descriptorCount()
+  local status = readFile("/proc/self/status") or ""
+  return {descriptors = descriptors, threads = tonumber(status:match("Threads:%s*(%d+)")),
+    residentKb = tonumber(status:match("VmRSS:%s*(%d+)"))}
+end
+
+local peak = figures()
+local function sample()
+  local now = figures()
+  for key, value in pairs(now) do
+    peak[key] = math.max(peak[key] or 0, value)
+  end
+end
+
+-- The reports and failure alerts the user would see: report lines of the console log, failures handed to the test
+-- run in place of alerts, and alerts.
+local consoleLog = (os.getenv("XDG_STATE_HOME") or (os.getenv("HOME") .. "/.local/state")) .. "/Pelisca/console.log"
+local function reportLines()
+  local count = 0
+  for _, path in ipairs{consoleLog, os.getenv("SESSION_PROBE_STDERR")} do
+    for _ in (readFile(path) or ""):gmatch("Report: ") do
+      count = count + 1
+    end
+  end
+  return count
+end
+local reportsBefore = reportLines()
+local failures = {}
+local handleException = Unittests_handleException
+Unittests_handleException = function(message)
+  failures[#failures + 1] = message
+end
+Harness.respond(function(d)
+  failures[#failures + 1] = tostring(d.kind) .. " " .. tostring(d.title) .. ": " .. tostring(d.message)
+  return d.kind == "alert" and 0 or nil
+end)
+
+-- ctrl+m typed through the X server, recorded in place of its command.
+local answered = 0
+local enable, handle = commands.doCommandEnable, commands.doCommandHandle
+commands.doCommandEnable = function(self, id, ...)
+  if id == keyCommand then
+    return {isHandled = true, isEnabled = true}
+  end
+  return enable(self, id, ...)
+end
+commands.doCommandHandle = function(self, id, ...)
+  if id == keyCommand then
+    answered = answered + 1
+    return {isHandled = true}
+  end
+  return handle(self, id, ...)
+end
+
+-- Seconds from a key's arrival at the X server to its command, at most 10 (then it counts as 10).
+local slowest = 0
+local function typeKey()
+  local before = answered
+  Check.isTrue(os.execute("xdotool search --limit 1 --classname pelisca windowfocus --sync key --clearmodifiers ctrl+m")
+    == 0, "xdotool sent the key")
+  local start = Harness.now()
+  while answered == before and Harness.now() - start < 10 do
+    Harness.pump()
+  end
+  slowest = math.max(slowest, Harness.now() - start)
+  sample()
+end
+
+-- Keys typed until the condition holds or the seconds pass; whether it held.
+local function typeUntil(condition, seconds)
+  local deadline = Harness.now() + seconds
+  repeat
+    typeKey()
+  until condition() or Harness.now() > deadline
+  return condition()
+end
+
+local port = Session.port()
+typeKey()
+local flood = Session.idleConnections(floodSize)
+local connected = typeUntil(flood.connected, 120)
+for _ = 1, 5 do
+  typeKey()  -- while the program takes the last of them in
+end
+local runtime = Session.runtime("After the flood.qvx")
+local served = typeUntil(function() return #PeliscaApp.runManager.runs == 1 end, 30)
+local reports = reportLines() - reportsBefore
+print(string.format("flood peak: %d descriptors, %d threads, %d kB resident; slowest key %.2f s", peak.descriptors,
+  peak.threads, peak.residentKb, slowest))
+flood.stop()
+runtime.stop()
+commands.doCommandEnable, commands.doCommandHandle = enable, handle
+Unittests_handleException = handleException
+
+Check.isTrue(connected, "the " .. floodSize .. " connections on port " .. port .. " were made")
+Check.isTrue(served, "the runtime after the flood has its row")
+Check.equal(PeliscaApp.runManager.runs[1] and PeliscaApp.runManager.runs[1]:getDisplayName(), "After the flood.qvx")
+Check.isTrue(slowest < 1, string.format("a key waited %.2f s for its answer", slowest))
+Check.same(failures, {})
+Check.isTrue(reports <= 1, reports .. " reports")
+print("probe done")
