@@ -83,13 +83,14 @@ function FileCommands.openFile(...)
   end
   collectgarbage("collect")
   local last
+  local trivial = {}
   for _, file in ipairs(paths) do
     local open = openRunOf(file)
     local ids = open and {open.id} or Telemetry.openTelemetryFile(file) or {}
     for _, id in ipairs(ids) do
       local run = runManager():findRun(id)
       if run and run.documentType == "tracing" and TelemetryRun.isTrivial(id) then
-        runManager():deleteRun(id, true)
+        trivial[#trivial + 1] = run
       elseif run then
         PeliscaApp.recentFilesManager:addRecentFile(file)
         run.frameCountWhenLastSaved = frameCount(run)
@@ -98,6 +99,9 @@ function FileCommands.openFile(...)
         last = id
       end
     end
+  end
+  if #trivial > 0 then
+    runManager():closeRuns(trivial)
   end
   if last == nil then
     return false
