@@ -1,5 +1,5 @@
--- The session list: one row per run of the run manager with its close, name-filter and stop buttons, the current
--- run highlighted, and the rows' mouse handling and menu.
+-- The session list: one row per run of the run manager with its close, name-filter and stop buttons, scrolled
+-- vertically, the current run highlighted and kept in view, and the rows' mouse handling and menu.
 local qc = require "qellua.qelcontrols"
 local OSMenu = require "qellua.OSMenu"
 local Workspace = require "qellua.qelWorkspace"
