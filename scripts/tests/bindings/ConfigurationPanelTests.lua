@@ -274,7 +274,7 @@ tests[#tests + 1] = {
     for i, row in ipairs(list.rows) do
       Check.isTrue(made[row], "row " .. i .. " was kept")
       Check.equal(row.run, manager.runs[i])
-      Check.equal(row.view:UI_GetLocalRectF().top, (i - 1) * 40, "row " .. i .. " at its place")
+      Check.equal(row.view:UI_GetLocalRectF(true).top, (i - 1) * 40, "row " .. i .. " at its place")
     end
   end,
 }
