@@ -106,11 +106,12 @@ function FileCommands.openFile(...)
   end
   collectgarbage("collect")
   local last
+  local trivial = {}
   for _, file in ipairs(paths) do
     for _, id in ipairs(runIdsOf(file)) do
       local run = runManager():findRun(id)
       if run and run.documentType == "tracing" and TelemetryRun.isTrivial(id) then
-        runManager():deleteRun(id, true)
+        trivial[#trivial + 1] = run
       elseif run then
         PeliscaApp.recentFilesManager:addRecentFile(file)
         run.frameCountWhenLastSaved = frameCount(run)
@@ -119,6 +120,9 @@ function FileCommands.openFile(...)
         last = id
       end
     end
+  end
+  if #trivial > 0 then
+    runManager():closeRuns(trivial)
   end
   if last == nil then
     return false

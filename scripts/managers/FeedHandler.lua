@@ -33,6 +33,8 @@ local function startBrowserRun(id)
   end
 end
 
+-- A live run becomes current as it is announced. The runs of a file being opened (those with a monitor) do not: the
+-- open makes one current once the whole file is loaded, so the panels follow one run, not each thread of a trace.
 function FeedHandler.notifyNewRun(id, monitor, quelt3DStandbyMode, documentType)
   local runManager = PeliscaApp.runManager
   runManager:addRun(id, monitor, quelt3DStandbyMode, documentType)
@@ -40,7 +42,9 @@ function FeedHandler.notifyNewRun(id, monitor, quelt3DStandbyMode, documentType)
     startBrowserRun(id)
   end
   PeliscaApp.telemetryManager:notifyTelemetryListeners(id, "statusChange", nil)
-  runManager:setCurrentRun(id)
+  if not monitor then
+    runManager:setCurrentRun(id)
+  end
 end
 
 function FeedHandler.notifyTelemetryListeners(id, name, value)

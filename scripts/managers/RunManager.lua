@@ -259,9 +259,13 @@ function RunManager:deleteRun(id, closeWithoutPrompt, suppressNotification)
 end
 
 function RunManager:deleteRuns(runs)
-  if not self:canCloseMany(runs) then
-    return
+  if self:canCloseMany(runs) then
+    self:closeRuns(runs)
   end
+end
+
+-- Closes the runs without a prompt; the panels hear of them and the script heap is collected once for them all.
+function RunManager:closeRuns(runs)
   for _, run in ipairs(runs) do
     self:deleteRun(run.id, true, true)
   end

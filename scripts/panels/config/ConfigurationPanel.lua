@@ -72,7 +72,11 @@ function ConfigurationPanel:connect()
   local manager = runManager()
   local list = self.sessionListView
   self.connections = {
-    manager.listeners:add("currentRun", function() self:refreshTitle() list:redraw() end),
+    manager.listeners:add("currentRun", function()
+      self:refreshTitle()
+      list:redraw()
+      list:revealCurrent()
+    end),
     manager.listeners:add("runAdded", function() list:rebuild() end),
     manager.listeners:add("runDeleted", function() list:rebuild() end),
     manager.listeners:add("sessionStatsUpdated", function() list:redraw() end),

@@ -1,5 +1,5 @@
--- The session list: one row per run of the run manager with its close, name-filter and stop buttons, the current
--- run highlighted, and the rows' mouse handling and menu.
+-- The session list: one row per run of the run manager with its close, name-filter and stop buttons, scrolled
+-- vertically, the current run highlighted and kept in view, and the rows' mouse handling and menu.
 local qc = require "qellua.qelcontrols"
 local OSMenu = require "qellua.OSMenu"
 local Workspace = require "qellua.qelWorkspace"
@@ -22,9 +22,11 @@ local function runManager()
   return PeliscaApp.runManager
 end
 
+-- The rows hang from a content view scrolled vertically inside `view`.
 function SessionList.new(parentNode, changeListener)
-  local list = setmetatable({rows = {}, changeListener = changeListener}, SessionList)
-  list.view = qc.NewSubView()
+  local list = setmetatable({rows = {}, retired = {}, changeListener = changeListener}, SessionList)
+  list.content = qc.NewSubView()
+  list.view = qc.NewScrollView(qc.ScrollBarFlag_Scroll_Y, list.content)
   parentNode:ChildPushBack(list.view)
   return list
 end
@@ -68,7 +70,7 @@ local function newRow(list, run)
   for _, control in ipairs{row.close, row.name, row.domain, row.filter, row.stop} do
     row.view:ChildPushBack(control)
   end
-  list.view:ChildPushBack(row.view)
+  list.content:ChildPushBack(row.view)
   return row
 end
 
@@ -103,26 +105,43 @@ function SessionList:toggleFilter(row)
   self:refreshRow(row)
 end
 
--- Rows again for the run manager's runs; the old rows' buttons are unbound and their views hidden, then removed at
--- the next rebuild (a rebuild can come from one of their own buttons).
+local function retire(row)
+  row.close:CancelNotifyWhenChanged()
+  row.filter:CancelNotifyWhenChanged()
+  row.stop:CancelNotifyWhenChanged()
+  row.view:UI_Show(false)
+end
+
+-- The rows follow the run manager's runs: a run keeps its row, a new run gets one, and the rows of runs gone are
+-- unbound and hidden, then removed at the next rebuild (a rebuild can come from one of their own buttons). So adding
+-- a run costs one row, however many are listed.
 function SessionList:rebuild()
-  for _, row in ipairs(self.retired or {}) do
-    self.view:ChildRemove(row.view)
+  for _, row in ipairs(self.retired) do
+    self.content:ChildRemove(row.view)
   end
+  local previous = {}
   for _, row in ipairs(self.rows) do
-    row.close:CancelNotifyWhenChanged()
-    row.filter:CancelNotifyWhenChanged()
-    row.stop:CancelNotifyWhenChanged()
-    row.view:UI_Show(false)
+    previous[row.run] = row
   end
-  self.retired = self.rows
-  self.rows = {}
+  local rows = {}
   for i, run in ipairs(runManager().runs) do
-    self.rows[i] = newRow(self, run)
-    self:refreshRow(self.rows[i])
+    local row = previous[run]
+    if row then
+      previous[run] = nil
+    else
+      row = newRow(self, run)
+      self:refreshRow(row)
+    end
+    rows[i] = row
   end
+  self.retired = {}
+  for _, row in pairs(previous) do
+    retire(row)
+    self.retired[#self.retired + 1] = row
+  end
+  self.rows = rows
   if self.bounds then
-    self:layout(self.bounds)
+    self:placeRows()
   end
   if self.changeListener then
     self.changeListener()
@@ -153,6 +172,7 @@ function SessionList.rowFrames(width, hasDomain, nameHeight)
 end
 
 function SessionList:layoutRow(row, top, width)
+  row.top, row.width = top, width
   row.view:UI_SetLocalRectF(RectF32.new(0, top, width, UISizes.sessionHeight))
   local size = row.name:UI_GetRecommendedSize()
   local frames = SessionList.rowFrames(width, row.domainText ~= "", size and size.y or 14)
@@ -166,8 +186,35 @@ end
 function SessionList:layout(rect)
   self.bounds = rect
   self.view:UI_SetLocalRectF(rect)
+  self:placeRows()
+end
+
+local function rowTop(index)
+  return (index - 1) * UISizes.sessionHeight
+end
+
+-- The content as tall as the rows, the rows as wide as the part in view (narrower while the scroll bar shows); a row
+-- already in its place is left alone.
+function SessionList:placeRows()
+  local height = #self.rows * UISizes.sessionHeight
+  self.view:SetContentRectF(RectF32.new(0, 0, self.bounds.width, height))
+  local width = self.view:GetViewableRectF().width
+  self.view:SetContentRectF(RectF32.new(0, 0, width, height))
   for i, row in ipairs(self.rows) do
-    self:layoutRow(row, (i - 1) * UISizes.sessionHeight, rect.width)
+    if row.top ~= rowTop(i) or row.width ~= width then
+      self:layoutRow(row, rowTop(i), width)
+    end
+  end
+end
+
+-- The current run's row scrolled into view.
+function SessionList:revealCurrent()
+  local current = runManager():currentRun()
+  for i, row in ipairs(self.rows) do
+    if row.run == current then
+      self.view:ScrollIntoView(RectF32.new(0, rowTop(i), row.width or 0, UISizes.sessionHeight))
+      return
+    end
   end
 end
 
@@ -177,8 +224,8 @@ function SessionList.preferredHeight()
 end
 
 function SessionList:drawRow(row, context)
-  if self:refreshRow(row) and self.bounds then
-    self:layoutRow(row, (self:rowIndex(row) - 1) * UISizes.sessionHeight, self.bounds.width)
+  if self:refreshRow(row) and row.width then
+    self:layoutRow(row, row.top, row.width)
   end
   local surface = context:GetSurface()
   if surface and runManager():currentRun() == row.run then
@@ -187,18 +234,9 @@ function SessionList:drawRow(row, context)
   end
 end
 
-function SessionList:rowIndex(row)
-  for i, candidate in ipairs(self.rows) do
-    if candidate == row then
-      return i
-    end
-  end
-end
-
+-- The rows in view drawn again (each refreshes itself as it is drawn).
 function SessionList:redraw()
-  for _, row in ipairs(self.rows) do
-    row.view:UI_Invalidate()
-  end
+  self.view:UI_Invalidate()
 end
 
 -- A press or release on a row (its buttons take their own).

@@ -249,6 +249,36 @@ tests[#tests + 1] = {
   end,
 }
 
+tests[#tests + 1] = {
+  name = "runs added one at a time make one row each; a closed run's row goes, the others keep theirs and move up",
+  run = function()
+    local panel = setUp({})
+    local manager, list = PeliscaApp.runManager, panel.sessionListView
+    local made = {}
+    for i = 1, 30 do
+      manager.pendingRuns = {newRun(i, {name = "run" .. i})}
+      manager:updatePendingRuns()
+      for _, row in ipairs(list.rows) do
+        made[row] = true
+      end
+    end
+    local count = 0
+    for _ in pairs(made) do
+      count = count + 1
+    end
+    Check.equal(count, 30, "rows made")
+    local closed = list.rows[10]
+    manager:deleteRun(10)
+    Check.equal(#list.rows, 29)
+    Check.isTrue(not closed.view:UI_IsShown(), "the closed run's row is hidden")
+    for i, row in ipairs(list.rows) do
+      Check.isTrue(made[row], "row " .. i .. " was kept")
+      Check.equal(row.run, manager.runs[i])
+      Check.equal(row.view:UI_GetLocalRectF(true).top, (i - 1) * 40, "row " .. i .. " at its place")
+    end
+  end,
+}
+
 local function menuTexts(items)
   local texts = {}
   for _, item in ipairs(items) do

@@ -100,6 +100,50 @@ tests[#tests + 1] = {
   end,
 }
 
+-- A trace of threads with spans of the given milliseconds each, one thread per entry.
+local function traceOf(threads)
+  local events = {}
+  for tid, spans in ipairs(threads) do
+    local ts = 0
+    for _, ms in ipairs(spans) do
+      events[#events + 1] = string.format('{"pid":1,"tid":%d,"ts":%d,"ph":"B","name":"Step"}', tid, ts)
+      ts = ts + ms * 1000
+      events[#events + 1] = string.format('{"pid":1,"tid":%d,"ts":%d,"ph":"E"}', tid, ts)
+    end
+  end
+  return '{"traceEvents":[' .. table.concat(events, ",") .. "]}"
+end
+
+tests[#tests + 1] = {
+  name = "a trace opens with one current run and one collection however many threads it has; short threads close",
+  run = function()
+    Support.closeAll()
+    local threads = {{20, 20}, {20}}
+    for i = 1, 12 do
+      threads[#threads + 1] = {1}
+    end
+    local trace = Support.file("threads.trace", traceOf(threads))
+    local collections, switches = 0, 0
+    local collect = collectgarbage
+    collectgarbage = function(option, ...)
+      if option == "collect" then
+        collections = collections + 1
+      end
+      return collect(option, ...)
+    end
+    local listener = runManager().listeners:add("currentRun", function() switches = switches + 1 end)
+    local ok, opened = pcall(FileCommands.openFile, trace)
+    collectgarbage = collect
+    runManager().listeners:remove(listener)
+    Check.isTrue(ok, opened)
+    Check.isTrue(opened, "opened")
+    Check.equal(#runManager().runs, 2, "the threads of 1 ms closed")
+    Check.equal(current(), runManager().runs[2], "the last thread's run is current")
+    Check.equal(collections, 2, "full collections: the open's and the closed threads'")
+    Check.isTrue(switches <= 3, "current run notified " .. switches .. " times")
+  end,
+}
+
 tests[#tests + 1] = {
   name = "Save As writes the run where the dialog says and Save follows it; a failed save keeps the state",
   run = function()
