@@ -1,4 +1,5 @@
 // panel-pictures OUTDIR: draws the panels' pictures (icons and the segmented bar's pieces) as PNG files into OUTDIR.
+#include "panels/pictures/DialogPictures.h"
 #include "panels/pictures/TimelinePictures.h"
 #include "panels/pictures/StatisticsPictures.h"
 #include "panels/pictures/ThreeDPictures.h"
@@ -267,5 +268,6 @@ int main(int argc, char** argv)
     written &= drawThreeDPictures(folder, save, drawButtons);
     written &= drawButtons(folder, "settings_disclosure", 16, pictures::drawSettingsDisclosure);
     written &= drawStripPictures(folder, save);
+    written &= drawDialogPictures(folder, save);
     return written ? 0 : 1;
 }

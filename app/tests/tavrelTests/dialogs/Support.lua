@@ -1,4 +1,5 @@
--- What the dialogs suite's tests share: a free port, and a script dialog run modally a step a timer tick.
+-- What the dialogs suite's tests share: a free port, a script dialog run modally a step a timer tick, and the pixels of
+-- a PNG file.
 local Waiting = require "tests.bindings.Waiting"
 
 local Support = {}
@@ -27,6 +28,22 @@ function Support.runModal(object, steps)
   end, bound, function() object.dialog:RunModal() end, function() object.dialog:DefaultCloseCancel() end)
   object:removeTimer()
   return stuck
+end
+
+-- {blue, green, red} of each pixel of the PNG, row by row, through the pixel reader of the foundation suite; its width
+-- and height first.
+function Support.pngPixels(path)
+  local here = debug.getinfo(1, "S").source:match("^@(.*/)")
+  local reader = io.popen(string.format("python3 '%s../foundation/pixels.py' '%s'", here, path))
+  local w, h = reader:read("*n", "*n")
+  reader:read("*l")
+  local pixels = {}
+  for line in reader:lines() do
+    local r, g, b = line:match("(%d+)%D+(%d+)%D+(%d+)")
+    pixels[#pixels + 1] = {tonumber(b), tonumber(g), tonumber(r)}
+  end
+  reader:close()
+  return w, h, pixels
 end
 
 return Support
