@@ -19,6 +19,7 @@
 namespace {
 
 using app::testing::linesOf;
+using app::testing::sectionsOf;
 using app::testing::split;
 using telemetry::testing::DumpOutcome;
 using telemetry::testing::NoltStreamEncoder;
@@ -55,20 +56,6 @@ std::vector<uint8_t> passesStream()
     s.startFrame(40000);
     s.mark(".enter", 50000);
     return s.take();
-}
-
-// The lines of each "panel NAME" section.
-std::map<std::string, std::vector<std::string>> sectionsOf(const std::string& out)
-{
-    std::map<std::string, std::vector<std::string>> sections;
-    std::vector<std::string>* section = nullptr;
-    for (const std::string& line : linesOf(out)) {
-        if (line.rfind("panel\t", 0) == 0)
-            section = &sections[line.substr(6)];
-        else if (section)
-            section->push_back(line);
-    }
-    return sections;
 }
 
 // The fields after "KEY " of the first line starting so.
