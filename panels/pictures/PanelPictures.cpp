@@ -1,4 +1,5 @@
 // panel-pictures OUTDIR: draws the panels' pictures (icons and the segmented bar's pieces) as PNG files into OUTDIR.
+#include "panels/pictures/DialogPictures.h"
 #include "panels/pictures/TimelinePictures.h"
 #include "panels/pictures/StatisticsPictures.h"
 #include "panels/pictures/ThreeDPictures.h"
@@ -169,7 +170,7 @@ void drawGear(QPainter& painter, const QColor& ink)
 
 // The segmented bar: 20 high; caps 6 wide with a rounded outer edge ("cap") or a straight one ("median"), and a
 // 5-pixel middle slice that is stretched. A button that is on ("down") is lit and sunk: lighter than the others,
-// with a shadow under its top edge.
+// with a shadow under its top edge, and still dark enough for light text to read on it.
 struct BarState {
     const char* name;
     QColor top;
@@ -180,7 +181,7 @@ struct BarState {
 const BarState kBarStates[] = {
     {"up", QColor(0x3e, 0x3e, 0x3e), QColor(0x33, 0x33, 0x33), false},
     {"hover", QColor(0x4a, 0x4a, 0x4a), QColor(0x3e, 0x3e, 0x3e), false},
-    {"down", QColor(0x62, 0x62, 0x62), QColor(0x70, 0x70, 0x70), true},
+    {"down", QColor(0x50, 0x50, 0x50), QColor(0x5c, 0x5c, 0x5c), true},
 };
 
 constexpr int kBarHeight = 20;
@@ -267,5 +268,6 @@ int main(int argc, char** argv)
     written &= drawThreeDPictures(folder, save, drawButtons);
     written &= drawButtons(folder, "settings_disclosure", 16, pictures::drawSettingsDisclosure);
     written &= drawStripPictures(folder, save);
+    written &= drawDialogPictures(folder, save);
     return written ? 0 : 1;
 }

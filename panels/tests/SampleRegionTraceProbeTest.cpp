@@ -1,5 +1,6 @@
 // The sampler, memory, trace log and redrawn-region panels in the program over one capture: their rows beside
 // telemetry-script's trees of the same queries, the log's lines, and the stage's pixels on and inside rectangles.
+#include "app/tests/support/OutputLines.h"
 #include "app/tests/support/ProbeRun.h"
 #include "telemetry/queries/tests/support/QueryFixtureStream.h"
 #include "tools/tests/support/DumpProgram.h"
@@ -22,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using app::testing::sectionsOf;
 using telemetry::testing::DumpOutcome;
 using telemetry::testing::NoltStreamEncoder;
 using telemetry::testing::TimedStream;
@@ -76,15 +78,6 @@ std::vector<uint8_t> panelDataStream()
     return s.take();
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::vector<std::string> fieldsOf(const std::string& line, char separator = '\t')
 {
     std::vector<std::string> fields;
@@ -92,20 +85,6 @@ std::vector<std::string> fieldsOf(const std::string& line, char separator = '\t'
     for (std::string field; std::getline(in, field, separator);)
         fields.push_back(field);
     return fields;
-}
-
-// Sections "panel NAME" of an output, each with its lines.
-std::map<std::string, std::vector<std::string>> sectionsOf(const std::string& out)
-{
-    std::map<std::string, std::vector<std::string>> sections;
-    std::vector<std::string>* section = nullptr;
-    for (const std::string& line : linesOf(out)) {
-        if (line.rfind("panel\t", 0) == 0)
-            section = &sections[line.substr(6)];
-        else if (section)
-            section->push_back(line);
-    }
-    return sections;
 }
 
 // "DEPTH\tPATH" of each "row\tDEPTH\t...\tNAME" line, NAME the field at `nameField`, sorted: sibling order is the

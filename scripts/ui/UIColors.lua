@@ -90,8 +90,16 @@ UIColors.gettingStartedHighlight = hex(0x00ff00)
 UIColors.sessionListSelectedBg = hex(0x1d1d1d)
 UIColors.sessionListDomainDisplay = hex(0x808080)
 UIColors.sessionSummaryGreyedOutFG = hex(0x000000, 0.6)
-UIColors.sessionInfoLabel = hex(0xffffff, 0.5)
-UIColors.sessionInfoValue = hex(0xffffff, 0.9)
+
+-- Labels and values over a panel's fill take the theme's text colour, so that they follow the brightness as the
+-- other texts do; labels let some of the fill through. Without the theme (drivers without a window), white.
+local function themedText(alpha)
+  local found, Theme = pcall(require, "qellua.qelTheme")
+  local colour = found and Theme.GetColor(Theme.Color_StaticTextNormalText) or ColorRGBA.new(1, 1, 1, 1)
+  return ColorRGBA.new(colour.red, colour.green, colour.blue, alpha)
+end
+UIColors.sessionInfoLabel = themedText(0.7)
+UIColors.sessionInfoValue = themedText(1)
 
 -- Script code kinds
 UIColors.ombrel2 = hex(0x10a9be)

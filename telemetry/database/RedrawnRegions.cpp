@@ -125,7 +125,6 @@ private:
     // A node being walked: where its node went and what its children leave of its duration.
     struct Visit {
         uint32_t index;
-        PassNode entry;
         PassNode current;  // the parent of the nodes of its children
         PassNode group;
         std::optional<MetricRuleResult> rule;
@@ -138,21 +137,29 @@ private:
     // nesting costs no native stack.
     void walk(PassNode parent, uint32_t top, const FrameTimeRange* clip)
     {
+        passBreak_.reset();
         std::vector<Visit> visits;
         visits.push_back(enter(parent, top, clip, std::nullopt));
         for (;;) {
             Visit& visit = visits.back();
             if (!visit.children.done()) {
                 const uint32_t child = visit.children.take(run_);
-                if (!clip || clip->overlaps(run_, child))
-                    visits.push_back(enter(visit.current, child, clip, visit.rule));
+                if (!clip || clip->overlaps(run_, child)) {
+                    if (passBreak_)
+                        reopenInNewPass(visits, clip);
+                    visits.push_back(enter(visits.back().current, child, clip, visits.back().rule));
+                }
                 continue;
             }
+            const size_t passCount = passes_.size();
             const int64_t duration = leave(visit);
+            const uint32_t index = visit.index;
             visits.pop_back();
             if (visits.empty())
                 return;
             visits.back().own -= duration;
+            if (passes_.size() != passCount)
+                passBreak_ = nodeEndTime(run_, index);
         }
     }
 
@@ -166,33 +173,72 @@ private:
         const uint32_t name = nameIdOf(node);
         const int64_t duration =
             !isSpanKind(kindOf(node)) ? 0 : int64_t(clip ? clip->overlapDuration(run_, index) : nodeDuration(node));
-        Visit visit{index, parent, parent, {}, name != 0 ? database_.redrawnRegionsStore.lookup(name) : std::nullopt,
+        Visit visit{index, parent, {}, name != 0 ? database_.redrawnRegionsStore.lookup(name) : std::nullopt,
                     duration, duration, ChildCursor::of(run_, index)};
+        place(visit, parent, parentRule);
+        return visit;
+    }
+
+    // N's node below parent as its rule asks (none without a rule): where its children's nodes go.
+    void place(Visit& visit, PassNode parent, const std::optional<MetricRuleResult>& parentRule)
+    {
+        visit.current = parent;
+        visit.group = {};
         if (visit.rule) {
             const PassNode target =
-                chooseTarget(parent, index, *visit.rule, parentRule ? &*parentRule : nullptr, visit.group);
-            visit.current = addOwnNode(target, index, *visit.rule, duration);
+                chooseTarget(parent, visit.index, *visit.rule, parentRule ? &*parentRule : nullptr, visit.group);
+            visit.current = addOwnNode(target, visit.index, *visit.rule, visit.duration);
         }
-        return visit;
     }
 
     // Once its children are walked: N's own time and counts; a screen ends the pass. Returns N's duration.
     int64_t leave(const Visit& visit)
     {
         const Metric& node = run_.node(visit.index);
-        if (visit.rule && isSpanKind(kindOf(node))) {
-            AggregateMetric& owner = at(visit.current);
-            owner.ownTime += uint64_t(std::max<int64_t>(visit.own, 0));
-            if (visit.rule->value >= 0) {
-                AggregateMetric& entered = at(visit.entry);
-                entered.count += owner.count;
-                if (visit.group.forest)
-                    at(visit.group).count = entered.count - 1;
-            }
-        }
+        if (visit.rule && isSpanKind(kindOf(node)))
+            closeOwnNode(visit, visit.own);
         if (nameIdOf(node) == database_.screenNameId && !isEmpty(lastRoot()))
             startPass();
         return visit.duration;
+    }
+
+    // A span's own time into its node; a node of a category counts into the group it went to. The node it
+    // entered keeps its own count: that is how often it ran, however many categorised nodes it holds.
+    void closeOwnNode(const Visit& visit, int64_t own)
+    {
+        AggregateMetric& owner = at(visit.current);
+        owner.ownTime += uint64_t(std::max<int64_t>(own, 0));
+        if (visit.rule->value >= 0 && visit.group.forest)
+            at(visit.group).count += owner.count;
+    }
+
+    // A screen inside spans ended the pass within them; the next node walked below them belongs to the new pass.
+    // So the spans still open close their nodes in the old pass with the own time they spent before the screen, and
+    // open again in the new pass, with their value, for the rest.
+    void reopenInNewPass(std::vector<Visit>& visits, const FrameTimeRange* clip)
+    {
+        const uint64_t screenEnd = *passBreak_;
+        passBreak_.reset();
+        PassNode parent = lastRoot();
+        std::optional<MetricRuleResult> parentRule;
+        for (Visit& visit : visits) {
+            if (visit.rule && isSpanKind(kindOf(run_.node(visit.index)))) {
+                const uint64_t end = clip ? std::min(nodeEndTime(run_, visit.index), clip->end)
+                                          : nodeEndTime(run_, visit.index);
+                const int64_t after = end > screenEnd ? int64_t(end - screenEnd) : 0;
+                const int64_t before = std::max<int64_t>(visit.own - after, 0);
+                closeOwnNode(visit, before);
+                visit.own -= before;
+            }
+            place(visit, parent, parentRule);
+            if (visit.rule && kindOf(run_.node(visit.index)) == MetricKind::SpanWithValue) {
+                const uint32_t value = firstChild(run_, visit.index);
+                if (value != 0 && isValueKind(kindOf(run_.node(value))))
+                    enter(visit.current, value, clip, visit.rule);
+            }
+            parent = visit.current;
+            parentRule = visit.rule;
+        }
     }
 
     // N's node below target (a repeat of a childless span merges with the node before it); the
@@ -232,6 +278,7 @@ private:
     TelemetryDataBase& database_;
     MetricForest& run_;
     RenderPassForests passes_;
+    std::optional<uint64_t> passBreak_;  // where a screen inside spans still open ended the pass
 };
 
 }

@@ -32,7 +32,8 @@ struct RedrawnRegionsState {
 };
 
 // One forest per rendering pass of frame first; none unless first equals last, and none when the
-// frame has no top-level node. A frame without rendering metrics gives an empty list.
+// frame has no top-level node. A frame without rendering metrics gives an empty list. A screen ends
+// its pass also inside spans, which go on in the next pass; a node's count is how often it ran.
 std::optional<RenderPassForests> buildRedrawnRegionsTree(RedrawnRegionsState& state, TelemetryDataBase& database,
                                                          int32_t first, int32_t last);
 

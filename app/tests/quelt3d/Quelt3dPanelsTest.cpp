@@ -2,6 +2,7 @@
 // capture writer, their printed rows beside telemetry-dump's command texts and their grabs beside quelt3d-replay's.
 #include "app/tests/support/OutputLines.h"
 #include "app/tests/support/ProbeRun.h"
+#include "app/tests/support/TextContrast.h"
 #include "telemetry/threed/tests/support/EngineRuns.h"
 #include "tools/tests/support/DumpProgram.h"
 
@@ -393,6 +394,28 @@ TEST(Quelt3dPanels, RenderingTabListsStepsAndShowsTheEnginesPicture)
         << "the engine's picture is not at the view's place";
     EXPECT_TRUE(holds(sectionOf(run.out, "picture"), "text quelt3Dsimulator/renderTargetText 1 Back Buffer"))
         << run.out;
+
+    // The list's field is the theme's tab background, and the selected row's text reads over the selection.
+    const std::vector<std::string> client = fieldsAfter(run.out, "list client");
+    const std::vector<std::string> field = fieldsAfter(run.out, "list field");
+    const std::vector<std::string> list = fieldsAfter(run.out, "list rect");
+    const std::vector<std::string> selected = fieldsAfter(run.out, "list selected");
+    const std::vector<std::string> listGrab = fieldsAfter(run.out, "list grab");
+    ASSERT_TRUE(client.size() == 2 && field.size() == 3 && list.size() == 4 && selected.size() == 3 &&
+                listGrab.size() == 1) << run.out;
+    const QImage window = pictureOf(listGrab[0]);
+    const QRect tree = QRect(std::stoi(list[0]), std::stoi(list[1]), std::stoi(list[2]), std::stoi(list[3]))
+                           .translated(window.width() - std::stoi(client[0]), window.height() - std::stoi(client[1]));
+    const QColor fill = app::testing::textOnFill(window, tree).fill;
+    const QColor theme(std::stoi(field[0]), std::stoi(field[1]), std::stoi(field[2]));
+    EXPECT_LE(std::abs(fill.red() - theme.red()) + std::abs(fill.green() - theme.green()) +
+                  std::abs(fill.blue() - theme.blue()), 6)
+        << "the list's field " << fill.name().toStdString() << ", the theme's " << theme.name().toStdString();
+    // The cell inside the list's edges, which hide under its container's border.
+    const QRect cell(tree.left(), tree.top() + std::stoi(selected[0]), std::stoi(selected[2]), std::stoi(selected[1]));
+    const app::testing::TextOnFill row = app::testing::textOnFill(window, cell.intersected(tree.adjusted(2, 2, -2, -2)));
+    EXPECT_GE(row.ratio, 4.5) << "the selected row: " << row.ink.name().toStdString() << " on "
+                              << row.fill.name().toStdString();
 
     EXPECT_NE(run.out.find("\nsheet error Error #"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\ndone\n"), std::string::npos) << run.out;

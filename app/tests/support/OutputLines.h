@@ -1,8 +1,9 @@
-// Reading a program's printed output in tests: its lines and their fields.
+// Reading a program's printed output in tests: its lines, their fields and its sections.
 #pragma once
 
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,20 @@ inline std::vector<std::string> split(const std::string& line, char separator,
     if (std::string rest; fields.size() + 1 == most && std::getline(in, rest))
         fields.push_back(rest);
     return fields;
+}
+
+// The lines of each section of an output, a section opening with a line "panel<TAB>NAME".
+inline std::map<std::string, std::vector<std::string>> sectionsOf(const std::string& out)
+{
+    std::map<std::string, std::vector<std::string>> sections;
+    std::vector<std::string>* section = nullptr;
+    for (const std::string& line : linesOf(out)) {
+        if (line.rfind("panel\t", 0) == 0)
+            section = &sections[line.substr(6)];
+        else if (section)
+            section->push_back(line);
+    }
+    return sections;
 }
 
 inline bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }

@@ -40,13 +40,19 @@ function TreeBase:columnAtPosition(position)
   return header and self.columnsById[header:GetColumnAt(position)]
 end
 
--- Each paint of the tree first notes its selected rows by numeric id, for selectedCellColor.
-function TreeBase:trackSelectedRows()
+local function numericId(row)
+  return row:GetNumericID()
+end
+
+-- Each paint of the tree first notes its selected rows by their key (keyOf(row), by default the numeric id), for
+-- selectedCellColor.
+function TreeBase:trackSelectedRows(keyOf)
   local tree = self.treeDisplay
+  self.selectedRowKey = keyOf or numericId
   tree:BindQelOperation("uiDraw", function()
     local ids = {}
     for _, row in ipairs(tree:GetSelectedRows() or {}) do
-      ids[row:GetNumericID()] = true
+      ids[self.selectedRowKey(row)] = true
     end
     self.selectedRowIds = ids
   end)
@@ -54,7 +60,7 @@ end
 
 -- A selected row's cells take the theme's text colour over the selection, whatever colour the cell asks for.
 function TreeBase:selectedCellColor(row, color)
-  if self.selectedRowIds and self.selectedRowIds[row:GetNumericID()] then
+  if self.selectedRowIds and self.selectedRowIds[self.selectedRowKey(row)] then
     local Theme = require "qellua.qelTheme"
     return Theme.GetColor(Theme.Color_TextOnDarkBackground)
   end
@@ -141,14 +147,19 @@ function TreeBase:layout()
   end
 end
 
--- The tree's field, selection and grid lines and the header's titles in the theme's colours.
-function TreeBase:applyTheme()
+-- A tree's field, selection and grid lines in the theme's colours.
+function TreeBase.applyTreeTheme(tree)
   local Theme = require "qellua.qelTheme"
-  local tree = self.treeDisplay
   tree:SetCustomBackgroundColor(Theme.GetColor(Theme.Color_MultiColumnTreeBackground))
   tree:SetCustomSelectionColor(Theme.Color_ControlFillPressed or 3)
   local line = Theme.GetColor(Theme.Color_MultiColumnTreeRowLine)
   tree:SetGridLineColors(line, line)
+end
+
+-- The tree's colours and the header's titles in the theme's colours.
+function TreeBase:applyTheme()
+  local Theme = require "qellua.qelTheme"
+  TreeBase.applyTreeTheme(self.treeDisplay)
   self.headerDisplay:SetThemedSections(Theme.Color_ControlFill or 2, Theme.Color_MultiColumnTreeRowLine)
 end
 

@@ -1,4 +1,5 @@
--- A row of toggle buttons drawn as one segmented bar, each button bound to a boolean preference.
+-- A row of toggle buttons drawn as one segmented bar, each button bound to a boolean preference; a button of a colour
+-- shows it as a swatch before its text.
 local qc = require "qellua.qelcontrols"
 local Theme = require "qellua.qelTheme"
 local UIResources = require "qellua.qelUIResources"
@@ -13,6 +14,8 @@ SelectionBar.__index = SelectionBar
 local barHeight = 20
 local capWidth = 6
 local sliceWidth = 5
+-- A coloured button's swatch of its colour before its text: its size and the gap after it.
+local swatchSize, swatchGap = 8, 4
 local lineColour = ColorRGBA.new(0x1a / 255, 0x1a / 255, 0x1a / 255, 1)
 local lineBottomColour = ColorRGBA.new(0x4a / 255, 0x4a / 255, 0x4a / 255, 1)
 
@@ -39,7 +42,7 @@ function SelectionBar:addButton(id, text, isEnabled, visibleFunction, color)
   local option = {
     id = id, text = text, isEnabled = isEnabled ~= false, color = color,
     isVisible = visibleFunction or function() return true end,
-    width = Vellam.MeasureStringWidth(text) + 2 * self.buttonTextGap,
+    width = Vellam.MeasureStringWidth(text) + 2 * self.buttonTextGap + (color and swatchSize + swatchGap or 0),
     value = PeliscaApp.preferences:get(preferenceKey(self, id)) == true,
   }
   option.button = qc.NewSubView()
@@ -194,8 +197,13 @@ function SelectionBar:drawButton(index, context)
     surface:PaintRect(RectF32.new(width - 1, 0, 1, height - 1), lineColour)
     surface:PaintRect(RectF32.new(width - 1, height - 1, 1, 1), lineBottomColour)
   end
-  local colour = option.color or Theme.GetColor(Theme.Color_StaticTextNormalText)
-  surface:DrawString(option.text, 7, math.floor(height - 6), colour)
+  -- The text reads on every face in the static-text colour; a colour shows as the swatch before it.
+  local textLeft = 7
+  if option.color then
+    surface:PaintRect(RectF32.new(textLeft, math.floor((height - swatchSize) / 2), swatchSize, swatchSize), option.color)
+    textLeft = textLeft + swatchSize + swatchGap
+  end
+  surface:DrawString(option.text, textLeft, math.floor(height - 6), Theme.GetColor(Theme.Color_StaticTextNormalText))
 end
 
 function SelectionBar:mouse(index, event)

@@ -10,6 +10,9 @@ local PassList = {}
 PassList.__index = PassList
 
 PassList.itemHeight = 90
+-- The two text lines at an item's bottom: their height with the gap above them, and their baselines' distances from
+-- the item's bottom.
+local textBlock, baselines = 38, {26, 14}
 
 local function localString(key, ...)
   return PeliscaApp.localizer:localString(key, ...)
@@ -80,9 +83,8 @@ function PassList:drawItem(context, item, index)
   local bounds = item:UI_GetLocalRectF()
   local width, height = bounds.width, bounds.height
   RegionPainter.paintPassItem(context, {left = 0, top = 0, width = width, height = height}, item:IsSelected())
-  local area = {left = 8, top = 6, width = width - 16, height = height - 34}
   local stageWidth, stageHeight = panel.stageWidth or 0, panel.stageHeight or 0
-  local x, y, scale = panel.displayPosition(area, stageWidth, stageHeight)
+  local x, y, scale = panel.displayPosition(PassList.stageArea(width, height), stageWidth, stageHeight)
   if scale > 0 then
     local mapping = {x = x, y = y, scale = scale}
     local stageRect = {xmin = 0, ymin = 0, xmax = stageWidth, ymax = stageHeight}
@@ -95,9 +97,13 @@ function PassList:drawItem(context, item, index)
     FormatUtils.numberToUnitString(time and time.cumulativeTime or 0, true, "time")}
   for line, text in ipairs(lines) do
     local w = surface:MeasureStringWidth(text) or 0
-    surface:DrawString(text, math.floor((width - w) / 2), height - 26 + (line - 1) * 12,
-      UIColors.GetStaticTextColor(true))
+    surface:DrawString(text, math.floor((width - w) / 2), height - baselines[line], UIColors.GetStaticTextColor(true))
   end
+end
+
+-- Where an item of that size draws its stage: above the text lines, clear of them.
+function PassList.stageArea(width, height)
+  return {left = 8, top = 6, width = width - 16, height = height - 6 - textBlock}
 end
 
 function PassList:invalidate()

@@ -94,18 +94,25 @@ function RegionPainter.paintSelection(context, mapping, rect)
     UIColors.barSelected, 1)
 end
 
--- A pass item's rounded frame: filled when selected, else outlined.
+-- A pass item's rounded frame: the chosen one filled in the theme's selection colour, as the trees mark their selected
+-- rows, the others outlined.
 function RegionPainter.paintPassItem(context, item, selected)
   local RectF32 = require "vellam.RectF32"
   local half = require("ui.UISizes").panelPadding / 2
   local rect = RectF32.new(item.left + half, item.top + half, item.width - 2 * half, item.height - 2 * half)
   local path = GraphicUtils.GetRoundRectPath(context, rect, 3)
   if selected then
-    context:GetSurface():FillPath(path, UIColors.emptyBackground, 1)
+    context:GetSurface():FillPath(path, RegionPainter.selectionColour(), 1)
   else
     context:GetSurface():StrokePath(path, UIColors.displayListStageBorder, 0.5)
   end
   path:Release()
+end
+
+-- The theme's fill of selected rows.
+function RegionPainter.selectionColour()
+  local Theme = require "qellua.qelTheme"
+  return Theme.GetColor(Theme.Color_ControlFillPressed or 3)
 end
 
 return RegionPainter

@@ -8,6 +8,7 @@ local Keyboard = require "qelui.Keyboard"
 local KeyboardEvent = require "qelui.KeyboardEvent"
 local MouseEvent = require "qelui.MouseEvent"
 local Support = require "panels.quelt3d.Quelt3dPanelSupport"
+local TreeView = require "panels.callTree.TreePanelView"
 
 local Quelt3dCommandListPanel = extends(nil)
 
@@ -48,6 +49,8 @@ function Quelt3dCommandListPanel:init(tabPanel, rootNode)
   tree:SetWantsKeyboardFocus(true)
   tree:SetSupportMultipleSelections(true)
   tree:UI_SetNodeID("quelt3Dcommands/treeDisplay")
+  -- The call-tree panels' field and selection, and their selected rows' text colour.
+  TreeView.applyTreeTheme(tree)
   tree:BindQelOperation(tree.mctDrawCell, function(context, row, cellIndex, cellRect)
     self:handleDrawCell(context, row, cellIndex, cellRect)
   end)
@@ -57,6 +60,7 @@ function Quelt3dCommandListPanel:init(tabPanel, rootNode)
     return true
   end)
   self.treeDisplay = tree
+  TreeView.trackSelectedRows(self, function(row) return row:GetID() end)
   if g_isUnitTestEnvironment then
     Quelt3dCommandListPanel.testInstance = self
   end
@@ -408,6 +412,7 @@ function Quelt3dCommandListPanel:handleDrawCell(context, row, cellIndex, cellRec
   elseif findText ~= "" and not contains(cellText, findText) then
     color = UIColors.categoryDisabledText
   end
+  color = TreeView.selectedCellColor(self, row, color)
   local highlighted = self:highlightedRow()
   if highlighted and highlighted:GetID() == row:GetID() then
     tree:DrawCellString(context, cellRect, cellText, color, 13, nil, "Bold")

@@ -5,13 +5,31 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace telemetry;
 using telemetry::testing::AggregationRun;
 using telemetry::testing::readFixture;
 
 namespace {
+
+// Each node of a pass tree as "DEPTH NAME c=COUNT own=OWN", read from its dump.
+std::vector<std::string> outline(AggregateMetricForest& pass)
+{
+    static const std::regex node(R"re(^(\t*)\{n="([^"]*)",t=\d+,c=(\d+),.*,own=(\d+),)re");
+    std::vector<std::string> nodes;
+    std::istringstream dump(AggregationRun::dump(pass));
+    std::smatch found;
+    for (std::string line; std::getline(dump, line);)
+        if (std::regex_search(line, found, node))
+            nodes.push_back(std::to_string(found[1].length()) + " " + found[2].str() + " c=" + found[3].str()
+                            + " own=" + found[4].str());
+    return nodes;
+}
 
 // Frame 0 holds two passes, each ended by ".rend.screen"; both draw bitmap 77, the first through
 // two regions. Frame 1 starts with a ".rend.update" at 1000.
@@ -88,4 +106,80 @@ TEST(RedrawnRegions, OnlySingleFramesWithTopLevelNodesGiveTrees)
     std::optional<RenderPassForests> none = buildRedrawnRegionsTree(state, plain.db, 0, 0);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
+}
+
+// Rendering inside one span, as runtimes nest it: three passes of one draw each, the first two ended by a screen (a
+// marker or a span of 100 us) at 500 us after their draw's start. Each pass counts its own draw, and the span goes on
+// in each with the time it spent there.
+TEST(RedrawnRegions, AScreenInsideASpanEndsThePassThereAndTheSpanGoesOnInTheNext)
+{
+    for (const bool screenSpans : {false, true}) {
+        AggregationRun run;
+        run.db.redrawnRegionsStore.addRule(".rend", false, false, {-1, -1, -1});
+        run.forest.openSpan(100, run.name(".rend"), false);
+        for (uint64_t pass = 0; pass < 3; ++pass) {
+            const uint64_t start = 200 + pass * 1000;
+            run.forest.openSpan(start, run.name(".rend.draw"), false);
+            run.forest.closeSpan(start + 300);
+            if (pass < 2 && screenSpans) {
+                run.forest.openSpan(start + 500, run.name(".rend.screen"), false);
+                run.forest.closeSpan(start + 600);
+            } else if (pass < 2) {
+                run.forest.addMarker(run.name(".rend.screen"), start + 500);
+            }
+        }
+        run.forest.closeSpan(3000);
+        RedrawnRegionsState state;
+        std::optional<RenderPassForests> passes = buildRedrawnRegionsTree(state, run.db, 0, 0);
+        ASSERT_TRUE(passes);
+        const std::vector<std::vector<std::string>> expected = screenSpans ?
+            std::vector<std::vector<std::string>>{
+                {"1 .rend c=1 own=300", "2 .rend.draw c=1 own=300", "2 .rend.screen c=1 own=100"},
+                {"1 .rend c=1 own=600", "2 .rend.draw c=1 own=300", "2 .rend.screen c=1 own=100"},
+                {"1 .rend c=1 own=900", "2 .rend.draw c=1 own=300"}} :
+            std::vector<std::vector<std::string>>{{"1 .rend c=1 own=300", "2 .rend.draw c=1 own=300"},
+                                                  {"1 .rend c=1 own=700", "2 .rend.draw c=1 own=300"},
+                                                  {"1 .rend c=1 own=1000", "2 .rend.draw c=1 own=300"}};
+        ASSERT_EQ(passes->size(), expected.size()) << (screenSpans ? "screen spans" : "screen markers");
+        for (size_t pass = 0; pass < expected.size(); ++pass) {
+            std::vector<std::string> nodes = outline(*(*passes)[pass]);
+            ASSERT_FALSE(nodes.empty());
+            nodes.erase(nodes.begin());  // the pass root
+            EXPECT_EQ(nodes, expected[pass]) << "pass " << pass + 1 << (screenSpans ? ", screen spans" : ", markers");
+        }
+    }
+}
+
+// A node counts how often it ran: a draw holding two regions, one of them holding two objects, ran once, as did each
+// region; the group of converted objects counts the objects.
+TEST(RedrawnRegions, ANodeCountsItsRunsNotTheCategorisedNodesInIt)
+{
+    AggregationRun run;
+    MetricRuleTable& rules = run.db.redrawnRegionsStore;
+    rules.addRule(".rend.update", true, false, {1, 1, -1});
+    rules.addRule(".rend.update.object", true, false, {2, -1, -1});
+    rules.addRule(".rend", false, false, {-1, -1, -1});
+    const auto span = [&run](const char* name, uint64_t start, uint64_t end, const std::function<void()>& inside) {
+        run.forest.openSpan(start, run.name(name), false);
+        inside();
+        run.forest.closeSpan(end);
+    };
+    span(".rend.draw", 100, 900, [&] {
+        span(".rend.update", 200, 500, [&] {
+            span(".rend.update.object", 250, 300, [] {});
+            span(".rend.update.object", 350, 400, [] {});
+        });
+        span(".rend.update", 600, 700, [] {});
+    });
+    RedrawnRegionsState state;
+    std::optional<RenderPassForests> passes = buildRedrawnRegionsTree(state, run.db, 0, 0);
+    ASSERT_TRUE(passes);
+    ASSERT_EQ(passes->size(), 1u);
+    std::vector<std::string> nodes = outline(*passes->front());
+    ASSERT_FALSE(nodes.empty());
+    nodes.erase(nodes.begin());
+    EXPECT_EQ(nodes, (std::vector<std::string>{"1 .rend.draw c=1 own=400", "2 .rend.update c=1 own=200",
+                                               "3 .optimize.rend.convertObjects c=2 own=0",
+                                               "4 .rend.update.object c=1 own=50", "4 .rend.update.object c=1 own=50",
+                                               "2 .rend.update c=1 own=100"}));
 }

@@ -326,11 +326,4 @@ vellam::ColorRGBA TextColor(bool selected, bool enabled)
     return fromQ(palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
 }
 
-vellam::ColorRGBA LinkColor(bool enabled)
-{
-    if (!qApp)
-        return {0, 0, 1, 1};
-    return fromQ(QApplication::palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Link));
-}
-
 }

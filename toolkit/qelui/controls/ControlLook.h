@@ -47,6 +47,5 @@ void FocusFrame(vellam::Vellam& context, const RectF& rect);
 void Base(vellam::Vellam& context, const RectF& rect);
 
 vellam::ColorRGBA TextColor(bool selected, bool enabled);
-vellam::ColorRGBA LinkColor(bool enabled);
 
 }

@@ -47,7 +47,8 @@ void UI_HotText::UI_Draw(vellam::Vellam& context)
     if (supplier && surface && !text.empty()) {
         const RectF bounds = UI_GetLocalRectF();
         const vellam::FontP font = supplier->NewFont(ui::GetFontName(GetFontSizeId()), 0, GetFontSize());
-        const vellam::ColorRGBA colour = look::LinkColor(UI_IsEnabledInTree());
+        const vellam::ColorRGBA colour =
+            ui::GetColor(UI_IsEnabledInTree() ? ui::kColor_LinkText : ui::kColor_StaticTextDisableText);
         const float width = std::min(font->MeasureString(text), std::max(bounds.width - 4, 0.0f));
         float left = 2;
         if (alignment_ == 1)

@@ -6,8 +6,8 @@
 
 namespace qelui::controls {
 
-// Shows its text in the link colour, underlined, placed by its control alignment (0 left, 1 centred, 2 right) and
-// centred vertically.
+// Shows its text in the theme's link colour (its disabled text colour when disabled), underlined, placed by its
+// control alignment (0 left, 1 centred, 2 right) and centred vertically.
 class UI_HotText : public UI_InteractiveControlView, public UI_TextControlBase {
 public:
     ~UI_HotText() override;

@@ -28,6 +28,7 @@ boost::intrusive_ptr<Theme> builtInTheme()
     theme->SetColor(kColor_ToolBarWellStartGradient, {0.92f, 0.92f, 0.92f, 1});
     theme->SetColor(kColor_StaticTextNormalText, {0.1f, 0.1f, 0.1f, 1});
     theme->SetColor(kColor_StaticTextDisableText, {0.55f, 0.55f, 0.55f, 1});
+    theme->SetColor(kColor_LinkText, {0.06f, 0.3f, 0.6f, 1});
     theme->SetFont(kFont_MainLarge, u"DejaVu Sans", 12);
     theme->SetFont(kFont_MainSmall, u"DejaVu Sans", 10);
     theme->SetFont(kFont_Title, u"DejaVu Sans", 14);

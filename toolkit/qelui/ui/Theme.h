@@ -24,6 +24,7 @@ enum ThemeColor : int32_t {
     kColor_ToolBarWellStartGradient = 392,
     kColor_StaticTextNormalText = 434,
     kColor_StaticTextDisableText = 435,
+    kColor_LinkText = 436,
 };
 
 enum ThemeFont : int32_t {

@@ -1,6 +1,6 @@
 -- The Preferences dialog run modally in the program, driven a step a timer tick: the password filter, listening
 -- restarted only for a new port or discoverability (a runtime then connects to the new port), limits in bytes, OK
--- after a valid port only after a delay, Restore Defaults with Cancel, the page remembered.
+-- after a valid port only after a delay, Restore Defaults with Cancel, the page remembered, the beta page's picture.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local PreferencesDialog = require "commands.PreferencesDialog"
@@ -193,6 +193,38 @@ return {
       preferences:set("Workers.enabled", false)
       preferences:set("General.dataLimit", 10)
       preferences:set("Quelt3dProgramEditor.vertexComponents", "xyzw")
+    end,
+  },
+  {
+    name = "the Beta Features page shows its picture where it lays it out",
+    run = function()
+      local path, area = folder .. "/preferences-beta-picture.png", nil
+      runDialog({
+        function(d)
+          local image = d.betaImage
+          area = image:UI_LocalToGlobalRectF(image:UI_GetLocalRectF())
+          Check.isTrue(Harness.grab(path, d.dialog:GetContainer()), "grabbed")
+        end,
+        cancel,
+      }, 2)
+      Check.isTrue(area ~= nil and area.width > 0 and area.height > 0, "the picture has its place")
+      -- The share of the place's pixels that differ from the colour most of them have: a blank place has none.
+      local w, _, pixels = Support.pngPixels(path)
+      local counts, total = {}, 0
+      for y = math.floor(area.top), math.floor(area.top + area.height) - 1 do
+        for x = math.floor(area.left), math.floor(area.left + area.width) - 1 do
+          local pixel = pixels[y * w + x + 1]
+          local key = table.concat(pixel, ",")
+          counts[key] = (counts[key] or 0) + 1
+          total = total + 1
+        end
+      end
+      local most = 0
+      for _, count in pairs(counts) do
+        most = math.max(most, count)
+      end
+      Check.isTrue(total > 0 and (total - most) / total > 0.1,
+        string.format("%d of %d pixels drawn", total - most, total))
     end,
   },
   {

@@ -5,6 +5,7 @@ local Waiting = require "tests.bindings.Waiting"
 local ColorRGBA = require "vellam.ColorRGBA"
 local RectF32 = require "vellam.RectF32"
 local qc = require "qellua.qelcontrols"
+local Support = require "dialogs.Support"
 
 local folder = os.getenv("TMPDIR") or "/tmp"
 local width, height = 200, 150
@@ -46,21 +47,6 @@ local function markedWindow()
     return pixel[3] == block[1] and pixel[2] == block[2] and pixel[1] == block[3]
   end), "the window's pixels are on the screen")
   return window
-end
-
--- {blue, green, red} of each pixel of the PNG, row by row, through the pixel reader of the foundation suite.
-local function pngPixels(path)
-  local here = debug.getinfo(1, "S").source:match("^@(.*/)")
-  local reader = io.popen(string.format("python3 '%s../foundation/pixels.py' '%s'", here, path))
-  local w, h = reader:read("*n", "*n")
-  reader:read("*l")
-  local pixels = {}
-  for line in reader:lines() do
-    local r, g, b = line:match("(%d+)%D+(%d+)%D+(%d+)")
-    pixels[#pixels + 1] = {tonumber(b), tonumber(g), tonumber(r)}
-  end
-  reader:close()
-  return w, h, pixels
 end
 
 return {
@@ -107,7 +93,7 @@ for y in range(%d, %d):
       local path = folder .. "/capture-marker.png"
       os.remove(path)
       Check.equal(General.captureBitmap(path, -1, -1, width, 125), true)
-      local w, h, pixels = pngPixels(path)
+      local w, h, pixels = Support.pngPixels(path)
       Check.same({w, h}, {width, 100})
       Check.same(pixels[1], {block[3], block[2], block[1]}, "the block's corner first")
       Check.same(pixels[11], {background[3], background[2], background[1]}, "the background right of the block")

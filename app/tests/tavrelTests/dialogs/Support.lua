@@ -1,5 +1,5 @@
 -- What the dialogs suite's tests share: a free port, a script dialog run modally a step a timer tick, a browser's
--- page list served on this computer, and recorders in place of library functions.
+-- page list served on this computer, recorders in place of library functions, and the pixels of a PNG file.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 
@@ -102,6 +102,21 @@ function Support.recording(global, names, f, passOn)
     error(problem, 0)
   end
   return calls
+end
+
+-- {blue, green, red} of each pixel of the PNG, row by row, through the pixel reader of the foundation suite; its width
+-- and height first.
+function Support.pngPixels(path)
+  local reader = io.popen(string.format("python3 '%s../foundation/pixels.py' '%s'", here, path))
+  local w, h = reader:read("*n", "*n")
+  reader:read("*l")
+  local pixels = {}
+  for line in reader:lines() do
+    local r, g, b = line:match("(%d+)%D+(%d+)%D+(%d+)")
+    pixels[#pixels + 1] = {tonumber(b), tonumber(g), tonumber(r)}
+  end
+  reader:close()
+  return w, h, pixels
 end
 
 return Support

@@ -48,6 +48,34 @@ Check.isTrue(Waiting.on(function() return PanelProbe.selectedCommand(panel) == d
 Harness.key("Space")
 Check.isTrue(Waiting.on(function() return PanelProbe.selectedCommand(panel) == draws[#draws] end), "Space went on")
 
+-- The list with the last draw selected, grabbed: "list client W H", "list field R G B" (the theme's tab background),
+-- the list's client rectangle ("list rect L T W H") and the selected row's cell in it ("list selected TOP HEIGHT
+-- WIDTH"), "list grab PATH".
+Check.isTrue(Probe.window(1200, 800), "resized")
+local tree = list.treeDisplay
+local selectedRow = (tree:GetSelectedRows() or {})[1]
+tree:ScrollRowIntoView(selectedRow, false)
+Probe.settle()
+local rowTop, rowBottom
+local bounds = tree:UI_GetLocalRectF()
+for y = 0, bounds.height - 1 do
+  local row = tree:FindCellAtPoint(require("vellam.PointF32").new(20, y + 0.5))
+  if row and row:GetID() == selectedRow:GetID() then
+    rowTop, rowBottom = rowTop or y, y
+  end
+end
+Check.isTrue(rowTop ~= nil, "the selected row shows")
+local Theme = require "qellua.qelTheme"
+local field = Theme.GetColor(Theme.Color_TabBackground)
+Probe.line("list client 1200 800")
+Probe.line(string.format("list field %d %d %d", math.floor(field.red * 255 + 0.5), math.floor(field.green * 255 + 0.5),
+  math.floor(field.blue * 255 + 0.5)))
+Probe.line(string.format("list rect %g %g %g %g", Harness.clientRect(tree)))
+Probe.line(string.format("list selected %d %d %d", rowTop, rowBottom - rowTop + 1, tree:GetColumnWidth(1)))
+local listGrab = os.getenv("PROBE_PICTURE") .. ".list.png"
+Check.isTrue(Harness.grab(listGrab), "the window was grabbed")
+Probe.line("list grab " .. listGrab)
+
 -- Argument names: the list is rebuilt and keeps its command.
 preferences:set("Quelt3dCommandList.verbose", true)
 Probe.settle()
