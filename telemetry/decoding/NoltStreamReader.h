@@ -64,6 +64,10 @@ private:
         uint32_t memberCount;
     };
 
+    // Raised where the block input meets a reference to a byte array or vector: the value is read
+    // again through the view, which keeps them.
+    struct RunReferenceMet {};
+
     // A byte array or vector of the top-level value being read, by its index among the value's
     // composites, which the writer numbers in the order it begins them.
     struct KeptRun {
@@ -79,6 +83,7 @@ private:
     // The grammar, over the carried tail and block (NoltInputView) or over the block alone
     // (NoltBlockInput).
     template <class Input> bool readTopLevelValue(Input& input);
+    void rewindTo(uint64_t counterAtStart);
     template <class Input> void readValue(Input& input, uint32_t depth);
     template <class Input> void readMember(Input& input, uint32_t depth);
     template <class Input> bool readScalar(Input& input, uint8_t marker);
@@ -100,6 +105,7 @@ private:
     }
     // The run's bytes stay at hand until the top-level value ends; those assembled in the scratch
     // buffer are copied.
+    void forgetKeptRuns();
     void keepRun(uint32_t index, uint8_t marker, const uint8_t* bytes, uint32_t count, bool fixed);
     const KeptRun* findKeptRun(int32_t header, uint8_t marker) const;
     void deliverRun(uint8_t marker, const uint8_t* bytes, uint32_t count, bool fixed);
@@ -153,10 +159,12 @@ private:
     std::vector<uint32_t> traitMembers_;
     std::vector<uint32_t> strings_;
     // Object references count from each top-level value's start, as the writer's table restarts
-    // with each message; a reference to a byte array or vector delivers it again.
+    // with each message; a reference to a byte array or vector delivers it again. Only the view
+    // counts and keeps: the block input leaves a value that holds such a reference to it.
     uint32_t composites_ = 0;
     std::vector<KeptRun> keptRuns_;
     std::vector<std::vector<uint8_t>> keptCopies_;
+    const uint8_t* readAgainFrom_ = nullptr;  // the start of a block's value that the view reads again
     uint64_t eventCounter_ = 0;
     uint64_t deliveredMark_ = 0;  // events up to this one were delivered by an earlier attempt
     uint64_t consumedTotal_ = 0;

@@ -64,7 +64,16 @@ template <class Input>
     return true;
 }
 
-// False when the value ran short: its bytes are then carried.
+// The value will be read again from its start; the events delivered so far are not delivered again.
+template <class Sink>
+void BasicNoltStreamReader<Sink>::rewindTo(uint64_t counterAtStart)
+{
+    deliveredMark_ = std::max(deliveredMark_, eventCounter_);
+    eventCounter_ = counterAtStart;
+}
+
+// False when the value ran short, its bytes then carried, or when a value of the block is to be
+// read again through the view.
 template <class Sink>
 template <class Input>
 [[gnu::always_inline]] inline bool BasicNoltStreamReader<Sink>::readTopLevelValue(Input& input)
@@ -72,16 +81,17 @@ template <class Input>
     const NoltInputView::Position start = input.position();
     const size_t before = input.available();
     const uint64_t counterAtStart = eventCounter_;
-    composites_ = 0;
-    keptRuns_.clear();
-    if (!keptCopies_.empty())
-        keptCopies_.clear();
+    if constexpr (Input::replays)
+        forgetKeptRuns();
     try {
         readValue(input, 0);
     } catch (const BufferEmpty& shortage) {
-        deliveredMark_ = std::max(deliveredMark_, eventCounter_);
-        eventCounter_ = counterAtStart;
+        rewindTo(counterAtStart);
         keepTail(start, shortage.missing);
+        return false;
+    } catch (const RunReferenceMet&) {
+        rewindTo(counterAtStart);
+        readAgainFrom_ = start.at;
         return false;
     }
     const size_t used = before - input.available();
@@ -91,7 +101,8 @@ template <class Input>
 }
 
 // Values that start in the carried tail, or whose events an earlier attempt delivered in part, are
-// read through the view; the rest of the block goes the faster way.
+// read through the view; the rest of the block goes the faster way. A value of the block that
+// refers to one of its byte arrays or vectors is read again through the view, which keeps them.
 template <class Sink>
 uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
 {
@@ -102,11 +113,20 @@ uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
     try {
         appendToCarry(bytes, lacked);
         input_.reset(carry_.data(), carriedLength_, bytes + lacked, count - lacked);
-        while ((input_.position().inCarry() || eventCounter_ < deliveredMark_) && input_.available() != 0)
+        const uint8_t* const blockEnd = bytes + count;
+        for (;;) {
+            while ((input_.position().inCarry() || eventCounter_ < deliveredMark_) && input_.available() != 0)
+                if (!readTopLevelValue(input_))
+                    return consumedTotal_;
+            if (readBlock(NoltBlockInput(input_.position().at, input_.position().end)))
+                break;
+            if (!readAgainFrom_)
+                return consumedTotal_;
+            input_.reset(nullptr, 0, readAgainFrom_, size_t(blockEnd - readAgainFrom_));
+            readAgainFrom_ = nullptr;
             if (!readTopLevelValue(input_))
                 return consumedTotal_;
-        if (!readBlock(NoltBlockInput(input_.position().at, input_.position().end)))
-            return consumedTotal_;
+        }
         carriedLength_ = 0;
         retryAt_ = 0;
         valueEnd_ = 0;
@@ -254,7 +274,8 @@ template <class Input>
     const int32_t flags = input.readU29();
     if ((flags & 1) == 0)
         return;
-    ++composites_;
+    if constexpr (Input::replays)
+        ++composites_;
     if ((flags & 2) == 0) {
         if (readObjectOfTrait(input, flags >> 2, depth))
             return;
@@ -464,12 +485,13 @@ template <class Input>
 {
     const int32_t header = input.readU29();
     if ((header & 1) == 0) {
+        if constexpr (!Input::replays)
+            throw RunReferenceMet{};
         const KeptRun* kept = findKeptRun(header, marker);
         if (kept && counts<Input>())
             deliverRun(marker, kept->bytes, kept->count, kept->fixed);
         return;
     }
-    const uint32_t index = composites_++;
     const uint32_t count = readVectorLength(header);
     const bool isBytes = static_cast<NoltMarker>(marker) == NoltMarker::byteArray;
     if (!isBytes && count > limits_.maxVectorLength)
@@ -477,9 +499,18 @@ template <class Input>
             std::to_string(limits_.maxVectorLength));
     const bool fixed = !isBytes && input.readByte() != 0;
     const uint8_t* bytes = input.readRun(size_t{count} * runWidth(marker), scratch_);
-    keepRun(index, marker, bytes, count, fixed);
+    if constexpr (Input::replays)
+        keepRun(composites_++, marker, bytes, count, fixed);
     if (counts<Input>())
         deliverRun(marker, bytes, count, fixed);
+}
+
+template <class Sink>
+void BasicNoltStreamReader<Sink>::forgetKeptRuns()
+{
+    composites_ = 0;
+    keptRuns_.clear();
+    keptCopies_.clear();
 }
 
 template <class Sink>

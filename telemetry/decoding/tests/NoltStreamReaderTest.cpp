@@ -115,12 +115,9 @@ TEST(NoltStreamReader, EncoderStartsEveryStreamWithTheSignature)
     EXPECT_EQ(head, testing::kStreamSignature);
 }
 
-TEST(NoltStreamReader, AnyCutGivesTheEventsOfTheWholeStream)
+// Two pieces cut anywhere, single bytes and random pieces give the events of the whole stream.
+void expectAnyCutGivesTheWhole(const std::vector<uint8_t>& stream, const Decoded& whole)
 {
-    const std::vector<uint8_t> stream = richStream();
-    const Decoded whole = decodeWhole(stream);
-    ASSERT_EQ(whole.consumed, stream.size());
-
     for (size_t cut = 0; cut <= stream.size(); ++cut) {
         const Decoded two = decodeInPieces(stream, {cut, stream.size() - cut});
         ASSERT_EQ(two.events, whole.events) << "cut at " << cut;
@@ -130,6 +127,14 @@ TEST(NoltStreamReader, AnyCutGivesTheEventsOfTheWholeStream)
     for (unsigned seed = 1; seed <= 20; ++seed)
         EXPECT_EQ(decodeInPieces(stream, randomPieces(stream.size(), seed, 700)).events, whole.events)
             << "seed " << seed;
+}
+
+TEST(NoltStreamReader, AnyCutGivesTheEventsOfTheWholeStream)
+{
+    const std::vector<uint8_t> stream = richStream();
+    const Decoded whole = decodeWhole(stream);
+    ASSERT_EQ(whole.consumed, stream.size());
+    expectAnyCutGivesTheWhole(stream, whole);
 }
 
 TEST(NoltStreamReader, StreamEndingInsideAValueDeliversAPrefixAndCountsOnlyWholeValues)
@@ -179,12 +184,15 @@ TEST(NoltStreamReader, AReferenceDeliversTheByteArrayOrVectorOfItsMessageAgain)
     enc.object("next", {"earlier", "object"});
     ref(enc, NoltMarker::byteArray, 1);
     ref(enc, NoltMarker::byteArray, 0);
+    enc.string("inner");
 
-    EXPECT_THAT(decodeWhole(enc.bytes()).events,
+    const Decoded whole = decodeWhole(enc.bytes());
+    expectAnyCutGivesTheWhole(enc.bytes(), whole);
+    EXPECT_THAT(whole.events,
         ElementsAre("begin call", "field 'a'", "bytes[3] 3 4 5", "field 'b'", "begin inner", "field 'x'", "bytes[1] 6",
             "end", "field 'c'", "uints[2 fixed] 7 8", "field 'd'", "doubles[1] 0.5", "field 'e'", "bytes[3] 3 4 5",
             "field 'f'", "bytes[1] 6", "field 'g'", "uints[2 fixed] 7 8", "field 'h'", "doubles[1] 0.5", "field 'i'",
-            "end", "begin next", "field 'earlier'", "field 'object'", "end"));
+            "end", "begin next", "field 'earlier'", "field 'object'", "end", "string 'inner'"));
 }
 
 struct SingleValueCase {
