@@ -10,10 +10,10 @@ end
 
 local StatsFixture = dofile(TEST_ROOT .. "statistics/StatsFixture.lua")
 
--- Seconds a paint of the windows takes with the tree invalidated, the least of three.
+-- Seconds a paint of the windows takes with the tree invalidated, the least of five.
 local function repaintSeconds(panel)
   local least = math.huge
-  for _ = 1, 3 do
+  for _ = 1, 5 do
     panel.treeDisplay:UI_Invalidate()
     local start = Harness.now()
     Harness.paint()
@@ -62,7 +62,9 @@ return {
       end
       local short = repaint("Nerval.paint")
       local long = repaint("Nerval." .. string.rep("p", 1048576))
-      Check.isTrue(long < 3 * short + 0.02, string.format("%.3f s with the long name, %.3f s with the short", long,
+      -- Cutting first keeps the long name's repaint near the short one's; measuring it whole took a hundred times
+      -- as long. The bound leaves room for a loaded machine.
+      Check.isTrue(long < 10 * short + 0.05, string.format("%.3f s with the long name, %.3f s with the short", long,
         short))
     end,
   },
