@@ -65,7 +65,18 @@ local dialogs = {
       end}
     end,
     enter = function(shown)
-      Check.isTrue(Harness.click(shown.object.txtDataLimit, 5, 5), "clicked \"Limit each session file to\"")
+      -- Tab from the first field to "Limit each session file to", as a user moves by keys.
+      local field = shown.object.txtDataLimit
+      Check.isTrue(Waiting.on(function() return shown.object.txtPassword:UI_HasKeyboardFocus(true) end),
+        "the first field has the keys")
+      for _ = 1, 10 do
+        if field:UI_HasKeyboardFocus(true) then
+          break
+        end
+        Check.isTrue(Harness.key("Tab"), "Tab")
+        Harness.pump()
+      end
+      Check.isTrue(field:UI_HasKeyboardFocus(true), "\"Limit each session file to\" has the keys")
       typeOver("3.25")
     end,
     done = function() return PeliscaApp.preferences:get("General.dataLimit") == 3.25 end,

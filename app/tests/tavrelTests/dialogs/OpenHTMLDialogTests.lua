@@ -64,7 +64,7 @@ return {
         profile, port, pidFile))
       local pid = tonumber((Waiting.on(function() return readFile(pidFile) end) or ""):match("%d+"))
       local expected
-      local ok, problem = Support.protected(function()
+      local ok, problem = Harness.protected(function()
         -- A second page, once the browser answers.
         Check.isTrue(Waiting.on(function()
           return os.execute(string.format([[python3 -c 'import urllib.request

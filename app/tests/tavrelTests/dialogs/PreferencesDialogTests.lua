@@ -53,7 +53,7 @@ end
 -- port field cannot show.
 local function withListeningPort(f)
   Support.listenOnAFreePort()
-  local ok, problem = Support.protected(f)
+  local ok, problem = Harness.protected(f)
   Support.restoreListening()
   if not ok then
     error(problem, 0)

@@ -80,17 +80,6 @@ function Support.servePages(text)
   return port, function() server:close() end
 end
 
--- pcall(f, ...) for bodies that wait: f runs in a coroutine of its own whose waits are passed on to the test's, since
--- a wait cannot yield across pcall.
-function Support.protected(f, ...)
-  local thread = coroutine.create(f)
-  local results = {coroutine.resume(thread, ...)}
-  while coroutine.status(thread) ~= "dead" do
-    results = {coroutine.resume(thread, coroutine.yield(unpack(results, 2)))}
-  end
-  return unpack(results)
-end
-
 -- The functions of the table replaced by recorders for the time f(calls) runs: calls[name] lists their arguments;
 -- those that passOn names are called on as well.
 function Support.recording(global, names, f, passOn)
@@ -105,7 +94,7 @@ function Support.recording(global, names, f, passOn)
       end
     end
   end
-  local done, problem = Support.protected(f, calls)
+  local done, problem = Harness.protected(f, calls)
   for name, original in pairs(saved) do
     global[name] = original
   end

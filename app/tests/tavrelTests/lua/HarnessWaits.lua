@@ -36,8 +36,19 @@ local function quit()
   quitRequested = true
 end
 
+-- protected(f, ...): pcall(f, ...) for a body that waits, which pcall cannot be left by: f runs in a coroutine of
+-- its own whose yields are passed on to the test's.
+local function protected(f, ...)
+  local thread = coroutine.create(f)
+  local results = {coroutine.resume(thread, ...)}
+  while coroutine.status(thread) ~= "dead" do
+    results = {coroutine.resume(thread, coroutine.yield(unpack(results, 2)))}
+  end
+  return unpack(results)
+end
+
 function HarnessWaits.install(harness)
-  harness.pump, harness.run, harness.quit = pump, run, quit
+  harness.pump, harness.run, harness.quit, harness.protected = pump, run, quit, protected
 end
 
 -- Each test starts without a quit left over from the one before.

@@ -70,7 +70,7 @@ tests[#tests + 1] = {
     local old = preferences:get(key)
     preferences:set(key, false)
     local sheet = panel().instance.infoSheet
-    local ok, message = pcall(function()
+    local ok, message = Harness.protected(function()
       Check.isTrue(Waiting.on(function() return sheet.linkFunctions[1] ~= nil end), "the sheet has its link")
       sheet.linkFunctions[1]()
     end)
