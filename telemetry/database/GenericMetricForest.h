@@ -372,10 +372,7 @@ inline Node& GenericMetricForest<Node, PageBits>::appendNode(uint32_t name, Metr
                                                             uint32_t& index)
 {
     const uint32_t nameAndKind = packNameAndKind(name, kind);
-    index = nodes.size();
-    Node& created = nodes.append();
-    if constexpr (inNodeOrder)
-        preorderLinks.nodeAppended(index);
+    Node& created = nodes.append(index);
     created.nameAndKind = nameAndKind;
     const uint64_t relative = time - newestSegmentBase;
     if (relative <= 0xFFFFFFFFu)

@@ -14,9 +14,7 @@ template <typename Node, unsigned PageBits>
 GenericMetricForest<Node, PageBits>::GenericMetricForest(TelemetryDataBase& owner, uint32_t enterName)
     : database(&owner), enterNameId(enterName), segmentBaseTimes{0}, segmentFirstNodes{0}
 {
-    if constexpr (inNodeOrder) {
-        preorderLinks.nodeAppended(0);
-    } else {
+    if constexpr (!inNodeOrder) {
         siblingOverflow.rehash(11);
         childOverflow.rehash(11);
     }

@@ -23,11 +23,8 @@ public:
     // The same as openSpan(start, name, false) then closeSpan(end), for a span that encloses nothing.
     void addClosedSpan(uint64_t start, uint64_t end, uint32_t name)
     {
-        if (start < lastTime || end < start || openSpans.size() >= maxSpanDepth) {
-            openSpan(start, name, false);
-            closeSpan(end);
-            return;
-        }
+        if (start < lastTime || end < start || openSpans.size() >= maxSpanDepth)
+            return openAndCloseSpan(start, end, name);
         uint32_t index;
         Metric& added = appendNode(name, MetricKind::Span, start, index);
         valueWord(added) = encodeDuration(end - start);
@@ -37,6 +34,13 @@ public:
 
 private:
     uint64_t startBeforeLatestTime(uint64_t time, uint32_t name);
+    // A span that starts before the latest time, ends before it starts or nests too deep: opened and closed with
+    // every check. Out of line, so that the builder's flush, which inlines addClosedSpan, stays small.
+    [[gnu::noinline]] void openAndCloseSpan(uint64_t start, uint64_t end, uint32_t name)
+    {
+        openSpan(start, name, false);
+        closeSpan(end);
+    }
 };
 
 }

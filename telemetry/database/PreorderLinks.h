@@ -1,5 +1,6 @@
 // The run forest's children in node order: a node's first child follows it, and the node after its subtree is its
-// next sibling. Only nodes that have children keep links, found by their rank among such nodes.
+// next sibling. Only nodes that have children keep links, found by their rank among such nodes; the words that mark
+// them reach the newest such node, and nodes past them have no children.
 #pragma once
 
 #include "telemetry/database/SegmentedArray.h"
@@ -11,7 +12,10 @@ namespace telemetry {
 class PreorderLinks {
 public:
     // Whether node index has a child.
-    bool hasChildren(uint32_t index) const { return (words_.at(index >> 6).bits() >> (index & 63)) & 1; }
+    bool hasChildren(uint32_t index) const
+    {
+        return (index >> 6) < wordCount_ && ((words_.at(index >> 6).bits() >> (index & 63)) & 1);
+    }
 
     // The node's last child, 0 when it has none.
     uint32_t lastChild(uint32_t index) const { return hasChildren(index) ? links_.at(rank(index)).lastChild : 0; }
@@ -26,27 +30,13 @@ public:
         return end != open ? end : nodeCount;
     }
 
-    // Called for every node the forest appends, node 0 included, in order.
-    void nodeAppended(uint32_t index)
-    {
-        if ((index & 63) == 0)
-            words_.append().before = parentCount_;
-    }
-
     // Node child, the newest, was appended under parent, the innermost open span.
     void childAppended(uint32_t parent, uint32_t child)
     {
-        if (hasChildren(parent)) {
+        if (hasChildren(parent))
             links_.at(rank(parent)).lastChild = child;
-            return;
-        }
-        ParentWord& word = words_.at(parent >> 6);
-        word.setBit(parent & 63);
-        // The child may have begun the next word, which counts the parents before it.
-        if ((parent >> 6) + 1 < words_.size())
-            ++words_.at(words_.size() - 1).before;
-        ++parentCount_;
-        links_.append() = {child, open};
+        else
+            addParent(parent, child);
     }
 
     // The span's subtree ends at nodeCount: it was closed, or left open for good.
@@ -60,6 +50,21 @@ public:
     uint32_t parentCount() const { return parentCount_; }
 
 private:
+    // Parent, which had no child, has its first: child. Out of line, so that the forest's appends, which inline
+    // the rest, stay small.
+    [[gnu::noinline]] void addParent(uint32_t parent, uint32_t child)
+    {
+        const uint32_t at = parent >> 6;
+        for (; wordCount_ <= at; ++wordCount_)
+            words_.append().before = parentCount_;
+        words_.at(at).setBit(parent & 63);
+        // Words after the parent's count it among the parents before them.
+        for (uint32_t later = at + 1; later < wordCount_; ++later)
+            ++words_.at(later).before;
+        ++parentCount_;
+        links_.append() = {child, open};
+    }
+
     // The links of a node with children.
     struct ParentLink {
         uint32_t lastChild;
@@ -93,6 +98,7 @@ private:
 
     SegmentedArray<ParentWord, 12> words_;
     SegmentedArray<ParentLink, 14> links_;
+    uint32_t wordCount_ = 0;
     uint32_t parentCount_ = 0;
 };
 

@@ -123,9 +123,18 @@ public:
     // A zeroed element.
     Element& append()
     {
+        uint32_t index;
+        return append(index);
+    }
+
+    // A zeroed element, and its index: what size() was before.
+    Element& append(uint32_t& index)
+    {
         if (fill.empty() || fill.back() == lastRoom)
             addBlock();
-        Element& element = blocks.back()[fill.back()++];
+        uint32_t& used = fill.back();
+        index = lastBlockBase() + used;
+        Element& element = blocks.back()[used++];
         std::memset(static_cast<void*>(&element), 0, sizeof(Element));
         return element;
     }

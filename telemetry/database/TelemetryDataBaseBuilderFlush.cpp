@@ -31,8 +31,9 @@ public:
 
     bool anyBefore(const Head& event) const { return next_ != end_ && Head{next_->time, Rank::value}.before(event); }
 
-    // Adds the values that come before a span event.
-    void takeBefore(const Head& event)
+    // Adds the values that come before a span event. Inlined, as the values it adds are, into the merge's loop
+    // over the spans, which calls it for most spans.
+    [[gnu::always_inline]] void takeBefore(const Head& event)
     {
         for (; anyBefore(event); ++next_)
             builder_.addPendingValue(*next_);
@@ -203,13 +204,13 @@ void TelemetryDataBaseBuilder::orderSpanEvents()
     }
 }
 
-inline void TelemetryDataBaseBuilder::addPendingValue(const PendingValue& value)
+[[gnu::always_inline]] inline void TelemetryDataBaseBuilder::addPendingValue(const PendingValue& value)
 {
     addValueToForest(value.kind, value.name, value.value, value.time);
 }
 
 // A pending value's 64 bits are its cell's bytes, so every kind of value is added alike.
-inline void TelemetryDataBaseBuilder::addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time)
+[[gnu::always_inline]] inline void TelemetryDataBaseBuilder::addValueToForest(PendingKind kind, uint32_t name, uint64_t value, uint64_t time)
 {
     static_assert(uint32_t(MetricKind::Integer) == uint32_t(PendingKind::integer) + 2
                       && uint32_t(MetricKind::UintArray) == uint32_t(PendingKind::uintArray) + 2,

@@ -4,6 +4,7 @@
 
 #include "telemetry/database/SegmentedArray.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -97,16 +98,16 @@ private:
         return value;
     }
 
-    void sealGroup()
+    // Out of line: it runs once a group, and the appends that inline push_back stay small.
+    [[gnu::noinline]] void sealGroup()
     {
+        // The widest step from the first index, in a loop without early exit that the compiler vectorises. Steps
+        // count modulo 2^32, as reading adds them back, so an index below the first reads back whole as well.
         const uint32_t first = filling_[0];
         uint32_t widest = 0;
-        bool ascending = true;
-        for (uint32_t slot = 0; slot < groupSize; ++slot) {
-            ascending = ascending && filling_[slot] >= first;
-            widest = filling_[slot] - first > widest ? filling_[slot] - first : widest;
-        }
-        const uint32_t width = !ascending || widest > 0xFFFF ? 4 : widest > 0xFF ? 2 : 1;
+        for (uint32_t slot = 1; slot < groupSize; ++slot)
+            widest = std::max(widest, filling_[slot] - first);
+        const uint32_t width = widest > 0xFFFF ? 4 : widest > 0xFF ? 2 : 1;
         const uint32_t at = bytes_.reserve(width * groupSize);
         unsigned char* steps = &bytes_.at(at);
         for (uint32_t slot = 0; slot < groupSize; ++slot) {

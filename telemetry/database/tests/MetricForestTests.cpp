@@ -2,6 +2,7 @@
 #include "telemetry/database/AggregateMetricForest.h"
 #include "telemetry/database/MetricTime.h"
 #include "telemetry/database/TelemetryDataBase.h"
+#include "telemetry/database/TopLevelList.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,33 @@ TEST(DurationEncoding, MicrosecondsBelowTwoToThe31ElseMilliseconds)
         EXPECT_EQ(encodeDuration(c.duration), c.stored) << c.duration;
         EXPECT_EQ(decodeDuration(encodeDuration(c.duration)), c.readBack) << c.duration;
     }
+}
+
+// Each group of 64 reads back whole whatever its steps: one byte, two, whole indices, and indices below the first.
+TEST(TopLevelIndices, GroupsOfEveryStepWidthReadBackWhole)
+{
+    const std::vector<std::vector<uint32_t>> groups = {
+        {1000, 1001, 1255},
+        {70000, 70001, 135535},
+        {5, 4000000000u, 6},
+        {900, 899, 0},
+        {0xFFFFFFF0u, 0xFFFFFFFEu, 3},
+    };
+    TopLevelList list;
+    std::vector<uint32_t> expected;
+    for (const std::vector<uint32_t>& ends : groups) {
+        // The first, second and last index from the table, the others steps of one from the first.
+        for (uint32_t slot = 0; slot < 64; ++slot) {
+            const uint32_t index = slot == 0 ? ends[0] : slot == 63 ? ends[2] : slot == 1 ? ends[1] : ends[0] + slot;
+            list.push_back(index);
+            expected.push_back(index);
+        }
+    }
+    list.push_back(7);
+    expected.push_back(7);
+    EXPECT_TRUE(list == expected);
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(list[i], expected[i]) << "position " << i;
 }
 
 TEST_F(Forest, JumpOfTwoToThe32OpensATimeSegment)
