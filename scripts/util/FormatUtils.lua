@@ -473,7 +473,10 @@ function FormatUtils.metricNameToStringAndColor(metricName)
     local category = CategoryUtils.getCategories("time"):lookup(metricName)
     color = type(category) == "table" and CategoryUtils.getCategoryColor(category, "time") or nil
   end
-  assert(color, "no colour for the metric " .. metricName)
+  if not color then
+    -- The message is made only on failure: names can be long, and this runs for every cell drawn.
+    assert(false, "no colour for the metric " .. metricName)
+  end
   return text, color, "", "", text
 end
 
