@@ -33,10 +33,14 @@ public:
         size_t available() const { return size_t(end - at) + size_t(nextEnd - next); }
     };
 
+    // A carried tail without a block (the stream's end) is followed by an empty block at its end, so that it is
+    // still read as the carried tail.
     void reset(const uint8_t* carry, size_t carryLength, const uint8_t* data, size_t dataLength)
     {
         if (carryLength == 0)
             at_ = {data, data + dataLength, nullptr, nullptr};
+        else if (!data)
+            at_ = {carry, carry + carryLength, carry + carryLength, carry + carryLength};
         else
             at_ = {carry, carry + carryLength, data, data + dataLength};
     }

@@ -113,16 +113,17 @@ uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
     try {
         appendToCarry(bytes, lacked);
         input_.reset(carry_.data(), carriedLength_, bytes + lacked, count - lacked);
-        const uint8_t* const blockEnd = bytes + count;
         for (;;) {
             while ((input_.position().inCarry() || eventCounter_ < deliveredMark_) && input_.available() != 0)
                 if (!readTopLevelValue(input_))
                     return consumedTotal_;
-            if (readBlock(NoltBlockInput(input_.position().at, input_.position().end)))
+            // The rest of the block; the view has read the carried tail whole, so a value read again lies in here.
+            const NoltInputView::Position rest = input_.position();
+            if (readBlock(NoltBlockInput(rest.at, rest.end)))
                 break;
             if (!readAgainFrom_)
                 return consumedTotal_;
-            input_.reset(nullptr, 0, readAgainFrom_, size_t(blockEnd - readAgainFrom_));
+            input_.reset(nullptr, 0, readAgainFrom_, size_t(rest.end - readAgainFrom_));
             readAgainFrom_ = nullptr;
             if (!readTopLevelValue(input_))
                 return consumedTotal_;

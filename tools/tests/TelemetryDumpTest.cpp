@@ -57,6 +57,47 @@ TEST(TelemetryDump, AStreamCutInsideAValueGivesWhatIsCompleteAndTellsTheBytesLef
     }
 }
 
+// A call longer than the reader's short tail that runs short twice near the stream's end, and after it values that
+// refer to their own arrays: a program upload whose fragment program is its vertex program's array, and a vector.
+// However the stream is cut, once it ends it gives the dump and the commands it gives whole.
+TEST(TelemetryDump, ReferencesAfterALongValueAtTheStreamsEndGiveWhatTheWholeStreamGives)
+{
+    NoltStreamEncoder enc;
+    enc.versionObject(3);
+    timeMetric(enc, ".enter", 40);
+    timeMetric(enc, ".qvx.frame", 100);
+    const auto upload = [&](std::int32_t program) -> NoltStreamEncoder& {
+        return valueHead(enc, "gl").object("Program3D_upload", {"programId", "vertexProgram", "fragmentProgram"})
+            .integer(program);
+    };
+    upload(1).byteArray(std::vector<uint8_t>(4500, 1)).byteArray(std::vector<uint8_t>(4300, 2));
+    // Numbered in the message: the value 0, the call 1, its vertex program 2.
+    upload(2).byteArray({7, 8, 9}).marker(NoltMarker::byteArray).u29(2 << 1);
+    valueHead(enc, "ids").object("pair", {"x", "y"}).uintVector({1, 2, 3}).marker(NoltMarker::uintVector).u29(2 << 1);
+    valueHead(enc, "count").integer(6);
+    timeMetric(enc, ".qvx.frame", 1000);
+    timeMetric(enc, ".enter", 10);
+    const std::string file = writeStream("references.kvl", enc.take()).string();
+
+    for (const std::string& listing : {std::string(), std::string("--3d-commands")}) {
+        std::vector<std::string> whole{file};
+        if (!listing.empty())
+            whole.insert(whole.begin(), listing);
+        const DumpOutcome reference = runDump(whole);
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        ASSERT_NE(reference.out, "");
+        for (const std::vector<std::string>& plan :
+            {std::vector<std::string>{"--pieces", "1"}, {"--pieces", "4096"}, {"--random-pieces", "5"}}) {
+            std::vector<std::string> arguments = plan;
+            arguments.insert(arguments.end(), whole.begin(), whole.end());
+            const DumpOutcome outcome = runDump(arguments);
+            EXPECT_EQ(outcome.status, 0) << plan[1] << " " << listing << ": " << outcome.err;
+            EXPECT_EQ(outcome.out, reference.out) << plan[1] << " " << listing;
+            EXPECT_EQ(outcome.err, "") << plan[1] << " " << listing;
+        }
+    }
+}
+
 TEST(TelemetryDump, MalformedStreamsExitWithStatus2)
 {
     NoltStreamEncoder badReference;

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 namespace telemetry {
@@ -23,9 +24,12 @@ struct Decoded {
     uint64_t consumed = 0;
 };
 
+// Whether the stream is finished after its last piece, as a file's end or a closed connection does.
+enum class Ending { open, finished };
+
 // Feeds each piece from a buffer of its own that dies right after the call.
 Decoded decodeInPieces(const std::vector<uint8_t>& stream, const std::vector<size_t>& pieceSizes,
-    const NoltReaderLimits& limits = {})
+    const NoltReaderLimits& limits = {}, Ending ending = Ending::open)
 {
     RecordingNoltSink sink;
     NoltStreamReader reader(sink, limits);
@@ -36,8 +40,15 @@ Decoded decodeInPieces(const std::vector<uint8_t>& stream, const std::vector<siz
         decoded.consumed = reader.feed(piece.data(), piece.size());
         at += size;
     }
+    if (ending == Ending::finished)
+        decoded.consumed = reader.finish();
     decoded.events = std::move(sink.events);
     return decoded;
+}
+
+Decoded decodeAndFinish(const std::vector<uint8_t>& stream, const std::vector<size_t>& pieceSizes)
+{
+    return decodeInPieces(stream, pieceSizes, {}, Ending::finished);
 }
 
 Decoded decodeWhole(const std::vector<uint8_t>& stream) { return decodeInPieces(stream, {stream.size()}); }
@@ -129,12 +140,29 @@ void expectAnyCutGivesTheWhole(const std::vector<uint8_t>& stream, const Decoded
             << "seed " << seed;
 }
 
+// Three pieces cut anywhere (the first cut halfway to the second) and random pieces, each stream then finished: a
+// value that ran short twice is read again only at the end, with whatever follows it in the carried tail.
+void expectAnyCutAndFinishGivesTheWhole(const std::vector<uint8_t>& stream, const Decoded& whole)
+{
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        const Decoded three = decodeAndFinish(stream, {cut / 2, cut - cut / 2, stream.size() - cut});
+        ASSERT_EQ(three.events, whole.events) << "cuts at " << cut / 2 << " and " << cut;
+        ASSERT_EQ(three.consumed, stream.size()) << "cuts at " << cut / 2 << " and " << cut;
+    }
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const Decoded random = decodeAndFinish(stream, randomPieces(stream.size(), seed, 700));
+        EXPECT_EQ(random.events, whole.events) << "seed " << seed;
+        EXPECT_EQ(random.consumed, stream.size()) << "seed " << seed;
+    }
+}
+
 TEST(NoltStreamReader, AnyCutGivesTheEventsOfTheWholeStream)
 {
     const std::vector<uint8_t> stream = richStream();
     const Decoded whole = decodeWhole(stream);
     ASSERT_EQ(whole.consumed, stream.size());
     expectAnyCutGivesTheWhole(stream, whole);
+    expectAnyCutAndFinishGivesTheWhole(stream, whole);
 }
 
 TEST(NoltStreamReader, StreamEndingInsideAValueDeliversAPrefixAndCountsOnlyWholeValues)
@@ -188,11 +216,50 @@ TEST(NoltStreamReader, AReferenceDeliversTheByteArrayOrVectorOfItsMessageAgain)
 
     const Decoded whole = decodeWhole(enc.bytes());
     expectAnyCutGivesTheWhole(enc.bytes(), whole);
+    expectAnyCutAndFinishGivesTheWhole(enc.bytes(), whole);
     EXPECT_THAT(whole.events,
         ElementsAre("begin call", "field 'a'", "bytes[3] 3 4 5", "field 'b'", "begin inner", "field 'x'", "bytes[1] 6",
             "end", "field 'c'", "uints[2 fixed] 7 8", "field 'd'", "doubles[1] 0.5", "field 'e'", "bytes[3] 3 4 5",
             "field 'f'", "bytes[1] 6", "field 'g'", "uints[2 fixed] 7 8", "field 'h'", "doubles[1] 0.5", "field 'i'",
             "end", "begin next", "field 'earlier'", "field 'object'", "end", "string 'inner'"));
+}
+
+// A value of two runs, longer than a short tail, followed by a message that refers to its own byte array or vector:
+// {x: run, y: reference to x}, numbered the value 0, the object 1, x 2.
+TEST(NoltStreamReader, AFinishedStreamDeliversAReferenceAfterALongValueOnce)
+{
+    struct Case {
+        const char* what;
+        std::function<void(NoltStreamEncoder&)> run;
+        NoltMarker marker;
+        std::string delivered;
+    };
+    const std::vector<Case> cases{
+        {"byte array", [](NoltStreamEncoder& enc) { enc.byteArray({1, 2, 3}); }, NoltMarker::byteArray,
+            "bytes[3] 1 2 3"},
+        {"vector", [](NoltStreamEncoder& enc) { enc.uintVector({1, 2, 3}, true); }, NoltMarker::uintVector,
+            "uints[3 fixed] 1 2 3"},
+    };
+    for (const Case& c : cases) {
+        NoltStreamEncoder enc;
+        enc.versionObject(3);
+        enc.object(".value", {"name", "value"}).string("long");
+        enc.object("pair", {"a", "b"}).byteArray(pattern(3000)).byteArray(pattern(3000));
+        enc.object(".value", {"name", "value"}).string("refers");
+        enc.object("xy", {"x", "y"});
+        c.run(enc);
+        enc.marker(c.marker).u29(2 << 1);
+        const std::vector<uint8_t> stream = enc.take();
+
+        const Decoded whole = decodeAndFinish(stream, {stream.size()});
+        ASSERT_EQ(whole.consumed, stream.size()) << c.what;
+        ASSERT_GE(whole.events.size(), 6u) << c.what;
+        EXPECT_EQ(std::vector<std::string>(whole.events.end() - 6, whole.events.end()),
+            (std::vector<std::string>{"field 'x'", c.delivered, "field 'y'", c.delivered, "end", "end"}))
+            << c.what;
+        SCOPED_TRACE(c.what);
+        expectAnyCutAndFinishGivesTheWhole(stream, whole);
+    }
 }
 
 struct SingleValueCase {
