@@ -158,9 +158,24 @@ private:
             if (visits.empty())
                 return;
             visits.back().own -= duration;
-            if (passes_.size() != passCount)
-                passBreak_ = nodeEndTime(run_, index);
+            // The pass ends with the screen, or with a span around it that closes before anything more is walked.
+            if (passes_.size() != passCount || passBreak_)
+                passBreak_ = clippedEnd(index, clip);
         }
+    }
+
+    // N's end within the clip.
+    uint64_t clippedEnd(uint32_t index, const FrameTimeRange* clip) const
+    {
+        const uint64_t end = nodeEndTime(run_, index);
+        return clip ? std::min(end, clip->end) : end;
+    }
+
+    // The time of a node walked after the end of a pass.
+    int64_t timeAfter(uint32_t index, uint64_t passEnd, const FrameTimeRange* clip) const
+    {
+        const uint64_t end = clippedEnd(index, clip);
+        return end > passEnd ? int64_t(end - passEnd) : 0;
     }
 
     // N's duration within the clip, and N's node below parent as its rule asks.
@@ -213,20 +228,22 @@ private:
     }
 
     // A screen inside spans ended the pass within them; the next node walked below them belongs to the new pass.
-    // So the spans still open close their nodes in the old pass with the own time they spent before the screen, and
-    // open again in the new pass, with their value, for the rest.
+    // So the spans still open close their nodes in the old pass with the own time they spent before the pass's end,
+    // and open again in the new pass, with their value, for the rest. A span's own time so far still holds the time
+    // of its child that is open too, the next visit; only that child's part before the pass's end is not its own.
     void reopenInNewPass(std::vector<Visit>& visits, const FrameTimeRange* clip)
     {
-        const uint64_t screenEnd = *passBreak_;
+        const uint64_t passEnd = *passBreak_;
         passBreak_.reset();
         PassNode parent = lastRoot();
         std::optional<MetricRuleResult> parentRule;
-        for (Visit& visit : visits) {
+        for (size_t depth = 0; depth < visits.size(); ++depth) {
+            Visit& visit = visits[depth];
             if (visit.rule && isSpanKind(kindOf(run_.node(visit.index)))) {
-                const uint64_t end = clip ? std::min(nodeEndTime(run_, visit.index), clip->end)
-                                          : nodeEndTime(run_, visit.index);
-                const int64_t after = end > screenEnd ? int64_t(end - screenEnd) : 0;
-                const int64_t before = std::max<int64_t>(visit.own - after, 0);
+                const Visit* open = depth + 1 < visits.size() ? &visits[depth + 1] : nullptr;
+                const int64_t openBefore = open ? open->duration - timeAfter(open->index, passEnd, clip) : 0;
+                const int64_t before =
+                    std::max<int64_t>(visit.own - timeAfter(visit.index, passEnd, clip) - openBefore, 0);
                 closeOwnNode(visit, before);
                 visit.own -= before;
             }
@@ -278,7 +295,7 @@ private:
     TelemetryDataBase& database_;
     MetricForest& run_;
     RenderPassForests passes_;
-    std::optional<uint64_t> passBreak_;  // where a screen inside spans still open ended the pass
+    std::optional<uint64_t> passBreak_;  // where the pass ended that a screen inside spans still open ended
 };
 
 }

@@ -17,18 +17,34 @@ using telemetry::testing::readFixture;
 
 namespace {
 
-// Each node of a pass tree as "DEPTH NAME c=COUNT own=OWN", read from its dump.
-std::vector<std::string> outline(AggregateMetricForest& pass)
+// Each node of a pass tree as "DEPTH NAME c=COUNT own=OWN", with " tot=TOTAL" when asked, read from its dump.
+std::vector<std::string> outline(AggregateMetricForest& pass, bool totals = false)
 {
-    static const std::regex node(R"re(^(\t*)\{n="([^"]*)",t=\d+,c=(\d+),.*,own=(\d+),)re");
+    static const std::regex node(R"re(^(\t*)\{n="([^"]*)",t=\d+,c=(\d+),.*,own=(\d+),tot=(\d+),)re");
     std::vector<std::string> nodes;
     std::istringstream dump(AggregationRun::dump(pass));
     std::smatch found;
     for (std::string line; std::getline(dump, line);)
         if (std::regex_search(line, found, node))
             nodes.push_back(std::to_string(found[1].length()) + " " + found[2].str() + " c=" + found[3].str()
-                            + " own=" + found[4].str());
+                            + " own=" + found[4].str() + (totals ? " tot=" + found[5].str() : ""));
     return nodes;
+}
+
+// A span of the run and the spans inside it.
+struct RunSpan {
+    const char* name;
+    uint64_t start;
+    uint64_t end;
+    std::vector<RunSpan> inside;
+};
+
+void addSpan(AggregationRun& run, const RunSpan& span)
+{
+    run.forest.openSpan(span.start, run.name(span.name), false);
+    for (const RunSpan& child : span.inside)
+        addSpan(run, child);
+    run.forest.closeSpan(span.end);
 }
 
 // Frame 0 holds two passes, each ended by ".rend.screen"; both draw bitmap 77, the first through
@@ -146,6 +162,74 @@ TEST(RedrawnRegions, AScreenInsideASpanEndsThePassThereAndTheSpanGoesOnInTheNext
             ASSERT_FALSE(nodes.empty());
             nodes.erase(nodes.begin());  // the pass root
             EXPECT_EQ(nodes, expected[pass]) << "pass " << pass + 1 << (screenSpans ? ", screen spans" : ", markers");
+        }
+    }
+}
+
+// A screen one, two and three spans deep, with draws before and after it at several depths. A pass covers the time
+// from the outermost span's start to the screen's end, or to the end of the spans around the screen that close before
+// anything more is drawn; the next pass the rest. Each span's own time is split there, so that every pass's totals add
+// up to the time it covers.
+TEST(RedrawnRegions, SpansAroundADeepScreenSplitTheirOwnTimeWhereThePassEnds)
+{
+    struct Case {
+        const char* what;
+        RunSpan rendering;
+        std::vector<std::vector<std::string>> passes;
+    };
+    const std::vector<Case> cases{
+        {"one deep",
+         {".rend", 100, 700, {{".rend.draw", 120, 180, {}}, {".rend.screen", 500, 600, {}}, {".rend.draw", 610, 640, {}}}},
+         {{"1 .rend c=1 own=340 tot=500", "2 .rend.draw c=1 own=60 tot=60", "2 .rend.screen c=1 own=100 tot=100"},
+          {"1 .rend c=1 own=70 tot=100", "2 .rend.draw c=1 own=30 tot=30"}}},
+        {"two deep",
+         {".rend", 100, 700,
+          {{".rend.draw", 110, 130, {}},
+           {".rend.inner", 150, 650,
+            {{".rend.draw", 200, 260, {}}, {".rend.screen", 500, 600, {}}, {".rend.draw", 610, 640, {}}}},
+           {".rend.draw", 660, 690, {}}}},
+         {{"1 .rend c=1 own=30 tot=500", "2 .rend.draw c=1 own=20 tot=20", "2 .rend.inner c=1 own=290 tot=450",
+           "3 .rend.draw c=1 own=60 tot=60", "3 .rend.screen c=1 own=100 tot=100"},
+          {"1 .rend c=1 own=20 tot=100", "2 .rend.inner c=1 own=20 tot=50", "3 .rend.draw c=1 own=30 tot=30",
+           "2 .rend.draw c=1 own=30 tot=30"}}},
+        {"two deep, nothing drawn after the screen",
+         {".rend", 100, 700, {{".rend.inner", 150, 650, {{".rend.draw", 200, 260, {}}, {".rend.screen", 500, 600, {}}}}}},
+         {{"1 .rend c=1 own=100 tot=600", "2 .rend.inner c=1 own=340 tot=500", "3 .rend.draw c=1 own=60 tot=60",
+           "3 .rend.screen c=1 own=100 tot=100"}}},
+        {"three deep, the innermost span ending after the screen",
+         {".rend", 100, 900,
+          {{".rend.draw", 110, 140, {}},
+           {".rend.mid", 150, 850,
+            {{".rend.inner", 200, 620, {{".rend.draw", 250, 300, {}}, {".rend.screen", 500, 600, {}}}},
+             {".rend.draw", 650, 700, {}}}}}},
+         {{"1 .rend c=1 own=20 tot=520", "2 .rend.draw c=1 own=30 tot=30", "2 .rend.mid c=1 own=50 tot=470",
+           "3 .rend.inner c=1 own=270 tot=420", "4 .rend.draw c=1 own=50 tot=50", "4 .rend.screen c=1 own=100 tot=100"},
+          {"1 .rend c=1 own=50 tot=280", "2 .rend.mid c=1 own=180 tot=230", "3 .rend.draw c=1 own=50 tot=50"}}},
+        {"three deep",
+         {".rend", 100, 900,
+          {{".rend.draw", 110, 140, {}},
+           {".rend.mid", 150, 850,
+            {{".rend.inner", 200, 800,
+              {{".rend.draw", 250, 300, {}}, {".rend.screen", 500, 600, {}}, {".rend.draw", 650, 700, {}}}},
+             {".rend.draw", 810, 840, {}}}}}},
+         {{"1 .rend c=1 own=20 tot=500", "2 .rend.draw c=1 own=30 tot=30", "2 .rend.mid c=1 own=50 tot=450",
+           "3 .rend.inner c=1 own=250 tot=400", "4 .rend.draw c=1 own=50 tot=50", "4 .rend.screen c=1 own=100 tot=100"},
+          {"1 .rend c=1 own=50 tot=300", "2 .rend.mid c=1 own=20 tot=250", "3 .rend.inner c=1 own=150 tot=200",
+           "4 .rend.draw c=1 own=50 tot=50", "3 .rend.draw c=1 own=30 tot=30"}}},
+    };
+    for (const Case& c : cases) {
+        AggregationRun run;
+        run.db.redrawnRegionsStore.addRule(".rend", false, false, {-1, -1, -1});
+        addSpan(run, c.rendering);
+        RedrawnRegionsState state;
+        std::optional<RenderPassForests> passes = buildRedrawnRegionsTree(state, run.db, 0, 0);
+        ASSERT_TRUE(passes) << c.what;
+        ASSERT_EQ(passes->size(), c.passes.size()) << c.what;
+        for (size_t pass = 0; pass < c.passes.size(); ++pass) {
+            std::vector<std::string> nodes = outline(*(*passes)[pass], true);
+            ASSERT_FALSE(nodes.empty()) << c.what;
+            nodes.erase(nodes.begin());  // the pass root
+            EXPECT_EQ(nodes, c.passes[pass]) << c.what << ", pass " << pass + 1;
         }
     }
 }
