@@ -1,9 +1,10 @@
 #!/bin/sh
 # Starts of the program as a user makes them, on the X server the caller gives:
 #   starts.sh PELISCA
-# a capture named on the command line is the current run and the program listens on a port; Ctrl+Q typed through
-# the X server ends it with exit status 0; with --debugmenu File > Open offers every kind of file; under a file size
-# limit (writes past it fail, as on a full disk) Save As keeps the file it would replace.
+# a capture named on the command line is the current run and the program listens on a port; a capture whose long
+# value the loader reads again at the file's end opens whole; Ctrl+Q typed through the X server ends it with exit
+# status 0; with --debugmenu File > Open offers every kind of file; under a file size limit (writes past it fail, as
+# on a full disk) Save As keeps the file it would replace.
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 capture=${TMPDIR:-/tmp}/command-line.kvl
@@ -31,6 +32,15 @@ status=$?
 [ $status -eq 0 ] || fail "the capture on the command line: status $status"
 printf '%s\n' "$output" | grep -q '^current 20 frames$' || fail "the capture is not the current run"
 printf '%s\n' "$output" | grep -q '^listening on port [1-9][0-9]*$' || fail "no port"
+
+# The loader's pieces cut a long value twice; it is read again with the values after it only at the file's end, and
+# those refer to their own arrays: the whole run opens, its 20 frames after them.
+long=${TMPDIR:-/tmp}/long-value.kvl
+"$(dirname "$program")/capture-fixture" "$long" 21 --long-value || exit 1
+output=$(MAINWINDOW_CAPTURE=$long "$program" --testtype probe --testsuite "$here/current.lua" "$long" 2>&1)
+status=$?
+[ $status -eq 0 ] || fail "the capture with a long value: status $status"
+printf '%s\n' "$output" | grep -q '^current 20 frames$' || fail "the capture with a long value did not open whole"
 
 output=$("$program" --testtype probe --testsuite "$here/quit.lua" 2>&1)
 status=$?

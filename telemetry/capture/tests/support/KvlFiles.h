@@ -21,6 +21,9 @@ struct KvlOptions {
     double headerValue = 1.5e12;  // the date, or the metadata offset
     std::string version = "3,2";
     std::size_t spansPerFrame = 3;
+    // Before the frames: a value of two 40,000-byte arrays that starts 1,000 bytes before 64 KiB into the file, then
+    // values that refer to their own byte array and vector (see longValueWithReferences).
+    bool longValueWithReferences = false;
 
     // The ".tlm.meta" header of a file that has no metadata yet.
     static KvlOptions emptyMetaHeader()
@@ -39,6 +42,22 @@ inline Bytes versionObject(const std::string& version = "3,2")
     return encoder.take();
 }
 
+// A reader fed the file in pieces of 64 KiB runs short in both arrays of the long value, and reads it again only once
+// the file ends, with the values that follow it: a filler value up to 1,000 bytes before 64 KiB, the long value, then
+// {x: [1, 2, 3], y: reference to x} with a byte array and with a vector (numbered the value 0, the object 1, x 2).
+inline void longValueWithReferences(NoltStreamEncoder& encoder)
+{
+    constexpr std::size_t longValueStart = 65536 - 1000;
+    constexpr std::size_t arrayHeader = 4;  // the marker and a 3-byte length
+    valueHead(encoder, "fixture.filler");
+    encoder.byteArray(Bytes(longValueStart - encoder.size() - arrayHeader, 0x5a));
+    valueHead(encoder, "fixture.long").object("pair", {"x", "y"}).byteArray(Bytes(40000, 1)).byteArray(Bytes(40000, 2));
+    valueHead(encoder, "fixture.bytes").object("pair", {"x", "y"}).byteArray({1, 2, 3});
+    encoder.marker(NoltMarker::byteArray).u29(2 << 1);
+    valueHead(encoder, "fixture.ids").object("pair", {"x", "y"}).uintVector({1, 2, 3});
+    encoder.marker(NoltMarker::uintVector).u29(2 << 1);
+}
+
 // Frames of ".enter", ".qvx.frame", spans and a value, and a sample after the last frame entry;
 // every object complete.
 inline Bytes makeKvl(const KvlOptions& options = {})
@@ -48,6 +67,8 @@ inline Bytes makeKvl(const KvlOptions& options = {})
     encoder.object(".value", {"name", "value"})
         .string(options.dateHeader ? ".tlm.date" : ".tlm.meta")
         .number(options.headerValue);
+    if (options.longValueWithReferences)
+        longValueWithReferences(encoder);
     for (int frame = 0; frame < options.frames; ++frame) {
         encoder.object(".time", {"name", "delta"}).string(".enter").integer(100);
         encoder.object(".value", {"name", "value"}).string(".qvx.frame").integer(frame + 1);
