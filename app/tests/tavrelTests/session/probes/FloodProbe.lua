@@ -1,8 +1,8 @@
 -- A thousand connections that send nothing and three hundred that stop after the stream signature or inside the
 -- version object, with the program at a desktop's limit of 1024 open files: a runtime connecting while they are held
 -- gets its row within seconds, the program closes every one of them, a key typed through the X server is answered
--- throughout and after about as fast as before the flood, and at most one alert or report comes. Prints the
--- program's descriptors, threads and resident memory at the flood's peak.
+-- throughout and after about as fast as before the flood (while a first runtime's row was made), and at most one
+-- alert or report comes. Prints the program's descriptors, threads and resident memory at the flood's peak.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
 local Check = require "tests.Check"
@@ -83,7 +83,7 @@ commands.doCommandHandle = function(self, id, ...)
   return handle(self, id, ...)
 end
 
--- Seconds from a key's arrival at the X server to its command, at most 10 (then it counts as 10): the slowest since
+-- Seconds from a key's arrival at the X server to its command, at most 20 (then it counts as 20): the slowest since
 -- the last reset.
 local slowest = 0
 local function typeKey()
@@ -91,7 +91,7 @@ local function typeKey()
   Check.isTrue(os.execute("xdotool search --limit 1 --classname pelisca windowfocus --sync key --clearmodifiers ctrl+m")
     == 0, "xdotool sent the key")
   local start = Harness.now()
-  while answered == before and Harness.now() - start < 10 do
+  while answered == before and Harness.now() - start < 20 do
     Harness.pump()
   end
   slowest = math.max(slowest, Harness.now() - start)
@@ -108,6 +108,9 @@ local function typeUntil(condition, seconds)
 end
 
 local port = Session.port()
+-- The slowest answer before the flood, while the program makes a first runtime's row as it will during the flood.
+local first = Session.runtime("Before the flood.qvx")
+local firstServed = typeUntil(function() return #PeliscaApp.runManager.runs == 1 end, 30)
 for _ = 1, 3 do
   typeKey()
 end
@@ -118,7 +121,7 @@ local connected = typeUntil(flood.connected, 120)
 local stalled = Session.stalledConnections(stalledSize)
 local stalledConnected = typeUntil(stalled.connected, 120)
 local runtime = Session.runtime("During the flood.qvx")
-local served = typeUntil(function() return #PeliscaApp.runManager.runs == 1 end, 10)
+local served = typeUntil(function() return #PeliscaApp.runManager.runs == 2 end, 10)
 local closed = typeUntil(function() return flood.closed() and stalled.closed() end, 60)
 for _ = 1, 5 do
   typeKey()  -- after the flood
@@ -129,15 +132,17 @@ print(string.format("flood peak: %d descriptors, %d threads, %d kB resident; slo
 flood.stop()
 stalled.stop()
 runtime.stop()
+first.stop()
 commands.doCommandEnable, commands.doCommandHandle = enable, handle
 Unittests_handleException = handleException
 
 Check.isTrue(connected, "the " .. floodSize .. " connections on port " .. port .. " were made")
 Check.isTrue(stalledConnected, "the " .. stalledSize .. " stalled connections were made")
+Check.isTrue(firstServed, "the runtime before the flood has its row")
 Check.isTrue(served, "the runtime connecting during the flood has its row")
-Check.equal(PeliscaApp.runManager.runs[1] and PeliscaApp.runManager.runs[1]:getDisplayName(), "During the flood.qvx")
+Check.equal(PeliscaApp.runManager.runs[2] and PeliscaApp.runManager.runs[2]:getDisplayName(), "During the flood.qvx")
 Check.isTrue(closed, "the program closed the connections that stopped short")
-local bound = 10 * before + 1
+local bound = math.min(10 * before + 1, 10)  -- a window that stops answering fails it however slow the start
 Check.isTrue(slowest < bound, string.format("a key waited %.2f s for its answer (%.2f s before the flood)", slowest,
   before))
 Check.isTrue(#failures <= 1, #failures .. " alerts: " .. table.concat(failures, "; "))
