@@ -80,14 +80,14 @@ void PendingConnections::closeAll()
     timer_.cancel();
 }
 
-void PendingConnections::makeRoom(bool descriptorsShort)
+void PendingConnections::makeRoom(bool fewDescriptorsLeft)
 {
-    if ((waiting_.size() < limits_.capacity && !descriptorsShort) || waiting_.empty())
+    if ((waiting_.size() < limits_.capacity && !fewDescriptorsLeft) || waiting_.empty())
         return;
     if (!fullReported_) {
         platform::WriteConsoleLogLine("Telemetry listener: " + std::to_string(waiting_.size())
                                       + " connections are waiting for their opening"
-                                      + (descriptorsShort ? " and few descriptors are left" : "")
+                                      + (fewDescriptorsLeft ? " and few descriptors are left" : "")
                                       + "; the oldest are closed to make room for new ones");
         fullReported_ = true;
     }

@@ -19,8 +19,8 @@
 namespace telemetry {
 
 // How many connections may wait for their opening, and for how long. Every waiting connection costs one descriptor
-// and a few bytes; none costs a thread or a run. While fewer than `descriptorReserve` descriptors are left to the
-// process, the room takes in no more than it holds: the window and the runs need them.
+// and a few kilobytes at most; none costs a thread or a run. While fewer than `descriptorReserve` descriptors are left
+// to the process, the room takes in no more than it holds: the window and the runs need them.
 struct PendingConnectionLimits {
     std::size_t capacity = 64;
     std::chrono::milliseconds deadline{5000};
@@ -57,7 +57,7 @@ private:
     };
     using WaitingList = std::map<std::uint64_t, std::shared_ptr<Waiting>>;  // by arrival, oldest first
 
-    void makeRoom(bool descriptorsShort);
+    void makeRoom(bool fewDescriptorsLeft);
     void readMore(std::uint64_t id, const std::shared_ptr<Waiting>& waiting);
     void onRead(std::uint64_t id, const boost::system::error_code& error, std::size_t count);
     void handOver(std::uint64_t id);
