@@ -81,7 +81,8 @@ TEST(ConnectionOpening, AStreamIsWholeOnceItsVersionObjectHasArrivedInAnySplit)
     for (std::size_t cut = 1; cut < version.size(); ++cut) {
         ConnectionOpening opening;
         EXPECT_EQ(opening.add(version.data(), cut), OpeningState::incomplete) << "cut after " << cut;
-        EXPECT_EQ(opening.add(version.data() + cut, version.size() - cut), OpeningState::complete) << "cut after " << cut;
+        EXPECT_EQ(opening.add(version.data() + cut, version.size() - cut), OpeningState::complete)
+            << "cut after " << cut;
         EXPECT_EQ(opening.bytes(), version);
     }
     const std::vector<std::uint8_t> stream = testing::makeTelemetryStream(2, 1).bytes;
@@ -94,7 +95,8 @@ TEST(ConnectionOpening, AStreamIsWholeOnceItsVersionObjectHasArrivedInAnySplit)
 
 TEST(ConnectionOpening, EndsInARejectionForAnythingButAVersionObjectOrARequest)
 {
-    const std::vector<std::uint8_t> longFirstValue = versionObject(std::string(ConnectionOpening::longestFirstValue, 'x'));
+    const std::vector<std::uint8_t> longFirstValue =
+        versionObject(std::string(ConnectionOpening::longestFirstValue, 'x'));
     const std::string request = "*MC1*";
     const std::string http = "GET / HTTP/1.1";
     std::vector<std::uint8_t> foreign = versionObject("3,2");
