@@ -11,7 +11,10 @@
 //   session-fake-runtime PORT request OUT: asks for the client configuration and writes the answer to OUT (whole,
 //     through a rename);
 //   session-fake-runtime PORT idle COUNT FOLDER: opens COUNT connections that send nothing, writes FOLDER/connected
-//     once all are made and keeps them until "end" or 60 quiet seconds, as above;
+//     once all are made, FOLDER/closed once the profiler has closed every one, and keeps them until "end" or 60 quiet
+//     seconds, as above;
+//   session-fake-runtime PORT stalled COUNT FOLDER: as idle, but connection i sends the stream signature and the next
+//     i % N bytes of the version object (N: its length less the signature) before it falls silent;
 //   session-fake-runtime file PATH FRAMES: writes a capture file of FRAMES frames.
 #include "telemetry/capture/tests/support/FakeRuntime.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
@@ -233,22 +236,58 @@ int request(std::uint16_t port, const fs::path& out)
     return 0;
 }
 
-// Connections that send nothing, as anyone who can reach the port can make them.
-int idle(std::uint16_t port, int count, const fs::path& folder)
+void mark(const fs::path& folder, const std::string& name)
+{
+    const fs::path part = folder / (name + ".part");
+    std::ofstream(part) << "\n";
+    fs::rename(part, folder / name);
+}
+
+// Whether the profiler has closed the connection; what it sent is dropped.
+bool closedByProfiler(boost::asio::ip::tcp::socket& connection)
+{
+    char byte;
+    boost::system::error_code error;
+    while (connection.read_some(boost::asio::buffer(&byte, 1), error) > 0) {
+    }
+    return error && error != boost::asio::error::would_block;
+}
+
+// Connections as anyone who can reach the port can make them: connection i sends the first opening(i) bytes of a
+// runtime's stream, then nothing.
+template <class Opening>
+int hold(std::uint16_t port, int count, const fs::path& folder, Opening opening)
 {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;  // more connections than the program may have descriptors
     setrlimit(RLIMIT_NOFILE, &files);
+    NoltStreamEncoder encoder;
+    encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
+    const std::vector<std::uint8_t> version = encoder.take();
     boost::asio::io_context io;
     std::vector<boost::asio::ip::tcp::socket> connections;
     const boost::asio::ip::tcp::endpoint profiler(boost::asio::ip::address_v4::loopback(), port);
-    for (int i = 0; i < count; ++i)
-        connections.emplace_back(io).connect(profiler);
-    const fs::path part = folder / "connected.part";
-    std::ofstream(part) << count << '\n';
-    fs::rename(part, folder / "connected");
-    follow(folder, [](int) {}, [] {});
+    for (int i = 0; i < count; ++i) {
+        boost::asio::ip::tcp::socket& connection = connections.emplace_back(io);
+        connection.connect(profiler);
+        boost::asio::write(connection, boost::asio::buffer(version.data(), opening(i, version.size())));
+        connection.non_blocking(true);
+    }
+    mark(folder, "connected");
+    std::size_t open = connections.size();
+    follow(folder, [](int) {}, [&] {
+        if (open == 0)
+            return;
+        for (boost::asio::ip::tcp::socket& connection : connections) {
+            if (connection.is_open() && closedByProfiler(connection)) {
+                connection.close();
+                --open;
+            }
+        }
+        if (open == 0)
+            mark(folder, "closed");
+    });
     return 0;
 }
 
@@ -282,12 +321,18 @@ int main(int argc, char** argv)
         if (port > 0 && port < 65536 && mode == "request" && argc == 4)
             return request(static_cast<std::uint16_t>(port), argv[3]);
         if (port > 0 && port < 65536 && mode == "idle" && argc == 5 && std::atoi(argv[3]) > 0)
-            return idle(static_cast<std::uint16_t>(port), std::atoi(argv[3]), argv[4]);
+            return hold(static_cast<std::uint16_t>(port), std::atoi(argv[3]), argv[4],
+                        [](int, std::size_t) { return std::size_t{0}; });
+        if (port > 0 && port < 65536 && mode == "stalled" && argc == 5 && std::atoi(argv[3]) > 0)
+            return hold(static_cast<std::uint16_t>(port), std::atoi(argv[3]), argv[4], [](int i, std::size_t whole) {
+                const std::size_t signature = 8;
+                return signature + static_cast<std::size_t>(i) % (whole - signature);
+            });
     } catch (const std::exception& problem) {
         std::fprintf(stderr, "session-fake-runtime: %s\n", problem.what());
         return 1;
     }
     std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER [OPTION...] | PORT capture FILE SPLIT FOLDER | "
-                         "PORT request OUT | PORT idle COUNT FOLDER | file PATH FRAMES\n");
+                         "PORT request OUT | PORT idle|stalled COUNT FOLDER | file PATH FRAMES\n");
     return 2;
 }

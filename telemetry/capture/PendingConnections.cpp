@@ -1,4 +1,4 @@
-// The connections waiting for their first bytes: reading them, their deadlines, the full room, the handover.
+// The connections waiting for their opening: reading them, their deadlines, the full room, the handover.
 #include "telemetry/capture/PendingConnections.h"
 
 #include "telemetry/capture/MainThreadPump.h"
@@ -7,6 +7,7 @@
 
 #include <boost/asio/buffer.hpp>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <exception>
@@ -25,8 +26,18 @@ void closeQuietly(tcp::socket& socket)
     socket.close(ignored);
 }
 
+// Whether the process has fewer than `reserve` descriptors left, judged by the one it was just given: the system
+// gives the lowest free one, so every descriptor below it is taken.
+bool descriptorsShort(tcp::socket& newest, int reserve)
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return false;
+    return static_cast<rlim_t>(newest.native_handle()) + static_cast<rlim_t>(reserve) >= files.rlim_cur;
+}
+
 // The connection moved onto an I/O context of its own, with the bytes already read from it.
-std::unique_ptr<ConnectionSocket> moveToOwnContext(tcp::socket& socket, const std::uint8_t* bytes, std::size_t count)
+std::unique_ptr<ConnectionSocket> moveToOwnContext(tcp::socket& socket, const std::vector<std::uint8_t>& bytes)
 {
     auto connection = std::make_unique<ConnectionSocket>();
     boost::system::error_code error;
@@ -38,7 +49,7 @@ std::unique_ptr<ConnectionSocket> moveToOwnContext(tcp::socket& socket, const st
         ::close(handle);
         throw boost::system::system_error(error, "assign");
     }
-    connection->firstBytes.assign(bytes, bytes + count);
+    connection->firstBytes = bytes;
     return connection;
 }
 
@@ -53,7 +64,7 @@ PendingConnections::~PendingConnections() { closeAll(); }
 
 void PendingConnections::add(tcp::socket socket)
 {
-    makeRoom();
+    makeRoom(descriptorsShort(socket, limits_.descriptorReserve));
     auto waiting = std::make_shared<Waiting>(std::move(socket));
     waiting->deadline = std::chrono::steady_clock::now() + limits_.deadline;
     const std::uint64_t id = nextId_++;
@@ -69,19 +80,20 @@ void PendingConnections::closeAll()
     timer_.cancel();
 }
 
-void PendingConnections::makeRoom()
+void PendingConnections::makeRoom(bool fewDescriptorsLeft)
 {
-    if (waiting_.size() < limits_.capacity || waiting_.empty())
+    if ((waiting_.size() < limits_.capacity && !fewDescriptorsLeft) || waiting_.empty())
         return;
     if (!fullReported_) {
         platform::WriteConsoleLogLine("Telemetry listener: " + std::to_string(waiting_.size())
-                                      + " connections are waiting for their first bytes; the oldest are closed to "
-                                        "make room for new ones");
+                                      + " connections are waiting for their opening"
+                                      + (fewDescriptorsLeft ? " and few descriptors are left" : "")
+                                      + "; the oldest are closed to make room for new ones");
         fullReported_ = true;
     }
     auto oldest = waiting_.begin();
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        if (it->second->count == 0) {
+        if (it->second->opening.bytes().empty()) {
             oldest = it;
             break;
         }
@@ -93,7 +105,7 @@ void PendingConnections::readMore(std::uint64_t id, const std::shared_ptr<Waitin
 {
     // The buffer and the socket stay alive with the handler, also when the connection was closed meanwhile.
     waiting->socket.async_read_some(
-        boost::asio::buffer(waiting->bytes.data() + waiting->count, waiting->bytes.size() - waiting->count),
+        boost::asio::buffer(waiting->received),
         [this, id, waiting](const boost::system::error_code& error, std::size_t count) { onRead(id, error, count); });
 }
 
@@ -104,22 +116,19 @@ void PendingConnections::onRead(std::uint64_t id, const boost::system::error_cod
         return;  // closed while the read was under way
     const std::shared_ptr<Waiting> waiting = found->second;
     if (error) {
-        if (waiting->count > 0)
+        if (!waiting->opening.bytes().empty())
             postTelemetryEvent(-1, "unparsableTelemetryData");  // ended before its opening was whole
         close(id);
         return;
     }
-    const std::size_t before = waiting->count;
-    waiting->count += count;
-    switch (waiting->detector.examine(waiting->bytes.data() + before, count)) {
-    case ConnectionKind::undecided:
+    switch (waiting->opening.add(waiting->received.data(), count)) {
+    case OpeningState::incomplete:
         readMore(id, waiting);
         return;
-    case ConnectionKind::telemetryStream:
-    case ConnectionKind::clientConfigRequest:
+    case OpeningState::complete:
         handOver(id);
         return;
-    case ConnectionKind::notTelemetry:
+    case OpeningState::rejected:
         postTelemetryEvent(-1, "unparsableTelemetryData");
         close(id);
         return;
@@ -133,7 +142,7 @@ void PendingConnections::handOver(std::uint64_t id)
     waiting_.erase(found);
     armTimer();
     try {
-        handover_(moveToOwnContext(waiting->socket, waiting->bytes.data(), waiting->count));
+        handover_(moveToOwnContext(waiting->socket, waiting->opening.bytes()));
     } catch (const std::exception& error) {
         platform::WriteConsoleLogLine(std::string("Telemetry listener: a connection cannot be served: ") + error.what());
     }

@@ -1,7 +1,7 @@
-// Accepted connections waiting for their first bytes, read on the listener's thread before anything is made for them.
+// Accepted connections waiting for their opening, read on the listener's thread before anything is made for them.
 #pragma once
 
-#include "telemetry/capture/ConnectionKindDetector.h"
+#include "telemetry/capture/ConnectionOpening.h"
 #include "telemetry/capture/ConnectionSocket.h"
 
 #include <boost/asio/io_context.hpp>
@@ -18,17 +18,20 @@
 
 namespace telemetry {
 
-// How many connections may wait for their first bytes, and for how long. Every waiting connection costs one
-// descriptor and a few bytes; none costs a thread or a run.
+// How many connections may wait for their opening, and for how long. Every waiting connection costs one descriptor
+// and a few kilobytes at most; none costs a thread or a run. While fewer than `descriptorReserve` descriptors are left
+// to the process, the room takes in no more than it holds: the window and the runs need them.
 struct PendingConnectionLimits {
     std::size_t capacity = 64;
     std::chrono::milliseconds deadline{5000};
+    int descriptorReserve = 64;
 };
 
-// A connection is read until its first bytes tell what it carries: a telemetry stream or a configuration request is
-// handed on with the bytes read so far; anything else is reported as undecodable and closed. One that sends nothing
-// before its deadline, or ends first, is closed quietly. When the room is full, a new connection takes the place of
-// the oldest that has sent nothing (of the oldest, when all have sent something).
+// A connection is read until its opening is whole: a telemetry stream once its first value (the version object) has
+// arrived, or a configuration request; it is then handed on with the bytes read so far. Anything else is reported as
+// undecodable and closed. One whose opening is not whole by its deadline is closed quietly, as is one that sends
+// nothing before it ends. When the room is full, a new connection takes the place of the oldest that has sent
+// nothing (of the oldest, when all have sent something).
 class PendingConnections {
 public:
     using Handover = std::function<void(std::unique_ptr<ConnectionSocket>)>;
@@ -49,13 +52,12 @@ private:
 
         boost::asio::ip::tcp::socket socket;
         std::chrono::steady_clock::time_point deadline;
-        std::array<std::uint8_t, 8> bytes{};
-        std::size_t count = 0;
-        ConnectionKindDetector detector;
+        std::array<std::uint8_t, 512> received{};
+        ConnectionOpening opening;
     };
     using WaitingList = std::map<std::uint64_t, std::shared_ptr<Waiting>>;  // by arrival, oldest first
 
-    void makeRoom();
+    void makeRoom(bool fewDescriptorsLeft);
     void readMore(std::uint64_t id, const std::shared_ptr<Waiting>& waiting);
     void onRead(std::uint64_t id, const boost::system::error_code& error, std::size_t count);
     void handOver(std::uint64_t id);

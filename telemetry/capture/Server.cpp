@@ -1,5 +1,5 @@
 // The telemetry listener thread: bind, advertise, accept with asynchronous accepts until stopped, and serve the
-// accepted connections until their first bytes show what they carry.
+// accepted connections until their opening is whole.
 #include "telemetry/capture/Server.h"
 
 #include "telemetry/capture/CaptureLimits.h"

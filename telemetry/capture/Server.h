@@ -23,8 +23,8 @@ namespace telemetry {
 
 class Server {
 public:
-    // Takes over one accepted connection once its first bytes showed a telemetry stream or a configuration request;
-    // must not block the listener.
+    // Takes over one accepted connection once its opening is whole (a telemetry stream's first value, or a
+    // configuration request); must not block the listener.
     using ConnectionStarter = std::function<void(std::unique_ptr<ConnectionSocket>)>;
 
     Server(std::uint16_t port, bool advertise, ConnectionStarter starter,

@@ -1,10 +1,14 @@
-// What a connection carries, decided from its first bytes however split, and the configuration text sent to peers.
+// What a connection carries, decided from its first bytes however split, when its opening is whole, and the
+// configuration text sent to peers.
 #include "telemetry/capture/ClientConfigText.h"
 #include "telemetry/capture/ConnectionKindDetector.h"
+#include "telemetry/capture/ConnectionOpening.h"
 #include "telemetry/capture/StreamSignature.h"
+#include "telemetry/capture/tests/support/TelemetryStreams.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +71,55 @@ TEST(ConnectionKindDetector, KeepsItsDecision)
     EXPECT_EQ(detector.examine(reinterpret_cast<const std::uint8_t*>(other.data()), other.size()),
               ConnectionKind::telemetryStream);
     EXPECT_EQ(detector.heldCount(), 0u);
+}
+
+using testing::versionObject;
+
+TEST(ConnectionOpening, AStreamIsWholeOnceItsVersionObjectHasArrivedInAnySplit)
+{
+    const std::vector<std::uint8_t> version = versionObject("3,2");
+    for (std::size_t cut = 1; cut < version.size(); ++cut) {
+        ConnectionOpening opening;
+        EXPECT_EQ(opening.add(version.data(), cut), OpeningState::incomplete) << "cut after " << cut;
+        EXPECT_EQ(opening.add(version.data() + cut, version.size() - cut), OpeningState::complete)
+            << "cut after " << cut;
+        EXPECT_EQ(opening.bytes(), version);
+    }
+    const std::vector<std::uint8_t> stream = testing::makeTelemetryStream(2, 1).bytes;
+    ConnectionOpening opening;
+    EXPECT_EQ(opening.add(stream.data(), stream.size()), OpeningState::complete);
+    EXPECT_EQ(opening.bytes(), stream) << "the bytes after the version object are kept with it";
+    EXPECT_EQ(opening.add(stream.data(), 4), OpeningState::complete);
+    EXPECT_EQ(opening.bytes().size(), stream.size()) << "a whole opening takes no more";
+}
+
+TEST(ConnectionOpening, EndsInARejectionForAnythingButAVersionObjectOrARequest)
+{
+    const std::vector<std::uint8_t> longFirstValue =
+        versionObject(std::string(ConnectionOpening::longestFirstValue, 'x'));
+    const std::string request = "*MC1*";
+    const std::string http = "GET / HTTP/1.1";
+    std::vector<std::uint8_t> foreign = versionObject("3,2");
+    *(std::find(foreign.begin(), foreign.end(), std::uint8_t{0x06}) + 1) = 0x7E;  // the name: a string never sent
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        OpeningState state;
+    };
+    const Case cases[] = {
+        {"configuration request", {request.begin(), request.end()}, OpeningState::complete},
+        {"http", {http.begin(), http.end()}, OpeningState::rejected},
+        {"signature, then what no stream holds", foreign, OpeningState::rejected},
+        {"a first value longer than a version object can be", longFirstValue, OpeningState::rejected},
+    };
+    for (const Case& c : cases) {
+        ConnectionOpening opening;
+        OpeningState state = OpeningState::incomplete;
+        for (std::size_t sent = 0; sent < c.bytes.size() && state == OpeningState::incomplete; sent += 512)
+            state = opening.add(c.bytes.data() + sent, std::min<std::size_t>(512, c.bytes.size() - sent));
+        EXPECT_EQ(state, c.state) << c.what;
+        EXPECT_LE(opening.bytes().size(), ConnectionOpening::longestFirstValue + 512) << c.what;
+    }
 }
 
 TEST(StreamSignature, NeedsAllEightBytes)

@@ -1,11 +1,12 @@
-// The listener thread: accepting, the first bytes of each connection, a flood of silent connections, failing accepts,
-// refusing over the memory limit, a port in use, advertising and a prompt stop.
+// The listener thread: accepting, the opening of each connection, a flood of silent connections, few descriptors left,
+// failing accepts, refusing over the memory limit, a port in use, advertising and a prompt stop.
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/Server.h"
 #include "telemetry/capture/StreamSignature.h"
 #include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 #include "telemetry/capture/tests/support/FakeDnsServices.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
+#include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
@@ -23,6 +24,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -119,11 +121,11 @@ protected:
         return socket;
     }
 
-    // A runtime's connection: it begins with the stream signature.
+    // A runtime's connection: it begins with the version object.
     tcp::socket connect(std::uint16_t port)
     {
         tcp::socket socket = connectSilently(port);
-        boost::asio::write(socket, boost::asio::buffer(signature));
+        boost::asio::write(socket, boost::asio::buffer(version));
         return socket;
     }
 
@@ -145,6 +147,12 @@ protected:
     }
 
     const std::string signature{telemetry::telemetryStreamSignature.begin(), telemetry::telemetryStreamSignature.end()};
+    const std::string version = [] {
+        telemetry::testing::NoltStreamEncoder encoder;
+        encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
+        const std::vector<std::uint8_t> bytes = encoder.take();
+        return std::string(bytes.begin(), bytes.end());
+    }();
 
     PumpRecorder pump;
     AcceptedConnections accepted;
@@ -181,7 +189,7 @@ TEST_F(Listener, HandsOverEachConnectionAndStopsPromptlyWhileTheyStayOpen)
     EXPECT_THAT(pump.calls(), testing::IsEmpty());
 }
 
-struct FirstBytesCase {
+struct OpeningCase {
     const char* what;
     std::vector<std::string> pieces;  // sent one after another, a moment apart
     bool clientCloses;                // after its pieces
@@ -189,26 +197,30 @@ struct FirstBytesCase {
     const char* event;                // posted, or null
 };
 
-TEST_F(Listener, ConnectionsAreHandedOverWithTheirFirstBytesOnceTheseShowWhatTheyCarry)
+TEST_F(Listener, ConnectionsAreHandedOverWithTheirOpeningOnceItIsWhole)
 {
-    auto server = makeServer(0, false, {64, std::chrono::seconds(5)});
+    auto server = makeServer(0, false, {64, std::chrono::seconds(60)});
     server->start();
     const std::uint16_t port = server->waitUntilListening();
-    std::vector<std::string> slow;  // a slow runtime's signature, a byte at a time
+    std::vector<std::string> slow;  // a slow runtime: its signature a byte at a time, then the rest of its version
     for (char byte : signature)
         slow.emplace_back(1, byte);
+    slow.push_back(version.substr(8, 5));
+    slow.push_back(version.substr(13));
     const std::string unparsable = "event -1 unparsableTelemetryData none";
-    const FirstBytesCase cases[] = {
-        {"signature", {signature + "rest of the stream"}, false, true, nullptr},
-        {"slow signature", slow, false, true, nullptr},
+    const OpeningCase cases[] = {
+        {"version object", {version + "rest of the stream"}, false, true, nullptr},
+        {"signature, then the rest of the version", {signature, version.substr(8)}, false, true, nullptr},
+        {"slow version", slow, false, true, nullptr},
         {"configuration request", {"*MC1*"}, false, true, nullptr},
         {"configuration request split", {"*M", "C1*"}, false, true, nullptr},
         {"http", {"GET / HTTP/1.1\r\n\r\n"}, false, false, unparsable.c_str()},
         {"signature then other", {signature.substr(0, 4), "XXXX"}, false, false, unparsable.c_str()},
         {"seven signature bytes", {signature.substr(0, 7)}, true, false, unparsable.c_str()},
+        {"signature and part of the version", {version.substr(0, 20)}, true, false, unparsable.c_str()},
         {"nothing", {}, true, false, nullptr},
     };
-    for (const FirstBytesCase& c : cases) {
+    for (const OpeningCase& c : cases) {
         pump.handlers->calls.clear();
         const std::size_t before = accepted.count();
         tcp::socket peer = connectSilently(port);
@@ -223,7 +235,10 @@ TEST_F(Listener, ConnectionsAreHandedOverWithTheirFirstBytesOnceTheseShowWhatThe
             std::string sent;
             for (const std::string& piece : c.pieces)
                 sent += piece;
-            EXPECT_EQ(accepted.firstBytes(before), sent.substr(0, 8)) << c.what << ": the bytes read before the handover";
+            const std::string first = accepted.firstBytes(before);
+            const std::size_t opening = sent.rfind("*MC1*", 0) == 0 ? 5 : version.size();
+            EXPECT_GE(first.size(), opening) << c.what << ": handed over once whole";
+            EXPECT_EQ(first, sent.substr(0, first.size())) << c.what << ": the bytes read before the handover";
         } else {
             EXPECT_TRUE(closedByListener(peer)) << c.what;
         }
@@ -233,22 +248,33 @@ TEST_F(Listener, ConnectionsAreHandedOverWithTheirFirstBytesOnceTheseShowWhatThe
         pump.waitUntil([] { return true; });
         EXPECT_EQ(pump.calls().size(), c.event ? 1u : 0u) << c.what;
     }
-    EXPECT_EQ(accepted.count(), 4u) << "only streams and configuration requests are handed over";
+    EXPECT_EQ(accepted.count(), 5u) << "only streams and configuration requests are handed over";
     server->stop();
 }
 
-TEST_F(Listener, ASilentConnectionIsClosedAtItsDeadline)
+// Whether silent, stopped after the signature or inside the version object, a connection gets no more than its place
+// in the room until its deadline, and goes quietly.
+TEST_F(Listener, AConnectionWhoseOpeningIsNotWholeIsClosedQuietlyAtItsDeadline)
 {
     const auto deadline = std::chrono::milliseconds(700);
     auto server = makeServer(0, false, {64, deadline});
     server->start();
     const std::uint16_t port = server->waitUntilListening();
+    const std::string sent[] = {"", signature, version.substr(0, version.size() - 1)};
     const auto connected = std::chrono::steady_clock::now();
-    tcp::socket silent = connectSilently(port);
-    EXPECT_TRUE(closedByListener(silent));
+    std::vector<tcp::socket> peers;
+    for (const std::string& bytes : sent) {
+        peers.push_back(connectSilently(port));
+        boost::asio::write(peers.back(), boost::asio::buffer(bytes));
+    }
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+        EXPECT_TRUE(closedByListener(peers[i])) << "after " << sent[i].size() << " bytes";
+    }
     EXPECT_GE(std::chrono::steady_clock::now() - connected, deadline);
     server->stop();
     EXPECT_EQ(accepted.count(), 0u);
+    EXPECT_TRUE(pump.waitUntil([] { return true; }));
+    EXPECT_THAT(pump.calls(), testing::IsEmpty());
 }
 
 // The bytes the listener's side of the connection holds unread; -1 while the system does not list it.
@@ -289,12 +315,34 @@ TEST_F(Listener, AFloodOfSilentConnectionsTakesTheOldestSilentOnesPlaceAndARunti
 
     tcp::socket runtime = connect(port);
     ASSERT_TRUE(accepted.waitForCount(1));
-    EXPECT_EQ(accepted.firstBytes(0), signature);
-    boost::asio::write(begun, boost::asio::buffer(signature.substr(3)));
+    EXPECT_EQ(accepted.firstBytes(0), version);
+    boost::asio::write(begun, boost::asio::buffer(version.substr(3)));
     ASSERT_TRUE(accepted.waitForCount(2)) << "the slow runtime kept its place";
-    EXPECT_EQ(accepted.firstBytes(1), signature);
+    EXPECT_EQ(accepted.firstBytes(1), version);
     server->stop();
-    EXPECT_THAT(log.text(), testing::HasSubstr("3 connections are waiting for their first bytes"));
+    EXPECT_THAT(log.text(), testing::HasSubstr("3 connections are waiting for their opening"));
+    EXPECT_EQ(pump.calls().size(), 0u);
+}
+
+// With every descriptor counted as one of the reserve, a new connection takes the place of the oldest waiting one, and
+// a runtime that sends its version is still handed over.
+TEST_F(Listener, WithFewDescriptorsLeftTheRoomDoesNotGrowAndARuntimeIsStillServed)
+{
+    const CapturedConsoleLog log;
+    auto server = makeServer(0, false, {64, std::chrono::seconds(60), std::numeric_limits<int>::max()});
+    server->start();
+    const std::uint16_t port = server->waitUntilListening();
+    tcp::socket first = connectSilently(port);
+    boost::asio::write(first, boost::asio::buffer(signature));
+    ASSERT_TRUE(pump.waitUntil([&] { return unreadAtListener(port, first) == 0; })) << "the listener read them";
+    tcp::socket second = connectSilently(port);
+    EXPECT_TRUE(closedByListener(first)) << "the newer took its place";
+    tcp::socket runtime = connect(port);
+    ASSERT_TRUE(accepted.waitForCount(1));
+    EXPECT_EQ(accepted.firstBytes(0), version);
+    EXPECT_TRUE(closedByListener(second));
+    server->stop();
+    EXPECT_THAT(log.text(), testing::HasSubstr("few descriptors are left"));
     EXPECT_EQ(pump.calls().size(), 0u);
 }
 

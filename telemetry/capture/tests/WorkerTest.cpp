@@ -291,12 +291,13 @@ TEST_F(Connection, OverTheMemoryLimitLoadingStopsAtTheNextCheck)
 {
     const GeneratedStream stream = makeTelemetryStream(80000, 7, false);
     FakeRuntime runtime(port);
-    runtime.send(stream.bytes.data(), 8);
+    const std::size_t opening = versionObject().size();
+    runtime.send(stream.bytes.data(), opening);
     const std::int32_t run = pump.waitForNewRun();
     setMemoryLimit(0);
     std::thread sender([&] {
         try {
-            runtime.stream(std::vector<std::uint8_t>(stream.bytes.begin() + 8, stream.bytes.end()), 4, 1000);
+            runtime.stream(std::vector<std::uint8_t>(stream.bytes.begin() + opening, stream.bytes.end()), 4, 1000);
         } catch (const std::exception&) {
             // the profiler closed the connection
         }
@@ -313,11 +314,12 @@ TEST_F(Connection, TheDataRateIsReportedAsStatusWhileDataArrives)
 {
     const GeneratedStream stream = makeTelemetryStream(400, 8, false);
     FakeRuntime runtime(port);
-    runtime.send(stream.bytes.data(), 8);
+    const std::size_t opening = versionObject().size();
+    runtime.send(stream.bytes.data(), opening);
     const std::int32_t run = pump.waitForNewRun();
     const auto start = std::chrono::steady_clock::now();
-    const std::size_t block = (stream.bytes.size() - 8) / 16;
-    for (std::size_t sent = 8; sent < stream.bytes.size(); sent += block) {
+    const std::size_t block = (stream.bytes.size() - opening) / 16;
+    for (std::size_t sent = opening; sent < stream.bytes.size(); sent += block) {
         runtime.send(stream.bytes.data() + sent, std::min(block, stream.bytes.size() - sent));
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
@@ -345,11 +347,12 @@ TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
     std::vector<GeneratedStream> streams;
     for (int i = 0; i < connections; ++i)
         streams.push_back(makeTelemetryStream(30 + i, 100 + i));
+    const std::size_t opening = versionObject().size();
     std::vector<std::unique_ptr<FakeRuntime>> runtimes;
     std::vector<std::int32_t> runs;
     for (int i = 0; i < connections; ++i) {
         runtimes.push_back(std::make_unique<FakeRuntime>(port));
-        runtimes[i]->send(streams[i].bytes.data(), 8);
+        runtimes[i]->send(streams[i].bytes.data(), opening);
         runs.push_back(pump.waitForNewRun());
     }
 
@@ -360,7 +363,7 @@ TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
     std::vector<std::thread> senders;
     for (int i = 0; i < connections; ++i)
         senders.emplace_back([&, i] {
-            const std::vector<std::uint8_t> rest(streams[i].bytes.begin() + 8, streams[i].bytes.end());
+            const std::vector<std::uint8_t> rest(streams[i].bytes.begin() + opening, streams[i].bytes.end());
             runtimes[i]->stream(rest, static_cast<std::uint32_t>(i), 2000);
             runtimes[i]->close();
         });

@@ -1,12 +1,16 @@
 // The service bindings through qellua-run on a real display: the clipboard both ways against xclip, popups chosen
-// with xdotool keys, two monitors made with xrandr; and a folder's lock as a user who is not root.
+// with xdotool keys, two monitors made with xrandr; and a folder's lock as a user who is not root, through the program
+// placed where that user can reach it.
 #include "tools/tests/support/DumpProgram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -120,23 +124,75 @@ TEST(QelluaRunServices, MonitorsOfATwoMonitorDisplay)
         << outcome.err;
 }
 
+// `from` placed at `to` for everyone to read and run: another name for it when it is open to everyone already (and
+// on the same file system), else a copy.
+void placeOpenToAll(const fs::path& from, const fs::path& to)
+{
+    const fs::perms open = fs::perms::others_read | fs::perms::others_exec;
+    std::error_code notLinked;
+    if ((fs::status(from).permissions() & open) == open) {
+        fs::create_hard_link(from, to, notLinked);
+        if (!notLinked)
+            return;
+    }
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, open, fs::perm_options::add);
+}
+
+// The program and the shared libraries it loads from beside it, placed in `folder`, and the leak suppressions its
+// sanitizers read: the checkout may lie in a folder that only its owner may enter. The options for the placed
+// program's sanitizers come back in `leakOptions`.
+fs::path placeProgramIn(const fs::path& folder, std::string& leakOptions)
+{
+    const fs::path program = QELLUA_RUN;
+    for (const fs::path& path : {folder, folder / "bin", folder / "lib"}) {
+        fs::create_directories(path);
+        fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    const fs::path placed = folder / "bin" / program.filename();
+    placeOpenToAll(program, placed);
+    std::error_code none;
+    for (const fs::directory_entry& library : fs::directory_iterator(program.parent_path().parent_path() / "lib", none))
+        placeOpenToAll(library.path(), folder / "lib" / library.path().filename());
+    const char* options = std::getenv("LSAN_OPTIONS");
+    leakOptions = options ? options : "";
+    const std::string key = "suppressions=";
+    const std::size_t start = leakOptions.find(key);
+    if (start != std::string::npos) {
+        const std::size_t from = start + key.size(), end = std::min(leakOptions.find(':', from), leakOptions.size());
+        const fs::path suppressions = folder / "lsan.supp";
+        placeOpenToAll(leakOptions.substr(from, end - from), suppressions);
+        leakOptions.replace(from, end - from, suppressions.string());
+    }
+    return placed;
+}
+
 TEST(QelluaRunServices, AFolderIsLockedForAUserWhoMayNotWriteInIt)
 {
     REQUIRE_TOOLS("setpriv");
+    const std::vector<std::string> asOtherUser = {"--reuid=65534", "--regid=65534", "--clear-groups"};
     const fs::path root = fs::temp_directory_path();
     const fs::path open = root / "open", closed = root / "closed";
     fs::create_directories(open);
     fs::create_directories(closed);
-    // The user must reach both folders, and may write only in the open one.
+    // The user must reach both folders and the program, and may write only in the open one.
     fs::permissions(root, fs::perms::others_exec, fs::perm_options::add);
     fs::permissions(open, fs::perms::all);
     fs::permissions(closed, fs::perms::owner_all | fs::perms::others_exec | fs::perms::others_read);
+    std::string leakOptions;
+    const fs::path program = placeProgramIn(root / "program", leakOptions);
+    std::vector<std::string> reach = asOtherUser;
+    reach.insert(reach.end(), {"test", "-x", program.string(), "-a", "-w", open.string()});
+    if (telemetry::testing::runProgram(findTool("setpriv"), reach).status != 0)
+        GTEST_SKIP() << "the user 65534 cannot reach " << root << " (a folder above it is closed to others)";
+
     const std::string chunk = "local F = require 'qellua.filesupport.FileUtils' print(F.DirIsLocked('" + closed.string() +
                               "'), F.DirIsLocked('" + open.string() + "'))";
-    const DumpOutcome outcome = telemetry::testing::runProgram(
-        findTool("setpriv"),
-        {"--reuid=65534", "--regid=65534", "--clear-groups", "env", "-u", "QT_QPA_PLATFORM", "HOME=" + open.string(), "TMPDIR=" + open.string(),
-         "XDG_RUNTIME_DIR=" + open.string(), QELLUA_RUN, "-e", chunk});
+    std::vector<std::string> arguments = asOtherUser;
+    arguments.insert(arguments.end(), {"env", "-u", "QT_QPA_PLATFORM", "HOME=" + open.string(), "TMPDIR=" + open.string(),
+                                       "XDG_RUNTIME_DIR=" + open.string(), "LSAN_OPTIONS=" + leakOptions,
+                                       program.string(), "-e", chunk});
+    const DumpOutcome outcome = telemetry::testing::runProgram(findTool("setpriv"), arguments);
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "true\tfalse\n");
     // The probe is gone from the folder it was made in.

@@ -15,6 +15,14 @@ struct GeneratedStream {
     std::size_t completeLength;  // the bytes up to the end of the last complete object
 };
 
+// The version object every generated stream begins with: a runtime's opening, once whole its run is announced.
+inline std::vector<std::uint8_t> versionObject(const std::string& version = "3,2")
+{
+    NoltStreamEncoder encoder;
+    encoder.object(".value", {"name", "value"}).string(".tlm.version").string(version);
+    return encoder.take();
+}
+
 // `frames` frames and a sample after the last frame entry; `tag` makes the stream of one
 // connection differ from another's. With `partialTail` the stream ends inside one more object.
 inline GeneratedStream makeTelemetryStream(int frames, int tag, bool partialTail = true)

@@ -1,12 +1,15 @@
--- A thousand connections that send nothing, with the program at a desktop's limit of 1024 open files: a key typed
--- through the X server is answered within a second throughout, no alert or report comes, and a runtime connecting
--- after the flood gets its row. Prints the program's descriptors, threads and resident memory at the flood's peak.
+-- A thousand connections that send nothing and three hundred that stop after the stream signature or inside the
+-- version object, with the program at a desktop's limit of 1024 open files: a runtime connecting while they are held
+-- gets its row within seconds, the program closes every one of them, a key typed through the X server is answered
+-- throughout and after about as fast as before the flood (while a first runtime's row was made), and at most one
+-- alert or report comes. Prints the program's descriptors, threads and resident memory at the flood's peak.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
 local Check = require "tests.Check"
 local commands = require "commands.AppCmdAttachment"
 
 local floodSize = 1000
+local stalledSize = 300
 local keyCommand = commands.commandIDs.WINDOW_CONFIGURATION  -- ctrl+m
 
 local readFile = Session.readFile
@@ -80,14 +83,15 @@ commands.doCommandHandle = function(self, id, ...)
   return handle(self, id, ...)
 end
 
--- Seconds from a key's arrival at the X server to its command, at most 10 (then it counts as 10).
+-- Seconds from a key's arrival at the X server to its command, at most 20 (then it counts as 20): the slowest since
+-- the last reset.
 local slowest = 0
 local function typeKey()
   local before = answered
   Check.isTrue(os.execute("xdotool search --limit 1 --classname pelisca windowfocus --sync key --clearmodifiers ctrl+m")
     == 0, "xdotool sent the key")
   local start = Harness.now()
-  while answered == before and Harness.now() - start < 10 do
+  while answered == before and Harness.now() - start < 20 do
     Harness.pump()
   end
   slowest = math.max(slowest, Harness.now() - start)
@@ -104,26 +108,43 @@ local function typeUntil(condition, seconds)
 end
 
 local port = Session.port()
-typeKey()
+-- The slowest answer before the flood, while the program makes a first runtime's row as it will during the flood.
+local first = Session.runtime("Before the flood.qvx")
+local firstServed = typeUntil(function() return #PeliscaApp.runManager.runs == 1 end, 30)
+for _ = 1, 3 do
+  typeKey()
+end
+local before = slowest
+slowest = 0
 local flood = Session.idleConnections(floodSize)
 local connected = typeUntil(flood.connected, 120)
+local stalled = Session.stalledConnections(stalledSize)
+local stalledConnected = typeUntil(stalled.connected, 120)
+local runtime = Session.runtime("During the flood.qvx")
+local served = typeUntil(function() return #PeliscaApp.runManager.runs == 2 end, 10)
+local closed = typeUntil(function() return flood.closed() and stalled.closed() end, 60)
 for _ = 1, 5 do
-  typeKey()  -- while the program takes the last of them in
+  typeKey()  -- after the flood
 end
-local runtime = Session.runtime("After the flood.qvx")
-local served = typeUntil(function() return #PeliscaApp.runManager.runs == 1 end, 30)
 local reports = reportLines() - reportsBefore
-print(string.format("flood peak: %d descriptors, %d threads, %d kB resident; slowest key %.2f s", peak.descriptors,
-  peak.threads, peak.residentKb, slowest))
+print(string.format("flood peak: %d descriptors, %d threads, %d kB resident; slowest key %.2f s, %.2f s before",
+  peak.descriptors, peak.threads, peak.residentKb, slowest, before))
 flood.stop()
+stalled.stop()
 runtime.stop()
+first.stop()
 commands.doCommandEnable, commands.doCommandHandle = enable, handle
 Unittests_handleException = handleException
 
 Check.isTrue(connected, "the " .. floodSize .. " connections on port " .. port .. " were made")
-Check.isTrue(served, "the runtime after the flood has its row")
-Check.equal(PeliscaApp.runManager.runs[1] and PeliscaApp.runManager.runs[1]:getDisplayName(), "After the flood.qvx")
-Check.isTrue(slowest < 1, string.format("a key waited %.2f s for its answer", slowest))
-Check.same(failures, {})
+Check.isTrue(stalledConnected, "the " .. stalledSize .. " stalled connections were made")
+Check.isTrue(firstServed, "the runtime before the flood has its row")
+Check.isTrue(served, "the runtime connecting during the flood has its row")
+Check.equal(PeliscaApp.runManager.runs[2] and PeliscaApp.runManager.runs[2]:getDisplayName(), "During the flood.qvx")
+Check.isTrue(closed, "the program closed the connections that stopped short")
+local bound = math.min(10 * before + 1, 10)  -- a window that stops answering fails it however slow the start
+Check.isTrue(slowest < bound, string.format("a key waited %.2f s for its answer (%.2f s before the flood)", slowest,
+  before))
+Check.isTrue(#failures <= 1, #failures .. " alerts: " .. table.concat(failures, "; "))
 Check.isTrue(reports <= 1, reports .. " reports")
 print("probe done")

@@ -96,15 +96,27 @@ function Session.runtime(name, options)
   return runtime
 end
 
--- Connections that send nothing, made in the background: connected() tells whether all are made, stop() ends them.
-function Session.idleConnections(count)
-  local folder = string.format("%s/idle-%d", work, math.floor(Harness.now() * 1000))
+-- Connections made in the background by the runtime program's mode "idle" or "stalled": connected() tells whether all
+-- are made, closed() whether the program has closed every one, stop() ends them.
+local function heldConnections(mode, count)
+  local folder = string.format("%s/%s-%d", work, mode, math.floor(Harness.now() * 1000))
   os.execute(string.format("mkdir -p '%s'", folder))
-  start(string.format("idle %d '%s'", count, folder))
+  start(string.format("%s %d '%s'", mode, count, folder))
   return {
     connected = function() return readFile(folder .. "/connected") ~= nil end,
+    closed = function() return readFile(folder .. "/closed") ~= nil end,
     stop = function() writeFile(folder .. "/end", "") end,
   }
+end
+
+-- Connections that send nothing.
+function Session.idleConnections(count)
+  return heldConnections("idle", count)
+end
+
+-- Connections that send the stream signature and part of the version object, then nothing.
+function Session.stalledConnections(count)
+  return heldConnections("stalled", count)
 end
 
 local requests = 0
