@@ -16,7 +16,8 @@ void InstallErrorHooks();
 
 // A native exception caught at a script boundary (null for one that is not a std::exception): a
 // LuaException is left alone, a WendleException only gives the serious-error report when it is to be
-// shown; anything else is logged with the tracebacks and reported (running out of memory as such).
+// shown; anything else is logged with the tracebacks and reported (running out of memory as such). An
+// exception that a script's pcall or xpcall catches gives no serious-error report: the script tells of it.
 void NativeExceptionCatchHook(lua_State* state, const std::exception* exception);
 
 }

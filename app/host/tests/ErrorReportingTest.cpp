@@ -168,6 +168,7 @@ protected:
     {
         InstallErrorHooks();
         lua_register(L, "raise", raise);
+        lua_register(L, "guard", guard);
     }
     ~ErrorHooks() override
     {
@@ -188,6 +189,14 @@ protected:
         if (kind == "lua")
             throw LuaException();
         throw 42;
+    }
+
+    // guard(f): calls f in a protected call of its own, as native code running a script callback does.
+    static int guard(lua_State* L)
+    {
+        lua_settop(L, 1);
+        lua_pushinteger(L, lua_pcall(L, 0, 0, 0));
+        return 1;
     }
 };
 
@@ -242,6 +251,29 @@ TEST_F(ErrorHooks, NativeExceptionsAtTheScriptBoundaryAreLoggedAndReportedByKind
         } else {
             EXPECT_EQ(log.text(), "") << c.kind;
         }
+    }
+}
+
+TEST_F(ErrorHooks, ANativeExceptionAScriptCatchesIsLoggedButNotReportedAsSerious)
+{
+    const struct {
+        const char* chunk;
+        std::vector<std::u16string> reports;
+    } cases[] = {
+        {"return pcall(raise, 'runtime')", {}},
+        {"return pcall(function() local failed = raise('foreign') return failed end)", {}},
+        {"return xpcall(function() raise('shown') end, function(message) return message end)", {}},
+        {"local p = pcall return p(raise, 'runtime')", {}},
+        {"return pcall(raise, 'bad_alloc')", {outOfMemoryReport}},
+        {"return pcall(guard, function() raise('runtime') end)", {seriousReport}},
+    };
+    for (const auto& c : cases) {
+        const CapturedConsoleLog log;
+        const RecordedReports reports;
+        EXPECT_EQ(run(c.chunk).first, 0) << c.chunk;
+        EXPECT_EQ(reports.texts, c.reports) << c.chunk;
+        if (std::string(c.chunk).find("shown") == std::string::npos)
+            EXPECT_THAT(log.text(), HasSubstr("global raise - C\r\n")) << c.chunk << ": logged all the same";
     }
 }
 
