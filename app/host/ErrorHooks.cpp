@@ -9,8 +9,9 @@
 #include "platform/consolelog/ConsoleLog.h"
 
 #include "kernel/Tessivar.h"
+#include "kernel/source/lua_native_interface/CatchingCall.h"
 
-#include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace pelisca {
@@ -34,25 +35,30 @@ lua_CFunction globalNativeFunction(lua_State* state, const char* name)
     return function;
 }
 
-// Whether the exception goes to a script's pcall or xpcall: the nearest native function above the one that raised it
-// is one of them. Any other native function on the way may have made the protected call itself, which hands the
-// error to native code.
-bool caughtByScript(lua_State* state)
+// Whether the protected call that catches an error raised now was made by one of the base functions of those names,
+// which hand it to the script as a value.
+bool caughtBy(lua_State* state, std::initializer_list<const char*> names)
 {
-    if (!state || !lua_checkstack(state, 2))
+    const int level = state ? ZtExceptions_catchingCallerLevel(state) : -1;
+    lua_Debug caller{};
+    if (level < 0 || !lua_checkstack(state, 2) || !lua_getstack(state, level, &caller) ||
+        !lua_getinfo(state, "f", &caller))
         return false;
-    const lua_CFunction pcall = globalNativeFunction(state, "pcall");
-    const lua_CFunction xpcall = globalNativeFunction(state, "xpcall");
-    lua_Debug level{};
-    for (int depth = 1; lua_getstack(state, depth, &level); ++depth) {
-        if (!lua_getinfo(state, "Sf", &level))
-            return false;
-        const lua_CFunction function = lua_tocfunction(state, -1);
-        lua_pop(state, 1);
-        if (std::strcmp(level.what, "C") == 0)
-            return function && (function == pcall || function == xpcall);
-    }
+    const lua_CFunction function = lua_tocfunction(state, -1);
+    lua_pop(state, 1);
+    for (const char* name : names)
+        if (function && function == globalNativeFunction(state, name))
+            return true;
     return false;
+}
+
+// A syntax error of a chunk being loaded comes back as the loader's result.
+bool givenToTheScriptAsAValue(lua_State* state) { return caughtBy(state, {"loadstring", "loadfile", "load"}); }
+
+// A native exception a script's pcall or xpcall catches, or a loader's parsing gives back as its result.
+bool caughtByTheScript(lua_State* state)
+{
+    return caughtBy(state, {"pcall", "xpcall", "loadstring", "loadfile", "load"});
 }
 
 }
@@ -67,7 +73,8 @@ void ScriptErrorThrowHook(lua_State* state, const char* message)
 {
     NoteScriptErrorReported();
     logTracebacks(state, message);
-    ShowSeriousErrorDialog();
+    if (!givenToTheScriptAsAValue(state))
+        ShowSeriousErrorDialog();
     throw LuaException();
 }
 
@@ -77,7 +84,7 @@ void NativeExceptionCatchHook(lua_State* state, const std::exception* exception)
 {
     if (dynamic_cast<const LuaException*>(exception))
         return;
-    const bool serious = !caughtByScript(state);
+    const bool serious = !caughtByTheScript(state);
     if (const auto* framework = dynamic_cast<const WendleException*>(exception)) {
         if (framework->ShouldShow() && serious)
             ShowSeriousErrorDialog();

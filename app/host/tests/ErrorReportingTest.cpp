@@ -254,26 +254,31 @@ TEST_F(ErrorHooks, NativeExceptionsAtTheScriptBoundaryAreLoggedAndReportedByKind
     }
 }
 
-TEST_F(ErrorHooks, ANativeExceptionAScriptCatchesIsLoggedButNotReportedAsSerious)
+TEST_F(ErrorHooks, AnErrorAScriptGetsBackIsLoggedButNotReportedAsSerious)
 {
     const struct {
         const char* chunk;
         std::vector<std::u16string> reports;
+        const char* logged;  // null: nothing logged
     } cases[] = {
-        {"return pcall(raise, 'runtime')", {}},
-        {"return pcall(function() local failed = raise('foreign') return failed end)", {}},
-        {"return xpcall(function() raise('shown') end, function(message) return message end)", {}},
-        {"local p = pcall return p(raise, 'runtime')", {}},
-        {"return pcall(raise, 'bad_alloc')", {outOfMemoryReport}},
-        {"return pcall(guard, function() raise('runtime') end)", {seriousReport}},
+        {"return pcall(raise, 'runtime')", {}, "native failure\r\n  "},
+        {"return pcall(function() local failed = raise('foreign') return failed end)", {}, "Unknown Exception\r\n  "},
+        {"return xpcall(function() raise('shown') end, function(message) return message end)", {}, nullptr},
+        {"local p = pcall return p(raise, 'runtime')", {}, "native failure\r\n  "},
+        {"return loadstring('local = 1')", {}, "[string \"local = 1\"]:1: "},
+        {"return pcall(raise, 'bad_alloc')", {outOfMemoryReport}, "std::bad_alloc\r\n  "},
+        {"return pcall(guard, function() raise('runtime') end)", {seriousReport}, "native failure\r\n  "},
+        {"return pcall(error, 'raised')", {seriousReport}, "raised\r\n  "},
     };
     for (const auto& c : cases) {
         const CapturedConsoleLog log;
         const RecordedReports reports;
         EXPECT_EQ(run(c.chunk).first, 0) << c.chunk;
         EXPECT_EQ(reports.texts, c.reports) << c.chunk;
-        if (std::string(c.chunk).find("shown") == std::string::npos)
-            EXPECT_THAT(log.text(), HasSubstr("global raise - C\r\n")) << c.chunk << ": logged all the same";
+        if (c.logged)
+            EXPECT_THAT(log.text(), HasSubstr(c.logged)) << c.chunk << ": logged all the same";
+        else
+            EXPECT_EQ(log.text(), "") << c.chunk;
     }
 }
 
