@@ -71,6 +71,7 @@ for _, module in ipairs({"panels.config.ConfigurationPanel", "panels.config.Sess
                          "panels.memory.HeapGraphPanel", "commands.FindDialog", "util.Export"}) do
   require(module)
 end
+require("commands.RecoveredSessions").install()
 
 -- Listeners are called over a copy, in the order they were added: one that adds or removes a listener changes
 -- the next call only.

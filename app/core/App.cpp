@@ -31,6 +31,8 @@
 #include "panels/control/TreeControl.h"
 
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/RecoveredCaptures.h"
+#include "telemetry/capture/TelemetryListener.h"
 #include "toolkit/kirn/app/EventLoopExecutor.h"
 #include "toolkit/kirn/uisupport/ErrorReporting.h"
 #include "toolkit/kirn/uisupport/SyntheticCmdMgr.h"
@@ -330,6 +332,10 @@ void App::TerminateApplication()
     qellua::CloseScriptState(opened);
     state_ = nullptr;
     universe_ = nullptr;
+    if (keepUnsavedCaptures_) {
+        telemetry::stopTelemetryListener();
+        telemetry::keepUnsavedCaptures();
+    }
     UnregisterAppScriptLibraries();
     uninstallProgressDialogs();
     kirn::app::App::TerminateApplication();
@@ -415,6 +421,15 @@ void App::ReceiveHandOver(const HandOver& handOver)
         return;
     const std::filesystem::path file = OptionText(options, "inputfile");
     OpenFile((std::filesystem::path(handOver.folder) / file).lexically_normal().string());
+}
+
+void App::EndWithoutAsking(int signal)
+{
+    qelcore::utility::WriteConsoleLogLine("Ending without asking on signal " + std::to_string(signal));
+    keepUnsavedCaptures_ = true;
+    EndEventLoop(0);
+    // Dialogs run loops of their own (alerts, file dialogs): nobody is there to answer them.
+    QCoreApplication::exit(0);
 }
 
 int App::DoSmokeTest(const std::string* values[6])

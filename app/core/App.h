@@ -57,6 +57,9 @@ public:
     bool CanShutdown();
     // The arguments of a second start: the window raised, and the file opened when it is the only option.
     void ReceiveHandOver(const HandOver& handOver);
+    // The system asked the program to end (a logout, a shutdown): it ends as File > Exit does but without asking,
+    // every dialog closed, and the captures never saved are kept for the next start instead of removed.
+    void EndWithoutAsking(int signal);
 
     // Runs tvRunTestAutomation with the six values (empty for nil); the idle tick then watches the tests' end.
     int DoSmokeTest(const std::string* values[6]);
@@ -96,6 +99,7 @@ private:
 
     AppOptions options_;
     bool testAutomationRunning_ = false;
+    bool keepUnsavedCaptures_ = false;
     bool inIdle_ = false;
     ZtLuaUniverse* universe_ = nullptr;
     lua_State* state_ = nullptr;

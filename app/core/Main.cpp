@@ -1,6 +1,7 @@
 // pelisca: the profiler's desktop program.
 //   pelisca [OPTION...] [FILE]
-// One instance runs per user: a second start hands its arguments to the running one and ends.
+// One instance runs per user: a second start hands its arguments to the running one and ends. SIGTERM, SIGINT and
+// SIGHUP end it as File > Exit does, without asking; the captures never saved are kept for the next start.
 // Exit status: 0 normal end; 1 handed over to the running instance; 2 a fatal syntax error in the options;
 // 3 no display, or the start failed; 4 failed tests; 5 a test run not ended in time.
 #include "app/core/App.h"
@@ -10,6 +11,7 @@
 #include "app/core/RunFlags.h"
 #include "app/core/SingleInstance.h"
 #include "app/core/Startup.h"
+#include "app/core/TerminationWatch.h"
 
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 #include "toolkit/qelui/qt/Application.h"
@@ -100,6 +102,7 @@ int Run(int argc, char** argv)
         return notStarted;
     }
     pelisca::App app;
+    const pelisca::TerminationWatch termination([&app](int signal) { app.EndWithoutAsking(signal); });
     const std::unique_ptr<pelisca::HandOverServer> server = Serve(instance, app);
     int status = notStarted;
     if (pelisca::AppStartup(app, options, workingFolder)) {

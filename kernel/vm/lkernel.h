@@ -25,6 +25,9 @@ LUAI_FUNC void *luai_catchingrecord (lua_State *L);
 /* pushes an error message without the interface's checks (may raise a memory error) */
 LUAI_FUNC void luai_pusherrortext (lua_State *L, const char *text);
 
+/* how many calls deep the thread runs: 0 outside every function */
+LUAI_FUNC int luai_calldepth (lua_State *L);
+
 /* lets a thread whose unprotected error was handled be used again */
 LUAI_FUNC void luai_clearstatus (lua_State *L);
 

@@ -23,3 +23,8 @@ void luai_pusherrortext (lua_State *L, const char *text) {
 void luai_clearstatus (lua_State *L) {
   L->status = 0;
 }
+
+
+int luai_calldepth (lua_State *L) {
+  return cast_int(L->ci - L->base_ci);
+}

@@ -65,6 +65,15 @@ fs::path userHomeFolder()
     return {};
 }
 
+fs::path userDataFolder()
+{
+    fs::path folder = environmentFolder("XDG_DATA_HOME");
+    if (!folder.empty())
+        return folder;
+    const fs::path home = userHomeFolder();
+    return home.empty() ? fs::path() : home / ".local" / "share";
+}
+
 std::string currentUserTag()
 {
     return std::to_string(geteuid());

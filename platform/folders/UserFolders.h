@@ -12,6 +12,10 @@ std::filesystem::path temporaryFolder();
 // HOME when set and not empty, else the home folder of the account; empty when neither is known.
 std::filesystem::path userHomeFolder();
 
+// XDG_DATA_HOME when set and not empty, else ".local/share" in the home folder; empty when neither is known. Whether
+// it exists is not checked.
+std::filesystem::path userDataFolder();
+
 // The effective user's id in decimal, for names that must differ between users.
 std::string currentUserTag();
 

@@ -79,6 +79,23 @@ int GetAppSettings(lua_State* L)
     return application ? proplist::PushPropListProxy(L, application->GetAppSettings()) : 0;
 }
 
+// Writes the settings to their file now: true, or nil and why not.
+int SaveAppSettings(lua_State* L)
+{
+    App* application = Application(L);
+    if (!application)
+        return 0;
+    try {
+        application->SaveAppSettings();
+    } catch (const std::exception& failure) {
+        lua_pushnil(L);
+        lua_pushstring(L, failure.what());
+        return 2;
+    }
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
 int PostCommand(lua_State* L)
 {
     App* application = Application(L);
@@ -165,6 +182,7 @@ int RemoveAppActivationCallback(lua_State* L)
 const luaL_Reg methods[] = {
     {"__tostring", ToString},
     {"GetAppSettings", GetAppSettings},
+    {"SaveAppSettings", SaveAppSettings},
     {"PostCommand", PostCommand},
     {"EndEventLoop", EndEventLoop},
     {"GetMainMenu", GetMainMenu},

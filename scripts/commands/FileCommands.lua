@@ -213,11 +213,21 @@ function FileCommands.enableSave(...)
   return run ~= nil and run.frameCountWhenLastSaved ~= frameCount(run)
 end
 
+-- A script that does not load (a syntax error, a file that cannot be read) is not run; the user is told why, with the
+-- file and the line, since normal runs' assert would pass loadfile's nil on.
 function FileCommands.runScript()
   local chosen, paths = FileCommands.invokeFileOpenDialog(FileCommands.scriptFilterList, "Select Lua Script", false)
-  if chosen and paths[1] then
-    assert(loadfile(paths[1]))()
+  if not chosen or not paths[1] then
+    return
   end
+  local chunk, problem = loadfile(paths[1])
+  if not chunk then
+    Logging.doLogMessage("Script not run: " .. tostring(problem))
+    Alert.Show(Alert.TypeOk, Alert.IconStop, localString("$$$/tavrel/app/RunScriptErrorTitle=Script Not Run"),
+      localString("$$$/tavrel/app/RunScriptLoadError=The script was not run: {1}", tostring(problem)))
+    return
+  end
+  chunk()
 end
 
 function FileCommands.runTestTelemetry()

@@ -1,5 +1,5 @@
 -- The Preferences dialog: listening, session limits, the program editor's register notation and beta features on
--- three pages; nothing is stored before OK.
+-- three pages; nothing is stored before OK, and OK writes the settings file at once.
 require "util.InheritanceUtils"
 local qc = require "qellua.qelcontrols"
 local DialogControls = require "commands.DialogControls"
@@ -7,6 +7,7 @@ local qelTypes = require "qellua.qelcore.qelTypes"
 local Workspace = require "qellua.qelWorkspace"
 local PanelInfoSheet = require "panels.components.PanelInfoSheet"
 local UISizes = require "ui.UISizes"
+local SettingsManager = require "managers.SettingsManager"
 local localString, preferences = DialogControls.localString, DialogControls.preferences
 local named, recommended = DialogControls.named, DialogControls.recommended
 local newButton = DialogControls.newButton
@@ -427,6 +428,11 @@ function PreferencesDialog:handleOk()
     return
   end
   self:updateSettings(port, self.enableNetService:IsChecked())
+  -- Stored now, not only at a normal end: a logout or a crash keeps them too.
+  local stored, problem = SettingsManager.storeApplicationSettings()
+  if not stored then
+    General.log("Preferences not written: " .. tostring(problem))
+  end
   self:removeTimer()
   self.dialog:DefaultCloseOk()
 end

@@ -16,6 +16,16 @@ function SettingsManager.createApplicationSublist(name)
   return settings:GetSubList(name) or settings:NewSubList(name)
 end
 
+-- Writes the application's settings to their file now, as the program does when it ends: true, or false and why not.
+function SettingsManager.storeApplicationSettings()
+  local app = require("qellua.kirn.app").GetApp()
+  if not app then
+    return false, "no application"
+  end
+  local stored, problem = app:SaveAppSettings()
+  return stored == true, problem
+end
+
 function SettingsManager:init(propertyList)
   assert(propertyList, "a settings manager needs a property list")
   self.sublist = propertyList

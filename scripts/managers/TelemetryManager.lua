@@ -108,6 +108,11 @@ local events = {
       text("BrowserCaptureRefusedDialogMessage=The browser refused to start the capture. It answered: {1}",
         tostring(answer)))
   end,
+  browserConnectionFailed = function(self, _, address)
+    self:notifyFailure(text("BrowserConnectionFailedDialogTitle=Can't connect to the browser"),
+      text("BrowserConnectionFailedDialogMessage=Nothing answered at {1}. Check that the browser still runs with "
+        .. "remote debugging on that port, then list its pages again.", tostring(address)))
+  end,
   throwSimulatedException = function()
     local missing = nil
     return missing.simulatedException

@@ -1,4 +1,4 @@
-// Live-capture and user folders.
+// Live-capture, recovered-capture and user folders.
 #include "telemetry/capture/Folders.h"
 
 #include "platform/folders/UserFolders.h"
@@ -35,6 +35,22 @@ fs::path getTempDataDirectory()
     fs::path dataFolder = userFolder / "Morvane Performance Data";
     platform::ensurePrivateFolder(dataFolder);
     return dataFolder;
+}
+
+fs::path recoveredCapturesPath()
+{
+    const fs::path data = platform::userDataFolder();
+    return data.empty() ? fs::path() : data / "Pelisca" / "Recovered Captures";
+}
+
+fs::path getRecoveredCapturesDirectory()
+{
+    fs::path folder = recoveredCapturesPath();
+    if (folder.empty())
+        throw std::runtime_error("Failed to find the data folder");
+    fs::create_directories(folder.parent_path());
+    platform::ensurePrivateFolder(folder);
+    return folder;
 }
 
 fs::path getUserDirectory()

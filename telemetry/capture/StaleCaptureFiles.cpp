@@ -1,10 +1,15 @@
-// Clearing the live-capture folder.
+// The live-capture folder's sweep at each start of listening.
 #include "telemetry/capture/StaleCaptureFiles.h"
 
 #include "telemetry/capture/Folders.h"
+#include "telemetry/capture/RecoveredCaptures.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+#include "platform/fileops/FileClaim.h"
 
 #include <filesystem>
-#include <set>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -12,39 +17,48 @@ namespace telemetry {
 
 namespace {
 
-// The capture files of open runs. Caller holds the list lock.
-std::set<fs::path> openCaptureFiles(RunList& runs)
+std::vector<fs::path> entriesOf(const fs::path& folder)
 {
-    std::set<fs::path> files;
-    for (std::uint32_t id = 0; id < runs.size(); ++id) {
-        Run* run = runs.getRun(id, false);
-        if (!run)
-            continue;
-        if (run->fileState() == Run::temporaryFile)
-            files.insert(run->path().filename());
-        run->unlock(false);
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        entries.push_back(entry->path());
+    return entries;
+}
+
+void sweep(const fs::path& entry)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(entry, error);
+    if (error)
+        return;
+    if (status.type() != fs::file_type::regular) {
+        fs::remove_all(entry, error);
+        return;
     }
-    return files;
-}
-
-}
-
-void removeStaleCaptureFiles(RunList& runs)
-{
+    // Held while the file moves, so that no other start takes it too.
+    const platform::FileClaim claim = platform::FileClaim::tryTake(entry);
+    if (!claim.held() || claim.size() == 0)
+        return;
     try {
-        RunListGuard guard(true, runs);
-        const fs::path folder = getTempDataDirectory();
-        const std::set<fs::path> kept = openCaptureFiles(runs);
-        std::error_code error;
-        for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
-            if (kept.count(entry->path().filename()) == 0) {
-                std::error_code ignored;
-                fs::remove_all(entry->path(), ignored);
-            }
-        }
-    } catch (const std::exception&) {
-        // a folder that cannot be found or read keeps its files
+        recoverCapture(entry);
+    } catch (const std::exception& failure) {
+        platform::WriteConsoleLogLine(std::string("Capture not recovered: ") + failure.what());
     }
+}
+
+}
+
+void recoverStaleCaptureFiles()
+{
+    fs::path folder;
+    try {
+        folder = getTempDataDirectory();
+    } catch (const std::exception&) {
+        return;  // no folder, nothing left in it
+    }
+    for (const fs::path& entry : entriesOf(folder))
+        sweep(entry);
 }
 
 }

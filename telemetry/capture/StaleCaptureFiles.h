@@ -1,12 +1,11 @@
-// Clearing the live-capture folder of files that no open run writes or keeps.
+// Keeping what earlier runs of the program left in the live-capture folder.
 #pragma once
-
-#include "telemetry/database/RunList.h"
 
 namespace telemetry {
 
-// Removes every entry of the live-capture folder except the capture files of open runs. Takes the
-// run list exclusively meanwhile, so no run can start a file during the sweep. Failures are ignored.
-void removeStaleCaptureFiles(RunList& runs = processRunList());
+// Recovers each capture in the live-capture folder that no process claims any more (left by a run of the program that
+// ended without saving it: a crash, a kill) and that holds data; a claimed one, or an empty one that may be about to
+// be claimed, stays. Anything else than a regular file is removed. Failures are logged and leave the file where it is.
+void recoverStaleCaptureFiles();
 
 }

@@ -31,7 +31,7 @@ Listener& listener()
 void startTelemetryListener(std::uint16_t port, bool advertise)
 {
     stopTelemetryListener();
-    removeStaleCaptureFiles();
+    recoverStaleCaptureFiles();
     auto server = std::make_unique<Server>(port, advertise, &Worker::start);
     server->start();
     Listener& current = listener();

@@ -8,8 +8,8 @@ namespace telemetry {
 
 constexpr std::uint16_t defaultTelemetryPort = 7934;
 
-// Clears the live-capture folder of files no open run keeps, then listens on `port` (0: any free
-// port) and, when `advertise` is set, advertises it. A listener already running is stopped first.
+// Recovers the captures that earlier runs of the program left in the live-capture folder, then listens on `port` (0:
+// any free port) and, when `advertise` is set, advertises it. A listener already running is stopped first.
 void startTelemetryListener(std::uint16_t port, bool advertise);
 // Stops accepting; open connections go on.
 void stopTelemetryListener();

@@ -81,6 +81,8 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
         captureStream_ = createCaptureFile(extension, error);
         if (!captureStream_)
             failure = "cannot create the capture file " + path_.string() + ": " + error.message();
+        else
+            claim_ = platform::FileClaim::wait(path_);
     } catch (const std::exception& error) {
         failure = std::string("cannot create the capture file: ") + error.what();
     }
@@ -152,6 +154,7 @@ void Run::close()
     closeCaptureStream();
     if (fileState_ == temporaryFile)
         do_remove(path_);
+    claim_.release();
 }
 
 bool Run::isCurrentFile(const fs::path& target)

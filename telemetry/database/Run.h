@@ -5,6 +5,7 @@
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryInputStream.h"
 
+#include "platform/fileops/FileClaim.h"
 #include "platform/fileops/FileOperations.h"
 
 #include <atomic>
@@ -35,8 +36,8 @@ public:
     Run& operator=(const Run&) = delete;
 
     // Attaches the live source and starts a capture file named "Telemetry <stamp><extension>" in
-    // the live-capture folder. A file that cannot be created is reported through the event pump and
-    // the console log; the run then has no file.
+    // the live-capture folder, claimed by this process until the run closes. A file that cannot be created is
+    // reported through the event pump and the console log; the run then has no file.
     void openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::string_view extension);
     // Appends to the capture file, if any. A failed write is reported once and ends the capture.
     void write(const void* bytes, std::size_t count);
@@ -83,6 +84,7 @@ private:
     FileState fileState_ = noFile;
     std::filesystem::path path_;
     std::unique_ptr<platform::OutputFile> captureStream_;
+    platform::FileClaim claim_;  // tells the sweeps of other starts that the capture is in use
     std::shared_ptr<ITelemetryInputStream> inputStream_;
     uint64_t bytesWritten_ = 0;
     std::atomic<bool> open_{true};

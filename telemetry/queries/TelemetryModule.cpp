@@ -2,7 +2,9 @@
 #include "telemetry/queries/TelemetryModule.h"
 
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/Folders.h"
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/RecoveredCaptures.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/capture/TelemetryLogging.h"
 #include "telemetry/capture/browser/BrowserSession.h"
@@ -20,7 +22,9 @@
 
 #include "kernel/Tessivar.h"
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace telemetry {
 
@@ -93,6 +97,19 @@ int openWebkit(lua_State* L)
     return 0;
 }
 
+// The recovered captures not told yet, as a list of paths (told from now on), and the folder of recovered captures.
+int takeRecoveredCaptures(lua_State* L)
+{
+    const std::vector<std::filesystem::path> told = takeUntoldRecoveredCaptures();
+    lua_createtable(L, static_cast<int>(told.size()), 0);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        lua_pushstring(L, told[i].c_str());
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    lua_pushstring(L, recoveredCapturesPath().c_str());
+    return 2;
+}
+
 const luaL_Reg functions[] = {
     {"enableTelemetryLogging", noArguments<enableTelemetryLogging>},
     {"disableTelemetryLogging", noArguments<disableTelemetryLogging>},
@@ -111,6 +128,7 @@ const luaL_Reg functions[] = {
     {"dumpLuaMallocs", noArguments<pelisca::DumpLuaMallocs>},
     {"addMetaData", addMetaData},
     {"openWebkit", openWebkit},
+    {"takeRecoveredCaptures", takeRecoveredCaptures},
     {"crash1", doNothing},
     {"crash2", doNothing},
     {nullptr, nullptr},

@@ -168,6 +168,7 @@ protected:
     {
         InstallErrorHooks();
         lua_register(L, "raise", raise);
+        lua_register(L, "guard", guard);
     }
     ~ErrorHooks() override
     {
@@ -188,6 +189,14 @@ protected:
         if (kind == "lua")
             throw LuaException();
         throw 42;
+    }
+
+    // guard(f): calls f in a protected call of its own, as native code running a script callback does.
+    static int guard(lua_State* L)
+    {
+        lua_settop(L, 1);
+        lua_pushinteger(L, lua_pcall(L, 0, 0, 0));
+        return 1;
     }
 };
 
@@ -242,6 +251,34 @@ TEST_F(ErrorHooks, NativeExceptionsAtTheScriptBoundaryAreLoggedAndReportedByKind
         } else {
             EXPECT_EQ(log.text(), "") << c.kind;
         }
+    }
+}
+
+TEST_F(ErrorHooks, AnErrorAScriptGetsBackIsLoggedButNotReportedAsSerious)
+{
+    const struct {
+        const char* chunk;
+        std::vector<std::u16string> reports;
+        const char* logged;  // null: nothing logged
+    } cases[] = {
+        {"return pcall(raise, 'runtime')", {}, "native failure\r\n  "},
+        {"return pcall(function() local failed = raise('foreign') return failed end)", {}, "Unknown Exception\r\n  "},
+        {"return xpcall(function() raise('shown') end, function(message) return message end)", {}, nullptr},
+        {"local p = pcall return p(raise, 'runtime')", {}, "native failure\r\n  "},
+        {"return loadstring('local = 1')", {}, "[string \"local = 1\"]:1: "},
+        {"return pcall(raise, 'bad_alloc')", {outOfMemoryReport}, "std::bad_alloc\r\n  "},
+        {"return pcall(guard, function() raise('runtime') end)", {seriousReport}, "native failure\r\n  "},
+        {"return pcall(error, 'raised')", {seriousReport}, "raised\r\n  "},
+    };
+    for (const auto& c : cases) {
+        const CapturedConsoleLog log;
+        const RecordedReports reports;
+        EXPECT_EQ(run(c.chunk).first, 0) << c.chunk;
+        EXPECT_EQ(reports.texts, c.reports) << c.chunk;
+        if (c.logged)
+            EXPECT_THAT(log.text(), HasSubstr(c.logged)) << c.chunk << ": logged all the same";
+        else
+            EXPECT_EQ(log.text(), "") << c.chunk;
     }
 }
 

@@ -13,6 +13,7 @@ namespace kernel {
 // Kept with the virtual machine's record of a protected call: the status and text of an error
 // whose throw hook threw an exception of its own, which the call reports in that exception's place.
 struct ProtectedCallRecord {
+    int callerDepth = 0;  // the call depth of the function that made the protected call (0: none)
     bool hasPending = false;
     int status = 0;
     std::string text;

@@ -33,6 +33,7 @@ int caughtForeign(lua_State* state, const kernel::ProtectedCallRecord& call, con
 extern "C" int luai_kernelprotect(lua_State* state, void (*body)(lua_State*, void*), void* argument, void** record)
 {
     kernel::ProtectedCallRecord call;
+    call.callerDepth = luai_calldepth(state);
     *record = &call;
     try {
         body(state, argument);

@@ -71,9 +71,15 @@ void WebkitClientHandler::on_close(uint16_t localCloseCode, uint16_t remoteClose
     std::cout << "client was disconnected" << std::endl;
 }
 
-void WebkitClientHandler::on_fail()
+void WebkitClientHandler::on_fail(const std::string& address)
 {
     std::cout << "Connection failed" << std::endl;
+    postTelemetryEventWithText(runIndex_, "browserConnectionFailed", address);
+    if (runIndex_ < 0)
+        return;
+    live_ = false;  // there is no connection for the closing run to close
+    RunListGuard list(true);
+    list.list().closeRun(static_cast<uint32_t>(runIndex_));
 }
 
 void WebkitClientHandler::on_message(const std::string& payload)

@@ -32,7 +32,9 @@ public:
     // Connection events, on the client thread.
     void on_open(std::shared_ptr<WebkitConnection> connection);
     void on_close(uint16_t localCloseCode, uint16_t remoteCloseCode);
-    void on_fail();
+    // The connection to the address could not be made: the scripts hear of it ("browserConnectionFailed" with the
+    // address) and the run, never announced, closes with its capture.
+    void on_fail(const std::string& address);
     void on_message(const std::string& payload);
 
     // Records the message in the run's capture file, parses it and makes the run's synthetic

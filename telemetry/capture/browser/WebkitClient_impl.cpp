@@ -115,7 +115,8 @@ void WebkitClient_impl::connect(const std::string& url)
                 handler->on_close(closed->get_local_close_code(), closed->get_remote_close_code());
             });
         });
-        endpoint.set_fail_handler([handler](websocketpp::connection_hdl) { guarded([&] { handler->on_fail(); }); });
+        endpoint.set_fail_handler(
+            [handler, url](websocketpp::connection_hdl) { guarded([&] { handler->on_fail(url); }); });
         endpoint.set_message_handler([handler](websocketpp::connection_hdl, Endpoint::message_ptr message) {
             guarded([&] { handler->on_message(message->get_payload()); });
         });
@@ -127,6 +128,7 @@ void WebkitClient_impl::connect(const std::string& url)
         endpoint.connect(connection);
     } catch (const std::exception& failure) {
         std::cerr << "Exception: " << failure.what() << std::endl;
+        handler->on_fail(url);
         return;
     }
 

@@ -1,5 +1,7 @@
-// The process's listener: advertising without a DNS-SD daemon, the live-capture folder at each start, and shutdown.
+// The process's listener: advertising without a DNS-SD daemon, the live-capture folder at each start, and shutdown,
+// with the unsaved captures kept at an end without asking.
 #include "telemetry/capture/Folders.h"
+#include "telemetry/capture/RecoveredCaptures.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/capture/Worker.h"
 #include "telemetry/capture/tests/support/CapturedConsoleLog.h"
@@ -85,8 +87,9 @@ TEST_F(ProcessListener, WithoutADnsSdDaemonTheFallbackRunsAndCaptureWorks)
     EXPECT_EQ(fs::file_size(captureFile(run)), makeTelemetryStream(5, 1, false).bytes.size());
 }
 
-TEST_F(ProcessListener, StartingClearsTheCaptureFolderButKeepsTheFilesOfOpenRuns)
+TEST_F(ProcessListener, StartingKeepsWhatEarlierRunsLeftAndLeavesTheFilesOfOpenRuns)
 {
+    takeUntoldRecoveredCaptures();  // what other tests of the process left
     const fs::path folder = getTempDataDirectory();
     const fs::path stale = folder / "Telemetry 20200101T000000.kvl";
     std::ofstream(stale) << "left by an earlier session";
@@ -96,6 +99,9 @@ TEST_F(ProcessListener, StartingClearsTheCaptureFolderButKeepsTheFilesOfOpenRuns
     const std::uint16_t port = waitForTelemetryListener();
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_FALSE(fs::exists(folder / "stale folder"));
+    const std::vector<fs::path> recovered = takeUntoldRecoveredCaptures();
+    ASSERT_EQ(recovered.size(), 1u) << "the earlier session's capture is kept";
+    EXPECT_EQ(recovered[0].filename(), stale.filename());
 
     const std::int32_t run = capture(port, 2);
     const fs::path kept = captureFile(run);
@@ -105,6 +111,7 @@ TEST_F(ProcessListener, StartingClearsTheCaptureFolderButKeepsTheFilesOfOpenRuns
     const std::uint16_t again = waitForTelemetryListener();
     ASSERT_NE(again, 0);
     EXPECT_TRUE(fs::exists(kept)) << "the run is still open";
+    EXPECT_THAT(takeUntoldRecoveredCaptures(), ::testing::IsEmpty());
     const std::int32_t second = capture(again, 3);
     EXPECT_TRUE(fs::exists(captureFile(second)));
 
@@ -114,6 +121,33 @@ TEST_F(ProcessListener, StartingClearsTheCaptureFolderButKeepsTheFilesOfOpenRuns
     FakeRuntime* none = nullptr;
     EXPECT_THROW(none = new FakeRuntime(again), boost::system::system_error);
     delete none;
+}
+
+TEST_F(ProcessListener, AnEndWithoutAskingKeepsEachUnsavedCaptureWholeAndClosingItsRunLeavesIt)
+{
+    takeUntoldRecoveredCaptures();
+    startTelemetryListener(0, false);
+    const std::uint16_t port = waitForTelemetryListener();
+    const GeneratedStream stream = makeTelemetryStream(5, 4, true);
+    FakeRuntime runtime(port);
+    runtime.stream(stream.bytes, 4);
+    std::int32_t run = -1;
+    ASSERT_TRUE(pump.waitUntil([&] {
+        for (const std::string& call : pump.calls())
+            if (call.rfind("newRun ", 0) == 0)
+                run = std::stoi(call.substr(7));
+        if (run < 0)
+            return false;
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        return guard.run() && guard.run()->bytesWritten() == stream.bytes.size();
+    })) << "the live run got every byte";
+
+    keepUnsavedCaptures();
+    const std::vector<fs::path> kept = takeUntoldRecoveredCaptures();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::file_size(kept[0]), stream.completeLength) << "cut after the last whole object";
+    shutdownCaptureSources();
+    EXPECT_TRUE(fs::exists(kept[0])) << "closing the run leaves the kept capture";
 }
 
 }

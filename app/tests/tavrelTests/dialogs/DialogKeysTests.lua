@@ -1,5 +1,6 @@
 -- Return in a dialog presses its default button, so that it does what a click on it does (checks, stores, connects,
 -- selects, logs); Escape cancels and does none of it. Each dialog is opened by its command and driven by keys alone.
+-- A connection that fails after Return in the browser connection dialog is told with the address it tried.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local FindFixture = require "dialogs.FindFixture"
@@ -140,6 +141,43 @@ for _, dialog in ipairs(dialogs) do
 end
 
 return {
+  {
+    name = "the browser connection dialog's Return to a page whose debugger does not answer tells the address",
+    run = function()
+      local address = string.format("ws://127.0.0.1:%d/devtools/page/1", Support.freePort())
+      local port, stop = Support.servePages(string.format(
+        '[{"title": "Nerval", "url": "http://a.example/", "webSocketDebuggerUrl": "%s"}]', address))
+      local preferences = PeliscaApp.preferences
+      local before = preferences:get("HTML.targetPort")
+      preferences:set("HTML.targetPort", port)
+      local told, handle = {}, Unittests_handleException
+      Unittests_handleException = function(message)
+        told[#told + 1] = message
+      end
+      local shown, unwatch = watch("commands.OpenHTMLDialog", "showDialog")
+      local done, problem = protected(function()
+        MainWindow.post(ids.DEBUG_OPEN_HTML_SESSION)
+        Check.isTrue(Waiting.on(function() return shown.dialog end), "the dialog opened")
+        Check.isTrue(Waiting.on(function() return #shown.object.availableConnections == 1 end), "the page is listed")
+        Check.isTrue(Harness.click(shown.object.treeDisplay, 30, 8), "clicked the page")
+        Check.isTrue(Harness.key("Return"), "Return")
+        Check.isTrue(Waiting.on(function() return shown.ended end), "Return ended the dialog")
+        Check.isTrue(Waiting.on(function() return #told > 0 end), "the failed connection was told")
+        Check.equal(#told, 1, "one message")
+        Check.isTrue(told[1]:find(address, 1, true) ~= nil, "the message names " .. address .. ": " .. told[1])
+      end)
+      if shown.dialog and not shown.ended then
+        shown.dialog:DefaultCloseCancel()
+      end
+      unwatch()
+      Unittests_handleException = handle
+      preferences:set("HTML.targetPort", before)
+      stop()
+      if not done then
+        error(problem, 0)
+      end
+    end,
+  },
   {
     name = "Return does what the default button does, Escape cancels",
     cases = cases,

@@ -21,6 +21,8 @@ local summaryWritten = false
 
 HarnessWaits.install(Harness)
 CaseThreads.install()
+-- What comes before the first case (an alert of the start) is answered as the cases' dialogs are.
+DefaultResponder.reset(Harness)
 
 local function write(text)
   io.stdout:write(text)

@@ -267,6 +267,43 @@ tests[#tests + 1] = {
   end,
 }
 
+-- The reports of the run so far: "Report: " lines of the console log (test runs report there, not in alerts).
+local function reportCount()
+  local log = (os.getenv("XDG_STATE_HOME") or "") .. "/Pelisca/console.log"
+  local counter = io.popen(string.format("grep -c 'Report: ' %q 2>/dev/null", log))
+  local count = tonumber(counter:read("*l")) or 0
+  counter:close()
+  return count
+end
+
+tests[#tests + 1] = {
+  -- starts.sh runs it in a start of its own, in which no serious error has been reported yet.
+  name = "a Save As that fails tells the save's own error alone, no serious error before it",
+  run = function()
+    openRuns({Support.kvl("unsaved", 5)})
+    local target = Support.folder .. "/no such folder/unsaved.kvl"
+    Harness.respond(function(d)
+      if d.kind == "save" then
+        return target
+      end
+    end)
+    local reportsBefore, told = reportCount(), {}
+    local handle = Unittests_handleException
+    Unittests_handleException = function(message)
+      told[#told + 1] = message
+    end
+    local typed = Support.keys("ctrl+shift+s")
+    local saidSo = Waiting.on(function() return #told > 0 end)
+    Unittests_handleException = handle
+    Check.isTrue(typed, "Ctrl+Shift+S typed")
+    Check.isTrue(saidSo, "the failure was told")
+    Check.same(told, {"An error occurred while saving. Please make sure that the file you are writing to is not in use "
+      .. "by another application, and that you have sufficient permissions to write to this location."})
+    Check.equal(reportCount() - reportsBefore, 0, "reports besides the save's own error")
+    Check.equal(current().savedAs, Support.folder .. "/unsaved.kvl", "the run keeps its file")
+  end,
+}
+
 tests[#tests + 1] = {
   -- starts.sh runs it with --debugmenu.
   name = "with --debugmenu, Open's \"Everything\" takes each extension of its list as a pattern of its own",

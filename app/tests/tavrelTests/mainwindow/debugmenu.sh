@@ -1,13 +1,15 @@
 #!/bin/sh
 # A normal start with the Debug menu, as users run it (no test run: assertions off), driven by keys through the X
 # server the caller gives:   debugmenu.sh PELISCA
-# Debug > Dump Friendly Names writes its file; Debug > Run Script... runs the script chosen in its dialog.
+# Debug > Dump Friendly Names writes its file; Debug > Run Script... runs the script chosen in its dialog, and tells of a
+# script with a syntax error in an alert of its own, "Script Not Run", with the file and line (logged as well).
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 folder=${TMPDIR:-/tmp}
 documents=$HOME/PeliscaDocuments
 script=$folder/chosen.lua
 ran=$folder/chosen.ran
+broken=$folder/broken.lua
 pid=
 
 fail() {
@@ -35,6 +37,12 @@ one_window() { [ "$(shown)" -eq 1 ]; }
 more_windows() { [ "$(shown)" -gt 1 ]; }
 names_written() { ls "$documents"/friendlynames*.csv >/dev/null 2>&1 && grep -q , "$documents"/friendlynames*.csv; }
 script_ran() { [ -f "$ran" ]; }
+titled() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+window_names() {
+  for window in $(xdotool search --onlyvisible --classname pelisca 2>/dev/null); do
+    printf '"%s" ' "$(xdotool getwindowname "$window")"
+  done
+}
 
 # Opens the Debug menu, the last one, from the keyboard and activates its Nth enabled item.
 debug_item() {
@@ -70,6 +78,17 @@ xdotool key Return
 within script_ran || fail "Run Script... did not run $script"
 
 within one_window || fail "the dialog stays open"
+printf 'local fine = 1\nlocal = 2\n' > "$broken"
+debug_item 10
+within more_windows || fail "Run Script... showed no dialog for the broken script"
+xdotool type --delay 20 "$broken"
+xdotool key Return
+within titled "Script Not Run" || fail "no alert \"Script Not Run\"; the windows: $(window_names)"
+grep -qF "Script not run: $broken:2: " "${XDG_STATE_HOME:-$HOME/.local/state}/Pelisca/console.log" ||
+  fail "the syntax error of line 2 is not told: $(grep -F "$broken" "${XDG_STATE_HOME:-$HOME/.local/state}/Pelisca/console.log")"
+xdotool search --limit 1 --onlyvisible --name "Script Not Run" windowfocus --sync key Return
+
+within one_window || fail "the alert stays open"
 xdotool search --limit 1 --name "Pelisca Kesh" windowfocus --sync key --clearmodifiers ctrl+q
 wait $pid
 status=$?

@@ -4,7 +4,7 @@
 # a capture named on the command line is the current run and the program listens on a port; a capture whose long
 # value the loader reads again at the file's end opens whole; Ctrl+Q typed through the X server ends it with exit
 # status 0; with --debugmenu File > Open offers every kind of file; under a file size limit (writes past it fail, as
-# on a full disk) Save As keeps the file it would replace.
+# on a full disk) Save As keeps the file it would replace; a Save As that fails tells only its own error.
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 capture=${TMPDIR:-/tmp}/command-line.kvl
@@ -47,6 +47,7 @@ status=$?
 [ $status -eq 0 ] || fail "Ctrl+Q: status $status"
 
 passes "with --debugmenu, Open's \"Everything\" takes each extension of its list as a pattern of its own" --debugmenu
+passes "a Save As that fails tells the save's own error alone, no serious error before it"
 
 # A capture of about 500 KB, written before the limit of 256 blocks (of 512 or 1024 bytes as the shell counts them);
 # SIGXFSZ ignored, so that a write past the limit fails instead.

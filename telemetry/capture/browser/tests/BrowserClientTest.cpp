@@ -1,5 +1,6 @@
 // The live browser client against a fake browser on 127.0.0.1, and the synthetic frames of a page without frame events.
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/Folders.h"
 #include "telemetry/capture/browser/BrowserRun.h"
 #include "telemetry/capture/browser/BrowserSession.h"
 #include "telemetry/capture/browser/WebkitClientHandler.h"
@@ -156,7 +157,33 @@ TEST_F(BrowserClient, ABrowserRefusingToStartTheTimelineEndsTheSessionWithItsAns
     }
 }
 
-TEST_F(BrowserClient, FailedConnectionAnnouncesNothingAndMemoryLimitRefusesTheSession)
+// The runs left open, and how often the scripts heard that a connection to the address failed.
+class FailingBrowserClient : public BrowserClient {
+protected:
+    static std::size_t openRuns()
+    {
+        RunListGuard list(false);
+        std::size_t open = 0;
+        for (uint32_t id = 0; id < list.list().size(); ++id)
+            if (telemetry::Run* run = list.list().getRun(id, false)) {
+                ++open;
+                run->unlock(false);
+            }
+        return open;
+    }
+
+    std::size_t failures(const std::string& address)
+    {
+        drainMainThreadPump();
+        std::size_t count = 0;
+        for (const std::string& call : pump.calls())
+            if (call.find(" browserConnectionFailed '" + address + "'") != std::string::npos)
+                ++count;
+        return count;
+    }
+};
+
+TEST_F(FailingBrowserClient, AFailedConnectionIsToldByItsAddressAndItsUnannouncedRunClosesWithItsFile)
 {
     std::string closedUrl;
     {
@@ -167,16 +194,22 @@ TEST_F(BrowserClient, FailedConnectionAnnouncesNothingAndMemoryLimitRefusesTheSe
     openBrowserSession(closedUrl, "t", "u");
     WebkitClient_impl::waitForAllClientThreads();
     EXPECT_THAT(::testing::internal::GetCapturedStdout(), HasSubstr("Connection failed\n"));
+    EXPECT_TRUE(pump.waitUntil([&] { return failures(closedUrl) == 1; })) << "told once, by its address";
+    EXPECT_EQ(openRuns(), 0u);
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_empty(getTempDataDirectory(), error)) << "no capture of it is left";
 
     ::testing::internal::CaptureStderr();
     openBrowserSession("not a url", "t", "u");
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Exception: "));
+    EXPECT_TRUE(pump.waitUntil([&] { return failures("not a url") == 1; }));
+    EXPECT_EQ(openRuns(), 0u);
 
     setMemoryLimit(1);
     openBrowserSession(closedUrl, "t", "u");
     setMemoryLimit(defaultMemoryLimit);
     EXPECT_TRUE(sawEvent("event -1 memoryLimitReached_OpenRefused none"));
-    EXPECT_EQ(pump.count("newRun 0") + pump.count("newRun 1") + pump.count("newRun 2"), 0u);
+    EXPECT_EQ(pump.count("newRun 0") + pump.count("newRun 1") + pump.count("newRun 2"), 0u) << "nothing announced";
 }
 
 // A live handler of a run of its own, without a connection.

@@ -1,0 +1,90 @@
+#!/bin/sh
+# A live session kept through ends the program did not choose, in three starts sharing one HOME:
+#   recovery.sh PELISCA FAKE_RUNTIME
+# For SIGTERM (a logout or shutdown) and SIGKILL (a crash): the first start captures a runtime's frames and stores a
+# data limit with OK in Preferences, then gets the signal; the next start tells of the kept session by its name and
+# the folder that keeps it, opens it on the alert's default button with the frames the first start had, and has the
+# data limit stored by OK; the start after that tells of nothing.
+program=$1
+runtime=$2
+here=$(cd "$(dirname "$0")" && pwd)
+base=$(mktemp -d "${TMPDIR:-/tmp}/recovery.XXXXXX") || exit 1
+pid=
+
+fail() {
+  echo "recovery.sh: $1" >&2
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  for file in "$work"/out-* "$work"/stderr-* "$work/runtimes.log"; do
+    [ -f "$file" ] && { echo "--- $file" >&2; cat "$file" >&2; }
+  done
+  exit 1
+}
+
+# Runs the check every tenth of a second until it succeeds (status 0) or 60 seconds pass (status 1).
+within() {
+  tries=0
+  until "$@"; do
+    tries=$((tries + 1))
+    [ $tries -gt 600 ] && return 1
+    sleep 0.1
+  done
+}
+
+# start N PROBE: the program's start N running the probe, in the background; its standard output in out-N.
+start() {
+  SESSION_PROBE_STDERR=$work/stderr-$1
+  export SESSION_PROBE_STDERR
+  "$program" --testtype probe --testsuite "$here/recovery/$2" > "$work/out-$1" 2> "$work/stderr-$1" &
+  pid=$!
+}
+
+# finish N: waits for the start N to end by itself with status 0.
+finish() {
+  wait "$pid"
+  status=$?
+  pid=
+  [ $status -eq 0 ] || fail "start $1 ended with status $status"
+}
+
+for signal in TERM KILL; do
+  work=$base/$signal
+  mkdir -p "$work/home" "$work/tmp" || exit 1
+  HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+  XDG_STATE_HOME=$work/home/.local/state XDG_CACHE_HOME=$work/home/.cache TMPDIR=$work/tmp
+  SESSION_FAKE_RUNTIME=$runtime SESSION_PROBE_WORK=$work
+  export HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_CACHE_HOME TMPDIR SESSION_FAKE_RUNTIME SESSION_PROBE_WORK
+  kept="$XDG_DATA_HOME/Pelisca/Recovered Captures"
+
+  start 1 LiveRun.lua
+  within test -f "$work/ready" || fail "SIG$signal: the first start did not get ready"
+  kill -$signal "$pid"
+  wait "$pid"
+  status=$?
+  pid=
+  if [ $signal = TERM ]; then
+    [ $status -eq 0 ] || fail "SIGTERM: the program ended with status $status, not as File > Exit does"
+  fi
+  live=$(sed -n 's/^live \([0-9]*\) frames$/\1/p' "$work/out-1")
+  [ -n "$live" ] || fail "SIG$signal: the first start told no frames"
+
+  RECOVERY_RUNS=1 start 2 Restarted.lua
+  finish 2
+  told=$(grep '^alert Sessions Recovered: ' "$work/out-2")
+  [ -n "$told" ] || fail "SIG$signal: the next start told of no kept session"
+  name=$(ls "$kept")
+  case $name in
+    "Telemetry "*.kvl) ;;
+    *) fail "SIG$signal: the folder of recovered captures holds \"$name\"" ;;
+  esac
+  printf '%s\n' "$told" | grep -qF "$kept" || fail "SIG$signal: the alert does not name the folder"
+  grep -qxF "$name" "$work/out-2" || fail "SIG$signal: the alert does not name the capture"
+  grep -qx "run $live frames" "$work/out-2" || fail "SIG$signal: the kept session does not open with $live frames"
+  grep -qx "data limit 3.25" "$work/out-2" || fail "SIG$signal: the data limit stored by OK is lost"
+
+  RECOVERY_RUNS=0 start 3 Restarted.lua
+  finish 3
+  ! grep -q '^alert ' "$work/out-3" || fail "SIG$signal: the start after told again"
+  [ "$(ls "$kept")" = "$name" ] || fail "SIG$signal: the capture left the folder of recovered captures"
+done
+rm -rf "$base"
+echo "recovery.sh: passed"

@@ -1,0 +1,115 @@
+// Recovered captures: the waiting list as a hidden folder inside the folder of recovered captures.
+#include "telemetry/capture/RecoveredCaptures.h"
+
+#include "telemetry/capture/Folders.h"
+
+#include "platform/consolelog/ConsoleLog.h"
+#include "platform/fileops/FileMoves.h"
+#include "platform/folders/UserFolders.h"
+
+#include <algorithm>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace telemetry {
+
+namespace {
+
+constexpr int nameAttempts = 100;
+constexpr const char* untoldFolderName = ".untold";
+
+// "NAME.EXT", then "NAME (2).EXT", "NAME (3).EXT"...
+fs::path numberedName(const fs::path& name, int number)
+{
+    if (number == 1)
+        return name;
+    return name.stem().string() + " (" + std::to_string(number) + ")" + name.extension().string();
+}
+
+// Moves the file into the folder under the first free form of its name.
+fs::path moveToFreeName(const fs::path& file, const fs::path& folder)
+{
+    std::error_code error;
+    for (int number = 1; number <= nameAttempts; ++number) {
+        const fs::path target = folder / numberedName(file.filename(), number);
+        if (platform::moveWithoutReplacing(file, target, error))
+            return target;
+        if (error)
+            throw fs::filesystem_error("cannot keep the capture", file, target, error);
+    }
+    throw fs::filesystem_error("no free name for the capture", file, folder,
+                               std::make_error_code(std::errc::file_exists));
+}
+
+fs::path untoldFolder()
+{
+    fs::path folder = getRecoveredCapturesDirectory() / untoldFolderName;
+    platform::ensurePrivateFolder(folder);
+    return folder;
+}
+
+// The regular files of the folder, in name order; none when it does not exist.
+std::vector<fs::path> filesIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        if (entry->is_regular_file(error) && !entry->is_symlink(error))
+            files.push_back(entry->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+void keepCapture(Run& run)
+{
+    const fs::path left = run.path();
+    try {
+        run.stop();
+        run.closeCaptureFile();
+        run.setOpenedFilePath(recoverCapture(left));
+    } catch (const std::exception& failure) {
+        platform::WriteConsoleLogLine(std::string("Capture left in the live-capture folder: ") + failure.what());
+        run.setOpenedFilePath(left);
+    }
+}
+
+}
+
+fs::path recoverCapture(const fs::path& file)
+{
+    const fs::path kept = moveToFreeName(file, untoldFolder());
+    platform::WriteConsoleLogLine("Capture recovered: " + file.string() + " kept as " + kept.string());
+    return kept;
+}
+
+std::vector<fs::path> takeUntoldRecoveredCaptures()
+{
+    std::vector<fs::path> told;
+    const fs::path folder = recoveredCapturesPath();
+    if (folder.empty())
+        return told;
+    for (const fs::path& file : filesIn(folder / untoldFolderName)) {
+        try {
+            told.push_back(moveToFreeName(file, getRecoveredCapturesDirectory()));
+        } catch (const std::exception& failure) {
+            platform::WriteConsoleLogLine(std::string("Recovered capture not told: ") + failure.what());
+        }
+    }
+    return told;
+}
+
+void keepUnsavedCaptures(RunList& runs)
+{
+    RunListGuard guard(true, runs);
+    for (std::uint32_t id = 0; id < runs.size(); ++id) {
+        Run* run = runs.getRun(id, true);
+        if (!run)
+            continue;
+        if (run->fileState() == Run::temporaryFile)
+            keepCapture(*run);
+        run->unlock(true);
+    }
+}
+
+}

@@ -1,0 +1,25 @@
+// Captures kept for the user when the program ended without saving them: moved out of the live-capture folder into
+// the folder of recovered captures, and told to the user once.
+#pragma once
+
+#include "telemetry/database/RunList.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace telemetry {
+
+// Moves the file among the recovered captures not yet told, under its own name or, when that is taken, the name with
+// " (2)", " (3)"... before its extension. Throws the file-system error; the file then stays where it was.
+std::filesystem::path recoverCapture(const std::filesystem::path& file);
+
+// The recovered captures not yet told, now moved among the told ones (each under a name free there); their new paths
+// in name order. One that cannot be moved is logged and waits for the next call.
+std::vector<std::filesystem::path> takeUntoldRecoveredCaptures();
+
+// For an end without asking: the capture of each open run that was never saved is closed after its last whole object
+// and recovered; the run keeps it as its file, so that closing the run leaves it. One that cannot be moved is logged
+// and left in the live-capture folder, where the next start finds it.
+void keepUnsavedCaptures(RunList& runs = processRunList());
+
+}
