@@ -22,7 +22,8 @@ FindDialog.barHeight = FindDialog.controlHeight + 2 * UISizes.panelPadding
 local focusOnActivation = 4
 local commandModifier = 4
 local shiftModifier = 1
-local changeBegins, changeAbandoned = 1, 3
+-- The toolkit's steps of a typing session (its begin and its cancel by Escape), not the continued steps between.
+local changeBegins, changeAbandoned = 0, 3
 
 local function localString(key, ...)
   return PeliscaApp.localizer:localString(key, ...)
@@ -282,9 +283,10 @@ function FindDialog:handleInteractiveChange(changeMessage)
   self:updateFindText()
 end
 
--- An empty box shows the ghost text by itself.
+-- An empty box shows the ghost text by itself; closing empties it, so that the next Find starts afresh.
 function FindDialog:handleTextEditEnd(endedWithEscapeKey)
   if endedWithEscapeKey then
+    self.findText:SetStringValue("")
     runManager():setFindText(nil)
     self:setOpen(false)
   end

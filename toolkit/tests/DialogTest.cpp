@@ -1,18 +1,24 @@
-// Modal dialogs: Enter closes with OK, Escape with Cancel, buttons close them, timers run and other windows wait.
+// Modal dialogs: Enter presses the focused or the OK button, Escape cancels, buttons close them, the first field's text
+// is selected, timers run and other windows wait.
 #include "toolkit/tests/ToolkitTestSupport.h"
 
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/qelui/controls/UI_Button.h"
+#include "toolkit/qelui/controls/UI_Checkbox.h"
+#include "toolkit/qelui/controls/UI_TextEdit.h"
 #include "toolkit/qelui/ui/UI_Dialog.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -91,6 +97,71 @@ TEST(Dialog, ReturnPressesTheOkButtonUnlessItIsDisabled)
         EXPECT_EQ(pressed, disabled ? 0 : 1) << "disabled " << disabled;
         EXPECT_EQ(response, disabled ? kDialogResponse_Cancel : kDialogResponse_OK) << "disabled " << disabled;
     }
+}
+
+// Return presses the push button that has the keys, whatever it does; a check box with the keys is no push button, so
+// Return then presses OK as when nothing has them.
+TEST(Dialog, ReturnPressesThePushButtonThatHasTheKeysElseTheOkButton)
+{
+    struct Case {
+        std::string focus;
+        std::string pressed;
+        int32_t response;
+    };
+    for (const Case& c : {Case{"", "ok", kDialogResponse_OK}, Case{"cancel", "cancel", kDialogResponse_Cancel},
+                          Case{"ok", "ok", kDialogResponse_OK}, Case{"other", "other", kDialogResponse_None},
+                          Case{"check", "ok", kDialogResponse_OK}}) {
+        const auto dialog = makeDialog();
+        std::map<std::string, boost::intrusive_ptr<UI_Button>> controls{
+            {"ok", new UI_Button}, {"cancel", new UI_Button}, {"other", new UI_Button},
+            {"check", new qelui::controls::UI_Checkbox}};
+        std::string pressed;
+        float left = 0;
+        for (const auto& [name, control] : controls) {
+            control->UI_SetLocalRectF(RectF(left, 80, 45, 30));
+            left += 50;
+            dialog->GetContainer()->ChildPushBack(control);
+            control->NotifyWhenChanged([&pressed, name = name](const qelui::controls::MessageT&) { pressed += name; });
+        }
+        dialog->SetOkButton(controls["ok"].get());
+        dialog->SetCancelButton(controls["cancel"].get());
+        // A dialog that Return did not end is cancelled at the next tick.
+        bool runsOn = false;
+        int ticks = 0;
+        const int32_t response = runWithTimer(*dialog, [&](int count) {
+            if (count == 2 && !c.focus.empty()) {
+                EXPECT_TRUE(controls[c.focus]->UI_GainKeyboardFocus(kFocusChange_Program)) << c.focus;
+            }
+            if (count == 3)
+                QTest::keyClick(widgetOf(*dialog), Qt::Key_Return);
+            if (count == 4) {
+                runsOn = true;
+                dialog->DefaultCloseCancel();
+            }
+        }, ticks);
+        EXPECT_EQ(pressed, c.pressed) << "focus on " << c.focus;
+        EXPECT_EQ(runsOn ? kDialogResponse_None : response, c.response) << "focus on " << c.focus;
+    }
+}
+
+// The field given the keys as the dialog opens has its text selected: a number typed replaces the one shown.
+TEST(Dialog, TheFirstFieldHasItsTextSelectedSoTypingReplacesIt)
+{
+    const auto dialog = makeDialog();
+    boost::intrusive_ptr<qelui::controls::UI_NumberEdit> field(new qelui::controls::UI_NumberEdit);
+    field->UI_SetLocalRectF(RectF(10, 10, 100, 24));
+    dialog->GetContainer()->ChildPushBack(field);
+    field->SetValue(1.0);
+    dialog->SetInitialFocus(field.get());
+    int ticks = 0;
+    runWithTimer(*dialog, [&](int count) {
+        auto* line = widgetOf(*dialog)->findChild<QLineEdit*>();
+        if (count == 2 && line)
+            QTest::keyClicks(line, "777");
+        if (count == 3)
+            dialog->DefaultCloseOk();
+    }, ticks);
+    EXPECT_EQ(field->UI_TextEdit::GetValue(), u"777");
 }
 
 TEST(Dialog, ButtonsCloseItAndOtherWindowsGetNoInputMeanwhile)

@@ -6,9 +6,12 @@
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
 #include "toolkit/kirn/uisupport/SyntheticCmdMgr.h"
 #include "toolkit/qelcore/filesupport/File.h"
+#include "toolkit/qelui/ui/UI_Dialog.h"
 #include "toolkit/qelundo/Action.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 namespace toolkit_tests {
 namespace {
@@ -124,6 +127,32 @@ TEST(Framework, ShortcutsPerformEnabledCommandsThroughTheWindowsKeys)
     QTest::keyClick(widgetOf(*window), Qt::Key_Q);
     QTest::keyClick(widgetOf(*window), Qt::Key_F1);
     EXPECT_EQ(log.size(), 1u);
+    KeyCommandManager::Get().RemoveAllKeyMappings();
+    CommandHandlerBase::SetCurrentCommandHandler(nullptr);
+}
+
+// Keys typed into a dialog running modally perform no command, so that a shortcut cannot open a window over it;
+// once it ended the shortcut works again.
+TEST(Framework, ShortcutsDoNothingWhileADialogRunsModally)
+{
+    std::vector<std::string> log;
+    kirn::app::App app(u"FrameworkTest");
+    Handler handler("handler", log, 105);
+    CommandHandlerBase::SetCurrentCommandHandler(&handler);
+    KeyCommandManager::Get().AddKeyMapping(105, qelui::ui::KeyboardCode(qelui::ui::KeyboardCode::kCharacterFlag | 'L'),
+                                           qelui::ui::kModKey_Command, 1);
+    boost::intrusive_ptr<UI_Dialog> dialog(new UI_Dialog(nullptr, u"Dialog", PointF(100, 100), PointF(200, 120), false,
+                                                         static_cast<UI_Node*>(nullptr), true, false, true, true, 0,
+                                                         1));
+    QTimer::singleShot(0, [&] {
+        QTest::keyClick(widgetOf(*dialog), Qt::Key_L, Qt::ControlModifier);
+        dialog->DefaultCloseCancel();
+    });
+    EXPECT_EQ(dialog->RunModal(), kDialogResponse_Cancel);
+    EXPECT_TRUE(log.empty());
+    boost::intrusive_ptr<OS_Window> window = shownWindow(100, 100);
+    QTest::keyClick(widgetOf(*window), Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(log, std::vector<std::string>({"handler"}));
     KeyCommandManager::Get().RemoveAllKeyMappings();
     CommandHandlerBase::SetCurrentCommandHandler(nullptr);
 }

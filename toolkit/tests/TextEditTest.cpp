@@ -187,5 +187,29 @@ TEST(TextEdit, NumberFieldsClampRoundAndFlagTextThatIsNoNumber)
     EXPECT_EQ(number->GetIntValue(), 10);
 }
 
+// With the error state on, a number out of range shows as wrong while typed; the edit's end brings it within range.
+TEST(TextEdit, NumberFieldsFlagNumbersOutOfRangeWhileTyped)
+{
+    auto* number = new UI_NumberEdit;
+    FieldScene scene(number);
+    number->SetMinValue(1);
+    number->SetMaxValue(800);
+    number->SetUseErrorState(true);
+    struct Case {
+        const char* typed;
+        bool error;
+        double value;
+    };
+    for (const Case& c :
+         {Case{"777", false, 777}, Case{"999999", true, 800}, Case{"0", true, 1}, Case{"-5", true, 1}}) {
+        scene.line->selectAll();
+        QTest::keyClicks(scene.line, c.typed);
+        EXPECT_EQ(number->GetErrorState(), c.error) << c.typed;
+        QTest::keyClick(scene.line, Qt::Key_Return);
+        EXPECT_FALSE(number->GetErrorState()) << c.typed;
+        EXPECT_DOUBLE_EQ(number->GetValue(), c.value) << c.typed;
+    }
+}
+
 }
 }

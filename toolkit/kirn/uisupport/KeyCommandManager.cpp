@@ -5,6 +5,7 @@
 #include "toolkit/kirn/uisupport/CommandHandler.h"
 #include "toolkit/kirn/uisupport/CommandRegistry.h"
 #include "toolkit/qelcore/xml/GuardedXmlReader.h"
+#include "toolkit/qelui/ui/UI_NodeManager.h"
 
 #include <string_view>
 #include <vector>
@@ -146,6 +147,10 @@ int32_t KeyCommandManager::FindCommand(const KeyboardEvent& event) const
 
 bool KeyCommandManager::RouteKeyEvent(const KeyboardEvent& event)
 {
+    // While a modal window runs its keys are its own: a shortcut would open another window over it (a dialog in
+    // a dialog, one more per key repeat) or change what it stands on.
+    if (qelui::ui::UI_NodeManager::Get()->GetModalWindow())
+        return false;
     const int32_t command = FindCommand(event);
     if (command == 0)
         return false;

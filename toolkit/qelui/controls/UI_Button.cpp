@@ -1,6 +1,7 @@
 // Buttons: pressing, clicking by mouse or key, the value and the painted look.
 #include "toolkit/qelui/controls/UI_Button.h"
 
+#include "toolkit/qelui/ui/OS_Window.h"
 #include "toolkit/qelui/ui/Theme.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 #include "toolkit/qelui/utils/DrawUtils.h"
@@ -135,6 +136,23 @@ bool UI_Button::UI_DoKeyboardEvent(ui::UI_Node* target, const ui::KeyboardEvent&
     return true;
 }
 
+UI_Button* UI_Button::GetFocusedPushButton(const ui::UI_Node& node)
+{
+    ui::OS_Window* window = node.UI_GetWindow();
+    window = window ? window->GetFocusWindow() : nullptr;
+    auto* button = window ? dynamic_cast<UI_Button*>(window->GetFocusNode()) : nullptr;
+    return button && button->IsSpringLoaded() ? button : nullptr;
+}
+
+void UI_Button::UI_FocusChanged(bool gained, ui::FocusChangeReason reason)
+{
+    UI_InteractiveControlView::UI_FocusChanged(gained, reason);
+    // The window's default button shows whether Enter stands for it.
+    if (IsSpringLoaded())
+        if (ui::OS_Window* window = UI_GetWindow())
+            window->UI_Invalidate();
+}
+
 void UI_Button::UI_Draw(vellam::Vellam& context)
 {
     const RectF bounds = UI_GetLocalRectF();
@@ -144,10 +162,13 @@ void UI_Button::UI_Draw(vellam::Vellam& context)
         utils::DrawRoundedFill(context, bounds,
                                ui::GetColor(on ? ui::kColor_ControlFillPressed : ui::kColor_ControlFill),
                                cornerRadius_, ui::kCorner_All);
-    if (HasFlag(kBorderAlways) || (container && !HasFlag(kBorderNever)))
+    if (HasFlag(kBorderAlways) || (container && !HasFlag(kBorderNever))) {
+        const UI_Button* focused = HasFlag(kDefault) ? GetFocusedPushButton(*this) : nullptr;
+        const bool standsForEnter = HasFlag(kDefault) && (!focused || focused == this);
         utils::DrawOutline(context, bounds,
-                           ui::GetColor(HasFlag(kDefault) ? ui::kColor_FocusRing : ui::kColor_ControlBorder),
+                           ui::GetColor(standsForEnter ? ui::kColor_FocusRing : ui::kColor_ControlBorder),
                            cornerRadius_, ui::kCorner_All, strokes_.first);
+    }
     if (UI_HasKeyboardFocus() && !GetSuppressFocusDrawing())
         utils::DrawOutline(context, bounds, ui::GetColor(ui::kColor_FocusRing), cornerRadius_, ui::kCorner_All,
                            strokes_.second + 1);

@@ -37,9 +37,12 @@ public:
     // A spring-loaded button (the default) is on only while pressed; a click on another toggles its value.
     void SetSpringLoaded(bool flag) { SetFlag(kSpringLoaded, flag); }
     bool IsSpringLoaded() const { return HasFlag(kSpringLoaded); }
-    // The default button of its window, the one Enter stands for, has its border in the focus ring's colour.
+    // The default button of its window, the one Enter stands for, has its border in the focus ring's colour; while
+    // another push button has the keys, Enter stands for that one and the default button looks as any other.
     void SetDefaultButton(bool flag) { SetFlag(kDefault, flag); }
     bool IsDefaultButton() const { return HasFlag(kDefault); }
+    // The push button (spring-loaded, unlike a check box) that has the keys in the node's window, or null.
+    static UI_Button* GetFocusedPushButton(const ui::UI_Node& node);
     void SetContentOffset(const qelcore::geom::PointF& offset) { contentOffset_ = offset; UI_Invalidate(); }
     const qelcore::geom::PointF& GetContentOffset() const { return contentOffset_; }
     void SetCornerRadius(float radius) { cornerRadius_ = radius; UI_Invalidate(); }
@@ -57,6 +60,7 @@ public:
     bool UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event) override;
     bool UI_FilterMouseEvent(ui::UI_Node* target, ui::MouseEvent& event) override;
     bool UI_DoKeyboardEvent(ui::UI_Node* target, const ui::KeyboardEvent& event) override;
+    void UI_FocusChanged(bool gained, ui::FocusChangeReason reason) override;
 
 protected:
     // Draws the button's content inside its frame; the base draws nothing.

@@ -93,8 +93,9 @@ void UI_NumberEdit::UserEdited()
     double parsed = 0;
     const bool number = qelcore::utility::StringToNumber(qelcore::utility::UTF16to8(UI_TextEdit::GetValue()), parsed) &&
                         std::isfinite(parsed);
+    // A number out of range shows as wrong while typed; the edit's end brings it within the range.
     if (useErrorState_)
-        SetErrorState(!number);
+        SetErrorState(!number || parsed < minimum_ || parsed > maximum_);
     UI_TextEdit::UserEdited();
 }
 

@@ -212,6 +212,8 @@ void UI_TextEdit::UI_FocusChanged(bool gained, ui::FocusChangeReason reason)
     UI_InteractiveControlView::UI_FocusChanged(gained, reason);
     if (!gained)
         EndEdit(kEndedWithFocusChange);
+    else if (reason == ui::kFocusChange_Window)
+        SelectAll();
 }
 
 void UI_TextEdit::UI_SetLocalRectF(const ui::RectF& frame)

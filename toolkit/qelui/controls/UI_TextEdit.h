@@ -146,7 +146,8 @@ public:
     // Only digits, signs, points and exponents can be typed.
     void SetNumericInput(bool numeric) { numericInput_ = numeric; }
     bool GetNumericInput() const { return numericInput_; }
-    // On, typed text that is no number stays and sets the error state; off, the field goes back to the value.
+    // On, typed text that is no number stays and sets the error state, as does a number out of range until the edit
+    // ends; off, the field goes back to the value.
     void SetUseErrorState(bool use) { useErrorState_ = use; }
     bool GetUseErrorState() const { return useErrorState_; }
     void SetDecimalPlaces(int32_t places);

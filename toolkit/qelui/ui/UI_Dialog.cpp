@@ -116,8 +116,9 @@ int32_t UI_Dialog::RunModal()
     manager->PushModalWindow(this);
     UI_Show(true);
     UI_Activate();
+    // As the window opens: a field that takes the keys has its text selected, so that typing replaces it.
     if (initialFocus_)
-        initialFocus_->UI_GainKeyboardFocus(kFocusChange_Program);
+        initialFocus_->UI_GainKeyboardFocus(kFocusChange_Window);
     QEventLoop loop;
     endModal_ = [&loop] { loop.quit(); };
     modalRuns.push_back(this);
@@ -143,14 +144,14 @@ void UI_Dialog::DefaultCloseOk() { CloseWith(kDialogResponse_OK); }
 
 void UI_Dialog::DefaultCloseCancel() { CloseWith(kDialogResponse_Cancel); }
 
-void UI_Dialog::PressDefaultButton()
+void UI_Dialog::PressButton(controls::UI_Button* button)
 {
-    if (!okButton_) {
+    if (!button) {
         DefaultCloseOk();
         return;
     }
     // The button's own listeners store, check or connect before the dialog's closes it; a disabled one does nothing.
-    const boost::intrusive_ptr<controls::UI_Button> held = okButton_;
+    const boost::intrusive_ptr<controls::UI_Button> held = button;
     if (held->UI_IsEnabledInTree() && held->UI_IsVisible())
         held->SimulateClick();
 }
@@ -162,7 +163,8 @@ bool UI_Dialog::UI_DoKeyboardEvent(UI_Node* target, const KeyboardEvent& event)
     if (event.GetAction() != kKeyboardAction_Down || event.GetModKey() != kModKey_None)
         return false;
     if (event.IsKey(kKey_Return) || event.IsKey(kKey_Enter)) {
-        PressDefaultButton();
+        controls::UI_Button* focused = controls::UI_Button::GetFocusedPushButton(*this);
+        PressButton(focused ? focused : okButton_.get());
         return true;
     }
     if (event.IsKey(kKey_Escape) && escapeCancels_) {

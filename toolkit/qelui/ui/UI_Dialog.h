@@ -43,15 +43,16 @@ public:
 
     // Closing the window cancels.
     void UI_DuringClose() override { DefaultCloseCancel(); }
-    // Enter presses the OK button (closes with OK when there is none), Escape closes with Cancel.
+    // Enter presses the push button that has the keys, else the OK button (closes with OK when there is none);
+    // Escape closes with Cancel.
     bool UI_DoKeyboardEvent(UI_Node* target, const KeyboardEvent& event) override;
 
 private:
     void Build(const PointF& position, const PointF& size, bool centred, const std::u16string& title,
                const ContainerFactory& factory);
     void CloseWith(DialogResponse response);
-    // Clicks the OK button as the mouse would, when it can be clicked.
-    void PressDefaultButton();
+    // Clicks the button as the mouse would, when it can be clicked; without one closes with OK.
+    void PressButton(controls::UI_Button* button);
 
     UI_NodeP container_;
     UI_NodeP initialFocus_;

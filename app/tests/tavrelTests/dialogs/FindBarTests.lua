@@ -1,11 +1,14 @@
 -- The find bar in the program over a run whose frames hold known activities: typing, counting, frame jumps that
--- wrap, the whole-session search, full-width letters, Escape clearing every mark, hidden small items shown for a
--- match, and a layout without negative sizes.
+-- wrap, the whole-session search, full-width letters, Escape clearing every mark and the box, hidden small items shown
+-- for a match, and a layout without negative sizes.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Workspace = require "qellua.qelWorkspace"
 local FindDialog = require "commands.FindDialog"
 local FindFixture = require "dialogs.FindFixture"
+local MainWindow = require "mainwindow.Support"
+
+local ids = require("commands.AppCmdAttachment").commandIDs
 
 local folder = os.getenv("TMPDIR") or "/tmp"
 
@@ -58,6 +61,20 @@ end
 
 local commandModifier = 4
 
+-- The Find command as a user gives it; waits for the box to have the keys.
+local function find()
+  MainWindow.post(ids.SEARCH_FIND)
+  Check.isTrue(Waiting.on(function()
+    return FindDialog.isShown() and FindDialog.instance.findText:UI_HasKeyboardFocus(false)
+  end), "Find opened the bar with the keys in the box")
+  settle()
+  return FindDialog.instance
+end
+
+local function boxText()
+  return FindDialog.instance.findText:GetStringValue()
+end
+
 local function clipboardText()
   return require("qellua.datatransfer.OSReceiveData").NewClipboardReceiveData():GetAsText()
 end
@@ -71,7 +88,7 @@ return {
       Workspace.RemoveStaticElement(FindDialog.staticPosition)
       Check.isTrue(Waiting.on(function() return not Workspace.HasStaticElement(FindDialog.staticPosition) end),
         "no find bar before the first Find")
-      require("mainwindow.Support").post(require("commands.AppCmdAttachment").commandIDs.SEARCH_FIND)
+      MainWindow.post(ids.SEARCH_FIND)
       Check.isTrue(Waiting.on(function() return FindDialog.isShown() end), "Find opened the bar")
       Check.isTrue(Waiting.on(function() return FindDialog.instance.findText:UI_HasKeyboardFocus(false) end),
         "the box has the keys")
@@ -159,6 +176,35 @@ return {
       Check.equal(PeliscaApp.runManager.findText, nil)
       Check.equal(run.navigationState:getNumFindResults(), 0)
       Check.equal(FindDialog.isShown(), false)
+    end,
+  },
+  {
+    name = "closing the bar empties the box: the next Find shows the ghost text and the keys typed replace it",
+    cases = {
+      {name = "Escape", close = function() return Harness.key("Escape") end},
+      {name = "the close button", close = function(bar) return Harness.click(bar.closeBtn, 5, 5) end},
+    },
+    run = function(case)
+      FindFixture.run().navigationState:setSelection(nil)
+      FindDialog.show(false)
+      local bar = find()
+      Check.isTrue(Harness.type("Nerval.paint"), "typed")
+      Check.isTrue(Waiting.on(function() return PeliscaApp.runManager.findText == "Nerval.paint" end),
+        "searched: " .. tostring(PeliscaApp.runManager.findText))
+      Check.equal(boxText(), "Nerval.paint", "the box")
+      Check.isTrue(case.close(bar), "closed")
+      Check.isTrue(Waiting.on(function() return not FindDialog.isShown() end), "the bar closed")
+      Check.equal(PeliscaApp.runManager.findText, nil, "the find text")
+
+      bar = find()
+      Check.equal(boxText(), "", "the reopened box, which shows the ghost text")
+      Check.equal(PeliscaApp.runManager.findText, nil, "searched on reopening")
+      Check.isTrue(Harness.grab(folder .. "/find-bar-reopened.png"), "grabbed")
+      Check.isTrue(Harness.type("Nerval.b"), "typed")
+      Check.isTrue(Waiting.on(function() return PeliscaApp.runManager.findText == "Nerval.b" end),
+        "searched: " .. tostring(PeliscaApp.runManager.findText))
+      Check.equal(boxText(), "Nerval.b", "the box")
+      close(bar)
     end,
   },
   {

@@ -15,10 +15,10 @@ function FindFixture.frames()
   return 8
 end
 
--- The run, committed and current.
-function FindFixture.run()
+-- The run, committed and current; frames (8 unless given) of the same kind.
+function FindFixture.run(frames)
   local metrics = {}
-  for frame = 1, FindFixture.frames() + 1 do
+  for frame = 1, (frames or FindFixture.frames()) + 1 do
     metrics[#metrics + 1] = {name = ".enter", endTime = clock}
     metrics[#metrics + 1] = value("int", ".qvx.frame", frame)
     if frame == 2 then
