@@ -13,7 +13,9 @@
 #include "toolkit/qelworkspace/qt/MainWindowView.h"
 #include "toolkit/kirn/workspace/Workspace.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -148,11 +150,58 @@ int ToolTipAt(lua_State* L)
 {
     UI_Node* root = NodeOf(L, 1);
     const qelui::ui::PointF point(static_cast<float>(luaL_checknumber(L, 2)), static_cast<float>(luaL_checknumber(L, 3)));
-    std::u16string text;
-    for (const UI_Node* node = root ? root->UI_FindNodeAt(point) : nullptr; node && text.empty();
-         node = node == root ? nullptr : node->UI_GetParentNode())
-        text = node->UI_GetToolTip();
-    PushString(L, qelcore::utility::UTF16to8(text));
+    const UI_Node* owner = root ? root->UI_FindToolTipOwnerAt(point) : nullptr;
+    PushString(L, owner ? qelcore::utility::UTF16to8(owner->UI_GetToolTip()) : std::string());
+    return 1;
+}
+
+// The shown window of the tool-tip kind, whoever made it; null when none shows.
+QWidget* ShownToolTipWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowType() == Qt::ToolTip && widget->isVisible())
+            return widget;
+    }
+    return nullptr;
+}
+
+void SetNumberField(lua_State* L, const char* name, double value)
+{
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, name);
+}
+
+void SetBooleanField(lua_State* L, const char* name, bool value)
+{
+    lua_pushboolean(L, value ? 1 : 0);
+    lua_setfield(L, -2, name);
+}
+
+int ShownToolTip(lua_State* L)
+{
+    UI_Node* node = NodeOf(L, 1);
+    const char* picture = luaL_optstring(L, 2, nullptr);
+    QWidget* tip = ShownToolTipWindow();
+    qelui::ui::OS_Window* window = node ? node->UI_GetWindow() : nullptr;
+    auto* widget = window ? static_cast<QWidget*>(window->GetPlatformWindow()) : nullptr;
+    if (!tip || !widget)
+        return 0;
+    const QRect frame = tip->frameGeometry();
+    const QPoint inWindow = widget->mapFromGlobal(frame.topLeft());
+    const qelui::ui::PointF corner = node->UI_GlobalToLocalF(
+        window->UI_LocalToGlobalF(qelui::ui::PointF(static_cast<float>(inWindow.x()), static_cast<float>(inWindow.y()))));
+    const auto* label = qobject_cast<const QLabel*>(tip);
+    const QScreen* screen = tip->screen();
+    lua_createtable(L, 0, 7);
+    SetStringField(L, "text", label ? label->text().toStdString() : std::string());
+    SetNumberField(L, "left", corner.x);
+    SetNumberField(L, "top", corner.y);
+    SetNumberField(L, "width", frame.width());
+    SetNumberField(L, "height", frame.height());
+    SetBooleanField(L, "onScreen", screen && screen->geometry().contains(frame));
+    SetBooleanField(L, "wholeText", frame.width() >= tip->sizeHint().width() && frame.height() >= tip->sizeHint().height());
+    if (picture)
+        SetBooleanField(L, "grabbed", tip->grab().save(QString::fromUtf8(picture), "PNG"));
     return 1;
 }
 
@@ -211,7 +260,7 @@ int ResizeClient(lua_State* L)
 const luaL_Reg functions[] = {
     {"recordDrawing", RecordDrawing}, {"drawnStrings", DrawnStrings}, {"editorLines", EditorLines},
     {"toolTipAt", ToolTipAt},         {"clientRect", ClientRect},     {"resizeClient", ResizeClient},
-    {"findNode", FindNode},
+    {"findNode", FindNode},           {"shownToolTip", ShownToolTip},
     {nullptr, nullptr},
 };
 

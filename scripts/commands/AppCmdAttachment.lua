@@ -82,6 +82,12 @@ local function frontMost(tabType)
   return front
 end
 
+-- A tab's menu item: its tab, checked when in front, hides; one behind another comes to the front; a closed one
+-- comes back.
+local function showOrHideTab(tabType)
+  Workspace.ToggleTabState(tabType, true)
+end
+
 local function findTextSet()
   local text = runManager().findText
   return currentRun() ~= nil and text ~= nil and text ~= ""
@@ -226,7 +232,7 @@ local commands = {
   [ids.DEBUG_PLAY_BACKWARDS] = {playState(-1), function(self) self:setPlayDirection(-1) end},
   [ids.DEBUG_PLAY_STOP] = {playState(0), function(self) self:setPlayDirection(0) end},
   [ids.DEBUG_LUA_UNIT_TESTS] = {function() return PeliscaApp.isUnitTestEnvironment, frontMost("LuaUnitTests") end,
-    function() Workspace.ToggleTabState("LuaUnitTests") end},
+    function() showOrHideTab("LuaUnitTests") end},
   [ids.DEBUG_SHOW_DETAILED_METRICS] = {function() return true, PeliscaApp.preferences:get("showDetailedMetrics") end,
     function() PeliscaApp.preferences:set("showDetailedMetrics", not PeliscaApp.preferences:get("showDetailedMetrics")) end},
   [ids.DEBUG_RESET_ALL_PREFERENCES] = {always, function() PeliscaApp.preferences:reset() end},
@@ -240,7 +246,7 @@ local commands = {
 }
 
 for id, tabType in pairs(tabs) do
-  commands[id] = {function() return true, frontMost(tabType) end, function() Workspace.ToggleTabState(tabType) end}
+  commands[id] = {function() return true, frontMost(tabType) end, function() showOrHideTab(tabType) end}
 end
 
 for id, choice in pairs(preferenceChoices) do

@@ -396,7 +396,7 @@ function FindDialog:ensureFindResultsVisible(panelName)
   end
   local shown, frontMost = Workspace.TabIsShown(panelName)
   if not shown or not frontMost then
-    Workspace.ToggleTabState(panelName)
+    Workspace.ToggleTabState(panelName, true)
   end
   local widen = panelWideners[panelName]
   if widen and noMatches(state) then

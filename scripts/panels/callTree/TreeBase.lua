@@ -286,12 +286,13 @@ function TreeBase:redrawTree()
   local state = self:savedRowState()
   local open = self.openAll and not state
   self.callTree:bindTree(tree, self.showSmallItems, self:getFilterColumn() == "total", open, self.sort, false)
+  -- The rows come in the tree object's order: a tree bound again (its run current again) takes the header's sort as
+  -- a new one does, before its saved rows open.
+  tree:SortTree()
   if state and not self.openAll then
     tree:ExecuteFunctionInDeferredLayoutMode(function()
       TreeRowState.restore(tree, state)
     end)
-  else
-    tree:SortTree()
   end
   self:updateFindResults(false)
   local firstVisible = state and state.firstVisibleRowId and tree:GetRowByNumericId(state.firstVisibleRowId)

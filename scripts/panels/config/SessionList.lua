@@ -2,7 +2,7 @@
 -- vertically, the current run highlighted and kept in view, and the rows' mouse handling and menu.
 local qc = require "qellua.qelcontrols"
 local OSMenu = require "qellua.OSMenu"
-local Workspace = require "qellua.qelWorkspace"
+local WorkspaceUtils = require "ui.WorkspaceUtils"
 local MouseEvent = require "qelui.MouseEvent"
 local RectF32 = require "vellam.RectF32"
 local UISizes = require "ui.UISizes"
@@ -270,16 +270,6 @@ function SessionList.menuEntries(run)
   return entries
 end
 
-local function showSessionInfo()
-  local shown, front = Workspace.TabIsShown("SessionStats")
-  local tab = shown and front and Workspace.FindFirstTabByType("SessionStats")
-  if tab then
-    Workspace.SetFocusedTabPanel(tab:GetID())
-  else
-    Workspace.ToggleTabState("SessionStats")
-  end
-end
-
 function SessionList:showMenu(run, point)
   local menu = OSMenu.CreateOSMenu()
   for _, entry in ipairs(SessionList.menuEntries(run)) do
@@ -292,7 +282,7 @@ function SessionList:showMenu(run, point)
   local chosen = OSMenu.UI_DoContextMenu(menu, self.view, point)
   local manager, files = runManager(), require("commands.FileCommands")
   local actions = {
-    [menuIds.info] = showSessionInfo,
+    [menuIds.info] = function() WorkspaceUtils.jumpToTab("SessionStats") end,
     [menuIds.close] = function() manager:deleteRun(run.id) end,
     [menuIds.closeAll] = function() manager:deleteAllRuns() end,
     [menuIds.closeOthers] = function() manager:deleteOtherRuns(run.id) end,

@@ -205,6 +205,12 @@ int32_t UI_TabWell::TabAt(const ui::PointF& point) const
     return -1;
 }
 
+ui::UI_Node* UI_TabWell::UI_GetToolTipNodeAt(const ui::PointF& point)
+{
+    UI_TabItem* tab = GetTabItem(TabAt(point));
+    return tab && !tab->UI_GetToolTip().empty() ? static_cast<ui::UI_Node*>(tab) : this;
+}
+
 void UI_TabWell::Tell(int32_t action, int32_t index, bool withRect)
 {
     const std::shared_ptr<TabItemActionFunction> callback = callback_;

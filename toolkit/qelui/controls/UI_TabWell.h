@@ -96,6 +96,8 @@ public:
     void UI_LayoutChildren(const ui::PointF& oldSize, const ui::PointF& newSize) override { Place(); }
     void UI_Draw(vellam::Vellam& context) override;
     bool UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event) override;
+    // The tabs take no mouse of their own: the tab under the point gives the tooltip when it has one.
+    ui::UI_Node* UI_GetToolTipNodeAt(const ui::PointF& point) override;
 
 private:
     // Places the tabs from the index on: those before it keep their places.

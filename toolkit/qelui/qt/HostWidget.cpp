@@ -3,6 +3,7 @@
 
 #include "toolkit/qelui/qt/CursorDisplay.h"
 #include "toolkit/qelui/qt/EventTranslation.h"
+#include "toolkit/qelui/qt/HoverToolTip.h"
 #include "toolkit/qelui/qt/MimeData.h"
 #include "toolkit/qelui/qt/QtDrawing.h"
 #include "toolkit/qelui/ui/OS_Window.h"
@@ -109,7 +110,25 @@ void HostWidget::mouseDoubleClickEvent(QMouseEvent* event) { DeliverMouse(event,
 
 void HostWidget::mouseReleaseEvent(QMouseEvent* event) { DeliverMouse(event, kMouseAction_Up, 0); }
 
-void HostWidget::mouseMoveEvent(QMouseEvent* event) { DeliverMouse(event, kMouseAction_Move, 0); }
+void HostWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    DeliverMouse(event, kMouseAction_Move, 0);
+    // A tip only for a pointer that moves free: no button held, no drag, no modal window in the way.
+    if (event->buttons() == Qt::NoButton && !UI_NodeManager::Get()->HasInputCapture() && Reachable()) {
+        const PointF local(static_cast<float>(event->position().x()), static_cast<float>(event->position().y()));
+        HoverToolTip::Get().PointerMoved(*window_->UI_GetRootNode(), window_->UI_LocalToGlobalF(local),
+                                         event->globalPosition().toPoint());
+    } else if (HoverToolTip* hover = HoverToolTip::IfMade()) {
+        hover->PointerLeft();
+    }
+}
+
+void HostWidget::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (HoverToolTip* hover = HoverToolTip::IfMade())
+        hover->PointerLeft();
+}
 
 void HostWidget::wheelEvent(QWheelEvent* event)
 {

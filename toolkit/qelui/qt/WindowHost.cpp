@@ -6,8 +6,6 @@
 #include "toolkit/qelui/qt/NativeChild.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 
-#include <QToolTip>
-
 #include <algorithm>
 #include <cmath>
 
@@ -117,14 +115,6 @@ void WindowHost::SetFocus()
 {
     if (widget_)
         widget_->setFocus(Qt::OtherFocusReason);
-}
-
-void WindowHost::ShowToolTip(const qelcore::geom::RectF& rect, const std::u16string& text, bool show)
-{
-    if (!show || text.empty() || !widget_)
-        return QToolTip::hideText();
-    const QRect area = outwards(rect);
-    QToolTip::showText(widget_->mapToGlobal(area.bottomLeft()), ToQString(text), widget_, area);
 }
 
 }

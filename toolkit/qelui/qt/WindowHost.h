@@ -33,7 +33,6 @@ public:
     void UpdateNow();
     void Activate();
     void SetFocus();
-    void ShowToolTip(const qelcore::geom::RectF& globalRect, const std::u16string& text, bool show);
 
 private:
     OS_Window& window_;

@@ -201,12 +201,6 @@ void OS_Window::SetFocusNode(UI_Node* node, FocusChangeReason reason)
     (owner && owner->kind_ == Kind::Child ? owner : this)->host_->SetFocus();
 }
 
-void OS_Window::ShowToolTip(UI_Node* node, bool show)
-{
-    host_->ShowToolTip(UI_GlobalToLocalF(node->UI_LocalToGlobalF(node->UI_GetLocalRectF())), node->UI_GetToolTip(),
-                       show);
-}
-
 Rect32 UI_GetGlobalVisibleRect(const OS_Window* window)
 {
     if (!window)

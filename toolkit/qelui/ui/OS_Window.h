@@ -78,9 +78,6 @@ public:
     void PaintWindow(vellam::Vellam& context);
     void HostResized(int32_t width, int32_t height);
 
-    // Shows or hides the node's tool tip at the node.
-    void ShowToolTip(UI_Node* node, bool show);
-
     WindowHost* GetHost() const { return host_.get(); }
 
 private:

@@ -1,6 +1,7 @@
 // Nodes: the tree, geometry with lazy layout, visibility, hit testing and hooks.
 #include "toolkit/qelui/ui/UI_Node.h"
 
+#include "toolkit/qelui/qt/HoverToolTip.h"
 #include "toolkit/qelui/ui/NodeExtras.h"
 #include "toolkit/qelui/ui/OS_Window.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
@@ -279,8 +280,13 @@ bool UI_Node::UI_IsEnabledInTree() const
 
 void UI_Node::UI_SetToolTip(const std::u16string& text, int32_t width)
 {
-    Extras().toolTip = text;
-    Extras().toolTipWidth = width;
+    NodeExtras& extras = Extras();
+    extras.toolTipWidth = width;
+    if (extras.toolTip == text)
+        return;
+    extras.toolTip = text;
+    if (HoverToolTip* hover = HoverToolTip::IfMade())
+        hover->TextChanged(*this);
 }
 
 std::u16string UI_Node::UI_GetToolTip() const { return extras_ ? extras_->toolTip : std::u16string(); }
@@ -291,8 +297,19 @@ bool UI_Node::UI_GetToolTipAvoidsBounds() const { return extras_ ? extras_->tool
 
 void UI_Node::UI_DisplayToolTip(bool show)
 {
-    if (OS_Window* window = UI_GetWindow())
-        window->ShowToolTip(this, show);
+    if (show || HoverToolTip::IfMade())
+        HoverToolTip::Get().ShowAtNode(*this, show);
+}
+
+UI_Node* UI_Node::UI_FindToolTipOwnerAt(const PointF& point)
+{
+    const PointF global = UI_LocalToGlobalF(point);
+    for (UI_Node* node = UI_FindNodeAt(point); node; node = node == this ? nullptr : node->UI_GetParentNode()) {
+        UI_Node* owner = node->UI_GetToolTipNodeAt(node->UI_GlobalToLocalF(global));
+        if (owner && !owner->UI_GetToolTip().empty())
+            return owner;
+    }
+    return nullptr;
 }
 
 // Hit testing.

@@ -98,7 +98,15 @@ public:
     std::u16string UI_GetToolTip() const;
     void UI_SetToolTipAvoidsBounds(bool avoids);
     bool UI_GetToolTipAvoidsBounds() const;
+    // Shows the tooltip at the node (below it, unless it may cover the node), or hides it when it shows; the
+    // pointer resting on a node shows the tooltip of its owner (below) by itself.
     void UI_DisplayToolTip(bool show);
+    // The node whose tooltip a pointer at the point (in this node's coordinates) shows: from the deepest shown node
+    // there up to this one, the first whose tooltip node at the point has a text; null when none has one.
+    UI_Node* UI_FindToolTipOwnerAt(const PointF& point);
+    // The node whose tooltip shows for a point of this node: the base gives this node; a node that takes the mouse
+    // for parts that are nodes of their own (a tab well's tabs) gives the part there.
+    virtual UI_Node* UI_GetToolTipNodeAt(const PointF& point) { return this; }
 
     // Hit testing, in this node's coordinates: the deepest visible node under the point, or null.
     UI_Node* UI_FindNodeAt(const PointF& point);

@@ -1,6 +1,6 @@
 -- The find bar in the program over a run whose frames hold known activities: typing, counting, frame jumps that
--- wrap, the whole-session search, full-width letters, Escape clearing every mark and the box, hidden small items shown
--- for a match, and a layout without negative sizes.
+-- wrap, the whole-session search, a match's tab brought to the front, full-width letters, Escape clearing every mark
+-- and the box, hidden small items shown for a match, and a layout without negative sizes.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Workspace = require "qellua.qelWorkspace"
@@ -22,10 +22,7 @@ end
 local function openBar()
   local run = FindFixture.run()
   run.navigationState:setSelection(nil)
-  local _, front = Workspace.TabIsShown("MetricSequence")
-  if not front then
-    Workspace.ToggleTabState("MetricSequence")
-  end
+  require("ui.WorkspaceUtils").jumpToTab("MetricSequence")
   FindDialog.show(true)
   local bar = Waiting.on(function()
     settle()
@@ -134,6 +131,26 @@ return {
       bar:handleFrameNext(true)
       Check.isTrue(waitSelected(run, 6), "backwards without a selection starts after the last frame")
       close(bar)
+    end,
+  },
+  {
+    name = "a frame jump to a match of a tab behind another brings that tab to the front",
+    run = function()
+      local bar, run = openBar()
+      typeText(bar, "Nerval.paint")
+      Check.isTrue(waitSelected(run, 1), "frame 1 selected")
+      require("ui.WorkspaceUtils").jumpToTab("MetricSummary")
+      Check.same({Workspace.TabIsShown("MetricSequence")}, {true, false}, "the sequence tab behind")
+      Check.isTrue(Harness.click(bar.nextFrameButton, 4, 4), "clicked >>")
+      Check.isTrue(waitSelected(run, 3), "the first frame with the text")
+      local front = Waiting.on(function()
+        settle()
+        local shown, inFront = Workspace.TabIsShown("MetricSequence")
+        return shown and inFront
+      end)
+      local shown = Workspace.TabIsShown("MetricSequence")
+      close(bar)
+      Check.isTrue(front, "the sequence tab came to the front; shown: " .. tostring(shown))
     end,
   },
   {

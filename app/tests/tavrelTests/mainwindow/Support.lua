@@ -8,11 +8,13 @@ local Support = {}
 Support.folder = os.getenv("TMPDIR") or "/tmp"
 
 -- A new ".kvl" file whose run shows the frames (the writer's file ends with the entry of one more), under the name;
--- its path.
-function Support.kvl(name, frames)
+-- its path. A profiled file is a script-3 movie whose frames hold activities, samples and allocations of unequal
+-- weights, each written lightest first.
+function Support.kvl(name, frames, profiled)
   local path = Support.folder .. "/" .. name .. ".kvl"
   local writer = PROJECT_ROOT .. "../capture-fixture"
-  Check.equal(os.execute(string.format("%q %q %d", writer, path, frames + 1)), 0, "capture-fixture wrote " .. path)
+  Check.equal(os.execute(string.format("%q %q %d %s", writer, path, frames + 1, profiled and "profiled" or "")), 0,
+    "capture-fixture wrote " .. path)
   return path
 end
 
