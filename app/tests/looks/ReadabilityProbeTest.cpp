@@ -115,8 +115,8 @@ TEST(ReadabilityProbe, EveryTextOfEveryPanelStandsOutFromItsFillAtEachBrightness
                                  QColor(std::stoi(f[6]), std::stoi(f[7]), std::stoi(f[8]), std::stoi(f[9]))});
             }
         }
-        // Fifteen panels in front in turn, five trees with found rows, the find bar finding none twice.
-        ASSERT_EQ(grabs.size(), 22u) << run.out;
+        // Sixteen panels in front in turn, five trees with found rows, the find bar finding none twice.
+        ASSERT_EQ(grabs.size(), 23u) << run.out;
 
         // Each text once, however many grabs show it.
         std::set<std::tuple<std::string, int, int, QRgb>> read;

@@ -16,7 +16,7 @@ local folder = os.getenv("TMPDIR") or "/tmp"
 -- The tabs in the order they come to the front; those of one frame hide each other.
 local tabs = {"Configuration", "SessionManager", "TimeSeries", "FrameStats", "SessionStats", "TraceLog", "Sampler",
   "MemoryAllocations", "RedrawnRegions", "Quelt3dRendering", "MetricSummary", "MetricSequence", "Quelt3dShaders",
-  "Tracer", "HeapGraph", "Find"}
+  "Tracer", "HeapGraph", "Control", "Find"}
 local trees = {"Sampler", "MemoryAllocations", "RedrawnRegions", "MetricSummary", "MetricSequence"}
 
 Check.isTrue(Probe.window(width, height), "resized")
