@@ -157,7 +157,7 @@ const Constant constants[] = {
     {"Text_Main_Large", 0},
     {"Text_Main_Small", 1},
     {"Text_Title", 2},
-    {"kColor_ApplicationDomainStart", 10000},
+    {"kColor_ApplicationDomainStart", qelui::ui::kColor_ApplicationDomainStart},
 };
 
 }

@@ -8,12 +8,14 @@
 #include "qellua/ui/SupplierProxy.h"
 #include "qellua/ui/WrapperFactory.h"
 
+#include "toolkit/qelui/qt/DrawnTextLog.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
 #include <QWidget>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace qellua::testing {
 
@@ -107,17 +109,56 @@ int NewWindow(lua_State* L)
     return 1;
 }
 
+// The widget of the node's window at index, or the front window without a node.
+QWidget* WindowArgument(lua_State* L, int index)
+{
+    if (lua_isnoneornil(L, index))
+        return WindowsOf(L).Front();
+    const UI_NodeP node = NodeOf(L, index);
+    qelui::ui::OS_Window* window = node ? node->UI_GetWindow() : nullptr;
+    return window ? static_cast<QWidget*>(window->GetPlatformWindow(true)) : nullptr;
+}
+
 int Grab(lua_State* L)
 {
     const std::string file = luaL_checkstring(L, 1);
-    QWidget* widget = nullptr;
-    if (lua_isnoneornil(L, 2)) {
-        widget = WindowsOf(L).Front();
-    } else if (const UI_NodeP node = NodeOf(L, 2)) {
-        qelui::ui::OS_Window* window = node->UI_GetWindow();
-        widget = window ? static_cast<QWidget*>(window->GetPlatformWindow(true)) : nullptr;
-    }
+    QWidget* widget = WindowArgument(L, 2);
     return PushBoolean(L, widget && GrabWindow(*widget, file));
+}
+
+void SetNumber(lua_State* L, const char* name, double value)
+{
+    lua_pushnumber(L, value);
+    lua_setfield(L, -2, name);
+}
+
+// (path [, node]) -> whether the picture was written, and the texts its paint drew: each {text, left, top, width,
+// height, red, green, blue, alpha}, its box in the picture's pixels and its colour as drawn.
+int GrabTexts(lua_State* L)
+{
+    const std::string file = luaL_checkstring(L, 1);
+    QWidget* widget = WindowArgument(L, 2);
+    qelui::qt::StartTextLog();
+    const bool written = widget && GrabWindow(*widget, file);
+    const std::vector<qelui::qt::DrawnText> texts = qelui::qt::EndTextLog();
+    PushBoolean(L, written);
+    lua_createtable(L, static_cast<int>(texts.size()), 0);
+    int index = 0;
+    for (const qelui::qt::DrawnText& drawn : texts) {
+        lua_createtable(L, 0, 9);
+        lua_pushlstring(L, drawn.text.data(), drawn.text.size());
+        lua_setfield(L, -2, "text");
+        SetNumber(L, "left", drawn.box.left());
+        SetNumber(L, "top", drawn.box.top());
+        SetNumber(L, "width", drawn.box.width());
+        SetNumber(L, "height", drawn.box.height());
+        SetNumber(L, "red", drawn.colour.red);
+        SetNumber(L, "green", drawn.colour.green);
+        SetNumber(L, "blue", drawn.colour.blue);
+        SetNumber(L, "alpha", drawn.colour.alpha);
+        lua_rawseti(L, -2, ++index);
+    }
+    return 2;
 }
 
 int Supplier(lua_State* L)
@@ -136,6 +177,7 @@ const luaL_Reg functions[] = {
     {"key", Key},
     {"type", Type},
     {"grab", Grab},
+    {"grabTexts", GrabTexts},
     {"supplier", Supplier},
     {nullptr, nullptr},
 };

@@ -211,9 +211,10 @@ function FindDialog:invalidateLayout()
   end
 end
 
+-- The count's text in its colour as it reads on the bar's field.
 function FindDialog:setLabel(text, color)
   self.totalMatches:SetStringValue(text)
-  self.totalMatches:SetCustomTextColor(color)
+  self.totalMatches:SetCustomTextColor(UIColors.readable(color))
 end
 
 function FindDialog:handleFindResultsUpdate()

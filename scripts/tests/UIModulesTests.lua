@@ -138,6 +138,39 @@ return {
     end,
   },
   {
+    name = "a text colour is kept where it reads on its fill, else moved towards white or black just until it does",
+    cases = {
+      {name = "white on black kept", colour = 0xffffff, fill = 0x000000, kept = true},
+      {name = "a blue on a dark field lightened", colour = 0x1095d2, fill = 0x303030, lighter = true},
+      {name = "a blue on a light field darkened", colour = 0x1095d2, fill = 0xe6e6e6, lighter = false},
+      {name = "white on a light field darkened", colour = 0xffffff, fill = 0xe6e6e6, lighter = false},
+      {name = "a grey on its own grey", colour = 0x808080, fill = 0x808080},
+      {name = "half-transparent white on a light field", colour = 0xffffff, alpha = 0.5, fill = 0xe6e6e6,
+        lighter = false},
+    },
+    run = function(case)
+      local ColorContrast = require "util.ColorContrast"
+      local colour = GraphicUtils.hexColorToColorRGBA(case.colour, case.alpha)
+      local fill = GraphicUtils.hexColorToColorRGBA(case.fill)
+      local shown = ColorContrast.readableOn(colour, fill)
+      Check.equal(ColorContrast.readableOn(colour, fill), shown, "asked again, the same colour")
+      if case.kept then
+        Check.equal(shown, colour)
+        return
+      end
+      local ratio = ColorContrast.ratio(shown, fill)
+      Check.isTrue(ratio >= 4.5 and ratio < 5, "just readable: " .. ratio)
+      Check.equal(shown.alpha, 1)
+      if case.lighter ~= nil then
+        Check.equal(ColorContrast.luminance(shown) > ColorContrast.luminance(colour), case.lighter, "lighter")
+      end
+      if not case.alpha and case.colour ~= 0xffffff and case.colour ~= case.fill then
+        -- Mixed with white or black, the colour keeps its hue: its channels keep their order.
+        Check.isTrue(shown.blue > shown.green and shown.green > shown.red, "a blue still")
+      end
+    end,
+  },
+  {
     name = "hits on a line segment",
     run = function()
       local from, to = {x = 0, y = 0}, {x = 10, y = 10}

@@ -1,5 +1,6 @@
 -- The application palette: the colours every panel draws with.
 local ColorRGBA = require "vellam.ColorRGBA"
+local ColorContrast = require "util.ColorContrast"
 local GraphicUtils = require "util.GraphicUtils"
 local qelTypes = require "qellua.qelcore.qelTypes"
 
@@ -7,8 +8,36 @@ local hex = GraphicUtils.hexColorToColorRGBA
 
 local UIColors = {}
 
--- Chrome
-UIColors.secondaryText = hex(0xb3b4b4)
+-- The theme, absent for drivers without a window.
+local Theme = (function()
+  local found, module = pcall(require, "qellua.qelTheme")
+  return found and module or nil
+end)()
+
+-- The theme's colour of the application's colour number n (its id counted from the application's domain), keyed per
+-- brightness in the theme file; without it, the darkest brightness's colour given.
+local function themed(n, darkest)
+  local id = Theme and Theme.kColor_ApplicationDomainStart + n
+  return id and Theme.HasColor(id) and Theme.GetColor(id) or darkest
+end
+
+local function themeColor(id, otherwise)
+  return Theme and Theme.GetColor(id) or otherwise
+end
+
+-- Chrome that follows the brightness: the panels' and trees' field, the settings box in the side panel, the current
+-- session's row and the secondary texts.
+UIColors.panelBackground = themeColor(Theme and Theme.Color_TabBackground, hex(0x303030))
+UIColors.settingsBoxBody = themed(1, hex(0x4a4a4a))
+UIColors.settingsBoxHeader = themed(2, hex(0x5e5e5e))
+UIColors.settingsBoxLine = themed(3, hex(0x1a1a1a))
+UIColors.secondaryText = themed(4, hex(0xc7c7c7))
+UIColors.sessionListSelectedBg = themed(5, hex(0x1d1d1d))
+UIColors.sessionListDomainDisplay = themed(6, hex(0x999999))
+-- Text on the faces that stay dark at every brightness: the charts, the ruler and the bar buttons.
+UIColors.textOnDark = themed(8, hex(0xe6e6e6))
+
+-- Chrome that stays dark: the charts and the faces the texts above are drawn on
 UIColors.emptyBackground = hex(0x2d2d2d)
 UIColors.keyBackground = hex(0x222222)
 UIColors.barBackground = hex(0x4a4a4a)
@@ -87,15 +116,12 @@ UIColors.categoryDisabledText = hex(qelTypes.QEL_OS_Flag_THIS_ONE == qelTypes.QE
 UIColors.samplerUserString = hex(0xaaaaaa)
 UIColors.framerateLine = ColorRGBA.new(1, 0, 0, 0.8)
 UIColors.gettingStartedHighlight = hex(0x00ff00)
-UIColors.sessionListSelectedBg = hex(0x1d1d1d)
-UIColors.sessionListDomainDisplay = hex(0x808080)
 UIColors.sessionSummaryGreyedOutFG = hex(0x000000, 0.6)
 
 -- Labels and values over a panel's fill take the theme's text colour, so that they follow the brightness as the
 -- other texts do; labels let some of the fill through. Without the theme (drivers without a window), white.
 local function themedText(alpha)
-  local found, Theme = pcall(require, "qellua.qelTheme")
-  local colour = found and Theme.GetColor(Theme.Color_StaticTextNormalText) or ColorRGBA.new(1, 1, 1, 1)
+  local colour = themeColor(Theme and Theme.Color_StaticTextNormalText, ColorRGBA.new(1, 1, 1, 1))
   return ColorRGBA.new(colour.red, colour.green, colour.blue, alpha)
 end
 UIColors.sessionInfoLabel = themedText(0.7)
@@ -109,11 +135,11 @@ UIColors.userOmbrel = hex(0xa6def7)
 UIColors.stackOverflow = hex(0xff0000)
 UIColors.highlightedPackage = hex(0xffffff)
 
--- Tree values
-UIColors.invocations = hex(0xffffff)
-UIColors.time = hex(0xffffff)
-UIColors.allocations = hex(0xffffff)
-UIColors.bytes = hex(0xffffff)
+-- Tree values, on the trees' field
+UIColors.invocations = themed(7, hex(0xffffff))
+UIColors.time = UIColors.invocations
+UIColors.allocations = UIColors.invocations
+UIColors.bytes = UIColors.invocations
 
 -- Find and cursors
 UIColors.noMatch = hex(0xff2233)
@@ -186,6 +212,12 @@ UIColors.aboutBoxText = hex(0x000000)
 function UIColors.GetStaticTextColor(isEnabled)
   local Theme = require "qellua.qelTheme"
   return Theme.GetColor(isEnabled and Theme.Color_StaticTextNormalText or Theme.Color_StaticTextDisableText)
+end
+
+-- The colour a text of a data colour (a category's, say) takes over the fill (the panels' field when none is
+-- given): the colour itself where it reads, else made lighter or darker until it does.
+function UIColors.readable(colour, fill)
+  return ColorContrast.readableOn(colour, fill or UIColors.panelBackground)
 end
 
 return UIColors

@@ -1,8 +1,10 @@
-// The drawing layer: a window's grab against a reviewed golden and against plain QPainter, text, fonts, surfaces.
+// The drawing layer: a window's grab against a reviewed golden and against plain QPainter, text, fonts, surfaces, and
+// the log of the texts a window's paint draws.
 #include "toolkit/tests/ToolkitTestSupport.h"
 
 #include "toolkit/qelui/ui/Theme.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
+#include "toolkit/qelui/qt/DrawnTextLog.h"
 #include "toolkit/qelui/qt/QtDrawing.h"
 #include "toolkit/qelui/utils/DrawUtils.h"
 #include "toolkit/qelui/vellam/Vellam.h"
@@ -133,6 +135,49 @@ TEST(Drawing, StringPointIsItsBaseline)
     EXPECT_TRUE(inkInRow(24));
     EXPECT_TRUE(inkInRow(12));
     EXPECT_FALSE(inkInRow(26));
+}
+
+TEST(Drawing, TheTextLogHoldsTheShownBoxAndColourOfEachTextAWindowsPaintDraws)
+{
+    const auto window = shownWindow(kWidth, kHeight);
+    const ColorRGBA halfRed{1, 0, 0, 0.5f};
+    window->UI_SetCustomDrawFunction([&](UI_Node* node, Vellam& context) {
+        SupplierInterface& supplier = *context.GetSupplier();
+        SurfaceInterface& surface = *context.GetSurface();
+        surface.FillRect(node->UI_GetLocalRectF(), {1, 1, 1, 1});
+        const FontP font = supplier.NewFont(u"DejaVu Sans", 0, 16);
+        const auto draw = [&](const std::u16string& text, const ColorRGBA& colour, float x, float y) {
+            surface.DrawString(*supplier.NewBrush(colour), *font, text, PointF(x, y), kTextAlignment_Left,
+                               kTextTruncation_None, 0);
+        };
+        draw(u"Ag", kBlack, 10, 30);
+        draw(u"  ", kBlack, 10, 50);
+        draw(u"Gone", {0, 0, 0, 0}, 10, 50);
+        surface.PushStateStack();
+        surface.Translate(100, 0);
+        surface.ClipRect(RectF(0, 0, 20, kHeight));
+        draw(u"Half", halfRed, 10, 30);
+        draw(u"Out", kBlack, 40, 30);
+        surface.PopStateStack();
+        const SurfaceP offscreen = supplier.CreateOffscreenSurface(40, 20, true);
+        offscreen->DrawString(*supplier.NewBrush(kBlack), *font, u"Image", PointF(0, 15), kTextAlignment_Left,
+                              kTextTruncation_None, 0);
+        return true;
+    });
+    qelui::qt::StartTextLog();
+    grab(*window);
+    const std::vector<qelui::qt::DrawnText> texts = qelui::qt::EndTextLog();
+    ASSERT_EQ(texts.size(), 2u) << "blank, invisible, clipped-away and offscreen texts are left out";
+    const FontP font = UI_NodeManager::Get()->GetOSDrawSupplier()->NewFont(u"DejaVu Sans", 0, 16);
+    EXPECT_EQ(texts[0].text, "Ag");
+    EXPECT_EQ(texts[0].box, QRectF(10, 30 - font->GetAscent(), font->MeasureString(u"Ag"),
+                                   font->GetAscent() + font->GetDescent()));
+    EXPECT_EQ(texts[1].text, "Half");
+    EXPECT_EQ(texts[1].box.left(), 110) << "in the window's pixels";
+    EXPECT_EQ(texts[1].box.right(), 120) << "the shown part only";
+    EXPECT_EQ(texts[1].colour.alpha, 0.5f);
+    grab(*window);
+    EXPECT_TRUE(qelui::qt::EndTextLog().empty()) << "nothing kept without a log";
 }
 
 TEST(Drawing, UnknownFontsAreDejaVuSans)

@@ -26,6 +26,9 @@ TEST(Qelcore, ConversionsAndCaseChanges)
     EXPECT_EQ(ToUpperCase(u"straße ǆ élan"), u"STRASSE Ǆ ÉLAN");
     EXPECT_EQ(ToLowerCase(u"ΌΣΟΣ ΣΑ"), u"όσος σα");
     EXPECT_EQ(ToLowerCase(u"ÀÉÎ \U00010400"), u"àéî \U00010428");
+    EXPECT_EQ(TrimWhiteSpace(u" \t\u00A0\u3000a b\n\u2003"), u"a b");
+    EXPECT_EQ(TrimWhiteSpace(u"\U0001F600 "), u"\U0001F600");
+    EXPECT_EQ(TrimWhiteSpace(u"  "), u"");
 }
 
 TEST(Qelcore, ReplaceInStringFillsNumberedMarkers)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace toolkit_tests {
 namespace {
 
@@ -24,6 +26,8 @@ const char* const kTheme = R"(<?xml version="1.0"?>
     <Theme t="0.5000"><KeyFrame name="10" v="0.4"/></Theme>
     <Theme t="1.0000"><KeyFrame name="10" v="1"/></Theme>
     <Theme t="generic"><KeyFrame name="12" h="240" s="1" v="0.5"/><KeyFrame name="10" v="0"/></Theme>
+    <Theme t="1.0000"><KeyFrame name="10999" v="0.9"/></Theme>
+    <Theme t="0.0000"><KeyFrame name="10999" v="0.1"/></Theme>
   </ThemeColors>
 </ThemeParameters>)";
 
@@ -55,6 +59,9 @@ TEST(ThemeKeyframes, ColoursFollowTheBrightnessBetweenKeyFramesAndGenericOnesHol
         // A colour with one key frame keeps it at every brightness; the generic one has none.
         expectColour(*theme, 11, 0, 1, 0, 0.5f);
         expectColour(*theme, 12, 0, 0, 0.5f, 1);
+        // The application's ids, from 10000 on, are keyed as the toolkit's are.
+        const float appGrey = 0.1f + 0.8f * std::clamp(c.brightness, 0.0f, 1.0f);
+        expectColour(*theme, 10999, appGrey, appGrey, appGrey, 1);
     }
     theme->SetFontSizeScheme(0);
     EXPECT_EQ(theme->GetFontSize(1), 8);
@@ -68,6 +75,7 @@ TEST(ThemeKeyframes, ADocumentThatIsNoThemeChangesNothing)
         "<ThemeParameters><ThemeColors><Theme t=\"1.5\"><KeyFrame name=\"10\" v=\"1\"/></Theme></ThemeColors></ThemeParameters>",
         "<ThemeParameters><ThemeColors><Theme t=\"0\"><KeyFrame name=\"10\" v=\"2\"/></Theme></ThemeColors></ThemeParameters>",
         "<ThemeParameters><ThemeColors><Theme t=\"0\"><KeyFrame name=\"-1\" v=\"1\"/></Theme></ThemeColors></ThemeParameters>",
+        "<ThemeParameters><ThemeColors><Theme t=\"0\"><KeyFrame name=\"11000\" v=\"1\"/></Theme></ThemeColors></ThemeParameters>",
         "<ThemeParameters><ThemeColors><Theme><KeyFrame name=\"10\" v=\"1\"/></Theme></ThemeColors></ThemeParameters>",
         "<ThemeParameters><ThemeFonts><FontSize name=\"1\" size=\"0\" scheme=\"1\"/></ThemeFonts></ThemeParameters>",
         "<!DOCTYPE t [<!ENTITY c \"10\">]><ThemeParameters/>",

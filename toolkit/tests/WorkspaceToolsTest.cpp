@@ -200,9 +200,13 @@ TEST(WorkspaceManager, TheWorkspacesSubmenuRefusesNamesNoLayoutHasAndBuiltInName
         const char16_t* alert;
     } cases[] = {
         {35118, u"Default", u"\"Default\" is the name of a built-in workspace. Choose another name."},
+        {35118, u"default", u"\"Default\" is the name of a built-in workspace. Choose another name."},
+        {35118, u" Default", u"\"Default\" is the name of a built-in workspace. Choose another name."},
+        {35118, u"Default ", u"\"Default\" is the name of a built-in workspace. Choose another name."},
         {35120, u"Nowhere", u"There is no workspace named \"Nowhere\"."},
         {35119, u"Nowhere", u"There is no workspace named \"Nowhere\"."},
         {35119, u"Empty", u"The built-in workspace \"Empty\" cannot be deleted."},
+        {35119, u" eMPTY ", u"The built-in workspace \"Empty\" cannot be deleted."},
     };
     for (const auto& c : cases) {
         WorkspaceUtils::CreateOrReanimateTab(&m.run.GetWorkspace(), "C");
@@ -229,7 +233,30 @@ TEST(WorkspaceManager, TheWorkspacesSubmenuRefusesNamesNoLayoutHasAndBuiltInName
             << what << ": " << restored;
     }
     EXPECT_FALSE(m.manager.SaveWorkspaceAs(u"Default"));
+    EXPECT_FALSE(m.manager.SaveWorkspaceAs(u"\tDEFAULT"));
     EXPECT_FALSE(m.manager.RestoreWorkspace(u"Nowhere"));
+}
+
+TEST(WorkspaceManager, ALookAlikeOfABuiltInNameStandsForTheBuiltInLayout)
+{
+    ManagerRun m;
+    m.manager.Initialize();
+    WorkspaceUtils::CreateOrReanimateTab(&m.run.GetWorkspace(), "C");
+    ASSERT_TRUE(m.manager.SaveWorkspaceAs(u"Mine"));
+    for (const char16_t* typed : {u"default", u" Default", u"DEFAULT "}) {
+        const std::string what = qelcore::utility::UTF16to8(typed);
+        EXPECT_TRUE(m.manager.IsBuiltInWorkspace(typed)) << what;
+        EXPECT_TRUE(m.manager.HasWorkspace(typed)) << what;
+        ASSERT_TRUE(m.manager.RestoreWorkspace(typed)) << what;
+        EXPECT_EQ(m.manager.GetCurrentWorkspaceName(), u"Default") << what;
+        const std::string restored = m.run.Printed();
+        EXPECT_TRUE(restored.find(" A:") != std::string::npos && restored.find(" C:") == std::string::npos)
+            << what << ": " << restored;
+        ASSERT_TRUE(m.manager.RestoreWorkspace(u"Mine")) << what;
+    }
+    EXPECT_FALSE(m.manager.IsBuiltInWorkspace(u"Default layout"));
+    EXPECT_FALSE(m.manager.IsBuiltInWorkspace(u"mine"));
+    EXPECT_EQ(m.manager.GetWorkspaceNames(), (std::vector<std::u16string>{u"Default", u"Empty", u"Mine"}));
 }
 
 TEST(WorkspaceManager, FileNamesStandForNamesOneToOne)

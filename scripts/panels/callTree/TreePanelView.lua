@@ -4,6 +4,7 @@ local TreeBase = require "panels.callTree.TreeBase"
 require "panels.callTree.TreePanelToolbar"
 require "panels.callTree.TreeColumnMenu"
 local FormatUtils = require "util.FormatUtils"
+local UIColors = require "ui.UIColors"
 local UISizes = require "ui.UISizes"
 
 
@@ -58,13 +59,14 @@ function TreeBase:trackSelectedRows(keyOf)
   end)
 end
 
--- A selected row's cells take the theme's text colour over the selection, whatever colour the cell asks for.
+-- A selected row's cells take the theme's text colour over the selection, whatever colour the cell asks for; the
+-- others their colour as it reads on the tree's field.
 function TreeBase:selectedCellColor(row, color)
   if self.selectedRowIds and self.selectedRowIds[self.selectedRowKey(row)] then
     local Theme = require "qellua.qelTheme"
     return Theme.GetColor(Theme.Color_TextOnDarkBackground)
   end
-  return color
+  return UIColors.readable(color)
 end
 
 function TreeBase:drawCell(context, row, position, rect)

@@ -1,12 +1,12 @@
 -- A row of toggle buttons drawn as one segmented bar, each button bound to a boolean preference; a button of a colour
 -- shows it as a swatch before its text.
 local qc = require "qellua.qelcontrols"
-local Theme = require "qellua.qelTheme"
 local UIResources = require "qellua.qelUIResources"
 local Vellam = require "qellua.vellam.qelVellam"
 local ColorRGBA = require "vellam.ColorRGBA"
 local RectF32 = require "vellam.RectF32"
 local MouseEvent = require "qelui.MouseEvent"
+local UIColors = require "ui.UIColors"
 
 local SelectionBar = {}
 SelectionBar.__index = SelectionBar
@@ -197,13 +197,14 @@ function SelectionBar:drawButton(index, context)
     surface:PaintRect(RectF32.new(width - 1, 0, 1, height - 1), lineColour)
     surface:PaintRect(RectF32.new(width - 1, height - 1, 1, 1), lineBottomColour)
   end
-  -- The text reads on every face in the static-text colour; a colour shows as the swatch before it.
+  -- The faces are dark at every brightness: the text takes the colour of text on them; a colour shows as the swatch
+  -- before it.
   local textLeft = 7
   if option.color then
     surface:PaintRect(RectF32.new(textLeft, math.floor((height - swatchSize) / 2), swatchSize, swatchSize), option.color)
     textLeft = textLeft + swatchSize + swatchGap
   end
-  surface:DrawString(option.text, textLeft, math.floor(height - 6), Theme.GetColor(Theme.Color_StaticTextNormalText))
+  surface:DrawString(option.text, textLeft, math.floor(height - 6), UIColors.textOnDark)
 end
 
 function SelectionBar:mouse(index, event)

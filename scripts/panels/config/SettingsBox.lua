@@ -1,7 +1,6 @@
 -- The box "Settings for New Sessions": a header with its disclosure button and, while opened, a row per data
 -- provider of the telemetry configuration with its texts, its recording popup and its check box.
 local qc = require "qellua.qelcontrols"
-local ColorRGBA = require "vellam.ColorRGBA"
 local PointF32 = require "vellam.PointF32"
 local RectF32 = require "vellam.RectF32"
 local UISizes = require "ui.UISizes"
@@ -15,9 +14,6 @@ SettingsBox.openedKey = "ConfigurationPanel.settingsBox.opened"
 
 local buttonSize = 22
 local lineHeight = 22
-local bodyColour = ColorRGBA.new(0x4a / 255, 0x4a / 255, 0x4a / 255, 1)
-local headerLeft = ColorRGBA.new(0x5e / 255, 0x5f / 255, 0x5e / 255, 1)
-local bottomLine = ColorRGBA.new(0x1a / 255, 0x1a / 255, 0x1a / 255, 1)
 
 local function text(key)
   return PeliscaApp.localizer:localString(key)
@@ -217,14 +213,15 @@ function SettingsBox:draw(context)
   end
   local width, height = self.bounds.width, self.bounds.height
   local shader = require("qellua.vellam.ShaderInterface").newLinearShader(context, PointF32.new(0, 0),
-    PointF32.new(math.max(1, width), 0), headerLeft, bodyColour)
+    PointF32.new(math.max(1, width), 0), UIColors.settingsBoxHeader, UIColors.settingsBoxBody)
   local path = require("qellua.vellam.qelPathInterface").newPath(context)
   path:AddRect(RectF32.new(0, 0, width, SettingsBox.headerHeight))
   surface:ShadePath(path, shader)
   path:Release()
   shader:Release()
-  surface:PaintRect(RectF32.new(0, SettingsBox.headerHeight, width, height - SettingsBox.headerHeight), bodyColour)
-  surface:PaintRect(RectF32.new(0, height - 1, width, 1), bottomLine)
+  surface:PaintRect(RectF32.new(0, SettingsBox.headerHeight, width, height - SettingsBox.headerHeight),
+    UIColors.settingsBoxBody)
+  surface:PaintRect(RectF32.new(0, height - 1, width, 1), UIColors.settingsBoxLine)
 end
 
 return SettingsBox

@@ -281,7 +281,8 @@ function RedrawnRegionsPanel:drawDisplay(context)
     local text = localString("$$$/tavrel/app/RedrawnRegionsPanel/TooMuchToDraw=Too much rendering information to "
       .. "show. Try selecting fewer frames.")
     local width = surface:MeasureStringWidth(text) or 0
-    surface:DrawString(text, math.floor((rect.width - width) / 2), math.floor(rect.height / 2), UIColors.categoryDisabled)
+    surface:DrawString(text, math.floor((rect.width - width) / 2), math.floor(rect.height / 2),
+      UIColors.readable(UIColors.categoryDisabled, UIColors.emptyBackground))
     return
   end
   local run = PeliscaApp.runManager:currentRun()
@@ -315,7 +316,7 @@ function RedrawnRegionsPanel:drawLegend(surface, width)
   if type(value) == "table" and value.id then
     text = text .. " " .. tostring(value.id)
   end
-  surface:DrawString(text, 6, 15, UIColors.GetStaticTextColor(true))
+  surface:DrawString(text, 6, 15, UIColors.textOnDark)
 end
 
 

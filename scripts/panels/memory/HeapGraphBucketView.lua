@@ -97,10 +97,11 @@ function HeapGraphBucketView:drawCell(context, row, columnId, rect)
   if not (bucket and field) then
     return
   end
+  local colour = UIColors.readable(UIColors.memoryHeap)
   if field == "name" then
-    self.tree:DrawCellString(context, rect, bucket.name, UIColors.memoryHeap)
+    self.tree:DrawCellString(context, rect, bucket.name, colour)
   else
-    self.tree:DrawCellString(context, rect, tostring(bucket[field]), UIColors.memoryHeap, 12, nil, nil, nil, 2)
+    self.tree:DrawCellString(context, rect, tostring(bucket[field]), colour, 12, nil, nil, nil, 2)
   end
 end
 

@@ -151,10 +151,11 @@ function HeapGraphPathsToObjectView:drawCell(context, row, columnId, rect)
   if not edge then
     return
   end
+  local colour = UIColors.readable(UIColors.memoryHeap)
   if self.header:GetIndexOfColumn(columnId) == 1 then
-    self.tree:DrawCellString(context, rect, self:textOf(edge), UIColors.memoryHeap)
+    self.tree:DrawCellString(context, rect, self:textOf(edge), colour)
   else
-    self.tree:DrawCellString(context, rect, tostring(edge.to.data.size), UIColors.memoryHeap, 12, nil, nil, nil, 2)
+    self.tree:DrawCellString(context, rect, tostring(edge.to.data.size), colour, 12, nil, nil, nil, 2)
   end
 end
 

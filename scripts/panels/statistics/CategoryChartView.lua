@@ -346,7 +346,11 @@ function CategoryChartView:layoutRow(state, index, dynamicDataType, indent, name
   if inactive then
     color = CategoryUtils.getCategoryColor(CategoryUtils.getCategories(self.dataType):getValue(index), self.dataType)
   end
-  label:SetCustomTextColor(FormatUtils.fixContrast(color))
+  -- A row's face stays dark at every brightness: its label reads in its colour made readable on the lightest of the
+  -- faces, its value in the colour of text on dark faces. An inactive row has no face: it reads on the panel's field.
+  local fill = inactive and UIColors.panelBackground or UIColors.barBackground
+  label:SetCustomTextColor(UIColors.readable(FormatUtils.fixContrast(color), fill))
+  value:SetCustomTextColor(inactive and UIColors.sessionInfoValue or UIColors.textOnDark)
   if state.place then
     local expander = self:control("expander", index, dynamicDataType)
     local top, left1 = state.top, self.left1
@@ -387,7 +391,8 @@ function CategoryChartView:layout(left1, left2, left3, top, layoutControls, rema
   if self.dataType == "time" then
     local categories = CategoryUtils.getCategories("time")
     local label = self:control("label", 0)
-    label:SetCustomTextColor(categories.showInactive and UIColors.outsideVintar or UIColors.categoryDisabledText)
+    label:SetCustomTextColor(UIColors.readable(categories.showInactive and UIColors.outsideVintar
+      or UIColors.categoryDisabledText))
     if state.place then
       local expander = self:control("expander", 0)
       expander:UI_SetLocalRectF(RectF32.new(left1 - 32, state.top, 16, 16))

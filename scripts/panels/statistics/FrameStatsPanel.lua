@@ -80,11 +80,16 @@ function FrameStatsPanel.rateText(rate)
 end
 
 -- The target's budget over the frames: each frame-rate record counts its microseconds per frame for every frame of
--- the range it covers (from its start frame up to its end frame - 1, or to last when open).
+-- the range it covers (from its start frame up to its end frame - 1, or to last when open). A runtime sends the
+-- movie's rate with its first frame's data, so the first record also covers the frames before its start: every
+-- frame of a range has a budget, and a movie that keeps one rate has that target over any range.
 function FrameStatsPanel.budget(records, first, last)
   local budget = 0
-  for _, record in ipairs(records or {}) do
+  for index, record in ipairs(records or {}) do
     local startFrame = record.startFrame or 0
+    if index == 1 then
+      startFrame = math.min(startFrame, first)
+    end
     local endFrame = record.endFrame and record.endFrame - 1 or last
     local overlap = math.max(0, math.min(last, endFrame) - math.max(first, startFrame) + 1)
     local perFrame = FrameRates.frameBudget(record)

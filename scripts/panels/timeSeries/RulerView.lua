@@ -145,7 +145,7 @@ function RulerView:paintTick(surface, x, length, height)
 end
 
 function RulerView:drawFrameRuler(surface, first, last, height)
-  local textColour = UIColors.GetStaticTextColor(true)
+  local textColour = UIColors.textOnDark
   for i = first, last do
     if self.frames[i] == nil then
       break
@@ -246,7 +246,7 @@ function RulerView:addTickColumn(surface, lengths, x, elapsed, count, height)
   if major and x >= self.nextPossibleMajorX then
     length = self.majorHeight
     local label = FormatUtils.secToRulerLabel(major / 1000000)
-    surface:DrawString(label, x + 2, height - self.majorHeight + 10 + 1, UIColors.GetStaticTextColor(true))
+    surface:DrawString(label, x + 2, height - self.majorHeight + 10 + 1, UIColors.textOnDark)
     self.nextPossibleMajorX = x + math.ceil(FormatUtils.measureStringWidth(label)) + 3
   elseif major or firstMultiple(elapsed, self.timeRulerMediumTick, span) then
     length = self.mediumHeight

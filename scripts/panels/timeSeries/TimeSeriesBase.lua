@@ -169,7 +169,8 @@ function TimeSeriesBase:drawSelection(context)
     local width = measure(self.introText, introTextSize)
     surface:PaintRect(RectF32.new(x - math.ceil(width / 2) - 2, bounds.height - y - 2, width + 4, 24),
       UIColors.emptyBackground)
-    surface:DrawString(self.introText, x, y, UIColors.outsideVintar, 1, introTextSize)
+    surface:DrawString(self.introText, x, y, UIColors.readable(UIColors.outsideVintar, UIColors.emptyBackground), 1,
+      introTextSize)
   end
 end
 

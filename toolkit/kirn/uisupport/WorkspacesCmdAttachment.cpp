@@ -98,10 +98,10 @@ void WorkspacesCmdAttachment::SaveAs()
     std::u16string name;
     if (!AskName(title, "$$$/kirn/Workspaces/SavePrompt=Workspace name:", name))
         return;
-    if (manager_->IsBuiltInWorkspace(name))
+    if (const std::u16string builtIn = manager_->BuiltInNameOf(name); !builtIn.empty())
         return Refuse(title,
                       "$$$/kirn/Workspaces/BuiltInName=\"@0\" is the name of a built-in workspace. Choose another name.",
-                      name);
+                      builtIn);
     manager_->SaveWorkspaceAs(name);
 }
 
@@ -124,8 +124,9 @@ void WorkspacesCmdAttachment::Delete()
         return;
     if (!manager_->HasWorkspace(name))
         return Refuse(title, kNoSuchName, name);
-    if (manager_->IsBuiltInWorkspace(name))
-        return Refuse(title, "$$$/kirn/Workspaces/BuiltInKept=The built-in workspace \"@0\" cannot be deleted.", name);
+    if (const std::u16string builtIn = manager_->BuiltInNameOf(name); !builtIn.empty())
+        return Refuse(title, "$$$/kirn/Workspaces/BuiltInKept=The built-in workspace \"@0\" cannot be deleted.",
+                      builtIn);
     manager_->DeleteWorkspace(name);
 }
 

@@ -45,7 +45,8 @@ class WorkspacesCmdAttachment : public CommandAttachment {
 public:
     // The helper is not owned and must outlive the attachment. Names are asked for with an input box; restoring
     // proposes the default name. A name no layout has, deleting a built-in layout or saving under a built-in name
-    // is refused with an alert, and nothing changes.
+    // (or a look-alike of one, which the alert names by the built-in name) is refused with an alert, and nothing
+    // changes.
     WorkspacesCmdAttachment(qelworkspace::workspace::Workspace* workspace, qelworkspace::workspace::Manager* manager,
                             PlatformMenuHelper* helper, int32_t saveAsID, int32_t restoreID, int32_t deleteID,
                             int32_t flags, const std::u16string& defaultName);

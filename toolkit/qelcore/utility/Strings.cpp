@@ -1,8 +1,9 @@
-// String conversions, case changes and placeholder replacement.
+// String conversions, case changes, trimming and placeholder replacement.
 #include "toolkit/qelcore/utility/Strings.h"
 
 #include "platform/unicode/Utf16.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
 #include <charconv>
@@ -60,6 +61,17 @@ UTF16String ToUpperCase(std::u16string_view text)
 UTF16String ToLowerCase(std::u16string_view text)
 {
     return mapCase(text, u_strToLower);
+}
+
+std::u16string_view TrimWhiteSpace(std::u16string_view text)
+{
+    // White space lies in the basic plane: a surrogate is never white space, and trimming stops at it.
+    const auto white = [](char16_t c) { return u_isUWhiteSpace(c) != 0; };
+    while (!text.empty() && white(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && white(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 UTF16String ReplaceInString(std::u16string_view text, const std::vector<UTF16String>& replacements)

@@ -1,4 +1,5 @@
-// Text of the toolkit: UTF-8 byte strings and UTF-16 strings, their conversions, case changes and placeholders.
+// Text of the toolkit: UTF-8 byte strings and UTF-16 strings, their conversions, case changes, trimming and
+// placeholders.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ UTF16String AsciiToUTF16(std::string_view text);
 
 UTF16String ToUpperCase(std::u16string_view text);
 UTF16String ToLowerCase(std::u16string_view text);
+// The text without the white space (any of Unicode's) at its ends.
+std::u16string_view TrimWhiteSpace(std::u16string_view text);
 
 // Puts replacement n (from 0) where the marker @n stands; markers without a replacement stay.
 UTF16String ReplaceInString(std::u16string_view text, const std::vector<UTF16String>& replacements);

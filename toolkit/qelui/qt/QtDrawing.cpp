@@ -2,6 +2,7 @@
 #include "toolkit/qelui/qt/QtDrawing.h"
 
 #include "toolkit/qelcore/utility/QtText.h"
+#include "toolkit/qelui/qt/DrawnTextLog.h"
 #include "toolkit/qelui/vellam/Vellam.h"
 
 #include <QFontDatabase>
@@ -284,6 +285,9 @@ void QtSurface::DrawString(const BrushInterface& brush, const FontInterface& fon
     painter_->setPen(ToQColor(brush.GetColor()));
     painter_->drawText(QPointF(x, point.y), ToQString(shown));
     painter_->restore();
+    if (!image_)
+        LogText(*painter_, shown, QRectF(x, point.y - font.GetAscent(), textWidth, font.GetAscent() + font.GetDescent()),
+                brush.GetColor());
 }
 
 float QtSurface::MeasureString(const FontInterface& font, const std::u16string& text, int32_t length) const

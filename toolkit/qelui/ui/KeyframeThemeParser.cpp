@@ -11,7 +11,8 @@ namespace {
 
 using qelcore::xml::XmlElement;
 
-constexpr int32_t kLargestColourID = 4095;
+// The toolkit's ids lie below 4096; the application's follow from its domain's start.
+constexpr int32_t kLargestColourID = kColor_ApplicationDomainStart + kApplicationColorCount - 1;
 
 struct Failure {
     std::string reason;

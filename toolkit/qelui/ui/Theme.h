@@ -27,6 +27,11 @@ enum ThemeColor : int32_t {
     kColor_LinkText = 436,
 };
 
+// Colour ids from kColor_ApplicationDomainStart on are the application's own (its panels' palette), keyed in the
+// theme file as the toolkit's are.
+constexpr int32_t kColor_ApplicationDomainStart = 10000;
+constexpr int32_t kApplicationColorCount = 1000;
+
 enum ThemeFont : int32_t {
     kFont_MainLarge = 0,
     kFont_MainSmall = 1,

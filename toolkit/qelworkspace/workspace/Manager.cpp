@@ -48,6 +48,12 @@ std::u16string nameOfFile(const std::string& file)
     return WorkspaceFileName(UTF8to16(name)) == file.substr(0, suffix) ? UTF8to16(name) : std::u16string();
 }
 
+// What a name looks like in a list: without the white space around it and its case.
+std::u16string lookOf(const std::u16string& name)
+{
+    return qelcore::utility::ToLowerCase(qelcore::utility::TrimWhiteSpace(name));
+}
+
 }
 
 std::string WorkspaceFileName(const std::u16string& name)
@@ -111,7 +117,7 @@ std::vector<std::u16string> Manager::GetWorkspaceNames() const
     std::error_code error;
     for (std::filesystem::directory_iterator file(dirs_.saved.Path(), error), end; !error && file != end; file.increment(error)) {
         const std::u16string name = nameOfFile(file->path().filename().string());
-        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+        if (!name.empty() && !IsBuiltInWorkspace(name))
             saved.push_back(name);
     }
     std::sort(saved.begin(), saved.end());
@@ -121,18 +127,24 @@ std::vector<std::u16string> Manager::GetWorkspaceNames() const
 
 const std::u16string& Manager::GetCurrentWorkspaceName() const { return workspace_->GetWorkspaceName(); }
 
-bool Manager::IsBuiltInWorkspace(const std::u16string& name) const
+std::u16string Manager::BuiltInNameOf(const std::u16string& name) const
 {
     std::vector<std::u16string> names;
     if (provider_)
         provider_->GetWorkspaceNames(names);
-    return std::find(names.begin(), names.end(), name) != names.end();
+    const std::u16string look = lookOf(name);
+    const auto found = std::find_if(names.begin(), names.end(), [&](const std::u16string& builtIn) {
+        return lookOf(builtIn) == look;
+    });
+    return found != names.end() ? *found : std::u16string();
 }
+
+bool Manager::IsBuiltInWorkspace(const std::u16string& name) const { return !BuiltInNameOf(name).empty(); }
 
 bool Manager::HasWorkspace(const std::u16string& name) const
 {
     const std::vector<std::u16string> names = GetWorkspaceNames();
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return IsBuiltInWorkspace(name) || std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool Manager::SaveWorkspaceAs(const std::u16string& name)
@@ -151,20 +163,23 @@ bool Manager::SaveWorkspaceAs(const std::u16string& name)
     return true;
 }
 
-bool Manager::RestoreWorkspace(const std::u16string& name)
+bool Manager::RestoreWorkspace(const std::u16string& given)
 {
-    if (!HasWorkspace(name))
+    if (!HasWorkspace(given))
         return false;
-    const std::filesystem::path saved = FileOf(dirs_.saved, name);
+    const std::u16string builtIn = BuiltInNameOf(given);
+    const std::u16string& name = builtIn.empty() ? given : builtIn;
     std::error_code error;
-    const bool restored = IsBuiltInWorkspace(name) ? ApplyBuiltIn(name) : ApplyFile(saved, name);
+    const bool restored = builtIn.empty() ? ApplyFile(FileOf(dirs_.saved, name), name) : ApplyBuiltIn(name);
     if (restored)
         std::filesystem::remove(FileOf(dirs_.modified, name), error);
     return restored;
 }
 
-bool Manager::SwitchToWorkspace(const std::u16string& name)
+bool Manager::SwitchToWorkspace(const std::u16string& given)
 {
+    const std::u16string builtIn = BuiltInNameOf(given);
+    const std::u16string& name = builtIn.empty() ? given : builtIn;
     const std::filesystem::path left = FileOf(dirs_.modified, name);
     if (left.empty())
         return false;

@@ -35,15 +35,19 @@ public:
     // Keeps the layout in use for the next start; false (logged) when it cannot be written.
     bool Terminate();
 
-    // The built-in names, then the saved ones in order, each once.
+    // The built-in names, then the saved ones in order, each once; a layout saved under a look-alike of a built-in
+    // name (before such names were refused) is left out, as that name stands for the built-in layout.
     std::vector<std::u16string> GetWorkspaceNames() const;
     const std::u16string& GetCurrentWorkspaceName() const;
+    // The built-in name that the name stands for: one equal to it with the white space around both trimmed and
+    // their case ignored, so that a look-alike of a built-in name names the built-in layout; empty for none.
+    std::u16string BuiltInNameOf(const std::u16string& name) const;
     bool IsBuiltInWorkspace(const std::u16string& name) const;
-    // A built-in or a saved layout has the name.
+    // A built-in layout (by any look-alike of its name) or a saved layout has the name.
     bool HasWorkspace(const std::u16string& name) const;
 
-    // Saves the layout in use under the name, which becomes the current one; a built-in name is refused, so that
-    // the built-in layout stays what restoring it gives.
+    // Saves the layout in use under the name, which becomes the current one; a built-in name or a look-alike of one
+    // is refused, so that the built-in layout stays what restoring it gives and no entry looks like it.
     bool SaveWorkspaceAs(const std::u16string& name);
     // The built-in (or saved) layout of the name, dropping how it was left; a name no layout has changes nothing.
     bool RestoreWorkspace(const std::u16string& name);

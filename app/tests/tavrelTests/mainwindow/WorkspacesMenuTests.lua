@@ -1,11 +1,14 @@
 -- The Workspaces submenu by name, as the input box gives it: a name no layout has, deleting the built-in layout and
--- saving under its name are refused with an alert and change nothing; the built-in layout stays restorable.
+-- saving under its name, in any case and with blanks around it, are refused with an alert and change nothing; the
+-- built-in layout stays restorable, also by such a look-alike of its name.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Workspace = require "qellua.qelWorkspace"
 local Support = require "mainwindow.Support"
 
 local saveAs, delete, restore = 35118, 35119, 35120
+local builtInName = "\"Default\" is the name of a built-in workspace"
+local saved = (os.getenv("XDG_CONFIG_HOME") or "") .. "/Pelisca/Workspaces/Saved"
 
 local tabTypes = {"FrameStats", "Sampler", "Tracer", "MetricSummary", "MetricSequence", "TimeSeries", "TraceLog",
   "HeapGraph", "SessionStats", "MemoryAllocations", "RedrawnRegions", "Quelt3dRendering", "Quelt3dShaders"}
@@ -52,6 +55,10 @@ return {
     name = "names that no layout has, deleting the built-in one and saving under its name are refused with an alert",
     cases = {
       {name = "save as the built-in name", id = saveAs, typed = "Default", says = "built-in"},
+      {name = "save as the built-in name in lower case", id = saveAs, typed = "default", says = builtInName},
+      {name = "save as the built-in name after a blank", id = saveAs, typed = " Default", says = builtInName},
+      {name = "save as the built-in name before a blank", id = saveAs, typed = "Default ", says = builtInName},
+      {name = "delete a look-alike of the built-in one", id = delete, typed = " DEFAULT ", says = "cannot be deleted"},
       {name = "restore a name no layout has", id = restore, typed = "Nowhere", says = "no workspace named \"Nowhere\""},
       {name = "delete a name no layout has", id = delete, typed = "Nowhere", says = "no workspace named \"Nowhere\""},
       {name = "delete the built-in one", id = delete, typed = "Default", says = "cannot be deleted"},
@@ -63,12 +70,13 @@ return {
       Check.equal(#alerts, 1, "one alert")
       Check.isTrue(tostring(alerts[1].message):find(case.says, 1, true), tostring(alerts[1].message))
       Check.equal(layout(), before, "the layout stays")
+      Check.isTrue(not Support.exists(saved .. "/" .. case.typed .. ".json"), "nothing stored as \"" .. case.typed .. "\"")
       Check.same(command(restore, "Default"), {}, "restoring the built-in layout")
       Check.equal(layout(), builtIn, "the built-in layout restored")
     end,
   },
   {
-    name = "a layout saved under a new name is restored and deleted by that name",
+    name = "a layout saved under a new name is restored and deleted by that name; the built-in one by a look-alike",
     run = function()
       local builtIn = changedFromBuiltIn()
       local changed = layout()
@@ -76,6 +84,10 @@ return {
       Check.same(command(restore, "Default"), {}, "the built-in layout")
       Check.equal(layout(), builtIn)
       Check.same(command(restore, "Nerval layout"), {}, "the saved layout")
+      Check.equal(layout(), changed)
+      Check.same(command(restore, " default "), {}, "the built-in layout by a look-alike of its name")
+      Check.equal(layout(), builtIn)
+      Check.same(command(restore, "Nerval layout"), {}, "the saved layout again")
       Check.equal(layout(), changed)
       Check.same(command(delete, "Nerval layout"), {}, "deleted")
       Check.equal(#command(restore, "Nerval layout"), 1, "gone: restoring it is refused")

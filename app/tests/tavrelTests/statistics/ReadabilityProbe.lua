@@ -1,11 +1,24 @@
--- Texts over their fills, for the readability probe test: the Summary over the capture given on the command line with
--- frames 3 to 8 selected, and the session strip's welcome link, in a grab of the window. Prints "client W H" (the
--- client area's size), "grab PATH" and, per text to read, "text KIND ID LEFT TOP WIDTH HEIGHT" in client coordinates
--- (KIND "link" or "label").
+-- Texts over their fills, for the readability probe test: every panel in front in turn over the capture given on the
+-- command line, frames 3 to 8 selected, a row of each tree selected, the session strip's welcome link shown; then the
+-- trees again with the find bar open on a text some rows hold (the others dimmed), and the bar on a text none holds,
+-- before and after searching the whole session.
+-- Per view a grab of the window and the texts its paint drew. Prints "client W H" (the client area's size), then per
+-- view "panel VIEW TAB LEFT TOP WIDTH HEIGHT" per tab TAB shown (in client coordinates), "grab VIEW PATH" and per
+-- drawn text "text VIEW LEFT TOP WIDTH HEIGHT RED GREEN BLUE ALPHA TEXT" (its box in the picture's pixels, its colour
+-- 0 to 255).
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
+local Workspace = require "qellua.qelWorkspace"
 
 local width, height = 1400, 900
+local folder = os.getenv("TMPDIR") or "/tmp"
+
+-- The tabs in the order they come to the front; those of one frame hide each other.
+local tabs = {"Configuration", "SessionManager", "TimeSeries", "FrameStats", "SessionStats", "TraceLog", "Sampler",
+  "MemoryAllocations", "RedrawnRegions", "Quelt3dRendering", "MetricSummary", "MetricSequence", "Quelt3dShaders",
+  "Tracer", "HeapGraph", "Control", "Find"}
+local trees = {"Sampler", "MemoryAllocations", "RedrawnRegions", "MetricSummary", "MetricSequence"}
+
 Check.isTrue(Probe.window(width, height), "resized")
 Check.isTrue(Probe.waitRuns(1, 30), "the capture became a run")
 local run = PeliscaApp.runManager:currentRun()
@@ -14,26 +27,86 @@ Check.isTrue(Waiting.on(function()
   return run.runData.numFrames >= 8
 end, 30), "the capture's frames were read")
 require("panels.config.SessionSummaryPanel").setShowWelcome(true)
-Probe.show("FrameStats")
 Probe.select(3, 8)
-
-local texts = {
-  {"link", "welcome/link"},
-  {"label", "frameStats/fpsViewLabel"},
-  {"label", "frameStats/frameIndexLabel"},
-  {"label", "frameStats/timeLabel"},
-  {"label", "frameStats/inVintarTimeLabel"},
-}
-Probe.settle()
-for _, text in ipairs(texts) do
-  local node = Probe.node(text[2])
-  Check.isTrue(node ~= nil, text[2] .. " is there")
-  local left, top, w, h = Harness.clientRect(node)
-  Check.isTrue(left ~= nil, text[2] .. " lies in the client area")
-  Probe.line(string.format("text %s %s %g %g %g %g", text[1], text[2], left, top, w, h))
-end
-local path = (os.getenv("TMPDIR") or "/tmp") .. "/readability.png"
-Check.isTrue(Harness.grab(path), "the window was grabbed")
 Probe.line(string.format("client %d %d", width, height))
-Probe.line("grab " .. path)
+
+-- The first row of the tab's tree selected, so that selected cells are read too.
+local function selectFirstRow(tab)
+  local class = require("managers.ClipboardManager").panelFromPanelType(tab)
+  local tree = class and class.instance and class.instance.treeDisplay
+  local rows = tree and tree:GetTopLevelRows()
+  if rows and rows[1] then
+    tree:SelectRows({rows[1]}, true, true)
+  end
+end
+
+local function tabNode(tab)
+  if tab == "Configuration" then
+    local panel = require("panels.config.ConfigurationPanel").instance
+    return panel and panel.rootNode
+  elseif tab == "Find" then
+    local bar = Workspace.GetStaticElement(require("commands.FindDialog").staticPosition)
+    return bar and bar:GetAsNode()
+  end
+  local handle = Workspace.FindFirstTabByType(tab)
+  return handle and handle:GetAsNode()
+end
+
+local function byte(value)
+  return math.floor(value * 255 + 0.5)
+end
+
+-- The tab in front, a grab of the window under the name of the view, and what it shows.
+local function grab(view, tab)
+  if tab ~= "Find" then
+    Probe.show(tab)
+  end
+  selectFirstRow(tab)
+  Probe.settle()
+  Check.isTrue(tabNode(tab) ~= nil, tab .. " is there")
+  for _, shown in ipairs(tabs) do
+    local node = tabNode(shown)
+    local left, top, w, h
+    if node and node:UI_IsShown() then
+      left, top, w, h = Harness.clientRect(node)
+    end
+    if left and w > 0 and h > 0 then
+      Probe.line(string.format("panel %s %s %g %g %g %g", view, shown, left, top, w, h))
+    end
+  end
+  local path = folder .. "/readability-" .. view .. ".png"
+  local grabbed, texts = Harness.grabTexts(path)
+  Check.isTrue(grabbed, view .. ": the window was grabbed")
+  Probe.line(string.format("grab %s %s", view, path))
+  for _, text in ipairs(texts) do
+    Probe.line(string.format("text %s %g %g %g %g %d %d %d %d %s", view, text.left, text.top, text.width, text.height,
+      byte(text.red), byte(text.green), byte(text.blue), byte(text.alpha), (text.text:gsub("[\r\n]", " "))))
+  end
+end
+
+-- The find bar open on the text, as the bar takes a typed text.
+local function find(text)
+  local FindDialog = require "commands.FindDialog"
+  FindDialog.show(true)
+  Probe.settle()
+  local bar = FindDialog.instance
+  bar.findText:SetStringValue(text)
+  bar:updateFindText()
+  Probe.settle()
+end
+
+for _, tab in ipairs(tabs) do
+  if tab ~= "Find" then
+    grab(tab, tab)
+  end
+end
+find("update")
+for _, tab in ipairs(trees) do
+  grab("found-" .. tab, tab)
+end
+find("nowhere")
+grab("notFound", "Find")
+Check.isTrue(Harness.click(require("commands.FindDialog").instance.searchSessionHotlink, 4, 4), "the link was clicked")
+Check.isTrue(Waiting.on(function() return run.navigationState.hasSearchedEntireSession end), "the whole session searched")
+grab("notFoundAnywhere", "Find")
 Probe.line("probe done")

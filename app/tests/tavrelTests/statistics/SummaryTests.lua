@@ -6,6 +6,7 @@ local Waiting = require "tests.bindings.Waiting"
 local CategoryUtils = require "util.CategoryUtils"
 local FormatUtils = require "util.FormatUtils"
 local WorkspaceUtils = require "ui.WorkspaceUtils"
+local Keyboard = require "qelui.Keyboard"
 
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local StatsFixture = dofile(here .. "StatsFixture.lua")
@@ -34,6 +35,31 @@ local function timeCategory(name)
       return i, category
     end
   end
+end
+
+-- Frames first to last selected as a user selects them in the frame timeline: a click on the first, a Shift-click on
+-- the last; the Summary's views painted after it.
+local function selectInTimeline(run, panel, first, last)
+  WorkspaceUtils.jumpToTab("TimeSeries")
+  local timeline = Waiting.on(function() return require("panels.timeSeries.TimeSeriesPanel").testInstance end)
+  local strip = timeline.activitySummaryView
+  Check.isTrue(Waiting.on(function() return strip.connected and strip.currentRun == run end), "the timeline shows")
+  run.navigationState:setNavigationPosition(1, true)
+  Harness.pump()
+  local _, _, _, height = Harness.clientRect(strip.selectionView)
+  Check.isTrue(Harness.click(strip.selectionView, strip:modelToScreenX(first, "center"), height / 2),
+    "the click reached the timeline")
+  if last ~= first then
+    Harness.click(strip.selectionView, strip:modelToScreenX(last, "center"), height / 2, Keyboard.modkey_SHIFT)
+  end
+  Check.same({run.navigationState.selectionStart, run.navigationState.selectionEnd}, {first, last}, "selected")
+  Harness.pump()
+  Harness.paint()
+  local drawn = {}
+  for _, string in ipairs(Harness.drawnStrings(panel.node)) do
+    drawn[string.id] = (drawn[string.id] or "") .. string.text
+  end
+  return drawn
 end
 
 return {
@@ -67,6 +93,42 @@ return {
       Harness.pump()
       Check.equal(panel:frameRateText(), "-")
       Check.equal(panel.frameInterval:GetLabelText(), "-")
+    end,
+  },
+  {
+    name = "the target is the movie's rate over any range: before, across and after the first record and a change",
+    cases = {
+      {name = "rate in the first frame's data: frames 1 to 2", from = 2, first = 1, last = 2, target = "30.0 fps"},
+      {name = "rate in the first frame's data: frame 1", from = 2, first = 1, last = 1, target = "30.0 fps"},
+      {name = "rate from frame 6: before it", from = 6, first = 2, last = 4, target = "30.0 fps"},
+      {name = "rate from frame 6: across it", from = 6, first = 4, last = 6, target = "30.0 fps"},
+      {name = "rate from frame 6: after it", from = 6, first = 8, last = 12, target = "30.0 fps"},
+      {name = "across a change to 60 fps at frame 11", from = 2, change = 11, first = 9, last = 12, target = "40.0 fps"},
+      {name = "after the change", from = 2, change = 11, first = 12, last = 14, target = "60.0 fps"},
+    },
+    run = function(case)
+      -- Each frame lasts its budget, as a movie that keeps its rate does.
+      local function interval(frame)
+        return (case.change and frame >= case.change) and 16667 or 33333
+      end
+      local values = {{frame = case.from, type = "int", name = ".qvx.rate", value = 33333}}
+      if case.change then
+        values[2] = {frame = case.change, type = "int", name = ".qvx.rate", value = 16667}
+      end
+      -- The spans of the fixture's frame i land in the run's frame i + 1, where its values do.
+      local run = StatsFixture.current(durations(20, function(i) return interval(i + 1) end), values)
+      Check.equal(run.runData.framerates[1].startFrame, case.from, "the first record's frame")
+      setOption("timeSummary", "total")
+      local panel = StatsFixture.open("FrameStatsPanel")
+      local drawn = selectInTimeline(run, panel, case.first, case.last)
+      local budget = 0
+      for i = case.first, case.last do
+        budget = budget + interval(i)
+      end
+      Check.equal(drawn["frameStats/fpsViewTarget"], case.target, "the target")
+      local shown = drawn["frameStats/budgetTextView"] or ""
+      local ending = " of budget " .. FormatUtils.numberToUnitString(budget, true, "time")
+      Check.isTrue(shown:find("^= ") and shown:sub(-#ending) == ending, "the budget: " .. shown)
     end,
   },
   {
@@ -175,7 +237,8 @@ return {
         Check.equal(FrameStatsPanel.rateText(figure), "-")
       end
       Check.equal(FrameStatsPanel.budget({{startFrame = 2, endFrame = 5, framerate = 50},
-        {startFrame = 5, framerate = 25}}, 1, 8), 3 * 20000 + 4 * 40000, "records cover start to end - 1, the last to last")
+        {startFrame = 5, framerate = 25}}, 1, 8), 4 * 20000 + 4 * 40000,
+        "records cover start to end - 1, the first also the frames before it, the last to last")
     end,
   },
   {
