@@ -1,5 +1,5 @@
 // The Harness functions of probe runs that read what the program shows: strings views drew, code editors' lines,
-// tooltips under a point and places in the main window's client area, which they also resize.
+// tooltips under a point, places in the main window's client area, which they also resize, and the menu shown.
 #pragma once
 
 #include "kernel/Tessivar.h"
@@ -16,7 +16,9 @@ namespace pelisca::testing {
 //   findNode(ID): the first node with the id in the main window's tree, else in a panel's (panels shown first), in
 //     tree order, as a control; nothing when none has it;
 //   clientRect(CONTROL): L, T, W, H in the main window's client area, nothing when it shows elsewhere or not at all;
-//   resizeClient(W, H): the main window resized to that client size; false without a main window.
+//   resizeClient(W, H): the main window resized to that client size; false without a main window;
+//   shownMenu(): {{text, enabled, active, submenu}...}, the items of the popup menu in front (an open submenu rather
+//     than the menu it came from), active the one the keys are on; nothing when no popup menu is shown.
 void AddProbeFunctions(lua_State* L, int index);
 
 }
