@@ -231,6 +231,69 @@ tests[#tests + 1] = {
   end,
 }
 
+local function listed(list, value)
+  for _, item in ipairs(list) do
+    if item == value then
+      return true
+    end
+  end
+  return false
+end
+
+-- File > Open Recent opened from the keyboard; the texts of its items.
+local function openRecentMenu()
+  Support.openFileMenu()
+  return Support.texts(Support.chooseInMenu("Open Recent", "Right"))
+end
+
+tests[#tests + 1] = {
+  name = "Open Recent shows the files there are and each item opens the file it shows; one that stopped being a " ..
+    "file while shown is refused, told and leaves the list",
+  run = function()
+    local cases = {
+      {name = "deleted before the menu opens", before = true, change = os.remove},
+      {name = "a named pipe before the menu opens", before = true, change = namedPipe},
+      {name = "deleted while the menu is shown", change = os.remove},
+      {name = "a named pipe while the menu is shown", change = namedPipe},
+    }
+    for i, case in ipairs(cases) do
+      -- Recent: b.kvl, then a.kvl; no run open.
+      local a, b = Support.kvl("recent-a" .. i, 3), Support.kvl("recent-b" .. i, 4)
+      openRuns({a, b})
+      Support.closeAll()
+      local shown = alerts()
+      if case.before then
+        case.change(b)
+      end
+      local done, problem = Harness.protected(function()
+        local items = openRecentMenu()
+        if case.before then
+          Check.same({items[1], listed(items, b)}, {a, false}, case.name .. ": the menu shows the files there are")
+          Support.chooseInMenu(a, "Return")
+          Check.isTrue(Waiting.on(function() return current() end), case.name .. ": a run opened")
+          Check.equal(current().savedAs, a, case.name .. ": the file shown opened")
+        else
+          Check.same({items[1], items[2]}, {b, a}, case.name .. ": the menu shows both files")
+          case.change(b)
+          Support.chooseInMenu(b, "Return")
+          Check.isTrue(Waiting.on(function() return #shown > 0 end), case.name .. ": the user was told")
+          Check.same(shown, {"Not opened, not a file: " .. b}, case.name)
+          Check.equal(#runManager().runs, 0, case.name .. ": nothing opened")
+        end
+        local files = PeliscaApp.recentFilesManager.recentFiles
+        Check.same({files[1], listed(files, b)}, {a, false}, case.name .. ": the list drops the file, the other one on top")
+      end)
+      Support.closeMenus()
+      if not done then
+        error(problem, 0)
+      end
+      -- Gone from the list when the next case opens the menu.
+      os.remove(a)
+      os.remove(b)
+    end
+  end,
+}
+
 -- The names in the folder, hidden ones too.
 local function namesIn(folder)
   local listing = io.popen(string.format("ls -A %q", folder))
