@@ -305,28 +305,103 @@ local function namesIn(folder)
   return names
 end
 
+local function shell(command)
+  Check.equal(os.execute(command), 0, command)
+end
+
+-- The first line a command prints.
+local function firstLine(command)
+  local reader = io.popen(command)
+  local line = reader:read("*l")
+  reader:close()
+  return line
+end
+
+local function bytesOf(path)
+  local file = io.open(path, "rb")
+  local bytes = file and file:read("*a")
+  if file then
+    file:close()
+  end
+  return bytes
+end
+
+-- Save As typed as a user types it, its dialog answered with the target; whether the current run was saved there.
+-- What the user is told of a failed save (a test run takes it in place of the alert) goes to `told`.
+local function saveAsByKeys(target, told)
+  local run = current()
+  local asked = false
+  Harness.respond(function(d)
+    if d.kind == "save" then
+      asked = true
+      return target
+    elseif d.kind == "alert" then
+      told[#told + 1] = d.message
+      return 0
+    end
+  end)
+  local report = Unittests_handleException
+  Unittests_handleException = function(message) told[#told + 1] = message end
+  local typed = Support.keys("ctrl+shift+s")
+  local answered = Waiting.on(function() return asked end)
+  Waiting.on(function() return run.savedAs == target or #told > 0 end)
+  Unittests_handleException = report
+  Check.isTrue(typed, "xdotool typed Ctrl+Shift+S")
+  Check.isTrue(answered, "Save As asked for a file")
+  return run.savedAs == target
+end
+
 tests[#tests + 1] = {
-  -- starts.sh runs it under a file size limit below the capture's size, so that writes past it fail as on a full disk.
-  name = "Save As over a file on a full disk keeps the old file's bytes and leaves no piece of the new one",
+  -- starts.sh runs it under a file size limit below the full-disk capture's size, so that writes past it fail as on
+  -- a full disk, and, started by root, once more as another user, whom a read-only folder stops.
+  name = "Save As keeps what the target is: a link and its file, a private or write-protected mode, a file in a " ..
+    "read-only folder; on a full disk the old bytes",
   run = function()
-    local capture = os.getenv("MAINWINDOW_FULL_DISK_CAPTURE")
-    if not capture then
+    local big = os.getenv("MAINWINDOW_FULL_DISK_CAPTURE")
+    if not big then
       Check.skip("runs through starts.sh under a file size limit")
     end
-    openRuns({capture})
-    local run = current()
-    local folder = Support.folder .. "/full-disk"
-    Check.equal(os.execute(string.format("rm -rf %q && mkdir %q", folder, folder)), 0, "made " .. folder)
-    local target = Support.file("full-disk/kept.kvl", "older bytes")
-    Harness.respond(function(d)
-      if d.kind == "save" then
-        return target
+    local small = Support.kvl("saving", 6)
+    local reference = Support.folder .. "/reference.kvl"
+    os.remove(reference)
+    openRuns({small})
+    Check.isTrue(saveAsByKeys(reference, {}), "the run saved as a new file, to compare with")
+    local saved = bytesOf(reference)
+    local folder = Support.folder .. "/targets"
+    local cases = {
+      {name = "a link", link = true, mode = "644"},
+      {name = "a private file", mode = "600"},
+      {name = "a write-protected file", mode = "444"},
+      {name = "a file in a read-only folder", mode = "644", folderMode = "555"},
+      {name = "a file on a full disk", mode = "644", capture = big},
+    }
+    for _, case in ipairs(cases) do
+      shell(string.format("rm -rf %q && mkdir %q", folder, folder))
+      local file = Support.file("targets/kept.kvl", "older bytes")
+      shell(string.format("chmod %s %q", case.mode, file))
+      local target = case.link and folder .. "/link.kvl" or file
+      if case.link then
+        shell(string.format("ln -s kept.kvl %q", target))
       end
-    end)
-    Check.equal(FileCommands.saveAsFile(), false, "the save failed")
-    Check.equal(FileUtils.ReadFile_String(target, 100), "older bytes")
-    Check.same(namesIn(folder), {"kept.kvl"}, "no piece left")
-    Check.equal(run.savedAs, capture, "the run keeps its file")
+      shell(string.format("chmod %s %q", case.folderMode or "755", folder))
+      openRuns({case.capture or small})
+      local run, told = current(), {}
+      local done = saveAsByKeys(target, told)
+      shell(string.format("chmod 755 %q", folder))
+
+      Check.equal(done, not case.capture, case.name .. ": saved")
+      Check.isTrue(bytesOf(file) == (case.capture and "older bytes" or saved), case.name .. ": the bytes of the file")
+      Check.equal(firstLine(string.format("stat -c %%a %q", file)), case.mode, case.name .. ": the mode of the file")
+      Check.same(namesIn(folder), case.link and {"kept.kvl", "link.kvl"} or {"kept.kvl"},
+        case.name .. ": nothing else in the folder")
+      if case.link then
+        Check.equal(firstLine(string.format("readlink %q", target)), "kept.kvl", case.name .. ": the link stays")
+      end
+      if case.capture then
+        Check.equal(run.savedAs, case.capture, case.name .. ": the run keeps its file")
+        Check.isTrue(#told > 0, case.name .. ": the user was told")
+      end
+    end
   end,
 }
 
