@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 #include <QWidget>
 
@@ -257,10 +258,33 @@ int ResizeClient(lua_State* L)
     return 1;
 }
 
+// The items of the popup menu in front, its open submenu rather than the menu it came from.
+int ShownMenu(lua_State* L)
+{
+    const auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return 0;
+    const QList<QAction*> actions = menu->actions();
+    lua_createtable(L, static_cast<int>(actions.size()), 0);
+    int index = 0;
+    for (const QAction* action : actions) {
+        lua_createtable(L, 0, 4);
+        SetStringField(L, "text", action->isSeparator() ? std::string() : action->text().toStdString());
+        lua_pushboolean(L, action->isEnabled() ? 1 : 0);
+        lua_setfield(L, -2, "enabled");
+        lua_pushboolean(L, action == menu->activeAction() ? 1 : 0);
+        lua_setfield(L, -2, "active");
+        lua_pushboolean(L, action->menu() != nullptr ? 1 : 0);
+        lua_setfield(L, -2, "submenu");
+        lua_rawseti(L, -2, ++index);
+    }
+    return 1;
+}
+
 const luaL_Reg functions[] = {
     {"recordDrawing", RecordDrawing}, {"drawnStrings", DrawnStrings}, {"editorLines", EditorLines},
     {"toolTipAt", ToolTipAt},         {"clientRect", ClientRect},     {"resizeClient", ResizeClient},
-    {"findNode", FindNode},           {"shownToolTip", ShownToolTip},
+    {"findNode", FindNode},           {"shownToolTip", ShownToolTip}, {"shownMenu", ShownMenu},
     {nullptr, nullptr},
 };
 

@@ -1,5 +1,6 @@
 // The Harness functions of probe runs that read what the program shows: strings views drew, code editors' lines,
-// tooltips under a point and shown, places in the main window's client area, which they also resize.
+// tooltips under a point and shown, places in the main window's client area, which they also resize, and the menu
+// shown.
 #pragma once
 
 #include "kernel/Tessivar.h"
@@ -20,6 +21,8 @@ namespace pelisca::testing {
 //   shownToolTip(CONTROL [, PNG]): the shown tool-tip window, nothing when none shows (or CONTROL is in no window):
 //     {text, left, top, width, height (its frame, left and top in CONTROL's coordinates), onScreen (inside its
 //     screen), wholeText (as large as its text needs), grabbed (its picture written to PNG, when given)}.
+//   shownMenu(): {{text, enabled, active, submenu}...}, the items of the popup menu in front (an open submenu rather
+//     than the menu it came from), active the one the keys are on; nothing when no popup menu is shown.
 void AddProbeFunctions(lua_State* L, int index);
 
 }

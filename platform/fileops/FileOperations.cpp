@@ -1,6 +1,8 @@
 // File operations on Linux.
 #include "platform/fileops/FileOperations.h"
 
+#include "platform/fileops/ReplacedFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +54,20 @@ private:
     int descriptor_;
 };
 
+std::error_code copyAll(int in, OutputFile& out)
+{
+    char piece[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0 ? std::error_code() : lastError();
+        if (const std::error_code error = out.write(piece, static_cast<std::size_t>(got)))
+            return error;
+    }
+}
+
 class SystemFileOperations final : public FileOperations {
 public:
     std::unique_ptr<OutputFile> createExclusive(const fs::path& file, std::error_code& error) override
@@ -91,6 +107,28 @@ public:
     void copy(const fs::path& from, const fs::path& to, std::error_code& error) override
     {
         fs::copy_file(from, to, fs::copy_options::none, error);
+    }
+
+    void overwrite(const fs::path& from, const fs::path& to, std::error_code& error) override
+    {
+        const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) {
+            error = lastError();
+            return;
+        }
+        const int descriptor = openInPlace(to, error);
+        if (descriptor >= 0) {
+            PosixOutputFile out(descriptor);
+            error = copyAll(in, out);
+            if (const std::error_code closed = out.close(); closed && !error)
+                error = closed;
+        }
+        ::close(in);
+    }
+
+    void setPermissions(const fs::path& file, fs::perms permissions, std::error_code& error) override
+    {
+        fs::permissions(file, permissions, fs::perm_options::replace, error);
     }
 
     void resize(const fs::path& file, std::uint64_t size, std::error_code& error) override

@@ -1,4 +1,4 @@
-// File operations on whole files (create, remove, rename, copy, resize), behind a seam for tests.
+// File operations on whole files (create, remove, rename, copy, overwrite, mode, resize), behind a seam for tests.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +35,12 @@ public:
     // Fails when `to` exists.
     virtual void copy(const std::filesystem::path& from, const std::filesystem::path& to,
                       std::error_code& error) = 0;
+    // Writes the bytes of `from` over those of the regular file `to`, in place (ReplacedFile.h's openInPlace): for a
+    // file whose folder takes no new one. `to` keeps its mode; a write that fails part way leaves it cut short.
+    virtual void overwrite(const std::filesystem::path& from, const std::filesystem::path& to,
+                           std::error_code& error) = 0;
+    virtual void setPermissions(const std::filesystem::path& file, std::filesystem::perms permissions,
+                                std::error_code& error) = 0;
     virtual void resize(const std::filesystem::path& file, std::uint64_t size,
                         std::error_code& error) = 0;
 };

@@ -139,6 +139,7 @@ int doSaveAsFileDialog(lua_State* L)
     const int options = CheckOptions(L);
     fd::OS_FileSaveAsDialog dialog(qellua::services::MainWindow(), FilterOption(L, options),
                                    TextOption(L, options, "documentName"), fd::kFileDialog_Save);
+    dialog.SetWindowTitle(TextOption(L, options, "windowTitle"));
     dialog.SetDefaultDirectory(StartingFolder(L, options));
     if (!dialog.RunModal())
         return PushCancelled(L);

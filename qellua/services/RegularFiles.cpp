@@ -1,6 +1,8 @@
 // Regular files on POSIX descriptors.
 #include "qellua/services/RegularFiles.h"
 
+#include "platform/fileops/ReplacedFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,28 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLongestLinkChain = 40;
 // A name of the new file stays within the system's limit for a name however long the old one is.
 constexpr size_t kNameKept = 200;
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
 std::error_code NotRegular() { return std::make_error_code(std::errc::invalid_argument); }
-
-// What the path names once links are followed: a link that leads nowhere names the file it would make.
-fs::path FollowLinks(fs::path path)
-{
-    for (int hop = 0; hop < kLongestLinkChain; ++hop) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error)) || error)
-            return path;
-        const fs::path target = fs::read_symlink(path, error);
-        if (error)
-            return path;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return path;
-}
 
 // A new file in the target's folder named after it, open for writing; -1 with the reason otherwise.
 int CreateBeside(const fs::path& target, fs::path& created, std::error_code& error)
@@ -63,13 +49,11 @@ int CreateBeside(const fs::path& target, fs::path& created, std::error_code& err
 // A file that may be written in a folder that takes no new file: rewritten in place, as nothing else can be done.
 std::error_code RewriteInPlace(const fs::path& target, const std::function<std::error_code(int descriptor)>& fill)
 {
-    const int descriptor = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    std::error_code error;
+    const int descriptor = platform::openInPlace(target, error);
     if (descriptor < 0)
-        return LastError();
-    struct stat status {};
-    std::error_code error = ::fstat(descriptor, &status) != 0 ? LastError()
-        : S_ISREG(status.st_mode)                            ? fill(descriptor)
-                                                             : NotRegular();
+        return error;
+    error = fill(descriptor);
     if (::close(descriptor) != 0 && !error)
         error = LastError();
     return error;
@@ -102,19 +86,16 @@ int OpenRegularFile(const fs::path& path, std::error_code& error)
 std::error_code ReplaceRegularFile(const fs::path& path, std::optional<mode_t> mode,
                                    const std::function<std::error_code(int descriptor)>& fill)
 {
-    const fs::path target = FollowLinks(path);
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (!exists && errno != ENOENT)
-        return LastError();
-    if (exists && !S_ISREG(old.st_mode))
-        return NotRegular();
-    if (!mode && exists)
-        mode = old.st_mode;
-    fs::path created;
     std::error_code error;
+    const platform::ReplacedFile replaced = platform::replacedFileOf(path, error);
+    if (error)
+        return error;
+    const fs::path& target = replaced.file;
+    if (!mode && replaced.permissions)
+        mode = static_cast<mode_t>(*replaced.permissions);
+    fs::path created;
     const int descriptor = CreateBeside(target, created, error);
-    if (descriptor < 0 && exists && (error == std::errc::permission_denied || error == std::errc::operation_not_permitted))
+    if (descriptor < 0 && platform::rewritesInPlace(replaced, error))
         return RewriteInPlace(target, fill);
     if (descriptor < 0)
         return error;

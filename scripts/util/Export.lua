@@ -318,7 +318,8 @@ function Export.openExportDialog()
   if not chosen then
     return
   end
-  if string.find(path, ".csv", 1, true) then
+  -- The dialog gives a name typed without a suffix the chosen filter's: the format follows the name's suffix.
+  if string.find(string.lower(path), "%.csv$") then
     Export.exportToCSV(path)
   else
     Export.exportToHTML(path)

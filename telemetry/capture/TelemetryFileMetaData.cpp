@@ -96,6 +96,37 @@ bool updateHeader(std::fstream& file, const std::filesystem::path& path, uint64_
     return writeHeaderDouble(file, version.doublePosition(), double(length));
 }
 
+// A write-protected file of the user's own (a save over one keeps its mode) takes its block all the same: the owner's
+// write permission is lifted for the time of the append and the mode put back after.
+class OwnerWriteLifted {
+public:
+    explicit OwnerWriteLifted(const std::filesystem::path& file)
+    {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::perms permissions = fs::status(file, error).permissions();
+        if (error || (permissions & fs::perms::owner_write) != fs::perms::none)
+            return;
+        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, error);
+        if (!error) {
+            file_ = file;
+            kept_ = permissions;
+        }
+    }
+    ~OwnerWriteLifted()
+    {
+        std::error_code ignored;
+        if (!file_.empty())
+            std::filesystem::permissions(file_, kept_, std::filesystem::perm_options::replace, ignored);
+    }
+    OwnerWriteLifted(const OwnerWriteLifted&) = delete;
+    OwnerWriteLifted& operator=(const OwnerWriteLifted&) = delete;
+
+private:
+    std::filesystem::path file_;
+    std::filesystem::perms kept_ = std::filesystem::perms::none;
+};
+
 }
 
 bool readFileMetaData(std::istream& in, SimpleValueMap& entries)
@@ -123,6 +154,7 @@ bool readFileMetaData(std::istream& in, SimpleValueMap& entries)
 bool appendFileMetaData(const std::string& path, uint64_t dataLength, const SimpleValueMap& entries)
 {
     const std::filesystem::path file(path);
+    const OwnerWriteLifted writable(file);
     std::fstream stream(file, std::ios::in | std::ios::out | std::ios::binary);
     if (!stream.is_open())
         return false;

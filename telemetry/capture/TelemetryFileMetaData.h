@@ -17,7 +17,8 @@ bool readFileMetaData(std::istream& in, SimpleValueMap& entries);
 // stream (0: all of it) and may already hold metadata. A file in the older ".tlm.date" form is
 // cut to the data, given the ".tlm.meta" header and its date becomes the block's first entry. False
 // when the file cannot be opened, has no header or the data length does not fit it; a failure to
-// cut the file raises std::filesystem::filesystem_error.
+// cut the file raises std::filesystem::filesystem_error. A write-protected file of the user's own
+// is written too and keeps its mode.
 bool appendFileMetaData(const std::string& path, uint64_t dataLength, const SimpleValueMap& entries);
 
 }

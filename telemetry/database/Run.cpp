@@ -8,6 +8,7 @@
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/debugoutput/DebugOutput.h"
 #include "platform/fileops/FileErrors.h"
+#include "platform/fileops/ReplacedFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -186,9 +187,8 @@ fs::path Run::stagingPathBeside(const fs::path& target)
                                std::make_error_code(std::errc::file_exists));
 }
 
-// The run's file is copied (moved, for a finished capture) into a new file beside the target, which then replaces
-// the target in one step: a save that fails part way, a full disk say, leaves the target as it was and no piece of
-// the new file behind.
+// The run's file replaces the file the target names, links followed, so that a link stays a link and its file gets
+// the bytes.
 bool Run::save(const fs::path& target)
 {
     if (fileState_ == noFile)
@@ -198,8 +198,28 @@ bool Run::save(const fs::path& target)
             fileState_ = userFile;
         return true;
     }
-    const fs::path staged = stagingPathBeside(target);
+    std::error_code error;
+    const platform::ReplacedFile replaced = platform::replacedFileOf(target, error);
+    if (error)
+        fail("Run::save cannot replace the target", path_, target, error);
     const bool moving = fileState_ == temporaryFile && !captureStream_;
+    if (!replaceBeside(replaced, moving))
+        overwriteInPlace(replaced.file, moving);
+    if (moving)
+        fileState_ = userFile;
+    else if (fileState_ == temporaryFile)
+        return true;  // still capturing: the run keeps writing its temporary file
+    path_ = target;
+    return true;
+}
+
+// The run's file is copied (moved, for a finished capture) into a new file beside the replaced one, which takes its
+// mode and then replaces it in one step: a save that fails part way, a full disk say, leaves the target as it was
+// and no piece of the new file behind. False when the folder takes no new file, which leaves nothing but rewriting
+// the target in place.
+bool Run::replaceBeside(const platform::ReplacedFile& replaced, bool moving)
+{
+    const fs::path staged = stagingPathBeside(replaced.file);
     std::error_code error;
     if (moving)
         files_.rename(path_, staged, error);
@@ -207,19 +227,32 @@ bool Run::save(const fs::path& target)
         files_.copy(path_, staged, error);
     if (error) {
         discardStaged(staged);
+        if (platform::rewritesInPlace(replaced, error))
+            return false;
         fail(moving ? "Run::save cannot move the capture" : "Run::save cannot copy the file", path_, staged, error);
     }
-    files_.rename(staged, target, error);
+    if (replaced.permissions)
+        files_.setPermissions(staged, *replaced.permissions, error);
+    if (!error)
+        files_.rename(staged, replaced.file, error);
     if (error) {
         takeBackStaged(staged, moving);
-        fail("Run::save cannot replace the target", staged, target, error);
+        fail("Run::save cannot replace the target", staged, replaced.file, error);
     }
-    if (moving)
-        fileState_ = userFile;
-    else if (fileState_ == temporaryFile)
-        return true;  // still capturing: the run keeps writing its temporary file
-    path_ = target;
     return true;
+}
+
+// The run's bytes written over the target's; a moved capture's temporary file then goes.
+void Run::overwriteInPlace(const fs::path& file, bool moving)
+{
+    std::error_code error;
+    files_.overwrite(path_, file, error);
+    if (error)
+        fail("Run::save cannot rewrite the target in place", path_, file, error);
+    if (moving) {
+        std::error_code ignored;  // a temporary file left behind loses nothing
+        files_.remove(path_, ignored);
+    }
 }
 
 void Run::discardStaged(const fs::path& staged)

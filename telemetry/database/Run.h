@@ -7,6 +7,7 @@
 
 #include "platform/fileops/FileClaim.h"
 #include "platform/fileops/FileOperations.h"
+#include "platform/fileops/ReplacedFile.h"
 
 #include <atomic>
 #include <cstddef>
@@ -45,9 +46,10 @@ public:
     void closeCaptureFile();
     // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
     void close();
-    // Saves the run's file under `target`, through a new file beside it that replaces it at the end; false when the
-    // run has no file. Throws std::filesystem::filesystem_error, the run and the target unchanged, when a step
-    // fails.
+    // Saves the run's file under `target` (ReplacedFile.h's rule): the file it names, links followed, is replaced
+    // through a new file beside it that takes its mode, or rewritten in place where its folder takes no new file;
+    // false when the run has no file. Throws std::filesystem::filesystem_error when a step fails: the run unchanged,
+    // and the target too unless it was being rewritten in place.
     bool save(const std::filesystem::path& target);
     void setOpenedFilePath(const std::filesystem::path& file);
     void stop();
@@ -77,6 +79,8 @@ private:
     std::filesystem::path stagingPathBeside(const std::filesystem::path& target);
     void discardStaged(const std::filesystem::path& staged);
     void takeBackStaged(const std::filesystem::path& staged, bool moved);
+    bool replaceBeside(const platform::ReplacedFile& replaced, bool moving);
+    void overwriteInPlace(const std::filesystem::path& file, bool moving);
     bool isCurrentFile(const std::filesystem::path& target);
 
     uint32_t id_;

@@ -257,6 +257,15 @@ public:
     {
         real.copy(from, to, error);
     }
+    void overwrite(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) override
+    {
+        real.overwrite(from, to, error);
+    }
+    void setPermissions(const std::filesystem::path& file, std::filesystem::perms permissions,
+                        std::error_code& error) override
+    {
+        real.setPermissions(file, permissions, error);
+    }
     void resize(const std::filesystem::path& file, std::uint64_t size, std::error_code& error) override
     {
         real.resize(file, size, error);

@@ -172,6 +172,34 @@ TEST(MenusAndKeys, TheMenuBarAsksForStatesAsAMenuOpensAndPerformsTheChosenItem)
     EXPECT_EQ(performed, std::vector<int32_t>({3}));
 }
 
+// A menu that rebuilds itself when asked for the state of its first item, as the recent files do, dropping a file
+// that has gone: each item shown carries the text of the command its id reaches.
+TEST(MenusAndKeys, AMenuThatChangesWhileItsStatesAreAskedShowsItsItemsAsTheyEndUp)
+{
+    OSMenuP menu = qelui::utility::CreateOSMenu();
+    OSMenuP recent = qelui::utility::CreateOSMenu();
+    recent->AppendItem(u"b.kvl", 10001);
+    recent->AppendItem(u"a.kvl", 10002);
+    menu->AppendItem(u"Recent", recent);
+    std::vector<int32_t> performed;
+    QMainWindow window;
+    qelui::qt::ShowMenuBar(window, menu,
+                           {[&](int32_t id, bool&, bool&) {
+                                if (id != 10001)
+                                    return;
+                                recent->RemoveAllItems();
+                                recent->AppendItem(u"a.kvl", 10001);
+                            },
+                            [&](int32_t id) { performed.push_back(id); }});
+    QMenu* shown = window.menuBar()->actions().at(0)->menu();
+    emit shown->aboutToShow();
+    const QList<QAction*> items = shown->actions();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), "a.kvl");
+    items[0]->trigger();
+    EXPECT_EQ(performed, std::vector<int32_t>({10001}));
+}
+
 qelui::ui::KeyboardEvent press(qelui::ui::KeyCode code, char16_t character, uint8_t modifiers)
 {
     return qelui::ui::KeyboardEvent(qelui::ui::kKeyboardAction_Down, code, character, modifiers);

@@ -164,8 +164,8 @@ TEST(OSServices, TheResponderAnswersFileDialogsAlertsAndTheInputBox)
     EXPECT_EQ(asked[4].name, u"initial");
 }
 
-// Each extension of a filter's list is a pattern of its own; a save under a bare name gets the first filter's first
-// extension.
+// Each extension of a filter's list is a pattern of its own; a save under a bare name gets the filter's first
+// extension; a save answered without a dialog has the first filter chosen.
 TEST(OSServices, FiltersTakeEachExtensionOfTheirListAndABareNameSavedGetsTheFirst)
 {
     const struct {
@@ -185,8 +185,8 @@ TEST(OSServices, FiltersTakeEachExtensionOfTheirListAndABareNameSavedGetsTheFirs
         const std::vector<FileFilter> filters{{u"Files", c.extension}, {u"Other", u"lua"}};
         const std::string what = qelcore::utility::UTF16to8(c.extension);
         EXPECT_EQ(FilterPatterns(filters.front()), c.patterns) << what;
-        EXPECT_EQ(WithDefaultSuffix(u"/data/run", filters), c.saved) << what;
-        EXPECT_EQ(WithDefaultSuffix(u"/data/run.old", filters), u"/data/run.old") << what;
+        EXPECT_EQ(WithDefaultSuffix(u"/data/run", filters.front()), c.saved) << what;
+        EXPECT_EQ(WithDefaultSuffix(u"/data/run.old", filters.front()), u"/data/run.old") << what;
     }
 
     SetDialogResponder([](const DialogRequest&) {

@@ -67,7 +67,7 @@ tests[#tests + 1] = {
     dialogs.doOpenFileDialog({filters = filters, windowTitle = "Open a capture"})
     Check.same({dialogs.doOpenFileDialog({allowMultipleFiles = true})}, {true, {folder .. "/a.kvl", folder .. "/b.kvl"}})
     dialogs.doOpenFileDialog({addToRecent = true})
-    Check.same({dialogs.doSaveAsFileDialog({filters = filters})}, {true, folder .. "/a.kvl"})
+    Check.same({dialogs.doSaveAsFileDialog({filters = filters, windowTitle = "Keep a capture"})}, {true, folder .. "/a.kvl"})
     Check.same({dialogs.doChooseFolderDialog({windowTitle = "Pick"})}, {true, folder})
     local kinds, bits = {}, {}
     for i, d in ipairs(seen) do
@@ -76,6 +76,7 @@ tests[#tests + 1] = {
     Check.same(kinds, {"open", "open", "open", "save", "folder"})
     Check.same(bits, {36, 37, 4, 2, 0})
     Check.equal(seen[1].title, "Open a capture")
+    Check.equal(seen[4].title, "Keep a capture")
     Check.equal(seen[5].title, "Pick")
     local shown = {{description = "Captures", extension = "kvl", patterns = {"*.kvl"}},
                    {description = "All", extension = "*", patterns = {"*"}}}

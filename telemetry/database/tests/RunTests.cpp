@@ -267,6 +267,65 @@ TEST_F(RunFile, SaveThatFailsPartWayKeepsTheOldTargetAndLeavesNoPieceBehind)
     }
 }
 
+// A save keeps what the target is: through a link the file it names gets the bytes and the link stays; that file
+// keeps its mode, a private or a write-protected one too; where its folder takes no new file (the file beside it
+// refused) it is rewritten in place. A finished capture's temporary file goes either way.
+TEST_F(RunFile, SaveKeepsTheLinkAndTheModeOfTheTargetAndRewritesItWhereNoFileCanBeMadeBeside)
+{
+    using fs::perms;
+    const perms shared = perms::owner_read | perms::owner_write | perms::group_read | perms::others_read;
+    const perms readOnly = perms::owner_read | perms::group_read | perms::others_read;
+    const struct {
+        const char* what;
+        bool throughLink;
+        perms mode;
+        bool noFileBeside;
+    } cases[] = {
+        {"link", true, shared, false},
+        {"private file", false, perms::owner_read | perms::owner_write, false},
+        {"write-protected file", false, readOnly, false},
+        {"read-only folder", false, shared, true},
+        {"link into a read-only folder", true, perms::owner_read | perms::owner_write, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool finishedCapture : {false, true}) {
+            const std::string what = std::string(c.what) + (finishedCapture ? ", finished capture" : ", opened file");
+            const fs::path folder = home / "targets";
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const fs::path file = folder / "kept.kvl";
+            writeText(file, "older file");
+            fs::permissions(file, c.mode);
+            const fs::path target = c.throughLink ? folder / "link.kvl" : file;
+            if (c.throughLink)
+                fs::create_symlink("kept.kvl", target);
+            telemetry::Run saving(9, files);
+            if (finishedCapture) {
+                saving.openCaptureFile(source, ".kvl");
+                saving.write("new bytes", 9);
+                saving.closeCaptureFile();
+            } else {
+                fs::create_directories(home / "opened");
+                writeText(home / "opened" / "user.kvl", "new bytes");
+                saving.setOpenedFilePath(home / "opened" / "user.kvl");
+            }
+            const fs::path before = saving.path();
+            if (c.noFileBeside)
+                files.failures[finishedCapture ? "rename" : "copy"] = {1, std::make_error_code(std::errc::permission_denied)};
+
+            EXPECT_TRUE(saving.save(target)) << what;
+            EXPECT_EQ(readText(file), "new bytes") << what;
+            EXPECT_EQ(fs::status(file).permissions() & perms::all, c.mode) << what;
+            EXPECT_EQ(fs::is_symlink(target), c.throughLink) << what;
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), c.throughLink ? 2 : 1)
+                << what << ": nothing left beside the file";
+            EXPECT_EQ(saving.path(), target) << what;
+            EXPECT_EQ(fs::exists(before), !finishedCapture) << what;
+            saving.close();
+        }
+    }
+}
+
 TEST_F(RunFile, CaptureFileThatCannotBeCreatedIsReportedNotCountedAsWritten)
 {
     const struct {

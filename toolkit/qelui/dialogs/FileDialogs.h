@@ -25,10 +25,10 @@ struct FileFilter {
 // The name patterns the filter lets through: "*.EXT" for each extension of its list, blanks around them dropped;
 // "*" alone for any file (a list of "*", or of nothing).
 std::vector<std::u16string> FilterPatterns(const FileFilter& filter);
-// The path as chosen, or with "." and the first extension of the first filter after it when its name has none.
-std::u16string WithDefaultSuffix(const std::u16string& path, const std::vector<FileFilter>& filters);
-// That extension, or nothing when the first filter takes any file.
-std::u16string DefaultSuffix(const std::vector<FileFilter>& filters);
+// The path as chosen, or with "." and the filter's first extension after it when its name has none.
+std::u16string WithDefaultSuffix(const std::u16string& path, const FileFilter& filter);
+// That extension, or nothing when the filter takes any file.
+std::u16string DefaultSuffix(const FileFilter& filter);
 
 enum FileDialogFlags : uint32_t {
     kFileDialog_MultipleFiles = 1,

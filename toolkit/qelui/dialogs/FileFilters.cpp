@@ -47,17 +47,15 @@ std::vector<std::u16string> FilterPatterns(const FileFilter& filter)
     return patterns;
 }
 
-std::u16string DefaultSuffix(const std::vector<FileFilter>& filters)
+std::u16string DefaultSuffix(const FileFilter& filter)
 {
-    if (filters.empty())
-        return {};
-    const std::vector<std::u16string> extensions = Extensions(filters.front().extension);
+    const std::vector<std::u16string> extensions = Extensions(filter.extension);
     return extensions.empty() ? std::u16string() : extensions.front();
 }
 
-std::u16string WithDefaultSuffix(const std::u16string& path, const std::vector<FileFilter>& filters)
+std::u16string WithDefaultSuffix(const std::u16string& path, const FileFilter& filter)
 {
-    const std::u16string suffix = DefaultSuffix(filters);
+    const std::u16string suffix = DefaultSuffix(filter);
     if (path.empty() || suffix.empty() || std::filesystem::path(path).has_extension())
         return path;
     return path + u"." + suffix;

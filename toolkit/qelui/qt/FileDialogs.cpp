@@ -77,16 +77,24 @@ bool OS_FileSaveAsDialog::RunModal()
     QFileDialog dialog(widgetOf(parent_), ToQString(title_), ToQString(folder_.FullPath()));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(nameFilters(filters_));
-    // A name typed without an extension gets the filter's before the dialog asks about replacing a file.
-    dialog.setDefaultSuffix(ToQString(DefaultSuffix(filters_)));
+    const QStringList names = nameFilters(filters_);
+    dialog.setNameFilters(names);
+    const auto filterNamed = [this, names](const QString& name) {
+        const qsizetype index = names.indexOf(name);
+        return index < 0 ? FileFilter() : filters_[static_cast<size_t>(index)];
+    };
+    // A name typed without an extension gets the chosen filter's before the dialog asks about replacing a file.
+    dialog.setDefaultSuffix(ToQString(DefaultSuffix(filterNamed(dialog.selectedNameFilter()))));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filterNamed](const QString& name) {
+        dialog.setDefaultSuffix(ToQString(DefaultSuffix(filterNamed(name))));
+    });
     dialog.selectFile(ToQString(name_));
     DialogRequest request = requestFor(DialogKind::SaveFile, title_, folder_, flags_);
     request.name = name_;
     files_.clear();
     const std::vector<std::u16string> chosen = choose(dialog, request, filters_);
     if (!chosen.empty())
-        files_.emplace_back(WithDefaultSuffix(chosen.front(), filters_));
+        files_.emplace_back(WithDefaultSuffix(chosen.front(), filterNamed(dialog.selectedNameFilter())));
     return !files_.empty();
 }
 

@@ -1,6 +1,10 @@
--- The File menu's Export item in the program: there while "HTMLExport.enabled" is true, gone after it turns false.
+-- The File menu's Export item in the program: there while "HTMLExport.enabled" is true, gone after it turns false;
+-- chosen from the keyboard, its dialog writes the format of the filter chosen there under that filter's suffix.
 local Check = require "tests.Check"
+local Waiting = require "tests.bindings.Waiting"
 local Export = require "util.Export"
+local MainWindow = require "mainwindow.Support"
+local Support = require "dialogs.Support"
 
 local function exportItems()
   local fileMenu = require("qellua.kirn.app").GetApp():GetMainMenu():GetItemSubMenu(0)
@@ -13,7 +17,71 @@ local function exportItems()
   return found
 end
 
+-- The first line a command prints, or nil.
+local function firstLine(command)
+  local reader = io.popen(command)
+  local line = reader:read("*l")
+  reader:close()
+  return line
+end
+
+local function xdotool(arguments)
+  Check.equal(os.execute("xdotool " .. arguments), 0, "xdotool " .. arguments)
+end
+
+local exportTitle = "Select a file name for export"
+
+-- File > Export... chosen from the keyboard; in its dialog, the filter chosen by the keys in the list of file types
+-- and the path typed over the name, then Return, as a user does it. The real dialog shows: alerts still get OK.
+local function exportByKeys(filterKeys, path)
+  Harness.respond(nil)
+  local done, problem = Harness.protected(function()
+    MainWindow.openFileMenu()
+    MainWindow.chooseInMenu("Export...", "Return")
+    local dialog = Waiting.on(function()
+      return firstLine(string.format("xdotool search --onlyvisible --name %q 2>/dev/null", exportTitle))
+    end)
+    Check.isTrue(dialog, "the export dialog showed")
+    xdotool(string.format("windowfocus --sync %s key Tab %s shift+Tab ctrl+a", dialog, filterKeys))
+    xdotool(string.format("type --delay 10 %q", path))
+    xdotool("key Return")
+  end)
+  Harness.respond(function(d) return d.kind == "alert" and 0 or nil end)
+  if not done then
+    MainWindow.closeMenus()
+    error(problem, 0)
+  end
+end
+
 return {
+  {
+    name = "File > Export writes the format of the filter chosen in its dialog under that filter's suffix",
+    run = function()
+      local preferences = PeliscaApp.preferences
+      local enabled = preferences:get("HTMLExport.enabled")
+      preferences:set("HTMLExport.enabled", true)
+      Export.refreshMenu()
+      Check.isTrue(require("commands.FileCommands").openFile(MainWindow.kvl("export", 12)), "a run is open")
+      local cases = {
+        {name = "HTML", keys = "Down Up", folder = "html", written = "report.html", starts = "<!DOCTYPE html>"},
+        {name = "CSV", keys = "Down", folder = "csv", written = "report.csv", starts = "Frame,Time,Total Frame Time"},
+        {name = "HTML in a folder named as a table", keys = "Down Up", folder = "runs.csv", written = "report.html",
+         starts = "<!DOCTYPE html>"},
+      }
+      for _, case in ipairs(cases) do
+        local folder = MainWindow.folder .. "/export-" .. case.folder
+        Check.equal(os.execute(string.format("rm -rf %q && mkdir %q", folder, folder)), 0, "made " .. folder)
+        exportByKeys(case.keys, folder .. "/report")
+        local path = folder .. "/" .. case.written
+        local text = Waiting.on(function() return Support.readFile(path) end)
+        Check.equal(firstLine(string.format("ls -A %q | paste -sd ' '", folder)), case.written,
+          case.name .. ": the files written")
+        Check.equal(text and text:sub(1, #case.starts), case.starts, case.name .. ": its format")
+      end
+      preferences:set("HTMLExport.enabled", enabled)
+      Export.refreshMenu()
+    end,
+  },
   {
     name = "the File menu's Export item follows the preference",
     run = function()

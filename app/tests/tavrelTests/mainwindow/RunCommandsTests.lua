@@ -231,6 +231,69 @@ tests[#tests + 1] = {
   end,
 }
 
+local function listed(list, value)
+  for _, item in ipairs(list) do
+    if item == value then
+      return true
+    end
+  end
+  return false
+end
+
+-- File > Open Recent opened from the keyboard; the texts of its items.
+local function openRecentMenu()
+  Support.openFileMenu()
+  return Support.texts(Support.chooseInMenu("Open Recent", "Right"))
+end
+
+tests[#tests + 1] = {
+  name = "Open Recent shows the files there are and each item opens the file it shows; one that stopped being a " ..
+    "file while shown is refused, told and leaves the list",
+  run = function()
+    local cases = {
+      {name = "deleted before the menu opens", before = true, change = os.remove},
+      {name = "a named pipe before the menu opens", before = true, change = namedPipe},
+      {name = "deleted while the menu is shown", change = os.remove},
+      {name = "a named pipe while the menu is shown", change = namedPipe},
+    }
+    for i, case in ipairs(cases) do
+      -- Recent: b.kvl, then a.kvl; no run open.
+      local a, b = Support.kvl("recent-a" .. i, 3), Support.kvl("recent-b" .. i, 4)
+      openRuns({a, b})
+      Support.closeAll()
+      local shown = alerts()
+      if case.before then
+        case.change(b)
+      end
+      local done, problem = Harness.protected(function()
+        local items = openRecentMenu()
+        if case.before then
+          Check.same({items[1], listed(items, b)}, {a, false}, case.name .. ": the menu shows the files there are")
+          Support.chooseInMenu(a, "Return")
+          Check.isTrue(Waiting.on(function() return current() end), case.name .. ": a run opened")
+          Check.equal(current().savedAs, a, case.name .. ": the file shown opened")
+        else
+          Check.same({items[1], items[2]}, {b, a}, case.name .. ": the menu shows both files")
+          case.change(b)
+          Support.chooseInMenu(b, "Return")
+          Check.isTrue(Waiting.on(function() return #shown > 0 end), case.name .. ": the user was told")
+          Check.same(shown, {"Not opened, not a file: " .. b}, case.name)
+          Check.equal(#runManager().runs, 0, case.name .. ": nothing opened")
+        end
+        local files = PeliscaApp.recentFilesManager.recentFiles
+        Check.same({files[1], listed(files, b)}, {a, false}, case.name .. ": the list drops the file, the other one on top")
+      end)
+      Support.closeMenus()
+      if not done then
+        error(problem, 0)
+      end
+      -- Gone from the list when the next case opens the menu.
+      os.remove(a)
+      os.remove(b)
+    end
+  end,
+}
+
 -- The names in the folder, hidden ones too.
 local function namesIn(folder)
   local listing = io.popen(string.format("ls -A %q", folder))
@@ -242,28 +305,103 @@ local function namesIn(folder)
   return names
 end
 
+local function shell(command)
+  Check.equal(os.execute(command), 0, command)
+end
+
+-- The first line a command prints.
+local function firstLine(command)
+  local reader = io.popen(command)
+  local line = reader:read("*l")
+  reader:close()
+  return line
+end
+
+local function bytesOf(path)
+  local file = io.open(path, "rb")
+  local bytes = file and file:read("*a")
+  if file then
+    file:close()
+  end
+  return bytes
+end
+
+-- Save As typed as a user types it, its dialog answered with the target; whether the current run was saved there.
+-- What the user is told of a failed save (a test run takes it in place of the alert) goes to `told`.
+local function saveAsByKeys(target, told)
+  local run = current()
+  local asked = false
+  Harness.respond(function(d)
+    if d.kind == "save" then
+      asked = true
+      return target
+    elseif d.kind == "alert" then
+      told[#told + 1] = d.message
+      return 0
+    end
+  end)
+  local report = Unittests_handleException
+  Unittests_handleException = function(message) told[#told + 1] = message end
+  local typed = Support.keys("ctrl+shift+s")
+  local answered = Waiting.on(function() return asked end)
+  Waiting.on(function() return run.savedAs == target or #told > 0 end)
+  Unittests_handleException = report
+  Check.isTrue(typed, "xdotool typed Ctrl+Shift+S")
+  Check.isTrue(answered, "Save As asked for a file")
+  return run.savedAs == target
+end
+
 tests[#tests + 1] = {
-  -- starts.sh runs it under a file size limit below the capture's size, so that writes past it fail as on a full disk.
-  name = "Save As over a file on a full disk keeps the old file's bytes and leaves no piece of the new one",
+  -- starts.sh runs it under a file size limit below the full-disk capture's size, so that writes past it fail as on
+  -- a full disk, and, started by root, once more as another user, whom a read-only folder stops.
+  name = "Save As keeps what the target is: a link and its file, a private or write-protected mode, a file in a " ..
+    "read-only folder; on a full disk the old bytes",
   run = function()
-    local capture = os.getenv("MAINWINDOW_FULL_DISK_CAPTURE")
-    if not capture then
+    local big = os.getenv("MAINWINDOW_FULL_DISK_CAPTURE")
+    if not big then
       Check.skip("runs through starts.sh under a file size limit")
     end
-    openRuns({capture})
-    local run = current()
-    local folder = Support.folder .. "/full-disk"
-    Check.equal(os.execute(string.format("rm -rf %q && mkdir %q", folder, folder)), 0, "made " .. folder)
-    local target = Support.file("full-disk/kept.kvl", "older bytes")
-    Harness.respond(function(d)
-      if d.kind == "save" then
-        return target
+    local small = Support.kvl("saving", 6)
+    local reference = Support.folder .. "/reference.kvl"
+    os.remove(reference)
+    openRuns({small})
+    Check.isTrue(saveAsByKeys(reference, {}), "the run saved as a new file, to compare with")
+    local saved = bytesOf(reference)
+    local folder = Support.folder .. "/targets"
+    local cases = {
+      {name = "a link", link = true, mode = "644"},
+      {name = "a private file", mode = "600"},
+      {name = "a write-protected file", mode = "444"},
+      {name = "a file in a read-only folder", mode = "644", folderMode = "555"},
+      {name = "a file on a full disk", mode = "644", capture = big},
+    }
+    for _, case in ipairs(cases) do
+      shell(string.format("rm -rf %q && mkdir %q", folder, folder))
+      local file = Support.file("targets/kept.kvl", "older bytes")
+      shell(string.format("chmod %s %q", case.mode, file))
+      local target = case.link and folder .. "/link.kvl" or file
+      if case.link then
+        shell(string.format("ln -s kept.kvl %q", target))
       end
-    end)
-    Check.equal(FileCommands.saveAsFile(), false, "the save failed")
-    Check.equal(FileUtils.ReadFile_String(target, 100), "older bytes")
-    Check.same(namesIn(folder), {"kept.kvl"}, "no piece left")
-    Check.equal(run.savedAs, capture, "the run keeps its file")
+      shell(string.format("chmod %s %q", case.folderMode or "755", folder))
+      openRuns({case.capture or small})
+      local run, told = current(), {}
+      local done = saveAsByKeys(target, told)
+      shell(string.format("chmod 755 %q", folder))
+
+      Check.equal(done, not case.capture, case.name .. ": saved")
+      Check.isTrue(bytesOf(file) == (case.capture and "older bytes" or saved), case.name .. ": the bytes of the file")
+      Check.equal(firstLine(string.format("stat -c %%a %q", file)), case.mode, case.name .. ": the mode of the file")
+      Check.same(namesIn(folder), case.link and {"kept.kvl", "link.kvl"} or {"kept.kvl"},
+        case.name .. ": nothing else in the folder")
+      if case.link then
+        Check.equal(firstLine(string.format("readlink %q", target)), "kept.kvl", case.name .. ": the link stays")
+      end
+      if case.capture then
+        Check.equal(run.savedAs, case.capture, case.name .. ": the run keeps its file")
+        Check.isTrue(#told > 0, case.name .. ": the user was told")
+      end
+    end
   end,
 }
 

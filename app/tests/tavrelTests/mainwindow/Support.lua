@@ -58,4 +58,75 @@ function Support.keys(keys)
   return os.execute("xdotool search --limit 1 --classname pelisca windowfocus --sync key --clearmodifiers " .. keys) == 0
 end
 
+-- Keys typed into whatever has them, a menu shown by the keys before say; whether xdotool sent them.
+function Support.typedKeys(keys)
+  return os.execute("xdotool key --clearmodifiers " .. keys) == 0
+end
+
+-- The items of the popup menu in front (Harness.shownMenu) once the condition holds for them, waited for; nil when
+-- it did not.
+function Support.menuShown(condition)
+  return Waiting.on(function()
+    local items = Harness.shownMenu()
+    return items and condition(items) and items
+  end)
+end
+
+local function activeText(items)
+  for _, item in ipairs(items) do
+    if item.active then
+      return item.text
+    end
+  end
+end
+
+-- The File menu opened from the keyboard, as a user opens it; its items.
+function Support.openFileMenu()
+  Check.isTrue(Support.keys("alt Down"), "xdotool typed Alt, Down")
+  local items = Support.menuShown(function(items) return #items > 0 end)
+  Check.isTrue(items, "the File menu opened")
+  return items
+end
+
+-- Down typed in the menu in front until the item with the text has the keys, as a user walks to it, then the keys
+-- (Return, Right); the items of the popup menu in front once it is no longer that menu with that item active.
+function Support.chooseInMenu(text, keys)
+  for _ = 1, 30 do
+    local items = Support.menuShown(function() return true end)
+    Check.isTrue(items, "a menu is shown")
+    local before = activeText(items)
+    if before == text then
+      Check.isTrue(Support.typedKeys(keys), "xdotool typed " .. keys)
+      Waiting.on(function()
+        local now = Harness.shownMenu()
+        return not now or activeText(now) ~= text or #now ~= #items
+      end)
+      return Harness.shownMenu()
+    end
+    Check.isTrue(Support.typedKeys("Down"), "xdotool typed Down")
+    Support.menuShown(function(now) return activeText(now) ~= before end)
+  end
+  error("no item " .. text .. " in the menu", 2)
+end
+
+-- The texts of the items.
+function Support.texts(items)
+  local texts = {}
+  for i, item in ipairs(items or {}) do
+    texts[i] = item.text
+  end
+  return texts
+end
+
+-- Escape typed until no popup menu is shown.
+function Support.closeMenus()
+  for _ = 1, 5 do
+    if not Harness.shownMenu() then
+      return
+    end
+    Support.typedKeys("Escape")
+    Waiting.on(function() return not Harness.shownMenu() end, 1)
+  end
+end
+
 return Support

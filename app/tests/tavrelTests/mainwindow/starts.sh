@@ -3,9 +3,11 @@
 #   starts.sh PELISCA
 # a capture named on the command line is the current run and the program listens on a port; a capture whose long
 # value the loader reads again at the file's end opens whole; Ctrl+Q typed through the X server ends it with exit
-# status 0; with --debugmenu File > Open offers every kind of file; under a file size limit (writes past it fail, as
-# on a full disk) Save As keeps the file it would replace; a Save As that fails tells only its own error.
+# status 0; with --debugmenu File > Open offers every kind of file; Save As keeps what the file it replaces is, under
+# a file size limit (writes past it fail, as on a full disk) and as a user other than root, whom a read-only folder
+# stops; a Save As that fails tells only its own error.
 program=$1
+launcher=
 here=$(cd "$(dirname "$0")" && pwd)
 capture=${TMPDIR:-/tmp}/command-line.kvl
 # 21 frame entries: the run shows 20 frames.
@@ -21,7 +23,7 @@ fail() {
 passes() {
   name=$1
   shift
-  output=$("$program" "$@" --testtype unit --testsuite mainwindow --testcase "$name" 2>&1)
+  output=$($launcher "$program" "$@" --testtype unit --testsuite mainwindow --testcase "$name" 2>&1)
   status=$?
   [ $status -eq 0 ] && printf '%s\n' "$output" | grep -q '^1 passed, 0 failed' ||
     fail "\"$name\" did not pass (status $status)"
@@ -51,6 +53,8 @@ passes "a Save As that fails tells the save's own error alone, no serious error 
 
 # A capture of about 500 KB, written before the limit of 256 blocks (of 512 or 1024 bytes as the shell counts them);
 # SIGXFSZ ignored, so that a write past the limit fails instead.
+save_as="Save As keeps what the target is: a link and its file, a private or write-protected mode, a file in a \
+read-only folder; on a full disk the old bytes"
 big=${TMPDIR:-/tmp}/full-disk.kvl
 "$(dirname "$program")/capture-fixture" "$big" 10000 || exit 1
 [ "$(wc -c < "$big")" -gt 262144 ] || fail "the capture is smaller than the limit"
@@ -58,6 +62,28 @@ big=${TMPDIR:-/tmp}/full-disk.kvl
   trap '' XFSZ
   ulimit -f 256
   export MAINWINDOW_FULL_DISK_CAPTURE="$big"
-  passes "Save As over a file on a full disk keeps the old file's bytes and leaves no piece of the new one"
+  passes "$save_as"
 ) || exit 1
+
+# A read-only folder does not stop root: started by root, the Save As case runs once more as the user nobody, in
+# folders of that user's own.
+if [ "$(id -u)" -eq 0 ] && ! command -v setpriv >/dev/null 2>&1; then
+  echo "starts.sh: no setpriv: Save As into a read-only folder was tried as root only, whom it does not stop" >&2
+elif [ "$(id -u)" -eq 0 ]; then
+  other=${TMPDIR:-/tmp}/other-user
+  mkdir -p "$other/home/.config" "$other/tmp/runtime" || exit 1
+  cp "$big" "$other/tmp/full-disk.kvl" || exit 1
+  chmod 700 "$other/tmp/runtime"
+  chown -R 65534:65534 "$other" || exit 1
+  chmod o+x "${TMPDIR:-/tmp}"
+  (
+    trap '' XFSZ
+    ulimit -f 256
+    export MAINWINDOW_FULL_DISK_CAPTURE="$other/tmp/full-disk.kvl" HOME="$other/home" TMPDIR="$other/tmp" \
+      XDG_CONFIG_HOME="$other/home/.config" XDG_DATA_HOME="$other/home/.local/share" \
+      XDG_STATE_HOME="$other/home/.local/state" XDG_CACHE_HOME="$other/home/.cache" XDG_RUNTIME_DIR="$other/tmp/runtime"
+    launcher="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    passes "$save_as"
+  ) || exit 1
+fi
 echo "starts.sh: passed"

@@ -47,6 +47,18 @@ public:
         if (!failed("copy", error, to))
             real().copy(from, to, error);
     }
+    void overwrite(const std::filesystem::path& from, const std::filesystem::path& to,
+                   std::error_code& error) override
+    {
+        if (!failed("overwrite", error, to))
+            real().overwrite(from, to, error);
+    }
+    void setPermissions(const std::filesystem::path& file, std::filesystem::perms permissions,
+                        std::error_code& error) override
+    {
+        if (!failed("setPermissions", error))
+            real().setPermissions(file, permissions, error);
+    }
     void resize(const std::filesystem::path& file, std::uint64_t size, std::error_code& error) override
     {
         if (!failed("resize", error))
