@@ -235,7 +235,7 @@ return {
         told[#told + 1] = message
       end
       local shown, unwatch = watch("commands.OpenHTMLDialog", "showDialog")
-      local done, problem = protected(function()
+      local done, problem = Harness.protected(function()
         MainWindow.post(ids.DEBUG_OPEN_HTML_SESSION)
         Check.isTrue(Waiting.on(function() return shown.dialog end), "the dialog opened")
         Check.isTrue(Waiting.on(function() return #shown.object.availableConnections == 1 end), "the page is listed")

@@ -93,9 +93,10 @@ Check.equal(#list:findResults(), #draws, "the draws are found")
 PanelProbe.run().navigationState:setFindHighlight(list:getPanelId(), 2)
 Probe.settle()
 local dimmed, bold = 0, {}
+local dim = UIColors.readable(UIColors.categoryDisabledText)
 for _, cell in ipairs(PanelProbe.paintedCells(list)) do
   local found = cell.text:lower():find("drawtriangles", 1, true) ~= nil
-  if cell.colour == UIColors.categoryDisabledText then
+  if cell.colour == dim then
     Check.isTrue(not found, "a found row is not dimmed: " .. cell.text)
     dimmed = dimmed + 1
   else

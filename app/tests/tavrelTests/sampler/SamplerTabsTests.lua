@@ -329,12 +329,14 @@ tests[#tests + 1] = {
       rows[#rows]:SetNumericID(id)
     end
     tree:LayoutAfterAppendRow()
+    -- The cell's colour as it reads on the tree's field.
     local teal = {red = 0, green = 0.5, blue = 0.5, alpha = 1}
+    local shownTeal = UIColors.readable(teal)
     local function colours()
       Probe.settle()
       local got = {}
       for i, row in ipairs(rows) do
-        got[i] = panel:selectedCellColor(row, teal) == teal and "cell" or "theme"
+        got[i] = panel:selectedCellColor(row, teal) == shownTeal and "cell" or "theme"
       end
       return got
     end
