@@ -1,6 +1,7 @@
 // File operations on Linux.
 #include "platform/fileops/FileOperations.h"
 
+#include "platform/fileops/DescriptorCopy.h"
 #include "platform/fileops/ReplacedFile.h"
 
 #include <cerrno>
@@ -54,20 +55,6 @@ private:
     int descriptor_;
 };
 
-std::error_code copyAll(int in, OutputFile& out)
-{
-    char piece[65536];
-    for (;;) {
-        const ssize_t got = ::read(in, piece, sizeof piece);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got == 0 ? std::error_code() : lastError();
-        if (const std::error_code error = out.write(piece, static_cast<std::size_t>(got)))
-            return error;
-    }
-}
-
 class SystemFileOperations final : public FileOperations {
 public:
     std::unique_ptr<OutputFile> createExclusive(const fs::path& file, std::error_code& error) override
@@ -119,7 +106,7 @@ public:
         const int descriptor = openInPlace(to, error);
         if (descriptor >= 0) {
             PosixOutputFile out(descriptor);
-            error = copyAll(in, out);
+            error = copyToEnd(in, [&out](const char* bytes, std::size_t count) { return out.write(bytes, count); });
             if (const std::error_code closed = out.close(); closed && !error)
                 error = closed;
         }

@@ -1,6 +1,7 @@
 // Regular files on POSIX descriptors.
 #include "qellua/services/RegularFiles.h"
 
+#include "platform/fileops/DescriptorCopy.h"
 #include "platform/fileops/ReplacedFile.h"
 
 #include <fcntl.h>
@@ -144,16 +145,7 @@ std::error_code CopyRegularFile(const fs::path& source, const fs::path& destinat
         return error;
     }
     error = ReplaceRegularFile(destination, status.st_mode, [in](int out) {
-        char piece[65536];
-        for (;;) {
-            const ssize_t got = ::read(in, piece, sizeof piece);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return got == 0 ? std::error_code() : LastError();
-            if (const std::error_code failure = WriteAll(out, piece, static_cast<size_t>(got)))
-                return failure;
-        }
+        return platform::copyToEnd(in, [out](const char* bytes, size_t count) { return WriteAll(out, bytes, count); });
     });
     ::close(in);
     return error;

@@ -17,14 +17,6 @@ local function exportItems()
   return found
 end
 
--- The first line a command prints, or nil.
-local function firstLine(command)
-  local reader = io.popen(command)
-  local line = reader:read("*l")
-  reader:close()
-  return line
-end
-
 local function xdotool(arguments)
   Check.equal(os.execute("xdotool " .. arguments), 0, "xdotool " .. arguments)
 end
@@ -39,7 +31,7 @@ local function exportByKeys(filterKeys, path)
     MainWindow.openFileMenu()
     MainWindow.chooseInMenu("Export...", "Return")
     local dialog = Waiting.on(function()
-      return firstLine(string.format("xdotool search --onlyvisible --name %q 2>/dev/null", exportTitle))
+      return MainWindow.firstLine(string.format("xdotool search --onlyvisible --name %q 2>/dev/null", exportTitle))
     end)
     Check.isTrue(dialog, "the export dialog showed")
     xdotool(string.format("windowfocus --sync %s key Tab %s shift+Tab ctrl+a", dialog, filterKeys))
@@ -74,7 +66,7 @@ return {
         exportByKeys(case.keys, folder .. "/report")
         local path = folder .. "/" .. case.written
         local text = Waiting.on(function() return Support.readFile(path) end)
-        Check.equal(firstLine(string.format("ls -A %q | paste -sd ' '", folder)), case.written,
+        Check.equal(MainWindow.firstLine(string.format("ls -A %q | paste -sd ' '", folder)), case.written,
           case.name .. ": the files written")
         Check.equal(text and text:sub(1, #case.starts), case.starts, case.name .. ": its format")
       end

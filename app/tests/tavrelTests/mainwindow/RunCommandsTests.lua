@@ -281,7 +281,8 @@ tests[#tests + 1] = {
           Check.equal(#runManager().runs, 0, case.name .. ": nothing opened")
         end
         local files = PeliscaApp.recentFilesManager.recentFiles
-        Check.same({files[1], listed(files, b)}, {a, false}, case.name .. ": the list drops the file, the other one on top")
+        Check.same({files[1], listed(files, b)}, {a, false},
+          case.name .. ": the list drops the file, the other one on top")
       end)
       Support.closeMenus()
       if not done then
@@ -307,14 +308,6 @@ end
 
 local function shell(command)
   Check.equal(os.execute(command), 0, command)
-end
-
--- The first line a command prints.
-local function firstLine(command)
-  local reader = io.popen(command)
-  local line = reader:read("*l")
-  reader:close()
-  return line
 end
 
 local function bytesOf(path)
@@ -391,11 +384,13 @@ tests[#tests + 1] = {
 
       Check.equal(done, not case.capture, case.name .. ": saved")
       Check.isTrue(bytesOf(file) == (case.capture and "older bytes" or saved), case.name .. ": the bytes of the file")
-      Check.equal(firstLine(string.format("stat -c %%a %q", file)), case.mode, case.name .. ": the mode of the file")
+      Check.equal(Support.firstLine(string.format("stat -c %%a %q", file)), case.mode,
+        case.name .. ": the mode of the file")
       Check.same(namesIn(folder), case.link and {"kept.kvl", "link.kvl"} or {"kept.kvl"},
         case.name .. ": nothing else in the folder")
       if case.link then
-        Check.equal(firstLine(string.format("readlink %q", target)), "kept.kvl", case.name .. ": the link stays")
+        Check.equal(Support.firstLine(string.format("readlink %q", target)), "kept.kvl",
+          case.name .. ": the link stays")
       end
       if case.capture then
         Check.equal(run.savedAs, case.capture, case.name .. ": the run keeps its file")

@@ -25,6 +25,14 @@ function Support.file(name, text)
   return path
 end
 
+-- The first line a shell command prints, or nil.
+function Support.firstLine(command)
+  local reader = io.popen(command)
+  local line = reader:read("*l")
+  reader:close()
+  return line
+end
+
 function Support.exists(path)
   return os.execute(string.format("test -f %q", path)) == 0
 end
