@@ -66,24 +66,52 @@ big=${TMPDIR:-/tmp}/full-disk.kvl
 ) || exit 1
 
 # A read-only folder does not stop root: started by root, the Save As case runs once more as the user nobody, in
-# folders of that user's own.
+# folders of that user's own, with the program, its libraries and resources, the suites and the leak suppressions
+# placed there: the checkout may lie in a folder only its owner may enter.
+# place FROM TO: FROM at TO for everyone to read and run: other names for its files where they are open to everyone
+# already (and on the same file system), else a copy opened to everyone; the originals are left as they are.
+place() {
+  if cp -RLl "$1" "$2" 2>/dev/null &&
+    [ -z "$(find "$2" -type f \( ! -perm -o=r -o -perm -u=x ! -perm -o=x \) -print 2>/dev/null | head -1)" ]; then
+    find "$2" -type d -exec chmod o+rx {} +
+  else
+    rm -rf "$2" && cp -RL "$1" "$2" && chmod -R o+rX "$2"
+  fi
+}
+
 if [ "$(id -u)" -eq 0 ] && ! command -v setpriv >/dev/null 2>&1; then
   echo "starts.sh: no setpriv: Save As into a read-only folder was tried as root only, whom it does not stop" >&2
 elif [ "$(id -u)" -eq 0 ]; then
   other=${TMPDIR:-/tmp}/other-user
-  mkdir -p "$other/home/.config" "$other/tmp/runtime" || exit 1
+  placed=$other/program
+  mkdir -p "$other/home/.config" "$other/tmp/runtime" "$placed/bin" || exit 1
   cp "$big" "$other/tmp/full-disk.kvl" || exit 1
+  bin=$(dirname "$program")
+  place "$program" "$placed/bin/pelisca" && place "$bin/capture-fixture" "$placed/bin/capture-fixture" &&
+    place "$bin/Resources" "$placed/bin/Resources" && place "$bin/../lib" "$placed/lib" &&
+    place "$PELISCA_TEST_ROOT" "$placed/bin/tavrelTests" || exit 1
+  suppressions=$(printf '%s\n' "$LSAN_OPTIONS" | tr ':' '\n' | sed -n 's/^suppressions=//p')
+  [ -z "$suppressions" ] || place "$suppressions" "$placed/lsan.supp" || exit 1
   chmod 700 "$other/tmp/runtime"
-  chown -R 65534:65534 "$other" || exit 1
-  chmod o+x "${TMPDIR:-/tmp}"
-  (
-    trap '' XFSZ
-    ulimit -f 256
-    export MAINWINDOW_FULL_DISK_CAPTURE="$other/tmp/full-disk.kvl" HOME="$other/home" TMPDIR="$other/tmp" \
-      XDG_CONFIG_HOME="$other/home/.config" XDG_DATA_HOME="$other/home/.local/share" \
-      XDG_STATE_HOME="$other/home/.local/state" XDG_CACHE_HOME="$other/home/.cache" XDG_RUNTIME_DIR="$other/tmp/runtime"
-    launcher="setpriv --reuid=65534 --regid=65534 --clear-groups"
-    passes "$save_as"
-  ) || exit 1
+  chown -R 65534:65534 "$other/home" "$other/tmp" || exit 1
+  chmod o+x "${TMPDIR:-/tmp}" "$other"
+  chmod o+rx "$placed" "$placed/bin"
+  as_other="setpriv --reuid=65534 --regid=65534 --clear-groups"
+  if ! $as_other test -x "$placed/bin/pelisca"; then
+    echo "starts.sh: the user nobody cannot reach ${TMPDIR:-/tmp}: Save As into a read-only folder was tried as root only" >&2
+  else
+    (
+      trap '' XFSZ
+      ulimit -f 256
+      export MAINWINDOW_FULL_DISK_CAPTURE="$other/tmp/full-disk.kvl" HOME="$other/home" TMPDIR="$other/tmp" \
+        XDG_CONFIG_HOME="$other/home/.config" XDG_DATA_HOME="$other/home/.local/share" \
+        XDG_STATE_HOME="$other/home/.local/state" XDG_CACHE_HOME="$other/home/.cache" \
+        XDG_RUNTIME_DIR="$other/tmp/runtime" PELISCA_TEST_ROOT="$placed/bin/tavrelTests"
+      [ -z "$suppressions" ] || export LSAN_OPTIONS="suppressions=$placed/lsan.supp:print_suppressions=0"
+      launcher=$as_other
+      program=$placed/bin/pelisca
+      passes "$save_as"
+    ) || exit 1
+  fi
 fi
 echo "starts.sh: passed"
