@@ -3,6 +3,7 @@
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Support = require "mainwindow.Support"
+local readFile = require("dialogs.Support").readFile
 
 local commands = require "commands.AppCmdAttachment"
 local FileCommands = require "commands.FileCommands"
@@ -310,15 +311,6 @@ local function shell(command)
   Check.equal(os.execute(command), 0, command)
 end
 
-local function bytesOf(path)
-  local file = io.open(path, "rb")
-  local bytes = file and file:read("*a")
-  if file then
-    file:close()
-  end
-  return bytes
-end
-
 -- Save As typed as a user types it, its dialog answered with the target; whether the current run was saved there.
 -- What the user is told of a failed save (a test run takes it in place of the alert) goes to `told`.
 local function saveAsByKeys(target, told)
@@ -359,7 +351,7 @@ tests[#tests + 1] = {
     os.remove(reference)
     openRuns({small})
     Check.isTrue(saveAsByKeys(reference, {}), "the run saved as a new file, to compare with")
-    local saved = bytesOf(reference)
+    local saved = readFile(reference)
     local folder = Support.folder .. "/targets"
     local cases = {
       {name = "a link", link = true, mode = "644"},
@@ -383,7 +375,7 @@ tests[#tests + 1] = {
       shell(string.format("chmod 755 %q", folder))
 
       Check.equal(done, not case.capture, case.name .. ": saved")
-      Check.isTrue(bytesOf(file) == (case.capture and "older bytes" or saved), case.name .. ": the bytes of the file")
+      Check.isTrue(readFile(file) == (case.capture and "older bytes" or saved), case.name .. ": the bytes of the file")
       Check.equal(Support.firstLine(string.format("stat -c %%a %q", file)), case.mode,
         case.name .. ": the mode of the file")
       Check.same(namesIn(folder), case.link and {"kept.kvl", "link.kvl"} or {"kept.kvl"},

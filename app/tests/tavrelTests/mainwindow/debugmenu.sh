@@ -19,15 +19,7 @@ fail() {
   exit 1
 }
 
-# Runs the check every tenth of a second until it succeeds (status 0) or 60 seconds pass (status 1).
-within() {
-  tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [ $tries -gt 600 ] && return 1
-    sleep 0.1
-  done
-}
+. "$here/../within.sh"
 
 shown() {
   xdotool search --onlyvisible --classname pelisca 2>/dev/null | wc -l

@@ -20,15 +20,7 @@ fail() {
   exit 1
 }
 
-# Runs the check every tenth of a second until it succeeds (status 0) or 60 seconds pass (status 1).
-within() {
-  tries=0
-  until "$@"; do
-    tries=$((tries + 1))
-    [ $tries -gt 600 ] && return 1
-    sleep 0.1
-  done
-}
+. "$here/../within.sh"
 
 # start N PROBE: the program's start N running the probe, in the background; its standard output in out-N.
 start() {
