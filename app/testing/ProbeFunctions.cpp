@@ -1,6 +1,7 @@
 // Probe runs' readings of what the program shows.
 #include "app/testing/ProbeFunctions.h"
 
+#include "qellua/testing/LuaFields.h"
 #include "qellua/ui/ControlUserData.h"
 #include "qellua/ui/DrawnStrings.h"
 #include "qellua/ui/LuaControlWrapperBase.h"
@@ -27,6 +28,9 @@ namespace pelisca::testing {
 
 namespace {
 
+using qellua::testing::SetBooleanField;
+using qellua::testing::SetNumberField;
+using qellua::testing::SetStringField;
 using qelui::ui::UI_Node;
 
 UI_Node* NodeOf(lua_State* L, int index)
@@ -79,12 +83,6 @@ std::string IdOf(const UI_Node* node)
 }
 
 void PushString(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
-
-void SetStringField(lua_State* L, const char* name, const std::string& text)
-{
-    PushString(L, text);
-    lua_setfield(L, -2, name);
-}
 
 int RecordDrawing(lua_State* L)
 {
@@ -164,18 +162,6 @@ QWidget* ShownToolTipWindow()
             return widget;
     }
     return nullptr;
-}
-
-void SetNumberField(lua_State* L, const char* name, double value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, name);
-}
-
-void SetBooleanField(lua_State* L, const char* name, bool value)
-{
-    lua_pushboolean(L, value ? 1 : 0);
-    lua_setfield(L, -2, name);
 }
 
 int ShownToolTip(lua_State* L)

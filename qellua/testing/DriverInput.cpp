@@ -1,6 +1,7 @@
 // Script functions over the test windows and window input.
 #include "qellua/testing/DriverInput.h"
 
+#include "qellua/testing/LuaFields.h"
 #include "qellua/testing/TestWindows.h"
 #include "qellua/testing/WindowInput.h"
 #include "qellua/ui/ControlUserData.h"
@@ -126,12 +127,6 @@ int Grab(lua_State* L)
     return PushBoolean(L, widget && GrabWindow(*widget, file));
 }
 
-void SetNumber(lua_State* L, const char* name, double value)
-{
-    lua_pushnumber(L, value);
-    lua_setfield(L, -2, name);
-}
-
 // (path [, node]) -> whether the picture was written, and the texts its paint drew: each {text, left, top, width,
 // height, red, green, blue, alpha}, its box in the picture's pixels and its colour as drawn.
 int GrabTexts(lua_State* L)
@@ -148,14 +143,14 @@ int GrabTexts(lua_State* L)
         lua_createtable(L, 0, 9);
         lua_pushlstring(L, drawn.text.data(), drawn.text.size());
         lua_setfield(L, -2, "text");
-        SetNumber(L, "left", drawn.box.left());
-        SetNumber(L, "top", drawn.box.top());
-        SetNumber(L, "width", drawn.box.width());
-        SetNumber(L, "height", drawn.box.height());
-        SetNumber(L, "red", drawn.colour.red);
-        SetNumber(L, "green", drawn.colour.green);
-        SetNumber(L, "blue", drawn.colour.blue);
-        SetNumber(L, "alpha", drawn.colour.alpha);
+        SetNumberField(L, "left", drawn.box.left());
+        SetNumberField(L, "top", drawn.box.top());
+        SetNumberField(L, "width", drawn.box.width());
+        SetNumberField(L, "height", drawn.box.height());
+        SetNumberField(L, "red", drawn.colour.red);
+        SetNumberField(L, "green", drawn.colour.green);
+        SetNumberField(L, "blue", drawn.colour.blue);
+        SetNumberField(L, "alpha", drawn.colour.alpha);
         lua_rawseti(L, -2, ++index);
     }
     return 2;

@@ -2,6 +2,7 @@
 #include "qellua/testing/DriverResponder.h"
 
 #include "qellua/ScriptCalls.h"
+#include "qellua/testing/LuaFields.h"
 #include "qellua/ui/TextArguments.h"
 
 #include "toolkit/qelui/dialogs/DialogResponder.h"
@@ -60,18 +61,6 @@ void SetText(lua_State* L, const char* name, const std::u16string& text)
     lua_setfield(L, -2, name);
 }
 
-void SetInteger(lua_State* L, const char* name, lua_Integer value)
-{
-    lua_pushinteger(L, value);
-    lua_setfield(L, -2, name);
-}
-
-void SetBoolean(lua_State* L, const char* name, bool value)
-{
-    lua_pushboolean(L, value ? 1 : 0);
-    lua_setfield(L, -2, name);
-}
-
 void PushFilters(lua_State* L, const std::vector<qd::FileFilter>& filters)
 {
     lua_createtable(L, static_cast<int>(filters.size()), 0);
@@ -99,10 +88,10 @@ void PushItems(lua_State* L, const qelui::utility::OSMenu* menu)
         const qelui::utility::OSMenu::Item& item = *menu->GetItem(index);
         lua_createtable(L, 0, 5);
         SetText(L, "text", item.text);
-        SetInteger(L, "id", item.commandId);
-        SetBoolean(L, "enabled", item.enabled);
-        SetBoolean(L, "checked", item.checked || item.radio);
-        SetBoolean(L, "separator", item.separator);
+        SetIntegerField(L, "id", item.commandId);
+        SetBooleanField(L, "enabled", item.enabled);
+        SetBooleanField(L, "checked", item.checked || item.radio);
+        SetBooleanField(L, "separator", item.separator);
         lua_rawseti(L, -2, index + 1);
     }
 }
@@ -116,10 +105,10 @@ void PushRequest(lua_State* L, const qd::DialogRequest& request)
     SetText(L, "message", request.message);
     SetText(L, request.kind == qd::DialogKind::InputBox ? "text" : "name", request.name);
     SetText(L, "folder", request.folder);
-    SetInteger(L, "bits", request.flags);
-    SetInteger(L, "type", request.alertType);
-    SetInteger(L, "icon", request.alertIcon);
-    SetInteger(L, "effects", request.effects);
+    SetIntegerField(L, "bits", request.flags);
+    SetIntegerField(L, "type", request.alertType);
+    SetIntegerField(L, "icon", request.alertIcon);
+    SetIntegerField(L, "effects", request.effects);
     PushFilters(L, request.filters);
     lua_setfield(L, -2, "filters");
     PushItems(L, request.menu);
