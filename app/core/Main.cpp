@@ -13,6 +13,7 @@
 #include "app/core/Startup.h"
 #include "app/core/TerminationWatch.h"
 
+#include "platform/descriptors/Descriptors.h"
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 #include "toolkit/qelui/qt/Application.h"
 
@@ -120,6 +121,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Runtimes and the window share the descriptors; a desktop's soft limit is often a fraction of what is allowed.
+    platform::raiseDescriptorLimit();
     pelisca::EnableTraceFromEnvironment();
     OpenConsoleLog();
     return Run(argc, argv);

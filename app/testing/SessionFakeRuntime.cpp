@@ -15,6 +15,8 @@
 //     seconds, as above;
 //   session-fake-runtime PORT stalled COUNT FOLDER: as idle, but connection i sends the stream signature and the next
 //     i % N bytes of the version object (N: its length less the signature) before it falls silent;
+//   session-fake-runtime PORT whole COUNT FOLDER: as idle, but each connection sends the whole version object;
+//   session-fake-runtime PORT asking COUNT FOLDER: as idle, but each connection asks for the client configuration;
 //   session-fake-runtime file PATH FRAMES: writes a capture file of FRAMES frames.
 #include "telemetry/capture/tests/support/FakeRuntime.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
@@ -253,8 +255,8 @@ bool closedByProfiler(boost::asio::ip::tcp::socket& connection)
     return error && error != boost::asio::error::would_block;
 }
 
-// Connections as anyone who can reach the port can make them: connection i sends the first opening(i) bytes of a
-// runtime's stream, then nothing.
+// Connections as anyone who can reach the port can make them: connection i sends opening(i, version), given a
+// runtime's version object, then nothing.
 template <class Opening>
 int hold(std::uint16_t port, int count, const fs::path& folder, Opening opening)
 {
@@ -271,7 +273,7 @@ int hold(std::uint16_t port, int count, const fs::path& folder, Opening opening)
     for (int i = 0; i < count; ++i) {
         boost::asio::ip::tcp::socket& connection = connections.emplace_back(io);
         connection.connect(profiler);
-        boost::asio::write(connection, boost::asio::buffer(version.data(), opening(i, version.size())));
+        boost::asio::write(connection, boost::asio::buffer(opening(i, version)));
         connection.non_blocking(true);
     }
     mark(folder, "connected");
@@ -320,19 +322,29 @@ int main(int argc, char** argv)
             return capture(static_cast<std::uint16_t>(port), argv[3], std::strtoull(argv[4], nullptr, 10), argv[5]);
         if (port > 0 && port < 65536 && mode == "request" && argc == 4)
             return request(static_cast<std::uint16_t>(port), argv[3]);
-        if (port > 0 && port < 65536 && mode == "idle" && argc == 5 && std::atoi(argv[3]) > 0)
-            return hold(static_cast<std::uint16_t>(port), std::atoi(argv[3]), argv[4],
-                        [](int, std::size_t) { return std::size_t{0}; });
-        if (port > 0 && port < 65536 && mode == "stalled" && argc == 5 && std::atoi(argv[3]) > 0)
-            return hold(static_cast<std::uint16_t>(port), std::atoi(argv[3]), argv[4], [](int i, std::size_t whole) {
-                const std::size_t signature = 8;
-                return signature + static_cast<std::size_t>(i) % (whole - signature);
-            });
+        if (port > 0 && port < 65536 && argc == 5 && std::atoi(argv[3]) > 0) {
+            const auto held = [&](auto opening) {
+                return hold(static_cast<std::uint16_t>(port), std::atoi(argv[3]), argv[4], opening);
+            };
+            using Bytes = std::vector<std::uint8_t>;
+            if (mode == "idle")
+                return held([](int, const Bytes&) { return Bytes(); });
+            if (mode == "stalled")
+                return held([](int i, const Bytes& version) {
+                    const std::size_t signature = 8;
+                    const std::size_t sent = signature + static_cast<std::size_t>(i) % (version.size() - signature);
+                    return Bytes(version.begin(), version.begin() + static_cast<std::ptrdiff_t>(sent));
+                });
+            if (mode == "whole")
+                return held([](int, const Bytes& version) { return version; });
+            if (mode == "asking")
+                return held([](int, const Bytes&) { return Bytes{'*', 'M', 'C', '1', '*'}; });
+        }
     } catch (const std::exception& problem) {
         std::fprintf(stderr, "session-fake-runtime: %s\n", problem.what());
         return 1;
     }
     std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER [OPTION...] | PORT capture FILE SPLIT FOLDER | "
-                         "PORT request OUT | PORT idle|stalled COUNT FOLDER | file PATH FRAMES\n");
+                         "PORT request OUT | PORT idle|stalled|whole|asking COUNT FOLDER | file PATH FRAMES\n");
     return 2;
 }

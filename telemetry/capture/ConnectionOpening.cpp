@@ -7,8 +7,13 @@ namespace telemetry {
 
 OpeningState ConnectionOpening::add(const std::uint8_t* bytes, std::size_t count)
 {
-    if (state_ != OpeningState::incomplete || count == 0)
+    if (count == 0 || state_ == OpeningState::rejected)
         return state_;
+    if (state_ == OpeningState::complete) {
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
+        followed_ = true;
+        return state_;
+    }
     const std::size_t before = bytes_.size();
     bytes_.insert(bytes_.end(), bytes, bytes + count);
     switch (detector_.examine(bytes, count)) {
@@ -29,14 +34,18 @@ OpeningState ConnectionOpening::add(const std::uint8_t* bytes, std::size_t count
     return state_;
 }
 
-// Feeds the stream's bytes from `from` on to a reader of its first value: complete once that value has ended.
+// Feeds the stream's bytes from `from` on to a reader of its first value: complete once that value has ended, followed
+// when more came with it.
 OpeningState ConnectionOpening::examineStream(std::size_t from)
 {
     if (!firstValue_)
-        firstValue_ = std::make_unique<NoltStreamReader>(ignored_);
+        firstValue_ = std::make_unique<NoltStreamReader>(values_);
     try {
-        if (firstValue_->feed(bytes_.data() + from, bytes_.size() - from) > 0)
+        const std::uint64_t whole = firstValue_->feed(bytes_.data() + from, bytes_.size() - from);
+        if (whole > 0) {
+            followed_ = values_.ended() > 1 || whole < bytes_.size();
             return OpeningState::complete;
+        }
     } catch (const UnparsableTelemetryData&) {
         return OpeningState::rejected;
     }

@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace telemetry {
@@ -14,6 +15,8 @@ struct ConnectionSocket {
     boost::asio::ip::tcp::socket socket{context};
     // Read by the listener before it handed the connection on; they come before anything the socket still holds.
     std::vector<std::uint8_t> firstBytes;
+    // Held while the connection has sent nothing after its opening; the reader drops it once more bytes come.
+    std::shared_ptr<void> silence;
 };
 
 }

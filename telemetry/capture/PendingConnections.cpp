@@ -4,12 +4,13 @@
 #include "telemetry/capture/MainThreadPump.h"
 
 #include "platform/consolelog/ConsoleLog.h"
+#include "platform/descriptors/Descriptors.h"
 
 #include <boost/asio/buffer.hpp>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -26,15 +27,9 @@ void closeQuietly(tcp::socket& socket)
     socket.close(ignored);
 }
 
-// Whether the process has fewer than `reserve` descriptors left, judged by the one it was just given: the system
-// gives the lowest free one, so every descriptor below it is taken.
-bool descriptorsShort(tcp::socket& newest, int reserve)
-{
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
-        return false;
-    return static_cast<rlim_t>(newest.native_handle()) + static_cast<rlim_t>(reserve) >= files.rlim_cur;
-}
+constexpr std::chrono::milliseconds retryPause(20);
+
+bool descriptorsShort(int reserve) { return platform::descriptorsLeft() < static_cast<std::size_t>(reserve); }
 
 // The connection moved onto an I/O context of its own, with the bytes already read from it.
 std::unique_ptr<ConnectionSocket> moveToOwnContext(tcp::socket& socket, const std::vector<std::uint8_t>& bytes)
@@ -56,7 +51,7 @@ std::unique_ptr<ConnectionSocket> moveToOwnContext(tcp::socket& socket, const st
 }
 
 PendingConnections::PendingConnections(boost::asio::io_context& io, Handover handover, PendingConnectionLimits limits)
-    : handover_(std::move(handover)), limits_(limits), timer_(io)
+    : handover_(std::move(handover)), limits_(limits), timer_(io), retry_(io)
 {
 }
 
@@ -64,7 +59,7 @@ PendingConnections::~PendingConnections() { closeAll(); }
 
 void PendingConnections::add(tcp::socket socket)
 {
-    makeRoom(descriptorsShort(socket, limits_.descriptorReserve));
+    makeRoom(descriptorsShort(limits_.descriptorReserve));
     auto waiting = std::make_shared<Waiting>(std::move(socket));
     waiting->deadline = std::chrono::steady_clock::now() + limits_.deadline;
     const std::uint64_t id = nextId_++;
@@ -78,6 +73,7 @@ void PendingConnections::closeAll()
     while (!waiting_.empty())
         close(waiting_.begin()->first);
     timer_.cancel();
+    retry_.cancel();
 }
 
 void PendingConnections::makeRoom(bool fewDescriptorsLeft)
@@ -86,19 +82,12 @@ void PendingConnections::makeRoom(bool fewDescriptorsLeft)
         return;
     if (!fullReported_) {
         platform::WriteConsoleLogLine("Telemetry listener: " + std::to_string(waiting_.size())
-                                      + " connections are waiting for their opening"
+                                      + " connections are waiting to be served"
                                       + (fewDescriptorsLeft ? " and few descriptors are left" : "")
-                                      + "; the oldest are closed to make room for new ones");
+                                      + "; each new one takes the place of the one waiting longest, which is closed");
         fullReported_ = true;
     }
-    auto oldest = waiting_.begin();
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-        if (it->second->opening.bytes().empty()) {
-            oldest = it;
-            break;
-        }
-    }
-    close(oldest->first);
+    close(waiting_.begin()->first);  // the nearest its deadline
 }
 
 void PendingConnections::readMore(std::uint64_t id, const std::shared_ptr<Waiting>& waiting)
@@ -126,13 +115,67 @@ void PendingConnections::onRead(std::uint64_t id, const boost::system::error_cod
         readMore(id, waiting);
         return;
     case OpeningState::complete:
-        handOver(id);
+        handOverWhole();
         return;
     case OpeningState::rejected:
         postTelemetryEvent(-1, "unparsableTelemetryData");
         close(id);
         return;
     }
+}
+
+// Hands on every whole opening the limits allow, oldest first; the others are tried again after a pause.
+void PendingConnections::handOverWhole()
+{
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        const std::uint64_t id = it->first;
+        Waiting& waiting = *it->second;
+        ++it;  // handing over or closing erases this one only
+        if (waiting.opening.state() != OpeningState::complete)
+            continue;
+        if (waiting.silent() && !takeWhatFollowed(waiting)) {
+            close(id);
+            continue;
+        }
+        if (mayHandOver(waiting))
+            handOver(id);
+    }
+    armRetry();
+}
+
+// Reads what has come after a whole opening, without waiting; false when the connection failed.
+bool PendingConnections::takeWhatFollowed(Waiting& waiting)
+{
+    boost::system::error_code error;
+    waiting.socket.non_blocking(true, error);
+    const std::size_t count = waiting.socket.read_some(boost::asio::buffer(waiting.received), error);
+    if (error == boost::asio::error::eof) {
+        waiting.ended = true;  // served, it ends at once
+        return true;
+    }
+    if (error && error != boost::asio::error::would_block)
+        return false;
+    waiting.opening.add(waiting.received.data(), count);
+    return true;
+}
+
+// What keeps a whole opening waiting is told once while connections wait.
+bool PendingConnections::mayHandOver(const Waiting& waiting)
+{
+    std::string why;
+    if (waiting.silent() && silent_.count() >= limits_.silentConnections)
+        why = std::to_string(limits_.silentConnections)
+              + " of the connections served have sent nothing after their opening, the most allowed";
+    else if (descriptorsShort(limits_.descriptorReserve))
+        why = "fewer than " + std::to_string(limits_.descriptorReserve) + " descriptors are left";
+    if (why.empty())
+        return true;
+    if (!waitReported_) {
+        platform::WriteConsoleLogLine("Telemetry listener: " + why
+                                      + "; connections whose opening is whole wait, until their deadline at most");
+        waitReported_ = true;
+    }
+    return false;
 }
 
 void PendingConnections::handOver(std::uint64_t id)
@@ -142,7 +185,10 @@ void PendingConnections::handOver(std::uint64_t id)
     waiting_.erase(found);
     armTimer();
     try {
-        handover_(moveToOwnContext(waiting->socket, waiting->opening.bytes()));
+        std::unique_ptr<ConnectionSocket> connection = moveToOwnContext(waiting->socket, waiting->opening.bytes());
+        if (waiting->silent())
+            connection->silence = silent_.mark();
+        handover_(std::move(connection));
     } catch (const std::exception& error) {
         platform::WriteConsoleLogLine(std::string("Telemetry listener: a connection cannot be served: ") + error.what());
     }
@@ -155,7 +201,7 @@ void PendingConnections::close(std::uint64_t id)
     closeQuietly(found->second->socket);
     waiting_.erase(found);
     if (waiting_.empty())
-        fullReported_ = false;
+        fullReported_ = waitReported_ = false;
     armTimer();
 }
 
@@ -164,6 +210,22 @@ void PendingConnections::closeExpired()
     const auto now = std::chrono::steady_clock::now();
     while (!waiting_.empty() && waiting_.begin()->second->deadline <= now)
         close(waiting_.begin()->first);
+}
+
+void PendingConnections::armRetry()
+{
+    const bool whole = std::any_of(waiting_.begin(), waiting_.end(), [](const WaitingList::value_type& entry) {
+        return entry.second->opening.state() == OpeningState::complete;
+    });
+    if (!whole || retryArmed_)
+        return;
+    retryArmed_ = true;
+    retry_.expires_after(retryPause);
+    retry_.async_wait([this](const boost::system::error_code& error) {
+        retryArmed_ = false;
+        if (!error)
+            handOverWhole();
+    });
 }
 
 // Deadlines come in the order of arrival: the timer waits for the oldest.

@@ -159,6 +159,8 @@ void Worker::serve()
                 onReadError(error);
                 break;
             }
+            if (received != 0)
+                connection_->silence.reset();
         }
         bytesReceived_ += received;
         if (!accept(receiveBuffer_.data(), received))

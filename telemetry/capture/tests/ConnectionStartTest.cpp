@@ -84,13 +84,18 @@ TEST(ConnectionOpening, AStreamIsWholeOnceItsVersionObjectHasArrivedInAnySplit)
         EXPECT_EQ(opening.add(version.data() + cut, version.size() - cut), OpeningState::complete)
             << "cut after " << cut;
         EXPECT_EQ(opening.bytes(), version);
+        EXPECT_FALSE(opening.followed()) << "cut after " << cut;
     }
     const std::vector<std::uint8_t> stream = testing::makeTelemetryStream(2, 1).bytes;
     ConnectionOpening opening;
     EXPECT_EQ(opening.add(stream.data(), stream.size()), OpeningState::complete);
     EXPECT_EQ(opening.bytes(), stream) << "the bytes after the version object are kept with it";
-    EXPECT_EQ(opening.add(stream.data(), 4), OpeningState::complete);
-    EXPECT_EQ(opening.bytes().size(), stream.size()) << "a whole opening takes no more";
+    EXPECT_TRUE(opening.followed());
+    ConnectionOpening alone;
+    alone.add(version.data(), version.size());
+    EXPECT_EQ(alone.add(stream.data(), 4), OpeningState::complete);
+    EXPECT_TRUE(alone.followed());
+    EXPECT_EQ(alone.bytes().size(), version.size() + 4) << "what follows a whole opening is kept";
 }
 
 TEST(ConnectionOpening, EndsInARejectionForAnythingButAVersionObjectOrARequest)

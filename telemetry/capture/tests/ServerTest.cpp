@@ -13,16 +13,20 @@
 #include <boost/asio/write.hpp>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -297,39 +301,60 @@ long unreadAtListener(std::uint16_t listenerPort, const tcp::socket& peer)
 }
 
 // A flood of connections that send nothing costs at most the room's places; a runtime connecting after it is served
-// at once, long before the silent ones' deadline, and one that has begun its signature keeps its place.
-TEST_F(Listener, AFloodOfSilentConnectionsTakesTheOldestSilentOnesPlaceAndARuntimeIsStillServed)
+// at once, long before the silent ones' deadline.
+TEST_F(Listener, AFloodOfSilentConnectionsTakesTheOldestOnesPlaceAndARuntimeIsStillServed)
 {
     const CapturedConsoleLog log;
     auto server = makeServer(0, false, {3, std::chrono::seconds(60)});
     server->start();
     const std::uint16_t port = server->waitUntilListening();
-    tcp::socket begun = connectSilently(port);
-    boost::asio::write(begun, boost::asio::buffer(signature.substr(0, 3)));
-    ASSERT_TRUE(pump.waitUntil([&] { return unreadAtListener(port, begun) == 0; })) << "the listener read them";
     std::vector<tcp::socket> flood;
     for (int i = 0; i < 200; ++i)
         flood.push_back(connectSilently(port));
-    for (std::size_t i = 0; i + 2 < flood.size(); ++i)
+    for (std::size_t i = 0; i + 3 < flood.size(); ++i)
         ASSERT_TRUE(closedByListener(flood[i])) << "flood connection " << i << " made room";
 
     tcp::socket runtime = connect(port);
     ASSERT_TRUE(accepted.waitForCount(1));
     EXPECT_EQ(accepted.firstBytes(0), version);
-    boost::asio::write(begun, boost::asio::buffer(version.substr(3)));
-    ASSERT_TRUE(accepted.waitForCount(2)) << "the slow runtime kept its place";
-    EXPECT_EQ(accepted.firstBytes(1), version);
     server->stop();
-    EXPECT_THAT(log.text(), testing::HasSubstr("3 connections are waiting for their opening"));
+    EXPECT_THAT(log.text(), testing::HasSubstr("3 connections are waiting to be served; each new one takes the place "
+                                               "of the one waiting longest, which is closed"));
     EXPECT_EQ(pump.calls().size(), 0u);
 }
 
+// In a slow flood of connections that stop after the signature, a runtime that pauses before its version keeps its
+// place while fewer connections than the room holds arrive after it.
+TEST_F(Listener, InASlowFloodARuntimeThatPausesBeforeItsVersionIsServed)
+{
+    auto server = makeServer(0, false, {4, std::chrono::seconds(60)});
+    server->start();
+    const std::uint16_t port = server->waitUntilListening();
+    std::vector<tcp::socket> flood;
+    const auto stalled = [&] {
+        flood.push_back(connectSilently(port));
+        boost::asio::write(flood.back(), boost::asio::buffer(signature));
+        return pump.waitUntil([&] { return unreadAtListener(port, flood.back()) == 0; });
+    };
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(stalled()) << "the listener read the signature";
+    tcp::socket runtime = connectSilently(port);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(stalled()) << "the listener read the signature";
+    boost::system::error_code error;
+    boost::asio::write(runtime, boost::asio::buffer(version), error);
+    ASSERT_TRUE(accepted.waitForCount(1)) << "the runtime kept its place";
+    EXPECT_EQ(accepted.firstBytes(0), version);
+    EXPECT_TRUE(closedByListener(flood[0])) << "the one waiting longest made room";
+    server->stop();
+}
+
 // With every descriptor counted as one of the reserve, a new connection takes the place of the oldest waiting one, and
-// a runtime that sends its version is still handed over.
-TEST_F(Listener, WithFewDescriptorsLeftTheRoomDoesNotGrowAndARuntimeIsStillServed)
+// a runtime whose opening is whole waits in the room until its deadline: serving it would take descriptors.
+TEST_F(Listener, WithFewDescriptorsLeftTheRoomDoesNotGrowAndWholeOpeningsWaitUntilTheirDeadline)
 {
     const CapturedConsoleLog log;
-    auto server = makeServer(0, false, {64, std::chrono::seconds(60), std::numeric_limits<int>::max()});
+    auto server = makeServer(0, false, {64, std::chrono::seconds(3), std::numeric_limits<int>::max()});
     server->start();
     const std::uint16_t port = server->waitUntilListening();
     tcp::socket first = connectSilently(port);
@@ -338,12 +363,102 @@ TEST_F(Listener, WithFewDescriptorsLeftTheRoomDoesNotGrowAndARuntimeIsStillServe
     tcp::socket second = connectSilently(port);
     EXPECT_TRUE(closedByListener(first)) << "the newer took its place";
     tcp::socket runtime = connect(port);
-    ASSERT_TRUE(accepted.waitForCount(1));
-    EXPECT_EQ(accepted.firstBytes(0), version);
-    EXPECT_TRUE(closedByListener(second));
+    EXPECT_TRUE(closedByListener(runtime)) << "at its deadline";
+    EXPECT_EQ(accepted.count(), 0u);
     server->stop();
     EXPECT_THAT(log.text(), testing::HasSubstr("few descriptors are left"));
+    EXPECT_THAT(log.text(), testing::HasSubstr("descriptors are left; connections whose opening is whole wait"));
     EXPECT_EQ(pump.calls().size(), 0u);
+}
+
+// The process's descriptors taken up to a limit lowered for the test, but for a few holes below the highest one; the
+// limit comes last, so that the process never runs out.
+class ScarceDescriptors {
+public:
+    explicit ScarceDescriptors(std::size_t holes)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        const int last = highest + 200;
+        for (int taken = 0; taken >= 0 && taken < last;) {
+            taken = ::dup(STDERR_FILENO);
+            if (taken >= 0)
+                fillers_.push_back(taken);
+        }
+        for (std::size_t i = 0; i < holes; ++i)
+            ::close(fillers_[i]);
+        fillers_.erase(fillers_.begin(), fillers_.begin() + static_cast<std::ptrdiff_t>(holes));
+        rlimit lowered = saved_;
+        lowered.rlim_cur = static_cast<rlim_t>(last) + 1;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~ScarceDescriptors()
+    {
+        for (int filler : fillers_)
+            ::close(filler);
+        setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    ScarceDescriptors(const ScarceDescriptors&) = delete;
+    ScarceDescriptors& operator=(const ScarceDescriptors&) = delete;
+
+private:
+    rlimit saved_{};
+    std::vector<int> fillers_;
+};
+
+// Connections closed earlier leave holes low down while the highest descriptors are taken: the room counts what is
+// open, so with fewer than its reserve left it does not grow.
+TEST_F(Listener, WithFewDescriptorsLeftBelowTakenOnesTheRoomDoesNotGrow)
+{
+    auto server = makeServer(0, false, {64, std::chrono::seconds(60), 64});
+    server->start();
+    const std::uint16_t port = server->waitUntilListening();
+    const ScarceDescriptors scarce(16);
+    tcp::socket first = connectSilently(port);
+    boost::asio::write(first, boost::asio::buffer(signature));
+    ASSERT_TRUE(pump.waitUntil([&] { return unreadAtListener(port, first) == 0; })) << "the listener read them";
+    tcp::socket second = connectSilently(port);
+    EXPECT_TRUE(closedByListener(first)) << "the newer took its place";
+    second.close();
+    first.close();
+    server->stop();
+}
+
+// At most so many connections handed on may have sent nothing after their version: a further one waits until one of
+// them sends more or ends, or until it sends more itself; one whose version came with more is served at once.
+TEST_F(Listener, ConnectionsSilentAfterTheirVersionAreServedFewAtATime)
+{
+    const CapturedConsoleLog log;
+    auto server = makeServer(0, false, {64, std::chrono::seconds(60), 64, 1});
+    server->start();
+    const std::uint16_t port = server->waitUntilListening();
+    const std::string more = [] {
+        telemetry::testing::NoltStreamEncoder encoder;
+        encoder.object(".value", {"name", "value"}).string(".qvx.name").string("Runtime.qvx");
+        const std::vector<std::uint8_t> bytes = encoder.take();
+        return std::string(bytes.begin(), bytes.end());
+    }();
+    tcp::socket silent = connect(port);
+    ASSERT_TRUE(accepted.waitForCount(1));
+    tcp::socket waiting = connect(port);
+    ASSERT_TRUE(pump.waitUntil([&] { return unreadAtListener(port, waiting) == 0; })) << "the listener read it";
+    tcp::socket talking = connectSilently(port);
+    boost::asio::write(talking, boost::asio::buffer(version + more));
+    ASSERT_TRUE(accepted.waitForCount(2));
+    EXPECT_EQ(accepted.firstBytes(1), version + more) << "served before the silent one that waits";
+
+    accepted.connections[0]->silence.reset();  // the first has sent more, as its reader learns
+    ASSERT_TRUE(accepted.waitForCount(3));
+    EXPECT_EQ(accepted.firstBytes(2), version);
+    tcp::socket late = connect(port);
+    ASSERT_TRUE(pump.waitUntil([&] { return unreadAtListener(port, late) == 0; })) << "the listener read it";
+    boost::asio::write(late, boost::asio::buffer(more));
+    ASSERT_TRUE(accepted.waitForCount(4)) << "once it sends more";
+    EXPECT_EQ(accepted.firstBytes(3), version + more);
+    server->stop();
+    EXPECT_THAT(log.text(), testing::HasSubstr("1 of the connections served have sent nothing after their opening"));
 }
 
 TEST_F(Listener, AFailingAcceptIsTriedAgainAndListeningGoesOn)

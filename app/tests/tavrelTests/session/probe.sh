@@ -1,7 +1,8 @@
 #!/bin/sh
 # A probe of this folder run by the program, its standard error kept where the probe reads the listening port from.
 #   probe.sh PELISCA FAKE_RUNTIME SCRIPT [FRAMES]: with FRAMES, a capture file of that many frames, "Frames.kvl",
-#   is opened as the program's FILE argument. With SESSION_PROBE_FILES set, the program may open that many files.
+#   is opened as the program's FILE argument. With SESSION_PROBE_FILES set, the program may open that many files (its
+#   soft and hard limit).
 program=$1
 runtime=$2
 script=$3
@@ -18,7 +19,7 @@ if [ -n "$frames" ]; then
 fi
 (
   if [ -n "$SESSION_PROBE_FILES" ]; then
-    ulimit -S -n "$SESSION_PROBE_FILES" || exit 1
+    ulimit -S -n "$SESSION_PROBE_FILES" && ulimit -H -n "$SESSION_PROBE_FILES" || exit 1
   fi
   exec "$@" 2>"$SESSION_PROBE_STDERR"
 )

@@ -1,8 +1,10 @@
 -- A thousand connections that send nothing and three hundred that stop after the stream signature or inside the
--- version object, with the program at a desktop's limit of 1024 open files: a runtime connecting while they are held
--- gets its row within seconds, the program closes every one of them, a key typed through the X server is answered
+-- version object, with the program at a desktop's limit of 1024 open files (soft and hard): a runtime connecting while
+-- they are held gets its row within seconds, the program closes every one of them. Then three hundred that stop once
+-- their version object is whole, a runtime connecting among them gets its row; three hundred configuration requests,
+-- all closed; a runtime connecting after the floods gets its row. A key typed through the X server is answered
 -- throughout and after about as fast as before the flood (while a first runtime's row was made), and at most one
--- alert or report comes. Prints the program's descriptors, threads and resident memory at the flood's peak.
+-- alert or report comes. Prints the program's descriptors, threads and resident memory at the floods' peak.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
 local Check = require "tests.Check"
@@ -123,16 +125,38 @@ local stalledConnected = typeUntil(stalled.connected, 120)
 local runtime = Session.runtime("During the flood.qvx")
 local served = typeUntil(function() return #PeliscaApp.runManager.runs == 2 end, 10)
 local closed = typeUntil(function() return flood.closed() and stalled.closed() end, 60)
+flood.stop()
+stalled.stop()
+
+local function hasRow(name)
+  for _, run in ipairs(PeliscaApp.runManager.runs) do
+    if run:getDisplayName() == name then
+      return true
+    end
+  end
+  return false
+end
+local whole = Session.wholeOpenings(stalledSize)
+local wholeConnected = typeUntil(whole.connected, 120)
+local amid = Session.runtime("Amid stalled runs.qvx")
+local servedAmid = typeUntil(function() return hasRow("Amid stalled runs.qvx") end, 20)
+whole.stop()
+local asking = Session.askingConnections(stalledSize)
+local askingConnected = typeUntil(asking.connected, 120)
+local askingClosed = typeUntil(asking.closed, 60)
+asking.stop()
+local after = Session.runtime("After the floods.qvx")
+local servedAfter = typeUntil(function() return hasRow("After the floods.qvx") end, 20)
 for _ = 1, 5 do
   typeKey()  -- after the flood
 end
 local reports = reportLines() - reportsBefore
-print(string.format("flood peak: %d descriptors, %d threads, %d kB resident; slowest key %.2f s, %.2f s before",
+print(string.format("floods' peak: %d descriptors, %d threads, %d kB resident; slowest key %.2f s, %.2f s before",
   peak.descriptors, peak.threads, peak.residentKb, slowest, before))
-flood.stop()
-stalled.stop()
 runtime.stop()
 first.stop()
+amid.stop()
+after.stop()
 commands.doCommandEnable, commands.doCommandHandle = enable, handle
 Unittests_handleException = handleException
 
@@ -142,6 +166,11 @@ Check.isTrue(firstServed, "the runtime before the flood has its row")
 Check.isTrue(served, "the runtime connecting during the flood has its row")
 Check.equal(PeliscaApp.runManager.runs[2] and PeliscaApp.runManager.runs[2]:getDisplayName(), "During the flood.qvx")
 Check.isTrue(closed, "the program closed the connections that stopped short")
+Check.isTrue(wholeConnected, "the " .. stalledSize .. " connections stalled after their version were made")
+Check.isTrue(servedAmid, "the runtime connecting among them has its row")
+Check.isTrue(askingConnected, "the " .. stalledSize .. " configuration requests were made")
+Check.isTrue(askingClosed, "the program closed the configuration requests")
+Check.isTrue(servedAfter, "the runtime connecting after the floods has its row")
 local bound = math.min(10 * before + 1, 10)  -- a window that stops answering fails it however slow the start
 Check.isTrue(slowest < bound, string.format("a key waited %.2f s for its answer (%.2f s before the flood)", slowest,
   before))

@@ -96,8 +96,8 @@ function Session.runtime(name, options)
   return runtime
 end
 
--- Connections made in the background by the runtime program's mode "idle" or "stalled": connected() tells whether all
--- are made, closed() whether the program has closed every one, stop() ends them.
+-- Connections made in the background by the runtime program's mode "idle", "stalled", "whole" or "asking": connected()
+-- tells whether all are made, closed() whether the program has closed every one, stop() ends them.
 local function heldConnections(mode, count)
   local folder = string.format("%s/%s-%d", work, mode, math.floor(Harness.now() * 1000))
   os.execute(string.format("mkdir -p '%s'", folder))
@@ -117,6 +117,16 @@ end
 -- Connections that send the stream signature and part of the version object, then nothing.
 function Session.stalledConnections(count)
   return heldConnections("stalled", count)
+end
+
+-- Connections that send the stream signature and the whole version object, then nothing.
+function Session.wholeOpenings(count)
+  return heldConnections("whole", count)
+end
+
+-- Connections that ask for the client configuration, then nothing.
+function Session.askingConnections(count)
+  return heldConnections("asking", count)
 end
 
 local requests = 0
