@@ -136,12 +136,12 @@ local function hasRow(name)
   end
   return false
 end
-local whole = Session.wholeOpenings(stalledSize)
+local whole = Session.heldConnections("whole", stalledSize)
 local wholeConnected = typeUntil(whole.connected, 120)
 local amid = Session.runtime("Amid stalled runs.qvx")
 local servedAmid = typeUntil(function() return hasRow("Amid stalled runs.qvx") end, 20)
 whole.stop()
-local asking = Session.askingConnections(stalledSize)
+local asking = Session.heldConnections("asking", stalledSize)
 local askingConnected = typeUntil(asking.connected, 120)
 local askingClosed = typeUntil(asking.closed, 60)
 asking.stop()

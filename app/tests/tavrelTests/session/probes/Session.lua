@@ -119,15 +119,9 @@ function Session.stalledConnections(count)
   return heldConnections("stalled", count)
 end
 
--- Connections that send the stream signature and the whole version object, then nothing.
-function Session.wholeOpenings(count)
-  return heldConnections("whole", count)
-end
-
--- Connections that ask for the client configuration, then nothing.
-function Session.askingConnections(count)
-  return heldConnections("asking", count)
-end
+-- Connections of any of the modes above: "whole" ones send the stream signature and the whole version object, "asking"
+-- ones ask for the client configuration; then nothing.
+Session.heldConnections = heldConnections
 
 local requests = 0
 -- The client configuration a runtime's request gets.
