@@ -28,7 +28,7 @@ struct PendingConnectionLimits {
     std::size_t capacity = 64;
     std::chrono::milliseconds deadline{5000};
     int descriptorReserve = 64;
-    std::size_t silentConnections = 16;
+    std::size_t silentConnections = 64;
 };
 
 // A connection is read until its opening is whole: a telemetry stream once its first value (the version object) has
