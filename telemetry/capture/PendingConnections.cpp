@@ -137,7 +137,10 @@ void PendingConnections::handOverWhole()
             close(id);
             continue;
         }
-        if (mayHandOver(waiting))
+        const Wait wait = waitFor(waiting);
+        if (wait == Wait::forDescriptors)
+            break;  // as do the others
+        if (wait == Wait::no)
             handOver(id);
     }
     armRetry();
@@ -160,22 +163,24 @@ bool PendingConnections::takeWhatFollowed(Waiting& waiting)
 }
 
 // What keeps a whole opening waiting is told once while connections wait.
-bool PendingConnections::mayHandOver(const Waiting& waiting)
+PendingConnections::Wait PendingConnections::waitFor(const Waiting& waiting)
 {
+    Wait wait = Wait::no;
     std::string why;
-    if (waiting.silent() && silent_.count() >= limits_.silentConnections)
+    if (waiting.silent() && silent_.count() >= limits_.silentConnections) {
+        wait = Wait::forSilentOnes;
         why = std::to_string(limits_.silentConnections)
               + " of the connections served have sent nothing after their opening, the most allowed";
-    else if (descriptorsShort(limits_.descriptorReserve))
+    } else if (descriptorsShort(limits_.descriptorReserve)) {
+        wait = Wait::forDescriptors;
         why = "fewer than " + std::to_string(limits_.descriptorReserve) + " descriptors are left";
-    if (why.empty())
-        return true;
-    if (!waitReported_) {
+    }
+    if (wait != Wait::no && !waitReported_) {
         platform::WriteConsoleLogLine("Telemetry listener: " + why
                                       + "; connections whose opening is whole wait, until their deadline at most");
         waitReported_ = true;
     }
-    return false;
+    return wait;
 }
 
 void PendingConnections::handOver(std::uint64_t id)

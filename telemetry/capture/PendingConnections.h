@@ -28,7 +28,7 @@ struct PendingConnectionLimits {
     std::size_t capacity = 64;
     std::chrono::milliseconds deadline{5000};
     int descriptorReserve = 64;
-    std::size_t silentConnections = 64;
+    std::size_t silentConnections = 16;
 };
 
 // A connection is read until its opening is whole: a telemetry stream once its first value (the version object) has
@@ -67,7 +67,8 @@ private:
     void makeRoom(bool fewDescriptorsLeft);
     void readMore(std::uint64_t id, const std::shared_ptr<Waiting>& waiting);
     void onRead(std::uint64_t id, const boost::system::error_code& error, std::size_t count);
-    bool mayHandOver(const Waiting& waiting);
+    enum class Wait { no, forSilentOnes, forDescriptors };
+    Wait waitFor(const Waiting& waiting);
     void handOverWhole();
     bool takeWhatFollowed(Waiting& waiting);
     void handOver(std::uint64_t id);

@@ -347,7 +347,9 @@ TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
     std::vector<GeneratedStream> streams;
     for (int i = 0; i < connections; ++i)
         streams.push_back(makeTelemetryStream(30 + i, 100 + i));
-    const std::size_t opening = versionObject().size();
+    // The version object and a byte of what follows it: a runtime that has sent nothing after its version waits while
+    // the listener serves as many such as it allows.
+    const std::size_t opening = versionObject().size() + 1;
     std::vector<std::unique_ptr<FakeRuntime>> runtimes;
     std::vector<std::int32_t> runs;
     for (int i = 0; i < connections; ++i) {
