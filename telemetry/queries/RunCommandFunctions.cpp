@@ -56,6 +56,16 @@ int saveTelemetryFile(lua_State* L)
     });
 }
 
+// Whether the run's capture file lacks part of the run, which then cannot be saved; and the bytes the file kept.
+int isCaptureCut(lua_State* L)
+{
+    return withRun(L, shared, [L](Run& run) {
+        lua_pushboolean(L, run.captureCut());
+        pushUInt64(L, run.bytesWritten());
+        return 2;
+    });
+}
+
 // Only a browser run reads its argument; the sampler switch reaches a live browser only.
 int enableWebkitSampler(lua_State* L)
 {
