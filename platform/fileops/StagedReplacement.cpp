@@ -191,9 +191,9 @@ NewContents contentsOf(const fs::path& file, std::error_code& error)
         const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
             return lastError();
-        const std::error_code error = copyToEnd(in, out);
+        const std::error_code copied = copyToEnd(in, out);
         ::close(in);
-        return error;
+        return copied;
     };
     return contents;
 }

@@ -150,7 +150,7 @@ TEST_F(StagedReplacement, AFailingStepIsToldAndLeavesTheOldFileWholeUnlessTheNew
         const platform::NewContents newContents = contents("the new bytes", c.moved);
         inject({c.fault});
         files.leaves = {{"write", "the n"}};
-        if (c.fault.operation == std::string("rename") && c.fault.after == 0)
+        if (c.moved && c.fault.operation == std::string("rename") && c.fault.after == 0)
             files.leaves["rename"] = "the n";  // a move across file systems is a copy
 
         const platform::Replacement result = platform::replaceWhole(files, replaced, newContents);
