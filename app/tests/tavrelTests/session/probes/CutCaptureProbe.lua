@@ -24,11 +24,16 @@ local runtime = Session.runtime("Cut.qvx")
 Session.waitFor("the live run", function() return manager:currentRun() ~= nil end)
 local run = manager:currentRun()
 runtime.frames(frames)
-Session.waitFor("every frame", function() return TelemetryRun.numberOfFrames(run.id) >= frames end)
+-- The last frame stays open until the next one begins.
+Session.waitFor("every frame", function() return TelemetryRun.numberOfFrames(run.id) >= frames - 1 end)
 local cut, kept = TelemetryRun.isCaptureCut(run.id)
 Check.isTrue(cut, "the capture file was cut")
 
+-- A test run takes what the user is told in place of the alert.
+local report = Unittests_handleException
+Unittests_handleException = function(message) told[#told + 1] = message end
 local saved = FileCommands.saveAsFile(run.id)
+Unittests_handleException = report
 Check.equal(saved, false, "saved")
 Check.isTrue(not asked, "a target was asked for")
 Check.equal(Session.readFile(target), nil, "a file was written")
@@ -37,4 +42,5 @@ Check.isTrue(FileCommands.enableSave(run), "the run stays unsaved")
 local refusal = "This run cannot be saved: writing its capture file failed after " .. string.format("%d", kept) ..
   " bytes, so a saved file would lack everything the run received after them. The run stays open with all of its data."
 Check.equal(told[#told], refusal)
+Check.isTrue(kept >= 32768, "the file's bytes: " .. kept)
 runtime.stop()
