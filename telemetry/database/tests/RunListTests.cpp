@@ -1,5 +1,6 @@
 // Run list and guards: ids, lookups of closed and unknown runs, closing, and threads at once.
 #include "telemetry/database/RunList.h"
+
 #include "platform/fileops/tests/support/FakeFileOperations.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 // Run and its capture file on the real file system: writing, cutting, saving, removal and failures.
 #include "telemetry/database/Run.h"
-#include "platform/fileops/tests/support/FakeFileOperations.h"
 #include "telemetry/database/tests/support/FakeTelemetryInputStream.h"
 
 #include "telemetry/capture/Folders.h"
@@ -12,6 +11,7 @@
 #include "platform/environment/Environment.h"
 #include "platform/executor/ManualExecutor.h"
 #include "platform/fileops/FileErrors.h"
+#include "platform/fileops/tests/support/FakeFileOperations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
