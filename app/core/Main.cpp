@@ -1,7 +1,8 @@
 // pelisca: the profiler's desktop program.
 //   pelisca [OPTION...] [FILE]
 // One instance runs per user: a second start hands its arguments to the running one and ends. SIGTERM, SIGINT and
-// SIGHUP end it as File > Exit does, without asking; the captures never saved are kept for the next start.
+// SIGHUP end it as File > Exit does, without asking; the captures never saved are kept for the next start. A file size
+// limit ends nothing: a write past it fails (EFBIG) and its writer reports the error as on a full disk.
 // Exit status: 0 normal end; 1 handed over to the running instance; 2 a fatal syntax error in the options;
 // 3 no display, or the start failed; 4 failed tests; 5 a test run not ended in time.
 #include "app/core/App.h"
@@ -21,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +123,7 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    std::signal(SIGXFSZ, SIG_IGN);
     // Runtimes and the window share the descriptors; a desktop's soft limit is often a fraction of what is allowed.
     platform::raiseDescriptorLimit();
     pelisca::EnableTraceFromEnvironment();

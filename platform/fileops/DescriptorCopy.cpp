@@ -20,4 +20,9 @@ std::error_code copyToEnd(int in, const std::function<std::error_code(const char
     }
 }
 
+std::error_code copyToEnd(int in, OutputFile& out)
+{
+    return copyToEnd(in, [&out](const char* bytes, std::size_t count) { return out.write(bytes, count); });
+}
+
 }

@@ -1,6 +1,8 @@
 // Copying what an open file descriptor reads, up to its end, to a writer of bytes.
 #pragma once
 
+#include "platform/fileops/FileOperations.h"
+
 #include <cstddef>
 #include <functional>
 #include <system_error>
@@ -10,5 +12,8 @@ namespace platform {
 // Gives `write` each piece read from `in` until its end; the first read or write failure ends the copy and is the
 // result.
 std::error_code copyToEnd(int in, const std::function<std::error_code(const char* bytes, std::size_t count)>& write);
+
+// The same, written to `out`.
+std::error_code copyToEnd(int in, OutputFile& out);
 
 }

@@ -1,7 +1,6 @@
 // File operations on Linux.
 #include "platform/fileops/FileOperations.h"
 
-#include "platform/fileops/DescriptorCopy.h"
 #include "platform/fileops/ReplacedFile.h"
 
 #include <cerrno>
@@ -42,6 +41,23 @@ public:
         return {};
     }
 
+    std::error_code sync() override { return ::fsync(descriptor_) == 0 ? std::error_code() : lastError(); }
+
+    std::error_code reserve(std::uint64_t length) override
+    {
+        if (length == 0)
+            return {};
+        int result = EINTR;
+        while (result == EINTR)
+            result = ::posix_fallocate(descriptor_, 0, static_cast<off_t>(length));
+        return {result, std::system_category()};
+    }
+
+    std::error_code resize(std::uint64_t length) override
+    {
+        return ::ftruncate(descriptor_, static_cast<off_t>(length)) == 0 ? std::error_code() : lastError();
+    }
+
     std::error_code close() override
     {
         if (descriptor_ < 0)
@@ -57,16 +73,22 @@ private:
 
 class SystemFileOperations final : public FileOperations {
 public:
-    std::unique_ptr<OutputFile> createExclusive(const fs::path& file, std::error_code& error) override
+    std::unique_ptr<OutputFile> createExclusive(const fs::path& file, fs::perms mode, std::error_code& error) override
     {
-        const int descriptor
-            = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                      static_cast<mode_t>(mode & fs::perms::mask));
         if (descriptor < 0) {
             error = lastError();
             return nullptr;
         }
         error.clear();
         return std::make_unique<PosixOutputFile>(descriptor);
+    }
+
+    std::unique_ptr<OutputFile> openInPlace(const fs::path& file, std::error_code& error) override
+    {
+        const int descriptor = platform::openInPlace(file, error);
+        return descriptor < 0 ? nullptr : std::make_unique<PosixOutputFile>(descriptor);
     }
 
     bool exists(const fs::path& file, std::error_code& error) override
@@ -96,21 +118,12 @@ public:
         fs::copy_file(from, to, fs::copy_options::none, error);
     }
 
-    void overwrite(const fs::path& from, const fs::path& to, std::error_code& error) override
+    void sync(const fs::path& file, std::error_code& error) override
     {
-        const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) {
-            error = lastError();
-            return;
-        }
-        const int descriptor = openInPlace(to, error);
-        if (descriptor >= 0) {
-            PosixOutputFile out(descriptor);
-            error = copyToEnd(in, [&out](const char* bytes, std::size_t count) { return out.write(bytes, count); });
-            if (const std::error_code closed = out.close(); closed && !error)
-                error = closed;
-        }
-        ::close(in);
+        const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        error = descriptor >= 0 && ::fsync(descriptor) == 0 ? std::error_code() : lastError();
+        if (descriptor >= 0)
+            ::close(descriptor);
     }
 
     void setPermissions(const fs::path& file, fs::perms permissions, std::error_code& error) override

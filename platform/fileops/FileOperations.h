@@ -1,4 +1,5 @@
-// File operations on whole files (create, remove, rename, copy, overwrite, mode, resize), behind a seam for tests.
+// File operations on whole files (create, open in place, remove, rename, copy, sync, mode, resize), behind a seam for
+// tests.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,12 @@ public:
     virtual ~OutputFile();
     // Writes all bytes or reports why not.
     virtual std::error_code write(const void* bytes, std::size_t count) = 0;
+    // Makes what was written last through a power cut.
+    virtual std::error_code sync() = 0;
+    // Gives the file room for its first `length` bytes, so that writing them cannot run out of space.
+    virtual std::error_code reserve(std::uint64_t length) = 0;
+    // Cuts the file, or extends it with zeros, to `length` bytes.
+    virtual std::error_code resize(std::uint64_t length) = 0;
     virtual std::error_code close() = 0;
 };
 
@@ -23,9 +30,18 @@ class FileOperations {
 public:
     virtual ~FileOperations();
 
-    // Creates a new file (mode 0600) for writing; fails when anything, even a link, has that name.
+    // Creates a new file for writing, with the mode less the process's umask; fails when anything, even a link, has
+    // that name.
     virtual std::unique_ptr<OutputFile> createExclusive(const std::filesystem::path& file,
-                                                        std::error_code& error) = 0;
+                                                        std::filesystem::perms mode, std::error_code& error) = 0;
+    // A new private file (mode 0600).
+    std::unique_ptr<OutputFile> createExclusive(const std::filesystem::path& file, std::error_code& error)
+    {
+        return createExclusive(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+    }
+    // The regular file opened for writing over its bytes from its start, as they are (its writer cuts it to what it
+    // wrote); never created, and what is no regular file is refused (invalid_argument) without waiting on it.
+    virtual std::unique_ptr<OutputFile> openInPlace(const std::filesystem::path& file, std::error_code& error) = 0;
     virtual bool exists(const std::filesystem::path& file, std::error_code& error) = 0;
     // Removing a file that does not exist succeeds.
     virtual void remove(const std::filesystem::path& file, std::error_code& error) = 0;
@@ -35,10 +51,8 @@ public:
     // Fails when `to` exists.
     virtual void copy(const std::filesystem::path& from, const std::filesystem::path& to,
                       std::error_code& error) = 0;
-    // Writes the bytes of `from` over those of the regular file `to`, in place (ReplacedFile.h's openInPlace): for a
-    // file whose folder takes no new one. `to` keeps its mode; a write that fails part way leaves it cut short.
-    virtual void overwrite(const std::filesystem::path& from, const std::filesystem::path& to,
-                           std::error_code& error) = 0;
+    // Makes a file's bytes, or a folder's names, last through a power cut.
+    virtual void sync(const std::filesystem::path& file, std::error_code& error) = 0;
     virtual void setPermissions(const std::filesystem::path& file, std::filesystem::perms permissions,
                                 std::error_code& error) = 0;
     virtual void resize(const std::filesystem::path& file, std::uint64_t size,

@@ -59,7 +59,7 @@ bool rewritesInPlace(const ReplacedFile& replaced, const std::error_code& beside
 
 int openInPlace(const fs::path& file, std::error_code& error)
 {
-    const int descriptor = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) {
         error = lastError();
         return -1;

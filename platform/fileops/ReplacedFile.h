@@ -20,12 +20,12 @@ struct ReplacedFile {
 ReplacedFile replacedFileOf(const std::filesystem::path& path, std::error_code& error);
 
 // Whether the new file that could not be made beside the replaced one, for that reason, leaves rewriting it in place
-// as the only way: the file is there and its folder takes no new file. Such a rewrite that fails part way cannot
-// keep the old bytes.
+// as the only way: the file is there and its folder takes no new file. Such a rewrite keeps the old bytes only when
+// it fails before its first write.
 bool rewritesInPlace(const ReplacedFile& replaced, const std::error_code& besideError);
 
-// The replaced file opened for writing over its bytes, cut to nothing, without waiting on what is no regular file
-// (then refused, invalid_argument) and never created; -1 with the reason otherwise.
+// The replaced file opened for writing over its bytes from its start, not cut, without waiting on what is no regular
+// file (then refused, invalid_argument) and never created; -1 with the reason otherwise.
 int openInPlace(const std::filesystem::path& file, std::error_code& error);
 
 }

@@ -252,8 +252,8 @@ int WriteFile_String(lua_State* L)
     if (!path || path->empty())
         return PushBoolean(L, false);
     const size_t length = std::strlen(text);
-    const std::error_code error = ReplaceRegularFile(*path, std::nullopt,
-                                                     [text, length](int out) { return WriteAll(out, text, length); });
+    const std::error_code error = ReplaceRegularFile(
+        *path, std::nullopt, length, [text, length](platform::OutputFile& out) { return out.write(text, length); });
     return PushBoolean(L, !error);
 }
 

@@ -131,8 +131,29 @@ function FileCommands.openFile(...)
   return true
 end
 
+-- A run whose capture file could not be written whole is refused, told what a save would lose: the file holds only
+-- its start, while the run keeps everything in memory.
+local function refusedAsCut(run)
+  local cut, kept = TelemetryRun.isCaptureCut(run.id)
+  if not cut then
+    return false
+  end
+  local message = localString("$$$/tavrel/app/DocumentSaveCaptureCut=This run cannot be saved: writing its capture " ..
+    "file failed after {1} bytes, so a saved file would lack everything the run received after them. The run stays " ..
+    "open with all of its data.", string.format("%d", kept))
+  if UnitTest then
+    Unittests_handleException(message)
+  else
+    Alert.Show(Alert.TypeOk, Alert.IconStop, localString("$$$/tavrel/app/DocumentSaveErrorTitle=Error"), message)
+  end
+  return true
+end
+
 function FileCommands.doSave(...)
   local run, path = arguments(...)
+  if refusedAsCut(run) then
+    return false
+  end
   -- A target that cannot be written raises: it fails the save like any other.
   local written, saved, length = pcall(TelemetryRun.saveTelemetryFile, run.id, path)
   if not written then
@@ -173,6 +194,9 @@ function FileCommands.saveAsFile(...)
   local run = runOf(runId)
   if not run then
     return nil
+  end
+  if refusedAsCut(run) then
+    return false
   end
   if not (PeliscaApp.isUnitTestEnvironment and path) then
     local filters = run.documentType == "webkit" and FileCommands.rdpFilterList or FileCommands.kvlFilterList

@@ -9,11 +9,11 @@
 #include "platform/debugoutput/DebugOutput.h"
 #include "platform/fileops/FileErrors.h"
 #include "platform/fileops/ReplacedFile.h"
+#include "platform/fileops/StagedReplacement.h"
 
 #include <algorithm>
 #include <chrono>
 #include <exception>
-#include <random>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -24,8 +24,6 @@ namespace {
 
 constexpr int sharingAttempts = 21;
 constexpr int captureNameAttempts = 100;
-// A staging name keeps this much of the target's name, so that it stays within the system's limit for a name.
-constexpr std::size_t stagingNameKept = 200;
 constexpr std::chrono::milliseconds sharingRetryDelay(100);
 
 const char* const captureFailureKey
@@ -110,6 +108,7 @@ std::unique_ptr<platform::OutputFile> Run::createCaptureFile(std::string_view ex
 
 void Run::reportCaptureFailure(const std::string& failure)
 {
+    captureCut_ = true;
     platform::WriteConsoleLogLine("Run " + std::to_string(id_) + ": " + failure);
     postErrorText(static_cast<int32_t>(id_), captureFailureKey);
 }
@@ -166,32 +165,11 @@ bool Run::isCurrentFile(const fs::path& target)
     return fs::equivalent(target, path_, error);
 }
 
-// A free name in the target's folder, hidden and after the target's name, where a save is written before it is
-// renamed over the target.
-fs::path Run::stagingPathBeside(const fs::path& target)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    const std::string stem = "." + target.filename().string().substr(0, stagingNameKept) + ".";
-    for (int attempt = 0; attempt < captureNameAttempts; ++attempt) {
-        std::string name = stem;
-        for (int i = 0; i < 8; ++i)
-            name += letters[pick(device)];
-        const fs::path staged = target.parent_path() / name;
-        std::error_code error;
-        if (!files_.exists(staged, error) && !error)
-            return staged;
-    }
-    throw fs::filesystem_error("Run::save finds no free name beside the target", target,
-                               std::make_error_code(std::errc::file_exists));
-}
-
 // The run's file replaces the file the target names, links followed, so that a link stays a link and its file gets
-// the bytes.
+// the bytes. A finished capture is moved there rather than copied.
 bool Run::save(const fs::path& target)
 {
-    if (fileState_ == noFile)
+    if (fileState_ == noFile || captureCut_)
         return false;
     if (isCurrentFile(target)) {
         if (!captureStream_)
@@ -202,75 +180,32 @@ bool Run::save(const fs::path& target)
     const platform::ReplacedFile replaced = platform::replacedFileOf(target, error);
     if (error)
         fail("Run::save cannot replace the target", path_, target, error);
+    platform::NewContents contents = platform::contentsOf(path_, error);
+    if (error)
+        fail("Run::save cannot read the run's file", path_, target, error);
     const bool moving = fileState_ == temporaryFile && !captureStream_;
-    if (!replaceBeside(replaced, moving))
-        overwriteInPlace(replaced.file, moving);
     if (moving)
+        contents.movable = path_;
+    const platform::Replacement replacement = platform::replaceWhole(files_, replaced, contents);
+    if (moving)
+        followMovedCapture(replacement.movableAt, replaced.file, target);
+    if (replacement.error)
+        fail(("Run::save " + replacement.step).c_str(), replacement.from, replacement.to, replacement.error);
+    if (fileState_ == userFile)
+        path_ = target;  // a live capture keeps writing its temporary file
+    return true;
+}
+
+// A finished capture goes with its save once it has replaced the target's file, even when a later step failed; one
+// that could not be put back stays the run's unsaved capture where it is, so that nothing is lost.
+void Run::followMovedCapture(const fs::path& now, const fs::path& replacedFile, const fs::path& target)
+{
+    if (now.empty() || now == replacedFile) {
         fileState_ = userFile;
-    else if (fileState_ == temporaryFile)
-        return true;  // still capturing: the run keeps writing its temporary file
-    path_ = target;
-    return true;
-}
-
-// The run's file is copied (moved, for a finished capture) into a new file beside the replaced one, which takes its
-// mode and then replaces it in one step: a save that fails part way, a full disk say, leaves the target as it was
-// and no piece of the new file behind. False when the folder takes no new file, which leaves nothing but rewriting
-// the target in place.
-bool Run::replaceBeside(const platform::ReplacedFile& replaced, bool moving)
-{
-    const fs::path staged = stagingPathBeside(replaced.file);
-    std::error_code error;
-    if (moving)
-        files_.rename(path_, staged, error);
-    else
-        files_.copy(path_, staged, error);
-    if (error) {
-        discardStaged(staged);
-        if (platform::rewritesInPlace(replaced, error))
-            return false;
-        fail(moving ? "Run::save cannot move the capture" : "Run::save cannot copy the file", path_, staged, error);
+        path_ = target;
+    } else {
+        path_ = now;
     }
-    if (replaced.permissions)
-        files_.setPermissions(staged, *replaced.permissions, error);
-    if (!error)
-        files_.rename(staged, replaced.file, error);
-    if (error) {
-        takeBackStaged(staged, moving);
-        fail("Run::save cannot replace the target", staged, replaced.file, error);
-    }
-    return true;
-}
-
-// The run's bytes written over the target's; a moved capture's temporary file then goes.
-void Run::overwriteInPlace(const fs::path& file, bool moving)
-{
-    std::error_code error;
-    files_.overwrite(path_, file, error);
-    if (error)
-        fail("Run::save cannot rewrite the target in place", path_, file, error);
-    if (moving) {
-        std::error_code ignored;  // a temporary file left behind loses nothing
-        files_.remove(path_, ignored);
-    }
-}
-
-void Run::discardStaged(const fs::path& staged)
-{
-    std::error_code ignored;
-    files_.remove(staged, ignored);
-}
-
-// After a failed replacement a moved capture goes back where it was; should that fail too, the run keeps it where
-// it now is, so that nothing is lost.
-void Run::takeBackStaged(const fs::path& staged, bool moved)
-{
-    if (!moved)
-        return discardStaged(staged);
-    std::error_code error;
-    files_.rename(staged, path_, error);
-    if (error)
-        path_ = staged;
 }
 
 void Run::setOpenedFilePath(const fs::path& file)

@@ -46,10 +46,11 @@ public:
     void closeCaptureFile();
     // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
     void close();
-    // Saves the run's file under `target` (ReplacedFile.h's rule): the file it names, links followed, is replaced
-    // through a new file beside it that takes its mode, or rewritten in place where its folder takes no new file;
-    // false when the run has no file. Throws std::filesystem::filesystem_error when a step fails: the run unchanged,
-    // and the target too unless it was being rewritten in place.
+    // Saves the run's file under `target` (StagedReplacement.h's way): the file it names, links followed, is replaced
+    // through a synced new file beside it that takes its mode, or rewritten in place where its folder takes no new
+    // file; false when the run has no file or its capture is cut, which would save a part of the run as if whole.
+    // Throws std::filesystem::filesystem_error when a step fails: the run and the target unchanged, unless the
+    // target was replaced and only the folder's sync failed (a finished capture is then the target).
     bool save(const std::filesystem::path& target);
     void setOpenedFilePath(const std::filesystem::path& file);
     void stop();
@@ -64,6 +65,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     bool hasCaptureStream() const { return captureStream_ != nullptr; }
     uint64_t bytesWritten() const { return bytesWritten_; }
+    // Whether the capture file lacks part of what the run received: it could not be created or a write failed. The
+    // run keeps all of it in memory, but its file can no longer be saved.
+    bool captureCut() const { return captureCut_; }
     const std::shared_ptr<ITelemetryInputStream>& inputStream() const { return inputStream_; }
 
     std::unique_ptr<TelemetryDataBase> database;  // null once the run is closed
@@ -76,11 +80,8 @@ private:
     void closeCaptureStream();
     void do_resize_file(const std::filesystem::path& file, uint64_t size);
     void do_remove(const std::filesystem::path& file);
-    std::filesystem::path stagingPathBeside(const std::filesystem::path& target);
-    void discardStaged(const std::filesystem::path& staged);
-    void takeBackStaged(const std::filesystem::path& staged, bool moved);
-    bool replaceBeside(const platform::ReplacedFile& replaced, bool moving);
-    void overwriteInPlace(const std::filesystem::path& file, bool moving);
+    void followMovedCapture(const std::filesystem::path& now, const std::filesystem::path& replacedFile,
+                            const std::filesystem::path& target);
     bool isCurrentFile(const std::filesystem::path& target);
 
     uint32_t id_;
@@ -91,6 +92,7 @@ private:
     platform::FileClaim claim_;  // tells the sweeps of other starts that the capture is in use
     std::shared_ptr<ITelemetryInputStream> inputStream_;
     uint64_t bytesWritten_ = 0;
+    bool captureCut_ = false;
     std::atomic<bool> open_{true};
     ReaderWriterLock mutex_;
 };

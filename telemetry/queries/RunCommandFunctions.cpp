@@ -56,6 +56,19 @@ int saveTelemetryFile(lua_State* L)
     });
 }
 
+// Whether the run's capture file lacks part of the run, which then cannot be saved; and the bytes the file holds (a
+// failed write may have left a part of its bytes).
+int isCaptureCut(lua_State* L)
+{
+    return withRun(L, shared, [L](Run& run) {
+        std::error_code error;
+        const std::uintmax_t size = run.path().empty() ? 0 : std::filesystem::file_size(run.path(), error);
+        lua_pushboolean(L, run.captureCut());
+        pushUInt64(L, error ? 0 : size);
+        return 2;
+    });
+}
+
 // Only a browser run reads its argument; the sampler switch reaches a live browser only.
 int enableWebkitSampler(lua_State* L)
 {

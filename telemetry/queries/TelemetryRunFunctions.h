@@ -63,6 +63,7 @@ int setMetricSummaryTable(lua_State* L);
 // Commands and capture.
 int sendTargetCommand(lua_State* L);
 int saveTelemetryFile(lua_State* L);
+int isCaptureCut(lua_State* L);
 int enableWebkitSampler(lua_State* L);
 
 // Friendly names.

@@ -57,6 +57,7 @@ const luaL_Reg functions[] = {
     {"setMetricSummaryTable", setMetricSummaryTable},
     {"sendTargetCommand", sendTargetCommand},
     {"saveTelemetryFile", saveTelemetryFile},
+    {"isCaptureCut", isCaptureCut},
     {"enableWebkitSampler", enableWebkitSampler},
     {"isTrivial", isTrivial},
     {"getNumFriendlyNamesToProcess", getNumFriendlyNamesToProcess},

@@ -1,6 +1,7 @@
 // Run list and guards: ids, lookups of closed and unknown runs, closing, and threads at once.
 #include "telemetry/database/RunList.h"
-#include "telemetry/database/tests/support/FakeFileOperations.h"
+
+#include "platform/fileops/tests/support/FakeFileOperations.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,7 @@ TEST(RunList, RunClosedWhileAGuardWaitsForItComesBackNullWithNothingHeld)
 
 TEST(RunList, FailingCloseReleasesTheRunLockAndLeavesTheRunClosed)
 {
-    telemetry::testing::FakeFileOperations files;
+    platform::testing::FakeFileOperations files;
     RunList list(files);
     addRun(list);
     {

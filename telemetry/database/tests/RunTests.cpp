@@ -1,6 +1,5 @@
 // Run and its capture file on the real file system: writing, cutting, saving, removal and failures.
 #include "telemetry/database/Run.h"
-#include "telemetry/database/tests/support/FakeFileOperations.h"
 #include "telemetry/database/tests/support/FakeTelemetryInputStream.h"
 
 #include "telemetry/capture/Folders.h"
@@ -12,6 +11,7 @@
 #include "platform/environment/Environment.h"
 #include "platform/executor/ManualExecutor.h"
 #include "platform/fileops/FileErrors.h"
+#include "platform/fileops/tests/support/FakeFileOperations.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using telemetry::testing::FakeFileOperations;
+using platform::testing::FakeFileOperations;
 using telemetry::testing::FakeTelemetryInputStream;
 using telemetry::testing::RecordingPumpHandlers;
 using testing::ElementsAre;
@@ -176,7 +176,7 @@ TEST_F(RunFile, UserFileSavedToItselfIsLeftAloneHoweverItIsSpelled)
         EXPECT_EQ(run.path(), file);
         EXPECT_EQ(readText(file), "user data") << same;
     }
-    EXPECT_EQ(files.attempts["copy"], 0);
+    EXPECT_EQ(files.attempts["createExclusive"], 0);
 
     const fs::path otherCase = home / "opened.kvl";
     EXPECT_TRUE(run.save(otherCase));
@@ -219,7 +219,7 @@ TEST_F(RunFile, SaveThatFailsPartWayKeepsTheOldTargetAndLeavesNoPieceBehind)
         std::function<void(telemetry::Run&)> prepare;
         const char* saved;
     } cases[] = {
-        {"live capture copied", "copy",
+        {"live capture copied", "write",
          [this](telemetry::Run& r) {
              r.openCaptureFile(source, ".kvl");
              r.write("live", 4);
@@ -232,7 +232,7 @@ TEST_F(RunFile, SaveThatFailsPartWayKeepsTheOldTargetAndLeavesNoPieceBehind)
              r.closeCaptureFile();
          },
          "done"},
-        {"opened file copied", "copy",
+        {"opened file copied", "write",
          [this](telemetry::Run& r) {
              writeText(home / "opened" / "user.kvl", "user");
              r.setOpenedFilePath(home / "opened" / "user.kvl");
@@ -311,7 +311,8 @@ TEST_F(RunFile, SaveKeepsTheLinkAndTheModeOfTheTargetAndRewritesItWhereNoFileCan
             }
             const fs::path before = saving.path();
             if (c.noFileBeside)
-                files.failures[finishedCapture ? "rename" : "copy"] = {1, std::make_error_code(std::errc::permission_denied)};
+                files.failures[finishedCapture ? "rename" : "createExclusive"]
+                    = {1, std::make_error_code(std::errc::permission_denied)};
 
             EXPECT_TRUE(saving.save(target)) << what;
             EXPECT_EQ(readText(file), "new bytes") << what;
@@ -412,8 +413,50 @@ TEST_F(RunFile, FailedWriteIsReportedOnceAndEndsTheCaptureWithWhatWasWritten)
     EXPECT_EQ(pumpedCalls().size(), 1u);
     EXPECT_NE(readText(consoleLog).find("cannot write the capture file"), std::string::npos);
 
-    EXPECT_TRUE(run.save(home / "partial.kvl"));
-    EXPECT_EQ(readText(home / "partial.kvl"), "kept");
+    // The file lacks what came after: it is never saved as if it were the whole run, during the capture or after.
+    EXPECT_TRUE(run.captureCut());
+    EXPECT_FALSE(run.save(home / "partial.kvl"));
+    run.closeCaptureFile();
+    EXPECT_FALSE(run.save(home / "partial.kvl"));
+    EXPECT_FALSE(fs::exists(home / "partial.kvl"));
+    EXPECT_EQ(run.fileState(), telemetry::Run::temporaryFile);
+}
+
+// A save is done once the new file and the folder naming it are synced; when a sync fails the user is told. A finished
+// capture that has already replaced the target is the run's file from then on.
+TEST_F(RunFile, SaveIsDoneOnlyOnceSynced)
+{
+    const struct {
+        const char* what;
+        bool finished;
+        const char* operation;
+        int after;
+        bool replaced;
+    } cases[] = {
+        {"live capture, its copy's sync", false, "syncWritten", 0, false},
+        {"live capture, the folder's sync", false, "sync", 0, true},
+        {"finished capture, its sync", true, "sync", 0, false},
+        {"finished capture, the folder's sync", true, "sync", 1, true},
+    };
+    for (const auto& c : cases) {
+        const fs::path target = home / "synced.kvl";
+        writeText(target, "older file");
+        telemetry::Run saving(9, files);
+        saving.openCaptureFile(source, ".kvl");
+        saving.write("new bytes", 9);
+        if (c.finished)
+            saving.closeCaptureFile();
+        const fs::path temporary = saving.path();
+        files.failures[c.operation] = {1, std::make_error_code(std::errc::io_error), c.after};
+
+        EXPECT_THROW(saving.save(target), fs::filesystem_error) << c.what;
+        EXPECT_EQ(readText(target), c.replaced ? "new bytes" : "older file") << c.what;
+        const bool followed = c.finished && c.replaced;
+        EXPECT_EQ(saving.path(), followed ? target : temporary) << c.what;
+        EXPECT_EQ(saving.fileState(), followed ? telemetry::Run::userFile : telemetry::Run::temporaryFile) << c.what;
+        saving.close();
+        EXPECT_EQ(fs::exists(target), true) << c.what << ": closing the run keeps the target";
+    }
 }
 
 class SharingRetry : public RunFile {

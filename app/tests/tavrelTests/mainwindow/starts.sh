@@ -51,15 +51,14 @@ status=$?
 passes "with --debugmenu, Open's \"Everything\" takes each extension of its list as a pattern of its own" --debugmenu
 passes "a Save As that fails tells the save's own error alone, no serious error before it"
 
-# A capture of about 500 KB, written before the limit of 256 blocks (of 512 or 1024 bytes as the shell counts them);
-# SIGXFSZ ignored, so that a write past the limit fails instead.
+# A capture of about 500 KB, written before the limit of 256 blocks (of 512 or 1024 bytes as the shell counts them).
+# The limit alone: the program itself must survive a write past it, which then fails as on a full disk.
 save_as="Save As keeps what the target is: a link and its file, a private or write-protected mode, a file in a \
 read-only folder; on a full disk the old bytes"
 big=${TMPDIR:-/tmp}/full-disk.kvl
 "$(dirname "$program")/capture-fixture" "$big" 10000 || exit 1
 [ "$(wc -c < "$big")" -gt 262144 ] || fail "the capture is smaller than the limit"
 (
-  trap '' XFSZ
   ulimit -f 256
   export MAINWINDOW_FULL_DISK_CAPTURE="$big"
   passes "$save_as"
@@ -101,7 +100,6 @@ elif [ "$(id -u)" -eq 0 ]; then
     echo "starts.sh: the user nobody cannot reach ${TMPDIR:-/tmp}: Save As into a read-only folder was tried as root only" >&2
   else
     (
-      trap '' XFSZ
       ulimit -f 256
       export MAINWINDOW_FULL_DISK_CAPTURE="$other/tmp/full-disk.kvl" HOME="$other/home" TMPDIR="$other/tmp" \
         XDG_CONFIG_HOME="$other/home/.config" XDG_DATA_HOME="$other/home/.local/share" \

@@ -2,7 +2,8 @@
 # A probe of this folder run by the program, its standard error kept where the probe reads the listening port from.
 #   probe.sh PELISCA FAKE_RUNTIME SCRIPT [FRAMES]: with FRAMES, a capture file of that many frames, "Frames.kvl",
 #   is opened as the program's FILE argument. With SESSION_PROBE_FILES set, the program may open that many files (its
-#   soft and hard limit).
+#   soft and hard limit); with SESSION_PROBE_FILE_BLOCKS set, it may write no file larger than that many blocks (as the
+#   shell counts them).
 program=$1
 runtime=$2
 script=$3
@@ -20,6 +21,9 @@ fi
 (
   if [ -n "$SESSION_PROBE_FILES" ]; then
     ulimit -S -n "$SESSION_PROBE_FILES" && ulimit -H -n "$SESSION_PROBE_FILES" || exit 1
+  fi
+  if [ -n "$SESSION_PROBE_FILE_BLOCKS" ]; then
+    ulimit -f "$SESSION_PROBE_FILE_BLOCKS" || exit 1
   fi
   exec "$@" 2>"$SESSION_PROBE_STDERR"
 )
