@@ -91,7 +91,7 @@ QColor themeColour(int32_t id)
     return QColor::fromRgbF(colour.red, colour.green, colour.blue);
 }
 
-bool near(const QColor& shown, const QColor& wanted)
+bool looksLike(const QColor& shown, const QColor& wanted)
 {
     return std::abs(shown.red() - wanted.red()) <= 8 && std::abs(shown.green() - wanted.green()) <= 8 &&
            std::abs(shown.blue() - wanted.blue()) <= 8;
@@ -118,7 +118,7 @@ TEST(Button, TheKeysShowAsARingInsideTheBorderApartFromTheDefaultButtonsRing)
         // Left of the label, half way down: the border's column, then the one past a pixel's gap.
         for (const auto& [x, id] : {std::pair{10, c.border}, std::pair{12, c.inside}}) {
             const QColor shown = picture.pixelColor(x, 25);
-            EXPECT_TRUE(near(shown, themeColour(id)))
+            EXPECT_TRUE(looksLike(shown, themeColour(id)))
                 << what << ": at x " << x << " " << shown.name().toStdString() << ", not the theme's colour " << id
                 << " " << themeColour(id).name().toStdString();
         }

@@ -162,7 +162,7 @@ TEST(Dialog, AFocusedPopupOpensItsMenuBySpaceOrAltDownAndReturnPressesOk)
                           Case{Qt::Key_Down, Qt::AltModifier, 1, kDialogResponse_None}}) {
         int menus = 0;
         qelui::dialogs::SetDialogResponder([&menus](const DialogRequest& request) {
-            menus += request.kind == qelui::dialogs::DialogKind::PopupMenu;
+            menus += request.kind == qelui::dialogs::DialogKind::PopupMenu ? 1 : 0;
             return DialogAnswer{};
         });
         const auto dialog = makeDialog();

@@ -139,10 +139,10 @@ local function browserDialog(port)
   dialog:initialize()
   return dialog
 end
-local port, stop = Support.servePages([[[
+local port, stop = Support.servePages([=[[
   {"title": "Nerval", "url": "http://a.example/", "webSocketDebuggerUrl": "ws://localhost:9222/devtools/page/1"},
   {"title": "Worker", "url": "http://b.example/"}
-]]])
+]]=])
 grabDialog("browserPages", "BrowserConnection", browserDialog(port), function(d)
   if #d.availableConnections < 2 then
     return false
