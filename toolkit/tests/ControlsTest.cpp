@@ -111,8 +111,9 @@ TEST(Button, TheKeysShowAsARingInsideTheBorderApartFromTheDefaultButtonsRing)
                           Case{false, false, kColor_ControlBorder, kColor_ControlFill}}) {
         Fixture f;
         f.button->SetDefaultButton(c.isDefault);
-        if (c.focused)
+        if (c.focused) {
             ASSERT_TRUE(f.button->UI_GainKeyboardFocus());
+        }
         const QImage picture = grab(*f.window);
         const std::string what = std::string(c.isDefault ? "default" : "plain") + (c.focused ? ", focused" : "");
         // Left of the label, half way down: the border's column, then the one past a pixel's gap.
