@@ -20,7 +20,7 @@ local width, height = 450, 500
 local controlHeight, portWidth, helpWidth = 20, 70, 40
 local margin, bigGap = 10, 8
 local launchDelay = 2
-local loadingRow, notAvailableRow = "loading", "not available"
+local loadingRow, notAvailableRow, noBrowserRow = "loading", "not available", "no browser"
 
 OpenHTMLDialog.browserCommand = "chromium"
 OpenHTMLDialog.helpKey = "$$$/tavrel/app/OpenHTMLDialog/HelpURL=https://help.pelisca.example/browser-sessions/"
@@ -91,6 +91,14 @@ function OpenHTMLDialog:createControls()
   tree:SetWantsKeyboardFocus(true)
   tree:SetSupportMultipleSelections(true)
   tree:SetCustomBackgroundColor(UIColors.keyBackground)
+  -- Each paint first notes the selected rows, whose text drawCell puts in the selection's text colour.
+  tree:BindQelOperation("uiDraw", function()
+    local selected = {}
+    for _, row in ipairs(tree:GetSelectedRows() or {}) do
+      selected[row:GetID()] = true
+    end
+    self.selectedRowIds = selected
+  end)
   tree:BindQelOperation(tree.mctDrawCell, function(context, row, column, rect)
     self:drawTreeCell(context, row, column, rect)
   end)
@@ -110,6 +118,7 @@ function OpenHTMLDialog:createControls()
   end
   self.dialog:SetButtons(self.okButton, self.cancelButton)
   self.dialog:SetCanCloseWithOk(true)
+  self.dialog:SetInitialFocus(self.portNumber)
 end
 
 function OpenHTMLDialog:setControlValuesFromPreferences()
@@ -151,16 +160,28 @@ function OpenHTMLDialog:refreshList()
     return
   end
   preferences():set("HTML.targetPort", port)
-  General.openURLAsync("localhost:" .. port, "/json", function(success, response)
+  local address = "localhost:" .. port
+  General.openURLAsync(address, "/json", function(success, response)
     if self.closed then
       return
     end
     if success then
       self:updateAvailableConnections(response)
     else
-      General.log("Connect to Chrome: no page list from localhost:" .. port .. " (" .. tostring(response) .. ")")
+      General.log("Connect to Chrome: no page list from " .. address .. " (" .. tostring(response) .. ")")
+      self.unreachableAddress = address
+      self:showOnly(noBrowserRow)
     end
   end)
+end
+
+-- The list emptied and the single placeholder row shown in its place.
+function OpenHTMLDialog:showOnly(id)
+  self.availableConnections = {}
+  self.treeDisplay:RemoveAllRows()
+  self.treeDisplay:CreateAndAppendRow(nil, false, id)
+  self.treeDisplay:LayoutAfterAppendRow()
+  self.treeDisplay:UI_Invalidate()
 end
 
 -- Text that is no JSON array is answered by a row saying so; the codec's own result is checked rather than its
@@ -168,11 +189,7 @@ end
 function OpenHTMLDialog:updateAvailableConnections(text)
   local pages, _, problem = require("json.dkjson").decode(tostring(text))
   if problem or type(pages) ~= "table" then
-    self.availableConnections = {}
-    self.treeDisplay:RemoveAllRows()
-    self.treeDisplay:CreateAndAppendRow(nil, false, notAvailableRow)
-    self.treeDisplay:LayoutAfterAppendRow()
-    self.treeDisplay:UI_Invalidate()
+    self:showOnly(notAvailableRow)
     return
   end
   local list = {}
@@ -186,14 +203,14 @@ function OpenHTMLDialog:updateAvailableConnections(text)
 end
 
 function OpenHTMLDialog:buildTree()
+  if #self.availableConnections == 0 then
+    self:showOnly(loadingRow)
+    return
+  end
   local tree = self.treeDisplay
   tree:RemoveAllRows()
-  if #self.availableConnections == 0 then
-    tree:CreateAndAppendRow(nil, false, loadingRow)
-  else
-    for index, page in ipairs(self.availableConnections) do
-      page.row = tree:CreateAndAppendRow(nil, false, tostring(index))
-    end
+  for index, page in ipairs(self.availableConnections) do
+    page.row = tree:CreateAndAppendRow(nil, false, tostring(index))
   end
   tree:LayoutAfterAppendRow()
   tree:UI_Invalidate()
@@ -206,6 +223,9 @@ function OpenHTMLDialog:getCellTextAndColor(row)
     return localString("$$$/tavrel/app/OpenHTMLDialog/Loading=Loading ..."), UIColors.threeD
   elseif id == notAvailableRow then
     return localString("$$$/tavrel/app/OpenHTMLDialog/NotAvailable=No information available"), UIColors.threeD
+  elseif id == noBrowserRow then
+    return localString("$$$/tavrel/app/OpenHTMLDialog/NoBrowser=Can't connect to the browser at {1}",
+      self.unreachableAddress), UIColors.threeD
   end
   local page = self.availableConnections[tonumber(id)]
   if not page then
@@ -215,10 +235,16 @@ function OpenHTMLDialog:getCellTextAndColor(row)
   return text, debuggable(page) and UIColors.threeD or UIColors.categoryDisabledText
 end
 
+-- A selected row's text in the theme's text colour over the selection; the others' colours as they read on the
+-- tree's field.
 function OpenHTMLDialog:drawTreeCell(drawer, row, cell, rect)
   local text, color = self:getCellTextAndColor(row)
   if not self.treeDisplay:UI_IsEnabled() then
     color = UIColors.GetStaticTextColor(false)
+  elseif self.selectedRowIds and self.selectedRowIds[row:GetID()] then
+    color = UIColors.GetStaticTextColor(true)
+  else
+    color = UIColors.readable(color, UIColors.keyBackground)
   end
   self.treeDisplay:DrawCellString(drawer, rect, text, color)
 end

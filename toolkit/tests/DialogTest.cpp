@@ -5,6 +5,8 @@
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/qelui/controls/UI_Button.h"
 #include "toolkit/qelui/controls/UI_Checkbox.h"
+#include "toolkit/qelui/controls/UI_Popup.h"
+#include "toolkit/qelui/dialogs/DialogResponder.h"
 #include "toolkit/qelui/controls/UI_TextEdit.h"
 #include "toolkit/qelui/ui/UI_Dialog.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
@@ -141,6 +143,55 @@ TEST(Dialog, ReturnPressesThePushButtonThatHasTheKeysElseTheOkButton)
         }, ticks);
         EXPECT_EQ(pressed, c.pressed) << "focus on " << c.focus;
         EXPECT_EQ(runsOn ? kDialogResponse_None : response, c.response) << "focus on " << c.focus;
+    }
+}
+
+// A popup with the keys is no push button: Return presses OK, while Space and Alt+Down open its menu.
+TEST(Dialog, AFocusedPopupOpensItsMenuBySpaceOrAltDownAndReturnPressesOk)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int menus;
+        int32_t response;
+    };
+    using qelui::dialogs::DialogAnswer;
+    using qelui::dialogs::DialogRequest;
+    for (const Case& c : {Case{Qt::Key_Return, Qt::NoModifier, 0, kDialogResponse_OK},
+                          Case{Qt::Key_Space, Qt::NoModifier, 1, kDialogResponse_None},
+                          Case{Qt::Key_Down, Qt::AltModifier, 1, kDialogResponse_None}}) {
+        int menus = 0;
+        qelui::dialogs::SetDialogResponder([&menus](const DialogRequest& request) {
+            menus += request.kind == qelui::dialogs::DialogKind::PopupMenu ? 1 : 0;
+            return DialogAnswer{};
+        });
+        const auto dialog = makeDialog();
+        boost::intrusive_ptr<UI_Button> ok(new UI_Button);
+        boost::intrusive_ptr<qelui::controls::UI_Popup> popup(new qelui::controls::UI_Popup);
+        popup->AddItem(u"xyzw");
+        popup->AddItem(u"rgba");
+        ok->UI_SetLocalRectF(RectF(10, 80, 45, 30));
+        popup->UI_SetLocalRectF(RectF(10, 10, 80, 24));
+        dialog->GetContainer()->ChildPushBack(ok);
+        dialog->GetContainer()->ChildPushBack(popup);
+        dialog->SetOkButton(ok.get());
+        bool runsOn = false;
+        int ticks = 0;
+        const int32_t response = runWithTimer(*dialog, [&](int count) {
+            if (count == 2) {
+                EXPECT_TRUE(popup->UI_GainKeyboardFocus(kFocusChange_Program));
+            }
+            if (count == 3)
+                QTest::keyClick(widgetOf(*dialog), c.key, c.modifiers);
+            if (count == 4) {
+                runsOn = true;
+                dialog->DefaultCloseCancel();
+            }
+        }, ticks);
+        qelui::dialogs::SetDialogResponder({});
+        EXPECT_EQ(menus, c.menus) << "key " << c.key;
+        EXPECT_EQ(runsOn ? kDialogResponse_None : response, c.response) << "key " << c.key;
+        EXPECT_EQ(popup->GetValue(), 0) << "key " << c.key;
     }
 }
 

@@ -1,6 +1,6 @@
 // Texts the program draws over its fills, read in grabs of the window under a private X server at the darkest and the
-// lightest brightness: every text of every panel, each panel in front in turn over a capture that fills them, and of
-// the trees and the find bar while it finds, stands out from its fill.
+// lightest brightness: every text of every panel, each panel in front in turn over a capture that fills them, of
+// the trees and the find bar while it finds, and of the dialogs, stands out from its fill.
 #include "app/tests/support/OutputLines.h"
 #include "app/tests/support/ProbeRun.h"
 #include "app/tests/support/TextContrast.h"
@@ -99,6 +99,8 @@ TEST(ReadabilityProbe, EveryTextOfEveryPanelStandsOutFromItsFillAtEachBrightness
         ASSERT_EQ(run.status, 0) << run.out << run.err;
 
         QSize client;
+        // The client areas of the views of dialogs, which grab their own window.
+        std::map<std::string, QSize> windows;
         std::map<std::string, std::string> grabs;
         std::map<std::string, std::vector<Panel>> shown;
         std::vector<Drawn> texts;
@@ -106,6 +108,8 @@ TEST(ReadabilityProbe, EveryTextOfEveryPanelStandsOutFromItsFillAtEachBrightness
             const std::vector<std::string> f = app::testing::split(line, ' ', 11);
             if (f.size() == 3 && f[0] == "client") {
                 client = QSize(std::stoi(f[1]), std::stoi(f[2]));
+            } else if (f.size() == 4 && f[0] == "window") {
+                windows[f[1]] = QSize(std::stoi(f[2]), std::stoi(f[3]));
             } else if (f.size() == 3 && f[0] == "grab") {
                 grabs[f[1]] = f[2];
             } else if (f.size() == 7 && f[0] == "panel") {
@@ -115,8 +119,9 @@ TEST(ReadabilityProbe, EveryTextOfEveryPanelStandsOutFromItsFillAtEachBrightness
                                  QColor(std::stoi(f[6]), std::stoi(f[7]), std::stoi(f[8]), std::stoi(f[9]))});
             }
         }
-        // Sixteen panels in front in turn, five trees with found rows, the find bar finding none twice.
-        ASSERT_EQ(grabs.size(), 23u) << run.out;
+        // Sixteen panels in front in turn, five trees with found rows, the find bar finding none twice, the browser
+        // connection dialog listing pages and reaching none, two pages of the Preferences dialog.
+        ASSERT_EQ(grabs.size(), 27u) << run.out;
 
         // Each text once, however many grabs show it.
         std::set<std::tuple<std::string, int, int, QRgb>> read;
@@ -128,7 +133,9 @@ TEST(ReadabilityProbe, EveryTextOfEveryPanelStandsOutFromItsFillAtEachBrightness
                 picture = QImage(QString::fromStdString(grabs[drawn.grab]));
             ASSERT_FALSE(picture.isNull()) << grabs[drawn.grab];
             // The grab holds the whole window: the client area lies at its bottom right, under the menu bar.
-            const QPoint offset(picture.width() - client.width(), picture.height() - client.height());
+            const auto window = windows.find(drawn.grab);
+            const QSize area = window == windows.end() ? client : window->second;
+            const QPoint offset(picture.width() - area.width(), picture.height() - area.height());
             const std::string tab = tabOf(shown[drawn.grab], drawn.box.center() - offset);
             ++inTab[tab];
             if (!read.insert({drawn.text, drawn.box.x(), drawn.box.y(), drawn.colour.rgba()}).second)

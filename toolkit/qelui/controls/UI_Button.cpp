@@ -7,10 +7,19 @@
 #include "toolkit/qelui/utils/DrawUtils.h"
 #include "toolkit/qelui/vellam/Vellam.h"
 
+#include <algorithm>
+
 namespace qelui::controls {
 
 using qelcore::geom::PointF;
 using qelcore::geom::RectF;
+
+namespace {
+
+// Between the border and the ring of the keys.
+constexpr float kFocusRingGap = 1;
+
+}
 
 UI_Button::UI_Button() = default;
 
@@ -141,7 +150,7 @@ UI_Button* UI_Button::GetFocusedPushButton(const ui::UI_Node& node)
     ui::OS_Window* window = node.UI_GetWindow();
     window = window ? window->GetFocusWindow() : nullptr;
     auto* button = window ? dynamic_cast<UI_Button*>(window->GetFocusNode()) : nullptr;
-    return button && button->IsSpringLoaded() ? button : nullptr;
+    return button && button->IsPushButton() ? button : nullptr;
 }
 
 void UI_Button::UI_FocusChanged(bool gained, ui::FocusChangeReason reason)
@@ -169,9 +178,13 @@ void UI_Button::UI_Draw(vellam::Vellam& context)
                            ui::GetColor(standsForEnter ? ui::kColor_FocusRing : ui::kColor_ControlBorder),
                            cornerRadius_, ui::kCorner_All, strokes_.first);
     }
-    if (UI_HasKeyboardFocus() && !GetSuppressFocusDrawing())
-        utils::DrawOutline(context, bounds, ui::GetColor(ui::kColor_FocusRing), cornerRadius_, ui::kCorner_All,
-                           strokes_.second + 1);
+    if (UI_HasKeyboardFocus() && !GetSuppressFocusDrawing()) {
+        const float inset = strokes_.first + kFocusRingGap;
+        utils::DrawOutline(context, RectF(bounds.left + inset, bounds.top + inset, bounds.width - 2 * inset,
+                                          bounds.height - 2 * inset),
+                           ui::GetColor(ui::kColor_FocusRing), std::max(cornerRadius_ - inset, 0.0f),
+                           ui::kCorner_All, strokes_.second);
+    }
     DrawContent(context, RectF(bounds.left + contentOffset_.x, bounds.top + contentOffset_.y, bounds.width,
                                bounds.height));
     UI_InteractiveControlView::UI_Draw(context);

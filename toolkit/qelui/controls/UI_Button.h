@@ -38,10 +38,13 @@ public:
     void SetSpringLoaded(bool flag) { SetFlag(kSpringLoaded, flag); }
     bool IsSpringLoaded() const { return HasFlag(kSpringLoaded); }
     // The default button of its window, the one Enter stands for, has its border in the focus ring's colour; while
-    // another push button has the keys, Enter stands for that one and the default button looks as any other.
+    // another push button has the keys, Enter stands for that one and the default button looks as any other. The
+    // button that has the keys shows a ring of that colour inside its border, so that the keys show apart from Enter.
     void SetDefaultButton(bool flag) { SetFlag(kDefault, flag); }
     bool IsDefaultButton() const { return HasFlag(kDefault); }
-    // The push button (spring-loaded, unlike a check box) that has the keys in the node's window, or null.
+    // Whether Enter presses the button while it has the keys: a spring-loaded one, unlike a check box.
+    virtual bool IsPushButton() const { return IsSpringLoaded(); }
+    // The push button that has the keys in the node's window, or null.
     static UI_Button* GetFocusedPushButton(const ui::UI_Node& node);
     void SetContentOffset(const qelcore::geom::PointF& offset) { contentOffset_ = offset; UI_Invalidate(); }
     const qelcore::geom::PointF& GetContentOffset() const { return contentOffset_; }

@@ -1,4 +1,4 @@
-// Popups: items, the chosen one, the menu run at a press or Space, and the keys that step through the items.
+// Popups: items, the chosen one, the menu run at a press, Space or Alt+Down, and the keys that step through the items.
 #include "toolkit/qelui/controls/UI_Popup.h"
 
 #include "toolkit/qelcore/utility/QtText.h"
@@ -146,11 +146,18 @@ bool UI_Popup::UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event)
 
 bool UI_Popup::UI_DoKeyboardEvent(ui::UI_Node* target, const ui::KeyboardEvent& event)
 {
-    if (target != this || event.GetAction() != ui::kKeyboardAction_Down || event.GetModKey() != ui::kModKey_None ||
-        (!event.IsKey(ui::kKey_Up) && !event.IsKey(ui::kKey_Down)))
+    const bool down = target == this && event.GetAction() == ui::kKeyboardAction_Down;
+    const bool opens = down && event.GetModKey() == ui::kModKey_Alt && event.IsKey(ui::kKey_Down);
+    const bool steps = down && event.GetModKey() == ui::kModKey_None &&
+                       (event.IsKey(ui::kKey_Up) || event.IsKey(ui::kKey_Down));
+    if (!opens && !steps)
         return UI_Button::UI_DoKeyboardEvent(target, event);
     if (UI_InteractiveControlView::UI_DoKeyboardEvent(target, event))
         return true;
+    if (opens) {
+        SimulateClick();
+        return true;
+    }
     const int32_t next = GetValue() + (event.IsKey(ui::kKey_Up) ? -1 : 1);
     if (next < 0 || next >= CountItems())
         return true;

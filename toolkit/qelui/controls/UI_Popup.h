@@ -7,8 +7,8 @@
 
 namespace qelui::controls {
 
-// Its value is the position of the chosen item, -1 with no items. A press opens the menu; Up and Down choose the
-// item before or after.
+// Its value is the position of the chosen item, -1 with no items. A press, Space or Alt+Down opens the menu; Up and
+// Down choose the item before or after. Enter is not its own: it presses the window's default button.
 class UI_Popup : public UI_Button, public UI_TextControlBase {
 public:
     // The type and the flag are kept for callers.
@@ -35,6 +35,7 @@ public:
     void UI_Draw(vellam::Vellam& context) override;
     bool UI_DoMouseEvent(ui::UI_Node* target, ui::MouseEvent& event) override;
     bool UI_DoKeyboardEvent(ui::UI_Node* target, const ui::KeyboardEvent& event) override;
+    bool IsPushButton() const override { return false; }
 
 protected:
     // Opens the menu.

@@ -1,5 +1,6 @@
--- Return in a dialog presses the button that has the keys, else its default button, so that it does what a click on
--- it does (checks, stores, connects, selects, logs); Escape cancels and does none of it. The main window's shortcuts
+-- Return in a dialog presses the push button that has the keys, else its default button, so that it does what a click
+-- on it does (checks, stores, connects, selects, logs); Escape cancels and does none of it. The first field has the
+-- keys with its text selected. The main window's shortcuts
 -- do nothing while a dialog runs. Each dialog is opened by its command and driven by keys alone. A connection that
 -- fails after Return in the browser connection dialog is told with the address it tried.
 local Check = require "tests.Check"
@@ -84,7 +85,7 @@ local dialogs = {
         Support.restoreListening()
       end}
     end,
-    firstField = function(object) return object.txtPassword end,
+    firstField = function(object) return object.txtPassword end, typed = "nerval",
     enter = function(shown)
       -- Tab from the first field to "Limit each session file to", as a user moves by keys.
       tabTo(shown.object.txtDataLimit, "\"Limit each session file to\"")
@@ -111,6 +112,7 @@ local dialogs = {
       end
       return context
     end,
+    firstField = function(object) return object.portNumber end, typed = "9222",
     enter = function(shown)
       Check.isTrue(Waiting.on(function() return #shown.object.availableConnections == 1 end), "the page is listed")
       Check.isTrue(Harness.click(shown.object.treeDisplay, 30, 8), "clicked the page")
@@ -126,7 +128,7 @@ local dialogs = {
       run.navigationState:setSelection(1, 1)
       return {run = run}
     end,
-    firstField = function(object) return object.frameText end,
+    firstField = function(object) return object.frameText end, typed = "6",
     enter = function() typeOver("6") end,
     done = function(context)
       local navigation = context.run.navigationState
@@ -188,14 +190,35 @@ for _, dialog in ipairs(dialogs) do
   end
 end
 
--- Return on a button that has the keys: what a click on that button does.
+-- A choice from the popup's menu, by a click on it, on the Quelt3D page: the popup keeps the keys.
+local function chooseFromPopup(object, popup)
+  object:handleTabClick(object.tabWell.kTabItemAction_Click, 1)
+  Harness.respond(function(request)
+    return request.kind == "popup" and request.items[2].id or nil
+  end)
+  Check.isTrue(Harness.click(popup, 10, 10), "clicked the popup")
+  Check.isTrue(Waiting.on(function() return popup:GetValueString() == "rgba" end), "chose an item")
+  Check.isTrue(popup:UI_HasKeyboardFocus(true), "the popup has the keys")
+end
+
+-- Return on a control that has the keys: what a click on that push button does; on a popup, what the default button
+-- does.
 local focusedButtonCases = {
   {name = "Preferences, Cancel", dialog = byName.Preferences, button = "cancelButton", response = 0},
   {name = "Preferences, Restore Defaults", dialog = byName.Preferences, button = "restoreDefaultsButton",
    restored = function(object) return object.txtDataLimit:GetStringValue() == "10.000" end},
   {name = "Go to Frame, Cancel", dialog = byName["Go to Frame"], button = "cancelButton", response = 0},
   {name = "Go to Frame, OK", dialog = byName["Go to Frame"], button = "okButton", response = 1},
+  {name = "Preferences, a popup after a choice", dialog = byName.Preferences, button = "vertexComponents", response = 1,
+   reach = chooseFromPopup},
 }
+
+local firstFieldCases = {}
+for _, dialog in ipairs(dialogs) do
+  if dialog.firstField then
+    firstFieldCases[#firstFieldCases + 1] = {name = dialog.name, dialog = dialog}
+  end
+end
 
 -- Shortcuts of the main window typed into a dialog: Go to Frame and Open would open a window over it, Find the bar
 -- behind it, Close would close the run it stands on.
@@ -276,14 +299,18 @@ return {
     end,
   },
   {
-    name = "Return presses the button that has the keys, not the default one",
+    name = "Return presses the push button that has the keys, else the default one",
     cases = focusedButtonCases,
     run = function(case)
       local dialog = case.dialog
       withDialog(dialog, function(shown, context)
         dialog.enter(shown, context)
         local button = shown.object[case.button]
-        tabTo(button, case.button)
+        if case.reach then
+          case.reach(shown.object, button)
+        else
+          tabTo(button, case.button)
+        end
         Check.isTrue(Harness.grab(folder .. "/focused-" .. case.button .. ".png", shown.dialog:GetContainer()),
           "grabbed")
         Check.isTrue(Harness.key("Return"), "Return")
@@ -299,6 +326,16 @@ return {
         else
           Check.equal(dialog.done(context), false, "nothing of OK done")
         end
+      end)
+    end,
+  },
+  {
+    name = "the first field has the keys with its text selected: typing replaces it",
+    cases = firstFieldCases,
+    run = function(case)
+      withDialog(case.dialog, function(shown)
+        Check.isTrue(Harness.type(case.dialog.typed), "typed")
+        Check.equal(case.dialog.firstField(shown.object):GetStringValue(), case.dialog.typed, "the field's text")
       end)
     end,
   },

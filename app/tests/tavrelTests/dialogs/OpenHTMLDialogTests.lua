@@ -1,5 +1,6 @@
 -- The browser connection dialog run modally in the program against page lists served on this computer: a headless
--- browser's own (skipped without one), a made-up list with a debugger address elsewhere, and text that is no JSON.
+-- browser's own (skipped without one), a made-up list with a debugger address elsewhere, text that is no JSON, and a
+-- port nothing listens on.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local OpenHTMLDialog = require "commands.OpenHTMLDialog"
@@ -159,6 +160,32 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
       end)
       stop()
       Check.same(texts, {{"No information available", "shown"}})
+      Check.same(calls.openWebkit, {})
+    end,
+  },
+  {
+    name = "with nothing listening on the port the list says so with the address, again after List Pages",
+    run = function()
+      local port = Support.freePort()
+      local unreachable = function(d) return d.treeDisplay:GetRowById("no browser") ~= nil end
+      local before, loading, after
+      local calls = recording(Telemetry, {"openWebkit"}, function()
+        runDialog(port, {
+          unreachable,
+          function(d)
+            before = rowTexts(d)
+            Check.isTrue(Harness.click(d.refreshListButton, 5, 5), "clicked List Pages")
+            loading = rowTexts(d)
+          end,
+          unreachable,
+          function(d) after = rowTexts(d) end,
+          selectAll, connect,
+        })
+      end)
+      local told = {{"Can't connect to the browser at localhost:" .. port, "shown"}}
+      Check.same(before, told, "as the dialog opened")
+      Check.same(loading, {{"Loading ...", "shown"}}, "while List Pages asks")
+      Check.same(after, told, "after List Pages")
       Check.same(calls.openWebkit, {})
     end,
   },
