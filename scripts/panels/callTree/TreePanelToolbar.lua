@@ -319,7 +319,10 @@ function TreeBase:layoutHeaderFigures(segments, x, right, top, height)
   while segments and first + 2 <= #segments and x + figuresWidth(segments, first) > right do
     first = first + 2
   end
-  if segments and first > 1 then
+  -- What is left out shows in the figures' tooltip.
+  self.headerSegments = segments
+  self.totalTimeLabel:UI_SetToolTip(first > 1 and self:headerTimeText() or "")
+  if first > 1 then
     local shown = {{(segments[first][1]:gsub("^%s+", ""))}}
     for i = first + 1, #segments do
       shown[#shown + 1] = segments[i]

@@ -19,9 +19,7 @@ local commands = {
 
 -- Every frame of a new profiled capture (a single frame for panels that show one), current.
 local function profiledRun(single)
-  Support.closeAll()
-  Check.isTrue(require("commands.FileCommands").openFile(Support.kvl("units", 12, true)), "opened")
-  local run = PeliscaApp.runManager:currentRun()
+  local run = Support.openProfiled("units", 12)
   if single then
     run.navigationState:setSelection(3, 3)
   else

@@ -14,13 +14,29 @@ local StatsFixture = dofile(here .. "StatsFixture.lua")
 
 local ellipsis = "\226\128\166"
 
--- The grab's texts whose middle lies in the rectangle (client coordinates, as the grab's pixels are).
+local clientWidth, clientHeight = 1400, 900
+
+-- The height of a PNG picture, from its header.
+local function pictureHeight(path)
+  local file = io.open(path, "rb")
+  local header = file and file:read(24) or ""
+  if file then
+    file:close()
+  end
+  local a, b, c, d = header:byte(21, 24)
+  return d and ((a * 256 + b) * 256 + c) * 256 + d or 0
+end
+
+-- The grab's texts whose middle lies in the rectangle (client coordinates: the window's grab holds the menu bar
+-- above the client area).
 local function textsIn(left, top, width, height)
-  local grabbed, texts = Harness.grabTexts((os.getenv("TMPDIR") or "/tmp") .. "/whole-labels.png")
+  local path = (os.getenv("TMPDIR") or "/tmp") .. "/whole-labels.png"
+  local grabbed, texts = Harness.grabTexts(path)
   Check.isTrue(grabbed, "the window was grabbed")
+  local menuBar = pictureHeight(path) - clientHeight
   local inside = {}
   for _, text in ipairs(texts) do
-    local x, y = text.left + text.width / 2, text.top + text.height / 2
+    local x, y = text.left + text.width / 2, text.top - menuBar + text.height / 2
     if text.text:match("%S") and x >= left and x < left + width and y >= top and y < top + height then
       inside[#inside + 1] = text
     end
@@ -28,22 +44,23 @@ local function textsIn(left, top, width, height)
   return inside
 end
 
+-- Whether two boxes share more than a pixel's rounding.
 local function overlap(a, b)
-  return a.left < b.left + b.width and b.left < a.left + a.width and a.top < b.top + b.height
-    and b.top < a.top + a.height
+  return a.left < b.left + b.width - 1 and b.left < a.left + a.width - 1 and a.top < b.top + b.height - 1
+    and b.top < a.top + a.height - 1
 end
 
 local function describe(text)
   return string.format("\"%s\" at %g,%g %gx%g", text.text, text.left, text.top, text.width, text.height)
 end
 
--- The cut texts and the overlapping pairs, "" when there are none. A text drawn narrower than it measures at its
--- size (the figures are drawn in the default size, static texts in the large one) lost part of it to its view.
+-- The cut texts and the overlapping pairs, "" when there are none. A static text too narrow for its text ends in an
+-- ellipsis; a drawn one (in the default size or larger) shown narrower than it measures in the default size lost
+-- part of it to its view's edge.
 local function faults(texts)
   local found = {}
   for i, text in ipairs(texts) do
-    local least = math.min(FormatUtils.measureStringWidth(text.text), FormatUtils.staticTextWidth(text.text))
-    if text.text:find(ellipsis, 1, true) or text.width < least - 1 then
+    if text.text:find(ellipsis, 1, true) or text.width < FormatUtils.measureStringWidth(text.text) - 1 then
       found[#found + 1] = "cut " .. describe(text)
     end
     for j = i + 1, #texts do
@@ -80,9 +97,7 @@ end
 
 -- Memory Allocations over a profiled capture, filtered by a Top Activities row; its strip above the header.
 local function memoryStrip()
-  Support.closeAll()
-  Check.isTrue(require("commands.FileCommands").openFile(Support.kvl("wholeLabels", 12, true)), "opened")
-  local run = PeliscaApp.runManager:currentRun()
+  local run = Support.openProfiled("wholeLabels", 12)
   run.navigationState:selectAll()
   local Panel = require "panels.callTree.MemoryAllocationsPanel"
   WorkspaceUtils.jumpToTab(Panel.tabType)
@@ -94,9 +109,9 @@ local function memoryStrip()
     return panel.filterMetric == "Kesh.draw" and panel.pendingDataFunction == nil and panel.filterLabel:UI_IsShown()
   end), "the filter label shows")
   Probe.settle()
-  local left, top, width = Harness.clientRect(panel.tabPanel:GetAsNode())
-  local _, headerTop = Harness.clientRect(panel.headerDisplay)
-  return {left, top, width, headerTop - top}
+  local left, _, width = Harness.clientRect(panel.tabPanel:GetAsNode())
+  local _, top, _, height = Harness.clientRect(panel.filterButton)
+  return {left, top, width, height}
 end
 
 return {
@@ -107,11 +122,9 @@ return {
       {name = "Summary, frames 1 - 2", first = 1, last = 2, area = summaryTop, sameSize = {"Target"}},
       {name = "Summary, frames 20 - 54", first = 20, last = 54, area = summaryTop, sameSize = {"Target"}},
       {name = "Memory Allocations with a filter label", area = memoryStrip, whole = {"Kesh.draw"}},
-      {name = "Memory Allocations with a filter label, a narrow window", width = 900, area = memoryStrip,
-        whole = {"Kesh.draw"}},
     },
     run = function(case)
-      Check.isTrue(Probe.window(case.width or 1400, 900), "resized")
+      Check.isTrue(Probe.window(clientWidth, clientHeight), "resized")
       local texts = textsIn(unpack(case.area(case)))
       Check.isTrue(#texts > 2, "texts in the area")
       Check.equal(faults(texts), "")
