@@ -485,6 +485,7 @@ function FrameStatsPanel:drawFrameRate(context)
   end
 end
 
+-- The drawn values take the size of the static texts beside them.
 local function staticTextSize()
   local Theme = require "qellua.qelTheme"
   return Theme.GetFontSize(Theme.Text_Main_Large)
@@ -495,7 +496,6 @@ function FrameStatsPanel:drawTarget(context)
   if surface then
     local bounds = self.fpsViewTarget:UI_GetLocalRectF()
     local shown = self.numberOfFrames and FrameStatsPanel.rateText(self.targetFramesPerSecond) or "-"
-    -- In the size of its label, a static text.
     surface:DrawString(shown, 0, math.floor(bounds.height - 4), UIColors.sessionInfoValue, 0, staticTextSize())
   end
 end
@@ -524,8 +524,10 @@ function FrameStatsPanel:drawBudget(context)
     surface:DrawString("   ", 0, y, UIColors.sessionInfoValue)
     return
   end
-  surface:DrawString(equals, 0, y, UIColors.sessionInfoLabel)
-  surface:DrawString(budgetText, math.floor(FormatUtils.measureStringWidth(equals)) + 2, y, UIColors.sessionInfoValue)
+  -- In the size of the static texts of its row.
+  surface:DrawString(equals, 0, y, UIColors.sessionInfoLabel, 0, staticTextSize())
+  surface:DrawString(budgetText, math.floor(FormatUtils.staticTextWidth(equals)) + 2, y, UIColors.sessionInfoValue, 0,
+    staticTextSize())
 end
 
 function FrameStatsPanel:budgetColumnWidth()
@@ -533,7 +535,7 @@ function FrameStatsPanel:budgetColumnWidth()
   if not equals then
     return 0
   end
-  local width = FormatUtils.measureStringWidth(equals) + 2 + FormatUtils.measureStringWidth(budgetText)
+  local width = FormatUtils.staticTextWidth(equals) + 2 + FormatUtils.staticTextWidth(budgetText)
   return math.ceil(width / 10) * 10 + 2
 end
 
