@@ -9,8 +9,8 @@ namespace pelisca::testing {
 
 // Adds to the table at index:
 //   recordDrawing(flag): the drawn-string record on or off (either way it starts empty);
-//   drawnStrings(CONTROL): {{id, text}...}, the strings the shown nodes under CONTROL drew through DrawString in
-//     their last paints, in drawing order; id is the drawing node's or its nearest ancestor's ("-" when none);
+//   drawnStrings(CONTROL): {{id, text}...}, the strings the shown nodes under CONTROL drew through DrawString (and
+//     trees' cells through DrawCellString, each part apart) in their last paints, in drawing order; id is the drawing node's or its nearest ancestor's ("-" when none);
 //   editorLines(CONTROL): {{id, lines = {TEXT...}}...} per shown code editor under CONTROL, in tree order;
 //   toolTipAt(CONTROL, X, Y): the tooltip a pointer at the local point shows (UI_FindToolTipOwnerAt: the deepest
 //     shown node there or its nearest ancestor up to CONTROL that has one; "" when none);

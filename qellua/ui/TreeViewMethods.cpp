@@ -4,6 +4,7 @@
 
 #include "qellua/ValueConverters.h"
 #include "qellua/ui/DrawingText.h"
+#include "qellua/ui/DrawnStrings.h"
 #include "qellua/ui/TreeMethodFrame.h"
 #include "qellua/ui/VellamProxy.h"
 #include "qellua/ui/WrapperFactory.h"
@@ -234,11 +235,14 @@ int DrawCellString(lua_State* L)
         const float inset = Given(L, 7) ? static_cast<float>(luaL_checknumber(L, 7))
                                         : controls::UI_MultiColumnTree::GetCellTextLeftInset();
         const std::u16string font = vellam::ReadFontName(L, 8);
+        // Both parts count as the tree's drawn strings (for the test runs that read them).
+        drawn::Record(text, length);
         std::u16string second;
         if (Given(L, 9)) {
             size_t secondLength = 0;
             const char* bytes = luaL_checklstring(L, 9, &secondLength);
             second = vellam::ToUTF16(bytes, secondLength);
+            drawn::Record(bytes, secondLength);
         }
         const int32_t alignment = OptInteger32(L, 10, 0);
         // Truncation at the end, with an ellipsis.

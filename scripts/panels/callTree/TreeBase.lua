@@ -551,8 +551,10 @@ end
 function TreeBase:handlePropertyChanged(name, category, keepTree)
   local prefix = "Tree." .. self.panelId .. "."
   if name == "timeUnits" or name == "memoryUnits" then
+    -- The rows' cells are formatted as they are painted: the shown rows are painted again in the new unit.
     self:updateColumnNames()
     self:redrawPanel()
+    self:invalidateTree()
     return
   end
   if name == "showDetailedMetrics" then

@@ -10,6 +10,8 @@ local filterButtonWidth = 22
 local indicatorSize = 14
 local descriptorWidth = 360
 local textBaseline = 15
+-- The least width of the filter label, whose name is cut where the figures need the room.
+local minimumFilterWidth = 60
 
 local function qc()
   return require "qellua.qelcontrols"
@@ -256,6 +258,15 @@ local function centred(label, left, top, width, height)
   return require("vellam.RectF32").new(left, top + math.floor((height - textHeight) / 2), width, textHeight)
 end
 
+-- The width the figures from the segment first on take, with the gap before them.
+local function figuresWidth(segments, first)
+  local parts = {}
+  for i = first, #segments do
+    parts[#parts + 1] = segments[i][1]
+  end
+  return UISizes.internalPadding + measure(table.concat(parts)) + 4
+end
+
 -- Lays out the strip of the given width; the height the information sheet takes.
 function TreeBase:layoutStrip(width)
   local RectF32 = require "vellam.RectF32"
@@ -268,32 +279,63 @@ function TreeBase:layoutStrip(width)
   local top, height = sheetHeight + pad, self.headerHeight
   self:refreshToolbar()
   local x = pad + self:layoutToolbar(RectF32.new(pad, top, width - 2 * pad, height))
-  local filter = self.filterMetric
-  self.filterLabel:UI_Show(filter ~= nil)
-  self.filterButton:UI_Show(filter ~= nil)
-  if filter then
-    x = x + UISizes.internalPadding
-    local name = FormatUtils.functionNameToStringAndColor(filter)
-    self.filterLabel:SetLabelText(FormatUtils.fitToWidth(name, width - pad - x - filterButtonWidth))
-    local labelWidth = recommendedWidth(self.filterLabel) + 4
-    self.filterLabel:UI_SetLocalRectF(centred(self.filterLabel, x, top, labelWidth, height))
-    self.filterButton:UI_SetLocalRectF(RectF32.new(x + labelWidth, top, filterButtonWidth, height))
-    x = x + labelWidth + filterButtonWidth
-  end
   local right = width - pad
   if self.healthIndicator then
     right = self:layoutHealthIndicator(right, top, height)
   end
-  -- The figures end at the right; where the controls leave them less room they lose their start, not overlap.
-  self.headerSegments = self:calculateHeaderTimeText(self.callTreeRoot)
-  local left = self.headerSegments and math.max(x + UISizes.internalPadding,
-    right - measure(self:headerTimeText()) - 4)
+  -- The filter label gives way to the last of the figures, the figures' other pairs to the filter label.
+  local segments = self:calculateHeaderTimeText(self.callTreeRoot)
+  local lastFigures = segments and figuresWidth(segments, math.max(1, #segments - 1)) or 0
+  x = self:layoutFilterChip(x, right - lastFigures, top, height)
+  self:layoutHeaderFigures(segments, x, right, top, height)
+  return sheetHeight
+end
+
+-- The filter label and its remove button from x, the label as wide as its name up to right (never narrower than
+-- minimumFilterWidth, where its name is cut); the x after them.
+function TreeBase:layoutFilterChip(x, right, top, height)
+  local RectF32 = require "vellam.RectF32"
+  local filter = self.filterMetric
+  self.filterLabel:UI_Show(filter ~= nil)
+  self.filterButton:UI_Show(filter ~= nil)
+  if not filter then
+    return x
+  end
+  x = x + UISizes.internalPadding
+  local name = FormatUtils.functionNameToStringAndColor(filter)
+  self.filterLabel:SetLabelText(FormatUtils.fitToWidth(name, math.max(minimumFilterWidth, right - x)))
+  local room = right - x - filterButtonWidth
+  local labelWidth = math.max(minimumFilterWidth, math.min(recommendedWidth(self.filterLabel) + 4, room))
+  self.filterLabel:UI_SetLocalRectF(centred(self.filterLabel, x, top, labelWidth, height))
+  self.filterButton:UI_SetLocalRectF(RectF32.new(x + labelWidth, top, filterButtonWidth, height))
+  return x + labelWidth + filterButtonWidth
+end
+
+-- The figures end at right, whole: where the room from x is too narrow for all, their leading label and value pairs
+-- are left out (the last pair always shows, losing its start when even it is too wide).
+function TreeBase:layoutHeaderFigures(segments, x, right, top, height)
+  local RectF32 = require "vellam.RectF32"
+  local first = 1
+  while segments and first + 2 <= #segments and x + figuresWidth(segments, first) > right do
+    first = first + 2
+  end
+  -- What is left out shows in the figures' tooltip.
+  self.headerSegments = segments
+  self.totalTimeLabel:UI_SetToolTip(first > 1 and self:headerTimeText() or "")
+  if first > 1 then
+    local shown = {{(segments[first][1]:gsub("^%s+", ""))}}
+    for i = first + 1, #segments do
+      shown[#shown + 1] = segments[i]
+    end
+    segments = shown
+  end
+  self.headerSegments = segments
+  local left = segments and math.max(x + UISizes.internalPadding, right - measure(self:headerTimeText()) - 4)
   self.totalTimeLabel:UI_Show(left ~= nil and left < right)
   if left and left < right then
     self.totalTimeLabel:UI_SetLocalRectF(RectF32.new(left, top, right - left, height))
     self.totalTimeLabel:UI_Invalidate()
   end
-  return sheetHeight
 end
 
 -- The indicator and its label end at right; the left edge they leave.

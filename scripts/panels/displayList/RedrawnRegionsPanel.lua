@@ -467,6 +467,7 @@ function RedrawnRegionsPanel:handlePreferenceChanged(name, category)
   if name == "timeUnits" then
     self:retitleTimeColumns()
     self.treeDisplay:UI_Invalidate()
+    self.passSelector:invalidate()
     return
   end
   if name == nil and (category == nil or category == "RedrawnRegions") then

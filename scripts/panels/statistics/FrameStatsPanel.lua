@@ -485,12 +485,18 @@ function FrameStatsPanel:drawFrameRate(context)
   end
 end
 
+-- The drawn values take the size of the static texts beside them.
+local function staticTextSize()
+  local Theme = require "qellua.qelTheme"
+  return Theme.GetFontSize(Theme.Text_Main_Large)
+end
+
 function FrameStatsPanel:drawTarget(context)
   local surface = context:GetSurface()
   if surface then
     local bounds = self.fpsViewTarget:UI_GetLocalRectF()
     local shown = self.numberOfFrames and FrameStatsPanel.rateText(self.targetFramesPerSecond) or "-"
-    surface:DrawString(shown, 0, math.floor(bounds.height - 4), UIColors.sessionInfoValue)
+    surface:DrawString(shown, 0, math.floor(bounds.height - 4), UIColors.sessionInfoValue, 0, staticTextSize())
   end
 end
 
@@ -518,8 +524,10 @@ function FrameStatsPanel:drawBudget(context)
     surface:DrawString("   ", 0, y, UIColors.sessionInfoValue)
     return
   end
-  surface:DrawString(equals, 0, y, UIColors.sessionInfoLabel)
-  surface:DrawString(budgetText, math.floor(FormatUtils.measureStringWidth(equals)) + 2, y, UIColors.sessionInfoValue)
+  -- In the size of the static texts of its row.
+  surface:DrawString(equals, 0, y, UIColors.sessionInfoLabel, 0, staticTextSize())
+  surface:DrawString(budgetText, math.floor(FormatUtils.staticTextWidth(equals)) + 2, y, UIColors.sessionInfoValue, 0,
+    staticTextSize())
 end
 
 function FrameStatsPanel:budgetColumnWidth()
@@ -527,7 +535,7 @@ function FrameStatsPanel:budgetColumnWidth()
   if not equals then
     return 0
   end
-  local width = FormatUtils.measureStringWidth(equals) + 2 + FormatUtils.measureStringWidth(budgetText)
+  local width = FormatUtils.staticTextWidth(equals) + 2 + FormatUtils.staticTextWidth(budgetText)
   return math.ceil(width / 10) * 10 + 2
 end
 
@@ -572,6 +580,26 @@ local function place(control, x, y, w, h)
   control:UI_Show(true)
 end
 
+-- The rows of the second column of the top area (label, value), and whether the run has CPU usage.
+function FrameStatsPanel:topRows()
+  local run = currentRun()
+  local withCPU = run ~= nil and run.runData.hasCPUUsageData == true
+  local rows = {{self.frameIndexLabel, self.frameIndex}, {self.timeLabel, self.time}}
+  if withCPU then
+    rows[3] = {self.cpuUsageLabel, self.cpuUsage}
+  end
+  return rows, withCPU
+end
+
+-- The width of the widest label of the second column, which its texts ("Frame" or "Frames") decide.
+function FrameStatsPanel:topLabelWidth()
+  local width = 0
+  for _, row in ipairs((self:topRows())) do
+    width = math.max(width, textWidth(row[1]))
+  end
+  return width
+end
+
 -- The top area: frame rate and target, then frames, time and CPU beside or below them; the fixed top height.
 function FrameStatsPanel:layoutTop(top, width, placeControls)
   local w = width - 24
@@ -593,16 +621,8 @@ function FrameStatsPanel:layoutTop(top, width, placeControls)
     self.fpsViewTargetLabel:UI_Show(false)
     self.fpsViewTarget:UI_Show(false)
   end
-  local run = currentRun()
-  local withCPU = run ~= nil and run.runData.hasCPUUsageData == true
-  local rows = {{self.frameIndexLabel, self.frameIndex}, {self.timeLabel, self.time}}
-  if withCPU then
-    rows[3] = {self.cpuUsageLabel, self.cpuUsage}
-  end
-  local labelWidth = 0
-  for _, row in ipairs(rows) do
-    labelWidth = math.max(labelWidth, textWidth(row[1]))
-  end
+  local rows, withCPU = self:topRows()
+  local labelWidth = self:topLabelWidth()
   local below = w < 200 or (selected and w < 350)
   local x, rowTop, step = 150, y, 23
   if below then
@@ -770,8 +790,8 @@ function FrameStatsPanel:handleResize(rect)
   end
   self.budgetWidth = self:budgetColumnWidth()
   local targetShown = self.numberOfFrames ~= nil
-  local key = table.concat({first, second, tostring(targetShown), widths.time[3], widths.memory[3], widths.gpu[3]},
-    ",")
+  local key = table.concat({first, second, tostring(targetShown), self:topLabelWidth(), widths.time[3],
+    widths.memory[3], widths.gpu[3]}, ",")
   local keep = sameWidth and key == self.layoutKey and not self.forceLayout
   self.layoutKey = key
   local topHeight = self:layoutTop(sheetHeight + 12, width, not keep)

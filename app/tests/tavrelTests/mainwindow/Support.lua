@@ -18,6 +18,15 @@ function Support.kvl(name, frames, profiled)
   return path
 end
 
+-- Every run dropped without asking, then a new profiled file of the frames opened (as File > Open does); its run,
+-- current.
+function Support.openProfiled(name, frames)
+  local here = debug.getinfo(1, "S").source:match("^@(.*/)")
+  dofile(here .. "../../../../scripts/tests/Runs.lua").clear()
+  Check.isTrue(require("commands.FileCommands").openFile(Support.kvl(name, frames, true)), "opened " .. name)
+  return PeliscaApp.runManager:currentRun()
+end
+
 -- A file of the text; its path.
 function Support.file(name, text)
   local path = Support.folder .. "/" .. name
