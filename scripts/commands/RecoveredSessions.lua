@@ -4,7 +4,8 @@
 local Alert = require "qellua.uisupport.Alert"
 local TableUtils = require "util.TableUtils"
 
-local RecoveredSessions = {}
+-- `told`: this start has told what it had to.
+local RecoveredSessions = {told = false}
 
 local namesShown = 10
 
@@ -48,6 +49,7 @@ function RecoveredSessions.tell()
   if not paths then
     return false
   end
+  RecoveredSessions.told = true
   if #notKept > 0 then
     tellNotKept(notKept, folder)
   end
