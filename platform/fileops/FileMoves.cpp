@@ -1,6 +1,8 @@
 // Moves that never replace, through renameat2.
 #include "platform/fileops/FileMoves.h"
 
+#include "platform/fileops/WholeCopy.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -13,7 +15,7 @@ namespace {
 
 bool copyThenRemove(const fs::path& from, const fs::path& to, std::error_code& error)
 {
-    if (!fs::copy_file(from, to, fs::copy_options::none, error))
+    if (!copyWhole(from, to, error))
         return false;
     fs::remove(from, error);
     if (error) {
@@ -37,11 +39,7 @@ bool moveWithoutReplacing(const fs::path& from, const fs::path& to, std::error_c
         error.assign(failure, std::system_category());
         return false;
     }
-    if (copyThenRemove(from, to, error))
-        return true;
-    if (error == std::errc::file_exists)
-        error.clear();
-    return false;
+    return copyThenRemove(from, to, error);
 }
 
 }

@@ -1,11 +1,13 @@
 // Recovered captures: the waiting list as a hidden folder inside the folder of recovered captures.
 #include "telemetry/capture/RecoveredCaptures.h"
 
+#include "telemetry/capture/CaptureFrames.h"
 #include "telemetry/capture/Folders.h"
 
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/fileops/FileMoves.h"
 #include "platform/folders/UserFolders.h"
+#include "platform/unicode/Utf16.h"
 
 #include <algorithm>
 #include <string>
@@ -27,19 +29,17 @@ fs::path numberedName(const fs::path& name, int number)
     return name.stem().string() + " (" + std::to_string(number) + ")" + name.extension().string();
 }
 
-// Moves the file into the folder under the first free form of its name.
-fs::path moveToFreeName(const fs::path& file, const fs::path& folder)
+// The name with each byte that is not UTF-8 made U+FFFD, as the scripts show it and open it.
+fs::path textName(const fs::path& name)
+{
+    return platform::utf16ToUtf8(platform::utf8ToUtf16(name.string()));
+}
+
+void forgetCapture(const fs::path& file)
 {
     std::error_code error;
-    for (int number = 1; number <= nameAttempts; ++number) {
-        const fs::path target = folder / numberedName(file.filename(), number);
-        if (platform::moveWithoutReplacing(file, target, error))
-            return target;
-        if (error)
-            throw fs::filesystem_error("cannot keep the capture", file, target, error);
-    }
-    throw fs::filesystem_error("no free name for the capture", file, folder,
-                               std::make_error_code(std::errc::file_exists));
+    fs::remove(file, error);
+    platform::WriteConsoleLogLine("Capture without a frame removed: " + file.string());
 }
 
 fs::path untoldFolder()
@@ -49,13 +49,14 @@ fs::path untoldFolder()
     return folder;
 }
 
-// The regular files of the folder, in name order; none when it does not exist.
+// The regular files of the folder that are not hidden (a copy on its way in), in name order; none when it does not
+// exist.
 std::vector<fs::path> filesIn(const fs::path& folder)
 {
     std::vector<fs::path> files;
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
-        if (entry->is_regular_file(error) && !entry->is_symlink(error))
+        if (entry->is_regular_file(error) && !entry->is_symlink(error) && entry->path().filename().c_str()[0] != '.')
             files.push_back(entry->path());
     std::sort(files.begin(), files.end());
     return files;
@@ -76,6 +77,21 @@ void keepCapture(Run& run)
 
 }
 
+fs::path moveToFreeName(const fs::path& file, const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path name = textName(file.filename());
+    for (int number = 1; number <= nameAttempts; ++number) {
+        const fs::path target = folder / numberedName(name, number);
+        if (platform::moveWithoutReplacing(file, target, error))
+            return target;
+        if (error)
+            throw fs::filesystem_error("cannot keep the capture", file, target, error);
+    }
+    throw fs::filesystem_error("no free name for the capture", file, folder,
+                               std::make_error_code(std::errc::file_exists));
+}
+
 fs::path recoverCapture(const fs::path& file)
 {
     const fs::path kept = moveToFreeName(file, untoldFolder());
@@ -90,6 +106,10 @@ std::vector<fs::path> takeUntoldRecoveredCaptures()
     if (folder.empty())
         return told;
     for (const fs::path& file : filesIn(folder / untoldFolderName)) {
+        if (!captureWorthKeeping(file)) {
+            forgetCapture(file);
+            continue;
+        }
         try {
             told.push_back(moveToFreeName(file, getRecoveredCapturesDirectory()));
         } catch (const std::exception& failure) {

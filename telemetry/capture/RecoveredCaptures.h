@@ -9,12 +9,18 @@
 
 namespace telemetry {
 
+// Moves the file into the folder under the first free form of its name made UTF-8 text (each byte that is not becomes
+// U+FFFD): the name, else the name with " (2)", " (3)"... before its extension. Throws the file-system error; the file
+// then stays where it was.
+std::filesystem::path moveToFreeName(const std::filesystem::path& file, const std::filesystem::path& folder);
+
 // Moves the file among the recovered captures not yet told, under its own name or, when that is taken, the name with
 // " (2)", " (3)"... before its extension. Throws the file-system error; the file then stays where it was.
 std::filesystem::path recoverCapture(const std::filesystem::path& file);
 
-// The recovered captures not yet told, now moved among the told ones (each under a name free there); their new paths
-// in name order. One that cannot be moved is logged and waits for the next call.
+// The recovered captures not yet told that hold a frame (CaptureFrames.h), now moved among the told ones (each under a
+// name free there); their new paths in name order. The others are removed. One that cannot be moved is logged and
+// waits for the next call.
 std::vector<std::filesystem::path> takeUntoldRecoveredCaptures();
 
 // For an end without asking: the capture of each open run that was never saved is closed after its last whole object

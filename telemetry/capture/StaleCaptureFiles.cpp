@@ -1,14 +1,19 @@
 // The live-capture folder's sweep at each start of listening.
 #include "telemetry/capture/StaleCaptureFiles.h"
 
+#include "telemetry/capture/CaptureFrames.h"
+#include "telemetry/capture/CapturesNotKept.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/RecoveredCaptures.h"
 
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/fileops/FileClaim.h"
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -26,11 +31,19 @@ std::vector<fs::path> entriesOf(const fs::path& folder)
     return entries;
 }
 
+// The error's own words, without the paths that the message to the user gives apart.
+std::string reasonOf(const std::exception& failure)
+{
+    if (const auto* fileError = dynamic_cast<const fs::filesystem_error*>(&failure))
+        return fileError->code().message();
+    return failure.what();
+}
+
 void sweep(const fs::path& entry)
 {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(entry, error);
-    if (error)
+    if (error || entry.filename() == notKeptFolderName)
         return;
     if (status.type() != fs::file_type::regular) {
         fs::remove_all(entry, error);
@@ -40,25 +53,85 @@ void sweep(const fs::path& entry)
     const platform::FileClaim claim = platform::FileClaim::tryTake(entry);
     if (!claim.held() || claim.size() == 0)
         return;
+    if (!captureWorthKeeping(entry)) {
+        fs::remove(entry, error);
+        platform::WriteConsoleLogLine("Capture without a frame removed: " + entry.string());
+        return;
+    }
     try {
         recoverCapture(entry);
     } catch (const std::exception& failure) {
         platform::WriteConsoleLogLine(std::string("Capture not recovered: ") + failure.what());
+        setCaptureAside(entry, reasonOf(failure));
     }
+}
+
+// What the live-capture folder holds now; none without one.
+std::vector<fs::path> staleEntries()
+{
+    try {
+        return entriesOf(getTempDataDirectory());
+    } catch (const std::exception&) {
+        return {};  // no folder, nothing left in it
+    }
+}
+
+void sweepAll(const std::vector<fs::path>& entries)
+{
+    for (const fs::path& entry : entries)
+        sweep(entry);
+}
+
+struct Sweeper {
+    std::mutex mutex;
+    std::thread thread;
+    std::atomic<bool> running{false};
+};
+
+Sweeper& sweeper()
+{
+    static Sweeper* instance = new Sweeper;
+    return *instance;
 }
 
 }
 
 void recoverStaleCaptureFiles()
 {
-    fs::path folder;
-    try {
-        folder = getTempDataDirectory();
-    } catch (const std::exception&) {
-        return;  // no folder, nothing left in it
+    sweepAll(staleEntries());
+}
+
+void startStaleCaptureSweep()
+{
+    finishStaleCaptureSweep();
+    Sweeper& current = sweeper();
+    const std::lock_guard<std::mutex> lock(current.mutex);
+    current.running = true;
+    current.thread = std::thread([entries = staleEntries(), &current] {
+        try {
+            sweepAll(entries);
+        } catch (const std::exception& failure) {
+            platform::WriteConsoleLogLine(std::string("Sweep of the live-capture folder ended: ") + failure.what());
+        }
+        current.running = false;
+    });
+}
+
+bool staleCaptureSweepRunning()
+{
+    return sweeper().running;
+}
+
+void finishStaleCaptureSweep()
+{
+    Sweeper& current = sweeper();
+    std::thread ended;
+    {
+        const std::lock_guard<std::mutex> lock(current.mutex);
+        ended = std::move(current.thread);
     }
-    for (const fs::path& entry : entriesOf(folder))
-        sweep(entry);
+    if (ended.joinable())
+        ended.join();
 }
 
 }

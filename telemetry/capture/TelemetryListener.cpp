@@ -31,7 +31,7 @@ Listener& listener()
 void startTelemetryListener(std::uint16_t port, bool advertise)
 {
     stopTelemetryListener();
-    recoverStaleCaptureFiles();
+    startStaleCaptureSweep();
     auto server = std::make_unique<Server>(port, advertise, &Worker::start);
     server->start();
     Listener& current = listener();
@@ -61,6 +61,7 @@ std::uint16_t waitForTelemetryListener()
 void shutdownCaptureSources()
 {
     stopTelemetryListener();
+    finishStaleCaptureSweep();
     {
         RunListGuard guard(true);
         guard.list().closeAllRuns();

@@ -2,9 +2,11 @@
 #include "telemetry/queries/TelemetryModule.h"
 
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/CapturesNotKept.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/RecoveredCaptures.h"
+#include "telemetry/capture/StaleCaptureFiles.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/capture/TelemetryLogging.h"
 #include "telemetry/capture/browser/BrowserSession.h"
@@ -97,9 +99,13 @@ int openWebkit(lua_State* L)
     return 0;
 }
 
-// The recovered captures not told yet, as a list of paths (told from now on), and the folder of recovered captures.
+// The recovered captures not told yet, as a list of paths (told from now on), the folder of recovered captures, and
+// the captures that could not be kept, as a list of {path = ..., reason = ...} (told from now on too); nothing while
+// the captures of earlier runs are still being recovered.
 int takeRecoveredCaptures(lua_State* L)
 {
+    if (staleCaptureSweepRunning())
+        return 0;
     const std::vector<std::filesystem::path> told = takeUntoldRecoveredCaptures();
     lua_createtable(L, static_cast<int>(told.size()), 0);
     for (std::size_t i = 0; i < told.size(); ++i) {
@@ -107,7 +113,17 @@ int takeRecoveredCaptures(lua_State* L)
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
     lua_pushstring(L, recoveredCapturesPath().c_str());
-    return 2;
+    const std::vector<CaptureNotKept> notKept = takeCapturesNotKept();
+    lua_createtable(L, static_cast<int>(notKept.size()), 0);
+    for (std::size_t i = 0; i < notKept.size(); ++i) {
+        lua_createtable(L, 0, 2);
+        lua_pushstring(L, notKept[i].path.c_str());
+        lua_setfield(L, -2, "path");
+        lua_pushstring(L, notKept[i].reason.c_str());
+        lua_setfield(L, -2, "reason");
+        lua_rawseti(L, -2, static_cast<int>(i + 1));
+    }
+    return 3;
 }
 
 const luaL_Reg functions[] = {

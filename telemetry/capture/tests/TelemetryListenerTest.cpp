@@ -2,6 +2,7 @@
 // with the unsaved captures kept at an end without asking.
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/RecoveredCaptures.h"
+#include "telemetry/capture/StaleCaptureFiles.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/capture/Worker.h"
 #include "telemetry/capture/tests/support/CapturedConsoleLog.h"
@@ -92,11 +93,14 @@ TEST_F(ProcessListener, StartingKeepsWhatEarlierRunsLeftAndLeavesTheFilesOfOpenR
     takeUntoldRecoveredCaptures();  // what other tests of the process left
     const fs::path folder = getTempDataDirectory();
     const fs::path stale = folder / "Telemetry 20200101T000000.kvl";
-    std::ofstream(stale) << "left by an earlier session";
+    const GeneratedStream left = makeTelemetryStream(2, 9, false);
+    std::ofstream(stale, std::ios::binary).write(reinterpret_cast<const char*>(left.bytes.data()),
+                                                 std::streamsize(left.bytes.size()));
     fs::create_directory(folder / "stale folder");
 
     startTelemetryListener(0, false);
     const std::uint16_t port = waitForTelemetryListener();
+    finishStaleCaptureSweep();
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_FALSE(fs::exists(folder / "stale folder"));
     const std::vector<fs::path> recovered = takeUntoldRecoveredCaptures();
@@ -110,6 +114,7 @@ TEST_F(ProcessListener, StartingKeepsWhatEarlierRunsLeftAndLeavesTheFilesOfOpenR
     startTelemetryListener(0, false);
     const std::uint16_t again = waitForTelemetryListener();
     ASSERT_NE(again, 0);
+    finishStaleCaptureSweep();
     EXPECT_TRUE(fs::exists(kept)) << "the run is still open";
     EXPECT_THAT(takeUntoldRecoveredCaptures(), ::testing::IsEmpty());
     const std::int32_t second = capture(again, 3);
