@@ -3,14 +3,14 @@
 // folders.
 #include "qellua/tests/BindingsFixture.h"
 
+#include "platform/fileops/tests/support/FileSizeLimit.h"
+
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,29 +176,7 @@ TEST_F(FileUtilsTest, WritesKeepingTheOldModeAndRefusesADevice)
     EXPECT_EQ(Eval("F.WriteFile_String(root .. '/full', 'some text')"), "false");
 }
 
-// Writes that run into the process's file-size limit fail part way, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &kept_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = kept_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &kept_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit kept_{};
-    void (*signal_)(int) = nullptr;
-};
+using platform::testing::FileSizeLimit;
 
 TEST_F(FileUtilsTest, AWriteOrCopyThatFailsPartWayLeavesTheOldFileWhole)
 {

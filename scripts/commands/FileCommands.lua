@@ -133,8 +133,8 @@ end
 
 function FileCommands.doSave(...)
   local run, path = arguments(...)
-  -- A target that cannot be written raises: it fails the save like any other.
-  local written, saved, length = pcall(TelemetryRun.saveTelemetryFile, run.id, path)
+  -- A target the file system refuses gives its reason; anything else that raises fails the save like any other.
+  local written, saved, length, reason = pcall(TelemetryRun.saveTelemetryFile, run.id, path)
   if not written then
     Logging.doLogMessage(tostring(saved))
     saved = false
@@ -150,9 +150,10 @@ function FileCommands.doSave(...)
       [".tlm.optimize.exit3DStandbyModeTime"] = exitTime,
     })
   elseif not saved then
-    local message = localString("$$$/tavrel/app/DocumentSaveErrorMessage=An error occurred while saving. Please make " ..
-      "sure that the file you are writing to is not in use by another application, and that you have sufficient " ..
-      "permissions to write to this location.")
+    local message = reason and localString("$$$/tavrel/app/DocumentSaveFailedMessage=\"{1}\" could not be saved: {2}.",
+      path, reason) or localString("$$$/tavrel/app/DocumentSaveErrorMessage=An error occurred while saving. Please " ..
+      "make sure that the file you are writing to is not in use by another application, and that you have " ..
+      "sufficient permissions to write to this location.")
     if UnitTest then
       Unittests_handleException(message)
     else
