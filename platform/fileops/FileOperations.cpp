@@ -1,10 +1,12 @@
 // File operations on Linux.
 #include "platform/fileops/FileOperations.h"
 
+#include "platform/fileops/DescriptorCopy.h"
 #include "platform/fileops/ReplacedFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -71,6 +73,39 @@ private:
     int descriptor_;
 };
 
+// The bytes `in` reads written to `out`, which is then closed; the first failure as the system gave it.
+std::error_code copyAndClose(int in, int out)
+{
+    PosixOutputFile file(out);
+    const std::error_code error = copyToEnd(in, file);
+    const std::error_code closed = file.close();
+    return error ? error : closed;
+}
+
+// `from` copied to `to`, which gets its mode; `existing` (O_EXCL or O_TRUNC) says what becomes of a file already
+// there. Written here rather than by the standard library, whose copy reports a full disk or a file too large as an
+// input/output error: the user is told the system's own reason.
+void copyFile(const fs::path& from, const fs::path& to, int existing, std::error_code& error)
+{
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (in < 0 || ::fstat(in, &status) != 0) {
+        error = lastError();
+        if (in >= 0)
+            ::close(in);
+        return;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | existing | O_CLOEXEC, S_IWUSR);
+    if (out < 0)
+        error = lastError();
+    else if (::fchmod(out, status.st_mode & 07777) != 0) {
+        error = lastError();
+        ::close(out);
+    } else
+        error = copyAndClose(in, out);
+    ::close(in);
+}
+
 class SystemFileOperations final : public FileOperations {
 public:
     std::unique_ptr<OutputFile> createExclusive(const fs::path& file, fs::perms mode, std::error_code& error) override
@@ -108,14 +143,14 @@ public:
         fs::rename(from, to, error);
         if (error != std::errc::cross_device_link)
             return;
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+        copyFile(from, to, O_TRUNC, error);
         if (!error)
             fs::remove(from, error);
     }
 
     void copy(const fs::path& from, const fs::path& to, std::error_code& error) override
     {
-        fs::copy_file(from, to, fs::copy_options::none, error);
+        copyFile(from, to, O_EXCL, error);
     }
 
     void sync(const fs::path& file, std::error_code& error) override

@@ -147,7 +147,10 @@ int doSaveAsFileDialog(lua_State* L)
     Remember(RecentKey(L, options), chosen.Parent());
     lua_pushboolean(L, 1);
     qellua::services::PushPath(L, chosen.Path());
-    return 2;
+    if (dialog.GetFilterIndex() < 0)
+        return 2;
+    lua_pushinteger(L, dialog.GetFilterIndex() + 1);
+    return 3;
 }
 
 int doChooseFolderDialog(lua_State* L)

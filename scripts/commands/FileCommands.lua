@@ -131,6 +131,15 @@ function FileCommands.openFile(...)
   return true
 end
 
+-- A save that failed or was refused is told once: to the test harness in unit tests, else in an alert.
+local function tellSaveFailure(message)
+  if UnitTest then
+    Unittests_handleException(message)
+  else
+    Alert.Show(Alert.TypeOk, Alert.IconStop, localString("$$$/tavrel/app/DocumentSaveErrorTitle=Error"), message)
+  end
+end
+
 -- A run whose capture file could not be written whole is refused, told what a save would lose: the file holds only
 -- its start, while the run keeps everything in memory.
 local function refusedAsCut(run)
@@ -141,11 +150,7 @@ local function refusedAsCut(run)
   local message = localString("$$$/tavrel/app/DocumentSaveCaptureCut=This run cannot be saved: writing its capture " ..
     "file failed after {1} bytes, so a saved file would lack everything the run received after them. The run stays " ..
     "open with all of its data.", string.format("%d", kept))
-  if UnitTest then
-    Unittests_handleException(message)
-  else
-    Alert.Show(Alert.TypeOk, Alert.IconStop, localString("$$$/tavrel/app/DocumentSaveErrorTitle=Error"), message)
-  end
+  tellSaveFailure(message)
   return true
 end
 
@@ -154,8 +159,8 @@ function FileCommands.doSave(...)
   if refusedAsCut(run) then
     return false
   end
-  -- A target that cannot be written raises: it fails the save like any other.
-  local written, saved, length = pcall(TelemetryRun.saveTelemetryFile, run.id, path)
+  -- A target the file system refuses gives its reason; anything else that raises fails the save like any other.
+  local written, saved, length, reason = pcall(TelemetryRun.saveTelemetryFile, run.id, path)
   if not written then
     Logging.doLogMessage(tostring(saved))
     saved = false
@@ -171,14 +176,11 @@ function FileCommands.doSave(...)
       [".tlm.optimize.exit3DStandbyModeTime"] = exitTime,
     })
   elseif not saved then
-    local message = localString("$$$/tavrel/app/DocumentSaveErrorMessage=An error occurred while saving. Please make " ..
-      "sure that the file you are writing to is not in use by another application, and that you have sufficient " ..
-      "permissions to write to this location.")
-    if UnitTest then
-      Unittests_handleException(message)
-    else
-      Alert.Show(Alert.TypeOk, Alert.IconStop, localString("$$$/tavrel/app/DocumentSaveErrorTitle=Error"), message)
-    end
+    local message = reason and localString("$$$/tavrel/app/DocumentSaveFailedMessage=\"{1}\" could not be saved: {2}.",
+      path, reason) or localString("$$$/tavrel/app/DocumentSaveErrorMessage=An error occurred while saving. Please " ..
+      "make sure that the file you are writing to is not in use by another application, and that you have " ..
+      "sufficient permissions to write to this location.")
+    tellSaveFailure(message)
   end
   return saved and true or false
 end

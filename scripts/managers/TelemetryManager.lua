@@ -96,8 +96,17 @@ local events = {
       self:notifyFailure(title, text("MemoryLimitLoadingStoppedDialogMessageNoRun=Stopped a session because Pelisca has reached the memory limit. You can set this limit in Preferences."))
     end
   end,
-  unparsableTelemetryData = failure("CantOpenFileDialogTitle=Can't open file",
-    "CantOpenFileDialogMessage=A new session can't be opened because the telemetry data isn't valid."),
+  -- A file that does not load comes with its name: of several opened at once, the user learns which.
+  unparsableTelemetryData = function(self, _, file)
+    local title = text("CantOpenFileDialogTitle=Can't open file")
+    if type(file) == "string" then
+      self:notifyFailure(title, text("CantOpenNamedFileDialogMessage=A new session can't be opened from \"{1}\" "
+        .. "because its telemetry data isn't valid.", file))
+    else
+      self:notifyFailure(title, text("CantOpenFileDialogMessage=A new session can't be opened because the telemetry "
+        .. "data isn't valid."))
+    end
+  end,
   telemetryFileIncomplete = function(self, _, bytes)
     self:notifyFailure(text("IncompleteFileDialogTitle=Incomplete File"),
       text("IncompleteFileDialogMessage=The file ends inside a value: its last {1} bytes were not loaded.",

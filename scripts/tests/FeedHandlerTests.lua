@@ -110,11 +110,14 @@ return {
       Alert.reset()
       local before = #Driver.failures
       FeedHandler.notifyTelemetryListeners(4294967295, "unparsableTelemetryData")
+      FeedHandler.notifyTelemetryListeners(4294967295, "unparsableTelemetryData", "/captures/recovered 100%.kvl")
       FeedHandler.notifyTelemetryListeners(4294967295, "telemetryFileOpenVersionMismatch", true)
       FeedHandler.notifyTelemetryListeners(4294967295, "no such event", 1)
       Check.equal(#Alert.shown, 0)
-      Check.same({Driver.failures[before + 1], Driver.failures[before + 2], Driver.failures[before + 3]},
+      Check.same({Driver.failures[before + 1], Driver.failures[before + 2], Driver.failures[before + 3],
+        Driver.failures[before + 4]},
         {"A new session can't be opened because the telemetry data isn't valid.",
+          "A new session can't be opened from \"/captures/recovered 100%.kvl\" because its telemetry data isn't valid.",
           "This file was generated with an older version of Vintar Runtime which is not supported by this version of Pelisca."})
     end,
   },

@@ -312,14 +312,14 @@ function Export.openExportDialog()
     return
   end
   local dialogs = require "qellua.qelOSFileDialogToolkit"
-  local chosen, path = dialogs.doSaveAsFileDialog({filters = Export.allFilters, documentPath = "",
+  local chosen, path, filter = dialogs.doSaveAsFileDialog({filters = Export.allFilters, documentPath = "",
     customDocPathKey = "export", windowTitle = "Select a file name for export",
     documentName = run:getDisplayNameNoSuffix(), addToRecent = false})
   if not chosen then
     return
   end
-  -- The dialog gives a name typed without a suffix the chosen filter's: the format follows the name's suffix.
-  if string.find(string.lower(path), "%.csv$") then
+  -- The filter chosen decides the format, whatever suffix the name typed has ("report.v2").
+  if (Export.allFilters[filter] or {}).extension == "csv" then
     Export.exportToCSV(path)
   else
     Export.exportToHTML(path)

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 
 namespace telemetry {
 
@@ -31,6 +32,19 @@ void closeRun(uint32_t index, RunList& runs)
 {
     RunListGuard guard(true, runs);
     runs.closeRun(index);
+}
+
+// A line of the console log about the file.
+void logAbout(const std::filesystem::path& path, const std::string& text)
+{
+    platform::WriteConsoleLogLine("loadTelemetryFile - " + path.string() + ": " + text);
+}
+
+// A file that holds no telemetry this loader reads: the reason goes to the console log, the file's name to the user.
+void reportUnparsable(const std::filesystem::path& path, const std::string& reason)
+{
+    logAbout(path, reason);
+    postTelemetryEventWithText(noRun, "unparsableTelemetryData", path.string());
 }
 
 bool startsWithSignature(std::istream& file)
@@ -182,8 +196,7 @@ LoadedFile decodeFileReportingFailures(std::istream& file, const std::filesystem
     } catch (const UnsupportedTelemetryVersion& failure) {
         postTelemetryEvent(noRun, "telemetryFileOpenVersionMismatch", failure.isTooOld());
     } catch (const UnparsableTelemetryData& failure) {
-        platform::WriteConsoleLogLine("loadTelemetryFile - " + path.string() + ": " + failure.what());
-        postTelemetryEvent(noRun, "unparsableTelemetryData");
+        reportUnparsable(path, failure.what());
     }
     return {};
 }
@@ -191,8 +204,7 @@ LoadedFile decodeFileReportingFailures(std::istream& file, const std::filesystem
 // A file cut inside a value (as a killed program leaves its capture) loads what is complete; the user is told the rest.
 void reportIncompleteTail(const std::filesystem::path& path, const LoadedFile& loaded)
 {
-    platform::WriteConsoleLogLine("loadTelemetryFile - " + path.string() + ": "
-                                  + incompleteTailText(loaded.incompleteBytes));
+    logAbout(path, incompleteTailText(loaded.incompleteBytes));
     postTelemetryEvent(loaded.run, "telemetryFileIncomplete", double(loaded.incompleteBytes));
 }
 
@@ -217,7 +229,7 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
         return noRun;
     }
     if (!startsWithSignature(file)) {
-        postTelemetryEvent(noRun, "unparsableTelemetryData");
+        reportUnparsable(filePath, "the file does not start with the telemetry signature");
         closeRun(index, runs);
         return noRun;
     }

@@ -5,6 +5,8 @@
 
 #include "kernel/Tessivar.h"
 
+#include "platform/consolelog/ConsoleLog.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -46,13 +48,23 @@ int sendTargetCommand(lua_State* L)
     return 0;
 }
 
+// A save the file system refuses gives false, the bytes written and the system's reason ("No space left on device");
+// the whole failure, with the step and the paths, goes to the console log.
 int saveTelemetryFile(lua_State* L)
 {
     return withRun(L, exclusive, [L](Run& run) {
         const std::string_view path = checkText(L, 2);
-        lua_pushboolean(L, run.save(std::filesystem::path(path)));
-        pushUInt64(L, run.bytesWritten());
-        return 2;
+        try {
+            lua_pushboolean(L, run.save(std::filesystem::path(path)));
+            pushUInt64(L, run.bytesWritten());
+            return 2;
+        } catch (const std::filesystem::filesystem_error& failure) {
+            platform::WriteConsoleLogLine(failure.what());
+            lua_pushboolean(L, false);
+            pushUInt64(L, run.bytesWritten());
+            lua_pushstring(L, failure.code().message().c_str());
+            return 3;
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 // System file operations on the real file system.
 #include "platform/fileops/FileErrors.h"
 #include "platform/fileops/FileOperations.h"
+#include "platform/fileops/tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,40 @@ TEST_F(SystemFiles, RenameWorksAcrossFileSystems)
     EXPECT_FALSE(fs::exists(from));
     EXPECT_EQ(readText(to), "stream");
     fs::remove(to);
+}
+
+// A copy that runs out of room fails with the system's reason, as a full disk's "No space left on device" would, never
+// with a stand-in such as an input/output error: the user is told why the save failed.
+TEST_F(SystemFiles, CopiesThatRunOutOfRoomFailWithTheSystemsReason)
+{
+    const fs::path big = folder_ / "big";
+    writeText(big, std::string(100000, 'x'));
+    const fs::path shared("/dev/shm");
+    const fs::path elsewhere = shared / ("profiler-full-" + folder_.parent_path().filename().string());
+    struct Case {
+        const char* what;
+        fs::path to;
+        bool move;
+    };
+    const Case cases[] = {
+        {"a copy", folder_ / "copy", false},
+        {"a move to another file system", elsewhere, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.move && !fs::is_directory(shared))
+            continue;  // no second file system at hand
+        {
+            const platform::testing::FileSizeLimit limit(4096);
+            if (c.move)
+                files.rename(big, c.to, error);
+            else
+                files.copy(big, c.to, error);
+        }
+        EXPECT_EQ(error, std::errc::file_too_large) << error.message();
+        EXPECT_EQ(readText(big).size(), 100000u) << "the original stays whole";
+        fs::remove(c.to);
+    }
 }
 
 TEST(FileErrors, InUseIsRecognisedInThePlatformsAndTheSystemsTerms)

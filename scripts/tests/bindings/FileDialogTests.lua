@@ -67,7 +67,9 @@ tests[#tests + 1] = {
     dialogs.doOpenFileDialog({filters = filters, windowTitle = "Open a capture"})
     Check.same({dialogs.doOpenFileDialog({allowMultipleFiles = true})}, {true, {folder .. "/a.kvl", folder .. "/b.kvl"}})
     dialogs.doOpenFileDialog({addToRecent = true})
-    Check.same({dialogs.doSaveAsFileDialog({filters = filters, windowTitle = "Keep a capture"})}, {true, folder .. "/a.kvl"})
+    -- An answer in place of the user's takes the first filter; the third result is its place in the list.
+    Check.same({dialogs.doSaveAsFileDialog({filters = filters, windowTitle = "Keep a capture"})},
+               {true, folder .. "/a.kvl", 1})
     Check.same({dialogs.doChooseFolderDialog({windowTitle = "Pick"})}, {true, folder})
     local kinds, bits = {}, {}
     for i, d in ipairs(seen) do

@@ -58,7 +58,7 @@ void readRuns(TelemetryLoader& loader, std::istream& in, uint64_t size, const st
     } catch (const UnsupportedTelemetryVersion& failure) {
         postTelemetryEvent(-1, "telemetryFileOpenVersionMismatch", failure.isTooOld());
     } catch (const UnparsableTelemetryData& failure) {
-        reportUnparsableBrowserFile(failure.what());
+        reportUnparsableBrowserFile(path, failure.what());
     }
 }
 
@@ -92,7 +92,7 @@ void openWith(TelemetryLoader& loader, const std::u16string& name, std::vector<i
     if (!in)
         return;
     const std::optional<uint64_t> size = streamLength(in);
-    if (!size || !loader.checkHeader(in))
+    if (!size || !loader.checkHeader(in, path))
         return;
     const std::unique_ptr<panels::IProgressMonitor> monitor = createOpeningMonitor(host, path);
     readRuns(loader, in, *size, path, *monitor, runs);

@@ -49,19 +49,19 @@ bool readRecord(std::istream& in, uint64_t size, uint64_t& remaining, std::strin
 
 }
 
-void reportUnparsableBrowserFile(const std::string& reason)
+void reportUnparsableBrowserFile(const std::filesystem::path& path, const std::string& reason)
 {
-    std::cerr << "unparsableTelemetryData: " << reason << std::endl;
-    postTelemetryEvent(-1, "unparsableTelemetryData");
+    std::cerr << "unparsableTelemetryData: " << path.string() << ": " << reason << std::endl;
+    postTelemetryEventWithText(-1, "unparsableTelemetryData", path.string());
 }
 
-bool TelemetryLoader::checkHeader(std::istream& in)
+bool TelemetryLoader::checkHeader(std::istream& in, const std::filesystem::path& path)
 {
     std::array<char, rdpHeader.size()> header{};
     in.read(header.data(), header.size());
     if (in.gcount() == std::streamsize(header.size()) && std::string_view(header.data(), header.size()) == rdpHeader)
         return true;
-    reportUnparsableBrowserFile("the file does not start with the browser capture header \"RDP 1\"");
+    reportUnparsableBrowserFile(path, "the file does not start with the browser capture header \"RDP 1\"");
     return false;
 }
 

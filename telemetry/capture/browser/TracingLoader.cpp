@@ -49,7 +49,7 @@ void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMoni
 
 }
 
-bool TracingLoader::checkHeader(std::istream&)
+bool TracingLoader::checkHeader(std::istream&, const std::filesystem::path&)
 {
     return true;
 }

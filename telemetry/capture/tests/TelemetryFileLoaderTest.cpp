@@ -201,15 +201,17 @@ TEST_F(TelemetryFileLoaderTest, FailuresPostTheirEventAndLeaveNoRun)
     struct Case {
         const char* what;
         Bytes file;
-        const char* event;  // null: none
+        std::string event;  // empty: none
     };
+    // The user reads which file is not valid: it may be one of several opened at once.
+    const std::string unparsable = "event -1 unparsableTelemetryData '" + path.string() + "'";
     const Case cases[] = {
-        {"missing file", {}, nullptr},
-        {"shorter than the signature", Bytes(good.begin(), good.begin() + 5), "event -1 unparsableTelemetryData none"},
-        {"foreign start", concat({Bytes{0x0A, 0x24}, good}), "event -1 unparsableTelemetryData none"},
+        {"missing file", {}, ""},
+        {"shorter than the signature", Bytes(good.begin(), good.begin() + 5), unparsable},
+        {"foreign start", concat({Bytes{0x0A, 0x24}, good}), unparsable},
         {"version too new", makeKvl(tooNew), "event -1 telemetryFileOpenVersionMismatch false"},
         {"version too old", makeKvl(tooOld), "event -1 telemetryFileOpenVersionMismatch true"},
-        {"malformed stream", concat({good, badReference.bytes()}), "event -1 unparsableTelemetryData none"},
+        {"malformed stream", concat({good, badReference.bytes()}), unparsable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,7 +221,7 @@ TEST_F(TelemetryFileLoaderTest, FailuresPostTheirEventAndLeaveNoRun)
             writeFile(path, c.file);
         EXPECT_EQ(load(path), -1);
         EXPECT_FALSE(isOpen(int32_t(lastRunIndex())));
-        EXPECT_EQ(events(), c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
+        EXPECT_EQ(events(), c.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.event});
     }
     EXPECT_TRUE(host.announced.empty());
 }

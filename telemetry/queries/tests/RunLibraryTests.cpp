@@ -2,6 +2,8 @@
 #include "telemetry/decoding/CaptureDatabaseText.h"
 #include "telemetry/queries/tests/support/ScriptLibraries.h"
 
+#include "platform/fileops/tests/support/FileSizeLimit.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -309,6 +311,37 @@ TEST_F(RunLibrary, CommandsToARunWithoutLiveSourceDoNothing)
                   "select('#', TelemetryRun.stopRun(" + run + ")), TelemetryRun.isRunActive(" + run + "), "
                   "TelemetryRun.saveTelemetryFile(" + run + ", 'saved.kvl')",
                   {"0", "0", "0", "false", "false", "0"});
+}
+
+// A save the file system refuses tells the system's reason after the result and the length, which the user then reads.
+TEST_F(RunLibrary, ASaveThatFailsGivesTheSystemsReason)
+{
+    const uint32_t id = runWithFrames(2);
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("TMPDIR")) / "failed-saves";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "opened.kvl";
+    std::ofstream(file, std::ios::binary) << std::string(100000, 'x');
+    {
+        RunGuard guard(id, true);
+        ASSERT_NE(guard.run(), nullptr);
+        guard.run()->setOpenedFilePath(file);
+    }
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a missing folder", "/no/such/folder/saved.kvl", "No such file or directory"},
+        {"a full disk", (folder / "saved.kvl").string(), "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::testing::FileSizeLimit limit(4096);
+        expectResults("return TelemetryRun.saveTelemetryFile(" + idText(id) + ", '" + c.target + "')",
+                      {"false", "0", c.reason});
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "saved.kvl"));
 }
 
 TEST_F(RunLibrary, CaptureDatabaseWritesTheDumpAndDumpMetricTreeAReportUnderHome)

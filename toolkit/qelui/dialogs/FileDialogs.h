@@ -81,9 +81,13 @@ public:
                         uint32_t flags)
         : OS_FileDialog(parent, std::move(filters), flags), name_(suggestedName) {}
     bool RunModal() override;
+    // The place in the list of the filter chosen when the dialog closed (an answer in its stead takes the first);
+    // -1 without filters.
+    int32_t GetFilterIndex() const { return filterIndex_; }
 
 private:
     std::u16string name_;
+    int32_t filterIndex_ = -1;
 };
 
 class OS_FolderChooserDialog : public OS_NavigationDialog {

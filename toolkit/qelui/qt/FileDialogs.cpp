@@ -93,6 +93,7 @@ bool OS_FileSaveAsDialog::RunModal()
     request.name = name_;
     files_.clear();
     const std::vector<std::u16string> chosen = choose(dialog, request, filters_);
+    filterIndex_ = static_cast<int32_t>(names.indexOf(dialog.selectedNameFilter()));
     if (!chosen.empty())
         files_.emplace_back(WithDefaultSuffix(chosen.front(), filterNamed(dialog.selectedNameFilter())));
     return !files_.empty();

@@ -59,11 +59,13 @@ return {
         {name = "CSV", keys = "Down", folder = "csv", written = "report.csv", starts = "Frame,Time,Total Frame Time"},
         {name = "HTML in a folder named as a table", keys = "Down Up", folder = "runs.csv", written = "report.html",
          starts = "<!DOCTYPE html>"},
+        {name = "CSV under a name with another suffix", keys = "Down", folder = "versioned", typed = "report.v2",
+         written = "report.v2.csv", starts = "Frame,Time,Total Frame Time"},
       }
       for _, case in ipairs(cases) do
         local folder = MainWindow.folder .. "/export-" .. case.folder
         Check.equal(os.execute(string.format("rm -rf %q && mkdir %q", folder, folder)), 0, "made " .. folder)
-        exportByKeys(case.keys, folder .. "/report")
+        exportByKeys(case.keys, folder .. "/" .. (case.typed or "report"))
         local path = folder .. "/" .. case.written
         local text = Waiting.on(function() return Support.readFile(path) end)
         Check.equal(MainWindow.firstLine(string.format("ls -A %q | paste -sd ' '", folder)), case.written,

@@ -101,6 +101,33 @@ tests[#tests + 1] = {
   end,
 }
 
+tests[#tests + 1] = {
+  name = "Open of several files that do not load tells for each which file it is",
+  run = function()
+    Support.closeAll()
+    local files = {Support.file("recovered 1.kvl", "not telemetry"), Support.file("recovered 2.kvl", "nor this")}
+    Harness.respond(function(d)
+      if d.kind == "open" then
+        return files
+      end
+    end)
+    local told = {}
+    local report = Unittests_handleException
+    Unittests_handleException = function(message) told[#told + 1] = message end
+    Support.post(ids.FILE_OPEN)
+    local both = Waiting.on(function() return #told == 2 end)
+    Unittests_handleException = report
+    Check.isTrue(both, "both failures were told")
+    local expected = {}
+    for i, file in ipairs(files) do
+      expected[i] = string.format("A new session can't be opened from \"%s\" because its telemetry data isn't valid.",
+        file)
+    end
+    Check.same(told, expected)
+    Check.equal(#runManager().runs, 0, "nothing opened")
+  end,
+}
+
 -- A trace of threads with spans of the given milliseconds each, one thread per entry.
 local function traceOf(threads)
   local events = {}
@@ -386,7 +413,8 @@ tests[#tests + 1] = {
       end
       if case.capture then
         Check.equal(run.savedAs, case.capture, case.name .. ": the run keeps its file")
-        Check.isTrue(#told > 0, case.name .. ": the user was told")
+        Check.same(told, {string.format("\"%s\" could not be saved: File too large.", target)},
+          case.name .. ": the user was told why")
       end
     end
   end,
@@ -422,8 +450,7 @@ tests[#tests + 1] = {
     Unittests_handleException = handle
     Check.isTrue(typed, "Ctrl+Shift+S typed")
     Check.isTrue(saidSo, "the failure was told")
-    Check.same(told, {"An error occurred while saving. Please make sure that the file you are writing to is not in use "
-      .. "by another application, and that you have sufficient permissions to write to this location."})
+    Check.same(told, {string.format("\"%s\" could not be saved: No such file or directory.", target)})
     Check.equal(reportCount() - reportsBefore, 0, "reports besides the save's own error")
     Check.equal(current().savedAs, Support.folder .. "/unsaved.kvl", "the run keeps its file")
   end,

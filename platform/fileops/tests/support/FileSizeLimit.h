@@ -1,11 +1,13 @@
-// A file size limit for the test's process while it lives: writes that run into it fail part way, as on a full disk.
+// A file-size limit on the test process while it lives: writes past it fail part way, as on a full disk.
 #pragma once
 
-#include <csignal>
 #include <sys/resource.h>
+
+#include <csignal>
 
 namespace platform::testing {
 
+// The limit's signal is ignored meanwhile, so that such a write fails ("File too large") instead of ending the process.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)

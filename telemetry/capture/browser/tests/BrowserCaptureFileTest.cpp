@@ -176,10 +176,11 @@ TEST_F(BrowserCaptureFile, BrokenCapturesEndTheLoadAsUnparsableAndLeaveNoRun)
     for (const auto& c : cases) {
         pump.handlers->calls.clear();
         host.announced.clear();
-        const std::vector<int32_t> runs = openRdp(writeFile("broken.rdp", c.bytes));
+        const std::filesystem::path file = writeFile("broken.rdp", c.bytes);
+        const std::vector<int32_t> runs = openRdp(file);
         EXPECT_TRUE(runs.empty()) << c.what;
         EXPECT_TRUE(host.announced.empty()) << c.what;
-        EXPECT_TRUE(sawEvent("event -1 unparsableTelemetryData none")) << c.what;
+        EXPECT_TRUE(sawEvent("event -1 unparsableTelemetryData '" + file.string() + "'")) << c.what << ": names the file";
     }
     RunListGuard list(false);
     for (uint32_t run = 0; run < list.list().size(); ++run) {

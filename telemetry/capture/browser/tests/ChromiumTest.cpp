@@ -127,7 +127,7 @@ TEST_F(Chromium, StartupTraceLoads)
     ::testing::internal::CaptureStderr();
     const std::vector<int32_t> runs = openTrace(trace);
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::Not(::testing::HasSubstr("yajl_status_error")));
-    EXPECT_FALSE(sawEvent("event -1 unparsableTelemetryData none"));
+    EXPECT_FALSE(sawEvent("event -1 unparsableTelemetryData '" + trace.string() + "'"));
     EXPECT_FALSE(runs.empty());
     EXPECT_FALSE(host.announced.empty());
 }
