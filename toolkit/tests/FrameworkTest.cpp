@@ -1,6 +1,7 @@
 // The application framework: the command chain, shortcuts, synthetic ids, activation listeners and the settings file.
 #include "ToolkitTestSupport.h"
 
+#include "platform/fileops/tests/support/FakeFileOperations.h"
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/qelcore/proplist/PropListFile.h"
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
@@ -225,52 +226,12 @@ TEST(Framework, SettingsSurviveSaveAndReload)
     EXPECT_EQ(*app.GetAppSettings(), expected);
 }
 
-// File operations whose files stop writing halfway, as when the disk fills or the process is stopped.
-class FailingWrites : public platform::FileOperations {
-public:
-    class HalfFile : public platform::OutputFile {
-    public:
-        explicit HalfFile(std::unique_ptr<platform::OutputFile> real) : real_(std::move(real)) {}
-        std::error_code write(const void* bytes, std::size_t count) override
-        {
-            real_->write(bytes, count / 2);
-            return std::make_error_code(std::errc::no_space_on_device);
-        }
-        std::error_code close() override { return real_->close(); }
-
-    private:
-        std::unique_ptr<platform::OutputFile> real_;
-    };
-    platform::FileOperations& real = platform::systemFileOperations();
-    std::unique_ptr<platform::OutputFile> createExclusive(const std::filesystem::path& file, std::error_code& error) override
-    {
-        auto made = real.createExclusive(file, error);
-        return made ? std::make_unique<HalfFile>(std::move(made)) : nullptr;
-    }
-    bool exists(const std::filesystem::path& file, std::error_code& error) override { return real.exists(file, error); }
-    void remove(const std::filesystem::path& file, std::error_code& error) override { real.remove(file, error); }
-    void rename(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) override
-    {
-        real.rename(from, to, error);
-    }
-    void copy(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) override
-    {
-        real.copy(from, to, error);
-    }
-    void overwrite(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error) override
-    {
-        real.overwrite(from, to, error);
-    }
-    void setPermissions(const std::filesystem::path& file, std::filesystem::perms permissions,
-                        std::error_code& error) override
-    {
-        real.setPermissions(file, permissions, error);
-    }
-    void resize(const std::filesystem::path& file, std::uint64_t size, std::error_code& error) override
-    {
-        real.resize(file, size, error);
-    }
-};
+// File operations whose files stop writing part way, as when the disk fills or the process is stopped.
+void failWrites(platform::testing::FakeFileOperations& files)
+{
+    files.failures["write"] = {1000, std::make_error_code(std::errc::no_space_on_device)};
+    files.leaves["write"] = "{\"kept\": \"nnn";
+}
 
 TEST(Framework, AnInterruptedWriteLeavesTheOldSettingsWholeAndAnUnreadableFileIsSetAside)
 {
@@ -281,7 +242,8 @@ TEST(Framework, AnInterruptedWriteLeavesTheOldSettingsWholeAndAnUnreadableFileIs
     const std::string before = readFile(file);
     qelcore::proplist::PropList replacement;
     replacement.SetStringValue("kept", std::u16string(1000, u'n'));
-    FailingWrites failing;
+    platform::testing::FakeFileOperations failing;
+    failWrites(failing);
     EXPECT_THROW(qelcore::proplist::utils::WritePropListFile(file, replacement, failing), qelcore::filesupport::FileException);
     EXPECT_EQ(readFile(file), before);
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".saving"));
