@@ -8,6 +8,7 @@
 #include "platform/fileops/FileClaim.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,21 @@ std::vector<fs::path> entriesOf(const fs::path& folder)
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
         entries.push_back(entry->path());
     return entries;
+}
+
+// The names of the open runs' captures. Caller holds the list lock.
+std::set<fs::path> openCaptureNames(RunList& runs)
+{
+    std::set<fs::path> names;
+    for (std::uint32_t id = 0; id < runs.size(); ++id) {
+        Run* run = runs.getRun(id, false);
+        if (!run)
+            continue;
+        if (run->fileState() == Run::temporaryFile)
+            names.insert(run->path().filename());
+        run->unlock(false);
+    }
+    return names;
 }
 
 void sweep(const fs::path& entry)
@@ -49,7 +65,7 @@ void sweep(const fs::path& entry)
 
 }
 
-void recoverStaleCaptureFiles()
+void recoverStaleCaptureFiles(RunList& runs)
 {
     fs::path folder;
     try {
@@ -57,8 +73,11 @@ void recoverStaleCaptureFiles()
     } catch (const std::exception&) {
         return;  // no folder, nothing left in it
     }
+    RunListGuard guard(true, runs);
+    const std::set<fs::path> open = openCaptureNames(runs);
     for (const fs::path& entry : entriesOf(folder))
-        sweep(entry);
+        if (open.count(entry.filename()) == 0)
+            sweep(entry);
 }
 
 }

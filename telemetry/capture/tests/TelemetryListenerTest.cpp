@@ -1,5 +1,5 @@
 // The process's listener: advertising without a DNS-SD daemon, the live-capture folder at each start, and shutdown,
-// with the unsaved captures kept at an end without asking.
+// with the unsaved captures kept at an end without asking and a live capture whose claim fails kept with its run.
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/RecoveredCaptures.h"
 #include "telemetry/capture/TelemetryListener.h"
@@ -15,8 +15,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace telemetry::testing {
 namespace {
@@ -123,31 +129,137 @@ TEST_F(ProcessListener, StartingKeepsWhatEarlierRunsLeftAndLeavesTheFilesOfOpenR
     delete none;
 }
 
+// 20 frames, a 3D program upload longer than the decoder's pieces, 200 frames: the decoder runs short in the upload
+// and waits for its bytes to double, which only the stream's end brings; every object is whole.
+GeneratedStream streamWithAValueTheDecoderWaitsFor()
+{
+    NoltStreamEncoder encoder;
+    encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
+    const auto frames = [&encoder](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            encoder.object(".time", {"name", "delta"}).string(".enter").integer(100);
+            encoder.object(".time", {"name", "delta"}).string(".qvx.frame").integer(16000);
+        }
+    };
+    frames(20);
+    valueHead(encoder, ".3d.call")
+        .object("Program3D_upload", {"programId", "vertexProgram", "fragmentProgram"})
+        .integer(1)
+        .byteArray(std::vector<std::uint8_t>(40000, 0x5a))
+        .byteArray(std::vector<std::uint8_t>(10000, 0xa5));
+    frames(200);
+    GeneratedStream stream{encoder.take(), 0};
+    stream.completeLength = stream.bytes.size();
+    return stream;
+}
+
 TEST_F(ProcessListener, AnEndWithoutAskingKeepsEachUnsavedCaptureWholeAndClosingItsRunLeavesIt)
 {
-    takeUntoldRecoveredCaptures();
-    startTelemetryListener(0, false);
-    const std::uint16_t port = waitForTelemetryListener();
-    const GeneratedStream stream = makeTelemetryStream(5, 4, true);
-    FakeRuntime runtime(port);
-    runtime.stream(stream.bytes, 4);
-    std::int32_t run = -1;
-    ASSERT_TRUE(pump.waitUntil([&] {
-        for (const std::string& call : pump.calls())
-            if (call.rfind("newRun ", 0) == 0)
-                run = std::stoi(call.substr(7));
-        if (run < 0)
-            return false;
-        RunGuard guard(static_cast<std::uint32_t>(run), false);
-        return guard.run() && guard.run()->bytesWritten() == stream.bytes.size();
-    })) << "the live run got every byte";
+    const struct {
+        const char* what;
+        GeneratedStream stream;
+    } cases[] = {
+        {"a stream that stops inside an object", makeTelemetryStream(5, 4, true)},
+        {"a value the decoder still waits for, and whole objects after it", streamWithAValueTheDecoderWaitsFor()},
+    };
+    for (const auto& c : cases) {
+        takeUntoldRecoveredCaptures();
+        startTelemetryListener(0, false);
+        const std::uint16_t port = waitForTelemetryListener();
+        FakeRuntime runtime(port);  // connected and silent until the end
+        runtime.stream(c.stream.bytes, 4);
+        std::int32_t run = -1;
+        ASSERT_TRUE(pump.waitUntil([&] {
+            for (const std::string& call : pump.calls())
+                if (call.rfind("newRun ", 0) == 0)
+                    run = std::stoi(call.substr(7));
+            if (run < 0)
+                return false;
+            RunGuard guard(static_cast<std::uint32_t>(run), false);
+            return guard.run() && guard.run()->bytesWritten() == c.stream.bytes.size();
+        })) << c.what << ": the live run got every byte";
+        pump.handlers->calls.clear();
 
-    keepUnsavedCaptures();
-    const std::vector<fs::path> kept = takeUntoldRecoveredCaptures();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(fs::file_size(kept[0]), stream.completeLength) << "cut after the last whole object";
-    shutdownCaptureSources();
-    EXPECT_TRUE(fs::exists(kept[0])) << "closing the run leaves the kept capture";
+        keepUnsavedCaptures();
+        const std::vector<fs::path> kept = takeUntoldRecoveredCaptures();
+        ASSERT_EQ(kept.size(), 1u) << c.what;
+        EXPECT_EQ(fs::file_size(kept[0]), c.stream.completeLength) << c.what << ": kept up to its last whole object";
+        shutdownCaptureSources();
+        EXPECT_TRUE(fs::exists(kept[0])) << c.what << ": closing the run leaves the kept capture";
+    }
+}
+
+// Every descriptor but `left` taken, under a soft limit lowered to a little above those open; all given back at the
+// end.
+class DescriptorsTaken {
+public:
+    explicit DescriptorsTaken(int left)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, highestOpen() + 64);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken_.push_back(descriptor);
+        for (int i = 0; i < left && !taken_.empty(); ++i) {
+            ::close(taken_.back());
+            taken_.pop_back();
+        }
+    }
+    ~DescriptorsTaken()
+    {
+        for (const int descriptor : taken_)
+            ::close(descriptor);
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+private:
+    static rlim_t highestOpen()
+    {
+        rlim_t highest = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd"))
+            highest = std::max<rlim_t>(highest, std::stoul(entry.path().filename().string()));
+        return highest;
+    }
+
+    rlimit saved_{};
+    std::vector<int> taken_;
+};
+
+// Out of descriptors, the capture file is made but its claim is not: the run captures on, the failure is told once,
+// and the sweep of a listener restarted (a port changed in Preferences) leaves the capture with its run.
+TEST_F(ProcessListener, ALiveCaptureWhoseClaimCannotBeTakenIsToldAndStaysWithItsRunThroughARestart)
+{
+    takeUntoldRecoveredCaptures();
+    const CapturedConsoleLog log("claim.log");
+    std::uint32_t id = 0;
+    {
+        RunListGuard guard(true);
+        id = guard.list().addRun();
+    }
+    fs::path capture;
+    {
+        RunGuard guard(id, true);
+        {
+            const DescriptorsTaken allButOne(1);
+            guard.run()->openCaptureFile(nullptr, ".kvl");
+        }
+        ASSERT_TRUE(guard.run()->hasCaptureStream()) << "the capture goes on";
+        guard.run()->write("frames", 6);
+        capture = guard.run()->path();
+    }
+    const std::string told = "error $$$/tavrel/app/Telemetry/CaptureClaimFailed=";
+    ASSERT_TRUE(pump.waitUntil([&] { return !pump.calls().empty(); }));
+    EXPECT_THAT(pump.calls(), ::testing::ElementsAre(::testing::StartsWith(told)));
+    EXPECT_THAT(log.text(), ::testing::HasSubstr("Run " + std::to_string(id) + ": cannot claim the capture file "
+                                                 + capture.string() + ": Too many open files"));
+
+    startTelemetryListener(0, false);
+    ASSERT_NE(waitForTelemetryListener(), 0);
+    EXPECT_TRUE(fs::exists(capture)) << "left with its run";
+    EXPECT_THAT(takeUntoldRecoveredCaptures(), ::testing::IsEmpty());
 }
 
 }
