@@ -1,6 +1,7 @@
 // The process's listener: advertising without a DNS-SD daemon, the live-capture folder at each start, and shutdown,
 // with the unsaved captures kept at an end without asking and a live capture whose claim fails kept with its run.
 #include "telemetry/capture/Folders.h"
+#include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/RecoveredCaptures.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/capture/Worker.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <vector>
 
 namespace telemetry::testing {
@@ -228,37 +230,50 @@ private:
     std::vector<int> taken_;
 };
 
-// Out of descriptors, the capture file is made but its claim is not: the run captures on, the failure is told once,
-// and the sweep of a listener restarted (a port changed in Preferences) leaves the capture with its run.
-TEST_F(ProcessListener, ALiveCaptureWhoseClaimCannotBeTakenIsToldAndStaysWithItsRunThroughARestart)
+// A run of the process list capturing "frames", its capture opened with `descriptorsLeft` free (none: all it finds);
+// its capture file.
+fs::path liveCapture(int descriptorsLeft)
 {
-    takeUntoldRecoveredCaptures();
-    const CapturedConsoleLog log("claim.log");
     std::uint32_t id = 0;
     {
         RunListGuard guard(true);
         id = guard.list().addRun();
     }
-    fs::path capture;
+    RunGuard guard(id, true);
     {
-        RunGuard guard(id, true);
-        {
-            const DescriptorsTaken allButOne(1);
-            guard.run()->openCaptureFile(nullptr, ".kvl");
-        }
-        ASSERT_TRUE(guard.run()->hasCaptureStream()) << "the capture goes on";
-        guard.run()->write("frames", 6);
-        capture = guard.run()->path();
+        std::optional<DescriptorsTaken> taken;
+        if (descriptorsLeft > 0)
+            taken.emplace(descriptorsLeft);
+        guard.run()->openCaptureFile(nullptr, ".kvl");
     }
+    EXPECT_TRUE(guard.run()->hasCaptureStream()) << "the capture goes on";
+    guard.run()->write("frames", 6);
+    return guard.run()->path();
+}
+
+// Out of descriptors, the capture file is made but its claim is not: the run captures on, the failure is told once,
+// and the sweep of a listener restarted (a port changed in Preferences) leaves the capture with its run. The
+// sanitizers check each kind of object once, with descriptors of their own: a capture claimed and a report made
+// first run that code while descriptors are left.
+TEST_F(ProcessListener, ALiveCaptureWhoseClaimCannotBeTakenIsToldAndStaysWithItsRunThroughARestart)
+{
+    takeUntoldRecoveredCaptures();
+    const CapturedConsoleLog log("claim.log");
+    const fs::path claimed = liveCapture(0);
+    postErrorText(-1, "before");
+    ASSERT_TRUE(pump.waitUntil([&] { return !pump.calls().empty(); }));
+    pump.handlers->calls.clear();
+    const fs::path capture = liveCapture(1);
     const std::string told = "error $$$/tavrel/app/Telemetry/CaptureClaimFailed=";
     ASSERT_TRUE(pump.waitUntil([&] { return !pump.calls().empty(); }));
-    EXPECT_THAT(pump.calls(), ::testing::ElementsAre(::testing::StartsWith(told)));
-    EXPECT_THAT(log.text(), ::testing::HasSubstr("Run " + std::to_string(id) + ": cannot claim the capture file "
-                                                 + capture.string() + ": Too many open files"));
+    EXPECT_THAT(pump.calls(), ::testing::ElementsAre(::testing::StartsWith(told))) << "told once, for the second";
+    EXPECT_THAT(log.text(), ::testing::HasSubstr(": cannot claim the capture file " + capture.string()
+                                                 + ": Too many open files"));
 
     startTelemetryListener(0, false);
     ASSERT_NE(waitForTelemetryListener(), 0);
     EXPECT_TRUE(fs::exists(capture)) << "left with its run";
+    EXPECT_TRUE(fs::exists(claimed));
     EXPECT_THAT(takeUntoldRecoveredCaptures(), ::testing::IsEmpty());
 }
 
