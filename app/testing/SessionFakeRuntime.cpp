@@ -69,7 +69,7 @@ void sendUpload(FakeRuntime& runtime, NoltStreamEncoder& encoder, std::size_t ve
     const std::vector<std::uint8_t> bytes = encoder.take();
     for (std::size_t sent = 0; sent < bytes.size(); sent += piece) {
         runtime.send(bytes.data() + sent, std::min(piece, bytes.size() - sent));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

@@ -168,18 +168,22 @@ TEST_F(ProcessListener, AnEndWithoutAskingKeepsEachUnsavedCaptureWholeAndClosing
         takeUntoldRecoveredCaptures();
         startTelemetryListener(0, false);
         const std::uint16_t port = waitForTelemetryListener();
-        FakeRuntime runtime(port);  // connected and silent until the end
-        runtime.stream(c.stream.bytes, 4);
         std::int32_t run = -1;
-        ASSERT_TRUE(pump.waitUntil([&] {
+        const auto written = [&] {
             for (const std::string& call : pump.calls())
                 if (call.rfind("newRun ", 0) == 0)
                     run = std::stoi(call.substr(7));
-            if (run < 0)
-                return false;
-            RunGuard guard(static_cast<std::uint32_t>(run), false);
-            return guard.run() && guard.run()->bytesWritten() == c.stream.bytes.size();
-        })) << c.what << ": the live run got every byte";
+            RunGuard guard(static_cast<std::uint32_t>(std::max(run, 0)), false);
+            return run >= 0 && guard.run() ? guard.run()->bytesWritten() : 0;
+        };
+        // Written as a runtime writes, in pieces of 4 KiB with time between them; then connected and silent.
+        FakeRuntime runtime(port);
+        for (std::size_t sent = 0; sent < c.stream.bytes.size();) {
+            const std::size_t piece = std::min<std::size_t>(4096, c.stream.bytes.size() - sent);
+            runtime.send(c.stream.bytes.data() + sent, piece);
+            sent += piece;
+            ASSERT_TRUE(pump.waitUntil([&] { return written() == sent; })) << c.what << ": the live run got " << sent;
+        }
         pump.handlers->calls.clear();
 
         keepUnsavedCaptures();
