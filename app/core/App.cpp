@@ -1,6 +1,7 @@
 // The program's application object.
 #include "app/core/App.h"
 
+#include "app/core/CapturesKeptAtExit.h"
 #include "app/core/CommandLine.h"
 #include "app/core/DebugTrace.h"
 #include "app/core/ListeningReport.h"
@@ -31,8 +32,6 @@
 #include "panels/control/TreeControl.h"
 
 #include "telemetry/capture/MainThreadPump.h"
-#include "telemetry/capture/RecoveredCaptures.h"
-#include "telemetry/capture/TelemetryListener.h"
 #include "toolkit/kirn/app/EventLoopExecutor.h"
 #include "toolkit/kirn/uisupport/ErrorReporting.h"
 #include "toolkit/kirn/uisupport/SyntheticCmdMgr.h"
@@ -332,10 +331,8 @@ void App::TerminateApplication()
     qellua::CloseScriptState(opened);
     state_ = nullptr;
     universe_ = nullptr;
-    if (keepUnsavedCaptures_) {
-        telemetry::stopTelemetryListener();
-        telemetry::keepUnsavedCaptures();
-    }
+    if (keepUnsavedCaptures_)
+        keepUnsavedCapturesOnce();
     UnregisterAppScriptLibraries();
     uninstallProgressDialogs();
     kirn::app::App::TerminateApplication();

@@ -6,6 +6,7 @@
 // Exit status: 0 normal end; 1 handed over to the running instance; 2 a fatal syntax error in the options;
 // 3 no display, or the start failed; 4 failed tests; 5 a test run not ended in time.
 #include "app/core/App.h"
+#include "app/core/CapturesKeptAtExit.h"
 #include "app/core/CommandLine.h"
 #include "app/core/DebugTrace.h"
 #include "app/core/HandOverServer.h"
@@ -106,6 +107,7 @@ int Run(int argc, char** argv)
     }
     pelisca::App app;
     const pelisca::TerminationWatch termination([&app](int signal) { app.EndWithoutAsking(signal); });
+    pelisca::armCaptureKeepingAtExit();
     const std::unique_ptr<pelisca::HandOverServer> server = Serve(instance, app);
     int status = notStarted;
     if (pelisca::AppStartup(app, options, workingFolder)) {
@@ -116,6 +118,7 @@ int Run(int argc, char** argv)
         std::fprintf(stderr, "pelisca: the start failed\n");
     }
     app.Terminate();
+    pelisca::disarmCaptureKeepingAtExit();
     return status;
 }
 

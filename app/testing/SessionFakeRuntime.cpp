@@ -1,7 +1,8 @@
 // A runtime for the program's probe runs, started by their scripts:
 //   session-fake-runtime PORT stream NAME FOLDER [OPTION...]: connects, sends the stream's version and the movie name
-//     NAME, then follows FOLDER: a file "frames" holding N sends N frames (the file is then removed), a file "end"
-//     disconnects; after 60 seconds without either it disconnects too. Each command the profiler sends is appended to
+//     NAME, then follows FOLDER: a file "frames" holding N sends N frames, one holding "upload V F" a 3D program
+//     upload of a V- and an F-byte program in pieces of 4,096 bytes (the file is then removed, and FOLDER/sent holds
+//     the bytes sent so far), a file "end" disconnects; after 60 seconds without either it disconnects too. Each command the profiler sends is appended to
 //     FOLDER/commands as a line "METHOD PARAMETER" and answered with the state it asks for, as a runtime reports it.
 //     Options: version=M,N sends that version instead of 3,2; pause=true|false reports the pause state;
 //     start=CATEGORY and enable=CATEGORY report a started or enabled category (repeatable);
@@ -23,9 +24,11 @@
 #include "telemetry/decoding/NoltStreamReader.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 #include "telemetry/decoding/tests/support/RecordingNoltSink.h"
+#include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +36,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -53,6 +57,22 @@ void sendFrames(FakeRuntime& runtime, NoltStreamEncoder& encoder, int frames)
     }
     const std::vector<std::uint8_t> bytes = encoder.take();
     runtime.send(bytes.data(), bytes.size());
+}
+
+// A value longer than one piece written as a runtime writes it, piece by piece, each on its way before the next.
+void sendUpload(FakeRuntime& runtime, NoltStreamEncoder& encoder, std::size_t vertexBytes, std::size_t fragmentBytes)
+{
+    constexpr std::size_t piece = 4096;
+    telemetry::testing::valueHead(encoder, ".3d.call")
+        .object("Program3D_upload", {"programId", "vertexProgram", "fragmentProgram"})
+        .integer(1)
+        .byteArray(std::vector<std::uint8_t>(vertexBytes, 0x5a))
+        .byteArray(std::vector<std::uint8_t>(fragmentBytes, 0xa5));
+    const std::vector<std::uint8_t> bytes = encoder.take();
+    for (std::size_t sent = 0; sent < bytes.size(); sent += piece) {
+        runtime.send(bytes.data() + sent, std::min(piece, bytes.size() - sent));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 struct Command {
@@ -165,18 +185,27 @@ void answer(FakeRuntime& runtime, NoltStreamEncoder& encoder, const Command& com
         sendValue(runtime, encoder, ".tlm" + command.method, command.parameter);
 }
 
-// Runs until FOLDER holds "end" or 60 seconds pass without "frames"; each "frames" file is removed and calls more(),
-// and every pass calls each().
+// FOLDER/NAME holds the text, whole: written beside it, then renamed.
+void mark(const fs::path& folder, const std::string& name, const std::string& text = "\n")
+{
+    const fs::path part = folder / (name + ".part");
+    std::ofstream(part) << text;
+    fs::rename(part, folder / name);
+}
+
+// Runs until FOLDER holds "end" or 60 seconds pass without "frames"; each "frames" file is removed and calls more()
+// with its text, and every pass calls each().
 template <class More, class Each>
 void follow(const fs::path& folder, More more, Each each)
 {
     auto quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < quiet && !fs::exists(folder / "end")) {
         if (fs::exists(folder / "frames")) {
-            int frames = 0;
-            std::ifstream(folder / "frames") >> frames;
+            std::ifstream in(folder / "frames");
+            const std::string request((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
             fs::remove(folder / "frames");
-            more(frames);
+            more(request);
             quiet = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         }
         each();
@@ -196,11 +225,24 @@ int stream(std::uint16_t port, const std::string& name, const fs::path& folder, 
     if (options.pause >= 0)
         sendPause(runtime, encoder, options.pause == 1);
     CommandReader commands(runtime);
+    std::uint64_t told = 0;
     follow(
-        folder, [&](int frames) { sendFrames(runtime, encoder, frames); },
+        folder,
+        [&](const std::string& request) {
+            std::istringstream words(request);
+            std::string first;
+            std::size_t vertexBytes = 0;
+            std::size_t fragmentBytes = 0;
+            if (words >> first && first == "upload" && words >> vertexBytes >> fragmentBytes)
+                sendUpload(runtime, encoder, vertexBytes, fragmentBytes);
+            else
+                sendFrames(runtime, encoder, std::atoi(first.c_str()));
+        },
         [&] {
             for (const Command& command : commands.take())
                 answer(runtime, encoder, command, folder / "commands");
+            if (runtime.sentBytes() != told)
+                mark(folder, "sent", std::to_string(told = runtime.sentBytes()));
         });
     runtime.close();
     return 0;
@@ -217,7 +259,7 @@ int capture(std::uint16_t port, const fs::path& file, std::size_t split, const f
     bool sent = false;
     follow(
         folder,
-        [&](int) {
+        [&](const std::string&) {
             if (!sent)
                 runtime.send(bytes.data() + split, bytes.size() - split);
             sent = true;
@@ -236,13 +278,6 @@ int request(std::uint16_t port, const fs::path& out)
     std::ofstream(part, std::ios::binary) << answer;
     fs::rename(part, out);
     return 0;
-}
-
-void mark(const fs::path& folder, const std::string& name)
-{
-    const fs::path part = folder / (name + ".part");
-    std::ofstream(part) << "\n";
-    fs::rename(part, folder / name);
 }
 
 // Whether the profiler has closed the connection; what it sent is dropped.
@@ -278,7 +313,7 @@ int hold(std::uint16_t port, int count, const fs::path& folder, Opening opening)
     }
     mark(folder, "connected");
     std::size_t open = connections.size();
-    follow(folder, [](int) {}, [&] {
+    follow(folder, [](const std::string&) {}, [&] {
         if (open == 0)
             return;
         for (boost::asio::ip::tcp::socket& connection : connections) {

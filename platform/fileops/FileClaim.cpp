@@ -24,20 +24,31 @@ FileClaim& FileClaim::operator=(FileClaim&& other) noexcept
     return *this;
 }
 
-FileClaim FileClaim::wait(const std::filesystem::path& file) { return take(file, true); }
-
-FileClaim FileClaim::tryTake(const std::filesystem::path& file) { return take(file, false); }
-
-FileClaim FileClaim::take(const std::filesystem::path& file, bool waiting)
+FileClaim FileClaim::wait(const std::filesystem::path& file, std::error_code& error)
 {
+    return take(file, true, error);
+}
+
+FileClaim FileClaim::tryTake(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    return take(file, false, ignored);
+}
+
+FileClaim FileClaim::take(const std::filesystem::path& file, bool waiting, std::error_code& error)
+{
+    error.clear();
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        error.assign(errno, std::generic_category());
         return {};
+    }
     int locked;
     do
         locked = ::flock(descriptor, LOCK_EX | (waiting ? 0 : LOCK_NB));
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
+        error.assign(errno, std::generic_category());
         ::close(descriptor);
         return {};
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <system_error>
 
 namespace platform {
 
@@ -16,8 +17,9 @@ public:
     FileClaim(const FileClaim&) = delete;
     FileClaim& operator=(const FileClaim&) = delete;
 
-    // Claims the file, waiting while another holder has it; an empty claim when the file cannot be opened.
-    static FileClaim wait(const std::filesystem::path& file);
+    // Claims the file, waiting while another holder has it; an empty claim, and the error, when the file cannot be
+    // opened or locked.
+    static FileClaim wait(const std::filesystem::path& file, std::error_code& error);
     // Claims the file only when nobody holds it (another process, or another claim of this one); else empty.
     static FileClaim tryTake(const std::filesystem::path& file);
 
@@ -29,7 +31,7 @@ public:
 
 private:
     explicit FileClaim(int descriptor) : descriptor_(descriptor) {}
-    static FileClaim take(const std::filesystem::path& file, bool waiting);
+    static FileClaim take(const std::filesystem::path& file, bool waiting, std::error_code& error);
 
     int descriptor_ = -1;
 };

@@ -10,7 +10,9 @@
 #include "platform/unicode/Utf16.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -20,6 +22,9 @@ namespace {
 
 constexpr int nameAttempts = 100;
 constexpr const char* untoldFolderName = ".untold";
+// How long an end without asking waits for the live captures to take in what their connections had received.
+constexpr std::chrono::seconds captureEndBound(10);
+constexpr std::chrono::milliseconds captureEndPoll(10);
 
 // "NAME.EXT", then "NAME (2).EXT", "NAME (3).EXT"...
 fs::path numberedName(const fs::path& name, int number)
@@ -62,12 +67,52 @@ std::vector<fs::path> filesIn(const fs::path& folder)
     return files;
 }
 
+// Stops the source of each unsaved capture still being written; their runs.
+std::vector<std::uint32_t> stopLiveCaptures(RunList& runs)
+{
+    std::vector<std::uint32_t> live;
+    RunListGuard guard(false, runs);
+    for (std::uint32_t id = 0; id < runs.size(); ++id) {
+        Run* run = runs.getRun(id, true);
+        if (!run)
+            continue;
+        if (run->fileState() == Run::temporaryFile && run->hasCaptureStream()) {
+            run->stop();
+            live.push_back(id);
+        }
+        run->unlock(true);
+    }
+    return live;
+}
+
+bool stillWritten(RunList& runs, std::uint32_t id)
+{
+    RunGuard guard(id, false, runs);
+    return guard.run() && guard.run()->hasCaptureStream();
+}
+
+// A stopped connection ends as when its runtime disconnects: what it had received is written and decoded, and the
+// capture closed after its last whole value. Waits for that within the bound, holding no lock meanwhile.
+void waitForCapturesToEnd(RunList& runs, std::vector<std::uint32_t> live)
+{
+    const auto deadline = std::chrono::steady_clock::now() + captureEndBound;
+    for (;;) {
+        live.erase(std::remove_if(live.begin(), live.end(), [&](std::uint32_t id) { return !stillWritten(runs, id); }),
+                   live.end());
+        if (live.empty() || std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(captureEndPoll);
+    }
+}
+
+// A capture that did not end in time keeps every byte written: a value its decoder still waited for is whole in the
+// file, and the loader tells a cut tail.
 void keepCapture(Run& run)
 {
     const fs::path left = run.path();
     try {
         run.stop();
-        run.closeCaptureFile();
+        run.closeCaptureFile(Run::keepWrittenTail);
         run.setOpenedFilePath(recoverCapture(left));
     } catch (const std::exception& failure) {
         platform::WriteConsoleLogLine(std::string("Capture left in the live-capture folder: ") + failure.what());
@@ -121,6 +166,7 @@ std::vector<fs::path> takeUntoldRecoveredCaptures()
 
 void keepUnsavedCaptures(RunList& runs)
 {
+    waitForCapturesToEnd(runs, stopLiveCaptures(runs));
     RunListGuard guard(true, runs);
     for (std::uint32_t id = 0; id < runs.size(); ++id) {
         Run* run = runs.getRun(id, true);

@@ -23,9 +23,11 @@ std::filesystem::path recoverCapture(const std::filesystem::path& file);
 // waits for the next call.
 std::vector<std::filesystem::path> takeUntoldRecoveredCaptures();
 
-// For an end without asking: the capture of each open run that was never saved is closed after its last whole object
-// and recovered; the run keeps it as its file, so that closing the run leaves it. One that cannot be moved is logged
-// and left in the live-capture folder, where the next start finds it.
+// For an end without asking: the capture of each open run that was never saved is recovered; the run keeps it as its
+// file, so that closing the run leaves it. A live capture's source is stopped first and given a few seconds to write
+// and decode what it had received, so that the capture ends after its last whole value; one that takes longer keeps
+// every byte written. One that cannot be moved is logged and left in the live-capture folder, where the next start
+// finds it. Takes the run list's lock: not for a caller that holds it.
 void keepUnsavedCaptures(RunList& runs = processRunList());
 
 }

@@ -9,9 +9,11 @@
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/fileops/FileClaim.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,14 +68,38 @@ void sweep(const fs::path& entry)
     }
 }
 
-// What the live-capture folder holds now; none without one.
-std::vector<fs::path> staleEntries()
+// The names of the open runs' captures. Caller holds the list lock.
+std::set<fs::path> openCaptureNames(RunList& runs)
 {
+    std::set<fs::path> names;
+    for (std::uint32_t id = 0; id < runs.size(); ++id) {
+        Run* run = runs.getRun(id, false);
+        if (!run)
+            continue;
+        if (run->fileState() == Run::temporaryFile)
+            names.insert(run->path().filename());
+        run->unlock(false);
+    }
+    return names;
+}
+
+// What the live-capture folder holds now, less the open runs' captures, known by their names whether or not their
+// claims could be taken; none without a folder. The list is held meanwhile, so that no run starts a capture unseen.
+std::vector<fs::path> staleEntries(RunList& runs)
+{
+    fs::path folder;
     try {
-        return entriesOf(getTempDataDirectory());
+        folder = getTempDataDirectory();
     } catch (const std::exception&) {
         return {};  // no folder, nothing left in it
     }
+    RunListGuard guard(true, runs);
+    const std::set<fs::path> open = openCaptureNames(runs);
+    std::vector<fs::path> entries = entriesOf(folder);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const fs::path& entry) { return open.count(entry.filename()) != 0; }),
+                  entries.end());
+    return entries;
 }
 
 void sweepAll(const std::vector<fs::path>& entries)
@@ -96,18 +122,18 @@ Sweeper& sweeper()
 
 }
 
-void recoverStaleCaptureFiles()
+void recoverStaleCaptureFiles(RunList& runs)
 {
-    sweepAll(staleEntries());
+    sweepAll(staleEntries(runs));
 }
 
-void startStaleCaptureSweep()
+void startStaleCaptureSweep(RunList& runs)
 {
     finishStaleCaptureSweep();
     Sweeper& current = sweeper();
     const std::lock_guard<std::mutex> lock(current.mutex);
     current.running = true;
-    current.thread = std::thread([entries = staleEntries(), &current] {
+    current.thread = std::thread([entries = staleEntries(runs), &current] {
         try {
             sweepAll(entries);
         } catch (const std::exception& failure) {

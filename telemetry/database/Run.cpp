@@ -28,6 +28,16 @@ constexpr std::chrono::milliseconds sharingRetryDelay(100);
 
 const char* const captureFailureKey
     = "$$$/tavrel/app/Telemetry/CaptureFileFailed=The capture file could not be written; this run cannot be saved.";
+const char* const claimFailureKey
+    = "$$$/tavrel/app/Telemetry/CaptureClaimFailed=The capture file of this run could not be marked as in use; "
+      "a Pelisca started meanwhile may take it for a recovered session.";
+
+// Once to the console log and once to the user.
+void reportRunFailure(uint32_t run, const std::string& failure, const char* textKey)
+{
+    platform::WriteConsoleLogLine("Run " + std::to_string(run) + ": " + failure);
+    postErrorText(static_cast<int32_t>(run), textKey);
+}
 
 // Runs `operation` until it succeeds; a file in use by another process is retried 20 times.
 template <typename Operation>
@@ -80,8 +90,6 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
         captureStream_ = createCaptureFile(extension, error);
         if (!captureStream_)
             failure = "cannot create the capture file " + path_.string() + ": " + error.message();
-        else
-            claim_ = platform::FileClaim::wait(path_);
     } catch (const std::exception& error) {
         failure = std::string("cannot create the capture file: ") + error.what();
     }
@@ -89,7 +97,20 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
         reportCaptureFailure(failure);
         fileState_ = noFile;  // nothing of ours lies at that path: never save or remove it
         path_.clear();
+        return;
     }
+    claimCaptureFile();
+}
+
+// Without the claim the sweeps of other starts of the program would take the capture for one left behind; this
+// process's own sweeps know it by its name.
+void Run::claimCaptureFile()
+{
+    std::error_code error;
+    claim_ = platform::FileClaim::wait(path_, error);
+    if (!claim_.held())
+        reportRunFailure(id_, "cannot claim the capture file " + path_.string() + ": " + error.message(),
+                         claimFailureKey);
 }
 
 // Runs that start together can stamp the same name: a name that exists is tried again with a number.
@@ -109,8 +130,7 @@ std::unique_ptr<platform::OutputFile> Run::createCaptureFile(std::string_view ex
 void Run::reportCaptureFailure(const std::string& failure)
 {
     captureCut_ = true;
-    platform::WriteConsoleLogLine("Run " + std::to_string(id_) + ": " + failure);
-    postErrorText(static_cast<int32_t>(id_), captureFailureKey);
+    reportRunFailure(id_, failure, captureFailureKey);
 }
 
 void Run::write(const void* bytes, std::size_t count)
@@ -134,13 +154,13 @@ void Run::closeCaptureStream()
     captureStream_.reset();
 }
 
-void Run::closeCaptureFile()
+void Run::closeCaptureFile(CaptureTail tail)
 {
     inputStream_.reset();
     if (!captureStream_)
         return;
     closeCaptureStream();
-    if (parsedLength != 0 && parsedLength < bytesWritten_)
+    if (tail == cutUnparsedTail && parsedLength != 0 && parsedLength < bytesWritten_)
         do_resize_file(path_, parsedLength);
 }
 

@@ -36,14 +36,18 @@ public:
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
+    // What closing a capture file does with bytes after the last complete object.
+    enum CaptureTail { cutUnparsedTail, keepWrittenTail };
+
     // Attaches the live source and starts a capture file named "Telemetry <stamp><extension>" in
     // the live-capture folder, claimed by this process until the run closes. A file that cannot be created is
-    // reported through the event pump and the console log; the run then has no file.
+    // reported through the event pump and the console log; the run then has no file. A claim that cannot be taken
+    // is reported the same way; the capture goes on.
     void openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::string_view extension);
     // Appends to the capture file, if any. A failed write is reported once and ends the capture.
     void write(const void* bytes, std::size_t count);
-    // Detaches the source and closes the capture file, cutting it after the last complete object.
-    void closeCaptureFile();
+    // Detaches the source and closes the capture file, by default cutting it after the last complete object.
+    void closeCaptureFile(CaptureTail tail = cutUnparsedTail);
     // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
     void close();
     // Saves the run's file under `target` (StagedReplacement.h's way): the file it names, links followed, is replaced
@@ -77,6 +81,7 @@ public:
 private:
     std::unique_ptr<platform::OutputFile> createCaptureFile(std::string_view extension, std::error_code& error);
     void reportCaptureFailure(const std::string& failure);
+    void claimCaptureFile();
     void closeCaptureStream();
     void do_resize_file(const std::filesystem::path& file, uint64_t size);
     void do_remove(const std::filesystem::path& file);

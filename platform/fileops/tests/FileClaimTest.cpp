@@ -56,13 +56,17 @@ protected:
 TEST_F(Claims, AClaimKeepsOthersOutUntilItIsReleased)
 {
     const fs::path capture = file("capture.kvl", "12345");
-    platform::FileClaim first = platform::FileClaim::wait(capture);
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    platform::FileClaim first = platform::FileClaim::wait(capture, error);
     ASSERT_TRUE(first.held());
+    EXPECT_FALSE(error);
     EXPECT_EQ(first.size(), 5u);
     EXPECT_FALSE(platform::FileClaim::tryTake(capture).held()) << "a second claim of the same process";
     first.release();
     EXPECT_TRUE(platform::FileClaim::tryTake(capture).held());
     EXPECT_FALSE(platform::FileClaim::tryTake(folder_ / "missing").held());
+    EXPECT_FALSE(platform::FileClaim::wait(folder_ / "missing", error).held());
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory) << "the reason a claim cannot be taken";
     fs::create_symlink(capture, folder_ / "link");
     EXPECT_FALSE(platform::FileClaim::tryTake(folder_ / "link").held()) << "links are not followed";
 }

@@ -1,10 +1,13 @@
 #!/bin/sh
 # A live session kept through ends the program did not choose, in three starts sharing one HOME:
 #   recovery.sh PELISCA FAKE_RUNTIME
-# For SIGTERM (a logout or shutdown) and SIGKILL (a crash): the first start captures a runtime's frames and stores a
-# data limit with OK in Preferences, then gets the signal; the next start tells of the kept session by its name and
-# the folder that keeps it, opens it on the alert's default button with the frames the first start had, and has the
-# data limit stored by OK; the start after that tells of nothing.
+# For SIGTERM (a logout or shutdown), SIGKILL (a crash) and the loss of the display (its X server ends at a logout
+# before any signal comes): the first start captures a runtime's frames, among them a value its decoder still waits
+# for, and stores a data limit with OK in Preferences, then meets its end; the capture is whole in the folder of
+# recovered captures as soon as the program has ended (after a crash: once the next start has swept the live
+# captures); the next start tells of the kept session by its name and the folder that keeps it, opens it on the
+# alert's default button with every frame sent, and has the data limit stored by OK; the start after that tells of
+# nothing.
 # Then a session a crash left, with the folder of recovered captures on a file system without room for it (where the
 # test may mount one): the next start tells once that it could not be kept, why and where it stays whole, and leaves
 # no part of it in the data folder; the start after that tells nothing and leaves nothing either.
@@ -13,12 +16,16 @@ runtime=$2
 here=$(cd "$(dirname "$0")" && pwd)
 base=$(mktemp -d "${TMPDIR:-/tmp}/recovery.XXXXXX") || exit 1
 pid=
-
+xserver=
+# The runtime of LiveRun.lua sends 20 frames, the upload and 200 frames; a crash keeps every byte, so the session
+# kept after SIGKILL opens with the frames of the whole stream, which the other ends keep too.
+frames=
 small=
 
 fail() {
   echo "recovery.sh: $1" >&2
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  [ -n "$xserver" ] && kill -KILL "$xserver" 2>/dev/null
   [ -n "$small" ] && umount "$small"
   for file in "$work"/out-* "$work"/stderr-* "$work/runtimes.log"; do
     [ -f "$file" ] && { echo "--- $file" >&2; cat "$file" >&2; }
@@ -34,6 +41,20 @@ start() {
   export SESSION_PROBE_STDERR
   "$program" --testtype probe --testsuite "$here/recovery/$2" > "$work/out-$1" 2> "$work/stderr-$1" &
   pid=$!
+}
+
+# A private X server for the start that loses its display: DISPLAY names it, $xserver is its process.
+private_display() {
+  command -v Xvfb >/dev/null 2>&1 || fail "no Xvfb for the private display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xserver=$!
+  within grep -q '^[0-9][0-9]*$' "$work/display" || fail "the private X server did not start"
+  DISPLAY=:$(cat "$work/display")
+}
+
+# kept_bytes: the sizes of the captures in the folder of recovered captures, hidden ones included.
+kept_bytes() {
+  find "$kept" -type f -name 'Telemetry *.kvl' -exec wc -c {} + 2>/dev/null | sed -n 's/^ *\([0-9]*\) .*kvl$/\1/p'
 }
 
 # finish N: waits for the start N to end by itself with status 0.
@@ -55,39 +76,58 @@ home() {
   kept="$XDG_DATA_HOME/Pelisca/Recovered Captures"
 }
 
-for signal in TERM KILL; do
+for signal in KILL TERM DISPLAY; do
   home $signal
+  what=SIG$signal
+  [ $signal = DISPLAY ] && what="the display's loss"
 
+  shared_display=$DISPLAY
+  [ $signal = DISPLAY ] && private_display
   start 1 LiveRun.lua
-  within test -f "$work/ready" || fail "SIG$signal: the first start did not get ready"
-  kill -$signal "$pid"
+  within test -f "$work/ready" || fail "$what: the first start did not get ready"
+  if [ $signal = DISPLAY ]; then
+    kill -KILL "$xserver"
+    wait "$xserver" 2>/dev/null
+    xserver=
+    DISPLAY=$shared_display
+  else
+    kill -$signal "$pid"
+  fi
   wait "$pid"
   status=$?
   pid=
   if [ $signal = TERM ]; then
     [ $status -eq 0 ] || fail "SIGTERM: the program ended with status $status, not as File > Exit does"
   fi
-  live=$(sed -n 's/^live \([0-9]*\) frames$/\1/p' "$work/out-1")
-  [ -n "$live" ] || fail "SIG$signal: the first start told no frames"
+  sent=$(sed -n 's/^sent \([0-9]*\) bytes$/\1/p' "$work/out-1")
+  [ -n "$sent" ] || fail "$what: the first start told no bytes sent"
+  if [ $signal != KILL ]; then
+    [ "$(kept_bytes)" = "$sent" ] || fail "$what: right after the end the recovered captures hold \
+$(kept_bytes | tr '\n' ' ')bytes, not the $sent bytes sent"
+  fi
 
   RECOVERY_RUNS=1 start 2 Restarted.lua
   finish 2
   told=$(grep '^alert Sessions Recovered: ' "$work/out-2")
-  [ -n "$told" ] || fail "SIG$signal: the next start told of no kept session"
+  [ -n "$told" ] || fail "$what: the next start told of no kept session"
   name=$(ls "$kept")
   case $name in
     "Telemetry "*.kvl) ;;
-    *) fail "SIG$signal: the folder of recovered captures holds \"$name\"" ;;
+    *) fail "$what: the folder of recovered captures holds \"$name\"" ;;
   esac
-  printf '%s\n' "$told" | grep -qF "$kept" || fail "SIG$signal: the alert does not name the folder"
-  grep -qxF "$name" "$work/out-2" || fail "SIG$signal: the alert does not name the capture"
-  grep -qx "run $live frames" "$work/out-2" || fail "SIG$signal: the kept session does not open with $live frames"
-  grep -qx "data limit 3.25" "$work/out-2" || fail "SIG$signal: the data limit stored by OK is lost"
+  printf '%s\n' "$told" | grep -qF "$kept" || fail "$what: the alert does not name the folder"
+  grep -qxF "$name" "$work/out-2" || fail "$what: the alert does not name the capture"
+  [ "$(kept_bytes)" = "$sent" ] || fail "$what: the kept capture holds $(kept_bytes) bytes, not the $sent sent"
+  opened=$(sed -n 's/^run \([0-9]*\) frames$/\1/p' "$work/out-2")
+  [ -n "$opened" ] && [ "$opened" -ge 219 ] || fail "$what: the kept session opens with \"$opened\" frames of 220"
+  : "${frames:=$opened}"
+  [ "$opened" = "$frames" ] || fail "$what: the kept session opens with $opened frames, not the $frames sent"
+  grep -qx "data limit 3.25" "$work/out-2" || fail "$what: the data limit stored by OK is lost"
 
   RECOVERY_RUNS=0 start 3 Restarted.lua
   finish 3
-  ! grep -q '^alert ' "$work/out-3" || fail "SIG$signal: the start after told again"
-  [ "$(ls "$kept")" = "$name" ] || fail "SIG$signal: the capture left the folder of recovered captures"
+  ! grep -q '^alert ' "$work/out-3" || fail "$what: the start after told again"
+  [ "$(ls "$kept")" = "$name" ] || fail "$what: the capture left the folder of recovered captures"
 done
 
 home full

@@ -21,7 +21,8 @@ public:
             return;
         child_ = ::fork();
         if (child_ == 0) {
-            const FileClaim claim = FileClaim::wait(file);
+            std::error_code error;
+            const FileClaim claim = FileClaim::wait(file, error);
             const char held = claim.held() ? 1 : 0;
             if (::write(ready[1], &held, 1) != 1)
                 ::_exit(1);

@@ -35,8 +35,14 @@ public:
         }
     }
 
-    void send(const void* bytes, std::size_t count) { boost::asio::write(socket_, boost::asio::buffer(bytes, count)); }
+    void send(const void* bytes, std::size_t count)
+    {
+        boost::asio::write(socket_, boost::asio::buffer(bytes, count));
+        sent_ += count;
+    }
     void send(const std::string& text) { send(text.data(), text.size()); }
+    // The bytes sent so far.
+    std::uint64_t sentBytes() const { return sent_; }
 
     // Reads exactly `count` bytes; fewer when the profiler ends the connection first.
     std::vector<std::uint8_t> read(std::size_t count)
@@ -66,6 +72,7 @@ public:
 private:
     boost::asio::io_context io_;
     boost::asio::ip::tcp::socket socket_;
+    std::uint64_t sent_ = 0;
 };
 
 }

@@ -72,16 +72,28 @@ local function start(arguments)
 end
 
 -- A runtime of that movie name connected in the background, given the runtime program's stream options (a list of
--- "KEY=VALUE"): frames(n) sends n frames, stop() disconnects, commands() lists the commands it received
--- ("METHOD PARAMETER").
+-- "KEY=VALUE"): frames(n) sends n frames, upload(v, f) a 3D program upload of a v- and an f-byte program in pieces
+-- of 4,096 bytes, sent() the bytes sent once the requests before it are served, stop() disconnects, commands() lists the
+-- commands it received ("METHOD PARAMETER").
 function Session.runtime(name, options)
   local folder = string.format("%s/%s-%d", work, name, math.floor(Harness.now() * 1000))
   os.execute(string.format("mkdir -p '%s'", folder))
   start(string.format("stream '%s' '%s' %s", name, folder, table.concat(options or {}, " ")))
   local runtime = {}
-  function runtime.frames(n)
+  local function send(request)
     Session.waitFor("frames taken", function() return readFile(folder .. "/frames") == nil end)
-    writeFile(folder .. "/frames", tostring(n))
+    writeFile(folder .. "/frames", request)
+  end
+  function runtime.frames(n)
+    send(tostring(n))
+  end
+  function runtime.upload(vertexBytes, fragmentBytes)
+    send(string.format("upload %d %d", vertexBytes, fragmentBytes))
+  end
+  function runtime.sent()
+    send("0")
+    Session.waitFor("requests served", function() return readFile(folder .. "/frames") == nil end)
+    return tonumber(readFile(folder .. "/sent"))
   end
   function runtime.stop()
     writeFile(folder .. "/end", "")

@@ -1,6 +1,7 @@
 -- The first start of recovery.sh: a runtime's frames captured live, then the data limit set to 3.25 in Preferences and
--- confirmed with Return, by keys; "live N frames" and the file "ready" tell the script that the signal may come,
--- which this start waits for.
+-- confirmed with Return, by keys; "sent N bytes" and the file "ready" tell the script that the end may come, which
+-- this start waits for. The runtime sends 20 frames, a 3D upload longer than the pieces it writes, 200 frames, and
+-- stays connected: the decoder waits for the upload's bytes to double, so the live run shows no frame after it.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "../probes/Session.lua")
 local DialogSupport = require "dialogs.Support"
@@ -16,8 +17,21 @@ local function frames()
   return run and TelemetryRun.numberOfFrames(run.id) or 0
 end
 
-Session.runtime("Kept").frames(30)
-Session.waitFor("live frames", function() return frames() >= 29 end)
+-- The size of the live capture, of this start's only run.
+local function liveCaptureBytes()
+  local sizes = io.popen("cat \"$TMPDIR\"/vintar-profiler-*/'Morvane Performance Data'/*.kvl 2>/dev/null | wc -c")
+  local bytes = tonumber(sizes:read("*a"))
+  sizes:close()
+  return bytes
+end
+
+local runtime = Session.runtime("Kept")
+runtime.frames(20)
+Session.waitFor("live frames", function() return frames() >= 19 end)
+runtime.upload(40000, 10000)
+runtime.frames(200)
+local sent = runtime.sent()
+Session.waitFor("every byte sent in the live capture", function() return liveCaptureBytes() == sent end)
 
 -- Preferences as a user goes there: its command, Tab from the first field to "Limit each session file to", the new
 -- value typed over the old, Return. The program listens on a port of its own first, so that OK keeps it.
@@ -44,7 +58,7 @@ Harness.key("Return")
 Session.waitFor("data limit stored by OK", function() return PeliscaApp.preferences:get("General.dataLimit") == 3.25 end)
 
 -- Written at once: a killed program flushes nothing.
-io.stdout:write(string.format("live %d frames\n", frames()))
+io.stdout:write(string.format("sent %d bytes\n", sent))
 io.stdout:flush()
 local ready = io.open(os.getenv("SESSION_PROBE_WORK") .. "/ready", "w")
 ready:write("ready")
