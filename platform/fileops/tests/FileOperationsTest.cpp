@@ -2,6 +2,7 @@
 #include "platform/fileops/FileErrors.h"
 #include "platform/fileops/FileOperations.h"
 #include "platform/fileops/tests/support/FileSizeLimit.h"
+#include "platform/fileops/tests/support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using platform::testing::readText;
+using platform::testing::writeText;
+
 class SystemFiles : public testing::Test {
 protected:
     void SetUp() override
@@ -21,17 +25,6 @@ protected:
         fs::create_directories(folder_);
     }
 
-    static void writeText(const fs::path& file, const std::string& text)
-    {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    static std::string readText(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     platform::FileOperations& files = platform::systemFileOperations();
     fs::path folder_;

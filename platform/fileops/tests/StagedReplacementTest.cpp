@@ -2,6 +2,7 @@
 #include "platform/fileops/StagedReplacement.h"
 #include "platform/fileops/tests/support/FakeFileOperations.h"
 #include "platform/fileops/tests/support/FileSizeLimit.h"
+#include "platform/fileops/tests/support/TextFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using platform::testing::readText;
+using platform::testing::writeText;
 
 using platform::testing::FakeFileOperations;
 using testing::ElementsAre;
@@ -41,17 +45,6 @@ protected:
         fs::create_directories(elsewhere);
     }
 
-    static void writeText(const fs::path& file, const std::string& text)
-    {
-        std::ofstream(file, std::ios::binary) << text;
-    }
-    static std::string readText(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     static std::vector<std::string> namesIn(const fs::path& folder)
     {
         std::vector<std::string> names;
