@@ -6,6 +6,7 @@ local DialogControls = require "commands.DialogControls"
 local qelTypes = require "qellua.qelcore.qelTypes"
 local Workspace = require "qellua.qelWorkspace"
 local UIColors = require "ui.UIColors"
+local Theme = require "qellua.qelTheme"
 local PreferencesDialog = require "commands.PreferencesDialog"
 local localString, preferences = DialogControls.localString, DialogControls.preferences
 local named, recommended = DialogControls.named, DialogControls.recommended
@@ -20,6 +21,8 @@ local width, height = 450, 500
 local controlHeight, portWidth, helpWidth = 20, 70, 40
 local margin, bigGap = 10, 8
 local launchDelay = 2
+-- The theme's pressed control fill, as the panels' trees show their selection.
+local selectionColor = Theme.Color_ControlFillPressed or 3
 local loadingRow, notAvailableRow, noBrowserRow = "loading", "not available", "no browser"
 
 OpenHTMLDialog.browserCommand = "chromium"
@@ -91,7 +94,8 @@ function OpenHTMLDialog:createControls()
   tree:SetWantsKeyboardFocus(true)
   tree:SetSupportMultipleSelections(true)
   tree:SetCustomBackgroundColor(UIColors.keyBackground)
-  -- Each paint first notes the selected rows, whose text drawCell puts in the selection's text colour.
+  tree:SetCustomSelectionColor(selectionColor)
+  -- Each paint first notes the selected rows, whose text drawCell makes readable on the selection.
   tree:BindQelOperation("uiDraw", function()
     local selected = {}
     for _, row in ipairs(tree:GetSelectedRows() or {}) do
@@ -235,14 +239,14 @@ function OpenHTMLDialog:getCellTextAndColor(row)
   return text, debuggable(page) and UIColors.threeD or UIColors.categoryDisabledText
 end
 
--- A selected row's text in the theme's text colour over the selection; the others' colours as they read on the
--- tree's field.
+-- A selected row's text in the theme's text colour as it reads over the theme's selection; the others' colours as they
+-- read on the tree's field.
 function OpenHTMLDialog:drawTreeCell(drawer, row, cell, rect)
   local text, color = self:getCellTextAndColor(row)
   if not self.treeDisplay:UI_IsEnabled() then
     color = UIColors.GetStaticTextColor(false)
   elseif self.selectedRowIds and self.selectedRowIds[row:GetID()] then
-    color = UIColors.GetStaticTextColor(true)
+    color = UIColors.readable(UIColors.GetStaticTextColor(true), Theme.GetColor(selectionColor))
   else
     color = UIColors.readable(color, UIColors.keyBackground)
   end

@@ -62,10 +62,11 @@ TEST_F(TelemetryLibrary, OpenTelemetryFileChoosesTheLoaderByTheEndingWithItsCase
     EXPECT_EQ(open(writeFile("capture.rdp", rdp)), (Results{"1", "true", "nil", "true", "userdata", "false", "webkit"}));
     EXPECT_EQ(open(writeFile("events.trace", traceEvents)),
               (Results{"1", "true", "nil", "true", "userdata", "false", "tracing"}));
-    EXPECT_EQ(open(writeFile("capture.RDP", rdp)), (Results{"1", "false", "nil", "false", "nil", "nil", "nil"}));
+    const std::string upperCase = writeFile("capture.RDP", rdp);
+    EXPECT_EQ(open(upperCase), (Results{"1", "false", "nil", "false", "nil", "nil", "nil"}));
     drainMainThreadPump();
     expectResults("local e = Recorded.events[#Recorded.events] return e.run, e.name, e.value",
-                  {"4294967295", "unparsableTelemetryData", "nil"});
+                  {"4294967295", "unparsableTelemetryData", upperCase});
 }
 
 TEST_F(TelemetryLibrary, TheProgressMonitorIsLentForTheAnnouncementOnly)

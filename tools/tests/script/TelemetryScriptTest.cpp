@@ -75,7 +75,9 @@ TEST(TelemetryScript, ExitStatuses)
         {"capture is a folder", {temporary("").string(), ends}, 1, "", "telemetry-script: cannot open "},
         {"missing script", {capture, temporary("missing.lua").string()}, 1, "", "telemetry-script: cannot open "},
         {"capture makes no run", {write("garbage.kvl", std::string("not telemetry")), ends}, 2, "",
-         "telemetry-script: " + temporary("garbage.kvl").string() + " made no run (unparsableTelemetryData)\n"},
+         "loadTelemetryFile - " + temporary("garbage.kvl").string()
+             + ": the file does not start with the telemetry signature\r\ntelemetry-script: "
+             + temporary("garbage.kvl").string() + " made no run (unparsableTelemetryData)\n"},
         {"syntax error", {capture, script("syntax.lua", "print(")}, 3, "", "telemetry-script: "},
         {"raised error", {"--no-capture", script("raise.lua", "print('before') error('broken')")}, 3, "before\n",
          "telemetry-script: " + temporary("raise.lua").string() + ":1: broken\n"},
@@ -137,7 +139,8 @@ TEST(TelemetryScript, AppLoadsThroughTheRunManagerAndRecordsFailures)
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, "1\t0\ttrue\ttrue\ttrue\t0\n"
                            "1\ttrue\n"
-                           "1\t1\tA new session can't be opened because the telemetry data isn't valid.\n");
+                           "1\t1\tA new session can't be opened from \"" + garbage
+                               + "\" because its telemetry data isn't valid.\n");
     EXPECT_EQ(runScript({"--app", "--no-capture", script("app-empty.lua", "print(#PeliscaApp.runManager.runs)")}).out, "0\n");
 }
 
