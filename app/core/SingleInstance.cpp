@@ -1,6 +1,7 @@
 // The instance lock, the hand-over socket and the sender's retries.
 #include "app/core/SingleInstance.h"
 
+#include "platform/descriptors/Descriptor.h"
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 
 #include <fcntl.h>
@@ -23,6 +24,8 @@ namespace pelisca {
 
 namespace {
 
+using platform::Descriptor;
+
 bool IsPrivateFolderOfOurs(const std::filesystem::path& folder)
 {
     struct stat info {};
@@ -40,23 +43,6 @@ bool FillAddress(const std::filesystem::path& socket, sockaddr_un& address)
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool WriteAll(int fd, const std::string& bytes)
 {

@@ -1,6 +1,9 @@
 // Whole copies: an unnamed file that is linked in once it holds every byte.
 #include "platform/fileops/WholeCopy.h"
 
+#include "platform/descriptors/Descriptor.h"
+#include "platform/fileops/FileOperations.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,23 +22,6 @@ namespace {
 constexpr std::size_t sendPiece = std::size_t(1) << 24;
 
 std::error_code lastError() { return {errno, std::system_category()}; }
-
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor()
-    {
-        if (descriptor_ >= 0)
-            ::close(descriptor_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return descriptor_; }
-
-private:
-    int descriptor_;
-};
 
 // The copy's file in the target's folder until it takes the target's name: without a name where the file system
 // allows, else under a hidden name that goes away with it unless it was placed.
@@ -134,13 +120,6 @@ std::error_code fill(int in, int out, off_t size)
     return error;
 }
 
-void syncFolder(const fs::path& folder)
-{
-    const Descriptor descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (descriptor.get() >= 0)
-        ::fsync(descriptor.get());
-}
-
 }
 
 bool copyWhole(const fs::path& from, const fs::path& to, std::error_code& error)
@@ -158,7 +137,8 @@ bool copyWhole(const fs::path& from, const fs::path& to, std::error_code& error)
     error = fill(in.get(), copy.get(), status.st_size);
     if (error || !copy.place(to, error))
         return false;
-    syncFolder(to.parent_path());
+    std::error_code unsynced;  // the copy is whole under its name; the folder's sync only hastens that to the disk
+    systemFileOperations().sync(to.parent_path(), unsynced);
     return true;
 }
 

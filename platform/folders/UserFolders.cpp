@@ -1,6 +1,8 @@
 // User folders on Linux.
 #include "platform/folders/UserFolders.h"
 
+#include "platform/descriptors/Descriptor.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,22 +21,6 @@ namespace {
 {
     throw fs::filesystem_error(what, folder, error);
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int value) : value_(value) {}
-    ~Descriptor()
-    {
-        if (value_ >= 0)
-            ::close(value_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return value_; }
-
-private:
-    int value_;
-};
 
 std::filesystem::path environmentFolder(const char* name)
 {

@@ -1,6 +1,7 @@
 // Piped child processes over pipe2 and posix_spawn; reads are buffered and wait with poll.
 #include "platform/subprocess/PipedSubprocess.h"
 
+#include "platform/descriptors/Descriptor.h"
 #include "platform/subprocess/Spawn.h"
 
 #include <algorithm>
@@ -22,31 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 // How long a child that lost its input may take to end before it is killed.
 constexpr auto endingGrace = std::chrono::milliseconds(500);
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        reset(other.release());
-        return *this;
-    }
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 struct Pipe {
     Descriptor read;
