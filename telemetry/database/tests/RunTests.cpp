@@ -12,15 +12,14 @@
 #include "platform/executor/ManualExecutor.h"
 #include "platform/fileops/FileErrors.h"
 #include "platform/fileops/tests/support/FakeFileOperations.h"
+#include "platform/fileops/tests/support/TextFiles.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -28,22 +27,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using platform::testing::FakeFileOperations;
+using platform::testing::readText;
+using platform::testing::writeText;
 using telemetry::testing::FakeTelemetryInputStream;
 using telemetry::testing::RecordingPumpHandlers;
 using testing::ElementsAre;
-
-std::string readText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
 
 class RunFile : public testing::Test {
 protected:
