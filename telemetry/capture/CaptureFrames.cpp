@@ -5,6 +5,8 @@
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 
+#include "platform/consolelog/ConsoleLog.h"
+
 #include <cstdint>
 #include <exception>
 #include <fstream>
@@ -57,6 +59,16 @@ bool captureWorthKeeping(const std::filesystem::path& capture)
         return captureHoldsAFrame(capture);
     std::error_code error;
     return std::filesystem::file_size(capture, error) > 0 && !error;
+}
+
+bool removedAsNotWorthKeeping(const std::filesystem::path& capture)
+{
+    if (captureWorthKeeping(capture))
+        return false;
+    std::error_code error;
+    std::filesystem::remove(capture, error);
+    platform::WriteConsoleLogLine("Capture without a frame removed: " + capture.string());
+    return true;
 }
 
 }

@@ -40,13 +40,6 @@ fs::path textName(const fs::path& name)
     return platform::utf16ToUtf8(platform::utf8ToUtf16(name.string()));
 }
 
-void forgetCapture(const fs::path& file)
-{
-    std::error_code error;
-    fs::remove(file, error);
-    platform::WriteConsoleLogLine("Capture without a frame removed: " + file.string());
-}
-
 fs::path untoldFolder()
 {
     fs::path folder = getRecoveredCapturesDirectory() / untoldFolderName;
@@ -151,10 +144,8 @@ std::vector<fs::path> takeUntoldRecoveredCaptures()
     if (folder.empty())
         return told;
     for (const fs::path& file : filesIn(folder / untoldFolderName)) {
-        if (!captureWorthKeeping(file)) {
-            forgetCapture(file);
+        if (removedAsNotWorthKeeping(file))
             continue;
-        }
         try {
             told.push_back(moveToFreeName(file, getRecoveredCapturesDirectory()));
         } catch (const std::exception& failure) {

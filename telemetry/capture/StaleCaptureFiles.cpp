@@ -55,11 +55,8 @@ void sweep(const fs::path& entry)
     const platform::FileClaim claim = platform::FileClaim::tryTake(entry);
     if (!claim.held() || claim.size() == 0)
         return;
-    if (!captureWorthKeeping(entry)) {
-        fs::remove(entry, error);
-        platform::WriteConsoleLogLine("Capture without a frame removed: " + entry.string());
+    if (removedAsNotWorthKeeping(entry))
         return;
-    }
     try {
         recoverCapture(entry);
     } catch (const std::exception& failure) {
