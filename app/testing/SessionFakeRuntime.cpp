@@ -18,6 +18,13 @@
 //     i % N bytes of the version object (N: its length less the signature) before it falls silent;
 //   session-fake-runtime PORT whole COUNT FOLDER: as idle, but each connection sends the whole version object;
 //   session-fake-runtime PORT asking COUNT FOLDER: as idle, but each connection asks for the client configuration;
+//   session-fake-runtime PORT trailing COUNT FOLDER K: as idle, but each connection sends the whole version object and
+//     the first K bytes of the frames that follow it: K is a number, "frame" (one whole frame) or "frame+" (a frame and
+//     part of the next);
+//   session-fake-runtime PORT runtimes COUNT FOLDER: as idle, but each connection sends the version object, a movie
+//     name of its own and five frames, as a runtime starts;
+//   session-fake-runtime PORT churn SECONDS FOLDER: for SECONDS, connections made and closed one after another (1,400
+//     a second at most), every other one after the whole version object; then FOLDER/done holds how many were made;
 //   session-fake-runtime file PATH FRAMES: writes a capture file of FRAMES frames.
 #include "telemetry/capture/tests/support/FakeRuntime.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
@@ -50,11 +57,7 @@ using telemetry::testing::NoltStreamEncoder;
 
 void sendFrames(FakeRuntime& runtime, NoltStreamEncoder& encoder, int frames)
 {
-    for (int frame = 0; frame < frames; ++frame) {
-        encoder.object(".time", {"name", "delta"}).string(".enter").integer(100);
-        encoder.object(".time", {"name", "delta"}).string(".qvx.frame").integer(16000);
-        encoder.object(".span", {"name", "span", "delta"}).string("work." + std::to_string(frame % 7)).integer(500).integer(600);
-    }
+    telemetry::testing::encodeRuntimeFrames(encoder, frames);
     const std::vector<std::uint8_t> bytes = encoder.take();
     runtime.send(bytes.data(), bytes.size());
 }
@@ -290,18 +293,22 @@ bool closedByProfiler(boost::asio::ip::tcp::socket& connection)
     return error && error != boost::asio::error::would_block;
 }
 
+// More connections than the program may have descriptors.
+void raiseDescriptorLimit()
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+}
+
 // Connections as anyone who can reach the port can make them: connection i sends opening(i, version), given a
 // runtime's version object, then nothing.
 template <class Opening>
 int hold(std::uint16_t port, int count, const fs::path& folder, Opening opening)
 {
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = files.rlim_max;  // more connections than the program may have descriptors
-    setrlimit(RLIMIT_NOFILE, &files);
-    NoltStreamEncoder encoder;
-    encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
-    const std::vector<std::uint8_t> version = encoder.take();
+    raiseDescriptorLimit();
+    const std::vector<std::uint8_t> version = telemetry::testing::versionObject();
     boost::asio::io_context io;
     std::vector<boost::asio::ip::tcp::socket> connections;
     const boost::asio::ip::tcp::endpoint profiler(boost::asio::ip::address_v4::loopback(), port);
@@ -325,6 +332,44 @@ int hold(std::uint16_t port, int count, const fs::path& folder, Opening opening)
         if (open == 0)
             mark(folder, "closed");
     });
+    return 0;
+}
+
+// The first bytes after the version of a trailing connection: a number of them, "frame" or "frame+".
+std::size_t trailingBytes(const std::string& what)
+{
+    const std::size_t frame = telemetry::testing::versionAndFrames(1).frames.size();
+    if (what == "frame")
+        return frame;
+    if (what == "frame+")
+        return frame + frame / 2;
+    return std::strtoull(what.c_str(), nullptr, 10);
+}
+
+// Connections made and closed one after another, at most 1,400 a second, every other one after the version object,
+// each from the next of 250 addresses of 127/8: closed by this side, a connection holds its port for a minute.
+int churn(std::uint16_t port, int seconds, const fs::path& folder)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr std::uint64_t perSecond = 1400;
+    const std::vector<std::uint8_t> version = telemetry::testing::versionObject();
+    boost::asio::io_context io;
+    const boost::asio::ip::tcp::endpoint profiler(boost::asio::ip::address_v4::loopback(), port);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
+    std::uint64_t made = 0;
+    for (; Clock::now() < end; ++made) {
+        std::this_thread::sleep_until(start + std::chrono::microseconds(made * 1000000 / perSecond));
+        boost::asio::ip::tcp::socket connection(io);
+        connection.open(boost::asio::ip::tcp::v4());
+        const auto from = boost::asio::ip::address_v4((127u << 24) | (2 + made % 250));
+        connection.bind(boost::asio::ip::tcp::endpoint(from, 0));
+        boost::system::error_code error;
+        connection.connect(profiler, error);
+        if (!error && made % 2 == 1)
+            boost::asio::write(connection, boost::asio::buffer(version), error);
+    }
+    mark(folder, "done", std::to_string(made));
     return 0;
 }
 
@@ -357,7 +402,9 @@ int main(int argc, char** argv)
             return capture(static_cast<std::uint16_t>(port), argv[3], std::strtoull(argv[4], nullptr, 10), argv[5]);
         if (port > 0 && port < 65536 && mode == "request" && argc == 4)
             return request(static_cast<std::uint16_t>(port), argv[3]);
-        if (port > 0 && port < 65536 && argc == 5 && std::atoi(argv[3]) > 0) {
+        if (port > 0 && port < 65536 && mode == "churn" && argc == 5 && std::atoi(argv[3]) > 0)
+            return churn(static_cast<std::uint16_t>(port), std::atoi(argv[3]), argv[4]);
+        if (port > 0 && port < 65536 && (argc == 5 || (argc == 6 && mode == "trailing")) && std::atoi(argv[3]) > 0) {
             const auto held = [&](auto opening) {
                 return hold(static_cast<std::uint16_t>(port), std::atoi(argv[3]), argv[4], opening);
             };
@@ -374,12 +421,25 @@ int main(int argc, char** argv)
                 return held([](int, const Bytes& version) { return version; });
             if (mode == "asking")
                 return held([](int, const Bytes&) { return Bytes{'*', 'M', 'C', '1', '*'}; });
+            if (mode == "trailing") {
+                const Bytes opening = telemetry::testing::versionAndTrailingBytes(trailingBytes(argv[5]));
+                return held([opening](int, const Bytes&) { return opening; });
+            }
+            if (mode == "runtimes")
+                return held([](int i, const Bytes&) {
+                    NoltStreamEncoder encoder;
+                    encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
+                    encoder.object(".value", {"name", "value"}).string(".qvx.name").string("Runtime " + std::to_string(i) + ".qvx");
+                    telemetry::testing::encodeRuntimeFrames(encoder, 5);
+                    return encoder.take();
+                });
         }
     } catch (const std::exception& problem) {
         std::fprintf(stderr, "session-fake-runtime: %s\n", problem.what());
         return 1;
     }
     std::fprintf(stderr, "usage: session-fake-runtime PORT stream NAME FOLDER [OPTION...] | PORT capture FILE SPLIT FOLDER | "
-                         "PORT request OUT | PORT idle|stalled|whole|asking COUNT FOLDER | file PATH FRAMES\n");
+                         "PORT request OUT | PORT idle|stalled|whole|asking|runtimes COUNT FOLDER | PORT trailing COUNT FOLDER K | "
+                         "PORT churn SECONDS FOLDER | file PATH FRAMES\n");
     return 2;
 }

@@ -74,6 +74,19 @@ local events = {
     PeliscaApp.runManager.listeners:notify("settingsChange")
   end,
   activityChange = notify("activityChange"),
+  -- A live run whose connection ended before its first frame has nothing to show; the native side has let it go.
+  endedWithoutFrame = function(_, id)
+    local runManager = PeliscaApp.runManager
+    for _, pending in ipairs(runManager.pendingRuns) do
+      if pending.id == id then
+        runManager:abortPendingRun(pending)
+        return
+      end
+    end
+    if runManager:findRun(id) then
+      runManager:deleteRun(id, true)
+    end
+  end,
   telemetryFileOpenVersionMismatch = versionMismatch("IncompatibleFileDialogTitle=Incompatible File",
     "IncompatibleFileDialogOlderMessage=This file was generated with an older version of Vintar Runtime which is not supported by this version of Pelisca.",
     "IncompatibleFileDialogNewerMessage=This file was generated with a newer version of the Vintar Runtime which is not supported by this version of Pelisca. Please update Pelisca."),

@@ -1,4 +1,5 @@
--- The feed handler and the telemetry manager: new runs, browser start requests, display names and failure alerts.
+-- The feed handler and the telemetry manager: new runs, runs let go without a frame, browser start requests, display
+-- names and failure alerts.
 local Alert = require "qellua.uisupport.Alert"
 local AppCmdAttachment = require "commands.AppCmdAttachment"
 local Check = require "tests.Check"
@@ -76,6 +77,27 @@ return {
       end
       runManager:updatePendingRuns()
       Check.equal(runManager:currentRun().id, id)
+    end,
+  },
+  {
+    name = "a live run whose connection ended without a frame leaves the session list, waiting or shown",
+    cases = {
+      {name = "waiting for its movie name", values = {}},
+      {name = "shown by its movie name", values = {{frame = 2, type = "char", name = ".qvx.name", value = "Orbit"}},
+        shown = true},
+    },
+    run = function(case)
+      local runManager = Runs.clear()
+      local id = Runs.make(3, case.values)
+      runManager:addRun(id)
+      if case.shown then
+        runManager:updatePendingRuns()
+      end
+      Check.equal(runManager:findRun(id) ~= nil, case.shown == true, "shown")
+      TelemetryRun.closeRun(id)  -- as the native side closes it
+      FeedHandler.notifyTelemetryListeners(id, "endedWithoutFrame")
+      Check.equal(runManager:findAnyRun(id), nil)
+      Check.equal(#runManager.runs + #runManager.pendingRuns, 0)
     end,
   },
   {

@@ -11,7 +11,7 @@ OpeningState ConnectionOpening::add(const std::uint8_t* bytes, std::size_t count
         return state_;
     if (state_ == OpeningState::complete) {
         bytes_.insert(bytes_.end(), bytes, bytes + count);
-        followed_ = true;
+        followFrames(bytes, count);
         return state_;
     }
     const std::size_t before = bytes_.size();
@@ -34,8 +34,27 @@ OpeningState ConnectionOpening::add(const std::uint8_t* bytes, std::size_t count
     return state_;
 }
 
-// Feeds the stream's bytes from `from` on to a reader of its first value: complete once that value has ended, followed
-// when more came with it.
+// Decoding a stream as a run would is dear: it is done only once bytes have come after the first value, and only until
+// they hold a frame.
+void ConnectionOpening::followFrames(const std::uint8_t* bytes, std::size_t count)
+{
+    if (!isStream() || count == 0)
+        return;
+    if (!frames_) {
+        frames_ = std::make_unique<FirstFrameProbe>();
+        frames_->feed(bytes_.data(), bytes_.size());
+    } else {
+        frames_->feed(bytes, count);
+    }
+}
+
+void ConnectionOpening::finish()
+{
+    if (frames_)
+        frames_->finish();
+}
+
+// Feeds the stream's bytes from `from` on to a reader of its first value: complete once that value has ended.
 OpeningState ConnectionOpening::examineStream(std::size_t from)
 {
     if (!firstValue_)
@@ -43,8 +62,10 @@ OpeningState ConnectionOpening::examineStream(std::size_t from)
     try {
         const std::uint64_t whole = firstValue_->feed(bytes_.data() + from, bytes_.size() - from);
         if (whole > 0) {
-            followed_ = values_.ended() > 1 || whole < bytes_.size();
-            return OpeningState::complete;
+            state_ = OpeningState::complete;
+            if (values_.ended() > 1 || whole < bytes_.size())
+                followFrames(bytes_.data(), bytes_.size());  // more came with it
+            return state_;
         }
     } catch (const UnparsableTelemetryData&) {
         return OpeningState::rejected;

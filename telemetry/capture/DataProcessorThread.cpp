@@ -2,6 +2,7 @@
 #include "telemetry/capture/DataProcessorThread.h"
 
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/FirstFrame.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/MetricsLoggerBase.h"
 #include "telemetry/capture/RunBuilderAttachment.h"
@@ -15,17 +16,20 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace telemetry {
 
 DataProcessorThread::DataProcessorThread(std::uint32_t runIndex, TelemetryDataBase& database, ConnectionQueue& queue,
-                                         ITelemetryInputStream& source, RunList& runs)
+                                         ITelemetryInputStream& source, RunList& runs,
+                                         std::function<void()> onFirstFrame)
     : builder_(std::make_unique<TelemetryDataBaseBuilder>(database, getStartInThreeDStandby())),
       runIndex_(runIndex),
       decoder_(std::make_unique<TelemetryStreamDecoder>(database.strings, *builder_)),
       source_(source),
       queue_(queue),
-      runs_(runs)
+      runs_(runs),
+      onFirstFrame_(std::move(onFirstFrame))
 {
 }
 
@@ -59,7 +63,10 @@ void DataProcessorThread::decodeQueue()
             return;
         }
     }
-    withRun([this](Run& run) { run.parsedLength = decoder_->finish(); });
+    withRun([this](Run& run) {
+        run.parsedLength = decoder_->finish();
+        noteFrame(run);
+    });
 }
 
 bool DataProcessorThread::processPiece(const std::uint8_t* bytes, std::size_t count)
@@ -67,7 +74,17 @@ bool DataProcessorThread::processPiece(const std::uint8_t* bytes, std::size_t co
     return withRun([&](Run& run) {
         run.write(bytes, count);
         run.parsedLength = decoder_->feed(bytes, count);
+        noteFrame(run);
     });
+}
+
+void DataProcessorThread::noteFrame(const Run& run)
+{
+    if (framed_ || !holdsAFrame(*run.database))
+        return;
+    framed_ = true;
+    if (onFirstFrame_)
+        onFirstFrame_();
 }
 
 template <typename Decode>

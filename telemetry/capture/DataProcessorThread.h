@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,9 +24,11 @@ class DataProcessorThread {
 public:
     static constexpr std::size_t pieceSize = 50000;
 
-    // Called with the run locked; `database` is the run's. `source` is stopped when decoding fails.
+    // Called with the run locked; `database` is the run's. `source` is stopped when decoding fails. `onFirstFrame`,
+    // if any, is called on the thread once the run holds a frame, with the run locked.
     DataProcessorThread(std::uint32_t runIndex, TelemetryDataBase& database, ConnectionQueue& queue,
-                        ITelemetryInputStream& source, RunList& runs = processRunList());
+                        ITelemetryInputStream& source, RunList& runs = processRunList(),
+                        std::function<void()> onFirstFrame = {});
     // Waits for the thread.
     ~DataProcessorThread();
     DataProcessorThread(const DataProcessorThread&) = delete;
@@ -46,6 +49,7 @@ private:
     // Decodes under the run's exclusive lock; false when the run is gone or decoding failed.
     template <typename Decode>
     bool withRun(Decode decode);
+    void noteFrame(const Run& run);
     void finish();
     void reportUnexpected(const std::exception* error);
 
@@ -56,6 +60,8 @@ private:
     ITelemetryInputStream& source_;
     ConnectionQueue& queue_;
     RunList& runs_;
+    std::function<void()> onFirstFrame_;
+    bool framed_ = false;  // onFirstFrame_ was called
     std::thread thread_;
 };
 

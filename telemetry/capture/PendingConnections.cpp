@@ -4,7 +4,6 @@
 #include "telemetry/capture/MainThreadPump.h"
 
 #include "platform/consolelog/ConsoleLog.h"
-#include "platform/descriptors/Descriptors.h"
 
 #include <boost/asio/buffer.hpp>
 
@@ -29,7 +28,6 @@ void closeQuietly(tcp::socket& socket)
 
 constexpr std::chrono::milliseconds retryPause(20);
 
-bool descriptorsShort(int reserve) { return platform::descriptorsLeft() < static_cast<std::size_t>(reserve); }
 
 // The connection moved onto an I/O context of its own, with the bytes already read from it.
 std::unique_ptr<ConnectionSocket> moveToOwnContext(tcp::socket& socket, const std::vector<std::uint8_t>& bytes)
@@ -59,7 +57,8 @@ PendingConnections::~PendingConnections() { closeAll(); }
 
 void PendingConnections::add(tcp::socket socket)
 {
-    makeRoom(descriptorsShort(limits_.descriptorReserve));
+    free_.took();  // the accepted socket
+    makeRoom(free_.left() < std::size_t(limits_.descriptorReserve) + promisedDescriptors());
     auto waiting = std::make_shared<Waiting>(std::move(socket));
     waiting->deadline = std::chrono::steady_clock::now() + limits_.deadline;
     const std::uint64_t id = nextId_++;
@@ -80,13 +79,11 @@ void PendingConnections::makeRoom(bool fewDescriptorsLeft)
 {
     if ((waiting_.size() < limits_.capacity && !fewDescriptorsLeft) || waiting_.empty())
         return;
-    if (!fullReported_) {
+    if (reasons_.holds(WaitReasons::roomFull))
         platform::WriteConsoleLogLine("Telemetry listener: " + std::to_string(waiting_.size())
                                       + " connections are waiting to be served"
                                       + (fewDescriptorsLeft ? " and few descriptors are left" : "")
                                       + "; each new one takes the place of the one waiting longest, which is closed");
-        fullReported_ = true;
-    }
     close(waiting_.begin()->first);  // the nearest its deadline
 }
 
@@ -124,21 +121,23 @@ void PendingConnections::onRead(std::uint64_t id, const boost::system::error_cod
     }
 }
 
-// Hands on every whole opening the limits allow, oldest first; the others are tried again after a pause.
+// Hands on every whole opening the limits allow, oldest first; the others are tried again after a pause. A stream that
+// has ended without a frame is closed.
 void PendingConnections::handOverWhole()
 {
+    const std::size_t left = free_.left();
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         const std::uint64_t id = it->first;
         Waiting& waiting = *it->second;
         ++it;  // handing over or closing erases this one only
         if (waiting.opening.state() != OpeningState::complete)
             continue;
-        if (waiting.silent() && !takeWhatFollowed(waiting)) {
+        if (!takeWhatFollowed(waiting) || (waiting.ended && waiting.opening.isStream() && !waiting.opening.framed())) {
             close(id);
             continue;
         }
-        const Wait wait = waitFor(waiting);
-        if (wait == Wait::forDescriptors)
+        const Wait wait = waitFor(waiting, left);
+        if (wait == Wait::forDescriptors || wait == Wait::forServedOnes)
             break;  // as do the others
         if (wait == Wait::no)
             handOver(id);
@@ -146,41 +145,60 @@ void PendingConnections::handOverWhole()
     armRetry();
 }
 
-// Reads what has come after a whole opening, without waiting; false when the connection failed.
+// Reads, without waiting, what has come after a stream's whole opening while it is followed for its first frame;
+// false when the connection failed.
 bool PendingConnections::takeWhatFollowed(Waiting& waiting)
 {
     boost::system::error_code error;
     waiting.socket.non_blocking(true, error);
-    const std::size_t count = waiting.socket.read_some(boost::asio::buffer(waiting.received), error);
-    if (error == boost::asio::error::eof) {
-        waiting.ended = true;  // served, it ends at once
-        return true;
+    while (!waiting.ended && waiting.opening.awaitsFrame()) {
+        const std::size_t count = waiting.socket.read_some(boost::asio::buffer(waiting.received), error);
+        if (error == boost::asio::error::eof) {
+            waiting.ended = true;
+            waiting.opening.finish();
+        } else if (error) {
+            return error == boost::asio::error::would_block;
+        }
+        waiting.opening.add(waiting.received.data(), count);
     }
-    if (error && error != boost::asio::error::would_block)
-        return false;
-    waiting.opening.add(waiting.received.data(), count);
     return true;
 }
 
-// What keeps a whole opening waiting is told once while connections wait.
-PendingConnections::Wait PendingConnections::waitFor(const Waiting& waiting)
+// The descriptors that the connections handed on and still setting up will open.
+std::size_t PendingConnections::promisedDescriptors() const
 {
-    Wait wait = Wait::no;
-    std::string why;
-    if (waiting.silent() && silent_.count() >= limits_.silentConnections) {
-        wait = Wait::forSilentOnes;
-        why = std::to_string(limits_.silentConnections)
-              + " of the connections served have sent nothing after their opening, the most allowed";
-    } else if (descriptorsShort(limits_.descriptorReserve)) {
-        wait = Wait::forDescriptors;
-        why = "fewer than " + std::to_string(limits_.descriptorReserve) + " descriptors are left";
+    return served_.settingUp() * std::size_t(limits_.descriptorsPerConnection);
+}
+
+// What keeps a whole opening waiting, each reason told once per episode. `left`: the descriptors the process had left
+// when the pass began; those handed on since are promised.
+PendingConnections::Wait PendingConnections::waitFor(const Waiting& waiting, std::size_t left)
+{
+    const std::size_t needed = std::size_t(limits_.descriptorReserve) + std::size_t(limits_.descriptorsPerConnection);
+    if (!waiting.opening.framed() && served_.unframed() >= limits_.unframedConnections) {
+        tellWait(WaitReasons::unframedConnections,
+                 std::to_string(limits_.unframedConnections)
+                     + " of the connections served have sent no whole frame yet, the most allowed");
+        return Wait::forUnframedOnes;
     }
-    if (wait != Wait::no && !waitReported_) {
+    if (served_.served() >= limits_.servedConnections) {
+        tellWait(WaitReasons::servedConnections,
+                 std::to_string(limits_.servedConnections) + " connections are served, the most allowed");
+        return Wait::forServedOnes;
+    }
+    if (left < promisedDescriptors() + needed) {
+        tellWait(WaitReasons::fewDescriptors,
+                 "fewer than " + std::to_string(limits_.descriptorReserve) + " descriptors are left");
+        return Wait::forDescriptors;
+    }
+    return Wait::no;
+}
+
+void PendingConnections::tellWait(WaitReasons::Reason reason, const std::string& why)
+{
+    if (reasons_.holds(reason))
         platform::WriteConsoleLogLine("Telemetry listener: " + why
                                       + "; connections whose opening is whole wait, until their deadline at most");
-        waitReported_ = true;
-    }
-    return wait;
 }
 
 void PendingConnections::handOver(std::uint64_t id)
@@ -191,8 +209,7 @@ void PendingConnections::handOver(std::uint64_t id)
     armTimer();
     try {
         std::unique_ptr<ConnectionSocket> connection = moveToOwnContext(waiting->socket, waiting->opening.bytes());
-        if (waiting->silent())
-            connection->silence = silent_.mark();
+        connection->ticket = served_.serve(waiting->opening.framed());
         handover_(std::move(connection));
     } catch (const std::exception& error) {
         platform::WriteConsoleLogLine(std::string("Telemetry listener: a connection cannot be served: ") + error.what());
@@ -205,8 +222,6 @@ void PendingConnections::close(std::uint64_t id)
     const auto found = waiting_.find(id);
     closeQuietly(found->second->socket);
     waiting_.erase(found);
-    if (waiting_.empty())
-        fullReported_ = waitReported_ = false;
     armTimer();
 }
 

@@ -3,7 +3,9 @@
 
 #include "telemetry/capture/ConnectionOpening.h"
 #include "telemetry/capture/ConnectionSocket.h"
-#include "telemetry/capture/SilentConnections.h"
+#include "telemetry/capture/FreeDescriptors.h"
+#include "telemetry/capture/ServedConnections.h"
+#include "telemetry/capture/WaitReasons.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -16,25 +18,33 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace telemetry {
 
-// How many connections may wait in the room, and for how long. Every waiting connection costs one descriptor and a
-// few kilobytes at most; none costs a thread or a run. While fewer than `descriptorReserve` descriptors are left to
-// the process, the room takes in no more than it holds and hands nothing on: the window needs them, and a connection
-// handed on takes about five. At most `silentConnections` connections handed on may have sent nothing after their
-// opening; further ones wait until one of them sends more or ends.
+// How many connections may wait in the room, and for how long, and how many may be served. Every waiting connection
+// costs one descriptor and some 100 kilobytes at most; none costs a thread or a run. While fewer than
+// `descriptorReserve` descriptors are left to the process, the room takes in no more than it holds; a connection is
+// handed on only while `descriptorReserve` stay free besides the `descriptorsPerConnection` that it and each one
+// handed on before it that is still setting up will open. At most `unframedConnections` connections served may have
+// sent no whole frame yet, and at most `servedConnections` be served at all (each has two threads); further ones
+// wait until one of them sends its frame or ends.
 struct PendingConnectionLimits {
     std::size_t capacity = 64;
     std::chrono::milliseconds deadline{5000};
     int descriptorReserve = 64;
-    std::size_t silentConnections = 16;
+    std::size_t unframedConnections = 16;
+    std::size_t servedConnections = 256;
+    // Beside its socket: its I/O context's three, its capture file and the file's claim, and one to spare.
+    int descriptorsPerConnection = 6;
 };
 
 // A connection is read until its opening is whole: a telemetry stream once its first value (the version object) has
 // arrived, or a configuration request; it is then handed on with the bytes read so far, as soon as the limits allow.
-// Anything else is reported as undecodable and closed. One not handed on by its deadline is closed quietly, as is one
-// that ends before. When the room is full, a new connection takes the place of the one nearest its deadline.
+// While a stream waits, what follows its opening is read on for its first frame. Anything else is reported as
+// undecodable and closed. One not handed on by its deadline is closed quietly, as is one that ends before, and a
+// stream that ends without a frame: it has nothing to show. When the room is full, a new connection takes the place
+// of the one nearest its deadline.
 class PendingConnections {
 public:
     using Handover = std::function<void(std::unique_ptr<ConnectionSocket>)>;
@@ -58,17 +68,16 @@ private:
         std::array<std::uint8_t, 512> received{};
         ConnectionOpening opening;
         bool ended = false;  // its peer sends no more
-
-        // Whole, it has sent nothing more and may still.
-        bool silent() const { return !opening.followed() && !ended; }
     };
     using WaitingList = std::map<std::uint64_t, std::shared_ptr<Waiting>>;  // by arrival, oldest first
 
     void makeRoom(bool fewDescriptorsLeft);
     void readMore(std::uint64_t id, const std::shared_ptr<Waiting>& waiting);
     void onRead(std::uint64_t id, const boost::system::error_code& error, std::size_t count);
-    enum class Wait { no, forSilentOnes, forDescriptors };
-    Wait waitFor(const Waiting& waiting);
+    enum class Wait { no, forUnframedOnes, forServedOnes, forDescriptors };
+    Wait waitFor(const Waiting& waiting, std::size_t descriptorsLeft);
+    void tellWait(WaitReasons::Reason reason, const std::string& why);
+    std::size_t promisedDescriptors() const;
     void handOverWhole();
     bool takeWhatFollowed(Waiting& waiting);
     void handOver(std::uint64_t id);
@@ -81,14 +90,14 @@ private:
     const PendingConnectionLimits limits_;
     WaitingList waiting_;
     std::uint64_t nextId_ = 0;
-    SilentConnections silent_;
+    ServedConnections served_;
+    FreeDescriptors free_;
     boost::asio::steady_timer timer_;
     std::chrono::steady_clock::time_point armedFor_{};
     // While whole openings wait for the limits, they are tried again after a pause.
     boost::asio::steady_timer retry_;
     bool retryArmed_ = false;
-    bool fullReported_ = false;
-    bool waitReported_ = false;
+    WaitReasons reasons_;
 };
 
 }

@@ -4,6 +4,7 @@
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/ClientConfigText.h"
 #include "telemetry/capture/DataProcessorThread.h"
+#include "telemetry/capture/FirstFrame.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/NativeObjectOutputImpl.h"
 #include "telemetry/capture/OwnedNoltContext.h"
@@ -109,6 +110,7 @@ void Worker::run()
         },
         [this](const std::exception* error) { reportUnexpected(error); });
     runCatching([this] { endConnection(); }, platform::LogExceptionWithStack);
+    connection_->ticket.release();
 }
 
 void Worker::reportUnexpected(const std::exception* error)
@@ -132,7 +134,8 @@ bool Worker::setUp()
             return false;
         run->openCaptureFile(shared_from_this(), ".kvl");
         processor_ = std::make_unique<DataProcessorThread>(static_cast<std::uint32_t>(runIndex_), *run->database,
-                                                           queue_, *this);
+                                                           queue_, *this, processRunList(),
+                                                           [this] { connection_->ticket.framed(); });
     }
     processor_->start();
     boost::system::error_code error;
@@ -140,6 +143,7 @@ bool Worker::setUp()
     peerIsLoopback_ = !error && peer.address().is_loopback();
     receiveBuffer_.resize(receiveBufferSize);
     setUp_ = true;
+    connection_->ticket.setUp();
     return true;
 }
 
@@ -159,8 +163,6 @@ void Worker::serve()
                 onReadError(error);
                 break;
             }
-            if (received != 0)
-                connection_->silence.reset();
         }
         bytesReceived_ += received;
         if (!accept(receiveBuffer_.data(), received))
@@ -310,6 +312,13 @@ bool Worker::withinLimits()
     return true;
 }
 
+// Whether the run is still open and, decoded to its end, holds nothing to look at.
+bool Worker::runIsFrameless() const
+{
+    RunGuard guard(static_cast<std::uint32_t>(runIndex_), false);
+    return guard.run() && !holdsAFrame(*guard.run()->database);
+}
+
 void Worker::endConnection()
 {
     ended_ = true;
@@ -321,10 +330,13 @@ void Worker::endConnection()
     }
     output_.reset();
     serialisation_.reset();
-    if (runIndex_ >= 0 && (!setUp_ || configurationMode_ || !streamStarted_)) {
+    const bool frameless = streamStarted_ && runIsFrameless();
+    if (runIndex_ >= 0 && (!setUp_ || configurationMode_ || !streamStarted_ || frameless)) {
         RunListGuard list(true);
         list.list().closeRun(static_cast<std::uint32_t>(runIndex_));
     }
+    if (setUp_ && frameless)
+        postTelemetryEvent(runIndex_, "endedWithoutFrame");  // the scripts let its row go
     if (setUp_)
         postTelemetryEvent(runIndex_, "activityChange");
     boost::system::error_code error;

@@ -55,6 +55,7 @@ private:
     void writeConfiguration(const std::string& text);
     void reportRate();
     bool withinLimits();
+    bool runIsFrameless() const;
     void endConnection();
     void reportUnexpected(const std::exception* error);
     void wake();

@@ -24,9 +24,11 @@ void TelemetryDataBaseBuilder::setTargetStatus(std::string_view statusName, Stat
     database.targetAppStatus[id] = value;
 }
 
+// A database of no run (a scratch one, run index -1) has nobody to tell.
 void TelemetryDataBaseBuilder::postStatusChange()
 {
-    postTelemetryEvent(database.runIndex, "statusChange");
+    if (database.runIndex >= 0)
+        postTelemetryEvent(database.runIndex, "statusChange");
 }
 
 void TelemetryDataBaseBuilder::updateCategoryStatus(uint32_t stringId, std::string_view suffix, bool on)

@@ -84,18 +84,54 @@ TEST(ConnectionOpening, AStreamIsWholeOnceItsVersionObjectHasArrivedInAnySplit)
         EXPECT_EQ(opening.add(version.data() + cut, version.size() - cut), OpeningState::complete)
             << "cut after " << cut;
         EXPECT_EQ(opening.bytes(), version);
-        EXPECT_FALSE(opening.followed()) << "cut after " << cut;
     }
     const std::vector<std::uint8_t> stream = testing::makeTelemetryStream(2, 1).bytes;
     ConnectionOpening opening;
     EXPECT_EQ(opening.add(stream.data(), stream.size()), OpeningState::complete);
     EXPECT_EQ(opening.bytes(), stream) << "the bytes after the version object are kept with it";
-    EXPECT_TRUE(opening.followed());
     ConnectionOpening alone;
     alone.add(version.data(), version.size());
     EXPECT_EQ(alone.add(stream.data(), 4), OpeningState::complete);
-    EXPECT_TRUE(alone.followed());
     EXPECT_EQ(alone.bytes().size(), version.size() + 4) << "what follows a whole opening is kept";
+}
+
+// However the bytes after the version are split, and whether they came with it or after it, the opening holds a
+// frame once a whole one has arrived, and not before; a configuration request never does.
+TEST(ConnectionOpening, AStreamIsFramedOnceAWholeFrameHasFollowedItsVersion)
+{
+    const std::size_t versionLength = versionObject().size();
+    for (const testing::TrailingBytes& k : testing::trailingByteCases()) {
+        const std::vector<std::uint8_t> bytes = testing::versionAndTrailingBytes(k.count);
+        for (std::size_t cut = versionLength - 1; cut <= bytes.size(); ++cut) {
+            ConnectionOpening opening;
+            opening.add(bytes.data(), cut);
+            opening.add(bytes.data() + cut, bytes.size() - cut);
+            ASSERT_EQ(opening.state(), OpeningState::complete) << k.what << ", cut after " << cut;
+            EXPECT_EQ(opening.framed(), k.wholeFrame) << k.what << ", cut after " << cut;
+            EXPECT_EQ(opening.awaitsFrame(), !k.wholeFrame) << k.what << ", cut after " << cut;
+        }
+    }
+    ConnectionOpening request;
+    request.add(reinterpret_cast<const std::uint8_t*>("*MC1*"), 5);
+    EXPECT_FALSE(request.framed());
+    EXPECT_FALSE(request.awaitsFrame());
+}
+
+// A stream followed for its first frame is not followed past a bound: one that sends no frame is not read on and on.
+TEST(ConnectionOpening, AStreamIsFollowedForItsFirstFrameOnlySoFar)
+{
+    testing::NoltStreamEncoder encoder;
+    encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
+    while (encoder.size() < ConnectionOpening::longestWaitForFrame)
+        encoder.object(".value", {"name", "value"}).string(".qvx.name").string(std::string(1000, 'n'));
+    const std::vector<std::uint8_t> bytes = encoder.take();
+    ConnectionOpening opening;
+    std::size_t taken = 0;
+    for (; taken < bytes.size() && (taken == 0 || opening.awaitsFrame()); taken += 512)
+        opening.add(bytes.data() + taken, std::min<std::size_t>(512, bytes.size() - taken));
+    EXPECT_FALSE(opening.framed());
+    EXPECT_FALSE(opening.awaitsFrame());
+    EXPECT_LE(opening.bytes().size(), ConnectionOpening::longestWaitForFrame + 512);
 }
 
 TEST(ConnectionOpening, EndsInARejectionForAnythingButAVersionObjectOrARequest)

@@ -6,6 +6,9 @@
 #include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 #include "telemetry/capture/tests/support/FakeDnsServices.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
+#include "telemetry/capture/tests/support/TelemetryStreams.h"
+
+#include "platform/descriptors/Descriptors.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 
 #include <boost/asio/connect.hpp>
@@ -90,6 +93,12 @@ struct AcceptedConnections {
     {
         std::lock_guard<std::mutex> lock(mutex);
         return connections.size();
+    }
+    // The connection handed over as the `index`th; it stays where it is while more come.
+    ConnectionSocket& connection(std::size_t index)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return *connections.at(index);
     }
     // The first bytes of the connection handed over as the `index`th.
     std::string firstBytes(std::size_t index)
@@ -426,39 +435,85 @@ TEST_F(Listener, WithFewDescriptorsLeftBelowTakenOnesTheRoomDoesNotGrow)
     server->stop();
 }
 
-// At most so many connections handed on may have sent nothing after their version: a further one waits until one of
-// them sends more or ends, or until it sends more itself; one whose version came with more is served at once.
-TEST_F(Listener, ConnectionsSilentAfterTheirVersionAreServedFewAtATime)
+std::string asText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+const std::size_t frameLength = telemetry::testing::versionAndFrames(1).frames.size();
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// At most so many connections served may have sent no whole frame yet, whatever else they sent: a further one waits
+// until one of them has sent its frame, and one whose frame came with its version is served at once. The reason for
+// waiting is told once, however often it holds.
+TEST_F(Listener, ConnectionsWithoutAWholeFrameAreServedFewAtATimeWhateverElseTheySent)
 {
     const CapturedConsoleLog log;
     auto server = makeServer(0, false, {64, std::chrono::seconds(60), 64, 1});
     server->start();
     const std::uint16_t port = server->waitUntilListening();
-    const std::string more = [] {
-        telemetry::testing::NoltStreamEncoder encoder;
-        encoder.object(".value", {"name", "value"}).string(".qvx.name").string("Runtime.qvx");
-        const std::vector<std::uint8_t> bytes = encoder.take();
-        return std::string(bytes.begin(), bytes.end());
-    }();
-    tcp::socket silent = connect(port);
-    ASSERT_TRUE(accepted.waitForCount(1));
-    tcp::socket waiting = connect(port);
-    ASSERT_TRUE(pump.waitUntil([&] { return unreadAtListener(port, waiting) == 0; })) << "the listener read it";
-    tcp::socket talking = connectSilently(port);
-    boost::asio::write(talking, boost::asio::buffer(version + more));
-    ASSERT_TRUE(accepted.waitForCount(2));
-    EXPECT_EQ(accepted.firstBytes(1), version + more) << "served before the silent one that waits";
-
-    accepted.connections[0]->silence.reset();  // the first has sent more, as its reader learns
-    ASSERT_TRUE(accepted.waitForCount(3));
-    EXPECT_EQ(accepted.firstBytes(2), version);
-    tcp::socket late = connect(port);
-    ASSERT_TRUE(pump.waitUntil([&] { return unreadAtListener(port, late) == 0; })) << "the listener read it";
-    boost::asio::write(late, boost::asio::buffer(more));
-    ASSERT_TRUE(accepted.waitForCount(4)) << "once it sends more";
-    EXPECT_EQ(accepted.firstBytes(3), version + more);
+    const std::string framed = asText(telemetry::testing::versionAndTrailingBytes(frameLength));
+    for (const telemetry::testing::TrailingBytes& k : telemetry::testing::trailingByteCases()) {
+        const std::string opening = asText(telemetry::testing::versionAndTrailingBytes(k.count));
+        const std::size_t first = accepted.count();
+        tcp::socket served = connectSilently(port);
+        boost::asio::write(served, boost::asio::buffer(opening));
+        ASSERT_TRUE(accepted.waitForCount(first + 1)) << k.what;
+        tcp::socket next = connectSilently(port);
+        boost::asio::write(next, boost::asio::buffer(opening));
+        ASSERT_TRUE(pump.waitUntil([&] { return unreadAtListener(port, next) == 0; })) << "the listener read it";
+        tcp::socket runtime = connectSilently(port);
+        boost::asio::write(runtime, boost::asio::buffer(framed));
+        ASSERT_TRUE(accepted.waitForCount(first + (k.wholeFrame ? 3 : 2))) << k.what;
+        if (k.wholeFrame) {
+            EXPECT_EQ(accepted.firstBytes(first + 1), opening) << k.what << ": served at once";
+        } else {
+            EXPECT_EQ(accepted.firstBytes(first + 1), framed) << k.what << ": served before the one that waits";
+            accepted.connection(first).ticket.framed();  // as its reader learns
+            ASSERT_TRUE(accepted.waitForCount(first + 3)) << k.what;
+            EXPECT_EQ(accepted.firstBytes(first + 2), opening) << k.what;
+        }
+        for (std::size_t i = first; i < accepted.count(); ++i)
+            accepted.connection(i).ticket.release();  // the connections end
+    }
     server->stop();
-    EXPECT_THAT(log.text(), testing::HasSubstr("1 of the connections served have sent nothing after their opening"));
+    EXPECT_EQ(occurrences(log.text(), "1 of the connections served have sent no whole frame yet"), 1u);
+}
+
+// A connection handed on opens its descriptors later, on its own threads: each is counted with those it will open
+// until its reader has opened them, so that one pass over many whole openings hands on no more than the free
+// descriptors allow. The others follow as the descriptors of those served are opened and counted as the process's.
+TEST_F(Listener, ConnectionsHandedOnAreCountedWithTheDescriptorsTheyWillOpen)
+{
+    const CapturedConsoleLog log;
+    const std::size_t left = platform::descriptorsLeft();
+    if (left < 800)
+        GTEST_SKIP() << "the process may open " << left << " more descriptors; the test needs 800";
+    PendingConnectionLimits limits{64, std::chrono::seconds(60), 0, 64};
+    limits.descriptorsPerConnection = static_cast<int>(left / 8);  // far more than the test's own use of them
+    limits.descriptorReserve = static_cast<int>(left - left / 8 * 5 / 2);  // room for two and a half
+    auto server = makeServer(0, false, limits);
+    server->start();
+    const std::uint16_t port = server->waitUntilListening();
+    const std::string runtime = asText(telemetry::testing::versionAndTrailingBytes(frameLength));
+    std::vector<tcp::socket> peers;
+    for (int i = 0; i < 8; ++i)
+        peers.push_back(connectSilently(port));
+    for (tcp::socket& peer : peers)
+        boost::asio::write(peer, boost::asio::buffer(runtime));
+    ASSERT_TRUE(pump.waitUntil([&] { return log.text().find("descriptors are left") != std::string::npos; }));
+    EXPECT_EQ(accepted.count(), 2u) << "room for two and a half connections besides the reserve";
+    for (std::size_t served = 2; served < peers.size();) {
+        for (std::size_t i = 0; i < served; ++i)
+            accepted.connection(i).ticket.setUp();  // their readers have opened what they need
+        ASSERT_TRUE(accepted.waitForCount(std::min(served + 2, peers.size())));
+        served = accepted.count();
+    }
+    server->stop();
 }
 
 TEST_F(Listener, AFailingAcceptIsTriedAgainAndListeningGoesOn)

@@ -1,4 +1,5 @@
 // Runtime connections end to end over 127.0.0.1: streams, configuration requests, rejections, commands and limits.
+#include "telemetry/capture/FirstFrame.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/StreamSignature.h"
 #include "telemetry/capture/TelemetryLogging.h"
@@ -264,6 +265,58 @@ TEST_F(Connection, ClosingTheRunEndsAnIdleConnectionQuietly)
     EXPECT_EQ(pump.calls().back(), "event " + std::to_string(run) + " activityChange none");
 }
 
+// A connection that ends before it has sent a whole frame leaves nothing to look at: its run is closed, which gives
+// back its database and removes its capture, and the scripts are told to let its row go. One that sent a frame stays.
+TEST_F(Connection, ARunWhoseConnectionEndsWithoutAFrameIsLetGo)
+{
+    for (const TrailingBytes& k : trailingByteCases()) {
+        const std::vector<std::uint8_t> sent = versionAndTrailingBytes(k.count);
+        FakeRuntime runtime(port);
+        runtime.send(sent.data(), sent.size());
+        const std::int32_t run = pump.waitForNewRun();
+        const std::filesystem::path capture = [run] {
+            RunGuard guard(static_cast<std::uint32_t>(run), false);
+            return guard.run() ? guard.run()->path() : std::filesystem::path();
+        }();
+        runtime.close();
+        ASSERT_TRUE(waitForEnd(run)) << k.what;
+        const std::string letGo = "event " + std::to_string(run) + " endedWithoutFrame none";
+        EXPECT_EQ(isOpen(run), k.wholeFrame) << k.what;
+        EXPECT_EQ(std::filesystem::exists(capture), k.wholeFrame) << k.what << ": " << capture;
+        EXPECT_EQ(pump.count(letGo), k.wholeFrame ? 0u : 1u) << k.what;
+    }
+}
+
+// What the listener counts for a connection it hands on covers what the connection opens: its socket and the
+// descriptors counted for it.
+TEST_F(Connection, AServedConnectionOpensNoMoreDescriptorsThanTheListenerCountsForIt)
+{
+    const auto open = [] {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                      std::filesystem::directory_iterator()));
+    };
+    constexpr std::size_t connections = 8;
+    const std::vector<std::uint8_t> sent = versionAndTrailingBytes(versionAndFrames(1).frames.size());
+    // What the runtimes of the test take themselves, measured against a port where nobody serves them.
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor nobody(io, {boost::asio::ip::address_v4::loopback(), 0});
+    std::size_t before = open();
+    std::vector<std::unique_ptr<FakeRuntime>> runtimes;
+    for (std::size_t i = 0; i < connections; ++i)
+        runtimes.push_back(std::make_unique<FakeRuntime>(nobody.local_endpoint().port()));
+    const std::size_t theirs = open() - before;
+    runtimes.clear();
+
+    before = open();
+    for (std::size_t i = 0; i < connections; ++i) {
+        runtimes.push_back(std::make_unique<FakeRuntime>(port));
+        runtimes.back()->send(sent.data(), sent.size());
+        pump.waitForNewRun();
+    }
+    const std::size_t counted = 1 + static_cast<std::size_t>(PendingConnectionLimits{}.descriptorsPerConnection);
+    EXPECT_LE(open() - before - theirs, connections * counted);
+}
+
 TEST_F(Connection, DataBeyondTheLimitEndsTheConnection)
 {
     setDataLimit(5000);
@@ -341,20 +394,31 @@ TEST_F(Connection, TheDataRateIsReportedAsStatusWhileDataArrives)
     EXPECT_LE(statusChanges, 1 + static_cast<std::size_t>(elapsed.count() / 3000)) << "one rate per 3 s at most";
 }
 
+// The stream's bytes up to the one that brings its first frame.
+std::size_t lengthToFirstFrame(const std::vector<std::uint8_t>& stream)
+{
+    FirstFrameProbe probe;
+    std::size_t length = 0;
+    while (length < stream.size() && !probe.feed(stream.data() + length, 1))
+        ++length;
+    return length + 1;
+}
+
 TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
 {
     constexpr int connections = 50;
     std::vector<GeneratedStream> streams;
     for (int i = 0; i < connections; ++i)
         streams.push_back(makeTelemetryStream(30 + i, 100 + i));
-    // The version object and a byte of what follows it: a runtime that has sent nothing after its version waits while
-    // the listener serves as many such as it allows.
-    const std::size_t opening = versionObject().size() + 1;
+    // Up to its first frame: a runtime that has sent no whole frame yet waits while the listener serves as many such
+    // as it allows.
     std::vector<std::unique_ptr<FakeRuntime>> runtimes;
+    std::vector<std::size_t> openings;
     std::vector<std::int32_t> runs;
     for (int i = 0; i < connections; ++i) {
+        openings.push_back(lengthToFirstFrame(streams[i].bytes));
         runtimes.push_back(std::make_unique<FakeRuntime>(port));
-        runtimes[i]->send(streams[i].bytes.data(), opening);
+        runtimes[i]->send(streams[i].bytes.data(), openings[i]);
         runs.push_back(pump.waitForNewRun());
     }
 
@@ -365,7 +429,8 @@ TEST_F(Connection, FiftyConcurrentStreamsAreEachCapturedCompletely)
     std::vector<std::thread> senders;
     for (int i = 0; i < connections; ++i)
         senders.emplace_back([&, i] {
-            const std::vector<std::uint8_t> rest(streams[i].bytes.begin() + opening, streams[i].bytes.end());
+            const std::vector<std::uint8_t> rest(streams[i].bytes.begin() + static_cast<std::ptrdiff_t>(openings[i]),
+                                                 streams[i].bytes.end());
             runtimes[i]->stream(rest, static_cast<std::uint32_t>(i), 2000);
             runtimes[i]->close();
         });

@@ -1,6 +1,7 @@
 // Generated telemetry files: the version object, the header marker, then frames of metrics.
 #pragma once
 
+#include "telemetry/capture/tests/support/TelemetryStreams.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 
@@ -34,13 +35,6 @@ struct KvlOptions {
         return options;
     }
 };
-
-inline Bytes versionObject(const std::string& version = "3,2")
-{
-    NoltStreamEncoder encoder;
-    encoder.object(".value", {"name", "value"}).string(".tlm.version").string(version);
-    return encoder.take();
-}
 
 // A reader fed the file in pieces of 64 KiB runs short in both arrays of the long value, and reads it again only once
 // the file ends, with the values that follow it: a filler value up to 1,000 bytes before 64 KiB, the long value, then

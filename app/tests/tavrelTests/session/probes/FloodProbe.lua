@@ -1,179 +1,115 @@
--- A thousand connections that send nothing and three hundred that stop after the stream signature or inside the
--- version object, with the program at a desktop's limit of 1024 open files (soft and hard): a runtime connecting while
--- they are held gets its row within seconds, the program closes every one of them. Then three hundred that stop once
--- their version object is whole, a runtime connecting among them gets its row; three hundred configuration requests,
--- all closed; a runtime connecting after the floods gets its row. A key typed through the X server is answered
--- throughout and after about as fast as before the flood (while a first runtime's row was made), and at most one
--- alert or report comes. Prints the program's descriptors, threads and resident memory at the floods' peak.
+-- Floods of connections with the program at a limit of open files (SESSION_PROBE_FILES, soft and hard): a desktop's
+-- 1024, or a high one. A thousand connections that send nothing and three hundred that stop after the stream signature
+-- or inside the version object: a runtime connecting while they are held gets its row within seconds, the program
+-- closes every one of them. Then three hundred that stop once their version object is whole, a runtime connecting among
+-- them gets its row; three hundred configuration requests, all closed. Then, opened at once, peers that stop after
+-- their version and 0 or 1 more bytes, a whole frame, or a frame and a part (300 of each, 500 at a high limit) and
+-- 300 that start as runtimes do (the version, a name, five frames), all held: the program never runs out of
+-- descriptors. A runtime connecting after the floods gets its row. A key typed through the X server is answered
+-- throughout and after about as fast as before the floods (while a first runtime's row was made), at most one alert or
+-- report comes, and SIGTERM ends the program at the end. Prints the program's descriptors, threads and resident memory
+-- at the floods' peak.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
+local KeyAnswers = dofile(here .. "KeyAnswers.lua")
 local Check = require "tests.Check"
-local commands = require "commands.AppCmdAttachment"
 
+local limit = tonumber(os.getenv("SESSION_PROBE_FILES"))
 local floodSize = 1000
 local stalledSize = 300
-local keyCommand = commands.commandIDs.WINDOW_CONFIGURATION  -- ctrl+m
+local trailingSize = limit >= 10000 and 500 or 300
+local runtimesSize = 300
 
-local readFile = Session.readFile
-
-local pid = readFile("/proc/self/stat"):match("^(%d+)")
-
--- Open descriptors of the program now; its limit when it has none left to list them with.
-local function descriptorCount()
-  local listing = io.popen("ls /proc/" .. pid .. "/fd | wc -l")
-  if not listing then
-    return tonumber(os.getenv("SESSION_PROBE_FILES"))
-  end
-  local count = tonumber(listing:read("*a"))
-  listing:close()
-  return count
-end
-
--- Open descriptors, threads and resident kilobytes of the program now.
-local function figures()
-  local descriptors = descriptorCount()
-  local status = readFile("/proc/self/status") or ""
-  return {descriptors = descriptors, threads = tonumber(status:match("Threads:%s*(%d+)")),
-    residentKb = tonumber(status:match("VmRSS:%s*(%d+)"))}
-end
-
-local peak = figures()
-local function sample()
-  local now = figures()
-  for key, value in pairs(now) do
-    peak[key] = math.max(peak[key] or 0, value)
-  end
-end
-
--- The reports and failure alerts the user would see: report lines of the console log, failures handed to the test
--- run in place of alerts, and alerts.
-local consoleLog = (os.getenv("XDG_STATE_HOME") or (os.getenv("HOME") .. "/.local/state")) .. "/Pelisca/console.log"
-local function reportLines()
-  local count = 0
-  for _, path in ipairs{consoleLog, os.getenv("SESSION_PROBE_STDERR")} do
-    for _ in (readFile(path) or ""):gmatch("Report: ") do
-      count = count + 1
-    end
-  end
-  return count
-end
-local reportsBefore = reportLines()
-local failures = {}
-local handleException = Unittests_handleException
-Unittests_handleException = function(message)
-  failures[#failures + 1] = message
-end
-Harness.respond(function(d)
-  failures[#failures + 1] = tostring(d.kind) .. " " .. tostring(d.title) .. ": " .. tostring(d.message)
-  return d.kind == "alert" and 0 or nil
-end)
-
--- ctrl+m typed through the X server, recorded in place of its command.
-local answered = 0
-local enable, handle = commands.doCommandEnable, commands.doCommandHandle
-commands.doCommandEnable = function(self, id, ...)
-  if id == keyCommand then
-    return {isHandled = true, isEnabled = true}
-  end
-  return enable(self, id, ...)
-end
-commands.doCommandHandle = function(self, id, ...)
-  if id == keyCommand then
-    answered = answered + 1
-    return {isHandled = true}
-  end
-  return handle(self, id, ...)
-end
-
--- Seconds from a key's arrival at the X server to its command, at most 20 (then it counts as 20): the slowest since
--- the last reset.
-local slowest = 0
-local function typeKey()
-  local before = answered
-  Check.isTrue(os.execute("xdotool search --limit 1 --classname pelisca windowfocus --sync key --clearmodifiers ctrl+m")
-    == 0, "xdotool sent the key")
-  local start = Harness.now()
-  while answered == before and Harness.now() - start < 20 do
-    Harness.pump()
-  end
-  slowest = math.max(slowest, Harness.now() - start)
-  sample()
-end
-
--- Keys typed until the condition holds or the seconds pass; whether it held.
-local function typeUntil(condition, seconds)
-  local deadline = Harness.now() + seconds
-  repeat
-    typeKey()
-  until condition() or Harness.now() > deadline
-  return condition()
-end
-
+local watch = KeyAnswers.start(Session)
+local reportsBefore = watch.reports()
 local port = Session.port()
--- The slowest answer before the flood, while the program makes a first runtime's row as it will during the flood.
+-- The slowest answer before the floods, while the program makes a first runtime's row as it will during them.
 local first = Session.runtime("Before the flood.qvx")
-local firstServed = typeUntil(function() return #PeliscaApp.runManager.runs == 1 end, 30)
+local firstServed = watch.typeUntil(function() return #PeliscaApp.runManager.runs == 1 end, 30)
 for _ = 1, 3 do
-  typeKey()
+  watch.typeKey()
 end
-local before = slowest
-slowest = 0
+local before = watch.reset()
+
 local flood = Session.idleConnections(floodSize)
-local connected = typeUntil(flood.connected, 120)
+local connected = watch.typeUntil(flood.connected, 120)
 local stalled = Session.stalledConnections(stalledSize)
-local stalledConnected = typeUntil(stalled.connected, 120)
+local stalledConnected = watch.typeUntil(stalled.connected, 120)
 local runtime = Session.runtime("During the flood.qvx")
-local served = typeUntil(function() return #PeliscaApp.runManager.runs == 2 end, 10)
-local closed = typeUntil(function() return flood.closed() and stalled.closed() end, 60)
+local served = watch.typeUntil(function() return #PeliscaApp.runManager.runs == 2 end, 10)
+local secondRow = PeliscaApp.runManager.runs[2] and PeliscaApp.runManager.runs[2]:getDisplayName()
+local closed = watch.typeUntil(function() return flood.closed() and stalled.closed() end, 60)
 flood.stop()
 stalled.stop()
 
-local function hasRow(name)
-  for _, run in ipairs(PeliscaApp.runManager.runs) do
-    if run:getDisplayName() == name then
-      return true
-    end
-  end
-  return false
-end
 local whole = Session.heldConnections("whole", stalledSize)
-local wholeConnected = typeUntil(whole.connected, 120)
+local wholeConnected = watch.typeUntil(whole.connected, 120)
 local amid = Session.runtime("Amid stalled runs.qvx")
-local servedAmid = typeUntil(function() return hasRow("Amid stalled runs.qvx") end, 20)
+amid.frames(1)  -- as a runtime does at once: served while those that send nothing more wait
+local servedAmid = watch.typeUntil(function() return watch.hasRow("Amid stalled runs.qvx") end, 20)
 whole.stop()
 local asking = Session.heldConnections("asking", stalledSize)
-local askingConnected = typeUntil(asking.connected, 120)
-local askingClosed = typeUntil(asking.closed, 60)
+local askingConnected = watch.typeUntil(asking.connected, 120)
+local askingClosed = watch.typeUntil(asking.closed, 60)
 asking.stop()
-local after = Session.runtime("After the floods.qvx")
-local servedAfter = typeUntil(function() return hasRow("After the floods.qvx") end, 20)
-for _ = 1, 5 do
-  typeKey()  -- after the flood
+local earlier = watch.reset()
+
+local trailing = {}
+for _, bytes in ipairs{"0", "1", "frame", "frame+"} do
+  trailing[#trailing + 1] = Session.trailingConnections(bytes, trailingSize)
 end
-local reports = reportLines() - reportsBefore
-print(string.format("floods' peak: %d descriptors, %d threads, %d kB resident; slowest key %.2f s, %.2f s before",
-  peak.descriptors, peak.threads, peak.residentKb, slowest, before))
+trailing[#trailing + 1] = Session.heldConnections("runtimes", runtimesSize)
+local function allConnected()
+  for _, peers in ipairs(trailing) do
+    if not peers.connected() then
+      return false
+    end
+  end
+  return true
+end
+local trailingConnected = watch.typeUntil(allConnected, 180)
+for _ = 1, 20 do
+  watch.typeKey()  -- while they are held
+end
+local atPeak = watch.figures()
+for _, peers in ipairs(trailing) do
+  peers.stop()
+end
+local after = Session.runtime("After the floods.qvx")
+local servedAfter = watch.typeUntil(function() return watch.hasRow("After the floods.qvx") end, 30)
+for _ = 1, 5 do
+  watch.typeKey()  -- after the floods
+end
+local trailingSlowest = watch.reset()
+local reports = watch.reports() - reportsBefore
+local peak = watch.peak
+print(string.format("floods' peak: %d descriptors, %d threads, %d kB resident (%d, %d at the last flood's end); "
+  .. "slowest key %.2f s, %.2f s in the last flood and after, %.2f s before", peak.descriptors, peak.threads,
+  peak.residentKb, atPeak.descriptors, atPeak.threads, earlier, trailingSlowest, before))
 runtime.stop()
 first.stop()
 amid.stop()
 after.stop()
-commands.doCommandEnable, commands.doCommandHandle = enable, handle
-Unittests_handleException = handleException
+watch.stop()
 
 Check.isTrue(connected, "the " .. floodSize .. " connections on port " .. port .. " were made")
 Check.isTrue(stalledConnected, "the " .. stalledSize .. " stalled connections were made")
 Check.isTrue(firstServed, "the runtime before the flood has its row")
 Check.isTrue(served, "the runtime connecting during the flood has its row")
-Check.equal(PeliscaApp.runManager.runs[2] and PeliscaApp.runManager.runs[2]:getDisplayName(), "During the flood.qvx")
+Check.equal(secondRow, "During the flood.qvx")
 Check.isTrue(closed, "the program closed the connections that stopped short")
 Check.isTrue(wholeConnected, "the " .. stalledSize .. " connections stalled after their version were made")
 Check.isTrue(servedAmid, "the runtime connecting among them has its row")
 Check.isTrue(askingConnected, "the " .. stalledSize .. " configuration requests were made")
 Check.isTrue(askingClosed, "the program closed the configuration requests")
+Check.isTrue(trailingConnected, "the peers that stop after their version and more were made")
+Check.isTrue(peak.descriptors < limit, "the program ran out of descriptors: " .. peak.descriptors .. " of " .. limit)
 Check.isTrue(servedAfter, "the runtime connecting after the floods has its row")
 local bound = math.min(10 * before + 1, 10)  -- a window that stops answering fails it however slow the start
-Check.isTrue(slowest < bound, string.format("a key waited %.2f s for its answer (%.2f s before the flood)", slowest,
+Check.isTrue(earlier < bound, string.format("a key waited %.2f s for its answer (%.2f s before the flood)", earlier,
   before))
-Check.isTrue(#failures <= 1, #failures .. " alerts: " .. table.concat(failures, "; "))
+Check.isTrue(trailingSlowest < before + 1, string.format("a key waited %.2f s for its answer in the last flood or "
+  .. "after it (%.2f s before the floods)", trailingSlowest, before))
+Check.isTrue(#watch.failures <= 1, #watch.failures .. " alerts: " .. table.concat(watch.failures, "; "))
 Check.isTrue(reports <= 1, reports .. " reports")
-print("probe done")
+watch.endBySigterm()

@@ -108,12 +108,15 @@ function Session.runtime(name, options)
   return runtime
 end
 
--- Connections made in the background by the runtime program's mode "idle", "stalled", "whole" or "asking": connected()
--- tells whether all are made, closed() whether the program has closed every one, stop() ends them.
-local function heldConnections(mode, count)
-  local folder = string.format("%s/%s-%d", work, mode, math.floor(Harness.now() * 1000))
+-- Connections made in the background by the runtime program's mode "idle", "stalled", "whole", "asking" or "runtimes",
+-- or "trailing" with its bytes: connected() tells whether all are made, closed() whether the program has closed every
+-- one, stop() ends them.
+local folders = 0
+local function heldConnections(mode, count, ...)
+  folders = folders + 1
+  local folder = string.format("%s/%s-%d-%d", work, mode, math.floor(Harness.now() * 1000), folders)
   os.execute(string.format("mkdir -p '%s'", folder))
-  start(string.format("%s %d '%s'", mode, count, folder))
+  start(string.format("%s %d '%s' %s", mode, count, folder, table.concat({...}, " ")))
   return {
     connected = function() return readFile(folder .. "/connected") ~= nil end,
     closed = function() return readFile(folder .. "/closed") ~= nil end,
@@ -132,8 +135,28 @@ function Session.stalledConnections(count)
 end
 
 -- Connections of any of the modes above: "whole" ones send the stream signature and the whole version object, "asking"
--- ones ask for the client configuration; then nothing.
+-- ones ask for the client configuration, "runtimes" ones start as runtimes do (the version, a name, five frames); then
+-- nothing.
 Session.heldConnections = heldConnections
+
+-- Connections that send the version object and then `bytes` bytes of frames: a number, "frame" (a whole frame) or
+-- "frame+" (a frame and part of the next); then nothing.
+function Session.trailingConnections(bytes, count)
+  return heldConnections("trailing", count, bytes)
+end
+
+-- Connections made and closed one after another for the seconds, every other one after the version object: done()
+-- tells whether the churn is over, made() how many it made.
+function Session.churn(seconds)
+  folders = folders + 1
+  local folder = string.format("%s/churn-%d-%d", work, math.floor(Harness.now() * 1000), folders)
+  os.execute(string.format("mkdir -p '%s'", folder))
+  start(string.format("churn %d '%s'", seconds, folder))
+  return {
+    done = function() return readFile(folder .. "/done") ~= nil end,
+    made = function() return tonumber(readFile(folder .. "/done")) end,
+  }
+end
 
 local requests = 0
 -- The client configuration a runtime's request gets.
