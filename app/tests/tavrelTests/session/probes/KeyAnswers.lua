@@ -1,0 +1,67 @@
+-- Keys typed through the X server and the seconds each waits for its answer: ctrl+m, recorded in place of its command.
+local Check = require "tests.Check"
+local commands = require "commands.AppCmdAttachment"
+
+local KeyAnswers = {}
+
+local keyCommand = commands.commandIDs.WINDOW_CONFIGURATION  -- ctrl+m
+-- A key not answered within this many seconds counts as answered then.
+local longest = 20
+
+-- Starts recording the key's command; `afterEach`, when given, is called after each key's answer. The keys:
+-- type() types one and waits for its answer, typeUntil(condition, seconds) types keys until the condition holds or the
+-- seconds pass and tells whether it held, slowest() is the slowest answer since the last reset() (which returns it),
+-- stop() gives the command back.
+function KeyAnswers.start(afterEach)
+  local answered, slowest = 0, 0
+  local enable, handle = commands.doCommandEnable, commands.doCommandHandle
+  commands.doCommandEnable = function(self, id, ...)
+    if id == keyCommand then
+      return {isHandled = true, isEnabled = true}
+    end
+    return enable(self, id, ...)
+  end
+  commands.doCommandHandle = function(self, id, ...)
+    if id == keyCommand then
+      answered = answered + 1
+      return {isHandled = true}
+    end
+    return handle(self, id, ...)
+  end
+
+  local keys = {}
+  function keys.type()
+    local before = answered
+    Check.isTrue(os.execute("xdotool search --limit 1 --classname pelisca windowfocus --sync key --clearmodifiers "
+      .. "ctrl+m") == 0, "xdotool sent the key")
+    local start = Harness.now()
+    while answered == before and Harness.now() - start < longest do
+      Harness.pump()
+    end
+    slowest = math.max(slowest, Harness.now() - start)
+    if afterEach then
+      afterEach()
+    end
+  end
+  function keys.typeUntil(condition, seconds)
+    local deadline = Harness.now() + seconds
+    repeat
+      keys.type()
+    until condition() or Harness.now() > deadline
+    return condition()
+  end
+  function keys.slowest()
+    return slowest
+  end
+  function keys.reset()
+    local value = slowest
+    slowest = 0
+    return value
+  end
+  function keys.stop()
+    commands.doCommandEnable, commands.doCommandHandle = enable, handle
+  end
+  return keys
+end
+
+return KeyAnswers
