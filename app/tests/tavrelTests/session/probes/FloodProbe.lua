@@ -7,12 +7,11 @@
 -- alert or report comes. Prints the program's descriptors, threads and resident memory at the floods' peak.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
+local KeyAnswers = dofile(here .. "KeyAnswers.lua")
 local Check = require "tests.Check"
-local commands = require "commands.AppCmdAttachment"
 
 local floodSize = 1000
 local stalledSize = 300
-local keyCommand = commands.commandIDs.WINDOW_CONFIGURATION  -- ctrl+m
 
 local readFile = Session.readFile
 
@@ -68,46 +67,8 @@ Harness.respond(function(d)
   return d.kind == "alert" and 0 or nil
 end)
 
--- ctrl+m typed through the X server, recorded in place of its command.
-local answered = 0
-local enable, handle = commands.doCommandEnable, commands.doCommandHandle
-commands.doCommandEnable = function(self, id, ...)
-  if id == keyCommand then
-    return {isHandled = true, isEnabled = true}
-  end
-  return enable(self, id, ...)
-end
-commands.doCommandHandle = function(self, id, ...)
-  if id == keyCommand then
-    answered = answered + 1
-    return {isHandled = true}
-  end
-  return handle(self, id, ...)
-end
-
--- Seconds from a key's arrival at the X server to its command, at most 20 (then it counts as 20): the slowest since
--- the last reset.
-local slowest = 0
-local function typeKey()
-  local before = answered
-  Check.isTrue(os.execute("xdotool search --limit 1 --classname pelisca windowfocus --sync key --clearmodifiers ctrl+m")
-    == 0, "xdotool sent the key")
-  local start = Harness.now()
-  while answered == before and Harness.now() - start < 20 do
-    Harness.pump()
-  end
-  slowest = math.max(slowest, Harness.now() - start)
-  sample()
-end
-
--- Keys typed until the condition holds or the seconds pass; whether it held.
-local function typeUntil(condition, seconds)
-  local deadline = Harness.now() + seconds
-  repeat
-    typeKey()
-  until condition() or Harness.now() > deadline
-  return condition()
-end
+local keys = KeyAnswers.start(sample)
+local typeKey, typeUntil = keys.type, keys.typeUntil
 
 local port = Session.port()
 -- The slowest answer before the flood, while the program makes a first runtime's row as it will during the flood.
@@ -116,8 +77,7 @@ local firstServed = typeUntil(function() return #PeliscaApp.runManager.runs == 1
 for _ = 1, 3 do
   typeKey()
 end
-local before = slowest
-slowest = 0
+local before = keys.reset()
 local flood = Session.idleConnections(floodSize)
 local connected = typeUntil(flood.connected, 120)
 local stalled = Session.stalledConnections(stalledSize)
@@ -152,12 +112,12 @@ for _ = 1, 5 do
 end
 local reports = reportLines() - reportsBefore
 print(string.format("floods' peak: %d descriptors, %d threads, %d kB resident; slowest key %.2f s, %.2f s before",
-  peak.descriptors, peak.threads, peak.residentKb, slowest, before))
+  peak.descriptors, peak.threads, peak.residentKb, keys.slowest(), before))
 runtime.stop()
 first.stop()
 amid.stop()
 after.stop()
-commands.doCommandEnable, commands.doCommandHandle = enable, handle
+keys.stop()
 Unittests_handleException = handleException
 
 Check.isTrue(connected, "the " .. floodSize .. " connections on port " .. port .. " were made")
@@ -172,8 +132,8 @@ Check.isTrue(askingConnected, "the " .. stalledSize .. " configuration requests 
 Check.isTrue(askingClosed, "the program closed the configuration requests")
 Check.isTrue(servedAfter, "the runtime connecting after the floods has its row")
 local bound = math.min(10 * before + 1, 10)  -- a window that stops answering fails it however slow the start
-Check.isTrue(slowest < bound, string.format("a key waited %.2f s for its answer (%.2f s before the flood)", slowest,
-  before))
+Check.isTrue(keys.slowest() < bound, string.format("a key waited %.2f s for its answer (%.2f s before the flood)",
+  keys.slowest(), before))
 Check.isTrue(#failures <= 1, #failures .. " alerts: " .. table.concat(failures, "; "))
 Check.isTrue(reports <= 1, reports .. " reports")
 print("probe done")
