@@ -1,6 +1,6 @@
 // The run-side script models on a generated 100,000-frame ".kvl": the load through the run manager
-// beside the file load alone, the script poll tick at three run lengths, and translating the
-// file's 20,000 method names through the script translator.
+// beside the file load alone, the script poll tick at three run lengths, bursts of frames taken in
+// slices of a tick's share, and translating the file's 20,000 method names through the script translator.
 #include "bench/support/RandomMetrics.h"
 
 #include <chrono>

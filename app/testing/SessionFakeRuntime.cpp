@@ -2,7 +2,8 @@
 //   session-fake-runtime PORT stream NAME FOLDER [OPTION...]: connects, sends the stream's version and the movie name
 //     NAME, then follows FOLDER: a file "frames" holding N sends N frames, one holding "upload V F" a 3D program
 //     upload of a V- and an F-byte program in pieces of 4,096 bytes (the file is then removed, and FOLDER/sent holds
-//     the bytes sent so far), a file "end" disconnects; after 60 seconds without either it disconnects too. Each command the profiler sends is appended to
+//     the bytes sent so far), one holding "rate R S" R frames a second for S seconds, a file "end" disconnects; after
+//     60 seconds without either it disconnects too. Each command the profiler sends is appended to
 //     FOLDER/commands as a line "METHOD PARAMETER" and answered with the state it asks for, as a runtime reports it.
 //     Options: version=M,N sends that version instead of 3,2; pause=true|false reports the pause state;
 //     start=CATEGORY and enable=CATEGORY report a started or enabled category (repeatable);
@@ -21,8 +22,8 @@
 //   session-fake-runtime PORT trailing COUNT FOLDER K: as idle, but each connection sends the whole version object and
 //     the first K bytes of the frames that follow it: K is a number, "frame" (one whole frame) or "frame+" (a frame and
 //     part of the next);
-//   session-fake-runtime PORT runtimes COUNT FOLDER: as idle, but each connection sends the version object, a movie
-//     name of its own and five frames, as a runtime starts;
+//   session-fake-runtime PORT runtimes COUNT FOLDER: as idle, but connection i is a runtime that sends the version,
+//     the movie name "Runtime i.qvx" (from 1) and five frames;
 //   session-fake-runtime PORT churn SECONDS FOLDER: for SECONDS, connections made and closed one after another (1,400
 //     a second at most), every other one after the whole version object; then FOLDER/done holds how many were made;
 //   session-fake-runtime file PATH FRAMES: writes a capture file of FRAMES frames.
@@ -61,6 +62,35 @@ void sendFrames(FakeRuntime& runtime, NoltStreamEncoder& encoder, int frames)
     const std::vector<std::uint8_t> bytes = encoder.take();
     runtime.send(bytes.data(), bytes.size());
 }
+
+// Frames at a steady rate for a while, sent in the small writes of a busy runtime: each pass sends those due by now.
+class FrameStream {
+public:
+    void start(int perSecond, int seconds)
+    {
+        perSecond_ = perSecond;
+        sent_ = 0;
+        total_ = static_cast<std::int64_t>(perSecond) * seconds;
+        start_ = std::chrono::steady_clock::now();
+    }
+
+    void pass(FakeRuntime& runtime, NoltStreamEncoder& encoder)
+    {
+        if (sent_ >= total_)
+            return;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const std::int64_t due = std::min(total_, static_cast<std::int64_t>(elapsed * perSecond_));
+        if (due > sent_)
+            sendFrames(runtime, encoder, static_cast<int>(due - sent_));
+        sent_ = std::max(sent_, due);
+    }
+
+private:
+    int perSecond_ = 0;
+    std::int64_t sent_ = 0;
+    std::int64_t total_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
 
 // A value longer than one piece written as a runtime writes it, piece by piece, each on its way before the next.
 void sendUpload(FakeRuntime& runtime, NoltStreamEncoder& encoder, std::size_t vertexBytes, std::size_t fragmentBytes)
@@ -228,6 +258,7 @@ int stream(std::uint16_t port, const std::string& name, const fs::path& folder, 
     if (options.pause >= 0)
         sendPause(runtime, encoder, options.pause == 1);
     CommandReader commands(runtime);
+    FrameStream frameStream;
     std::uint64_t told = 0;
     follow(
         folder,
@@ -236,12 +267,17 @@ int stream(std::uint16_t port, const std::string& name, const fs::path& folder, 
             std::string first;
             std::size_t vertexBytes = 0;
             std::size_t fragmentBytes = 0;
+            int perSecond = 0;
+            int seconds = 0;
             if (words >> first && first == "upload" && words >> vertexBytes >> fragmentBytes)
                 sendUpload(runtime, encoder, vertexBytes, fragmentBytes);
+            else if (first == "rate" && words >> perSecond >> seconds)
+                frameStream.start(perSecond, seconds);
             else
                 sendFrames(runtime, encoder, std::atoi(first.c_str()));
         },
         [&] {
+            frameStream.pass(runtime, encoder);
             for (const Command& command : commands.take())
                 answer(runtime, encoder, command, folder / "commands");
             if (runtime.sentBytes() != told)
@@ -429,7 +465,8 @@ int main(int argc, char** argv)
                 return held([](int i, const Bytes&) {
                     NoltStreamEncoder encoder;
                     encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
-                    encoder.object(".value", {"name", "value"}).string(".qvx.name").string("Runtime " + std::to_string(i) + ".qvx");
+                    encoder.object(".value", {"name", "value"}).string(".qvx.name").string(
+                        "Runtime " + std::to_string(i + 1) + ".qvx");
                     telemetry::testing::encodeRuntimeFrames(encoder, 5);
                     return encoder.take();
                 });

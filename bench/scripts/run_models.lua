@@ -1,5 +1,5 @@
 -- Figures of a loaded run; without --app the translation of its method names through the script
--- translator, under --app the run manager's load (which translated them) and its poll tick.
+-- translator, under --app the run manager's load (which translated them), its poll tick and bursts of frames.
 local function rss()
   local status = io.open("/proc/self/status")
   local text = status and status:read("*a") or ""
@@ -72,6 +72,28 @@ for _, frames in ipairs({1000, 10000, 100000}) do
   local perTick = (os.clock() - start) / ticks * 1000
   base = base or perTick
   report("poll tick at " .. frames .. " frames", string.format("%.3f ms (x%.2f of 1k)", perTick, perTick / base))
+  runManager:deleteRun(id, true, true)
+end
+
+-- A burst: a run's frames all new at once, taken in slices of the run manager's share of a tick (the poll's update,
+-- then catching up): the longest slice stays near the share however many frames came; the slices grow with them.
+for _, frames in ipairs({1000, 10000, 100000}) do
+  local id = makeRun(frames)
+  runManager:addRun(id)
+  local slices, longest, backlog = 0, 0, true
+  local start = os.clock()
+  local function slice(work)
+    local began = os.clock()
+    work()
+    longest = math.max(longest, os.clock() - began)
+    slices = slices + 1
+  end
+  slice(function() runManager:updatePendingRuns(runManager:tickDeadline()) end)
+  while backlog do
+    slice(function() backlog = runManager:catchUp(runManager:tickDeadline()) end)
+  end
+  report("burst of " .. frames .. " frames", string.format("longest slice %.1f ms (share %d ms), %d slices, %.2f s",
+    longest * 1000, runManager.tickBudget, slices, os.clock() - start))
   runManager:deleteRun(id, true, true)
 end
 

@@ -17,6 +17,10 @@ local channels = {"navigation", "selection", "valueScale", "quelt3dReplay", "cur
 -- Milliseconds of each idle tick given to translating names.
 local idleBudget = 30
 
+-- Milliseconds of a tick that may go to taking in what runtimes sent; what is left waits for the next tick, so
+-- that the window answers however much arrives at once.
+RunManager.tickBudget = 30
+
 function RunManager:init()
   self.runs = {}
   self.pendingRuns = {}
@@ -32,6 +36,8 @@ function RunManager:init()
   self.segmentCapacity = nil
   self.findText = nil
   self.lastReadTime = nil
+  self.turns = {}
+  self.pendingLeft = 0
   self:configure()
   self.listeners:add("runDeleted", function()
     self.runFilter:refreshWhitelist()
@@ -162,11 +168,54 @@ function RunManager:abortPendingRun(run)
   TelemetryRun.closeRun(run.id)
 end
 
--- Updates each pending run and lets the run filter commit, abort or keep it; whether a run was committed.
-function RunManager:updatePendingRuns()
+-- The end of a tick's share for taking in what runtimes sent, as General.currentTimeMillis counts.
+function RunManager:tickDeadline()
+  return General.currentTimeMillis() + self.tickBudget
+end
+
+-- Calls visit(run) for the runs of the list in turn (at most limit of them, when given), starting after the run with
+-- which the last call of this turn name stopped, until the deadline (when given) has passed; so every run is reached,
+-- however many there are. The list is copied first: visit may remove runs from it. How many runs were visited.
+function RunManager:inTurn(turn, list, deadline, visit, limit)
+  local last = self.turns[turn]
+  local runs, start = {}, last and last.position or 1
+  for i, run in ipairs(list) do
+    runs[i] = run
+    if last and run.id == last.id then
+      start = i + 1
+    end
+  end
+  local count = math.min(#runs, limit or #runs)
+  for i = 1, count do
+    local position = (start + i - 2) % #runs + 1
+    visit(runs[position])
+    -- A run removed by now leaves its position to the run after it.
+    self.turns[turn] = {id = runs[position].id, position = position}
+    if deadline and General.currentTimeMillis() >= deadline then
+      return i
+    end
+  end
+  return count
+end
+
+-- The run data of the runs updated in turn until the deadline has passed, each adding frames until then (quietly:
+-- see RunData.updateUntil).
+function RunManager:updateRuns(turn, runs, deadline, quiet)
+  self:inTurn(turn, runs, deadline, function(run)
+    run.runData:updateUntil(deadline, quiet)
+  end)
+end
+
+-- Updates at most limit pending runs in turn until the deadline (when given) has passed, and lets the run filter
+-- commit, abort or keep each; whether a run was committed, and how many runs were updated.
+function RunManager:takePendingRuns(deadline, limit)
   local committed = false
-  for _, run in ipairs({unpack(self.pendingRuns)}) do
-    run.runData:update()
+  local visited = self:inTurn("pending", self.pendingRuns, deadline, function(run)
+    if deadline then
+      run.runData:updateUntil(deadline)
+    else
+      run.runData:update()
+    end
     local result = self.runFilter:checkRun(run)
     if result == RunFilter.RESULT_ABORT then
       self:abortPendingRun(run)
@@ -174,8 +223,52 @@ function RunManager:updatePendingRuns()
       self:commitPendingRun(run)
       committed = true
     end
-  end
+  end, limit)
+  return committed, visited
+end
+
+-- Updates each pending run, in turn until the deadline (when given) has passed, and lets the run filter commit, abort
+-- or keep it; whether a run was committed. The runs the deadline left out wait for catchUp.
+function RunManager:updatePendingRuns(deadline)
+  local count = #self.pendingRuns
+  local committed, visited = self:takePendingRuns(deadline, count)
+  self.pendingLeft = count - visited
   return committed
+end
+
+-- The runs, committed and pending, whose last update left frames out; but the one left out (when given).
+function RunManager:runsBehind(except)
+  local behind = {}
+  for _, list in ipairs({self.runs, self.pendingRuns}) do
+    for _, run in ipairs(list) do
+      if run.runData.behind and run ~= except then
+        behind[#behind + 1] = run
+      end
+    end
+  end
+  return behind
+end
+
+-- Whether a run's last update left frames out or the last update of the pending runs left runs out.
+function RunManager:hasBacklog()
+  return self.pendingLeft > 0 or #self:runsBehind() > 0
+end
+
+-- What the last ticks left, each part until the deadline has passed: the frames of the current run, the pending runs
+-- left out, the frames of the other runs; of each part at least one run takes a step, so all come through however
+-- long the current run takes. Frames quietly: the panels hear of them with the polls, or once a run has all. Whether
+-- a backlog is left.
+function RunManager:catchUp(deadline)
+  local current = self:currentRun()
+  if current and current.runData.behind then
+    current.runData:updateUntil(deadline, true)
+  end
+  if self.pendingLeft > 0 then
+    local _, visited = self:takePendingRuns(deadline, self.pendingLeft)
+    self.pendingLeft = self.pendingLeft - visited
+  end
+  self:updateRuns("behind", self:runsBehind(current), deadline, true)
+  return self:hasBacklog()
 end
 
 function RunManager:findRun(id)
@@ -213,7 +306,7 @@ function RunManager:setCurrentRun(id)
   for i, run in ipairs(self.runs) do
     if run.id == id then
       self.currentRunNumber = i
-      run.runData:update()
+      run.runData:updateUntil(self:tickDeadline())
       self.listeners:notify("currentRun", id)
       return
     end

@@ -41,6 +41,7 @@ function RunData:init(run)
   self.maxInVintarTime = 0
   self.focusedCategory = {}
   self.numFrames = 0
+  self.behind = false
   self.inMemoryBlockSize = PeliscaApp.preferences.maxFramesInLuaMemory
   self.inMemoryBlockStart = 1
   self.fetcher = nil
@@ -322,24 +323,60 @@ function RunData:updateCategoryUsed(dataType, part)
   return added
 end
 
--- update(maxFrames, forceNotify, level): adds the frames (or groups of 2^level frames) the run has
--- gained, at most maxFrames of them, then the session rows, and tells the panels.
-function RunData:update(maxFrames, forceNotify, level)
+-- Adds the frames (or groups of 2^level frames) the run has gained, at most maxFrames of them and, with a deadline
+-- (General.currentTimeMillis), none once it has passed, then the session rows; frames left out are added by the next
+-- update (behind is true until then). Tells the panels, unless it is quiet and the run is still behind: what it added
+-- is told with what the next update that tells adds. An ended run stops once all of its frames are added.
+local function takeIn(self, maxFrames, forceNotify, level, deadline, quiet)
   if self.updaterestrict and not maxFrames then
     return
   end
   local groupSize = 2 ^ (level or 0)
   local id = self.run.id
+  -- Asked before the count: a run that has ended has all of its frames counted.
+  local active = TelemetryRun.isRunActive(id)
   local count, noParsedMetrics = TelemetryRun.numberOfFrames(id)
   self.noParsedMetrics = noParsedMetrics
   local newCount = math.floor((count or 0) / groupSize)
-  local oldCount = self.numFrames
-  local displayChanged = false
   local last = newCount
   if maxFrames then
-    last = math.min(newCount, oldCount + maxFrames)
+    last = math.min(newCount, self.numFrames + maxFrames)
   end
-  for f = oldCount + 1, last do
+  local notice = self.heldNotice or {oldCount = self.numFrames}
+  notice.displayChanged = self:addFrames(last, level, deadline) or notice.displayChanged
+  self.behind = self.numFrames < newCount
+  notice.sessionChanged = self:updateSessionStats() or notice.sessionChanged
+  if self.updaterestrict then
+    return
+  end
+  if quiet and self.behind then
+    self.heldNotice = notice
+  else
+    self.heldNotice = nil
+    self:notifyUpdate(notice.oldCount, notice.sessionChanged, notice.displayChanged, forceNotify)
+  end
+  if active == false and not self.behind then
+    self.run:stop()
+  end
+end
+
+-- update(maxFrames, forceNotify, level): adds the frames (or groups of 2^level frames) the run has gained, at most
+-- maxFrames of them, then the session rows, and tells the panels.
+function RunData:update(maxFrames, forceNotify, level)
+  takeIn(self, maxFrames, forceNotify, level)
+end
+
+-- The live form of update: adds frames only until the deadline (General.currentTimeMillis) has passed; a quiet one
+-- tells the panels nothing until the run's last frame is added.
+function RunData:updateUntil(deadline, quiet)
+  takeIn(self, nil, false, nil, deadline, quiet)
+end
+
+-- Adds frames numFrames + 1 to last with their aggregates, stopping once the deadline (when given) has passed;
+-- whether display data changed.
+function RunData:addFrames(last, level, deadline)
+  local displayChanged = false
+  for f = self.numFrames + 1, last do
     if self:updateStats(f, level) then
       displayChanged = true
     end
@@ -349,15 +386,11 @@ function RunData:update(maxFrames, forceNotify, level)
     self:aggregateCPUStats(f)
     self:aggregateEventStats(f)
     self:cleanAggregateData(f)
+    if deadline and General.currentTimeMillis() >= deadline then
+      break
+    end
   end
-  local sessionChanged = self:updateSessionStats()
-  if self.updaterestrict then
-    return
-  end
-  self:notifyUpdate(oldCount, sessionChanged, displayChanged, forceNotify)
-  if TelemetryRun.isRunActive(id) == false then
-    self.run:stop()
-  end
+  return displayChanged
 end
 
 function RunData:notifyUpdate(oldCount, sessionChanged, displayChanged, forceNotify)

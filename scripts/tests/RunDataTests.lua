@@ -59,6 +59,27 @@ return {
     end,
   },
   {
+    -- A deadline already passed lets each update take one frame.
+    name = "updates until a deadline take frames in slices; quiet ones tell the panels once all are in or with the next",
+    run = function()
+      local runManager = Runs.clear()
+      local data = runManager:addRun(Runs.make(5, {value(2, "char", ".qvx.name", "game.qvx")})).runData
+      local heard = 0
+      local handle = runManager.listeners:add("displayDataChanged", function()
+        heard = heard + 1
+      end)
+      local steps = {}
+      for _, quiet in ipairs({true, true, false, true, true, true}) do
+        data:updateUntil(General.currentTimeMillis() - 1, quiet)
+        steps[#steps + 1] = table.concat({data.numFrames, data.run.navigationState.lastSegment, tostring(data.behind),
+          heard}, " ")
+      end
+      runManager.listeners:remove(handle)
+      -- The display data changed with the first frame: told by the first update that tells.
+      Check.same(steps, {"1 0 true 0", "2 0 true 0", "3 3 true 1", "4 3 true 1", "5 5 false 1", "5 5 false 1"})
+    end,
+  },
+  {
     name = "packages are kept sorted without regard to case, children after their parents",
     run = function()
       local data = committedRun(3).runData

@@ -207,6 +207,31 @@ return {
     end,
   },
   {
+    -- A share already spent still lets each update take one frame and each part of a tick one run.
+    name = "frames and pending runs are taken in slices of a tick's share; an ended run stops once all are shown",
+    run = function()
+      local runManager = Runs.clear()
+      local budget = runManager.tickBudget
+      runManager.tickBudget = -1
+      local ok, problem = pcall(function()
+        local first = runManager:addRun(Runs.make(3, {named("first.qvx")}))
+        local second = runManager:addRun(Runs.make(3, {named("second.qvx")}))
+        local ticks = {}
+        for _ = 1, 3 do
+          runManager:updatePendingRuns(runManager:tickDeadline())
+          local backlog = runManager:catchUp(runManager:tickDeadline())
+          ticks[#ticks + 1] = table.concat({#runManager.runs, first.runData.numFrames, second.runData.numFrames,
+            tostring(first.isStopped), tostring(second.isStopped), tostring(backlog)}, " ")
+        end
+        -- The poll commits the first run with a frame, and a frame more as it becomes current; catching up takes
+        -- its last frame, commits the second run the poll left out with a frame, and takes one more of it.
+        Check.same(ticks, {"2 3 2 true false true", "2 3 3 true true false", "2 3 3 true true false"})
+      end)
+      runManager.tickBudget = budget
+      Check.isTrue(ok, problem)
+    end,
+  },
+  {
     name = "deleteOtherRuns keeps the current run; setFindText with the same text notifies nothing",
     run = function()
       local runManager = committed({3, 4, 5})

@@ -5,6 +5,7 @@
 
 #include "platform/consolelog/ConsoleLog.h"
 
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -37,14 +38,43 @@ struct MainThreadPump::State {
     std::deque<Message> queue;
     std::shared_ptr<platform::Executor> executor;
     std::shared_ptr<MainThreadPumpHandlers> handlers;
+    bool drainRequested = false;  // a drain asked of the executor has not begun yet
 
-    void requestDrain(const std::shared_ptr<platform::Executor>& drainer, std::weak_ptr<State> self)
+    // Asks the executor for a drain of one slice, unless one is asked for already (or none is installed).
+    void requestDrain(std::weak_ptr<State> self)
     {
-        if (drainer)
-            drainer->post([self = std::move(self)] {
-                if (auto state = self.lock())
-                    state->drain();
-            });
+        std::shared_ptr<platform::Executor> drainer;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (drainRequested || !executor)
+                return;
+            drainRequested = true;
+            drainer = executor;
+        }
+        drainer->post([self = std::move(self)] {
+            if (auto state = self.lock())
+                state->drainSlice(self);
+        });
+    }
+
+    // The executor's drain: messages for about a slice (or up to a failed handler), then the rest waits for the next
+    // drain, which it asks for, so that the main thread's other events come between.
+    void drainSlice(const std::weak_ptr<State>& self)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            drainRequested = false;
+        }
+        const auto end = std::chrono::steady_clock::now() + kDrainSlice;
+        drain([&] { return std::chrono::steady_clock::now() < end; });
+        if (waiting())
+            requestDrain(self);
+    }
+
+    bool waiting()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return handlers && !queue.empty();
     }
 
     std::optional<Message> next(std::shared_ptr<MainThreadPumpHandlers>& current)
@@ -58,7 +88,9 @@ struct MainThreadPump::State {
         return message;
     }
 
-    void drain()
+    // Handles messages until the queue is empty, a handler fails or goOn() allows no more.
+    template <class GoOn>
+    void drain(GoOn goOn)
     {
         std::shared_ptr<MainThreadPumpHandlers> current;
         while (std::optional<Message> message = next(current)) {
@@ -67,7 +99,7 @@ struct MainThreadPump::State {
                                                  platform::LogExceptionWithStack(error);
                                                  current->showSeriousErrorDialog();
                                              });
-            if (!handled)
+            if (!handled || !goOn())
                 return;
         }
     }
@@ -115,13 +147,11 @@ MainThreadPump::~MainThreadPump() = default;
 
 void MainThreadPump::post(Message message)
 {
-    std::shared_ptr<platform::Executor> drainer;
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->queue.push_back(std::move(message));
-        drainer = state_->executor;
     }
-    state_->requestDrain(drainer, state_);
+    state_->requestDrain(state_);
 }
 
 void MainThreadPump::postNewRun(std::int32_t run)
@@ -169,14 +199,15 @@ void MainThreadPump::setExecutor(std::shared_ptr<platform::Executor> executor)
 {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->executor = executor;
+        state_->executor = std::move(executor);
+        state_->drainRequested = false;  // a drain asked of the executor replaced may never come
     }
-    state_->requestDrain(executor, state_);
+    state_->requestDrain(state_);
 }
 
 void MainThreadPump::drain()
 {
-    state_->drain();
+    state_->drain([] { return true; });
 }
 
 MainThreadPump& mainThreadPump()

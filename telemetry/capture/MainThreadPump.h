@@ -7,6 +7,7 @@
 
 #include "platform/executor/Executor.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,11 @@ public:
     void setHandlers(std::shared_ptr<MainThreadPumpHandlers> handlers);
     // Replaces the executor that runs the drains and asks it for one drain at once.
     void setExecutor(std::shared_ptr<platform::Executor> executor);
+
+    // The executor runs one drain at a time, asked for by the first post it has not begun to drain: it handles
+    // messages for about this long, then asks for the next drain and returns, so that the main thread's other events
+    // are handled between the slices however many messages come at once.
+    static constexpr std::chrono::milliseconds kDrainSlice{30};
 
     // Handles every waiting message on the calling (main) thread. A handler that throws is logged,
     // reported as a serious error and ends this drain; later messages wait for the next one.

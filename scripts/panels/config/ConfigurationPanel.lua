@@ -128,26 +128,48 @@ function ConfigurationPanel:handlePropertyChanged(name, category)
   self:relayout()
 end
 
--- Every second: the run data of every run but the current one.
+-- Every second: the run data of every run but the current one, in turn for a tick's share.
 function ConfigurationPanel:pollOtherRuns()
-  local current = runManager():currentRun()
-  for _, run in ipairs(runManager().runs) do
+  local manager = runManager()
+  local current = manager:currentRun()
+  local others = {}
+  for _, run in ipairs(manager.runs) do
     if run ~= current then
-      run.runData:update()
+      others[#others + 1] = run
     end
   end
+  manager:updateRuns("others", others, manager:tickDeadline())
+  self:catchUpSoon()
 end
 
--- Every quarter second: the current run's data unless stopped, then the pending runs, then the title, which also
--- follows frames arriving after the run was committed (its unsaved mark).
+-- Every quarter second, each for a tick's share: the current run's data unless it is stopped with all of its frames
+-- shown, then the pending runs (a run sending much keeps no other from its row); then the title, which also follows
+-- frames arriving after the run was committed (its unsaved mark).
 function ConfigurationPanel:pollCurrentRun()
-  local current = runManager():currentRun()
-  if current and not current.isStopped then
-    current.runData:update()
+  local manager = runManager()
+  local current = manager:currentRun()
+  if current and (not current.isStopped or current.runData.behind) then
+    current.runData:updateUntil(manager:tickDeadline())
   end
-  runManager():updatePendingRuns()
+  manager:updatePendingRuns(manager:tickDeadline())
+  self:catchUpSoon()
   self:refreshTitle()
   self.sessionListView:redraw()
+end
+
+-- While the runs' updates left a backlog (frames, pending runs), a slice of it is taken every hundredth of a second,
+-- with the window's events between the slices.
+function ConfigurationPanel:catchUpSoon()
+  local manager = runManager()
+  if self.catchUpTimer or not self.tabPanel or not manager:hasBacklog() then
+    return
+  end
+  self.catchUpTimer = self.tabPanel:installTimer(0.01, function()
+    if not manager:catchUp(manager:tickDeadline()) then
+      self.tabPanel:removeTimer(self.catchUpTimer)
+      self.catchUpTimer = nil
+    end
+  end)
 end
 
 function ConfigurationPanel:refreshTitle()

@@ -18,7 +18,7 @@ local function newRun(id, fields)
   function run:isDirty() return self.frames ~= self.frameCountWhenLastSaved end
   function run:getDisplayName() return self.name end
   function run:stop() note("stop " .. self.id) end
-  function run.runData.update() note("update " .. id) end
+  function run.runData.updateUntil() note("update " .. id) end
   return run
 end
 
@@ -44,6 +44,10 @@ local function newRunManager(runs)
   end
   function manager:deleteAllRuns() note("delete all") end
   function manager:deleteOtherRuns(id) note("delete others " .. id) end
+  function manager:tickDeadline() return 0 end
+  function manager:updateRuns(_, runs)
+    for _, run in ipairs(runs) do run.runData:updateUntil() end
+  end
   function manager:updatePendingRuns()
     local committed = #self.pendingRuns > 0
     for _, run in ipairs(self.pendingRuns) do
@@ -163,18 +167,23 @@ tests[#tests + 1] = {
 }
 
 tests[#tests + 1] = {
-  name = "polls: the slow one skips the current run, the quick one a stopped current run",
+  name = "polls: the slow one skips the current run, the quick one a stopped current run with all of its frames shown",
   run = function()
     local panel = setUp({newRun(1, {}), newRun(2, {}), newRun(3, {})})
     PeliscaApp.runManager.currentRunNumber = 2
     panel:pollOtherRuns()
     Check.same(calls, {"update 1", "update 3"})
     calls = {}
-    PeliscaApp.runManager.runs[2].isStopped = true
+    local current = PeliscaApp.runManager.runs[2]
+    current.isStopped = true
     panel:pollCurrentRun()
     for _, call in ipairs(calls) do
       Check.isTrue(not call:match("^update"), call)
     end
+    current.runData.behind = true
+    calls = {}
+    panel:pollCurrentRun()
+    Check.equal(calls[1], "update 2", "a stopped run still taking in its frames")
   end,
 }
 

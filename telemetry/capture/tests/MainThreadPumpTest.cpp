@@ -44,7 +44,7 @@ TEST_F(Pump, PostsFromAWorkerArriveInOrderAtTheFirstDrain)
     });
     worker.join();
     EXPECT_TRUE(handlers->calls.empty()) << "nothing runs before the main thread drains";
-    EXPECT_EQ(executor->pendingCount(), 3u) << "one drain request per post";
+    EXPECT_EQ(executor->pendingCount(), 1u) << "one drain request for the posts it has not begun to drain";
 
     executor->runPending();
     EXPECT_THAT(handlers->calls, ElementsAre("newRun 3", "event 3 statusChange none",
@@ -112,7 +112,34 @@ TEST(PumpWithoutExecutor, DrainRequestsOutlivingThePumpDoNothing)
         pump.setExecutor(executor);
         pump.postNewRun(0);
     }
-    EXPECT_EQ(executor->runPending(), 2u);
+    EXPECT_EQ(executor->runPending(), 1u);
+}
+
+// However many messages wait, a drain of the executor's handles them for about a slice and asks for the next drain:
+// the main thread's other events come between, and every message comes, in order. A handler that fails ends its
+// slice the same way.
+TEST_F(Pump, TheExecutorsDrainsTakeSlicesAndAskForTheNextUntilAllAreHandled)
+{
+    handlers->onCall = [](const std::string& call) {
+        std::this_thread::sleep_for(MainThreadPump::kDrainSlice / 3);
+        if (call == "newRun 4")
+            throw std::runtime_error("notifyNewRun failed");
+    };
+    for (std::int32_t run = 0; run < 12; ++run)
+        pump.postNewRun(run);
+    std::vector<std::size_t> handled;
+    while (executor->pendingCount() > 0) {
+        EXPECT_EQ(executor->pendingCount(), 1u) << "one drain asked for at a time";
+        executor->runPending();
+        handled.push_back(handlers->calls.size());
+    }
+    ASSERT_GE(handled.size(), 4u) << "12 handlers of a third of a slice each take 4 slices and more";
+    for (std::size_t i = 0; i < handled.size(); ++i)
+        EXPECT_LE(handled[i] - (i > 0 ? handled[i - 1] : 0), 3u + 1u) << "slice " << i << " handled more than fit";
+    std::vector<std::string> expected;
+    for (std::int32_t run = 0; run < 12; ++run)
+        expected.push_back(run == 4 ? "seriousError" : "newRun " + std::to_string(run));
+    EXPECT_EQ(handlers->calls, expected);
 }
 
 TEST_F(Pump, ClientConfigurationIsSentToAnActiveSourceOrTheSourceIsStopped)

@@ -1,13 +1,14 @@
 #!/bin/sh
 # A live session kept through ends the program did not choose, in three starts sharing one HOME:
 #   recovery.sh PELISCA FAKE_RUNTIME
-# For SIGTERM (a logout or shutdown), SIGKILL (a crash) and the loss of the display (its X server ends at a logout
-# before any signal comes): the first start captures a runtime's frames, among them a value its decoder still waits
-# for, and stores a data limit with OK in Preferences, then meets its end; the capture is whole in the folder of
-# recovered captures as soon as the program has ended (after a crash: once the next start has swept the live
-# captures); the next start tells of the kept session by its name and the folder that keeps it, opens it on the
-# alert's default button with every frame sent, and has the data limit stored by OK; the start after that tells of
-# nothing.
+# For SIGTERM (a logout or shutdown), SIGKILL (a crash), the loss of the display (its X server ends at a logout
+# before any signal comes) and SIGTERM while the runtime streams 70,000 frames a second: the first start captures a
+# runtime's frames, among them a value its decoder still waits for, and stores a data limit with OK in Preferences,
+# then meets its end; SIGTERM ends it within 10 seconds; the capture is whole in the folder of recovered captures as
+# soon as the program has ended (after a crash: once the next start has swept the live captures); the next start tells
+# of the kept session by its name and the folder that keeps it, opens it on the alert's default button with every
+# frame sent (amid the stream: more than before it), and has the data limit stored by OK; the start after that tells
+# of nothing.
 # Then a session a crash left, with the folder of recovered captures on a file system without room for it (where the
 # test may mount one): the next start tells once that it could not be kept, why and where it stays whole, and leaves
 # no part of it in the data folder; the start after that tells nothing and leaves nothing either.
@@ -76,15 +77,20 @@ home() {
   kept="$XDG_DATA_HOME/Pelisca/Recovered Captures"
 }
 
-for signal in KILL TERM DISPLAY; do
-  home $signal
+for case in KILL TERM DISPLAY STREAM; do
+  home $case
+  signal=$case
+  stream=0
+  [ $case = STREAM ] && signal=TERM stream=1
   what=SIG$signal
   [ $signal = DISPLAY ] && what="the display's loss"
+  [ $stream = 1 ] && what="SIGTERM amid a stream"
 
   shared_display=$DISPLAY
   [ $signal = DISPLAY ] && private_display
-  start 1 LiveRun.lua
+  RECOVERY_STREAM=$stream start 1 LiveRun.lua
   within test -f "$work/ready" || fail "$what: the first start did not get ready"
+  began=$(date +%s)
   if [ $signal = DISPLAY ]; then
     kill -KILL "$xserver"
     wait "$xserver" 2>/dev/null
@@ -96,12 +102,19 @@ for signal in KILL TERM DISPLAY; do
   wait "$pid"
   status=$?
   pid=
+  took=$(($(date +%s) - began))
   if [ $signal = TERM ]; then
-    [ $status -eq 0 ] || fail "SIGTERM: the program ended with status $status, not as File > Exit does"
+    [ $status -eq 0 ] || fail "$what: the program ended with status $status, not as File > Exit does"
+    [ $took -le 10 ] || fail "$what: the program took $took s to end"
   fi
   sent=$(sed -n 's/^sent \([0-9]*\) bytes$/\1/p' "$work/out-1")
   [ -n "$sent" ] || fail "$what: the first start told no bytes sent"
-  if [ $signal != KILL ]; then
+  # Amid the stream the capture holds what arrived until the end: more than was sent before the stream.
+  if [ $stream = 1 ]; then
+    [ "$(kept_bytes)" -gt "$sent" ] 2>/dev/null || fail "$what: right after the end the recovered captures hold \
+$(kept_bytes | tr '\n' ' ')bytes, no more than the $sent bytes sent before the stream"
+    sent=$(kept_bytes)
+  elif [ $signal != KILL ]; then
     [ "$(kept_bytes)" = "$sent" ] || fail "$what: right after the end the recovered captures hold \
 $(kept_bytes | tr '\n' ' ')bytes, not the $sent bytes sent"
   fi
@@ -121,7 +134,12 @@ $(kept_bytes | tr '\n' ' ')bytes, not the $sent bytes sent"
   opened=$(sed -n 's/^run \([0-9]*\) frames$/\1/p' "$work/out-2")
   [ -n "$opened" ] && [ "$opened" -ge 219 ] || fail "$what: the kept session opens with \"$opened\" frames of 220"
   : "${frames:=$opened}"
-  [ "$opened" = "$frames" ] || fail "$what: the kept session opens with $opened frames, not the $frames sent"
+  if [ $stream = 1 ]; then
+    [ "$opened" -gt "$frames" ] || fail "$what: the kept session opens with $opened frames, no more than the $frames \
+sent before the stream"
+  else
+    [ "$opened" = "$frames" ] || fail "$what: the kept session opens with $opened frames, not the $frames sent"
+  fi
   grep -qx "data limit 3.25" "$work/out-2" || fail "$what: the data limit stored by OK is lost"
 
   RECOVERY_RUNS=0 start 3 Restarted.lua

@@ -6,13 +6,13 @@
 -- SIGTERM ends the program at the end. Prints how many connections were made and the figures before and after.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
-local KeyAnswers = dofile(here .. "KeyAnswers.lua")
+local ProgramWatch = dofile(here .. "ProgramWatch.lua")
 local Check = require "tests.Check"
 
 local seconds = tonumber(os.getenv("SESSION_CHURN_SECONDS")) or 30
 local logBound = 64 * 1024
 
-local watch = KeyAnswers.start(Session)
+local watch = ProgramWatch.start(Session)
 local reportsBefore = watch.reports()
 Session.port()
 local first = Session.runtime("Before the churn.qvx")

@@ -11,7 +11,7 @@
 -- at the floods' peak.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
-local KeyAnswers = dofile(here .. "KeyAnswers.lua")
+local ProgramWatch = dofile(here .. "ProgramWatch.lua")
 local Check = require "tests.Check"
 
 local limit = tonumber(os.getenv("SESSION_PROBE_FILES"))
@@ -20,7 +20,7 @@ local stalledSize = 300
 local trailingSize = limit >= 10000 and 500 or 300
 local runtimesSize = 300
 
-local watch = KeyAnswers.start(Session)
+local watch = ProgramWatch.start(Session)
 local reportsBefore = watch.reports()
 local port = Session.port()
 -- The slowest answer before the floods, while the program makes a first runtime's row as it will during them.

@@ -73,8 +73,8 @@ end
 
 -- A runtime of that movie name connected in the background, given the runtime program's stream options (a list of
 -- "KEY=VALUE"): frames(n) sends n frames, upload(v, f) a 3D program upload of a v- and an f-byte program in pieces
--- of 4,096 bytes, sent() the bytes sent once the requests before it are served, stop() disconnects, commands() lists the
--- commands it received ("METHOD PARAMETER").
+-- of 4,096 bytes, rate(r, s) r frames a second for s seconds, sent() the bytes sent once the requests before it are
+-- served, stop() disconnects, commands() lists the commands it received ("METHOD PARAMETER").
 function Session.runtime(name, options)
   local folder = string.format("%s/%s-%d", work, name, math.floor(Harness.now() * 1000))
   os.execute(string.format("mkdir -p '%s'", folder))
@@ -89,6 +89,9 @@ function Session.runtime(name, options)
   end
   function runtime.upload(vertexBytes, fragmentBytes)
     send(string.format("upload %d %d", vertexBytes, fragmentBytes))
+  end
+  function runtime.rate(perSecond, seconds)
+    send(string.format("rate %d %d", perSecond, seconds))
   end
   function runtime.sent()
     send("0")
@@ -135,8 +138,8 @@ function Session.stalledConnections(count)
 end
 
 -- Connections of any of the modes above: "whole" ones send the stream signature and the whole version object, "asking"
--- ones ask for the client configuration, "runtimes" ones start as runtimes do (the version, a name, five frames); then
--- nothing.
+-- ones ask for the client configuration; then nothing. "runtimes" ones are runtimes named "Runtime i.qvx" (i from 1)
+-- that send five frames.
 Session.heldConnections = heldConnections
 
 -- Connections that send the version object and then `bytes` bytes of frames: a number, "frame" (a whole frame) or

@@ -1,7 +1,9 @@
 -- The first start of recovery.sh: a runtime's frames captured live, then the data limit set to 3.25 in Preferences and
 -- confirmed with Return, by keys; "sent N bytes" and the file "ready" tell the script that the end may come, which
 -- this start waits for. The runtime sends 20 frames, a 3D upload longer than the pieces it writes, 200 frames, and
--- stays connected: the decoder waits for the upload's bytes to double, so the live run shows no frame after it.
+-- stays connected: the decoder waits for the upload's bytes to double, so the live run shows no frame after it. With
+-- RECOVERY_STREAM set, the runtime then streams 70,000 frames a second, and the end may come once a megabyte of them
+-- is in the live capture.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "../probes/Session.lua")
 local DialogSupport = require "dialogs.Support"
@@ -60,6 +62,10 @@ Session.waitFor("data limit stored by OK", function() return PeliscaApp.preferen
 -- Written at once: a killed program flushes nothing.
 io.stdout:write(string.format("sent %d bytes\n", sent))
 io.stdout:flush()
+if os.getenv("RECOVERY_STREAM") == "1" then
+  runtime.rate(70000, 60)
+  Session.waitFor("the stream in the live capture", function() return liveCaptureBytes() > sent + 1000000 end)
+end
 local ready = io.open(os.getenv("SESSION_PROBE_WORK") .. "/ready", "w")
 ready:write("ready")
 ready:close()
