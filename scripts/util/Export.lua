@@ -195,11 +195,14 @@ local function readTemplate()
   return text
 end
 
+-- Writes the text; a failure is told with the file and the system's reason.
 local function writeFile(path, text)
-  if FileUtils.WriteFile_String(path, text) then
+  local written, reason = FileUtils.WriteFile_String(path, text)
+  if written then
     return true
   end
-  alert(localString("$$$/tavrel/app/Export/WriteFailed=Cannot write {1}.", path))
+  alert(reason and localString("$$$/tavrel/app/Export/WriteFailedBecause=\"{1}\" could not be written: {2}.", path,
+    reason) or localString("$$$/tavrel/app/Export/WriteFailed=Cannot write {1}.", path))
   return false
 end
 
