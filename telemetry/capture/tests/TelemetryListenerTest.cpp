@@ -281,6 +281,7 @@ TEST_F(ProcessListener, ALiveCaptureWhoseClaimCannotBeTakenIsToldAndStaysWithIts
 
     startTelemetryListener(0, false);
     ASSERT_NE(waitForTelemetryListener(), 0);
+    finishStaleCaptureSweep();
     EXPECT_TRUE(fs::exists(capture)) << "left with its run";
     EXPECT_TRUE(fs::exists(claimed));
     EXPECT_THAT(takeUntoldRecoveredCaptures(), ::testing::IsEmpty());
