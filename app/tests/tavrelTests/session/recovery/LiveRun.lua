@@ -1,7 +1,7 @@
 -- The first start of recovery.sh: a runtime's frames captured live, then the data limit set to 3.25 in Preferences and
 -- confirmed with Return, by keys; "sent N bytes" and the file "ready" tell the script that the end may come, which
 -- this start waits for. The runtime sends 20 frames, a 3D upload longer than the pieces it writes, 200 frames, and
--- stays connected: the decoder waits for the upload's bytes to double, so the live run shows no frame after it.
+-- stays connected.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "../probes/Session.lua")
 local DialogSupport = require "dialogs.Support"
