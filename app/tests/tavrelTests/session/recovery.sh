@@ -3,11 +3,11 @@
 #   recovery.sh PELISCA FAKE_RUNTIME
 # For SIGTERM (a logout or shutdown), SIGKILL (a crash) and the loss of the display (its X server ends at a logout
 # before any signal comes): the first start captures a runtime's frames, among them a 3D upload written in pieces,
-# and stores a data limit with OK in Preferences, then meets its end; the capture is whole in the folder of
-# recovered captures as soon as the program has ended (after a crash: once the next start has swept the live
-# captures); the next start tells of the kept session by its name and the folder that keeps it, opens it on the
-# alert's default button with every frame sent, and has the data limit stored by OK; the start after that tells of
-# nothing.
+# shows them all in its session while the runtime is silent, and stores a data limit with OK in Preferences, then
+# meets its end; the capture is whole in the folder of recovered captures as soon as the program has ended (after a
+# crash: once the next start has swept the live captures); the next start tells of the kept session by its name and
+# the folder that keeps it, opens it on the alert's default button with every frame sent, and has the data limit
+# stored by OK; the start after that tells of nothing.
 # Then a session a crash left, with the folder of recovered captures on a file system without room for it (where the
 # test may mount one): the next start tells once that it could not be kept, why and where it stays whole, and leaves
 # no part of it in the data folder; the start after that tells nothing and leaves nothing either.

@@ -32,6 +32,8 @@ runtime.upload(40000, 10000)
 runtime.frames(200)
 local sent = runtime.sent()
 Session.waitFor("every byte sent in the live capture", function() return liveCaptureBytes() == sent end)
+-- Silent after its last frame, as a paused game is, the runtime leaves its session showing every frame it sent.
+Session.waitFor("every frame in the live session", function() return manager.runs[1].runData.numFrames >= 219 end)
 
 -- Preferences as a user goes there: its command, Tab from the first field to "Limit each session file to", the new
 -- value typed over the old, Return. The program listens on a port of its own first, so that OK keeps it.
