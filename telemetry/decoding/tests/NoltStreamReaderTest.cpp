@@ -469,13 +469,13 @@ TEST(NoltStreamReader, AfterEachPieceEveryWholeValueReceivedIsDelivered)
     for (size_t i = 0; i < members.size(); ++i)
         many.integer(int32_t(i));
     many.integer(-1);
-    // Traits defined and referred to after long runs, a dynamic object that ends at its most members, an
-    // externalizable one.
+    // Traits defined and referred to after long runs, a reference to the value's first byte array, a dynamic object
+    // that ends at its most members, an externalizable one.
     NoltStreamEncoder traits;
     traits.versionObject(3).object("outer", {"first", "second", "dynamic", "external"});
     traits.object("inner", {"x", "y"}).byteArray(pattern(5000)).doubleVector({0.5, 1.5});
     traits.object("inner", {"x", "y"}).uintVector(std::vector<uint32_t>(1500, 7)).object("inner", {"x", "y"});
-    traits.string("deep").marker(NoltMarker::byteArray).u29(3 << 1);
+    traits.string("deep").marker(NoltMarker::byteArray).u29(2 << 1);
     traits.object("dyn", {}, true);
     for (int i = 0; i < 512; ++i)
         traits.member("d" + std::to_string(i % 3)).integer(i);
