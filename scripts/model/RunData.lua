@@ -330,6 +330,8 @@ function RunData:update(maxFrames, forceNotify, level)
   end
   local groupSize = 2 ^ (level or 0)
   local id = self.run.id
+  -- Asked before the frames: a run no longer active has every frame it will have by then.
+  local active = TelemetryRun.isRunActive(id)
   local count, noParsedMetrics = TelemetryRun.numberOfFrames(id)
   self.noParsedMetrics = noParsedMetrics
   local newCount = math.floor((count or 0) / groupSize)
@@ -355,7 +357,7 @@ function RunData:update(maxFrames, forceNotify, level)
     return
   end
   self:notifyUpdate(oldCount, sessionChanged, displayChanged, forceNotify)
-  if TelemetryRun.isRunActive(id) == false then
+  if active == false then
     self.run:stop()
   end
 end

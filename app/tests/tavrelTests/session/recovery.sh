@@ -2,12 +2,12 @@
 # A live session kept through ends the program did not choose, in three starts sharing one HOME:
 #   recovery.sh PELISCA FAKE_RUNTIME
 # For SIGTERM (a logout or shutdown), SIGKILL (a crash) and the loss of the display (its X server ends at a logout
-# before any signal comes): the first start captures a runtime's frames, among them a value its decoder still waits
-# for, and stores a data limit with OK in Preferences, then meets its end; the capture is whole in the folder of
-# recovered captures as soon as the program has ended (after a crash: once the next start has swept the live
-# captures); the next start tells of the kept session by its name and the folder that keeps it, opens it on the
-# alert's default button with every frame sent, and has the data limit stored by OK; the start after that tells of
-# nothing.
+# before any signal comes): the first start captures a runtime's frames, among them a 3D upload written in pieces,
+# shows them all in its session while the runtime is silent, and stores a data limit with OK in Preferences, then
+# meets its end; the capture is whole in the folder of recovered captures as soon as the program has ended (after a
+# crash: once the next start has swept the live captures); the next start tells of the kept session by its name and
+# the folder that keeps it, opens it on the alert's default button with every frame sent, and has the data limit
+# stored by OK; the start after that tells of nothing.
 # Then a session a crash left, with the data folder on another file system than the live captures' (shared memory or
 # a temporary folder on another device) and the starts under a file size limit that the session outgrows: the next
 # start tells once that it could not be kept, why and where it stays whole, and leaves no part of it in the data
