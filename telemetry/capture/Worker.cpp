@@ -92,7 +92,7 @@ void Worker::stop(Run*)
     });
 }
 
-bool Worker::isActive() const { return running_; }
+bool Worker::isActive() const { return active_; }
 
 std::uint64_t Worker::getStreamedBytes() const { return queue_.size(); }
 
@@ -328,6 +328,7 @@ void Worker::endConnection()
         processor_->join();
         processor_.reset();
     }
+    active_ = false;
     output_.reset();
     serialisation_.reset();
     const bool frameless = streamStarted_ && runIsFrameless();
