@@ -76,7 +76,8 @@ for _, peers in ipairs(trailing) do
   peers.stop()
 end
 local after = Session.runtime("After the floods.qvx")
-local servedAfter = watch.typeUntil(function() return watch.hasRow("After the floods.qvx") end, 30)
+-- Its row comes after those of the runtimes before it, which the program takes in a few at a time.
+local servedAfter = watch.typeUntil(function() return watch.hasRow("After the floods.qvx") end, 180)
 for _ = 1, 5 do
   watch.typeKey()  -- after the floods
 end
