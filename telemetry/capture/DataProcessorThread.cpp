@@ -20,6 +20,34 @@
 
 namespace telemetry {
 
+namespace {
+
+// A run's exclusive lock, with the list's lock held only while the run is found: the list's writers (a new
+// connection's run, a run closed) and the main thread queued behind them need not wait for a piece's decoding. The
+// run stays open meanwhile, since closing it takes its exclusive lock.
+class DecodingLock {
+public:
+    DecodingLock(std::uint32_t id, RunList& runs)
+    {
+        RunListGuard list(false, runs);
+        run_ = runs.getRun(id, true);
+    }
+    ~DecodingLock()
+    {
+        if (run_)
+            run_->unlock(true);
+    }
+    DecodingLock(const DecodingLock&) = delete;
+    DecodingLock& operator=(const DecodingLock&) = delete;
+
+    Run* run() const { return run_; }
+
+private:
+    Run* run_ = nullptr;
+};
+
+}
+
 DataProcessorThread::DataProcessorThread(std::uint32_t runIndex, TelemetryDataBase& database, ConnectionQueue& queue,
                                          ITelemetryInputStream& source, RunList& runs,
                                          std::function<void()> onFirstFrame)
@@ -91,7 +119,7 @@ template <typename Decode>
 bool DataProcessorThread::withRun(Decode decode)
 {
     try {
-        RunGuard guard(runIndex_, true, runs_);
+        const DecodingLock guard(runIndex_, runs_);
         Run* run = guard.run();
         if (!run)
             return false;  // closed by the user
