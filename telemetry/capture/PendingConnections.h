@@ -34,7 +34,7 @@ struct PendingConnectionLimits {
     std::chrono::milliseconds deadline{5000};
     int descriptorReserve = 64;
     std::size_t unframedConnections = 16;
-    std::size_t servedConnections = 256;
+    std::size_t servedConnections = 512;
     // Beside its socket: its I/O context's three, its capture file and the file's claim, and one to spare.
     int descriptorsPerConnection = 6;
 };

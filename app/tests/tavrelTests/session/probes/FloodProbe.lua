@@ -54,6 +54,7 @@ local askingClosed = watch.typeUntil(asking.closed, 60)
 asking.stop()
 local earlier = watch.reset()
 
+local quiet = watch.figures()
 local trailing = {}
 for _, bytes in ipairs{"0", "1", "frame", "frame+"} do
   trailing[#trailing + 1] = Session.trailingConnections(bytes, trailingSize)
@@ -75,6 +76,8 @@ local atPeak = watch.figures()
 for _, peers in ipairs(trailing) do
   peers.stop()
 end
+-- The flood is over once the program serves none of its connections: its threads are back where they were.
+local drained = watch.typeUntil(function() return watch.figures().threads <= quiet.threads + 4 end, 60)
 local after = Session.runtime("After the floods.qvx")
 -- Its row comes after those of the runtimes before it, which the program takes in a few at a time.
 local servedAfter = watch.typeUntil(function() return watch.hasRow("After the floods.qvx") end, 180)
@@ -105,6 +108,8 @@ Check.isTrue(askingConnected, "the " .. stalledSize .. " configuration requests 
 Check.isTrue(askingClosed, "the program closed the configuration requests")
 Check.isTrue(trailingConnected, "the peers that stop after their version and more were made")
 Check.isTrue(peak.descriptors < limit, "the program ran out of descriptors: " .. peak.descriptors .. " of " .. limit)
+Check.isTrue(drained, string.format("the program still has %d threads after the last flood, %d before it",
+  watch.figures().threads, quiet.threads))
 Check.isTrue(servedAfter, "the runtime connecting after the floods has its row")
 local bound = math.min(10 * before + 1, 10)  -- a window that stops answering fails it however slow the start
 Check.isTrue(earlier < bound, string.format("a key waited %.2f s for its answer (%.2f s before the flood)", earlier,
