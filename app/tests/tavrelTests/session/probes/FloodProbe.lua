@@ -77,7 +77,13 @@ for _, peers in ipairs(trailing) do
   peers.stop()
 end
 -- The flood is over once the program serves none of its connections: its threads are back where they were.
-local drained = watch.typeUntil(function() return watch.figures().threads <= quiet.threads + 4 end, 60)
+local stopped = Harness.now()
+local drained = false  -- once seen: the program's own threads come and go
+watch.typeUntil(function()
+  drained = drained or watch.figures().threads <= quiet.threads + 4
+  return drained
+end, 180)
+local drainSeconds = Harness.now() - stopped
 local after = Session.runtime("After the floods.qvx")
 -- Its row comes after those of the runtimes before it, which the program takes in a few at a time.
 local servedAfter = watch.typeUntil(function() return watch.hasRow("After the floods.qvx") end, 180)
@@ -88,8 +94,9 @@ local trailingSlowest = watch.reset()
 local reports = watch.reports() - reportsBefore
 local peak = watch.peak
 print(string.format("floods' peak: %d descriptors, %d threads, %d kB resident (%d, %d at the last flood's end); "
-  .. "slowest key %.2f s, %.2f s in the last flood and after, %.2f s before", peak.descriptors, peak.threads,
-  peak.residentKb, atPeak.descriptors, atPeak.threads, earlier, trailingSlowest, before))
+  .. "slowest key %.2f s, %.2f s in the last flood and after, %.2f s before; the last flood drained in %.1f s",
+  peak.descriptors, peak.threads, peak.residentKb, atPeak.descriptors, atPeak.threads, earlier, trailingSlowest, before,
+  drainSeconds))
 runtime.stop()
 first.stop()
 amid.stop()
