@@ -31,6 +31,10 @@ packages=(
 # Wanted by optional tests only (they skip without it); tried once per machine.
 optional_packages=(chromium)
 optional_tried=${lua_cache%/*}/optional-packages-tried
+# Another install (an unattended upgrade, a second set-up) may hold the package manager for minutes: each call waits
+# for its locks this many seconds at most, and the console is told once.
+lock_wait=${SETUP_LOCK_WAIT:-600}
+lock_told=no
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -43,16 +47,61 @@ missing_packages() {
   done
 }
 
+# The folder or file apt's configuration names (apt-config's suffix /d or /f), as apt-get itself finds it.
+apt_path() {
+  local path=''
+  eval "$(apt-config shell path "$1")"
+  printf '%s' "$path"
+}
+
+# The process holding a lock of the kind apt-get takes (fcntl) on the file, as "PID (NAME)"; nothing when none does.
+lock_holder() {
+  local device pid
+  device=$(stat -L -c '%Hd %Ld %i' "$1" 2>/dev/null) || return 0
+  # shellcheck disable=SC2086
+  set -- $device
+  pid=$(awk -v file="$(printf '%02x:%02x:%s' "$1" "$2" "$3")" \
+    '($2 == "POSIX" || $2 == "OFDLCK") && $6 == file { print $5; exit }' /proc/locks 2>/dev/null)
+  [ -z "$pid" ] || printf '%s (%s)' "$pid" "$(cat "/proc/$pid/comm" 2>/dev/null)"
+}
+
+# Waits while another process holds a lock on any of the files, $lock_wait seconds at most.
+wait_for_locks() {
+  local file holder deadline=$((SECONDS + lock_wait))
+  for file in "$@"; do
+    while holder=$(lock_holder "$file") && [ -n "$holder" ]; do
+      if [ "$lock_told" = no ]; then
+        echo "setup: another install holds the package manager: process $holder has $file locked; waiting for" \
+          "it, at most $lock_wait s" >&2
+        lock_told=yes
+      fi
+      if [ "$SECONDS" -ge "$deadline" ]; then
+        echo "setup: $file is still held by process $holder after $lock_wait s; run the set-up again once that" \
+          "install has ended" >&2
+        return 1
+      fi
+      sleep 1
+    done
+  done
+}
+
+# apt-get waits for dpkg's locks itself (DPkg::Lock::Timeout, which also covers one taken after the wait here) but
+# fails at once on the package lists' lock and on the downloaded packages' one: each call waits for its locks first.
 apt_updated=no
 apt_update_once() {
   [ "$apt_updated" = yes ] && return
-  as_root apt-get update -qq
+  wait_for_locks "$(apt_path Dir::State::lists/d)lock" || return
+  as_root apt-get update -qq || return
   apt_updated=yes
 }
 
 apt_install() {
-  apt_update_once
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+  apt_update_once || return
+  local dpkg
+  dpkg=$(dirname "$(apt_path Dir::State::status/f)")
+  wait_for_locks "$dpkg/lock-frontend" "$dpkg/lock" "$(apt_path Dir::Cache::archives/d)lock" || return
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout="$lock_wait" \
+    install -y -qq --no-install-recommends "$@"
 }
 
 install_missing() {

@@ -100,11 +100,7 @@ private:
 void sendUpload(FakeRuntime& runtime, NoltStreamEncoder& encoder, std::size_t vertexBytes, std::size_t fragmentBytes)
 {
     constexpr std::size_t piece = 4096;
-    telemetry::testing::valueHead(encoder, ".3d.call")
-        .object("Program3D_upload", {"programId", "vertexProgram", "fragmentProgram"})
-        .integer(1)
-        .byteArray(std::vector<std::uint8_t>(vertexBytes, 0x5a))
-        .byteArray(std::vector<std::uint8_t>(fragmentBytes, 0xa5));
+    telemetry::testing::programUpload(encoder, vertexBytes, fragmentBytes);
     const std::vector<std::uint8_t> bytes = encoder.take();
     for (std::size_t sent = 0; sent < bytes.size(); sent += piece) {
         runtime.send(bytes.data() + sent, std::min(piece, bytes.size() - sent));

@@ -244,7 +244,8 @@ int ReadFile_String(lua_State* L)
     return 1;
 }
 
-// The old file keeps its mode; a write that fails part way leaves it as it was.
+// The old file keeps its mode; a write that fails part way leaves it as it was. A failure the system refuses gives
+// false and the system's reason ("File too large").
 int WriteFile_String(lua_State* L)
 {
     const auto path = CheckPath(L, 1);
@@ -254,7 +255,11 @@ int WriteFile_String(lua_State* L)
     const size_t length = std::strlen(text);
     const std::error_code error = ReplaceRegularFile(
         *path, std::nullopt, length, [text, length](platform::OutputFile& out) { return out.write(text, length); });
-    return PushBoolean(L, !error);
+    if (!error)
+        return PushBoolean(L, true);
+    lua_pushboolean(L, 0);
+    lua_pushstring(L, error.message().c_str());
+    return 2;
 }
 
 int GetFilenameFromPath(lua_State* L)

@@ -183,6 +183,8 @@ TEST_F(FileUtilsTest, AWriteOrCopyThatFailsPartWayLeavesTheOldFileWhole)
     {
         const platform::testing::FileSizeLimit limit(4096);
         EXPECT_EQ(Eval("F.WriteFile_String(root .. '/kept', string.rep('y', 10000))"), "false");
+        EXPECT_EQ(Eval("select(2, F.WriteFile_String(root .. '/kept', string.rep('y', 10000)))"), "File too large")
+            << "the system's reason comes with the failure";
         EXPECT_EQ(Eval("select(2, pcall(F.CopyFile, root .. '/large', root .. '/kept')):match('cannot copy') ~= nil"),
                   "true");
     }

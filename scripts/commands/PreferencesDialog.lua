@@ -320,10 +320,13 @@ function PreferencesDialog:setControlValuesFromPreferences()
   local config = PeliscaApp.telemetryConfig
   local values = preferenceValues(function(key) return preferences():get(key) end)
   values.password = config:getPassword()
-  values.port = config:getPort() or preferences().defaultPortNumber
+  -- The port runtimes reach now: the system's choice when any free port was asked for.
+  values.port = Telemetry.listeningPort() or config:getPort() or preferences().defaultPortNumber
   values.enableNetService = PeliscaApp.telemetryManager:getEnableNetService()
   values.localhostTelemetry = config:getLocalhostTelemetryEnabled()
   self:setValues(values)
+  -- As the field shows it: OK moves the listener only when the user changed it.
+  self.shownPort = PreferencesDialog.typedPort(self.txtPortNumber)
 end
 
 -- Keeps the ASCII letters and digits of the typed password only.
@@ -394,18 +397,30 @@ local function gigabytesToBytes(value)
   return math.floor(value * bytesPerGigabyte + 0.5)
 end
 
+-- Listening restarts for a port the user changed, which is stored, or for a new discoverability, on the port it
+-- listens on; a port left as shown (one given for this start only, or the system's free one) is not stored.
+function PreferencesDialog:updateListening(port, enableNetService)
+  local portChanged = port ~= self.shownPort
+  if not portChanged and enableNetService == PeliscaApp.telemetryManager:getEnableNetService() then
+    return
+  end
+  local config = PeliscaApp.telemetryConfig
+  local listening = Telemetry.listeningPort() or config:getPort()
+  if portChanged then
+    config:setPort(port)
+  end
+  preferences():set("Telemetry.enableNetService", enableNetService)
+  Telemetry.stopListening()
+  Telemetry.startListening(portChanged and port or listening, enableNetService)
+end
+
 function PreferencesDialog:updateSettings(port, enableNetService)
   local config, store = PeliscaApp.telemetryConfig, preferences()
   local password = self.txtPassword:GetStringValue() or ""
   if password ~= config:getPassword() then
     config:setPassword(password)
   end
-  if port ~= config:getPort() or enableNetService ~= PeliscaApp.telemetryManager:getEnableNetService() then
-    config:setPort(port)
-    store:set("Telemetry.enableNetService", enableNetService)
-    Telemetry.stopListening()
-    Telemetry.startListening(config:getPort(), enableNetService)
-  end
+  self:updateListening(port, enableNetService)
   config:setLocalhostTelemetryEnabled(self.enableLocalhostTelemetry:IsChecked())
   for _, entry in ipairs(componentPreferences) do
     store:set(entry[2], self[entry[1]]:GetValueString())

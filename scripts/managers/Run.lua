@@ -16,6 +16,7 @@ function Run:init(id, quelt3DStandbyMode)
   self.documentType = nil
   self.quelt3DStandbyMode = quelt3DStandbyMode
   self.isStopped = false
+  self.stopAsked = false
   self.runData = RunData:new(self)
   self.navigationState = NavigationState:new(id)
   self.telemetryMetadata = TelemetryMetadata:new(self)
@@ -71,12 +72,18 @@ function Run:exitQuelt3DStandbyMode()
   self.quelt3DStandbyMode = false
 end
 
+-- Stops the run's source. A live source first decodes what it had received: until it is no longer active the run is
+-- not stopped, so that its data goes on taking in frames; RunData:update stops it then.
 function Run:stop()
   if self.isStopped then
     return
   end
   TelemetryRun.stopRun(self.id)
   self.quelt3DStandbyMode = false
+  self.stopAsked = true
+  if TelemetryRun.isRunActive(self.id) then
+    return
+  end
   self.isStopped = true
   PeliscaApp.runManager.listeners:notify("runUpdated", self.id)
 end

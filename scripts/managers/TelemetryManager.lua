@@ -107,10 +107,13 @@ local events = {
         .. "data isn't valid."))
     end
   end,
-  telemetryFileIncomplete = function(self, _, bytes)
-    self:notifyFailure(text("IncompleteFileDialogTitle=Incomplete File"),
-      text("IncompleteFileDialogMessage=The file ends inside a value: its last {1} bytes were not loaded.",
-        string.format("%.0f", tonumber(bytes) or 0)))
+  -- The file is named, as for a file that does not load.
+  telemetryFileIncomplete = function(self, id, bytes)
+    local lost, file = string.format("%.0f", tonumber(bytes) or 0), TelemetryRun.filePath(id)
+    self:notifyFailure(text("IncompleteFileDialogTitle=Incomplete File"), file
+      and text("IncompleteNamedFileDialogMessage=The file \"{2}\" ends inside a value: its last {1} bytes were not "
+        .. "loaded.", lost, file)
+      or text("IncompleteFileDialogMessage=The file ends inside a value: its last {1} bytes were not loaded.", lost))
   end,
   browserCaptureRefused = function(self, _, answer)
     self:notifyFailure(text("BrowserCaptureRefusedDialogTitle=Can't capture the page"),

@@ -333,7 +333,7 @@ local function takeIn(self, maxFrames, forceNotify, level, deadline, quiet)
   end
   local groupSize = 2 ^ (level or 0)
   local id = self.run.id
-  -- Asked before the count: a run that has ended has all of its frames counted.
+  -- Asked before the frames: a run no longer active has every frame it will have by then.
   local active = TelemetryRun.isRunActive(id)
   local count, noParsedMetrics = TelemetryRun.numberOfFrames(id)
   self.noParsedMetrics = noParsedMetrics

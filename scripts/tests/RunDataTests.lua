@@ -136,6 +136,40 @@ return {
     end,
   },
   {
+    name = "a run stopped from its row shows every frame its source takes in until it is no longer active",
+    run = function()
+      local native = {isRunActive = TelemetryRun.isRunActive, numberOfFrames = TelemetryRun.numberOfFrames,
+        stopRun = TelemetryRun.stopRun}
+      -- The source has decoded 4 frames; asked to stop, it decodes the rest, 10, and ends right after the next count.
+      local active, decoded, stopping = true, 4, false
+      TelemetryRun.isRunActive = function() return active end
+      TelemetryRun.stopRun = function() stopping = true end
+      TelemetryRun.numberOfFrames = function()
+        local counted = decoded
+        if stopping then
+          decoded, active = 10, false
+        end
+        return counted, false
+      end
+      local ok, problem = pcall(function()
+        local run = committedRun(10)
+        Check.equal(run.runData.numFrames, 4)
+        run:stop()
+        -- The session list's poll: the current run's data unless it is stopped.
+        for _ = 1, 3 do
+          if not run.isStopped then
+            run.runData:update()
+          end
+        end
+        Check.equal(run.runData.numFrames, 10)
+        Check.isTrue(run.isStopped, "stopped once its source has ended")
+      end)
+      TelemetryRun.isRunActive, TelemetryRun.numberOfFrames = native.isRunActive, native.numberOfFrames
+      TelemetryRun.stopRun = native.stopRun
+      Check.isTrue(ok, problem)
+    end,
+  },
+  {
     name = "a native frame count of 0 leaves the tables as they were",
     run = function()
       local data = committedRun(4).runData

@@ -195,11 +195,14 @@ local function readTemplate()
   return text
 end
 
+-- Writes the text; a failure is told with the file and the system's reason.
 local function writeFile(path, text)
-  if FileUtils.WriteFile_String(path, text) then
+  local written, reason = FileUtils.WriteFile_String(path, text)
+  if written then
     return true
   end
-  alert(localString("$$$/tavrel/app/Export/WriteFailed=Cannot write {1}.", path))
+  alert(reason and localString("$$$/tavrel/app/Export/WriteFailedBecause=\"{1}\" could not be written: {2}.", path,
+    reason) or localString("$$$/tavrel/app/Export/WriteFailed=Cannot write {1}.", path))
   return false
 end
 
@@ -306,6 +309,17 @@ function Export.exportToCSV(filePath)
   return writeFile(Export.csvPath(filePath), table.concat(lines, "\n"))
 end
 
+-- Whether the file may be written: the dialog asked about the name it confirmed; a table's name made from it
+-- ("report.v2" gives "report.v2.csv") that names an existing file is asked about here.
+local function mayReplace(written, confirmed)
+  if written == confirmed or not FileUtils.FileExists(written) then
+    return true
+  end
+  return Alert.Show(Alert.TypeYesNo, Alert.IconCaution, localString("$$$/tavrel/app/Export/Title=Export"),
+    localString("$$$/tavrel/app/Export/Replace=\"{1}\" already exists. Do you want to replace it?", written))
+    == Alert.ResponseYes
+end
+
 function Export.openExportDialog()
   local run = currentRun()
   if not run then
@@ -319,7 +333,11 @@ function Export.openExportDialog()
     return
   end
   -- The filter chosen decides the format, whatever suffix the name typed has ("report.v2").
-  if (Export.allFilters[filter] or {}).extension == "csv" then
+  local csv = (Export.allFilters[filter] or {}).extension == "csv"
+  if csv and not mayReplace(Export.csvPath(path), path) then
+    return
+  end
+  if csv then
     Export.exportToCSV(path)
   else
     Export.exportToHTML(path)

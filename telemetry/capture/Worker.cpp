@@ -91,7 +91,7 @@ void Worker::stop(Run*)
     });
 }
 
-bool Worker::isActive() const { return running_; }
+bool Worker::isActive() const { return active_; }
 
 std::uint64_t Worker::getStreamedBytes() const { return queue_.size(); }
 
@@ -319,6 +319,7 @@ void Worker::endConnection()
         processor_->join();
         processor_.reset();
     }
+    active_ = false;
     output_.reset();
     serialisation_.reset();
     if (runIndex_ >= 0 && (!setUp_ || configurationMode_ || !streamStarted_)) {

@@ -36,8 +36,9 @@ public:
     // Queued until the next read completes (in configuration mode at once); false once the
     // connection has ended.
     bool sendCommand(std::string_view command, std::optional<std::string_view> argument) override;
-    // Ends the connection; a read in progress is cut short.
+    // Ends the connection; a read in progress is cut short. What it had received is still decoded.
     void stop(Run* run) override;
+    // Until the connection has ended with every byte it received decoded: a run that turns inactive holds them all.
     bool isActive() const override;
     std::uint64_t getStreamedBytes() const override;
 
@@ -63,6 +64,7 @@ private:
     std::int32_t runIndex_ = -1;
     std::atomic<bool> running_{true};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> active_{true};
     bool setUp_ = false;
     std::uint64_t bytesReceived_ = 0;
     bool streamStarted_ = false;

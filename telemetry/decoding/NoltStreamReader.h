@@ -6,6 +6,9 @@
 #include "telemetry/decoding/NoltBlockInput.h"
 #include "telemetry/decoding/NoltInputView.h"
 #include "telemetry/decoding/NoltMarker.h"
+#include "telemetry/decoding/NoltReaderLimits.h"
+#include "telemetry/decoding/NoltTrait.h"
+#include "telemetry/decoding/NoltValueScan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,15 +18,6 @@
 #include <vector>
 
 namespace telemetry {
-
-// Bounds past which the stream is rejected as malformed.
-struct NoltReaderLimits {
-    uint32_t maxObjectDepth = 64;
-    uint32_t maxStringLength = 64u << 20;
-    uint32_t maxVectorLength = 1u << 24;
-    uint32_t maxSealedMembers = 65535;
-    uint64_t maxValueBytes = 288ull << 20;
-};
 
 // `Sink` has the calls of INOLTParserTarget; a final class whose calls are visible where the reader
 // is instantiated has them inlined into the grammar. The members are defined in NoltStreamReaderImpl.h.
@@ -36,8 +30,10 @@ public:
 
     // Decodes every whole top-level value, keeps the incomplete tail and returns the number of
     // bytes of complete values since construction. A value that ran short is read again from its
-    // start only once the bytes it lacked have arrived and, after its second attempt, once the
-    // carried tail has doubled or while it is short. Malformed input raises
+    // start as soon as it is whole, which a walk over its bytes as they arrive finds (or as soon as
+    // the walk meets what the reader rejects). Should the reader still find it short, the walk is
+    // left and the value is read again once the bytes it lacked have arrived and, after that, once
+    // the carried tail has doubled or while it is short. Malformed input raises
     // UnparsableTelemetryData; after any exception the stream is abandoned and further calls
     // raise it again.
     uint64_t feed(const uint8_t* bytes, size_t count);
@@ -52,17 +48,12 @@ private:
     static constexpr size_t kCarryGrowthStep = 10000;
     // A carried tail up to this length is read again whenever its value may be complete.
     static constexpr size_t kShortTail = 4096;
-    static constexpr uint32_t kMaxDynamicMembers = 512;
     // The most members of an object of a known trait that a sink taking scalar objects gets whole.
     static constexpr uint32_t kMaxScalarObjectMembers = 4;
     // The most byte arrays and vectors of one top-level value that references can deliver again.
     static constexpr size_t kMaxKeptRuns = 65536;
 
-    struct Trait {
-        uint32_t classNameId;
-        uint32_t firstMember;
-        uint32_t memberCount;
-    };
+    using Trait = NoltTrait;
 
     // Raised where the block input meets a reference to a byte array or vector: the value is read
     // again through the view, which keeps them.
@@ -136,6 +127,10 @@ private:
     // Reads the top-level values until the input is used up; false when one ran short.
     template <class Input> bool readValues(Input input);
     void keepTail(const NoltInputView::Position& start, size_t missing);
+    // Begins or resumes the walk over the carried value; `readAgain`: the carried value ran short again.
+    void walkCarriedValue(bool readAgain);
+    // The walk goes on over a block; the carried value is read again once it is found whole.
+    void walkBlock(const uint8_t* bytes, size_t count);
     // Room for `length` carried bytes, the first `kept` of them as they were.
     void reserveCarry(size_t length, size_t kept);
     void appendToCarry(const uint8_t* bytes, size_t count);
@@ -155,6 +150,7 @@ private:
     size_t carriedLength_ = 0;
     size_t retryAt_ = 0;  // the carried length at which the carried value is read again
     size_t valueEnd_ = 0;  // the carried length the carried value's last attempt needed at least
+    NoltValueScan scan_;  // the walk that finds the carried value's end
     std::vector<Trait> traits_;
     std::vector<uint32_t> traitMembers_;
     std::vector<uint32_t> strings_;

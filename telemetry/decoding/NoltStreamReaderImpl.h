@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -25,7 +26,7 @@ void BasicNoltStreamReader<Sink>::reject(const std::string& reason)
 
 template <class Sink>
 BasicNoltStreamReader<Sink>::BasicNoltStreamReader(Sink& sink, const NoltReaderLimits& limits)
-    : sink_(sink), limits_(limits), scratch_(kInitialBufferSize), carry_(kInitialBufferSize)
+    : sink_(sink), limits_(limits), scratch_(kInitialBufferSize), carry_(kInitialBufferSize), scan_(limits)
 {
 }
 
@@ -34,6 +35,8 @@ uint64_t BasicNoltStreamReader<Sink>::feed(const uint8_t* bytes, size_t count)
 {
     if (abandoned_)
         reject("the stream was abandoned after an earlier error");
+    if (scan_.walking())
+        walkBlock(bytes, count);
     const size_t carried = carriedLength_ + count;
     if (carried < retryAt_ && carried <= limits_.maxValueBytes) {
         appendToCarry(bytes, count);
@@ -131,6 +134,7 @@ uint64_t BasicNoltStreamReader<Sink>::decode(const uint8_t* bytes, size_t count)
         carriedLength_ = 0;
         retryAt_ = 0;
         valueEnd_ = 0;
+        scan_.stop();
         return consumedTotal_;
     } catch (...) {
         abandoned_ = true;
@@ -574,8 +578,9 @@ void BasicNoltStreamReader<Sink>::rejectValueSize(uint64_t bytes) const
         std::to_string(limits_.maxValueBytes));
 }
 
-// The failed value's bytes become the carry. A second attempt comes once the bytes the read
-// lacked have arrived; later ones of a long value also wait until its bytes have doubled.
+// The failed value's bytes become the carry, read again as soon as the walk over them finds the value whole. Without
+// the walk, a second attempt comes once the bytes the read lacked have arrived; later ones of a long value also wait
+// until its bytes have doubled, so that reading it again costs no more than twice its length.
 template <class Sink>
 void BasicNoltStreamReader<Sink>::keepTail(const NoltInputView::Position& start, size_t missing)
 {
@@ -583,7 +588,6 @@ void BasicNoltStreamReader<Sink>::keepTail(const NoltInputView::Position& start,
     checkValueSize(tail);
     const bool readAgain = start.inCarry() && start.at == carry_.data();
     valueEnd_ = tail + missing;
-    retryAt_ = std::max(valueEnd_, readAgain && tail > kShortTail ? 2 * tail : 0);
     const size_t carryOffset = start.inCarry() ? size_t(start.at - carry_.data()) : 0;
     const size_t carryLeft = start.inCarry() ? size_t(start.end - start.at) : 0;
     const uint8_t* data = start.inCarry() ? start.next : start.at;
@@ -593,6 +597,39 @@ void BasicNoltStreamReader<Sink>::keepTail(const NoltInputView::Position& start,
     if (tail != carryLeft)
         std::memcpy(carry_.data() + carryLeft, data, tail - carryLeft);
     carriedLength_ = tail;
+    walkCarriedValue(readAgain);
+    if (scan_.walking())
+        retryAt_ = std::numeric_limits<size_t>::max();
+    else
+        retryAt_ = std::max(valueEnd_, readAgain && tail > kShortTail ? 2 * tail : 0);
+}
+
+// A walk begins over the bytes of a value's first attempt and goes on over those carried since. When it has found the
+// end of a value the reader ran short of, the two disagree (on malformed input), and the reader goes on without it.
+template <class Sink>
+void BasicNoltStreamReader<Sink>::walkCarriedValue(bool readAgain)
+{
+    if (!readAgain)
+        scan_.begin(carry_.data(), carriedLength_, traits_);
+    else if (scan_.walking())
+        scan_.advance(carry_.data() + scan_.walked(), carriedLength_ - size_t(scan_.walked()), traits_);
+    if (scan_.found())
+        scan_.stop();
+}
+
+template <class Sink>
+void BasicNoltStreamReader<Sink>::walkBlock(const uint8_t* bytes, size_t count)
+{
+    try {
+        scan_.advance(bytes, count, traits_);
+    } catch (...) {
+        abandoned_ = true;
+        throw;
+    }
+    if (scan_.found()) {
+        valueEnd_ = size_t(scan_.walked());
+        retryAt_ = valueEnd_;
+    }
 }
 
 template <class Sink>

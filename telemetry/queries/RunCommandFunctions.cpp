@@ -94,4 +94,15 @@ int enableWebkitSampler(lua_State* L)
     });
 }
 
+// The file the run was opened from, last saved to or captures into; nil without a run or a file.
+int filePath(lua_State* L)
+{
+    return withRun(L, shared, [L](Run& run) {
+        if (run.path().empty())
+            return pushNoRun(L);
+        lua_pushstring(L, run.path().c_str());
+        return 1;
+    });
+}
+
 }

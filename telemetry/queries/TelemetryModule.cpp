@@ -89,6 +89,17 @@ int startListening(lua_State* L)
     return 0;
 }
 
+// The port the listener accepts connections on (the system's choice when it was started on port 0); nil while none
+// listens.
+int listeningPort(lua_State* L)
+{
+    if (const std::uint16_t port = waitForTelemetryListener())
+        lua_pushinteger(L, port);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
 int openWebkit(lua_State* L)
 {
     const char* debuggerUrl = luaL_checkstring(L, 1);
@@ -140,6 +151,7 @@ const luaL_Reg functions[] = {
     {"numberOfRuns", numberOfRuns},
     {"startListening", startListening},
     {"stopListening", noArguments<stopTelemetryListener>},
+    {"listeningPort", listeningPort},
     {"triggerExceptionTest", doNothing},
     {"dumpLuaMallocs", noArguments<pelisca::DumpLuaMallocs>},
     {"addMetaData", addMetaData},

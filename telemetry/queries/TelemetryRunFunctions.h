@@ -65,6 +65,7 @@ int sendTargetCommand(lua_State* L);
 int saveTelemetryFile(lua_State* L);
 int isCaptureCut(lua_State* L);
 int enableWebkitSampler(lua_State* L);
+int filePath(lua_State* L);
 
 // Friendly names.
 int getNumFriendlyNamesToProcess(lua_State* L);

@@ -59,6 +59,7 @@ const luaL_Reg functions[] = {
     {"saveTelemetryFile", saveTelemetryFile},
     {"isCaptureCut", isCaptureCut},
     {"enableWebkitSampler", enableWebkitSampler},
+    {"filePath", filePath},
     {"isTrivial", isTrivial},
     {"getNumFriendlyNamesToProcess", getNumFriendlyNamesToProcess},
     {"processFriendlyNames", processFriendlyNames},

@@ -4,19 +4,44 @@
 #include "platform/fileops/FileMoves.h"
 #include "platform/fileops/WholeCopy.h"
 #include "platform/fileops/tests/support/ClaimingProcess.h"
-#include "platform/fileops/tests/support/SmallFileSystem.h"
+#include "platform/fileops/tests/support/FileSizeLimit.h"
+#include "platform/fileops/tests/support/OtherFileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The wait status of a process that ran `work` under a file size limit whose signal ends it, as it ends a program that
+// does not ignore it (without a core file).
+int statusUnderFileSizeLimit(rlim_t bytes, const std::function<void()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        work();
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return status;
+}
 
 class Claims : public testing::Test {
 protected:
@@ -100,29 +125,55 @@ TEST_F(Claims, MovesNeverReplaceAFile)
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 }
 
-// A sparse file of 1 GiB moved to a file system of 64 KiB: refused at once, nothing written there, nothing left.
+// A file moved to another file system under a file size limit it outgrows: whether the move fails there or the limit's
+// signal ends the process part way, nothing is left on the other file system, under the file's name or any other, and
+// the original stays whole. A file within the limit moves.
 TEST_F(Claims, AMoveAcrossFileSystemsThatFailsLeavesNoPartOfTheFile)
 {
-    const platform::testing::SmallFileSystem small(folder_ / "small", 64 * 1024);
-    if (!small.mounted())
-        GTEST_SKIP() << "no right to mount a file system here";
-    const fs::path big = file("big.kvl", "head");
-    fs::resize_file(big, std::uintmax_t(1) << 30);
+    std::string bytes(256 * 1024, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>('a' + i % 23);
+    const fs::path big = file("big.kvl", bytes);
+    const rlim_t limit = 64 * 1024;
+
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed by the limit's signal" : "failing at the limit");
+        const platform::testing::OtherFileSystem other(folder_);
+        if (other.path().empty())
+            GTEST_SKIP() << "no other file system at hand";
+        const fs::path to = other.path() / "big.kvl";
+        if (killed) {
+            const int status = statusUnderFileSizeLimit(limit, [&] {
+                std::error_code ignored;
+                platform::moveWithoutReplacing(big, to, ignored);
+            });
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "wait status " << status;
+        } else {
+            std::error_code error;
+            const platform::testing::FileSizeLimit small(limit);
+            EXPECT_FALSE(platform::moveWithoutReplacing(big, to, error));
+            EXPECT_EQ(error, std::errc::file_too_large) << error.message();
+        }
+        EXPECT_EQ(entriesOf(other.path()), std::vector<std::string>()) << "a part of the copy was left";
+        EXPECT_EQ(readText(big), bytes);
+    }
+
+    const platform::testing::OtherFileSystem other(folder_);
     const fs::path fits = file("fits.kvl", "small enough");
     std::error_code error;
-
-    EXPECT_FALSE(platform::moveWithoutReplacing(big, small.path() / "big.kvl", error));
-    EXPECT_EQ(error, std::errc::no_space_on_device);
-    EXPECT_EQ(entriesOf(small.path()), std::vector<std::string>()) << "a part of the copy was left";
-    EXPECT_EQ(fs::file_size(big), std::uintmax_t(1) << 30);
-
-    EXPECT_TRUE(platform::moveWithoutReplacing(fits, small.path() / "fits.kvl", error)) << error.message();
+    EXPECT_TRUE(platform::moveWithoutReplacing(fits, other.path() / "fits.kvl", error)) << error.message();
     EXPECT_FALSE(fs::exists(fits));
-    EXPECT_EQ(readText(small.path() / "fits.kvl"), "small enough");
-    EXPECT_EQ(entriesOf(small.path()), std::vector<std::string>{"fits.kvl"});
+    EXPECT_EQ(readText(other.path() / "fits.kvl"), "small enough");
+    EXPECT_EQ(entriesOf(other.path()), std::vector<std::string>{"fits.kvl"});
+
+    const fs::path same = file("fits.kvl", "another");
+    EXPECT_FALSE(platform::moveWithoutReplacing(same, other.path() / "fits.kvl", error));
+    EXPECT_FALSE(error) << "a taken name is no failure";
+    EXPECT_EQ(readText(other.path() / "fits.kvl"), "small enough");
+    EXPECT_EQ(readText(same), "another");
 }
 
-// Where no file system can be mounted: a file size limit stops the copy instead of the room.
+// Within one file system: a whole copy never replaces a file, and one stopped by a file size limit leaves nothing.
 TEST_F(Claims, AWholeCopyTakesItsNameOnlyWhole)
 {
     const fs::path source = file("source", std::string(256 * 1024, 'x'));
@@ -135,14 +186,11 @@ TEST_F(Claims, AWholeCopyTakesItsNameOnlyWhole)
     EXPECT_FALSE(error);
     EXPECT_EQ(readText(taken), "old");
 
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const rlimit small{64 * 1024, limit.rlim_max};
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool copied = platform::copyWhole(source, target / "copy", error);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, oldHandler);
+    bool copied = false;
+    {
+        const platform::testing::FileSizeLimit small(64 * 1024);
+        copied = platform::copyWhole(source, target / "copy", error);
+    }
     EXPECT_FALSE(copied);
     EXPECT_EQ(error, std::errc::file_too_large);
     EXPECT_EQ(entriesOf(target), std::vector<std::string>());

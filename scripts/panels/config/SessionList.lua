@@ -81,7 +81,7 @@ function SessionList:refreshRow(row)
   local changed = name ~= row.nameText or domain ~= row.domainText
   row.nameText, row.domainText = name, domain
   row.filterOn = runManager().runFilter:isInWhitelist(run) and true or false
-  row.stopEnabled = TelemetryRun.isRunActive(run.id) and true or false
+  row.stopEnabled = TelemetryRun.isRunActive(run.id) and not run.stopAsked and true or false
   if changed then
     row.name:SetLabelText(name)
     row.name:UI_SetToolTip(name)

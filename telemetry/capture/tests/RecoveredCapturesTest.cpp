@@ -9,7 +9,8 @@
 #include "telemetry/capture/tests/support/KvlFiles.h"
 
 #include "platform/fileops/tests/support/ClaimingProcess.h"
-#include "platform/fileops/tests/support/SmallFileSystem.h"
+#include "platform/fileops/tests/support/FileSizeLimit.h"
+#include "platform/fileops/tests/support/OtherFileSystem.h"
 #include "platform/unicode/Utf16.h"
 
 #include <gmock/gmock.h>
@@ -138,32 +139,36 @@ TEST(RecoveredCaptures, OnlyCapturesWithAFrameAreOfferedEachByANameItOpensBy)
     EXPECT_THAT(filesUnder(getRecoveredCapturesDirectory() / ".untold"), IsEmpty());
 }
 
-// The data folder on a file system without room for the capture: it stays whole in the live-capture folder, set
-// aside, told once with the reason; no later sweep copies it again, and nothing in part is left anywhere.
+// The data folder on another file system, which a file size limit keeps the capture from: it stays whole in the
+// live-capture folder, set aside, told once with the reason; no later sweep copies it again, and nothing in part is
+// left anywhere.
 TEST(RecoveredCaptures, ACaptureThatCannotBeKeptIsToldOnceAndLeftWhole)
 {
-    const fs::path data = fs::path(std::getenv("TMPDIR")) / "full data";
-    const platform::testing::SmallFileSystem small(data, 64 * 1024);
-    if (!small.mounted())
-        GTEST_SKIP() << "no right to mount a file system here";
+    const platform::testing::OtherFileSystem data(getTempDataDirectory());
+    if (data.path().empty())
+        GTEST_SKIP() << "no other file system at hand";
     const std::string dataHome = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     const Bytes capture = kvlOf(4000);
-    ASSERT_GT(capture.size(), 64u * 1024);
+    const rlim_t limit = 64 * 1024;
+    ASSERT_GT(capture.size(), limit);
     const fs::path left = write(getTempDataDirectory() / "Telemetry 20210103T000000.kvl", capture);
 
     for (int start = 1; start <= 2; ++start) {
-        recoverStaleCaptureFiles();
+        {
+            const platform::testing::FileSizeLimit small(limit);
+            recoverStaleCaptureFiles();
+        }
         const std::vector<CaptureNotKept> notKept = takeCapturesNotKept();
         if (start == 1) {
             ASSERT_EQ(notKept.size(), 1u);
             EXPECT_EQ(notKept[0].path, getTempDataDirectory() / "Not Kept" / left.filename());
-            EXPECT_EQ(notKept[0].reason, std::make_error_code(std::errc::no_space_on_device).message());
+            EXPECT_EQ(notKept[0].reason, std::make_error_code(std::errc::file_too_large).message());
         } else {
             EXPECT_THAT(notKept, IsEmpty()) << "told again at start " << start;
         }
         EXPECT_EQ(readFile(getTempDataDirectory() / "Not Kept" / left.filename()), capture);
-        EXPECT_THAT(filesUnder(data), IsEmpty()) << "at start " << start;
+        EXPECT_THAT(filesUnder(data.path()), IsEmpty()) << "at start " << start;
         EXPECT_THAT(takeUntoldRecoveredCaptures(), IsEmpty());
     }
     if (dataHome.empty())

@@ -1,5 +1,7 @@
-// The process's listener: advertising without a DNS-SD daemon, the live-capture folder at each start, and shutdown,
-// with the unsaved captures kept at an end without asking and a live capture whose claim fails kept with its run.
+// The process's listener: advertising without a DNS-SD daemon, the live-capture folder at each start, live runs showing
+// what has arrived and keeping it at each end (the unsaved captures kept at an end without asking), and shutdown, with
+// a live capture whose claim fails kept with its run.
+#include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/RecoveredCaptures.h"
@@ -11,6 +13,7 @@
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
 #include "telemetry/capture/tests/support/TelemetryStreams.h"
 #include "telemetry/database/RunList.h"
+#include "telemetry/decoding/tests/support/DecodedRun.h"
 
 #include "platform/dnssd/DnsSdClient.h"
 
@@ -25,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace telemetry::testing {
@@ -36,6 +40,8 @@ class ProcessListener : public ::testing::Test {
 protected:
     ~ProcessListener() override
     {
+        setDataLimit(defaultDataLimit);
+        setMemoryLimit(defaultMemoryLimit);
         stopTelemetryListener();
         Worker::waitForAllConnections();
         RunListGuard guard(true);
@@ -136,38 +142,70 @@ TEST_F(ProcessListener, StartingKeepsWhatEarlierRunsLeftAndLeavesTheFilesOfOpenR
     delete none;
 }
 
-// 20 frames, a 3D program upload longer than the decoder's pieces, 200 frames: the decoder runs short in the upload
-// and waits for its bytes to double, which only the stream's end brings; every object is whole.
-GeneratedStream streamWithAValueTheDecoderWaitsFor()
+// How a live run ends: without asking (a logout), or by the program's own stop: the session's stop button, the file
+// size limit, the memory limit.
+enum class End { withoutAsking, stopButton, fileSizeLimit, memoryLimit };
+
+GeneratedStream programUploadAmongFrames()
 {
-    NoltStreamEncoder encoder;
-    encoder.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
-    const auto frames = [&encoder](int count) {
-        for (int frame = 0; frame < count; ++frame) {
-            encoder.object(".time", {"name", "delta"}).string(".enter").integer(100);
-            encoder.object(".time", {"name", "delta"}).string(".qvx.frame").integer(16000);
-        }
-    };
-    frames(20);
-    valueHead(encoder, ".3d.call")
-        .object("Program3D_upload", {"programId", "vertexProgram", "fragmentProgram"})
-        .integer(1)
-        .byteArray(std::vector<std::uint8_t>(40000, 0x5a))
-        .byteArray(std::vector<std::uint8_t>(10000, 0xa5));
-    frames(200);
-    GeneratedStream stream{encoder.take(), 0};
+    GeneratedStream stream{programUploadStream(), 0};
     stream.completeLength = stream.bytes.size();
     return stream;
 }
 
-TEST_F(ProcessListener, AnEndWithoutAskingKeepsEachUnsavedCaptureWholeAndClosingItsRunLeavesIt)
+std::vector<std::uint8_t> moreFrames(int count)
+{
+    NoltStreamEncoder encoder;
+    for (int frame = 0; frame < count; ++frame) {
+        timeMetric(encoder, ".enter", 100);
+        timeMetric(encoder, ".qvx.frame", 16000);
+    }
+    return encoder.take();
+}
+
+// The frame entries of the stream's whole values.
+std::int32_t framesOf(const std::vector<std::uint8_t>& bytes)
+{
+    DecodedRun decoded;
+    decoded.feed(bytes);
+    return decoded.database.getFrameCount();
+}
+
+std::int32_t framesOf(std::int32_t run)
+{
+    RunGuard guard(static_cast<std::uint32_t>(run), false);
+    return guard.run() ? guard.run()->database->getFrameCount() : -1;
+}
+
+bool isActive(std::int32_t run)
+{
+    RunGuard guard(static_cast<std::uint32_t>(run), false);
+    return guard.run() && guard.run()->isActive();
+}
+
+std::uint64_t bytesWritten(std::int32_t run)
+{
+    RunGuard guard(static_cast<std::uint32_t>(run), false);
+    return guard.run() ? guard.run()->bytesWritten() : 0;
+}
+
+// A runtime writes the stream in pieces of 4 KiB and stays connected, silent: the session shows every whole value
+// received without more input (with a value that ran short twice among them, a 3D program upload). An end without
+// asking keeps the capture up to its last whole object; the program's own stop leaves the session with every whole
+// value received, and the run counts as active until then, as the session's scripts stop updating a run that is not.
+TEST_F(ProcessListener, EachEndOfALiveRunKeepsEveryWholeValueReceived)
 {
     const struct {
         const char* what;
         GeneratedStream stream;
+        End end;
     } cases[] = {
-        {"a stream that stops inside an object", makeTelemetryStream(5, 4, true)},
-        {"a value the decoder still waits for, and whole objects after it", streamWithAValueTheDecoderWaitsFor()},
+        {"a stream that stops inside an object, ended without asking", makeTelemetryStream(5, 4, true),
+         End::withoutAsking},
+        {"a program upload, ended without asking", programUploadAmongFrames(), End::withoutAsking},
+        {"a program upload, stopped by the session's button", programUploadAmongFrames(), End::stopButton},
+        {"a program upload, stopped at the file size limit", programUploadAmongFrames(), End::fileSizeLimit},
+        {"a program upload, stopped over the memory limit", programUploadAmongFrames(), End::memoryLimit},
     };
     for (const auto& c : cases) {
         takeUntoldRecoveredCaptures();
@@ -178,8 +216,7 @@ TEST_F(ProcessListener, AnEndWithoutAskingKeepsEachUnsavedCaptureWholeAndClosing
             for (const std::string& call : pump.calls())
                 if (call.rfind("newRun ", 0) == 0)
                     run = std::stoi(call.substr(7));
-            RunGuard guard(static_cast<std::uint32_t>(std::max(run, 0)), false);
-            return run >= 0 && guard.run() ? guard.run()->bytesWritten() : 0;
+            return run >= 0 ? bytesWritten(run) : 0;
         };
         // Written as a runtime writes, in pieces of 4 KiB with time between them; then connected and silent.
         FakeRuntime runtime(port);
@@ -189,14 +226,56 @@ TEST_F(ProcessListener, AnEndWithoutAskingKeepsEachUnsavedCaptureWholeAndClosing
             sent += piece;
             ASSERT_TRUE(pump.waitUntil([&] { return written() == sent; })) << c.what << ": the live run got " << sent;
         }
+        const std::int32_t whole = framesOf(c.stream.bytes);
+        ASSERT_TRUE(pump.waitUntil([&] { return framesOf(run) == whole; }))
+            << c.what << ": the live run shows " << framesOf(run) << " frame entries of " << whole;
         pump.handlers->calls.clear();
 
-        keepUnsavedCaptures();
-        const std::vector<fs::path> kept = takeUntoldRecoveredCaptures();
-        ASSERT_EQ(kept.size(), 1u) << c.what;
-        EXPECT_EQ(fs::file_size(kept[0]), c.stream.completeLength) << c.what << ": kept up to its last whole object";
+        if (c.end == End::withoutAsking) {
+            keepUnsavedCaptures();
+            const std::vector<fs::path> kept = takeUntoldRecoveredCaptures();
+            ASSERT_EQ(kept.size(), 1u) << c.what;
+            EXPECT_EQ(fs::file_size(kept[0]), c.stream.completeLength) << c.what << ": kept up to its last whole object";
+            shutdownCaptureSources();
+            EXPECT_TRUE(fs::exists(kept[0])) << c.what << ": closing the run leaves the kept capture";
+            continue;
+        }
+        std::vector<std::uint8_t> sent = c.stream.bytes;
+        const auto sendMore = [&](const std::vector<std::uint8_t>& more) {
+            sent.insert(sent.end(), more.begin(), more.end());
+            return std::thread([&runtime, more] {
+                try {
+                    runtime.send(more.data(), more.size());
+                } catch (const std::exception&) {
+                    // the profiler closed the connection
+                }
+            });
+        };
+        std::thread sender;
+        if (c.end == End::stopButton) {
+            RunGuard guard(static_cast<std::uint32_t>(run), true);  // as the scripts stop it, under the run's lock
+            guard.run()->stop();
+            EXPECT_TRUE(guard.run()->isActive()) << c.what << ": active until what it received is decoded";
+        } else if (c.end == End::fileSizeLimit) {
+            setDataLimit(sent.size());
+            sender = sendMore(moreFrames(1));
+            EXPECT_TRUE(pump.waitFor("event " + std::to_string(run) + " sizeLimitReached none")) << c.what;
+        } else {
+            setMemoryLimit(0);
+            sender = sendMore(moreFrames(100000));
+            EXPECT_TRUE(pump.waitFor("event " + std::to_string(run) + " memoryLimitReached_LoadingStopped none"))
+                << c.what;
+        }
+        ASSERT_TRUE(pump.waitUntil([&] { return !isActive(run); })) << c.what;
+        const std::uint64_t received = bytesWritten(run);
+        EXPECT_GE(received, c.stream.bytes.size()) << c.what;
+        EXPECT_EQ(framesOf(run), framesOf({sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(received)}))
+            << c.what << ": every whole value received is in the session";
+        if (sender.joinable())
+            sender.join();
+        setDataLimit(defaultDataLimit);
+        setMemoryLimit(defaultMemoryLimit);
         shutdownCaptureSources();
-        EXPECT_TRUE(fs::exists(kept[0])) << c.what << ": closing the run leaves the kept capture";
     }
 }
 
@@ -281,6 +360,7 @@ TEST_F(ProcessListener, ALiveCaptureWhoseClaimCannotBeTakenIsToldAndStaysWithIts
 
     startTelemetryListener(0, false);
     ASSERT_NE(waitForTelemetryListener(), 0);
+    finishStaleCaptureSweep();
     EXPECT_TRUE(fs::exists(capture)) << "left with its run";
     EXPECT_TRUE(fs::exists(claimed));
     EXPECT_THAT(takeUntoldRecoveredCaptures(), ::testing::IsEmpty());

@@ -1,9 +1,11 @@
 // NoltStreamReaderTest.cpp: decoding, the restart rule across cuts, carry growth and malformed streams.
 #include "telemetry/decoding/NoltStreamReader.h"
 
+#include "telemetry/capture/tests/support/KvlFiles.h"
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 #include "telemetry/decoding/tests/support/RecordingNoltSink.h"
+#include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -434,6 +436,87 @@ TEST(NoltStreamReader, AValueInSmallPiecesIsReadAgainOnlyAsItsBytesDouble)
         interned += size_t(count);
     EXPECT_LE(interned, 4 * members.size());
     EXPECT_EQ(sink.events.size(), 2 + 2 * members.size());
+}
+
+// Pieces as runtimes write them: of a few bytes, of 4 KiB, of any size up to that, and longer.
+std::vector<size_t> runtimePieces(size_t length, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const auto within = [&random](size_t least, size_t most) {
+        return std::uniform_int_distribution<size_t>(least, most)(random);
+    };
+    std::vector<size_t> sizes;
+    while (length != 0) {
+        const size_t kind = within(0, 3);
+        const size_t size = kind == 0 ? within(1, 16) : kind == 1 ? 4096 : kind == 2 ? within(1, 4096)
+                                                                                     : within(4096, 20000);
+        sizes.push_back(std::min(length, size));
+        length -= sizes.back();
+    }
+    return sizes;
+}
+
+// A pause may follow any piece, and nothing more may come for a long time: after each piece the reader has consumed
+// what a fresh reader consumes of the bytes received so far fed whole, and delivered the events of those values, so
+// that a live session shows every whole value that has arrived. Each value is read a bounded number of times.
+TEST(NoltStreamReader, AfterEachPieceEveryWholeValueReceivedIsDelivered)
+{
+    std::vector<std::string> members;
+    for (int i = 0; i < 3000; ++i)
+        members.push_back("m" + std::to_string(i));
+    NoltStreamEncoder many;
+    many.versionObject(3).object("many", members);
+    for (size_t i = 0; i < members.size(); ++i)
+        many.integer(int32_t(i));
+    many.integer(-1);
+    // Traits defined and referred to after long runs, a reference to the value's first byte array, a dynamic object
+    // that ends at its most members, an externalizable one.
+    NoltStreamEncoder traits;
+    traits.versionObject(3).object("outer", {"first", "second", "dynamic", "external"});
+    traits.object("inner", {"x", "y"}).byteArray(pattern(5000)).doubleVector({0.5, 1.5});
+    traits.object("inner", {"x", "y"}).uintVector(std::vector<uint32_t>(1500, 7)).object("inner", {"x", "y"});
+    traits.string("deep").marker(NoltMarker::byteArray).u29(2 << 1);
+    traits.object("dyn", {}, true);
+    for (int i = 0; i < 512; ++i)
+        traits.member("d" + std::to_string(i % 3)).integer(i);
+    traits.marker(NoltMarker::object).u29((2 << 4) | 7).stringBody("ext");
+    traits.integer(1);
+    testing::KvlOptions references;
+    references.frames = 20;
+    references.longValueWithReferences = true;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> stream;
+    } cases[] = {
+        {"a program upload among frames", testing::programUploadStream()},
+        {"long values and references to their byte arrays and vectors", testing::makeKvl(references)},
+        {"every kind of value", richStream()},
+        {"an object of many members", many.take()},
+        {"traits and dynamic members within one long value", traits.take()},
+    };
+    for (const auto& c : cases) {
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            RecordingNoltSink sink;
+            NoltStreamReader reader(sink);
+            size_t received = 0;
+            for (const size_t size : runtimePieces(c.stream.size(), seed)) {
+                const std::vector<uint8_t> piece(c.stream.begin() + received, c.stream.begin() + received + size);
+                const uint64_t consumed = reader.feed(piece.data(), piece.size());
+                received += size;
+                const uint64_t whole = decodeWhole({c.stream.begin(), c.stream.begin() + received}).consumed;
+                ASSERT_EQ(consumed, whole) << c.what << ", seed " << seed << ", " << received << " bytes";
+                // The events of a value still arriving may differ: it is read again only once whole.
+                const std::vector<std::string> wholeValues =
+                    decodeWhole({c.stream.begin(), c.stream.begin() + ptrdiff_t(whole)}).events;
+                ASSERT_GE(sink.events.size(), wholeValues.size()) << c.what << ", seed " << seed << ", " << received;
+                ASSERT_TRUE(std::equal(wholeValues.begin(), wholeValues.end(), sink.events.begin()))
+                    << c.what << ", seed " << seed << ", " << received << " bytes";
+            }
+            // Read as it begins, through the view again when it refers to its own byte array or vector, then whole.
+            for (const auto& [name, reads] : sink.nameRequests)
+                ASSERT_LE(reads, 3) << c.what << ", seed " << seed << ": \"" << name << "\" read again and again";
+        }
+    }
 }
 
 struct MalformedCase {

@@ -145,9 +145,12 @@ TEST_F(TelemetryLibrary, StartsAndStopsTheListener)
 {
     EXPECT_THAT(errorOf("Telemetry.startListening(70000, false)"), HasSubstr("port out of range"));
     expectResults("Telemetry.startListening(0, false)", {});
-    EXPECT_NE(waitForTelemetryListener(), 0);
+    const uint16_t port = waitForTelemetryListener();
+    EXPECT_NE(port, 0);
+    expectResults("return Telemetry.listeningPort()", {std::to_string(port)});
     expectResults("Telemetry.stopListening()", {});
     EXPECT_EQ(waitForTelemetryListener(), 0);
+    expectResults("return Telemetry.listeningPort()", {"nil"});
 }
 
 TEST_F(TelemetryLibrary, AFailingNotificationIsLoggedAndThePumpGoesOn)

@@ -1,10 +1,12 @@
 -- The File menu's Export item in the program: there while "HTMLExport.enabled" is true, gone after it turns false;
--- chosen from the keyboard, its dialog writes the format of the filter chosen there under that filter's suffix.
+-- chosen from the keyboard, its dialog writes the format of the filter chosen there under that filter's suffix, and
+-- an existing file of the name written that the dialog did not ask about is replaced only when the user says so.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Export = require "util.Export"
 local MainWindow = require "mainwindow.Support"
 local Support = require "dialogs.Support"
+local Alert = require "qellua.uisupport.Alert"
 
 local function exportItems()
   local fileMenu = require("qellua.kirn.app").GetApp():GetMainMenu():GetItemSubMenu(0)
@@ -24,8 +26,9 @@ end
 local exportTitle = "Select a file name for export"
 
 -- File > Export... chosen from the keyboard; in its dialog, the filter chosen by the keys in the list of file types
--- and the path typed over the name, then Return, as a user does it. The real dialog shows: alerts still get OK.
-local function exportByKeys(filterKeys, path)
+-- and the path typed over the name, then Return, as a user does it. The real dialog shows; the alerts after it get the
+-- answer (OK when none is given) and are listed in `asked`.
+local function exportByKeys(filterKeys, path, answer, asked)
   Harness.respond(nil)
   local done, problem = Harness.protected(function()
     MainWindow.openFileMenu()
@@ -38,7 +41,12 @@ local function exportByKeys(filterKeys, path)
     xdotool(string.format("type --delay 10 %q", path))
     xdotool("key Return")
   end)
-  Harness.respond(function(d) return d.kind == "alert" and 0 or nil end)
+  Harness.respond(function(d)
+    if d.kind == "alert" then
+      asked[#asked + 1] = d.message
+      return answer or 0
+    end
+  end)
   if not done then
     MainWindow.closeMenus()
     error(problem, 0)
@@ -61,15 +69,31 @@ return {
          starts = "<!DOCTYPE html>"},
         {name = "CSV under a name with another suffix", keys = "Down", folder = "versioned", typed = "report.v2",
          written = "report.v2.csv", starts = "Frame,Time,Total Frame Time"},
+        -- The dialog confirmed "report.v2"; the table's name made from it is asked about before it is replaced.
+        {name = "CSV over a file of the name made from another suffix, kept by No", keys = "Down", folder = "kept",
+         typed = "report.v2", written = "report.v2.csv", old = "older bytes", answer = Alert.ResponseNo,
+         starts = "older bytes"},
+        {name = "CSV over a file of the name made from another suffix, replaced by Yes", keys = "Down",
+         folder = "replaced", typed = "report.v2", written = "report.v2.csv", old = "older bytes",
+         answer = Alert.ResponseYes, starts = "Frame,Time,Total Frame Time"},
       }
       for _, case in ipairs(cases) do
         local folder = MainWindow.folder .. "/export-" .. case.folder
         Check.equal(os.execute(string.format("rm -rf %q && mkdir %q", folder, folder)), 0, "made " .. folder)
-        exportByKeys(case.keys, folder .. "/" .. (case.typed or "report"))
         local path = folder .. "/" .. case.written
-        local text = Waiting.on(function() return Support.readFile(path) end)
+        if case.old then
+          Support.writeFile(path, case.old)
+        end
+        local asked = {}
+        exportByKeys(case.keys, folder .. "/" .. (case.typed or "report"), case.answer, asked)
+        local text = Waiting.on(function()
+          local now = Support.readFile(path)
+          return (not case.old or #asked > 0) and now
+        end)
         Check.equal(MainWindow.firstLine(string.format("ls -A %q | paste -sd ' '", folder)), case.written,
           case.name .. ": the files written")
+        Check.same(asked, case.old and {string.format("\"%s\" already exists. Do you want to replace it?", path)} or {},
+          case.name .. ": the questions asked")
         Check.equal(text and text:sub(1, #case.starts), case.starts, case.name .. ": its format")
       end
       preferences:set("HTMLExport.enabled", enabled)

@@ -49,10 +49,12 @@ local function connects(port)
 socket.create_connection(("127.0.0.1", %d), timeout=2).close()' 2>/dev/null]], port)) == 0
 end
 
--- Runs f while the program listens on a port of its own rather than on the test run's any free port, which the
--- port field cannot show.
-local function withListeningPort(f)
-  Support.listenOnAFreePort()
+-- Runs f while the program listens on a configured port of its own rather than on the test run's any free port
+-- (unless anyPort is set).
+local function withListeningPort(f, anyPort)
+  if not anyPort then
+    Support.listenOnAFreePort()
+  end
   local ok, problem = Harness.protected(f)
   Support.restoreListening()
   if not ok then
@@ -83,9 +85,13 @@ return {
       {name = "password only", change = function(d) d.txtPassword:SetStringValue("Secret12") end, restarts = 0},
       {name = "new port", newPort = true, restarts = 1},
       {name = "discoverability", change = function(d) d.enableNetService:SetChecked(false) end, restarts = 1},
+      -- The port the system chose is shown, kept and not stored.
+      {name = "discoverability while listening on any free port", anyPort = true,
+       change = function(d) d.enableNetService:SetChecked(false) end, restarts = 1},
     },
     run = function(case)
       withListeningPort(function()
+        local listening = Telemetry.listeningPort()
         local port = case.newPort and Support.freePort()
         local calls = recordingTelemetry(function()
           local _, response, stuck = runDialog({
@@ -111,7 +117,12 @@ return {
         if case.name == "password only" then
           Check.equal(PeliscaApp.telemetryConfig:getPassword(), "Secret12")
         end
-      end)
+        if case.anyPort then
+          Check.same(callsNamed(calls, "startListening")[1], {"startListening", listening, false})
+          Check.equal(Telemetry.listeningPort(), listening, "the listener stays on its port")
+          Check.equal(PeliscaApp.telemetryConfig:getPort(), 0, "the port of PELISCA_PORT still stands: none stored")
+        end
+      end, case.anyPort)
     end,
   },
   {

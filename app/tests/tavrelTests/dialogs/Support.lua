@@ -19,8 +19,8 @@ print(s.getsockname()[1])']])
   return port
 end
 
--- The program listening on a free port of its own rather than on the test run's any free port (PELISCA_PORT=0), which
--- the Preferences' port field cannot show, so that OK there keeps the port.
+-- The program listening on a free port set as the configured one, rather than on the test run's any free port
+-- (PELISCA_PORT=0).
 function Support.listenOnAFreePort()
   local config = PeliscaApp.telemetryConfig
   config:setPort(Support.freePort())

@@ -3,11 +3,13 @@
 #   starts.sh PELISCA
 # Launch in the browser connection dialog runs the first "chromium" on PATH (here a fake that records its arguments);
 # a password and a setting made with localhost telemetry on are read back by the next start in the same HOME, after
-# a shutdown and after an abrupt end.
+# a shutdown and after an abrupt end; meanwhile another program holds port 1024, the least the Preferences' port
+# field takes, where it can.
 program=$1
 folder=${TMPDIR:-/tmp}/dialogs-starts.$$
 mkdir -p "$folder/bin" || exit 1
-trap 'rm -rf "$folder"' EXIT
+holder=
+trap '[ -z "$holder" ] || kill "$holder" 2>/dev/null; rm -rf "$folder"' EXIT
 
 fail() {
   printf '%s\n' "$output"
@@ -34,6 +36,27 @@ chmod +x "$folder/bin/chromium"
 PATH="$folder/bin:$PATH" DIALOGS_FAKE_BROWSER_LOG="$folder/chromium.log" \
   run "Launch starts the browser with remote debugging on the port and lists the pages again later"
 [ "$(cat "$folder/chromium.log")" = "--remote-debugging-port=9999" ] || fail "the fake chromium's arguments: $(cat "$folder/chromium.log")"
+
+# Port 1024 held by a listener of its own until this script ends (or is gone); a port it cannot bind (taken, or kept
+# from this user) is as unavailable to the program.
+python3 -c 'import os, socket, time
+parent = os.getppid()
+s = socket.socket()
+try:
+    s.bind(("0.0.0.0", 1024))
+    s.listen(1)
+    print("held", flush=True)
+except OSError as error:
+    print("not held:", error, flush=True)
+while os.getppid() == parent:
+    time.sleep(1)' > "$folder/port-1024" 2>&1 &
+holder=$!
+for _ in $(seq 100); do
+  [ -s "$folder/port-1024" ] && break
+  sleep 0.1
+done
+[ -s "$folder/port-1024" ] || fail "the holder of port 1024 did not start"
+grep -q '^held$' "$folder/port-1024" || echo "starts.sh: port 1024 $(cat "$folder/port-1024")" >&2
 
 for end in shutdown abrupt; do
   home="$folder/home-$end"

@@ -101,30 +101,49 @@ tests[#tests + 1] = {
   end,
 }
 
+-- A capture followed by the first bytes of its own opening: a file cut inside its last value, as a killed writer leaves
+-- it; its path.
+local function cutCapture(name, bytes)
+  local path = Support.kvl(name, 3)
+  local whole = readFile(path)
+  local file = io.open(path, "ab")
+  file:write(whole:sub(1, bytes))
+  file:close()
+  return path
+end
+
 tests[#tests + 1] = {
   name = "Open of several files that do not load tells for each which file it is",
   run = function()
     Support.closeAll()
-    local files = {Support.file("recovered 1.kvl", "not telemetry"), Support.file("recovered 2.kvl", "nor this")}
+    local invalid = "A new session can't be opened from \"%s\" because its telemetry data isn't valid."
+    local cut = "The file \"%s\" ends inside a value: its last %d bytes were not loaded."
+    local files = {
+      {path = Support.file("recovered 1.kvl", "not telemetry"), told = invalid},
+      {path = Support.file("recovered 2.kvl", "nor this"), told = invalid},
+      {path = cutCapture("recovered 3", 5), told = cut, lost = 5, opens = true},
+      {path = cutCapture("recovered 4", 7), told = cut, lost = 7, opens = true},
+    }
+    local paths, expected, opened = {}, {}, 0
+    for i, file in ipairs(files) do
+      paths[i] = file.path
+      expected[i] = string.format(file.told, file.path, file.lost)
+      opened = opened + (file.opens and 1 or 0)
+    end
     Harness.respond(function(d)
       if d.kind == "open" then
-        return files
+        return paths
       end
     end)
     local told = {}
     local report = Unittests_handleException
     Unittests_handleException = function(message) told[#told + 1] = message end
     Support.post(ids.FILE_OPEN)
-    local both = Waiting.on(function() return #told == 2 end)
+    local all = Waiting.on(function() return #told == #files end)
     Unittests_handleException = report
-    Check.isTrue(both, "both failures were told")
-    local expected = {}
-    for i, file in ipairs(files) do
-      expected[i] = string.format("A new session can't be opened from \"%s\" because its telemetry data isn't valid.",
-        file)
-    end
+    Check.isTrue(all, "every failure was told")
     Check.same(told, expected)
-    Check.equal(#runManager().runs, 0, "nothing opened")
+    Check.equal(#runManager().runs, opened, "only the cut files opened, with what they hold whole")
   end,
 }
 
@@ -363,11 +382,23 @@ local function saveAsByKeys(target, told)
   return run.savedAs == target
 end
 
+-- The current run exported as a page to the target, as File > Export writes one; whether it was written. What the
+-- user is told of a failure goes to `told`.
+local function exportAs(target, told)
+  Harness.respond(function(d)
+    if d.kind == "alert" then
+      told[#told + 1] = d.message
+      return 0
+    end
+  end)
+  return require("util.Export").exportToHTML(target)
+end
+
 tests[#tests + 1] = {
   -- starts.sh runs it under a file size limit below the full-disk capture's size, so that writes past it fail as on
   -- a full disk, and, started by root, once more as another user, whom a read-only folder stops.
   name = "Save As keeps what the target is: a link and its file, a private or write-protected mode, a file in a " ..
-    "read-only folder; on a full disk the old bytes",
+    "read-only folder; on a full disk the old bytes, as an export does",
   run = function()
     local big = os.getenv("MAINWINDOW_FULL_DISK_CAPTURE")
     if not big then
@@ -385,7 +416,10 @@ tests[#tests + 1] = {
       {name = "a private file", mode = "600"},
       {name = "a write-protected file", mode = "444"},
       {name = "a file in a read-only folder", mode = "644", folderMode = "555"},
-      {name = "a file on a full disk", mode = "644", capture = big},
+      {name = "a file on a full disk", mode = "644", capture = big,
+       told = "\"%s\" could not be saved: File too large."},
+      {name = "an export on a full disk", mode = "644", capture = big, export = true,
+       told = "\"%s\" could not be written: File too large."},
     }
     for _, case in ipairs(cases) do
       shell(string.format("rm -rf %q && mkdir %q", folder, folder))
@@ -398,7 +432,12 @@ tests[#tests + 1] = {
       shell(string.format("chmod %s %q", case.folderMode or "755", folder))
       openRuns({case.capture or small})
       local run, told = current(), {}
-      local done = saveAsByKeys(target, told)
+      local done
+      if case.export then
+        done = exportAs(target, told)
+      else
+        done = saveAsByKeys(target, told)
+      end
       shell(string.format("chmod 755 %q", folder))
 
       Check.equal(done, not case.capture, case.name .. ": saved")
@@ -413,8 +452,7 @@ tests[#tests + 1] = {
       end
       if case.capture then
         Check.equal(run.savedAs, case.capture, case.name .. ": the run keeps its file")
-        Check.same(told, {string.format("\"%s\" could not be saved: File too large.", target)},
-          case.name .. ": the user was told why")
+        Check.same(told, {string.format(case.told, target)}, case.name .. ": the user was told which file and why")
       end
     end
   end,

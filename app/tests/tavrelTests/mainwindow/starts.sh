@@ -5,7 +5,8 @@
 # value the loader reads again at the file's end opens whole; Ctrl+Q typed through the X server ends it with exit
 # status 0; with --debugmenu File > Open offers every kind of file; Save As keeps what the file it replaces is, under
 # a file size limit (writes past it fail, as on a full disk) and as a user other than root, whom a read-only folder
-# stops; a Save As that fails tells only its own error.
+# stops; an export past the limit keeps the old bytes too, and tells the file and why; a Save As that fails tells only
+# its own error.
 program=$1
 launcher=
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,7 +55,7 @@ passes "a Save As that fails tells the save's own error alone, no serious error 
 # A capture of about 500 KB, written before the limit of 256 blocks (of 512 or 1024 bytes as the shell counts them).
 # The limit alone: the program itself must survive a write past it, which then fails as on a full disk.
 save_as="Save As keeps what the target is: a link and its file, a private or write-protected mode, a file in a \
-read-only folder; on a full disk the old bytes"
+read-only folder; on a full disk the old bytes, as an export does"
 big=${TMPDIR:-/tmp}/full-disk.kvl
 "$(dirname "$program")/capture-fixture" "$big" 10000 || exit 1
 [ "$(wc -c < "$big")" -gt 262144 ] || fail "the capture is smaller than the limit"

@@ -3,15 +3,16 @@
 #   recovery.sh PELISCA FAKE_RUNTIME
 # For SIGTERM (a logout or shutdown), SIGKILL (a crash), the loss of the display (its X server ends at a logout
 # before any signal comes) and SIGTERM while the runtime streams 70,000 frames a second: the first start captures a
-# runtime's frames, among them a value its decoder still waits for, and stores a data limit with OK in Preferences,
-# then meets its end; SIGTERM ends it within 10 seconds; the capture is whole in the folder of recovered captures as
-# soon as the program has ended (after a crash: once the next start has swept the live captures); the next start tells
-# of the kept session by its name and the folder that keeps it, opens it on the alert's default button with every
-# frame sent (amid the stream: more than before it), and has the data limit stored by OK; the start after that tells
-# of nothing.
-# Then a session a crash left, with the folder of recovered captures on a file system without room for it (where the
-# test may mount one): the next start tells once that it could not be kept, why and where it stays whole, and leaves
-# no part of it in the data folder; the start after that tells nothing and leaves nothing either.
+# runtime's frames, among them a 3D upload written in pieces, shows them all in its session while the runtime is
+# silent, and stores a data limit with OK in Preferences, then meets its end; SIGTERM ends it within 10 seconds; the
+# capture is whole in the folder of recovered captures as soon as the program has ended (after a crash: once the next
+# start has swept the live captures); the next start tells of the kept session by its name and the folder that keeps
+# it, opens it on the alert's default button with every frame sent (amid the stream: more than before it), and has the
+# data limit stored by OK; the start after that tells of nothing.
+# Then a session a crash left, with the data folder on another file system than the live captures' (shared memory or
+# a temporary folder on another device) and the starts under a file size limit that the session outgrows: the next
+# start tells once that it could not be kept, why and where it stays whole, and leaves no part of it in the data
+# folder; the start after that tells nothing and leaves nothing either.
 program=$1
 runtime=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,13 +22,15 @@ xserver=
 # The runtime of LiveRun.lua sends 20 frames, the upload and 200 frames; a crash keeps every byte, so the session
 # kept after SIGKILL opens with the frames of the whole stream, which the other ends keep too.
 frames=
-small=
+# The full case's data folder on another file system, and the file size limit of its starts (in the shell's blocks).
+data=
+file_blocks=
 
 fail() {
   echo "recovery.sh: $1" >&2
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
   [ -n "$xserver" ] && kill -KILL "$xserver" 2>/dev/null
-  [ -n "$small" ] && umount "$small"
+  [ -n "$data" ] && rm -rf "$data"
   for file in "$work"/out-* "$work"/stderr-* "$work/runtimes.log"; do
     [ -f "$file" ] && { echo "--- $file" >&2; cat "$file" >&2; }
   done
@@ -36,12 +39,24 @@ fail() {
 
 . "$here/../within.sh"
 
-# start N PROBE: the program's start N running the probe, in the background; its standard output in out-N.
+# start N PROBE: the program's start N running the probe, in the background, under the file size limit if one is set;
+# its standard output in out-N.
 start() {
   SESSION_PROBE_STDERR=$work/stderr-$1
   export SESSION_PROBE_STDERR
-  "$program" --testtype probe --testsuite "$here/recovery/$2" > "$work/out-$1" 2> "$work/stderr-$1" &
+  (
+    [ -z "$file_blocks" ] || ulimit -f "$file_blocks" || exit 1
+    exec "$program" --testtype probe --testsuite "$here/recovery/$2"
+  ) > "$work/out-$1" 2> "$work/stderr-$1" &
   pid=$!
+}
+
+# other_file_system: prints a new private folder on another file system than TMPDIR's; nothing when none is at hand.
+other_file_system() {
+  for candidate in /dev/shm /var/tmp /tmp; do
+    [ -d "$candidate" ] && [ "$(stat -c %d "$candidate")" != "$(stat -c %d "$TMPDIR")" ] || continue
+    mktemp -d "$candidate/recovery-data.XXXXXX" 2>/dev/null && return
+  done
 }
 
 # A private X server for the start that loses its display: DISPLAY names it, $xserver is its process.
@@ -149,28 +164,33 @@ sent before the stream"
 done
 
 home full
-mkdir -p "$kept" || exit 1
-if mount -t tmpfs -o size=64k,mode=0700 tmpfs "$kept" 2>/dev/null; then
-  small=$kept
+data=$(other_file_system)
+if [ -n "$data" ]; then
+  XDG_DATA_HOME=$data
+  kept="$XDG_DATA_HOME/Pelisca/Recovered Captures"
   live="$TMPDIR/vintar-profiler-$(id -u)/Morvane Performance Data"
   mkdir -m 700 "$(dirname "$live")" && mkdir -m 700 "$live" || exit 1
   "$runtime" file "$live/Telemetry 20210101T000000.kvl" 4000 || fail "no capture made"
   cp "$live/Telemetry 20210101T000000.kvl" "$work/original.kvl" || exit 1
+  file_blocks=128
+  [ "$(wc -c < "$work/original.kvl")" -gt $((file_blocks * 1024)) ] || fail "the session fits in the file size limit"
   for n in 1 2; do
     RECOVERY_RUNS=0 start $n Restarted.lua
     finish $n
-    [ -z "$(find "$kept" -type f)" ] || fail "start $n left a part of the session in the data folder: $(find "$kept")"
+    [ -z "$(find "$kept" -type f 2>/dev/null)" ] \
+      || fail "start $n left a part of the session in the data folder: $(find "$kept")"
   done
+  file_blocks=
   [ "$(grep -c '^alert ' "$work/out-1")" -eq 1 ] && grep -q '^alert Sessions Not Kept: ' "$work/out-1" \
     || fail "the start did not tell once that the session was not kept"
-  grep -qxF "$live/Not Kept/Telemetry 20210101T000000.kvl (No space left on device)" "$work/out-1" \
+  grep -qxF "$live/Not Kept/Telemetry 20210101T000000.kvl (File too large)" "$work/out-1" \
     || fail "the alert does not say where the session is and why it was not kept"
   cmp -s "$work/original.kvl" "$live/Not Kept/Telemetry 20210101T000000.kvl" || fail "the session is not whole"
   ! grep -q '^alert ' "$work/out-2" || fail "the start after told again"
-  umount "$kept"
-  small=
+  rm -rf "$data"
+  data=
 else
-  echo "recovery.sh: no right to mount a file system here; a data folder without room is not tried" >&2
+  echo "recovery.sh: no other file system at hand; a data folder the session cannot be kept in is not tried" >&2
 fi
 rm -rf "$base"
 echo "recovery.sh: passed"

@@ -38,6 +38,34 @@ inline NoltStreamEncoder& sampleOfMainAndTick(NoltStreamEncoder& enc, int32_t ti
         .integer(time).integer(1).uintVector({2, 1});
 }
 
+// A 3D program upload as a runtime sends it: one value holding both programs' bytes.
+inline NoltStreamEncoder& programUpload(NoltStreamEncoder& enc, size_t vertexBytes, size_t fragmentBytes)
+{
+    return valueHead(enc, ".3d.call")
+        .object("Program3D_upload", {"programId", "vertexProgram", "fragmentProgram"})
+        .integer(1)
+        .byteArray(std::vector<uint8_t>(vertexBytes, 0x5a))
+        .byteArray(std::vector<uint8_t>(fragmentBytes, 0xa5));
+}
+
+// A runtime loading its shaders: 20 frames, a 3D program upload of a 40,000- and a 10,000-byte program, 200 frames;
+// every object complete. Written in pieces of 4 KiB, the upload runs short in both programs.
+inline std::vector<uint8_t> programUploadStream()
+{
+    NoltStreamEncoder enc;
+    enc.object(".value", {"name", "value"}).string(".tlm.version").string("3,2");
+    const auto frames = [&enc](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            timeMetric(enc, ".enter", 100);
+            timeMetric(enc, ".qvx.frame", 16000);
+        }
+    };
+    frames(20);
+    programUpload(enc, 40000, 10000);
+    frames(200);
+    return enc.take();
+}
+
 // Two frames of spans, span values and values of every kind, rectangles, regions and the objects
 // that change nothing; the last ".enter" flushes the second frame.
 inline std::vector<uint8_t> metricsStream()

@@ -1,9 +1,8 @@
 -- The first start of recovery.sh: a runtime's frames captured live, then the data limit set to 3.25 in Preferences and
 -- confirmed with Return, by keys; "sent N bytes" and the file "ready" tell the script that the end may come, which
 -- this start waits for. The runtime sends 20 frames, a 3D upload longer than the pieces it writes, 200 frames, and
--- stays connected: the decoder waits for the upload's bytes to double, so the live run shows no frame after it. With
--- RECOVERY_STREAM set, the runtime then streams 70,000 frames a second, and the end may come once a megabyte of them
--- is in the live capture.
+-- stays connected. With RECOVERY_STREAM set, the runtime then streams 70,000 frames a second, and the end may come once
+-- a megabyte of them is in the live capture.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "../probes/Session.lua")
 local DialogSupport = require "dialogs.Support"
@@ -34,6 +33,8 @@ runtime.upload(40000, 10000)
 runtime.frames(200)
 local sent = runtime.sent()
 Session.waitFor("every byte sent in the live capture", function() return liveCaptureBytes() == sent end)
+-- Silent after its last frame, as a paused game is, the runtime leaves its session showing every frame it sent.
+Session.waitFor("every frame in the live session", function() return manager.runs[1].runData.numFrames >= 219 end)
 
 -- Preferences as a user goes there: its command, Tab from the first field to "Limit each session file to", the new
 -- value typed over the old, Return. The program listens on a port of its own first, so that OK keeps it.

@@ -24,11 +24,11 @@ function FileUtils.ReadFile_String(path, maxBytes)
   return (string.match(text, "^[^%z]*"))
 end
 
--- The text up to its first zero byte; false when the file cannot be opened.
+-- The text up to its first zero byte; false and the system's reason when the file cannot be opened.
 function FileUtils.WriteFile_String(path, text)
-  local file = io.open(path, "wb")
+  local file, problem = io.open(path, "wb")
   if not file then
-    return false
+    return false, string.match(problem or "", ": ([^:]*)$") or problem
   end
   file:write((string.match(text, "^[^%z]*")))
   file:close()
