@@ -3,7 +3,7 @@
 #   probe.sh PELISCA FAKE_RUNTIME SCRIPT [FRAMES]: with FRAMES, a capture file of that many frames, "Frames.kvl",
 #   is opened as the program's FILE argument. With SESSION_PROBE_FILES set, the program may open that many files (its
 #   soft and hard limit); with SESSION_PROBE_FILE_BLOCKS set, it may write no file larger than that many blocks (as the
-#   shell counts them).
+#   shell counts them); with SESSION_PROBE_SECONDS set, the probe may run that long instead of two minutes.
 program=$1
 runtime=$2
 script=$3
@@ -14,6 +14,7 @@ SESSION_PROBE_WORK=$work
 SESSION_PROBE_STDERR=$work/stderr
 export SESSION_FAKE_RUNTIME SESSION_PROBE_WORK SESSION_PROBE_STDERR
 set -- "$program" --testtype probe --testsuite "$script"
+[ -z "$SESSION_PROBE_SECONDS" ] || set -- "$@" --testcase "$SESSION_PROBE_SECONDS"
 if [ -n "$frames" ]; then
   "$runtime" file "$work/Frames.kvl" "$frames" || exit 1
   set -- "$@" "$work/Frames.kvl"
