@@ -78,6 +78,9 @@ TEST(TelemetryScript, ExitStatuses)
          "loadTelemetryFile - " + temporary("garbage.kvl").string()
              + ": the file does not start with the telemetry signature\r\ntelemetry-script: "
              + temporary("garbage.kvl").string() + " made no run (unparsableTelemetryData)\n"},
+        {"trace makes no run", {write("empty.trace", std::string(R"({"traceEvents": []})")), ends}, 2, "",
+         "unparsableTelemetryData: " + temporary("empty.trace").string() + ": no thread of the trace has a span\n"
+             + "telemetry-script: " + temporary("empty.trace").string() + " made no run (unparsableTelemetryData)\n"},
         {"syntax error", {capture, script("syntax.lua", "print(")}, 3, "", "telemetry-script: "},
         {"raised error", {"--no-capture", script("raise.lua", "print('before') error('broken')")}, 3, "before\n",
          "telemetry-script: " + temporary("raise.lua").string() + ":1: broken\n"},
