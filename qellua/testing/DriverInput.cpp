@@ -12,6 +12,7 @@
 #include "toolkit/qelui/qt/DrawnTextLog.h"
 #include "toolkit/qelui/ui/UI_NodeManager.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstring>
@@ -127,16 +128,19 @@ int Grab(lua_State* L)
     return PushBoolean(L, widget && GrabWindow(*widget, file));
 }
 
-// (path [, node]) -> whether the picture was written, and the texts its paint drew: each {text, left, top, width,
-// height, red, green, blue, alpha}, its box in the picture's pixels and its colour as drawn.
+// (path [, node [, alone]]) -> whether the picture was made and, unless the path is "", written: of the node's
+// top-level window, or with alone of the node's own window only (a docked panel's, say); the texts its paint drew:
+// each {text, left, top, width, height, red, green, blue, alpha}, its box in the top-level window's pixels and its
+// colour as drawn; the top-level window's width and height.
 int GrabTexts(lua_State* L)
 {
     const std::string file = luaL_checkstring(L, 1);
     QWidget* widget = WindowArgument(L, 2);
+    QWidget* grabbed = widget && !lua_toboolean(L, 3) ? widget->window() : widget;
     qelui::qt::StartTextLog();
-    const bool written = widget && GrabWindow(*widget, file);
+    const QPixmap picture = grabbed ? grabbed->grab() : QPixmap();
     const std::vector<qelui::qt::DrawnText> texts = qelui::qt::EndTextLog();
-    PushBoolean(L, written);
+    PushBoolean(L, !picture.isNull() && (file.empty() || picture.save(QString::fromStdString(file), "PNG")));
     lua_createtable(L, static_cast<int>(texts.size()), 0);
     int index = 0;
     for (const qelui::qt::DrawnText& drawn : texts) {
@@ -153,7 +157,10 @@ int GrabTexts(lua_State* L)
         SetNumberField(L, "alpha", drawn.colour.alpha);
         lua_rawseti(L, -2, ++index);
     }
-    return 2;
+    const QSize window = widget ? widget->window()->size() : QSize();
+    lua_pushnumber(L, window.width());
+    lua_pushnumber(L, window.height());
+    return 4;
 }
 
 int Supplier(lua_State* L)

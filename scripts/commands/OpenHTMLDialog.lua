@@ -23,7 +23,7 @@ local margin, bigGap = 10, 8
 local launchDelay = 2
 -- The theme's pressed control fill, as the panels' trees show their selection.
 local selectionColor = Theme.Color_ControlFillPressed or 3
-local loadingRow, notAvailableRow, noBrowserRow = "loading", "not available", "no browser"
+local loadingRow, notAvailableRow, noBrowserRow, noPagesRow = "loading", "not available", "no browser", "no pages"
 
 OpenHTMLDialog.browserCommand = "chromium"
 OpenHTMLDialog.helpKey = "$$$/tavrel/app/OpenHTMLDialog/HelpURL=https://help.pelisca.example/browser-sessions/"
@@ -93,7 +93,8 @@ function OpenHTMLDialog:createControls()
   tree:SetRowHierarchyIndent(12)
   tree:SetWantsKeyboardFocus(true)
   tree:SetSupportMultipleSelections(true)
-  tree:SetCustomBackgroundColor(UIColors.keyBackground)
+  -- The field and selection of the panels' trees, which follow the brightness.
+  tree:SetCustomBackgroundColor(Theme.GetColor(Theme.Color_MultiColumnTreeBackground))
   tree:SetCustomSelectionColor(selectionColor)
   -- Each paint first notes the selected rows, whose text drawCell makes readable on the selection.
   tree:BindQelOperation("uiDraw", function()
@@ -107,6 +108,7 @@ function OpenHTMLDialog:createControls()
     self:drawTreeCell(context, row, column, rect)
   end)
   tree:BindQelOperation(tree.mctRowDoubleClick, function() self:handleOk() end)
+  tree:BindQelOperation(tree.mctSelectionChanged, function() self:updateConnectButton() end)
   self.treeDisplay = tree
   self.okButton = newButton("okButton", "$$$/tavrel/app/OpenHTMLDialog/OK=Connect", function() self:handleOk() end)
   self.cancelButton = newButton("cancelButton", "$$$/tavrel/app/OpenHTMLDialog/Cancel=Cancel",
@@ -169,11 +171,11 @@ function OpenHTMLDialog:refreshList()
     if self.closed then
       return
     end
+    self.listedAddress = address
     if success then
       self:updateAvailableConnections(response)
     else
       General.log("Connect to Chrome: no page list from " .. address .. " (" .. tostring(response) .. ")")
-      self.unreachableAddress = address
       self:showOnly(noBrowserRow)
     end
   end)
@@ -186,13 +188,15 @@ function OpenHTMLDialog:showOnly(id)
   self.treeDisplay:CreateAndAppendRow(nil, false, id)
   self.treeDisplay:LayoutAfterAppendRow()
   self.treeDisplay:UI_Invalidate()
+  self:updateConnectButton()
 end
 
--- Text that is no JSON array is answered by a row saying so; the codec's own result is checked rather than its
--- error caught, since the program reports every script error raised.
+-- Text that is no JSON array is answered by a row saying so, and so is a list without a page; the codec's own result
+-- is checked rather than its error caught, since the program reports every script error raised.
 function OpenHTMLDialog:updateAvailableConnections(text)
   local pages, _, problem = require("json.dkjson").decode(tostring(text))
-  if problem or type(pages) ~= "table" then
+  local meta = type(pages) == "table" and getmetatable(pages)
+  if problem or not meta or meta.__jsontype ~= "array" then
     self:showOnly(notAvailableRow)
     return
   end
@@ -201,6 +205,10 @@ function OpenHTMLDialog:updateAvailableConnections(text)
     if type(page) == "table" then
       list[#list + 1] = page
     end
+  end
+  if #list == 0 then
+    self:showOnly(noPagesRow)
+    return
   end
   self.availableConnections = list
   self:buildTree()
@@ -218,29 +226,31 @@ function OpenHTMLDialog:buildTree()
   end
   tree:LayoutAfterAppendRow()
   tree:UI_Invalidate()
+  self:updateConnectButton()
 end
 
--- The row's text and colour: pages that cannot be opened in the disabled colour.
+-- The row's text and colour: the theme's text colour, pages that cannot be opened in its disabled text colour.
 function OpenHTMLDialog:getCellTextAndColor(row)
   local id = row:GetID()
+  local enabled = UIColors.GetStaticTextColor(true)
   if id == loadingRow then
-    return localString("$$$/tavrel/app/OpenHTMLDialog/Loading=Loading ..."), UIColors.threeD
+    return localString("$$$/tavrel/app/OpenHTMLDialog/Loading=Loading ..."), enabled
   elseif id == notAvailableRow then
-    return localString("$$$/tavrel/app/OpenHTMLDialog/NotAvailable=No information available"), UIColors.threeD
+    return localString("$$$/tavrel/app/OpenHTMLDialog/NotAvailable=No information available"), enabled
   elseif id == noBrowserRow then
     return localString("$$$/tavrel/app/OpenHTMLDialog/NoBrowser=Can't connect to the browser at {1}",
-      self.unreachableAddress), UIColors.threeD
+      self.listedAddress), enabled
+  elseif id == noPagesRow then
+    return localString("$$$/tavrel/app/OpenHTMLDialog/NoPages=No page is open in the browser at {1}",
+      self.listedAddress), enabled
   end
   local page = self.availableConnections[tonumber(id)]
-  if not page then
-    return "", UIColors.categoryDisabledText
-  end
-  local text = textOf(page.title) .. " (" .. textOf(page.url) .. ")"
-  return text, debuggable(page) and UIColors.threeD or UIColors.categoryDisabledText
+  local text = page and textOf(page.title) .. " (" .. textOf(page.url) .. ")" or ""
+  return text, debuggable(page) and enabled or UIColors.GetStaticTextColor(false)
 end
 
--- A selected row's text in the theme's text colour as it reads over the theme's selection; the others' colours as they
--- read on the tree's field.
+-- The row's text in its colour as it reads on the tree's field, or on the selection where selected (in the theme's
+-- text colour); in the disabled tree in the theme's disabled text colour.
 function OpenHTMLDialog:drawTreeCell(drawer, row, cell, rect)
   local text, color = self:getCellTextAndColor(row)
   if not self.treeDisplay:UI_IsEnabled() then
@@ -248,18 +258,38 @@ function OpenHTMLDialog:drawTreeCell(drawer, row, cell, rect)
   elseif self.selectedRowIds and self.selectedRowIds[row:GetID()] then
     color = UIColors.readable(UIColors.GetStaticTextColor(true), Theme.GetColor(selectionColor))
   else
-    color = UIColors.readable(color, UIColors.keyBackground)
+    color = UIColors.readable(color, Theme.GetColor(Theme.Color_MultiColumnTreeBackground))
   end
   self.treeDisplay:DrawCellString(drawer, rect, text, color)
 end
 
-function OpenHTMLDialog:handleOk()
-  local rows = self.treeDisplay:GetSelectedRows() or {}
-  for _, row in ipairs(rows) do
+-- The selected pages that Connect opens: those with a debugger address on this computer, in selection order.
+function OpenHTMLDialog:chosenPages()
+  local pages = {}
+  for _, row in ipairs(self.treeDisplay:GetSelectedRows() or {}) do
     local page = self.availableConnections[tonumber(row:GetID())]
     if debuggable(page) then
-      Telemetry.openWebkit(page.webSocketDebuggerUrl, textOf(page.title), textOf(page.url))
+      pages[#pages + 1] = page
     end
+  end
+  return pages
+end
+
+-- Connect is enabled while it has a page to open.
+function OpenHTMLDialog:updateConnectButton()
+  if self.okButton then
+    self.okButton:SetEnabled(#self:chosenPages() > 0)
+  end
+end
+
+-- Opens a session for each chosen page and closes the dialog; with none chosen the dialog stays.
+function OpenHTMLDialog:handleOk()
+  local pages = self:chosenPages()
+  if #pages == 0 then
+    return
+  end
+  for _, page in ipairs(pages) do
+    Telemetry.openWebkit(page.webSocketDebuggerUrl, textOf(page.title), textOf(page.url))
   end
   self.dialog:DefaultCloseOk()
 end

@@ -120,8 +120,8 @@ TEST(ReadabilityProbe, EveryTextOfEveryPanelStandsOutFromItsFillAtEachBrightness
             }
         }
         // Sixteen panels in front in turn, five trees with found rows, the find bar finding none twice, the browser
-        // connection dialog listing pages and reaching none, two pages of the Preferences dialog.
-        ASSERT_EQ(grabs.size(), 27u) << run.out;
+        // connection dialog listing pages, listing none and reaching none, two pages of the Preferences dialog.
+        ASSERT_EQ(grabs.size(), 28u) << run.out;
 
         // Each text once, however many grabs show it.
         std::set<std::tuple<std::string, int, int, QRgb>> read;

@@ -11,7 +11,7 @@ local indicatorSize = 14
 local descriptorWidth = 360
 local textBaseline = 15
 -- The least width of the filter label, whose name is cut where the figures need the room.
-local minimumFilterWidth = 60
+TreeBase.leastFilterWidth = 60
 
 local function qc()
   return require "qellua.qelcontrols"
@@ -267,6 +267,36 @@ local function figuresWidth(segments, first)
   return UISizes.internalPadding + measure(table.concat(parts)) + 4
 end
 
+-- The figures from the label and value pair that starts at first (its label without its leading blanks); with
+-- valueOnly, the pair's value alone.
+local function figuresFrom(segments, first, valueOnly)
+  if valueOnly then
+    return {segments[first + 1]}
+  end
+  local shown = {{(segments[first][1]:gsub("^%s+", "")), segments[first][2]}}
+  for i = first + 1, #segments do
+    shown[#shown + 1] = segments[i]
+  end
+  return shown
+end
+
+-- The figures that fit in width, each drawn whole: all of them, else without their leading label and value pairs,
+-- else the last pair's value alone; nil when not even that fits. Second, whether they are all.
+local function fittingFigures(segments, width)
+  local last = #segments - 1
+  local candidates = {}
+  for first = 1, last, 2 do
+    candidates[#candidates + 1] = figuresFrom(segments, first)
+  end
+  candidates[#candidates + 1] = figuresFrom(segments, last, true)
+  for i, shown in ipairs(candidates) do
+    if figuresWidth(shown, 1) <= width then
+      return shown, i == 1
+    end
+  end
+  return nil, false
+end
+
 -- Lays out the strip of the given width; the height the information sheet takes.
 function TreeBase:layoutStrip(width)
   local RectF32 = require "vellam.RectF32"
@@ -283,16 +313,21 @@ function TreeBase:layoutStrip(width)
   if self.healthIndicator then
     right = self:layoutHealthIndicator(right, top, height)
   end
-  -- The filter label gives way to the last of the figures, the figures' other pairs to the filter label.
+  -- The figures take their room first: the filter label's name is cut (down to the label's least width) before any
+  -- of them is left out, and the label takes what they leave.
   local segments = self:calculateHeaderTimeText(self.callTreeRoot)
-  local lastFigures = segments and figuresWidth(segments, math.max(1, #segments - 1)) or 0
-  x = self:layoutFilterChip(x, right - lastFigures, top, height)
-  self:layoutHeaderFigures(segments, x, right, top, height)
+  local shown, all = nil, false
+  if segments then
+    local leastFilter = self.filterMetric and UISizes.internalPadding + TreeBase.leastFilterWidth + filterButtonWidth
+    shown, all = fittingFigures(segments, right - x - (leastFilter or 0))
+  end
+  x = self:layoutFilterChip(x, right - (shown and figuresWidth(shown, 1) or 0), top, height)
+  self:layoutHeaderFigures(segments, shown, all, x, right, top, height)
   return sheetHeight
 end
 
 -- The filter label and its remove button from x, the label as wide as its name up to right (never narrower than
--- minimumFilterWidth, where its name is cut); the x after them.
+-- TreeBase.leastFilterWidth, where its name is cut); the x after them.
 function TreeBase:layoutFilterChip(x, right, top, height)
   local RectF32 = require "vellam.RectF32"
   local filter = self.filterMetric
@@ -303,36 +338,27 @@ function TreeBase:layoutFilterChip(x, right, top, height)
   end
   x = x + UISizes.internalPadding
   local name = FormatUtils.functionNameToStringAndColor(filter)
-  self.filterLabel:SetLabelText(FormatUtils.fitToWidth(name, math.max(minimumFilterWidth, right - x)))
+  self.filterLabel:SetLabelText(FormatUtils.fitToWidth(name, math.max(TreeBase.leastFilterWidth, right - x)))
   local room = right - x - filterButtonWidth
-  local labelWidth = math.max(minimumFilterWidth, math.min(recommendedWidth(self.filterLabel) + 4, room))
+  local labelWidth = math.max(TreeBase.leastFilterWidth, math.min(recommendedWidth(self.filterLabel) + 4, room))
   self.filterLabel:UI_SetLocalRectF(centred(self.filterLabel, x, top, labelWidth, height))
   self.filterButton:UI_SetLocalRectF(RectF32.new(x + labelWidth, top, filterButtonWidth, height))
   return x + labelWidth + filterButtonWidth
 end
 
--- The figures end at right, whole: where the room from x is too narrow for all, their leading label and value pairs
--- are left out (the last pair always shows, losing its start when even it is too wide).
-function TreeBase:layoutHeaderFigures(segments, x, right, top, height)
+-- The shown figures (whole, all of the segments or fewer) end at right; the tooltip holds every figure when some are
+-- left out, also over the room left when none is drawn.
+function TreeBase:layoutHeaderFigures(segments, shown, all, x, right, top, height)
   local RectF32 = require "vellam.RectF32"
-  local first = 1
-  while segments and first + 2 <= #segments and x + figuresWidth(segments, first) > right do
-    first = first + 2
-  end
-  -- What is left out shows in the figures' tooltip.
   self.headerSegments = segments
-  self.totalTimeLabel:UI_SetToolTip(first > 1 and self:headerTimeText() or "")
-  if first > 1 then
-    local shown = {{(segments[first][1]:gsub("^%s+", ""))}}
-    for i = first + 1, #segments do
-      shown[#shown + 1] = segments[i]
-    end
-    segments = shown
+  self.totalTimeLabel:UI_SetToolTip((segments and not all) and self:headerTimeText() or "")
+  self.headerSegments = shown
+  local left = x + UISizes.internalPadding
+  if shown then
+    left = math.max(left, right - measure(self:headerTimeText()) - 4)
   end
-  self.headerSegments = segments
-  local left = segments and math.max(x + UISizes.internalPadding, right - measure(self:headerTimeText()) - 4)
-  self.totalTimeLabel:UI_Show(left ~= nil and left < right)
-  if left and left < right then
+  self.totalTimeLabel:UI_Show(segments ~= nil and left < right)
+  if segments and left < right then
     self.totalTimeLabel:UI_SetLocalRectF(RectF32.new(left, top, right - left, height))
     self.totalTimeLabel:UI_Invalidate()
   end

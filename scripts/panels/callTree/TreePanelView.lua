@@ -123,10 +123,13 @@ function TreeBase:updateDataTip(point)
   end
 end
 
+-- The least size the panel lays itself out in; a narrower or lower tab shows a part of it.
+TreeBase.leastWidth, TreeBase.leastHeight = 300, 100
+
 function TreeBase:handleResize(rect)
   local RectF32 = select(3, toolkit())
   local pad = UISizes.panelPadding
-  local width, height = math.max(300, rect.width), math.max(100, rect.height)
+  local width, height = math.max(TreeBase.leastWidth, rect.width), math.max(TreeBase.leastHeight, rect.height)
   local sheetHeight = self:layoutStrip(width)
   local top = math.max(pad, sheetHeight + self.headerHeight + 2 * pad)
   local treeWidth = width - 2 * pad

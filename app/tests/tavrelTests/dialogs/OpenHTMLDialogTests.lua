@@ -1,6 +1,6 @@
 -- The browser connection dialog run modally in the program against page lists served on this computer: a headless
--- browser's own (skipped without one), a made-up list with a debugger address elsewhere, text that is no JSON, and a
--- port nothing listens on.
+-- browser's own (skipped without one), a made-up list with a debugger address elsewhere, answers without a page (no
+-- JSON, an empty list), and a port nothing listens on.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local OpenHTMLDialog = require "commands.OpenHTMLDialog"
@@ -28,8 +28,9 @@ local function listed(count)
   return function(d) return #d.availableConnections == count end
 end
 
+-- All rows selected as a user selects them, telling the dialog.
 local function selectAll(d)
-  d.treeDisplay:SelectAllRows()
+  d.treeDisplay:SelectAllRows(true)
   return true
 end
 
@@ -37,11 +38,30 @@ local function connect(d)
   d:handleOk()
 end
 
+-- Connect with no page to open: the button is disabled, and neither a click on it, Return nor a double-click ends
+-- the dialog; the dialog is cancelled after (a step that runs only while it is open). Whether it stayed open.
+local function connectRefused(steps)
+  local stayed = {}
+  steps[#steps + 1] = function(d)
+    Check.equal(d.okButton:UI_IsEnabled(), false, "Connect is disabled")
+    Harness.click(d.okButton, 5, 5)
+    Harness.key("Return")
+    connect(d)
+  end
+  steps[#steps + 1] = function(d)
+    stayed.open = true
+    d.dialog:DefaultCloseCancel()
+  end
+  return steps, stayed
+end
+
+-- Each row's text, and whether it is in the theme's text colour ("shown") or not ("disabled").
 local function rowTexts(d)
-  local texts = {}
+  local texts, enabled = {}, UIColors.GetStaticTextColor(true)
   for _, row in ipairs(d.treeDisplay:GetTopLevelRows() or {}) do
     local text, color = d:getCellTextAndColor(row)
-    texts[#texts + 1] = {text, color == UIColors.threeD and "shown" or "disabled"}
+    local shown = color.red == enabled.red and color.green == enabled.green and color.blue == enabled.blue
+    texts[#texts + 1] = {text, shown and "shown" or "disabled"}
   end
   return texts
 end
@@ -131,11 +151,23 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
         {"title": "Worker", "url": "http://d.example/"},
         {"title": "Loopback", "url": "http://e.example/", "webSocketDebuggerUrl": "ws://[::1]:9222/devtools/page/3"}
       ]]=])
-      local texts
+      local texts, enabled = nil, {}
+      local function selecting(title)
+        return function(d)
+          for _, page in ipairs(d.availableConnections) do
+            if page.title == title then
+              d.treeDisplay:SelectRow(page.row, true, true)
+            end
+          end
+          enabled[#enabled + 1] = title .. (d.okButton:UI_IsEnabled() and " enables" or " disables") .. " Connect"
+        end
+      end
       local calls = recording(Telemetry, {"openWebkit"}, function()
-        runDialog(port, {listed(4), function(d) texts = rowTexts(d) end, selectAll, connect})
+        runDialog(port, {listed(4), function(d) texts = rowTexts(d) end, selecting("Worker"), selecting("Elsewhere"),
+          selecting("Local"), selectAll, connect})
       end)
       stop()
+      Check.same(enabled, {"Worker disables Connect", "Elsewhere disables Connect", "Local enables Connect"})
       Check.same(texts, {{"Local (http://a.example/)", "shown"}, {"Elsewhere (http://b.example/)", "disabled"},
         {"Worker (http://d.example/)", "disabled"}, {"Loopback (http://e.example/)", "shown"}})
       Check.same(calls.openWebkit, {{"ws://localhost:9222/devtools/page/1", "Local", "http://a.example/"},
@@ -147,20 +179,30 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
     end,
   },
   {
-    name = "an answer that is no JSON shows that no information is available; Connect then opens nothing",
-    run = function()
-      local port, stop = servePages("<html>not a page list</html>")
+    name = "an answer without a page says so in place of Loading; Connect stays disabled and the dialog open",
+    cases = {
+      {name = "no JSON", answer = "<html>not a page list</html>", row = "not available",
+        text = "No information available"},
+      {name = "JSON that is no list", answer = '{"title": "Nerval"}', row = "not available",
+        text = "No information available"},
+      {name = "every tab closed", answer = "[]", row = "no pages", text = "No page is open in the browser at "},
+      {name = "a list of no page", answer = '[1, "Nerval", null]', row = "no pages",
+        text = "No page is open in the browser at "},
+    },
+    run = function(case)
+      local port, stop = servePages(case.answer)
       local texts
-      local calls = recording(Telemetry, {"openWebkit"}, function()
-        runDialog(port, {
-          function(d) return d.treeDisplay:GetRowById("not available") ~= nil end,
-          function(d) texts = rowTexts(d) end,
-          selectAll, connect,
-        })
-      end)
+      local steps, stayed = connectRefused({
+        function(d) return d.treeDisplay:GetRowById(case.row) ~= nil end,
+        function(d) texts = rowTexts(d) end,
+        selectAll,
+      })
+      local calls = recording(Telemetry, {"openWebkit"}, function() runDialog(port, steps) end)
       stop()
-      Check.same(texts, {{"No information available", "shown"}})
+      local text = case.text .. (case.row == "no pages" and "localhost:" .. port or "")
+      Check.same(texts, {{text, "shown"}})
       Check.same(calls.openWebkit, {})
+      Check.isTrue(stayed.open, "the dialog stayed open")
     end,
   },
   {
@@ -169,24 +211,24 @@ urllib.request.urlopen(urllib.request.Request("http://127.0.0.1:%d/json/new?data
       local port = Support.freePort()
       local unreachable = function(d) return d.treeDisplay:GetRowById("no browser") ~= nil end
       local before, loading, after
-      local calls = recording(Telemetry, {"openWebkit"}, function()
-        runDialog(port, {
-          unreachable,
-          function(d)
-            before = rowTexts(d)
-            Check.isTrue(Harness.click(d.refreshListButton, 5, 5), "clicked List Pages")
-            loading = rowTexts(d)
-          end,
-          unreachable,
-          function(d) after = rowTexts(d) end,
-          selectAll, connect,
-        })
-      end)
+      local steps, stayed = connectRefused({
+        unreachable,
+        function(d)
+          before = rowTexts(d)
+          Check.isTrue(Harness.click(d.refreshListButton, 5, 5), "clicked List Pages")
+          loading = rowTexts(d)
+        end,
+        unreachable,
+        function(d) after = rowTexts(d) end,
+        selectAll,
+      })
+      local calls = recording(Telemetry, {"openWebkit"}, function() runDialog(port, steps) end)
       local told = {{"Can't connect to the browser at localhost:" .. port, "shown"}}
       Check.same(before, told, "as the dialog opened")
       Check.same(loading, {{"Loading ...", "shown"}}, "while List Pages asks")
       Check.same(after, told, "after List Pages")
       Check.same(calls.openWebkit, {})
+      Check.isTrue(stayed.open, "the dialog stayed open")
     end,
   },
   {

@@ -2,7 +2,8 @@
 -- command line, frames 3 to 8 selected, a row of each tree selected, the session strip's welcome link shown; then the
 -- trees again with the find bar open on a text some rows hold (the others dimmed), and the bar on a text none holds,
 -- before and after searching the whole session; then the dialogs: the browser connection dialog with a page row
--- selected and with nothing listening on its port, and the Preferences dialog's pages.
+-- selected beside a page and a worker not selected, with no page open and with nothing listening on its port, and the
+-- Preferences dialog's pages.
 -- Per view a grab of the window and the texts its paint drew. Prints "client W H" (the client area's size), then per
 -- view "panel VIEW TAB LEFT TOP WIDTH HEIGHT" per tab TAB shown (in client coordinates), "grab VIEW PATH" and per
 -- drawn text "text VIEW LEFT TOP WIDTH HEIGHT RED GREEN BLUE ALPHA TEXT" (its box in the picture's pixels, its colour
@@ -141,14 +142,19 @@ local function browserDialog(port)
 end
 local port, stop = Support.servePages([=[[
   {"title": "Nerval", "url": "http://a.example/", "webSocketDebuggerUrl": "ws://localhost:9222/devtools/page/1"},
-  {"title": "Worker", "url": "http://b.example/"}
+  {"title": "Worker", "url": "http://b.example/"},
+  {"title": "Kesh", "url": "http://c.example/", "webSocketDebuggerUrl": "ws://localhost:9222/devtools/page/3"}
 ]]=])
 grabDialog("browserPages", "BrowserConnection", browserDialog(port), function(d)
-  if #d.availableConnections < 2 then
+  if #d.availableConnections < 3 then
     return false
   end
-  d.treeDisplay:SelectRow(d.availableConnections[1].row, true)
+  d.treeDisplay:SelectRow(d.availableConnections[1].row, true, true)
 end)
+stop()
+port, stop = Support.servePages("[]")
+grabDialog("browserNoPages", "BrowserConnection", browserDialog(port),
+  function(d) return d.treeDisplay:GetRowById("no pages") ~= nil end)
 stop()
 grabDialog("browserUnreachable", "BrowserConnection", browserDialog(Support.freePort()),
   function(d) return d.treeDisplay:GetRowById("no browser") ~= nil end)

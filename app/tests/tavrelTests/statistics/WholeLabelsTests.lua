@@ -6,70 +6,17 @@ local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local Support = require "mainwindow.Support"
 local Probe = require "lua.Probe"
+local DrawnTexts = require "lua.DrawnTexts"
 local WorkspaceUtils = require "ui.WorkspaceUtils"
-local FormatUtils = require "util.FormatUtils"
 
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local StatsFixture = dofile(here .. "StatsFixture.lua")
 
-local ellipsis = "\226\128\166"
-
 local clientWidth, clientHeight = 1400, 900
 
--- The height of a PNG picture, from its header.
-local function pictureHeight(path)
-  local file = io.open(path, "rb")
-  local header = file and file:read(24) or ""
-  if file then
-    file:close()
-  end
-  local a, b, c, d = header:byte(21, 24)
-  return d and ((a * 256 + b) * 256 + c) * 256 + d or 0
-end
-
--- The grab's texts whose middle lies in the rectangle (client coordinates: the window's grab holds the menu bar
--- above the client area).
 local function textsIn(left, top, width, height)
-  local path = (os.getenv("TMPDIR") or "/tmp") .. "/whole-labels.png"
-  local grabbed, texts = Harness.grabTexts(path)
-  Check.isTrue(grabbed, "the window was grabbed")
-  local menuBar = pictureHeight(path) - clientHeight
-  local inside = {}
-  for _, text in ipairs(texts) do
-    local x, y = text.left + text.width / 2, text.top - menuBar + text.height / 2
-    if text.text:match("%S") and x >= left and x < left + width and y >= top and y < top + height then
-      inside[#inside + 1] = text
-    end
-  end
-  return inside
-end
-
--- Whether two boxes share more than a pixel's rounding.
-local function overlap(a, b)
-  return a.left < b.left + b.width - 1 and b.left < a.left + a.width - 1 and a.top < b.top + b.height - 1
-    and b.top < a.top + a.height - 1
-end
-
-local function describe(text)
-  return string.format("\"%s\" at %g,%g %gx%g", text.text, text.left, text.top, text.width, text.height)
-end
-
--- The cut texts and the overlapping pairs, "" when there are none. A static text too narrow for its text ends in an
--- ellipsis; a drawn one (in the default size or larger) shown narrower than it measures in the default size lost
--- part of it to its view's edge.
-local function faults(texts)
-  local found = {}
-  for i, text in ipairs(texts) do
-    if text.text:find(ellipsis, 1, true) or text.width < FormatUtils.measureStringWidth(text.text) - 1 then
-      found[#found + 1] = "cut " .. describe(text)
-    end
-    for j = i + 1, #texts do
-      if overlap(text, texts[j]) then
-        found[#found + 1] = "overlap " .. describe(text) .. " " .. describe(texts[j])
-      end
-    end
-  end
-  return table.concat(found, "; ")
+  return DrawnTexts.inside((os.getenv("TMPDIR") or "/tmp") .. "/whole-labels.png", clientHeight, left, top, width,
+    height)
 end
 
 local function textOf(texts, wanted)
@@ -127,7 +74,7 @@ return {
       Check.isTrue(Probe.window(clientWidth, clientHeight), "resized")
       local texts = textsIn(unpack(case.area(case)))
       Check.isTrue(#texts > 2, "texts in the area")
-      Check.equal(faults(texts), "")
+      Check.equal(DrawnTexts.faults(texts), "")
       for _, wanted in ipairs(case.whole or {}) do
         Check.isTrue(textOf(texts, wanted), wanted .. " shown")
       end
