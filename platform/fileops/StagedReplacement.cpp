@@ -142,7 +142,8 @@ private:
         check(error, "cannot sync the folder of the new file", folder);
     }
 
-    // Only the first write can fail for want of room, and then the old bytes are all there still.
+    // Only the first write can fail for want of room, and then the old bytes are all there still; a later failure (a
+    // read or device error) leaves the file part new, part old, and is told like any other.
     void rewriteInPlace()
     {
         const fs::path& file = replaced_.file;

@@ -39,7 +39,9 @@ struct Replacement {
 
 // Replaces the file (ReplacedFile.h's rule) with the contents. A failure before the rename leaves the old file as it
 // was and no new file behind; where its folder takes no new file it is rewritten in place, and a full disk still
-// keeps its old bytes, since their room is reserved before anything is written.
+// keeps its old bytes, since their room is reserved before anything is written. A rewrite in place has no old file to
+// fall back on: a write that fails after the reservation for another reason (a read or device error) leaves the new
+// bytes up to the failure followed by the old ones.
 Replacement replaceWhole(FileOperations& files, const ReplacedFile& replaced, const NewContents& contents);
 
 // The contents of a file, copied; its mode is the one a new file is created with.

@@ -78,7 +78,8 @@ local function refuseNotAFile(path)
     localString("$$$/tavrel/app/DocumentOpenNotAFile=Not opened, not a file: {1}", path))
 end
 
--- The ids of the runs the file gives: the open run of that file, else those read from it.
+-- The ids of the runs the file gives: the open run of that file, else those read from it; and for a trace read in
+-- part, why its end was not loaded.
 local function runIdsOf(path)
   local open = openRunOf(path)
   if open then
@@ -88,7 +89,25 @@ local function runIdsOf(path)
     refuseNotAFile(path)
     return {}
   end
-  return Telemetry.openTelemetryFile(path) or {}
+  local ids, _, unreadEnd = Telemetry.openTelemetryFile(path)
+  return ids or {}, unreadEnd
+end
+
+-- What a file that was read gave is told as the telemetry failures are: a trace whose sessions were all too short to
+-- keep yields none (a broken one is no valid telemetry), and one read in part says that its end was not loaded.
+local function tellWhatTheFileGave(file, kept, unreadEnd)
+  local telemetry = PeliscaApp.telemetryManager
+  local title = localString("$$$/tavrel/app/TelemetryManager/CantOpenFileDialogTitle=Can't open file")
+  if kept then
+    telemetry:notifyFailure(localString("$$$/tavrel/app/TelemetryManager/IncompleteFileDialogTitle=Incomplete File"),
+      localString("$$$/tavrel/app/DocumentOpenTraceIncomplete=The trace \"{1}\" breaks off before its end: the "
+        .. "events from where it breaks on were not loaded.", file))
+  elseif unreadEnd then
+    telemetry:notifyTelemetryListeners(-1, "unparsableTelemetryData", file)
+  else
+    telemetry:notifyFailure(title, localString("$$$/tavrel/app/DocumentOpenTraceTooShort=A new session can't be "
+      .. "opened from \"{1}\" because none of its threads holds 10 ms of spans.", file))
+  end
 end
 
 -- Opens the files (asking for them without a path) as runs; the last run kept becomes current.
@@ -107,22 +126,33 @@ function FileCommands.openFile(...)
   collectgarbage("collect")
   local last
   local trivial = {}
+  local told = {}
   for _, file in ipairs(paths) do
-    for _, id in ipairs(runIdsOf(file)) do
+    local kept, left = false, false
+    local ids, unreadEnd = runIdsOf(file)
+    for _, id in ipairs(ids) do
       local run = runManager():findRun(id)
       if run and run.documentType == "tracing" and TelemetryRun.isTrivial(id) then
         trivial[#trivial + 1] = run
+        left = true
       elseif run then
         PeliscaApp.recentFilesManager:addRecentFile(file)
         run.frameCountWhenLastSaved = frameCount(run)
         run.savedAs = file
         run.navigationState:scrollFrameIntoView(1)
         last = id
+        kept = true
       end
+    end
+    if unreadEnd or (left and not kept) then
+      told[#told + 1] = {file = file, kept = kept, unreadEnd = unreadEnd}
     end
   end
   if #trivial > 0 then
     runManager():closeRuns(trivial)
+  end
+  for _, file in ipairs(told) do
+    tellWhatTheFileGave(file.file, file.kept, file.unreadEnd)
   end
   if last == nil then
     return false

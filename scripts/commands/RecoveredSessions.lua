@@ -13,15 +13,29 @@ local function localString(key, ...)
   return PeliscaApp.localizer:localString("$$$/tavrel/app/RecoveredSessions/" .. key, ...)
 end
 
--- The files' names, one a line: the first ten, then how many more.
-local function nameLines(paths)
+-- A file's line: its name, and for a capture that writing failed to keep whole, what it holds of what was received.
+local function nameLine(path, loss)
+  local name = string.match(path, "[^/]*$")
+  if not loss then
+    return name
+  end
+  if loss.framesKept then
+    return localString("CutLine={1} (writing it failed: it holds {2} of the {3} frames received)", name,
+      string.format("%d", loss.framesKept), string.format("%d", loss.framesReceived))
+  end
+  return localString("CutBytesLine={1} (writing it failed: it holds {2} of the {3} bytes received)", name,
+    string.format("%.0f", loss.bytesKept), string.format("%.0f", loss.bytesReceived))
+end
+
+-- The files' lines: the first ten, then how many more.
+local function nameLines(paths, losses)
   local lines = {}
   for i, path in ipairs(paths) do
     if i > namesShown then
       lines[#lines + 1] = localString("More=... and {1} more", #paths - namesShown)
       break
     end
-    lines[#lines + 1] = string.match(path, "[^/]*$")
+    lines[#lines + 1] = nameLine(path, losses[path])
   end
   return table.concat(lines, "\n")
 end
@@ -45,7 +59,7 @@ end
 -- Takes the sessions not told yet; tells of those that could not be kept; when some were kept, tells of them and
 -- opens them if the user says so. False, doing nothing, while the sessions of earlier runs are still being kept.
 function RecoveredSessions.tell()
-  local paths, folder, notKept = Telemetry.takeRecoveredCaptures()
+  local paths, folder, notKept, losses = Telemetry.takeRecoveredCaptures()
   if not paths then
     return false
   end
@@ -58,7 +72,7 @@ function RecoveredSessions.tell()
   end
   local answer = Alert.Show(Alert.TypeYesNo, Alert.IconQuestion, localString("Title=Sessions Recovered"),
     localString("Message=Pelisca ended without saving these sessions. They are kept in {1}, where File > Open finds "
-      .. "them later:\n\n{2}\n\nOpen them now?", folder, nameLines(paths)))
+      .. "them later:\n\n{2}\n\nOpen them now?", folder, nameLines(paths, losses or {})))
   if answer == Alert.ResponseYes then
     local FileCommands = require "commands.FileCommands"
     for _, path in ipairs(paths) do

@@ -256,7 +256,7 @@ end
 
 -- What the last ticks left, each part until the deadline has passed: the frames of the current run, the pending runs
 -- left out, the frames of the other runs; of each part at least one run takes a step, so all come through however
--- long the current run takes. Frames quietly: the panels hear of them with the polls, or once a run has all. Whether
+-- long the current run takes. Frames quietly: the panels hear of them once a second, or once a run has all. Whether
 -- a backlog is left.
 function RunManager:catchUp(deadline)
   local current = self:currentRun()

@@ -128,6 +128,24 @@ local events = {
         .. "loaded.", lost, file)
       or text("IncompleteFileDialogMessage=The file ends inside a value: its last {1} bytes were not loaded.", lost))
   end,
+  -- A capture cut by a failed write, opened with the record of its cut: the loss is told as the run knows it.
+  telemetryFileCut = function(self, id, file)
+    local loss = PeliscaApp.runManager:findAnyRun(id) and TelemetryRun.captureLoss(id)
+    if not loss then
+      return
+    end
+    local missing = string.format("%.0f", loss.bytesReceived - loss.bytesKept)
+    local message
+    if loss.framesKept then
+      message = text("CutCaptureFileDialogMessage=Writing \"{1}\" failed while its session was captured: it holds {2} "
+        .. "of the {3} frames received, and the last {4} bytes received were not loaded.", tostring(file),
+        string.format("%d", loss.framesKept), string.format("%d", loss.framesReceived), missing)
+    else
+      message = text("CutCaptureFileDialogBytesMessage=Writing \"{1}\" failed while its session was captured: the "
+        .. "last {2} bytes received were not loaded.", tostring(file), missing)
+    end
+    self:notifyFailure(text("IncompleteFileDialogTitle=Incomplete File"), message)
+  end,
   browserCaptureRefused = function(self, _, answer)
     self:notifyFailure(text("BrowserCaptureRefusedDialogTitle=Can't capture the page"),
       text("BrowserCaptureRefusedDialogMessage=The browser refused to start the capture. It answered: {1}",

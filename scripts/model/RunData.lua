@@ -15,6 +15,8 @@ local blockLead = 50
 local yieldEvery = 100
 -- How far past the frame being fetched a frame asked for meanwhile may lie to join the fill.
 local joinDistance = 1000
+-- Milliseconds a quiet update may hold back from the panels what the run has gained.
+local quietHold = 1000
 
 function RunData:init(run)
   self.run = run
@@ -326,7 +328,8 @@ end
 -- Adds the frames (or groups of 2^level frames) the run has gained, at most maxFrames of them and, with a deadline
 -- (General.currentTimeMillis), none once it has passed, then the session rows; frames left out are added by the next
 -- update (behind is true until then). Tells the panels, unless it is quiet and the run is still behind: what it added
--- is told with what the next update that tells adds. An ended run stops once all of its frames are added.
+-- is told with what the next update that tells adds, at the latest a second after the first update held back. An ended
+-- run stops once all of its frames are added.
 local function takeIn(self, maxFrames, forceNotify, level, deadline, quiet)
   if self.updaterestrict and not maxFrames then
     return
@@ -342,14 +345,14 @@ local function takeIn(self, maxFrames, forceNotify, level, deadline, quiet)
   if maxFrames then
     last = math.min(newCount, self.numFrames + maxFrames)
   end
-  local notice = self.heldNotice or {oldCount = self.numFrames}
+  local notice = self.heldNotice or {oldCount = self.numFrames, since = General.currentTimeMillis()}
   notice.displayChanged = self:addFrames(last, level, deadline) or notice.displayChanged
   self.behind = self.numFrames < newCount
   notice.sessionChanged = self:updateSessionStats() or notice.sessionChanged
   if self.updaterestrict then
     return
   end
-  if quiet and self.behind then
+  if quiet and self.behind and General.currentTimeMillis() - notice.since < quietHold then
     self.heldNotice = notice
   else
     self.heldNotice = nil
@@ -367,7 +370,7 @@ function RunData:update(maxFrames, forceNotify, level)
 end
 
 -- The live form of update: adds frames only until the deadline (General.currentTimeMillis) has passed; a quiet one
--- tells the panels nothing until the run's last frame is added.
+-- tells the panels once the run's last frame is added, or once a second while frames wait.
 function RunData:updateUntil(deadline, quiet)
   takeIn(self, nil, false, nil, deadline, quiet)
 end

@@ -80,6 +80,27 @@ return {
     end,
   },
   {
+    -- The clock stands at each time in turn; each update is past its deadline and takes one frame.
+    name = "quiet updates of a run still behind tell the panels once a second, and at once when all frames are in",
+    run = function()
+      local runManager = Runs.clear()
+      local data = runManager:addRun(Runs.make(6, {value(2, "char", ".qvx.name", "game.qvx")})).runData
+      local clock, now = General.currentTimeMillis, 0
+      General.currentTimeMillis = function() return now end
+      local shown = {}
+      local ok, problem = pcall(function()
+        for _, at in ipairs({0, 400, 999, 1000, 1500, 1600, 1700}) do
+          now = at
+          data:updateUntil(at - 1, true)
+          shown[#shown + 1] = data.run.navigationState.lastSegment
+        end
+      end)
+      General.currentTimeMillis = clock
+      Check.isTrue(ok, problem)
+      Check.same(shown, {0, 0, 0, 4, 4, 6, 6})
+    end,
+  },
+  {
     name = "packages are kept sorted without regard to case, children after their parents",
     run = function()
       local data = committedRun(3).runData

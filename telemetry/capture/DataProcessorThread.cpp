@@ -15,6 +15,7 @@
 #include "platform/consolelog/ConsoleLog.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -100,8 +101,16 @@ void DataProcessorThread::decodeQueue()
 bool DataProcessorThread::processPiece(const std::uint8_t* bytes, std::size_t count)
 {
     return withRun([&](Run& run) {
-        run.write(bytes, count);
-        run.parsedLength = decoder_->feed(bytes, count);
+        std::size_t fed = 0;
+        if (const std::optional<std::size_t> kept = run.write(bytes, count)) {
+            // The capture file ends inside these bytes: what it holds is counted once its part of them is decoded.
+            fed = *kept;
+            if (fed > 0)
+                run.parsedLength = decoder_->feed(bytes, fed);
+            run.noteCaptureKept();
+        }
+        if (fed < count)
+            run.parsedLength = decoder_->feed(bytes + fed, count - fed);
         noteFrame(run);
     });
 }

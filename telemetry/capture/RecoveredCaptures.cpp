@@ -2,6 +2,7 @@
 #include "telemetry/capture/RecoveredCaptures.h"
 
 #include "telemetry/capture/CaptureFrames.h"
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/Folders.h"
 
 #include "platform/consolelog/ConsoleLog.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -60,7 +62,13 @@ std::vector<fs::path> filesIn(const fs::path& folder)
     return files;
 }
 
-// Stops the source of each unsaved capture still being written; their runs.
+// Whether the run's connection still delivers to its unsaved capture, written or cut by a failed write.
+bool stillCaptured(const Run& run)
+{
+    return run.fileState() == Run::temporaryFile && run.inputStream();
+}
+
+// Stops the source of each unsaved capture still being taken; their runs.
 std::vector<std::uint32_t> stopLiveCaptures(RunList& runs)
 {
     std::vector<std::uint32_t> live;
@@ -69,7 +77,7 @@ std::vector<std::uint32_t> stopLiveCaptures(RunList& runs)
         Run* run = runs.getRun(id, true);
         if (!run)
             continue;
-        if (run->fileState() == Run::temporaryFile && run->hasCaptureStream()) {
+        if (stillCaptured(*run)) {
             run->stop();
             live.push_back(id);
         }
@@ -78,24 +86,36 @@ std::vector<std::uint32_t> stopLiveCaptures(RunList& runs)
     return live;
 }
 
-bool stillWritten(RunList& runs, std::uint32_t id)
+bool stillTaken(RunList& runs, std::uint32_t id)
 {
     RunGuard guard(id, false, runs);
-    return guard.run() && guard.run()->hasCaptureStream();
+    return guard.run() && stillCaptured(*guard.run());
 }
 
 // A stopped connection ends as when its runtime disconnects: what it had received is written and decoded, and the
-// capture closed after its last whole value. Waits for that within the bound, holding no lock meanwhile.
+// capture closed after its last whole value; a cut capture's run counts all it received. Waits for that within the
+// bound, holding no lock meanwhile.
 void waitForCapturesToEnd(RunList& runs, std::vector<std::uint32_t> live)
 {
     const auto deadline = std::chrono::steady_clock::now() + captureEndBound;
     for (;;) {
-        live.erase(std::remove_if(live.begin(), live.end(), [&](std::uint32_t id) { return !stillWritten(runs, id); }),
+        live.erase(std::remove_if(live.begin(), live.end(), [&](std::uint32_t id) { return !stillTaken(runs, id); }),
                    live.end());
         if (live.empty() || std::chrono::steady_clock::now() >= deadline)
             return;
         std::this_thread::sleep_for(captureEndPoll);
     }
+}
+
+// A capture cut by a failed write is kept with the record of what it lacks, so that the next start tells it.
+void recordLoss(const Run& run, const fs::path& kept)
+{
+    const std::optional<CaptureLoss> loss = run.captureLoss();
+    if (!loss)
+        return;
+    if (const std::error_code error = writeCaptureLossRecord(kept, *loss))
+        platform::WriteConsoleLogLine("The cut capture " + kept.string() + " is kept without the record of its cut: "
+                                      + error.message());
 }
 
 // A capture that did not end in time keeps every byte written: a value its decoder still waited for is whole in the
@@ -106,7 +126,9 @@ void keepCapture(Run& run)
     try {
         run.stop();
         run.closeCaptureFile(Run::keepWrittenTail);
-        run.setOpenedFilePath(recoverCapture(left));
+        const fs::path kept = recoverCapture(left);
+        recordLoss(run, kept);
+        run.setOpenedFilePath(kept);
     } catch (const std::exception& failure) {
         platform::WriteConsoleLogLine(std::string("Capture left in the live-capture folder: ") + failure.what());
         run.setOpenedFilePath(left);
@@ -144,10 +166,13 @@ std::vector<fs::path> takeUntoldRecoveredCaptures()
     if (folder.empty())
         return told;
     for (const fs::path& file : filesIn(folder / untoldFolderName)) {
-        if (removedAsNotWorthKeeping(file))
+        if (removedAsNotWorthKeeping(file)) {
+            removeCaptureLossRecord(file);
             continue;
+        }
         try {
             told.push_back(moveToFreeName(file, getRecoveredCapturesDirectory()));
+            moveCaptureLossRecord(file, told.back());
         } catch (const std::exception& failure) {
             platform::WriteConsoleLogLine(std::string("Recovered capture not told: ") + failure.what());
         }

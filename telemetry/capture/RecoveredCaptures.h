@@ -19,15 +19,16 @@ std::filesystem::path moveToFreeName(const std::filesystem::path& file, const st
 std::filesystem::path recoverCapture(const std::filesystem::path& file);
 
 // The recovered captures not yet told that hold a frame (CaptureFrames.h), now moved among the told ones (each under a
-// name free there); their new paths in name order. The others are removed. One that cannot be moved is logged and
-// waits for the next call.
+// name free there, the record of its cut with it: CaptureLossRecord.h); their new paths in name order. The others are
+// removed. One that cannot be moved is logged and waits for the next call.
 std::vector<std::filesystem::path> takeUntoldRecoveredCaptures();
 
 // For an end without asking: the capture of each open run that was never saved is recovered; the run keeps it as its
 // file, so that closing the run leaves it. A live capture's source is stopped first and given a few seconds to write
 // and decode what it had received, so that the capture ends after its last whole value; one that takes longer keeps
-// every byte written. One that cannot be moved is logged and left in the live-capture folder, where the next start
-// finds it. Takes the run list's lock: not for a caller that holds it.
+// every byte written. A capture cut by a failed write is waited for too, so that its run counts all it received, and
+// is kept with the record of what it lacks. One that cannot be moved is logged and left in the live-capture folder,
+// where the next start finds it. Takes the run list's lock: not for a caller that holds it.
 void keepUnsavedCaptures(RunList& runs = processRunList());
 
 }

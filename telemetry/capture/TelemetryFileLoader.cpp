@@ -2,6 +2,7 @@
 #include "telemetry/capture/TelemetryFileLoader.h"
 
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/PathStrings.h"
 #include "telemetry/capture/RunBuilderAttachment.h"
@@ -125,9 +126,10 @@ private:
     uint64_t consumed_ = 0;
 };
 
-// The run loaded from the file, and the bytes at the file's end that hold no complete value.
+// The run loaded from the file, the stream's bytes it took in and those at the file's end that hold no complete value.
 struct LoadedFile {
     int32_t run = noRun;
+    uint64_t consumed = 0;
     uint64_t incompleteBytes = 0;
 };
 
@@ -183,7 +185,7 @@ LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, uin
         return {};
     guard.run()->setOpenedFilePath(path);
     const bool whole = !stopped && !reading->isCanceled();
-    return {int32_t(index), whole && decoding.consumed() < total ? total - decoding.consumed() : 0};
+    return {int32_t(index), decoding.consumed(), whole && decoding.consumed() < total ? total - decoding.consumed() : 0};
 }
 
 // The decoding failures end the load with their event; the run is closed.
@@ -206,6 +208,32 @@ void reportIncompleteTail(const std::filesystem::path& path, const LoadedFile& l
 {
     logAbout(path, incompleteTailText(loaded.incompleteBytes));
     postTelemetryEvent(loaded.run, "telemetryFileIncomplete", double(loaded.incompleteBytes));
+}
+
+// A capture cut by a failed write, kept with the record of its cut, lacks what its run received after the cut: the
+// run knows it, counted from what was loaded where that is less than the record says.
+std::optional<CaptureLoss> noteKnownLoss(const std::filesystem::path& path, const LoadedFile& loaded, RunList& runs)
+{
+    std::optional<CaptureLoss> loss = readCaptureLossRecord(path);
+    RunGuard guard(uint32_t(loaded.run), true, runs);
+    if (!loss || !guard.run())
+        return std::nullopt;
+    loss->bytesKept = std::min(loss->bytesKept, loaded.consumed);
+    if (loss->framesKept != CaptureLoss::unknown)
+        loss->framesKept = std::min(loss->framesKept, guard.run()->database->getShownFrameCount());
+    guard.run()->setCaptureLoss(*loss);
+    return loss;
+}
+
+void reportCutCapture(const std::filesystem::path& path, const LoadedFile& loaded, const CaptureLoss& loss)
+{
+    std::string text = "writing this capture failed while its run received it";
+    if (loss.framesKept != CaptureLoss::unknown)
+        text += ": it holds " + std::to_string(loss.framesKept) + " of the " + std::to_string(loss.framesReceived)
+            + " frames received";
+    logAbout(path, text + "; the last " + std::to_string(loss.bytesReceived - loss.bytesKept)
+                 + " bytes received were not loaded");
+    postTelemetryEventWithText(loaded.run, "telemetryFileCut", path.string());
 }
 
 }
@@ -247,6 +275,7 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
         closeRun(index, runs);
         return noRun;
     }
+    const std::optional<CaptureLoss> loss = noteKnownLoss(filePath, loaded, runs);
     if (!monitor->isCanceled()) {
         const std::unique_ptr<panels::IProgressMonitor> announcing = monitor->createSubMonitor(0.5);
         host.notifyScriptNewRun(loaded.run, *announcing);
@@ -255,7 +284,9 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
         closeRun(index, runs);
         return noRun;
     }
-    if (loaded.incompleteBytes != 0)
+    if (loss)
+        reportCutCapture(filePath, loaded, *loss);
+    else if (loaded.incompleteBytes != 0)
         reportIncompleteTail(filePath, loaded);
     return loaded.run;
 }

@@ -133,18 +133,49 @@ void Run::reportCaptureFailure(const std::string& failure)
     reportRunFailure(id_, failure, captureFailureKey);
 }
 
-void Run::write(const void* bytes, std::size_t count)
+std::optional<std::size_t> Run::write(const void* bytes, std::size_t count)
 {
+    bytesReceived_ += count;
     if (!captureStream_)
-        return;
+        return std::nullopt;
     const std::error_code error = captureStream_->write(bytes, count);
     if (!error) {
         bytesWritten_ += count;
-        return;
+        return std::nullopt;
     }
     // Later writes could succeed and leave a gap; the file keeps the bytes written so far.
+    const std::size_t kept = bytesKeptOfFailedWrite(count);
     reportCaptureFailure("cannot write the capture file " + path_.string() + ": " + error.message());
     captureStream_.reset();
+    return kept;
+}
+
+// A failed write may have written a part of its bytes: the file's length tells how many.
+std::size_t Run::bytesKeptOfFailedWrite(std::size_t count)
+{
+    std::error_code error;
+    const std::uintmax_t length = fs::file_size(path_, error);
+    const uint64_t part = error || length < bytesWritten_ ? 0 : std::min<uint64_t>(length - bytesWritten_, count);
+    cut_.fileBytes = cut_.bytesKept = bytesWritten_ + part;
+    return std::size_t(part);
+}
+
+void Run::noteCaptureKept()
+{
+    cut_.bytesKept = std::min(parsedLength, cut_.fileBytes);
+    if (database)
+        cut_.framesKept = database->getShownFrameCount();
+}
+
+std::optional<CaptureLoss> Run::captureLoss() const
+{
+    if (openedLoss_ || !captureCut_)
+        return openedLoss_;
+    CaptureLoss loss = cut_;
+    loss.bytesReceived = bytesReceived_;
+    if (loss.framesKept != CaptureLoss::unknown && database)
+        loss.framesReceived = database->getShownFrameCount();
+    return loss;
 }
 
 void Run::closeCaptureStream()

@@ -1,6 +1,7 @@
 // One capture run: its database, the builder feeding it, its capture or user file and its live source.
 #pragma once
 
+#include "telemetry/database/CaptureLoss.h"
 #include "telemetry/database/ReaderWriterLock.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryInputStream.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,8 +46,12 @@ public:
     // reported through the event pump and the console log; the run then has no file. A claim that cannot be taken
     // is reported the same way; the capture goes on.
     void openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::string_view extension);
-    // Appends to the capture file, if any. A failed write is reported once and ends the capture.
-    void write(const void* bytes, std::size_t count);
+    // Appends to the capture file, if any; counts the bytes as received in any case. A failed write is reported once
+    // and ends the capture: it answers how many of these bytes the file kept, so that the feeding code decodes them
+    // first and then calls noteCaptureKept. None otherwise.
+    std::optional<std::size_t> write(const void* bytes, std::size_t count);
+    // At a cut, once the bytes the file kept are decoded (parsedLength): notes the whole values and the frames in it.
+    void noteCaptureKept();
     // Detaches the source and closes the capture file, by default cutting it after the last complete object.
     void closeCaptureFile(CaptureTail tail = cutUnparsedTail);
     // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
@@ -53,8 +59,10 @@ public:
     // Saves the run's file under `target` (StagedReplacement.h's way): the file it names, links followed, is replaced
     // through a synced new file beside it that takes its mode, or rewritten in place where its folder takes no new
     // file; false when the run has no file or its capture is cut, which would save a part of the run as if whole.
-    // Throws std::filesystem::filesystem_error when a step fails: the run and the target unchanged, unless the
-    // target was replaced and only the folder's sync failed (a finished capture is then the target).
+    // Throws std::filesystem::filesystem_error when a step fails: the run and the target unchanged, with two
+    // exceptions: a target replaced when only the folder's sync failed (a finished capture is then the target), and a
+    // target rewritten in place that failed after its room was reserved (not for want of room: a read or device
+    // error), which then holds the new bytes up to the failure and its own after them.
     bool save(const std::filesystem::path& target);
     void setOpenedFilePath(const std::filesystem::path& file);
     void stop();
@@ -72,6 +80,11 @@ public:
     // Whether the capture file lacks part of what the run received: it could not be created or a write failed. The
     // run keeps all of it in memory, but its file can no longer be saved.
     bool captureCut() const { return captureCut_; }
+    // What the run's file lacks of the stream its runtime sent: for a capture cut by a failed write, what it kept of
+    // what the run has received so far; for a file opened with the record of such a cut, the record's. None for a
+    // file that lacks nothing known.
+    std::optional<CaptureLoss> captureLoss() const;
+    void setCaptureLoss(const CaptureLoss& loss) { openedLoss_ = loss; }
     const std::shared_ptr<ITelemetryInputStream>& inputStream() const { return inputStream_; }
 
     std::unique_ptr<TelemetryDataBase> database;  // null once the run is closed
@@ -81,6 +94,7 @@ public:
 private:
     std::unique_ptr<platform::OutputFile> createCaptureFile(std::string_view extension, std::error_code& error);
     void reportCaptureFailure(const std::string& failure);
+    std::size_t bytesKeptOfFailedWrite(std::size_t count);
     void claimCaptureFile();
     void closeCaptureStream();
     void do_resize_file(const std::filesystem::path& file, uint64_t size);
@@ -98,6 +112,9 @@ private:
     std::shared_ptr<ITelemetryInputStream> inputStream_;
     uint64_t bytesWritten_ = 0;
     bool captureCut_ = false;
+    uint64_t bytesReceived_ = 0;
+    CaptureLoss cut_;  // where a failed write cut the capture
+    std::optional<CaptureLoss> openedLoss_;
     std::atomic<bool> open_{true};
     ReaderWriterLock mutex_;
 };

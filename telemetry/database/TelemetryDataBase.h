@@ -60,6 +60,8 @@ public:
     // Frames: the start times of the ".qvx.frame" list, the initial 0 included.
     const std::vector<uint64_t>* getFrameStartTimes() const;
     int32_t getFrameCount() const;
+    // The frames a session shows: those a later start has closed, after the stream's start; none without a metric.
+    int32_t getShownFrameCount() const;
     // All ones when i is out of range or there is no frame list.
     uint64_t getFrameStartTime(int32_t i) const;
     // The frame containing t; n - 2 after the last start; -1 without a frame list.

@@ -35,6 +35,12 @@ int32_t TelemetryDataBase::getFrameCount() const
     return frames ? int32_t(frames->size()) : 0;
 }
 
+int32_t TelemetryDataBase::getShownFrameCount() const
+{
+    const int32_t starts = getFrameCount();
+    return starts >= 3 && forest.getTopLevelCount() > 0 ? starts - 2 : 0;
+}
+
 uint64_t TelemetryDataBase::getFrameStartTime(int32_t i) const
 {
     const std::vector<uint64_t>* frames = getFrameStartTimes();

@@ -1,4 +1,5 @@
 // TelemetryRun's commands to a live source and the saving of a run's file.
+#include "telemetry/queries/CaptureLossTable.h"
 #include "telemetry/queries/RunAccess.h"
 #include "telemetry/queries/ScriptValues.h"
 #include "telemetry/queries/TelemetryRunFunctions.h"
@@ -78,6 +79,15 @@ int isCaptureCut(lua_State* L)
         lua_pushboolean(L, run.captureCut());
         pushUInt64(L, error ? 0 : size);
         return 2;
+    });
+}
+
+// What the run's file lacks of what its runtime sent (Run::captureLoss): a table, or nil.
+int captureLoss(lua_State* L)
+{
+    return withRun(L, shared, [L](Run& run) {
+        pushCaptureLoss(L, run.captureLoss());
+        return 1;
     });
 }
 

@@ -93,7 +93,7 @@ int numberOfFrames(lua_State* L)
     return withRun(L, shared, [L](Run& run) {
         const int32_t markers = run.database->getFrameCount();
         const bool hasMetrics = run.database->forest.getTopLevelCount() > 0;
-        lua_pushnumber(L, markers >= 3 && hasMetrics ? markers - 2 : 0);
+        lua_pushnumber(L, run.database->getShownFrameCount());
         lua_pushboolean(L, markers >= 3 && !hasMetrics);
         return 2;
     });

@@ -22,7 +22,8 @@ namespace telemetry {
 
 namespace {
 
-std::vector<int32_t> openRuns(const std::string& path, SimpleValueMap& metadata)
+// The runs the file gives; `unreadEnd` says why the end of a trace was not loaded, when it was not.
+std::vector<int32_t> openRuns(const std::string& path, SimpleValueMap& metadata, std::string& unreadEnd)
 {
     ScriptFileLoadHost host;
     const std::u16string widePath = platform::utf8ToUtf16(path);
@@ -32,7 +33,7 @@ std::vector<int32_t> openRuns(const std::string& path, SimpleValueMap& metadata)
         openRdpFile(widePath, runs, host);
         break;
     case BrowserFileKind::traceFile:
-        openTraceFile(widePath, runs, host);
+        unreadEnd = openTraceFile(widePath, runs, host);
         break;
     case BrowserFileKind::none:
         runs.push_back(loadTelemetryFile(widePath, metadata, host));
@@ -95,10 +96,15 @@ int openTelemetryFile(lua_State* L)
     const char* path = luaL_checklstring(L, 1, &length);
     refuseNestedLock(L);
     SimpleValueMap metadata;
-    const std::vector<int32_t> runs = openRuns(std::string(path, length), metadata);
+    std::string unreadEnd;
+    const std::vector<int32_t> runs = openRuns(std::string(path, length), metadata, unreadEnd);
     pushRunIds(L, runs);
     pushMetadata(L, metadata);
-    return 2;
+    if (unreadEnd.empty())
+        lua_pushnil(L);
+    else
+        lua_pushlstring(L, unreadEnd.data(), unreadEnd.size());
+    return 3;
 }
 
 int addMetaData(lua_State* L)

@@ -2,6 +2,7 @@
 #include "telemetry/queries/TelemetryModule.h"
 
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/CapturesNotKept.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/MainThreadPump.h"
@@ -11,6 +12,7 @@
 #include "telemetry/capture/TelemetryLogging.h"
 #include "telemetry/capture/browser/BrowserSession.h"
 #include "telemetry/database/SampleAggregation.h"
+#include "telemetry/queries/CaptureLossTable.h"
 #include "telemetry/queries/MetricTables.h"
 #include "telemetry/queries/ProgressMonitorUserdata.h"
 #include "telemetry/queries/QuerySamplesLogging.h"
@@ -26,6 +28,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace telemetry {
@@ -110,9 +113,10 @@ int openWebkit(lua_State* L)
     return 0;
 }
 
-// The recovered captures not told yet, as a list of paths (told from now on), the folder of recovered captures, and
-// the captures that could not be kept, as a list of {path = ..., reason = ...} (told from now on too); nothing while
-// the captures of earlier runs are still being recovered.
+// The recovered captures not told yet, as a list of paths (told from now on), the folder of recovered captures, the
+// captures that could not be kept, as a list of {path = ..., reason = ...} (told from now on too), and by path what
+// the captures cut by a failed write lack (CaptureLossTable.h); nothing while the captures of earlier runs are still
+// being recovered.
 int takeRecoveredCaptures(lua_State* L)
 {
     if (staleCaptureSweepRunning())
@@ -134,7 +138,14 @@ int takeRecoveredCaptures(lua_State* L)
         lua_setfield(L, -2, "reason");
         lua_rawseti(L, -2, static_cast<int>(i + 1));
     }
-    return 3;
+    lua_newtable(L);
+    for (const std::filesystem::path& capture : told) {
+        if (const std::optional<CaptureLoss> loss = readCaptureLossRecord(capture)) {
+            pushCaptureLoss(L, loss);
+            lua_setfield(L, -2, capture.c_str());
+        }
+    }
+    return 4;
 }
 
 const luaL_Reg functions[] = {

@@ -64,6 +64,7 @@ int setMetricSummaryTable(lua_State* L);
 int sendTargetCommand(lua_State* L);
 int saveTelemetryFile(lua_State* L);
 int isCaptureCut(lua_State* L);
+int captureLoss(lua_State* L);
 int enableWebkitSampler(lua_State* L);
 int filePath(lua_State* L);
 

@@ -58,6 +58,7 @@ const luaL_Reg functions[] = {
     {"sendTargetCommand", sendTargetCommand},
     {"saveTelemetryFile", saveTelemetryFile},
     {"isCaptureCut", isCaptureCut},
+    {"captureLoss", captureLoss},
     {"enableWebkitSampler", enableWebkitSampler},
     {"filePath", filePath},
     {"isTrivial", isTrivial},

@@ -14,6 +14,11 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
 namespace toolkit_tests {
 namespace {
 
@@ -226,6 +231,52 @@ TEST(Framework, SettingsSurviveSaveAndReload)
     EXPECT_EQ(*app.GetAppSettings(), expected);
 }
 
+// The names in the folder that begin with the text: what a save leaves beside its file.
+std::vector<std::string> namesBeginningWith(const std::filesystem::path& folder, const std::string& text)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(text, 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// Settings, layouts and workspaces are saved as any file is: the new bytes synced before they take the old file's
+// name, and the folder synced after, so that a power cut leaves one whole file. A failing sync is told and, before the
+// rename, leaves the old file as it was.
+TEST(Framework, APropertyListFileIsSyncedBeforeItReplacesTheOldOneAndItsFolderAfter)
+{
+    const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "synced.json";
+    std::filesystem::remove(file);
+    qelcore::proplist::PropList list;
+    list.SetStringValue("kept", u"first");
+    const auto stepsAround = [](const std::vector<std::string>& log) {
+        const auto renamed = std::find(log.begin(), log.end(), "rename");
+        const bool syncedBefore = std::find(log.begin(), renamed, "syncWritten") != renamed;
+        const bool syncedAfter = renamed != log.end() && std::find(renamed, log.end(), "sync") != log.end();
+        return std::make_pair(syncedBefore, syncedAfter);
+    };
+    for (const char* what : {"a new file", "a file replaced"}) {
+        platform::testing::FakeFileOperations files;
+        qelcore::proplist::utils::WritePropListFile(file, list, files);
+        EXPECT_EQ(stepsAround(files.log), std::make_pair(true, true)) << what;
+        list.SetStringValue("kept", u"second");
+    }
+    const std::string before = readFile(file);
+    const std::error_code ioError = std::make_error_code(std::errc::io_error);
+    for (const char* step : {"syncWritten", "sync"}) {
+        platform::testing::FakeFileOperations failing;
+        failing.failures[step] = {1, ioError};
+        list.SetStringValue("kept", std::u16string(u"after ") + std::u16string(step, step + std::strlen(step)));
+        EXPECT_THROW(qelcore::proplist::utils::WritePropListFile(file, list, failing),
+                     qelcore::filesupport::FileException)
+            << step;
+        if (std::string(step) == "syncWritten")
+            EXPECT_EQ(readFile(file), before);
+        EXPECT_EQ(namesBeginningWith(file.parent_path(), ".synced.json"), std::vector<std::string>{}) << step;
+    }
+}
+
 // File operations whose files stop writing part way, as when the disk fills or the process is stopped.
 void failWrites(platform::testing::FakeFileOperations& files)
 {
@@ -246,7 +297,7 @@ TEST(Framework, AnInterruptedWriteLeavesTheOldSettingsWholeAndAnUnreadableFileIs
     failWrites(failing);
     EXPECT_THROW(qelcore::proplist::utils::WritePropListFile(file, replacement, failing), qelcore::filesupport::FileException);
     EXPECT_EQ(readFile(file), before);
-    EXPECT_FALSE(std::filesystem::exists(file.string() + ".saving"));
+    EXPECT_EQ(namesBeginningWith(file.parent_path(), ".settings.json"), std::vector<std::string>{});
 
     std::string reason;
     for (const char* bad : {"{\"a\": [1]}", "[1, 2]", "{\"a\": null}", "{\"a\": ", "\xff\xfe"}) {

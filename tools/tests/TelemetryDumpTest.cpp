@@ -112,6 +112,33 @@ TEST(TelemetryDump, MalformedStreamsExitWithStatus2)
     }
 }
 
+// A trace that yields no run is a failure, with the reason after its name, as a stream that does not decode; one whose
+// JSON breaks off after its spans gives their dump and tells that its end was not loaded.
+TEST(TelemetryDump, TracesThatYieldNoRunExitWithStatus2AndOneReadInPartTellsItsEnd)
+{
+    const std::string spans = R"({"pid":1,"tid":1,"ts":1,"ph":"B","name":"Kept"},{"pid":1,"tid":1,"ts":20000,"ph":"E"})";
+    const struct {
+        const char* what;
+        std::string text;
+        int status;
+        const char* told;
+    } cases[] = {
+        {"not JSON", "this is no trace", 2, "unparsableTelemetryData: "},
+        {"empty", "", 2, "unparsableTelemetryData: "},
+        {"no events", R"({"traceEvents": []})", 2, "unparsableTelemetryData: "},
+        {"JSON broken after one event", R"({"traceEvents":[{"pid":1,"tid":1,"ts":5,"ph":"X","name":"One"}, ]})", 2,
+         "unparsableTelemetryData: "},
+        {"cut after spans", R"({"traceEvents":[)" + spans + R"(,{"pid":1,"tid":1,"ts":)", 0, "traceFileIncomplete: "},
+    };
+    for (const auto& c : cases) {
+        const std::string file = writeStream("told.trace", std::vector<uint8_t>(c.text.begin(), c.text.end())).string();
+        const DumpOutcome outcome = runDump({file});
+        EXPECT_EQ(outcome.status, c.status) << c.what << ": " << outcome.err;
+        EXPECT_THAT(outcome.err, ::testing::HasSubstr(c.told + file + ": ")) << c.what;
+        EXPECT_EQ(outcome.out.empty(), c.status != 0) << c.what;
+    }
+}
+
 TEST(TelemetryDump, UnreadableFilesAndBadArgumentsExitWithStatus1)
 {
     const std::string missing = (std::filesystem::temp_directory_path() / "missing.kvl").string();

@@ -128,7 +128,8 @@ function ConfigurationPanel:handlePropertyChanged(name, category)
   self:relayout()
 end
 
--- Every second: the run data of every run but the current one, in turn for a tick's share.
+-- Every second: the run data of every run but the current one, in turn for a tick's share. The polls' updates are
+-- quiet: a run with frames still to add tells the panels once a second.
 function ConfigurationPanel:pollOtherRuns()
   local manager = runManager()
   local current = manager:currentRun()
@@ -138,7 +139,7 @@ function ConfigurationPanel:pollOtherRuns()
       others[#others + 1] = run
     end
   end
-  manager:updateRuns("others", others, manager:tickDeadline())
+  manager:updateRuns("others", others, manager:tickDeadline(), true)
   self:catchUpSoon()
 end
 
@@ -149,7 +150,7 @@ function ConfigurationPanel:pollCurrentRun()
   local manager = runManager()
   local current = manager:currentRun()
   if current and (not current.isStopped or current.runData.behind) then
-    current.runData:updateUntil(manager:tickDeadline())
+    current.runData:updateUntil(manager:tickDeadline(), true)
   end
   manager:updatePendingRuns(manager:tickDeadline())
   self:catchUpSoon()

@@ -86,8 +86,10 @@ int dumpBrowserFile(BrowserFileKind kind, const std::string& path, std::ostream&
     installMainThreadPumpHandlers(recorder);
     SilentLoadHost host;
     std::vector<int32_t> runs;
-    const auto open = kind == BrowserFileKind::traceFile ? &openTraceFile : &openRdpFile;
-    open(pathToWideString(path), runs, host);
+    if (kind == BrowserFileKind::traceFile)
+        openTraceFile(pathToWideString(path), runs, host);
+    else
+        openRdpFile(pathToWideString(path), runs, host);
     drainMainThreadPump();
     installMainThreadPumpHandlers(nullptr);
     if (recorder->failed)

@@ -10,7 +10,9 @@
 #include "telemetry/database/RunList.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <memory>
 
 namespace telemetry {
@@ -47,19 +49,21 @@ bool prepareLoadedRun(uint32_t index)
     return true;
 }
 
-// Reads the file into new runs with `loader` under the first half of `monitor`; a failure is posted.
-void readRuns(TelemetryLoader& loader, std::istream& in, uint64_t size, const std::filesystem::path& path,
+// Reads the file into new runs with `loader` under the first half of `monitor`; a failure is posted, and false.
+bool readRuns(TelemetryLoader& loader, std::istream& in, uint64_t size, const std::filesystem::path& path,
               panels::IProgressMonitor& monitor, std::vector<int32_t>& runs)
 {
     const std::unique_ptr<panels::IProgressMonitor> reading = monitor.createSubMonitor(0.5);
     try {
         const std::vector<int32_t> loaded = loader.load(in, *reading, size, path);
         runs.insert(runs.end(), loaded.begin(), loaded.end());
+        return true;
     } catch (const UnsupportedTelemetryVersion& failure) {
         postTelemetryEvent(-1, "telemetryFileOpenVersionMismatch", failure.isTooOld());
     } catch (const UnparsableTelemetryData& failure) {
         reportUnparsableBrowserFile(path, failure.what());
     }
+    return false;
 }
 
 // Closes the runs that were canceled or are not to be kept, and announces the others.
@@ -80,24 +84,42 @@ void announceRuns(std::vector<int32_t>& runs, panels::IProgressMonitor& monitor,
     }
 }
 
-void openWith(TelemetryLoader& loader, const std::u16string& name, std::vector<int32_t>& runs,
+// True when the loader read the file without a failure or a cancel.
+bool openWith(TelemetryLoader& loader, const std::filesystem::path& path, std::vector<int32_t>& runs,
               TelemetryFileLoadHost& host)
 {
     if (isOverMemoryLimit()) {
         postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
-        return;
+        return false;
     }
-    const std::filesystem::path path = toPathString(name);
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return;
+        return false;
     const std::optional<uint64_t> size = streamLength(in);
     if (!size || !loader.checkHeader(in, path))
-        return;
+        return false;
     const std::unique_ptr<panels::IProgressMonitor> monitor = createOpeningMonitor(host, path);
-    readRuns(loader, in, *size, path, *monitor, runs);
+    const bool read = readRuns(loader, in, *size, path, *monitor, runs);
     in.close();
     announceRuns(runs, *monitor, host);
+    return read && !monitor->isCanceled();
+}
+
+// A trace whose JSON breaks or ends unfinished keeps the events read before, and the reason is returned; one that
+// yields no run at all is told as a file that is no valid telemetry.
+std::string traceOutcome(const TracingLoader& loader, const std::filesystem::path& path,
+                         const std::vector<int32_t>& runs)
+{
+    if (loader.stoppedAtMemoryLimit())
+        return {};
+    if (std::all_of(runs.begin(), runs.end(), [](int32_t run) { return run == -1; })) {
+        reportUnparsableBrowserFile(path, loader.unreadEnd().empty() ? "no thread of the trace has a span"
+                                                                     : loader.unreadEnd());
+        return {};
+    }
+    if (!loader.unreadEnd().empty())
+        std::cerr << "traceFileIncomplete: " << path.string() << ": " << loader.unreadEnd() << std::endl;
+    return loader.unreadEnd();
 }
 
 }
@@ -105,13 +127,17 @@ void openWith(TelemetryLoader& loader, const std::u16string& name, std::vector<i
 void openRdpFile(const std::u16string& path, std::vector<int32_t>& runs, TelemetryFileLoadHost& host)
 {
     TelemetryLoader loader;
-    openWith(loader, path, runs, host);
+    openWith(loader, toPathString(path), runs, host);
 }
 
-void openTraceFile(const std::u16string& path, std::vector<int32_t>& runs, TelemetryFileLoadHost& host)
+std::string openTraceFile(const std::u16string& path, std::vector<int32_t>& runs, TelemetryFileLoadHost& host)
 {
     TracingLoader loader;
-    openWith(loader, path, runs, host);
+    const std::filesystem::path file = toPathString(path);
+    std::vector<int32_t> read;
+    const std::string unreadEnd = openWith(loader, file, read, host) ? traceOutcome(loader, file, read) : "";
+    runs.insert(runs.end(), read.begin(), read.end());
+    return unreadEnd;
 }
 
 }

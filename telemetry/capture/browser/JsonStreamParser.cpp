@@ -43,12 +43,24 @@ bool JsonStreamParser::feed(const unsigned char* bytes, std::size_t length)
 {
     if (yajl_parse(handle_, bytes, length) == yajl_status_ok)
         return true;
+    return fail(bytes, length);
+}
+
+bool JsonStreamParser::finish()
+{
+    if (yajl_complete_parse(handle_) == yajl_status_ok)
+        return true;
+    return fail(nullptr, 0);
+}
+
+bool JsonStreamParser::fail(const unsigned char* bytes, std::size_t length)
+{
     const std::exception_ptr failure = context_.failure;
     if (context_.isNestedTooDeep()) {
         std::cerr << "yajl_status_error: objects and arrays nested deeper than " << JsonParserContext::maxNesting
                   << " levels" << std::endl;
     } else if (!failure) {
-        unsigned char* error = yajl_get_error(handle_, 1, bytes, length);
+        unsigned char* error = yajl_get_error(handle_, bytes ? 1 : 0, bytes, length);
         std::cerr << "yajl_status_error: " << (error ? reinterpret_cast<const char*>(error) : "") << std::endl;
         if (error)
             yajl_free_error(handle_, error);

@@ -24,10 +24,14 @@ public:
     // next bytes are parsed as a new stream; a failure raised by a target is rethrown after that.
     // False after a JSON error.
     bool feed(const unsigned char* bytes, std::size_t length);
+    // Ends the stream: false, told and started afresh as a JSON error is, when it ends inside a text or holds none.
+    bool finish();
 
 private:
     void open();
     void restart();
+    // Tells the error of the bytes parsed last, starts afresh and rethrows a target's failure; false.
+    bool fail(const unsigned char* bytes, std::size_t length);
 
     JsonParserContext& context_;
     const yajl_callbacks& callbacks_;

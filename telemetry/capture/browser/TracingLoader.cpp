@@ -25,7 +25,8 @@ namespace {
 constexpr std::size_t pieceSize = 65536;
 constexpr uint64_t checkInterval = 1000000;
 
-void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMonitor& monitor, uint64_t size)
+// Parses the file to its end; why its JSON was not read whole, empty when it was (or when the load was canceled).
+std::string parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMonitor& monitor, uint64_t size)
 {
     StreamReadAhead reading(in, size, pieceSize);
     uint64_t total = 0;
@@ -37,7 +38,7 @@ void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMoni
                                           + " of its " + std::to_string(size) + " bytes");
         total += piece.size();
         if (!handler.feedJson(piece.data(), piece.size()))
-            return;
+            return "its JSON breaks within its first " + std::to_string(total) + " bytes";
         if (total < nextCheck && total < size)
             continue;
         nextCheck = total + checkInterval;
@@ -45,6 +46,9 @@ void parse(std::istream& in, WebkitClientHandler& handler, panels::IProgressMoni
         if (isOverMemoryLimit())
             throw TraceMemoryLimitReached();
     }
+    if (monitor.isCanceled() || handler.finishJson())
+        return {};
+    return size == 0 ? "the file is empty" : "its JSON ends unfinished after " + std::to_string(size) + " bytes";
 }
 
 }
@@ -58,12 +62,15 @@ std::vector<int32_t> TracingLoader::load(std::istream& in, panels::IProgressMoni
                                          const std::filesystem::path&)
 {
     auto provider = std::make_unique<RunProvider>();
+    unreadEnd_.clear();
+    stoppedAtMemoryLimit_ = false;
     try {
         WebkitClientHandler handler(nullptr, provider.get());
         handler.setLive(false);
-        parse(in, handler, monitor, size);
+        unreadEnd_ = parse(in, handler, monitor, size);
     } catch (const TraceMemoryLimitReached&) {
         postTelemetryEvent(-1, "memoryLimitReached_LoadingStopped");
+        stoppedAtMemoryLimit_ = true;
     } catch (...) {
         const std::vector<int32_t> runs = provider->runIndices();
         provider.reset();

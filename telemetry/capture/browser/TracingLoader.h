@@ -3,6 +3,8 @@
 
 #include "telemetry/capture/browser/TelemetryLoader.h"
 
+#include <string>
+
 namespace telemetry {
 
 class TracingLoader final : public TelemetryLoader {
@@ -13,6 +15,15 @@ public:
     // ordered by pid and then tid.
     std::vector<int32_t> load(std::istream& in, panels::IProgressMonitor& monitor, uint64_t size,
                               const std::filesystem::path& path) override;
+
+    // After a load: why the trace was not read to its end when its JSON breaks, ends unfinished or is missing; empty
+    // when it was read whole, or when the load stopped at the memory limit, which was told.
+    const std::string& unreadEnd() const { return unreadEnd_; }
+    bool stoppedAtMemoryLimit() const { return stoppedAtMemoryLimit_; }
+
+private:
+    std::string unreadEnd_;
+    bool stoppedAtMemoryLimit_ = false;
 };
 
 }

@@ -144,6 +144,11 @@ bool WebkitClientHandler::feedJson(const char* bytes, std::size_t length)
     return parser_.feed(reinterpret_cast<const unsigned char*>(bytes), length);
 }
 
+bool WebkitClientHandler::finishJson()
+{
+    return parser_.finish();
+}
+
 void WebkitClientHandler::makeSyntheticFrames()
 {
     if (!database_)

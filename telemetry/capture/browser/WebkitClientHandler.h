@@ -43,6 +43,8 @@ public:
     // Parses bytes of JSON texts; a JSON error is printed and the next text parses afresh.
     // False after a JSON error. Failures of the targets (`UnparsableTelemetryData`, ...) propagate.
     bool feedJson(const char* bytes, std::size_t length);
+    // Ends the bytes of JSON texts: false, printed as a JSON error, when they end inside a text or hold none.
+    bool finishJson();
 
     // From the scripts (main thread) or the targets (client thread).
     void send(const std::string& text);

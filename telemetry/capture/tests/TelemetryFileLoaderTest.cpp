@@ -1,5 +1,6 @@
 // Loading telemetry files: runs and their metadata, progress and cancel, limits, failures, logging.
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/TelemetryFileLoader.h"
 #include "telemetry/capture/TelemetryFileMetaData.h"
 #include "telemetry/capture/TelemetryLogging.h"
@@ -248,6 +249,64 @@ TEST_F(TelemetryFileLoaderTest, FileCutInsideAnObjectLoadsWhatIsCompleteAndTells
                                                  + std::to_string(double(cut))})
         << "the user is told, after the run was announced";
     EXPECT_EQ(host.announced.size(), 1u);
+}
+
+// A capture cut by a failed write and kept with the record of its cut tells the loss the record knows, in place of its
+// torn tail: never less than it is, so what was loaded bounds what the record says was kept. A record of a file of
+// another length is no record of this one.
+TEST_F(TelemetryFileLoaderTest, ACutCaptureKeptWithItsRecordTellsAllItLacksOfWhatItsRunReceived)
+{
+    const Bytes complete = makeKvl({});
+    NoltStreamEncoder tail;
+    tail.object(".span", {"name", "span", "delta"}).string("cut.short").integer(1);
+    const Bytes torn = concat({complete, Bytes(tail.bytes().begin(), tail.bytes().end() - 1)});
+    DecodedRun reference;
+    reference.feed(complete);
+    const int32_t frames = reference.database.getShownFrameCount();
+    ASSERT_GT(frames, 0);
+    const struct {
+        const char* what;
+        uint64_t bytesKept;
+        int32_t framesKept;
+        bool stale;
+        uint64_t toldBytesKept;
+        int32_t toldFramesKept;
+    } cases[] = {
+        {"as the record says", complete.size(), frames, false, complete.size(), frames},
+        {"a record that says more was kept", torn.size(), frames + 5, false, complete.size(), frames},
+        {"a stale record", complete.size(), frames, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunListGuard(true).list().closeAllRuns();
+        pump.handlers->calls.clear();
+        writeFile(path, torn);
+        CaptureLoss recorded;
+        recorded.bytesKept = c.bytesKept;
+        recorded.bytesReceived = torn.size() + 5000;
+        recorded.framesKept = c.framesKept;
+        recorded.framesReceived = frames + 100;
+        ASSERT_FALSE(writeCaptureLossRecord(path, recorded));
+        if (c.stale)
+            writeFile(path, Bytes(torn.begin(), torn.end() - 1));
+        const int32_t run = load(path);
+        ASSERT_GE(run, 0);
+        const std::optional<CaptureLoss> told = readRun(run, [](LoadedRun& r) { return r.captureLoss(); });
+        if (c.stale) {
+            EXPECT_FALSE(told);
+            EXPECT_EQ(events(), std::vector<std::string>{"event " + std::to_string(run) + " telemetryFileIncomplete "
+                                                         + std::to_string(double(torn.size() - 1 - complete.size()))});
+            continue;
+        }
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->bytesKept, c.toldBytesKept);
+        EXPECT_EQ(told->framesKept, c.toldFramesKept);
+        EXPECT_EQ(told->bytesReceived, torn.size() + 5000);
+        EXPECT_EQ(told->framesReceived, frames + 100);
+        EXPECT_EQ(events(), std::vector<std::string>{"event " + std::to_string(run) + " telemetryFileCut '"
+                                                     + path.string() + "'"});
+    }
+    removeCaptureLossRecord(path);
 }
 
 TEST_F(TelemetryFileLoaderTest, WithLoggingOnTheLoadWritesTheMetricLog)

@@ -1,7 +1,8 @@
 // The process's listener: advertising without a DNS-SD daemon, the live-capture folder at each start, live runs showing
-// what has arrived and keeping it at each end (the unsaved captures kept at an end without asking), and shutdown, with
-// a live capture whose claim fails kept with its run.
+// what has arrived and keeping it at each end (the unsaved captures kept at an end without asking, a cut one with the
+// record of what it holds), and shutdown, with a live capture whose claim fails kept with its run.
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/RecoveredCaptures.h"
@@ -16,6 +17,7 @@
 #include "telemetry/decoding/tests/support/DecodedRun.h"
 
 #include "platform/dnssd/DnsSdClient.h"
+#include "platform/fileops/tests/support/FileSizeLimit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -277,6 +280,54 @@ TEST_F(ProcessListener, EachEndOfALiveRunKeepsEveryWholeValueReceived)
         setMemoryLimit(defaultMemoryLimit);
         shutdownCaptureSources();
     }
+}
+
+// A capture that writing could not keep whole (a file size limit here, as a full temporary folder cuts it) is kept at
+// an end without asking with the record of its cut: the bytes and frames that loading the kept file gives, of all
+// the bytes and frames its run received.
+TEST_F(ProcessListener, ACaptureCutByAFailedWriteIsKeptWithWhatItHoldsOfWhatItsRunReceived)
+{
+    takeUntoldRecoveredCaptures();
+    startTelemetryListener(0, false);
+    const std::uint16_t port = waitForTelemetryListener();
+    const GeneratedStream stream = makeTelemetryStream(400, 6, false);
+    std::int32_t run = -1;
+    const auto received = [&] {
+        for (const std::string& call : pump.calls())
+            if (call.rfind("newRun ", 0) == 0)
+                run = std::stoi(call.substr(7));
+        RunGuard guard(static_cast<std::uint32_t>(std::max(run, 0)), false);
+        const std::optional<CaptureLoss> loss = run >= 0 && guard.run() ? guard.run()->captureLoss() : std::nullopt;
+        return loss ? loss->bytesReceived : 0;
+    };
+    {
+        const platform::testing::FileSizeLimit limit(stream.bytes.size() / 3);
+        FakeRuntime runtime(port);
+        runtime.stream(stream.bytes, 6, 1000);
+        ASSERT_TRUE(pump.waitUntil([&] { return received() == stream.bytes.size(); })) << "received " << received();
+        keepUnsavedCaptures();
+    }
+    const std::vector<fs::path> kept = takeUntoldRecoveredCaptures();
+    ASSERT_EQ(kept.size(), 1u);
+    const std::optional<CaptureLoss> record = readCaptureLossRecord(kept[0]);
+    ASSERT_TRUE(record) << "no record beside " << kept[0];
+    std::ifstream in(kept[0], std::ios::binary);
+    DecodedRun loaded;
+    loaded.feed(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+    EXPECT_EQ(record->fileBytes, fs::file_size(kept[0]));
+    EXPECT_LE(record->fileBytes, stream.bytes.size() / 3);
+    EXPECT_EQ(record->bytesKept, loaded.consumed);
+    EXPECT_EQ(record->framesKept, loaded.database.getShownFrameCount());
+    EXPECT_EQ(record->bytesReceived, stream.bytes.size());
+    {
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        ASSERT_NE(guard.run(), nullptr);
+        EXPECT_EQ(record->framesReceived, guard.run()->database->getShownFrameCount());
+    }
+    EXPECT_GT(record->framesKept, 0);
+    EXPECT_LT(record->framesKept, record->framesReceived);
+    shutdownCaptureSources();
+    EXPECT_TRUE(readCaptureLossRecord(kept[0])) << "closing the run leaves the record with the capture";
 }
 
 // Every descriptor but `left` taken, under a soft limit lowered to a little above those open; all given back at the

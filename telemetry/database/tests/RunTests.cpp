@@ -410,6 +410,29 @@ TEST_F(RunFile, FailedWriteIsReportedOnceAndEndsTheCaptureWithWhatWasWritten)
     EXPECT_EQ(run.fileState(), telemetry::Run::temporaryFile);
 }
 
+// A write that fails part way keeps its first bytes: the run tells the feeding code how many, and knows what the file
+// holds of all it received, also of what arrives after the cut.
+TEST_F(RunFile, ACutCaptureKnowsWhatItsFileHoldsOfWhatTheRunReceived)
+{
+    startCapture("kept");
+    EXPECT_FALSE(run.captureLoss()) << "a whole capture lacks nothing";
+    files.failures["write"] = {1, std::make_error_code(std::errc::file_too_large)};
+    files.leaves["write"] = "lo";
+    EXPECT_EQ(run.write("lost", 4), std::optional<std::size_t>(2));
+    run.parsedLength = 5;  // the decoder's whole values in "keptlo"
+    run.noteCaptureKept();
+    EXPECT_EQ(run.write("after", 5), std::nullopt);
+
+    const std::optional<telemetry::CaptureLoss> loss = run.captureLoss();
+    ASSERT_TRUE(loss);
+    EXPECT_EQ(readText(run.path()), "keptlo");
+    EXPECT_EQ(loss->fileBytes, 6u);
+    EXPECT_EQ(loss->bytesKept, 5u);
+    EXPECT_EQ(loss->bytesReceived, 13u);
+    EXPECT_EQ(loss->framesKept, 0) << "no frame yet in the database";
+    EXPECT_EQ(loss->framesReceived, 0);
+}
+
 // A save is done once the new file and the folder naming it are synced; when a sync fails the user is told. A finished
 // capture that has already replaced the target is the run's file from then on.
 TEST_F(RunFile, SaveIsDoneOnlyOnceSynced)

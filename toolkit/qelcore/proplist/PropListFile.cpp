@@ -5,6 +5,8 @@
 #include "toolkit/qelcore/filesupport/File.h"
 #include "toolkit/qelcore/utility/QtText.h"
 
+#include "platform/fileops/StagedReplacement.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 namespace qelcore::proplist::utils {
 
@@ -143,24 +146,19 @@ void WritePropListFile(const std::filesystem::path& file, const PropList& list, 
     }
     if (bytes.size() > kMaxFileBytes)
         throw filesupport::FileException("cannot write " + file.string() + ": too large");
-    const std::filesystem::path temporary = file.string() + ".saving";
     std::error_code error;
-    operations.remove(temporary, error);
-    std::unique_ptr<platform::OutputFile> out = error ? nullptr : operations.createExclusive(temporary, error);
-    if (out) {
-        error = out->write(bytes.constData(), static_cast<size_t>(bytes.size()));
-        const std::error_code closed = out->close();
-        if (!error)
-            error = closed;
-        out.reset();
-    }
-    if (!error)
-        operations.rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        operations.remove(temporary, ignored);
+    const platform::ReplacedFile replaced = platform::replacedFileOf(file, error);
+    if (error)
         throw filesupport::FileException("cannot write " + file.string() + ": " + error.message());
-    }
+    platform::NewContents contents;
+    contents.length = static_cast<std::uint64_t>(bytes.size());
+    contents.write = [&bytes](platform::OutputFile& out) {
+        return out.write(bytes.constData(), static_cast<size_t>(bytes.size()));
+    };
+    const platform::Replacement replacement = platform::replaceWhole(operations, replaced, contents);
+    if (replacement.error)
+        throw filesupport::FileException("cannot write " + file.string() + ": " + replacement.step + ": "
+                                         + replacement.error.message());
 }
 
 }

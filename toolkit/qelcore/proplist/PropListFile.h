@@ -17,8 +17,9 @@ bool ReadPropListFile(const std::filesystem::path& file, PropList& list, std::st
 // The same for a property list held in memory (a resource's bytes).
 bool ReadPropList(std::string_view bytes, PropList& list, std::string& reason);
 
-// Writes the list to a temporary file beside the target and renames it over the target, so an interrupted write
-// leaves the old file whole. Throws qelcore::filesupport::FileException when it cannot.
+// Writes the list as a save replaces a file (platform/fileops/StagedReplacement.h): a synced new file renamed over the
+// target and the folder synced, so that neither an interrupted write nor a power cut leaves less than one whole file.
+// Throws qelcore::filesupport::FileException when it cannot.
 void WritePropListFile(const std::filesystem::path& file, const PropList& list);
 // The same through the given file operations.
 void WritePropListFile(const std::filesystem::path& file, const PropList& list, platform::FileOperations& operations);

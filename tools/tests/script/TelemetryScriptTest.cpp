@@ -78,6 +78,9 @@ TEST(TelemetryScript, ExitStatuses)
          "loadTelemetryFile - " + temporary("garbage.kvl").string()
              + ": the file does not start with the telemetry signature\r\ntelemetry-script: "
              + temporary("garbage.kvl").string() + " made no run (unparsableTelemetryData)\n"},
+        {"trace makes no run", {write("empty.trace", std::string(R"({"traceEvents": []})")), ends}, 2, "",
+         "unparsableTelemetryData: " + temporary("empty.trace").string() + ": no thread of the trace has a span\n"
+             + "telemetry-script: " + temporary("empty.trace").string() + " made no run (unparsableTelemetryData)\n"},
         {"syntax error", {capture, script("syntax.lua", "print(")}, 3, "", "telemetry-script: "},
         {"raised error", {"--no-capture", script("raise.lua", "print('before') error('broken')")}, 3, "before\n",
          "telemetry-script: " + temporary("raise.lua").string() + ":1: broken\n"},
@@ -92,6 +95,35 @@ TEST(TelemetryScript, ExitStatuses)
         }
     }
     EXPECT_THAT(runScript({capture, temporary("syntax.lua").string()}).err, HasSubstr("syntax.lua:1: unexpected symbol"));
+}
+
+// A trace that yields no run ends the driver as any capture that makes no run, named; one whose JSON breaks off after
+// its spans runs the script on them and tells that its end was not loaded.
+TEST(TelemetryScript, TracesThatYieldNoRunEndWithStatus2AndOneReadInPartTellsItsEnd)
+{
+    const std::string spans = R"({"pid":1,"tid":1,"ts":1,"ph":"B","name":"Kept"},{"pid":1,"tid":1,"ts":20000,"ph":"E"})";
+    const std::string ends = script("ends.lua", "print(#RUNS)");
+    const struct {
+        const char* what;
+        std::string text;
+        int status;
+        std::string told;
+    } cases[] = {
+        {"not JSON", "this is no trace", 2, "made no run (unparsableTelemetryData)"},
+        {"empty", "", 2, "made no run (unparsableTelemetryData)"},
+        {"no events", R"({"traceEvents": []})", 2, "made no run (unparsableTelemetryData)"},
+        {"JSON broken after one event", R"({"traceEvents":[{"pid":1,"tid":1,"ts":5,"ph":"X","name":"One"}, ]})", 2,
+         "made no run (unparsableTelemetryData)"},
+        {"cut after spans", R"({"traceEvents":[)" + spans + R"(,{"pid":1,"tid":1,"ts":)", 0, "traceFileIncomplete: "},
+    };
+    for (const auto& c : cases) {
+        const std::string trace = write("told.trace", c.text);
+        const Outcome outcome = runScript({trace, ends});
+        EXPECT_EQ(outcome.status, c.status) << c.what << ": " << outcome.err;
+        EXPECT_THAT(outcome.err, HasSubstr(trace)) << c.what;
+        EXPECT_THAT(outcome.err, HasSubstr(c.told)) << c.what;
+        EXPECT_EQ(outcome.out, c.status == 0 ? "1\n" : "") << c.what;
+    }
 }
 
 TEST(TelemetryScript, LoadsEachKindOfCaptureAndTellsTheScripts)

@@ -96,7 +96,13 @@ tests[#tests + 1] = {
     Check.same({offered[1].extension, offered[2].extension, #offered}, {"kvl", "kvl", 2})
 
     local trace = Support.file("empty.trace", '{"traceEvents":[]}')
+    local told = {}
+    local report = Unittests_handleException
+    Unittests_handleException = function(message) told[#told + 1] = message end
     Check.equal(FileCommands.openFile(trace), false)
+    local toldOnce = Waiting.on(function() return #told == 1 end)
+    Unittests_handleException = report
+    Check.isTrue(toldOnce, "the empty trace was told")
     Check.equal(#runManager().runs, 2, "the empty trace left no run")
   end,
 }
@@ -112,17 +118,30 @@ local function cutCapture(name, bytes)
   return path
 end
 
+-- A trace of one event whose JSON breaks after it: a begin makes a run too short to keep, a complete event none.
+local function brokenAfterOneEvent(ph)
+  return string.format('{"traceEvents":[{"pid":1,"tid":1,"ts":5,"ph":"%s","name":"One"}, ]}', ph)
+end
+
 tests[#tests + 1] = {
   name = "Open of several files that do not load tells for each which file it is",
   run = function()
     Support.closeAll()
     local invalid = "A new session can't be opened from \"%s\" because its telemetry data isn't valid."
     local cut = "The file \"%s\" ends inside a value: its last %d bytes were not loaded."
+    local short = "A new session can't be opened from \"%s\" because none of its threads holds 10 ms of spans."
     local files = {
       {path = Support.file("recovered 1.kvl", "not telemetry"), told = invalid},
       {path = Support.file("recovered 2.kvl", "nor this"), told = invalid},
       {path = cutCapture("recovered 3", 5), told = cut, lost = 5, opens = true},
       {path = cutCapture("recovered 4", 7), told = cut, lost = 7, opens = true},
+      {path = Support.file("not json.trace", "this is no trace"), told = invalid},
+      {path = Support.file("empty.trace", ""), told = invalid},
+      {path = Support.file("no events.trace", '{"traceEvents": []}'), told = invalid},
+      {path = Support.file("broken after a begin.trace", brokenAfterOneEvent("B")), told = invalid},
+      {path = Support.file("broken after a complete event.trace", brokenAfterOneEvent("X")), told = invalid},
+      {path = Support.file("short.trace", '{"traceEvents":[{"pid":1,"tid":1,"ts":0,"ph":"B","name":"Step"},' ..
+        '{"pid":1,"tid":1,"ts":2000,"ph":"E"}]}'), told = short},
     }
     local paths, expected, opened = {}, {}, 0
     for i, file in ipairs(files) do
@@ -139,11 +158,33 @@ tests[#tests + 1] = {
     local report = Unittests_handleException
     Unittests_handleException = function(message) told[#told + 1] = message end
     Support.post(ids.FILE_OPEN)
-    local all = Waiting.on(function() return #told == #files end)
+    local all = Waiting.on(function() return #told >= #files end)
     Unittests_handleException = report
-    Check.isTrue(all, "every failure was told")
+    Check.isTrue(all, "every failure was told: " .. table.concat(told, "\n"))
+    -- The loaders tell through the event pump, the open of traces too short to keep at once: the order is not theirs.
+    table.sort(told)
+    table.sort(expected)
     Check.same(told, expected)
     Check.equal(#runManager().runs, opened, "only the cut files opened, with what they hold whole")
+  end,
+}
+
+tests[#tests + 1] = {
+  name = "a trace whose JSON breaks off after its spans opens them and tells that its end was not loaded",
+  run = function()
+    Support.closeAll()
+    local trace = Support.file("cut.trace", '{"traceEvents":[{"pid":1,"tid":1,"ts":0,"ph":"B","name":"Step"},' ..
+      '{"pid":1,"tid":1,"ts":20000,"ph":"E"},{"pid":1,"tid":1,"ts":')
+    local told = {}
+    local report = Unittests_handleException
+    Unittests_handleException = function(message) told[#told + 1] = message end
+    local opened = FileCommands.openFile(trace)
+    Waiting.on(function() return #told > 0 end)
+    Unittests_handleException = report
+    Check.isTrue(opened, "the spans before the cut opened")
+    Check.equal(#runManager().runs, 1)
+    Check.same(told, {string.format("The trace \"%s\" breaks off before its end: the events from where it breaks on " ..
+      "were not loaded.", trace)})
   end,
 }
 

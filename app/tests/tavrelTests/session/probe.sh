@@ -19,7 +19,8 @@ SESSION_FAKE_RUNTIME=$runtime
 SESSION_PROBE_WORK=$work
 SESSION_PROBE_STDERR=$work/stderr
 export SESSION_FAKE_RUNTIME SESSION_PROBE_WORK SESSION_PROBE_STDERR
-set -- "$program" --testtype probe --testsuite "$script" ${SESSION_PROBE_SECONDS:+--testcase "$SESSION_PROBE_SECONDS"}
+set -- "$program" --testtype probe --testsuite "$script"
+[ -z "$SESSION_PROBE_SECONDS" ] || set -- "$@" --testcase "$SESSION_PROBE_SECONDS"
 if [ -n "$frames" ]; then
   "$runtime" file "$work/Frames.kvl" "$frames" || exit 1
   set -- "$@" "$work/Frames.kvl"

@@ -9,6 +9,8 @@
 # start has swept the live captures); the next start tells of the kept session by its name and the folder that keeps
 # it, opens it on the alert's default button with every frame sent (amid the stream: more than before it), and has the
 # data limit stored by OK; the start after that tells of nothing.
+# Then a session whose live capture a file size limit cut (as a full temporary folder does), kept at SIGTERM: the next
+# start offers it as cut, with the frames it holds of those received, and opening it tells all it lacks.
 # Then a session a crash left, with the data folder on another file system than the live captures' (shared memory or
 # a temporary folder on another device) and the starts under a file size limit that the session outgrows: the next
 # start tells once that it could not be kept, why and where it stays whole, and leaves no part of it in the data
@@ -162,6 +164,33 @@ sent before the stream"
   ! grep -q '^alert ' "$work/out-3" || fail "$what: the start after told again"
   [ "$(ls "$kept")" = "$name" ] || fail "$what: the capture left the folder of recovered captures"
 done
+
+# A session whose capture file a file size limit cut, as a full temporary folder does: kept at SIGTERM, offered by the
+# next start as cut, with the frames it holds of those received, which is what it opens with; opening it tells all
+# it lacks and never a smaller loss (a torn last value's bytes).
+home cut
+file_blocks=64
+start 1 CutRun.lua
+file_blocks=
+within test -f "$work/ready" || fail "the cut session: the first start did not get ready"
+shown=$(sed -n 's/^frames \([0-9]*\)$/\1/p' "$work/out-1")
+kill -TERM "$pid"
+finish 1
+RECOVERY_RUNS=1 RECOVERY_FAILURES=1 start 2 Restarted.lua
+finish 2
+name=$(ls "$kept")
+line=$(grep -F "$name (writing it failed: it holds " "$work/out-2") \
+  || fail "the cut session: the offer does not tell that writing \"$name\" failed"
+held=$(printf '%s\n' "$line" | sed -n 's/.* it holds \([0-9]*\) of the \([0-9]*\) frames received)$/\1/p')
+received=$(printf '%s\n' "$line" | sed -n 's/.* it holds \([0-9]*\) of the \([0-9]*\) frames received)$/\2/p')
+opened=$(sed -n 's/^run \([0-9]*\) frames$/\1/p' "$work/out-2")
+[ -n "$held" ] && [ "$held" = "$opened" ] \
+  || fail "the cut session: the offer says it holds \"$held\" frames; it opens with \"$opened\""
+[ "$received" -ge "$shown" ] && [ "$held" -lt "$received" ] \
+  || fail "the cut session: the offer says $held of $received frames; the first start showed $shown"
+grep -qF "told Writing \"$kept/$name\" failed while its session was captured: it holds $held of the $received \
+frames received, and the last " "$work/out-2" || fail "the cut session: opening it does not tell its loss"
+! grep -q "ends inside a value" "$work/out-2" || fail "the cut session: a smaller loss is told"
 
 home full
 data=$(other_file_system)

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -98,6 +99,45 @@ TEST_F(TraceFile, TraceCutShortKeepsTheEventsBeforeTheError)
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("yajl_status_error: "));
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_THAT(dumpOf(runs[0]), HasSubstr("{n=\"Kept\",t=0,ty=\"SP\",dur=1}"));
+    EXPECT_NE(unreadEnd, "") << "the end that was not loaded is told";
+}
+
+// A trace that yields no run is told by its name, as every file that does not load is; one whose JSON breaks or ends
+// unfinished keeps the runs of the events before and says why its end was not loaded. A whole trace tells nothing.
+TEST_F(TraceFile, ATraceThatYieldsNoRunIsToldByNameAndOneReadInPartSaysSo)
+{
+    const std::string spans = R"({"pid":1,"tid":1,"ts":1,"ph":"B","name":"Kept"},{"pid":1,"tid":1,"ts":20000,"ph":"E"})";
+    const std::string marker = R"({"pid":1,"tid":1,"ts":5,"ph":"X","name":"One"})";
+    const struct {
+        const char* what;
+        std::string text;
+        std::size_t runs;
+        bool endUnread;
+    } cases[] = {
+        {"not JSON", "this is no trace", 0, false},
+        {"empty", "", 0, false},
+        {"no events", R"({"traceEvents": []})", 0, false},
+        {"not an object", "[1, 2]", 0, false},
+        {"JSON broken after one event", R"({"traceEvents":[)" + marker + ", ]}", 0, false},
+        {"cut after one event", R"({"traceEvents":[)" + marker + ",", 0, false},
+        {"broken after spans", R"({"traceEvents":[)" + spans + ",}]}", 1, true},
+        {"cut after spans", R"({"traceEvents":[)" + spans + R"(,{"pid":1,"tid":1,"ts":)", 1, true},
+        {"whole", R"({"traceEvents":[)" + spans + "]}\n", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pump.handlers->calls.clear();
+        const std::filesystem::path file = writeFile("told.trace", c.text);
+        ::testing::internal::CaptureStderr();
+        const std::vector<int32_t> runs = openTrace(file);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::size_t(std::count_if(runs.begin(), runs.end(), [](int32_t run) { return run != -1; })), c.runs);
+        EXPECT_EQ(sawEvent("event -1 unparsableTelemetryData '" + file.string() + "'"), c.runs == 0);
+        EXPECT_EQ(unreadEnd.empty(), !c.endUnread) << unreadEnd;
+        EXPECT_EQ(errors.find("traceFileIncomplete: " + file.string() + ": ") != std::string::npos, c.endUnread)
+            << errors;
+        RunListGuard(true).list().closeAllRuns();
+    }
 }
 
 // A text that fails inside an event leaves that event's targets on the stack; the next text is read from a fresh

@@ -1,4 +1,5 @@
--- Runtimes that send more than a tick can show: one sends 100,000 frames at once, one streams 70,000 frames a second.
+-- Runtimes that send more than a tick can show: one sends 20,000 frames at once (in the sanitizer build, many seconds of
+-- work for the run's model), one streams 70,000 frames a second.
 -- A key typed through the X server is answered throughout within a second of the slowest answer before them (while a
 -- first runtime's row and frames came), and every frame sent at once ends up in the session.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
@@ -6,7 +7,7 @@ local Session = dofile(here .. "Session.lua")
 local KeyAnswers = dofile(here .. "KeyAnswers.lua")
 local Check = require "tests.Check"
 
-local burst = 100000
+local burst = 20000
 local streamRate, streamSeconds = 70000, 5
 
 local manager = PeliscaApp.runManager

@@ -63,8 +63,19 @@ protected:
     }
 
     // The runs the open reported; the host keeps what it was asked.
-    std::vector<int32_t> openRdp(const std::filesystem::path& path) { return open(path, &openRdpFile); }
-    std::vector<int32_t> openTrace(const std::filesystem::path& path) { return open(path, &openTraceFile); }
+    std::vector<int32_t> openRdp(const std::filesystem::path& path)
+    {
+        std::vector<int32_t> runs;
+        openRdpFile(pathToWideString(path), runs, host);
+        return runs;
+    }
+    // `unreadEnd` keeps why the trace's end was not loaded.
+    std::vector<int32_t> openTrace(const std::filesystem::path& path)
+    {
+        std::vector<int32_t> runs;
+        unreadEnd = openTraceFile(pathToWideString(path), runs, host);
+        return runs;
+    }
 
     // Reads the run's database under its shared lock.
     template <typename Reader>
@@ -84,16 +95,7 @@ protected:
 
     PumpRecorder pump;
     RecordingLoadHost host;
-
-private:
-    using Open = void (*)(const std::u16string&, std::vector<int32_t>&, TelemetryFileLoadHost&);
-
-    std::vector<int32_t> open(const std::filesystem::path& path, Open opener)
-    {
-        std::vector<int32_t> runs;
-        opener(pathToWideString(path), runs, host);
-        return runs;
-    }
+    std::string unreadEnd;
 };
 
 }

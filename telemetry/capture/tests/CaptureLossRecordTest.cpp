@@ -1,0 +1,106 @@
+// The record of a cut capture: written as a save writes, read back, refused when it no longer describes its capture or
+// holds anything out of order, and moved with its capture.
+#include "telemetry/capture/CaptureLossRecord.h"
+
+#include "platform/fileops/tests/support/FakeFileOperations.h"
+#include "platform/fileops/tests/support/TextFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace telemetry::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::writeText;
+
+class CaptureLossRecordTest : public ::testing::Test {
+protected:
+    CaptureLossRecordTest()
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        writeText(capture, std::string(100, 'c'));
+    }
+
+    static CaptureLoss aLoss()
+    {
+        CaptureLoss loss;
+        loss.bytesKept = 90;
+        loss.bytesReceived = 500;
+        loss.framesKept = 3;
+        loss.framesReceived = 40;
+        return loss;
+    }
+
+    const fs::path folder = fs::path(std::getenv("TMPDIR")) / "cut records";
+    const fs::path capture = folder / "Telemetry 20210101T000000.kvl";
+};
+
+TEST_F(CaptureLossRecordTest, IsWrittenAsASaveIsAndReadBackWhileItDescribesItsCapture)
+{
+    platform::testing::FakeFileOperations files;
+    ASSERT_FALSE(writeCaptureLossRecord(capture, aLoss(), files));
+    const auto renamed = std::find(files.log.begin(), files.log.end(), "rename");
+    EXPECT_NE(std::find(files.log.begin(), renamed, "syncWritten"), renamed) << "synced before it takes its name";
+    EXPECT_NE(renamed, files.log.end());
+    EXPECT_NE(std::find(renamed, files.log.end(), "sync"), files.log.end()) << "its folder synced after";
+    EXPECT_EQ(captureLossRecordPath(capture), folder / ".Telemetry 20210101T000000.kvl.cut");
+
+    const std::optional<CaptureLoss> read = readCaptureLossRecord(capture);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->fileBytes, 100u) << "the capture's length as it is";
+    EXPECT_EQ(read->bytesKept, 90u);
+    EXPECT_EQ(read->bytesReceived, 500u);
+    EXPECT_EQ(read->framesKept, 3);
+    EXPECT_EQ(read->framesReceived, 40);
+
+    const fs::path moved = folder / "Telemetry 20210101T000000 (2).kvl";
+    fs::rename(capture, moved);
+    moveCaptureLossRecord(capture, moved);
+    EXPECT_TRUE(readCaptureLossRecord(moved)) << "the record went with its capture";
+    writeText(moved, std::string(101, 'c'));
+    EXPECT_FALSE(readCaptureLossRecord(moved)) << "a capture of another length is not the one it describes";
+    removeCaptureLossRecord(moved);
+    EXPECT_FALSE(fs::exists(captureLossRecordPath(moved)));
+}
+
+TEST_F(CaptureLossRecordTest, ARecordOutOfOrderIsNone)
+{
+    const std::string head = "Pelisca capture cut\n";
+    const std::string whole = head + "fileBytes 100\nbytesKept 90\nbytesReceived 500\nframesKept 3\nframesReceived 40\n";
+    const struct {
+        const char* what;
+        std::string text;
+        bool read;
+    } cases[] = {
+        {"whole", whole, true},
+        {"without frames", head + "fileBytes 100\nbytesKept 100\nbytesReceived 100\n", true},
+        {"another first line", "Pelisca capture\nfileBytes 100\nbytesKept 90\nbytesReceived 500\n", false},
+        {"empty", "", false},
+        {"a count missing", head + "fileBytes 100\nbytesKept 90\n", false},
+        {"kept beyond the file", head + "fileBytes 100\nbytesKept 101\nbytesReceived 500\n", false},
+        {"the file beyond what was received", head + "fileBytes 100\nbytesKept 90\nbytesReceived 99\n", false},
+        {"more frames kept than received", head + "fileBytes 100\nbytesKept 90\nbytesReceived 500\nframesKept 41\n"
+                                                  "framesReceived 40\n", false},
+        {"one frame count alone", head + "fileBytes 100\nbytesKept 90\nbytesReceived 500\nframesKept 3\n", false},
+        {"frames beyond 31 bits", head + "fileBytes 100\nbytesKept 90\nbytesReceived 500\nframesKept 3\n"
+                                         "framesReceived 2147483648\n", false},
+        {"bytes beyond 64 bits", head + "fileBytes 100\nbytesKept 90\nbytesReceived 18446744073709551616\n", false},
+        {"a count twice", whole + "fileBytes 100\n", false},
+        {"a negative count", head + "fileBytes 100\nbytesKept -1\nbytesReceived 500\n", false},
+        {"a count with more after it", head + "fileBytes 100\nbytesKept 90 \nbytesReceived 500\n", false},
+        {"a name without a count", head + "fileBytes 100\nbytesKept\nbytesReceived 500\n", false},
+        {"far longer than a record", whole + std::string(2000, 'x'), false},
+    };
+    for (const auto& c : cases) {
+        writeText(captureLossRecordPath(capture), c.text);
+        EXPECT_EQ(readCaptureLossRecord(capture).has_value(), c.read) << c.what;
+    }
+}
+
+}
+}
