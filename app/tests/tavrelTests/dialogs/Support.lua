@@ -8,11 +8,21 @@ local Support = {}
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local folder = os.getenv("TMPDIR") or "/tmp"
 
--- A free port of this computer above the reserved ones.
+-- A free port of this computer above the reserved ones and below those the system hands out for outgoing
+-- connections, so that the connections of busy programs beside the test do not take it before the test listens on it.
 function Support.freePort()
-  local reader = io.popen([[python3 -c 'import socket
-s = socket.socket()
-s.bind(("127.0.0.1", 0))
+  local reader = io.popen([[python3 -c 'import random, socket
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+for _ in range(1000):
+    s = socket.socket()
+    try:
+        s.bind(("", random.randrange(10000, max(low, 10001))))
+        break
+    except OSError:
+        s.close()
+else:
+    s = socket.socket()
+    s.bind(("", 0))
 print(s.getsockname()[1])']])
   local port = tonumber(reader:read("*l"))
   reader:close()

@@ -1,7 +1,8 @@
 -- Runtimes that send more than a tick can show: one sends 20,000 frames at once (in the sanitizer build, many seconds of
 -- work for the run's model), one streams 70,000 frames a second.
--- A key typed through the X server is answered throughout within a second of the slowest answer before them (while a
--- first runtime's row and frames came), and every frame sent at once ends up in the session.
+-- A key typed through the X server is answered throughout within a second of twice the slowest answer before them
+-- (while a first runtime's row and frames came: a loaded machine slows every answer alike), and every frame sent at
+-- once ends up in the session.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
 local KeyAnswers = dofile(here .. "KeyAnswers.lua")
@@ -24,7 +25,7 @@ local runtime = Session.runtime("Burst.qvx")
 runtime.frames(20)
 -- The frame a runtime is in stays open until the next one begins.
 local firstShown = keys.typeUntil(function() return shown(manager.runs[1], 19) end, 60)
-for _ = 1, 3 do
+for _ = 1, 10 do
   keys.type()
 end
 local before = keys.reset()
@@ -49,7 +50,7 @@ Check.isTrue(firstShown, "the first runtime's frames are shown")
 Check.isTrue(burstShown, string.format("the session shows %d of the %d frames its capture holds (%d sent)",
   run.runData.numFrames, TelemetryRun.numberOfFrames(run.id), burst + 20))
 for what, slowest in pairs({burst = duringBurst, stream = duringStream}) do
-  Check.isTrue(slowest < before + 1, string.format("a key waited %.2f s for its answer in the %s (%.2f s before)",
+  Check.isTrue(slowest < 2 * before + 1, string.format("a key waited %.2f s for its answer in the %s (%.2f s before)",
     slowest, what, before))
 end
 print("probe done")

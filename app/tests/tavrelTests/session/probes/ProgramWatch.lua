@@ -41,6 +41,7 @@ function ProgramWatch.start(Session)
     end
   end
 
+  watch.consoleLogPath = consoleLog
   -- Bytes of the console log now.
   function watch.consoleBytes()
     return #(Session.readFile(consoleLog) or "")
