@@ -1,6 +1,7 @@
 // The telemetry-dump program run on fixture streams: its output and exit status.
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 #include "tools/tests/support/DumpProgram.h"
+#include "tools/tests/support/TracesWithoutRun.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -116,26 +117,14 @@ TEST(TelemetryDump, MalformedStreamsExitWithStatus2)
 // JSON breaks off after its spans gives their dump and tells that its end was not loaded.
 TEST(TelemetryDump, TracesThatYieldNoRunExitWithStatus2AndOneReadInPartTellsItsEnd)
 {
-    const std::string spans = R"({"pid":1,"tid":1,"ts":1,"ph":"B","name":"Kept"},{"pid":1,"tid":1,"ts":20000,"ph":"E"})";
-    const struct {
-        const char* what;
-        std::string text;
-        int status;
-        const char* told;
-    } cases[] = {
-        {"not JSON", "this is no trace", 2, "unparsableTelemetryData: "},
-        {"empty", "", 2, "unparsableTelemetryData: "},
-        {"no events", R"({"traceEvents": []})", 2, "unparsableTelemetryData: "},
-        {"JSON broken after one event", R"({"traceEvents":[{"pid":1,"tid":1,"ts":5,"ph":"X","name":"One"}, ]})", 2,
-         "unparsableTelemetryData: "},
-        {"cut after spans", R"({"traceEvents":[)" + spans + R"(,{"pid":1,"tid":1,"ts":)", 0, "traceFileIncomplete: "},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : tools::testing::tracesWithoutRunAndOneCut()) {
         const std::string file = writeStream("told.trace", std::vector<uint8_t>(c.text.begin(), c.text.end())).string();
         const DumpOutcome outcome = runDump({file});
-        EXPECT_EQ(outcome.status, c.status) << c.what << ": " << outcome.err;
-        EXPECT_THAT(outcome.err, ::testing::HasSubstr(c.told + file + ": ")) << c.what;
-        EXPECT_EQ(outcome.out.empty(), c.status != 0) << c.what;
+        const int status = c.yieldsRun ? 0 : 2;
+        const std::string told = c.yieldsRun ? "traceFileIncomplete: " : "unparsableTelemetryData: ";
+        EXPECT_EQ(outcome.status, status) << c.what << ": " << outcome.err;
+        EXPECT_THAT(outcome.err, ::testing::HasSubstr(told + file + ": ")) << c.what;
+        EXPECT_EQ(outcome.out.empty(), status != 0) << c.what;
     }
 }
 

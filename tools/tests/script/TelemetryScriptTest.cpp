@@ -4,6 +4,7 @@
 #include "telemetry/capture/tests/support/KvlFiles.h"
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 #include "tools/tests/script/ScriptFiles.h"
+#include "tools/tests/support/TracesWithoutRun.h"
 
 
 #include <gmock/gmock.h>
@@ -101,28 +102,15 @@ TEST(TelemetryScript, ExitStatuses)
 // its spans runs the script on them and tells that its end was not loaded.
 TEST(TelemetryScript, TracesThatYieldNoRunEndWithStatus2AndOneReadInPartTellsItsEnd)
 {
-    const std::string spans = R"({"pid":1,"tid":1,"ts":1,"ph":"B","name":"Kept"},{"pid":1,"tid":1,"ts":20000,"ph":"E"})";
     const std::string ends = script("ends.lua", "print(#RUNS)");
-    const struct {
-        const char* what;
-        std::string text;
-        int status;
-        std::string told;
-    } cases[] = {
-        {"not JSON", "this is no trace", 2, "made no run (unparsableTelemetryData)"},
-        {"empty", "", 2, "made no run (unparsableTelemetryData)"},
-        {"no events", R"({"traceEvents": []})", 2, "made no run (unparsableTelemetryData)"},
-        {"JSON broken after one event", R"({"traceEvents":[{"pid":1,"tid":1,"ts":5,"ph":"X","name":"One"}, ]})", 2,
-         "made no run (unparsableTelemetryData)"},
-        {"cut after spans", R"({"traceEvents":[)" + spans + R"(,{"pid":1,"tid":1,"ts":)", 0, "traceFileIncomplete: "},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : tools::testing::tracesWithoutRunAndOneCut()) {
         const std::string trace = write("told.trace", c.text);
         const Outcome outcome = runScript({trace, ends});
-        EXPECT_EQ(outcome.status, c.status) << c.what << ": " << outcome.err;
+        EXPECT_EQ(outcome.status, c.yieldsRun ? 0 : 2) << c.what << ": " << outcome.err;
         EXPECT_THAT(outcome.err, HasSubstr(trace)) << c.what;
-        EXPECT_THAT(outcome.err, HasSubstr(c.told)) << c.what;
-        EXPECT_EQ(outcome.out, c.status == 0 ? "1\n" : "") << c.what;
+        EXPECT_THAT(outcome.err, HasSubstr(c.yieldsRun ? "traceFileIncomplete: " : "made no run (unparsableTelemetryData)"))
+            << c.what;
+        EXPECT_EQ(outcome.out, c.yieldsRun ? "1\n" : "") << c.what;
     }
 }
 

@@ -29,6 +29,17 @@ function Session.waitFor(what, condition, seconds)
   Probe.settle()
 end
 
+-- For a start that a signal is to end: the file "ready" in the work folder tells the script driving it that the end may
+-- come; the program then runs until it does, or exits with status 9 after two minutes.
+function Session.awaitTheSignal()
+  local ready = io.open(os.getenv("SESSION_PROBE_WORK") .. "/ready", "w")
+  ready:write("ready")
+  ready:close()
+  Harness.run(120)
+  print("not ended by the signal")
+  os.exit(9)
+end
+
 local function readFile(path)
   local file = io.open(path, "rb")
   if not file then

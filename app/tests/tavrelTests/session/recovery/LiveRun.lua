@@ -67,9 +67,4 @@ if os.getenv("RECOVERY_STREAM") == "1" then
   runtime.rate(70000, 60)
   Session.waitFor("the stream in the live capture", function() return liveCaptureBytes() > sent + 1000000 end)
 end
-local ready = io.open(os.getenv("SESSION_PROBE_WORK") .. "/ready", "w")
-ready:write("ready")
-ready:close()
-Harness.run(120)
-print("not ended by the signal")
-os.exit(9)
+Session.awaitTheSignal()
