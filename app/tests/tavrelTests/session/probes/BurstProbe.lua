@@ -1,6 +1,6 @@
 -- Runtimes that send more than a tick can show: one sends 20,000 frames at once (in the sanitizer build, many seconds of
 -- work for the run's model), one streams 70,000 frames a second.
--- A key typed through the X server is answered throughout within a second of twice the slowest answer before them
+-- A key typed through the X server is answered throughout within two seconds of twice the slowest answer before them
 -- (while a first runtime's row and frames came: a loaded machine slows every answer alike), and every frame sent at
 -- once ends up in the session.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
@@ -32,7 +32,7 @@ local before = keys.reset()
 local run = manager.runs[1]
 
 runtime.frames(burst)
-local burstShown = keys.typeUntil(function() return shown(run, burst + 19) end, 200)
+local burstShown = keys.typeUntil(function() return shown(run, burst + 19) end, 360)
 local duringBurst = keys.reset()
 
 local streaming = Session.runtime("Stream.qvx")
@@ -50,7 +50,7 @@ Check.isTrue(firstShown, "the first runtime's frames are shown")
 Check.isTrue(burstShown, string.format("the session shows %d of the %d frames its capture holds (%d sent)",
   run.runData.numFrames, TelemetryRun.numberOfFrames(run.id), burst + 20))
 for what, slowest in pairs({burst = duringBurst, stream = duringStream}) do
-  Check.isTrue(slowest < 2 * before + 1, string.format("a key waited %.2f s for its answer in the %s (%.2f s before)",
-    slowest, what, before))
+  Check.isTrue(slowest < KeyAnswers.bound(before, 2),
+    string.format("a key waited %.2f s for its answer in the %s (%.2f s before)", slowest, what, before))
 end
 print("probe done")

@@ -55,8 +55,8 @@ Check.isTrue(memoryBack, string.format("resident memory %d kB after the churn, %
   start.residentKb))
 Check.isTrue(logGrowth < logBound, "the console log grew by " .. logGrowth .. " bytes")
 Check.isTrue(servedAfter, "the runtime connecting after the churn has its row")
-Check.isTrue(during < before + 1, string.format("a key waited %.2f s for its answer (%.2f s before the churn)",
-  during, before))
+Check.isTrue(during < ProgramWatch.keyBound(before, 1),
+  string.format("a key waited %.2f s for its answer (%.2f s before the churn)", during, before))
 Check.isTrue(#watch.failures <= 1, #watch.failures .. " alerts: " .. table.concat(watch.failures, "; "))
 Check.isTrue(reports <= 1, reports .. " reports")
 watch.endBySigterm()

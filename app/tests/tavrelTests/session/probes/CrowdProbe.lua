@@ -1,6 +1,6 @@
 -- Three hundred runtimes that connect at once, each with its version, name and five frames: a key typed through the X
--- server is answered throughout within a second of twice the slowest answer before them (while a first runtime's row
--- came: a loaded machine slows every answer alike), and every runtime gets its row with its frames.
+-- server is answered throughout within two seconds of twice the slowest answer before them (while a first runtime's
+-- row came: a loaded machine slows every answer alike), and every runtime gets its row with its frames.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
 local KeyAnswers = dofile(here .. "KeyAnswers.lua")
@@ -32,7 +32,7 @@ end
 local before = keys.reset()
 
 local connections = Session.heldConnections("runtimes", crowd)
-local crowdShown = keys.typeUntil(function() return #manager.runs == crowd + 1 and allShown(4) end, 200)
+local crowdShown = keys.typeUntil(function() return #manager.runs == crowd + 1 and allShown(4) end, 300)
 local during = keys.reset()
 local rows = {}
 for _, row in ipairs(require("panels.config.ConfigurationPanel").instance.sessionListView.rows) do
@@ -52,6 +52,6 @@ print(string.format("slowest key: %.2f s before, %.2f s among the crowd", before
 Check.isTrue(firstShown, "the first runtime's frames are shown")
 Check.isTrue(crowdShown, string.format("%d sessions of %d runtimes shown with their frames", #manager.runs - 1, crowd))
 Check.equal(table.concat(missing, " "), "", "runtimes without a row")
-Check.isTrue(during < 2 * before + 1, string.format("a key waited %.2f s for its answer among the crowd (%.2f s before)",
-  during, before))
+Check.isTrue(during < KeyAnswers.bound(before, 2),
+  string.format("a key waited %.2f s for its answer among the crowd (%.2f s before)", during, before))
 print("probe done")

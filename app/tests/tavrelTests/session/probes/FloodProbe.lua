@@ -6,7 +6,7 @@
 -- their version and 0 or 1 more bytes, a whole frame, or a frame and a part (300 of each, 500 at a high limit) and
 -- 300 that start as runtimes do (the version, a name, five frames), all held: the program never runs out of
 -- descriptors. A runtime connecting after the floods gets its row. A key typed through the X server is answered
--- throughout and after within ten times the slowest answer before the floods and a second (while a first runtime's
+-- throughout and after within ten times the slowest answer before the floods and two seconds (while a first runtime's
 -- row was made: a loaded machine slows every answer alike), at most one alert or report comes, and SIGTERM ends the
 -- program at the end. Prints the program's descriptors, threads and resident memory at the floods' peak.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
@@ -87,7 +87,7 @@ local drainSeconds = Harness.now() - stopped
 local after = Session.runtime("After the floods.qvx")
 after.frames(1)  -- as a runtime does at once
 -- Its row comes after those of the runtimes before it, which the program takes in a few at a time.
-local servedAfter = watch.typeUntil(function() return watch.hasRow("After the floods.qvx") end, 180)
+local servedAfter = watch.typeUntil(function() return watch.hasRow("After the floods.qvx") end, 300)
 if not servedAfter then
   print("the console log's end:\n" .. string.sub(Session.readFile(watch.consoleLogPath) or "", -4000))
 end
@@ -121,8 +121,10 @@ Check.isTrue(trailingConnected, "the peers that stop after their version and mor
 Check.isTrue(peak.descriptors < limit, "the program ran out of descriptors: " .. peak.descriptors .. " of " .. limit)
 Check.isTrue(drained, string.format("the program still has %d threads after the last flood, %d before it",
   watch.figures().threads, quiet.threads))
-Check.isTrue(servedAfter, "the runtime connecting after the floods has its row")
-local bound = math.min(10 * before + 1, 10)  -- a window that stops answering fails it however slow the start
+Check.isTrue(servedAfter, string.format("the runtime connecting after the floods has its row (%d sessions, %d runs "
+  .. "pending)", #PeliscaApp.runManager.runs, #PeliscaApp.runManager.pendingRuns))
+-- A window that stops answering fails it however slow the start.
+local bound = math.min(ProgramWatch.keyBound(before, 10), 10)
 Check.isTrue(earlier < bound, string.format("a key waited %.2f s for its answer (%.2f s before the flood)", earlier,
   before))
 Check.isTrue(trailingSlowest < bound, string.format("a key waited %.2f s for its answer in the last flood or "

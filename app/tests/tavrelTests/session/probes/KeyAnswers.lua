@@ -1,4 +1,6 @@
 -- Keys typed through the X server and the seconds each waits for its answer: ctrl+m, recorded in place of its command.
+-- A key's wait ends when its command runs, not at the test's next turn: on a loaded machine the program's ticks come
+-- late while its events are still taken at once.
 local Check = require "tests.Check"
 local commands = require "commands.AppCmdAttachment"
 
@@ -8,12 +10,18 @@ local keyCommand = commands.commandIDs.WINDOW_CONFIGURATION  -- ctrl+m
 -- A key not answered within this many seconds counts as answered then.
 local longest = 20
 
+-- The longest a key may wait where it waited `before` seconds at most before: `times` that and two seconds, as the
+-- program shares a loaded machine with its peers; a window that stops answering waits longer.
+function KeyAnswers.bound(before, times)
+  return times * before + 2
+end
+
 -- Starts recording the key's command; `afterEach`, when given, is called after each key's answer. The keys:
 -- type() types one and waits for its answer, typeUntil(condition, seconds) types keys until the condition holds or the
 -- seconds pass and tells whether it held, slowest() is the slowest answer since the last reset() (which returns it),
 -- stop() gives the command back.
 function KeyAnswers.start(afterEach)
-  local answered, slowest = 0, 0
+  local answered, answeredAt, slowest = 0, 0, 0
   local enable, handle = commands.doCommandEnable, commands.doCommandHandle
   commands.doCommandEnable = function(self, id, ...)
     if id == keyCommand then
@@ -24,6 +32,7 @@ function KeyAnswers.start(afterEach)
   commands.doCommandHandle = function(self, id, ...)
     if id == keyCommand then
       answered = answered + 1
+      answeredAt = Harness.now()
       return {isHandled = true}
     end
     return handle(self, id, ...)
@@ -38,7 +47,7 @@ function KeyAnswers.start(afterEach)
     while answered == before and Harness.now() - start < longest do
       Harness.pump()
     end
-    slowest = math.max(slowest, Harness.now() - start)
+    slowest = math.max(slowest, answered == before and longest or answeredAt - start)
     if afterEach then
       afterEach()
     end

@@ -7,6 +7,9 @@ local KeyAnswers = dofile(here .. "KeyAnswers.lua")
 
 local ProgramWatch = {}
 
+-- The longest a key may wait where it waited `before` seconds at most before, `times` that and a margin.
+ProgramWatch.keyBound = KeyAnswers.bound
+
 local consoleLog = (os.getenv("XDG_STATE_HOME") or (os.getenv("HOME") .. "/.local/state")) .. "/Pelisca/console.log"
 
 -- Open descriptors of the program now; its limit when it has none left to list them with.
