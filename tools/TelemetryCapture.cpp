@@ -95,7 +95,7 @@ private:
 void stopEveryConnection()
 {
     telemetry::RunListGuard guard(false);
-    for (std::uint32_t id = 0; id < guard.list().size(); ++id)
+    for (const std::uint32_t id : guard.list().openIds())
         if (telemetry::Run* run = guard.list().getRun(id, true)) {
             run->stop();
             run->unlock(true);

@@ -73,7 +73,7 @@ std::vector<std::uint32_t> stopLiveCaptures(RunList& runs)
 {
     std::vector<std::uint32_t> live;
     RunListGuard guard(false, runs);
-    for (std::uint32_t id = 0; id < runs.size(); ++id) {
+    for (const std::uint32_t id : runs.openIds()) {
         Run* run = runs.getRun(id, true);
         if (!run)
             continue;
@@ -184,7 +184,7 @@ void keepUnsavedCaptures(RunList& runs)
 {
     waitForCapturesToEnd(runs, stopLiveCaptures(runs));
     RunListGuard guard(true, runs);
-    for (std::uint32_t id = 0; id < runs.size(); ++id) {
+    for (const std::uint32_t id : runs.openIds()) {
         Run* run = runs.getRun(id, true);
         if (!run)
             continue;

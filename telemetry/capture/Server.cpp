@@ -160,10 +160,26 @@ void Server::onAccepted(const boost::system::error_code& error, tcp::socket peer
         retryDelay_ = std::chrono::milliseconds(0);
     }
     if (isOverMemoryLimit())
-        postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
-    else
+        refuse(peer);
+    else {
+        refusing_ = false;
         pending_->add(std::move(peer));
+    }
     acceptNext();
+}
+
+// Over the memory limit, a connection is closed unread. The refusals are told once per episode: an episode ends when a
+// connection is taken in again, so that runtimes retrying all the while cost the user one report, not one a try.
+void Server::refuse(tcp::socket& peer)
+{
+    boost::system::error_code ignored;
+    peer.close(ignored);
+    if (refusing_)
+        return;
+    refusing_ = true;
+    platform::WriteConsoleLogLine("Telemetry listener: over the memory limit; new connections are refused until "
+                                  "the program is back under it");
+    postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
 }
 
 // Out of descriptors or memory, say: listening goes on after a pause, so that connections ending meanwhile make room.

@@ -50,6 +50,7 @@ private:
     void listenAndAccept();
     void acceptNext();
     void onAccepted(const boost::system::error_code& error, boost::asio::ip::tcp::socket peer);
+    void refuse(boost::asio::ip::tcp::socket& peer);
     void backOff(const boost::system::error_code& error);
     void setPhase(Phase phase, std::uint16_t boundPort = 0);
     void reportError(const std::exception* error);
@@ -67,6 +68,7 @@ private:
     // A failed accept (out of descriptors, say) is tried again after this pause, doubled while it keeps failing.
     boost::asio::steady_timer retry_{io_};
     std::chrono::milliseconds retryDelay_{0};
+    bool refusing_ = false;  // the last connection was refused for memory
     std::thread thread_;
 
     std::mutex phaseMutex_;

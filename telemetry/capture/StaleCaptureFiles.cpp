@@ -69,7 +69,7 @@ void sweep(const fs::path& entry)
 std::set<fs::path> openCaptureNames(RunList& runs)
 {
     std::set<fs::path> names;
-    for (std::uint32_t id = 0; id < runs.size(); ++id) {
+    for (const std::uint32_t id : runs.openIds()) {
         Run* run = runs.getRun(id, false);
         if (!run)
             continue;

@@ -2,6 +2,8 @@
 #include "telemetry/database/RunList.h"
 
 #include <exception>
+#include <limits>
+#include <stdexcept>
 
 namespace telemetry {
 
@@ -19,22 +21,26 @@ void RunList::unlock(bool exclusive)
 
 uint32_t RunList::size() const
 {
-    return static_cast<uint32_t>(runs_.size());
+    return nextId_;
 }
 
 uint32_t RunList::addRun()
 {
-    const uint32_t id = size();
-    auto run = std::make_unique<Run>(id, files_);
-    runs_.push_back(std::move(run));
+    // Scripts and events carry ids as signed 32-bit numbers.
+    if (nextId_ == uint32_t(std::numeric_limits<int32_t>::max()))
+        throw std::length_error("no run id is left");
+    const uint32_t id = nextId_;
+    runs_.emplace(id, std::make_unique<Run>(id, files_));
+    ++nextId_;
     return id;
 }
 
 Run* RunList::getRun(uint32_t id, bool exclusive)
 {
-    if (id >= size())
+    const auto found = runs_.find(id);
+    if (found == runs_.end())
         return nullptr;
-    Run* run = runs_[id].get();
+    Run* run = found->second.get();
     if (!run->isOpen())
         return nullptr;
     run->lock(exclusive);
@@ -45,26 +51,44 @@ Run* RunList::getRun(uint32_t id, bool exclusive)
     return run;
 }
 
+bool RunList::isOpen(uint32_t id) const
+{
+    const auto found = runs_.find(id);
+    return found != runs_.end() && found->second->isOpen();
+}
+
+std::vector<uint32_t> RunList::openIds() const
+{
+    std::vector<uint32_t> ids;
+    ids.reserve(runs_.size());
+    for (const auto& [id, run] : runs_)
+        if (run->isOpen())
+            ids.push_back(id);
+    return ids;
+}
+
 void RunList::closeRun(uint32_t id)
 {
-    if (id >= size() || !runs_[id]->isOpen())
+    const auto found = runs_.find(id);
+    if (found == runs_.end())
         return;
-    Run& run = *runs_[id];
-    run.lock(true);
+    const std::unique_ptr<Run> run = std::move(found->second);  // freed on the way out, its lock released
+    runs_.erase(found);
+    run->lock(true);
     try {
-        if (run.isOpen())
-            run.close();
+        if (run->isOpen())
+            run->close();
     } catch (...) {
-        run.unlock(true);
+        run->unlock(true);
         throw;
     }
-    run.unlock(true);
+    run->unlock(true);
 }
 
 void RunList::closeAllRuns()
 {
-    for (uint32_t id = 0; id < size(); ++id)
-        closeRun(id);
+    while (!runs_.empty())
+        closeRun(runs_.begin()->first);
 }
 
 RunList& processRunList()

@@ -4,6 +4,7 @@
 #include "telemetry/database/Run.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,23 +21,30 @@ public:
     void lock(bool exclusive);
     void unlock(bool exclusive);
 
-    // Slots, closed runs included. Caller holds the list lock.
+    // The ids handed out so far, closed runs' included: ids run from 0 and none is handed out twice. Caller holds
+    // the list lock.
     uint32_t size() const;
-    // Appends a new run whose id is the current slot count; the list is unchanged when creating it
-    // fails. Caller holds the list lock exclusively.
+    // Adds a new run whose id is the current count of ids; the list is unchanged when creating it fails. Caller holds
+    // the list lock exclusively.
     uint32_t addRun();
     // The open run with its own lock taken in the requested mode, or null with no run lock held.
     // Caller holds the list lock.
     Run* getRun(uint32_t id, bool exclusive);
-    // Closes an open run under its exclusive lock; the slot stays. Caller holds the list lock
-    // exclusively.
+    // Whether the run is open. Caller holds the list lock.
+    bool isOpen(uint32_t id) const;
+    // The ids of the open runs, in order. Caller holds the list lock.
+    std::vector<uint32_t> openIds() const;
+    // Closes an open run under its exclusive lock and frees it: a closed run keeps nothing, only its id stays used.
+    // Caller holds the list lock exclusively, so nobody holds the run but a thread holding its lock alone, which
+    // closing waits for.
     void closeRun(uint32_t id);
     void closeAllRuns();
 
 private:
     platform::FileOperations& files_;
     ReaderWriterLock mutex_;
-    std::vector<std::unique_ptr<Run>> runs_;
+    std::map<uint32_t, std::unique_ptr<Run>> runs_;  // the open runs, by id
+    uint32_t nextId_ = 0;
 };
 
 // The list of the process; it is never destroyed.

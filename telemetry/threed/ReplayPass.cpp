@@ -40,14 +40,14 @@ public:
     }
 
     // Lets writers in when the lease has been held long enough; false when the run was closed meanwhile.
-    bool pause(const Run& run)
+    bool pause(uint32_t run)
     {
         if (Clock::now() - since_ < listHoldLimit)
             return true;
         runs_.unlock(false);
         runs_.lock(false);
         since_ = Clock::now();
-        return run.isOpen();
+        return runs_.isOpen(run);  // a closed run is freed: known by its id alone
     }
 
 private:
@@ -161,7 +161,7 @@ std::unique_ptr<quelt3d::ReplayCanvas> replayUpTo(ReplayState& state, uint32_t t
     while (state.position <= target && !control.cancel) {
         if (control.hook)
             control.hook(control.run, state.position);
-        if (!lease.pause(*run))
+        if (!lease.pause(control.run))
             return nullptr;
         Command3D& command = *commands.at(state.position);
         const CommandType type = command.getType();

@@ -547,25 +547,39 @@ TEST_F(Listener, APortInUseIsReportedWithThePortAndEndsTheListener)
     server->stop();
 }
 
-TEST_F(Listener, OverTheMemoryLimitConnectionsAreRefusedAndListeningGoesOn)
+// Refusals are told once per episode, however many connections come meanwhile; an episode ends once a connection is
+// taken in again, and the next refusal begins another.
+TEST_F(Listener, OverTheMemoryLimitConnectionsAreRefusedTellingEachEpisodeOnceAndListeningGoesOn)
 {
+    CapturedConsoleLog log;
     auto server = makeServer(0);
     server->start();
     const std::uint16_t port = server->waitUntilListening();
-    telemetry::setMemoryLimit(0);
+    const std::string refusal = "event -1 memoryLimitReached_OpenRefused none";
+    const std::size_t refusedPerEpisode[] = {1, 2, 40, 7};
+    std::size_t episodes = 0;
+    for (const std::size_t refused : refusedPerEpisode) {
+        telemetry::setMemoryLimit(0);
+        for (std::size_t i = 0; i < refused; ++i) {
+            tcp::socket socket = i % 2 == 0 ? connectSilently(port) : connect(port);
+            EXPECT_TRUE(closedByListener(socket)) << "a refused connection is closed at once";
+        }
+        ++episodes;
+        EXPECT_TRUE(pump.waitFor(refusal));
+        EXPECT_EQ(pump.count(refusal), episodes) << refused << " refused in episode " << episodes;
 
-    tcp::socket refused = connectSilently(port);
-    char byte;
-    boost::system::error_code error;
-    boost::asio::read(refused, boost::asio::buffer(&byte, 1), error);
-    EXPECT_EQ(error, boost::asio::error::eof) << "the refused connection is closed at once";
-    EXPECT_TRUE(pump.waitFor("event -1 memoryLimitReached_OpenRefused none"));
-
-    telemetry::setMemoryLimit(telemetry::defaultMemoryLimit);
-    tcp::socket served = connect(port);
-    EXPECT_TRUE(accepted.waitForCount(1));
+        telemetry::setMemoryLimit(telemetry::defaultMemoryLimit);
+        tcp::socket served = connect(port);
+        EXPECT_TRUE(accepted.waitForCount(episodes)) << "under the limit, connections are served again";
+    }
     server->stop();
-    EXPECT_EQ(pump.count("event -1 memoryLimitReached_OpenRefused none"), 1u);
+    EXPECT_EQ(pump.count(refusal), std::size(refusedPerEpisode));
+    const std::string text = log.text();
+    std::size_t lines = 0;
+    for (std::size_t at = text.find("over the memory limit"); at != std::string::npos;
+         at = text.find("over the memory limit", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, std::size(refusedPerEpisode)) << text;
 }
 
 TEST_F(Listener, AdvertisesTheBoundPortAndWithdrawsAtStop)
