@@ -81,7 +81,8 @@ void closeRun(RunList& list, uint32_t id)
     list.closeRun(id);
 }
 
-TEST(RunList, IdsGrowWithoutGapsAndClosedSlotsStay)
+// A closed run is gone from the list; its id is never handed out again, since scripts know runs by id.
+TEST(RunList, IdsGrowWithoutGapsAndClosedRunsAreGone)
 {
     RunList list;
     EXPECT_EQ(addRun(list), 0u);
@@ -89,8 +90,43 @@ TEST(RunList, IdsGrowWithoutGapsAndClosedSlotsStay)
     closeRun(list, 1);
     closeRun(list, 1);
     EXPECT_EQ(addRun(list), 2u);
+    closeRun(list, 0);
+    EXPECT_EQ(addRun(list), 3u);
     RunListGuard guard(false, list);
-    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_EQ(list.openIds(), (std::vector<uint32_t>{2, 3}));
+    for (uint32_t id : {0u, 1u, 4u})
+        EXPECT_FALSE(list.isOpen(id)) << id;
+    EXPECT_TRUE(list.isOpen(2));
+}
+
+// The data-processing thread holds its run's lock without the list's: closing the run waits for it to let go before the
+// run is freed (the address sanitizer would see a use of it after).
+TEST(RunList, ARunHeldByItsLockAloneIsFreedOnlyOnceLetGo)
+{
+    RunList list;
+    addRun(list);
+    telemetry::Run* held = nullptr;
+    {
+        RunListGuard guard(false, list);
+        held = list.getRun(0, true);
+    }
+    ASSERT_NE(held, nullptr);
+    std::atomic<pid_t> closer{0};
+    std::future<void> closed = lockOnAnotherThread([&] {
+        closer = static_cast<pid_t>(::gettid());
+        closeRun(list, 0);
+    });
+    while (closer == 0)
+        std::this_thread::yield();
+    EXPECT_TRUE(waitUntilAsleep(closer)) << "closing waits for the run's lock";
+    EXPECT_NE(held->database, nullptr) << "the run is whole while held";
+    telemetry::internString(held->database->strings, "still decoding");
+    held->unlock(true);
+    EXPECT_EQ(closed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    RunListGuard guard(false, list);
+    EXPECT_FALSE(list.isOpen(0));
+    EXPECT_TRUE(list.openIds().empty());
 }
 
 TEST(RunList, UnknownAndClosedRunsComeBackNullWithOnlyTheListLockHeld)
@@ -208,31 +244,31 @@ TEST(RunList, RunClosedWhileAGuardWaitsForItComesBackNullWithNothingHeld)
     EXPECT_TRUE(listIsFree(list));
 }
 
-TEST(RunList, FailingCloseReleasesTheRunLockAndLeavesTheRunClosed)
+TEST(RunList, FailingCloseLeavesTheRunClosedAndTheListFree)
 {
     platform::testing::FakeFileOperations files;
     RunList list(files);
     addRun(list);
+    std::filesystem::path capture;
     {
         RunGuard guard(0, true, list);
         guard.run()->openCaptureFile(nullptr, ".kvl");
+        capture = guard.run()->path();
     }
     files.failures["remove"] = {1, std::make_error_code(std::errc::permission_denied)};
-    telemetry::Run* run = nullptr;
     {
         RunListGuard guard(true, list);
-        run = list.getRun(0, false);
-        run->unlock(false);
         EXPECT_THROW(list.closeRun(0), std::filesystem::filesystem_error);
-        EXPECT_EQ(run->database, nullptr);
+        EXPECT_FALSE(list.isOpen(0));
+        EXPECT_EQ(list.getRun(0, false), nullptr);
         list.closeRun(0);  // already closed: returns at once
     }
     EXPECT_EQ(files.attempts["remove"], 1);
-    EXPECT_TRUE(runIsFree(*run));
-    std::filesystem::remove(run->path());
+    EXPECT_TRUE(listIsFree(list));
+    std::filesystem::remove(capture);
 }
 
-TEST(RunList, CloseAllRunsClosesEverySlotOnce)
+TEST(RunList, CloseAllRunsClosesEveryRunOnce)
 {
     RunList empty;
     {
