@@ -565,7 +565,7 @@ TEST_F(Listener, OverTheMemoryLimitConnectionsAreRefusedTellingEachEpisodeOnceAn
             EXPECT_TRUE(closedByListener(socket)) << "a refused connection is closed at once";
         }
         ++episodes;
-        EXPECT_TRUE(pump.waitFor(refusal));
+        EXPECT_TRUE(pump.waitUntil([&] { return pump.count(refusal) >= episodes; }));
         EXPECT_EQ(pump.count(refusal), episodes) << refused << " refused in episode " << episodes;
 
         telemetry::setMemoryLimit(telemetry::defaultMemoryLimit);

@@ -11,6 +11,7 @@
 #include "telemetry/capture/Worker.h"
 #include "telemetry/capture/tests/support/CapturedConsoleLog.h"
 #include "telemetry/capture/tests/support/FakeRuntime.h"
+#include "telemetry/capture/tests/support/LiveHeap.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
 #include "telemetry/capture/tests/support/TelemetryStreams.h"
 #include "telemetry/database/RunList.h"
@@ -19,18 +20,27 @@
 #include "platform/dnssd/DnsSdClient.h"
 #include "platform/fileops/tests/support/FileSizeLimit.h"
 
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -415,6 +425,95 @@ TEST_F(ProcessListener, ALiveCaptureWhoseClaimCannotBeTakenIsToldAndStaysWithIts
     EXPECT_TRUE(fs::exists(capture)) << "left with its run";
     EXPECT_TRUE(fs::exists(claimed));
     EXPECT_THAT(takeUntoldRecoveredCaptures(), ::testing::IsEmpty());
+}
+
+
+// What peers send before they end a connection that never holds a frame.
+std::vector<std::string> framelessEndings()
+{
+    const auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    const std::string version = text(versionObject());
+    const std::size_t frame = versionAndFrames(1).frames.size();
+    return {version,                                   // the opening of a stream, and no more
+            text(versionAndTrailingBytes(1)),          // a byte after it
+            text(versionAndTrailingBytes(frame / 2)),  // half a frame after it
+            "",                                        // nothing
+            version.substr(0, 11),                     // part of the opening
+            "*MC1*",                                   // a configuration request
+            "GET / HTTP/1.1\r\n\r\n",                  // no telemetry
+            text(versionObject("99,0"))};              // a version the program does not read
+}
+
+// One peer's connection: it sends the ending, closes its side and reads until the program ends the connection.
+bool endedByTheProgram(boost::asio::io_context& io, std::uint16_t port, const std::string& ending)
+{
+    boost::asio::ip::tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.connect({boost::asio::ip::address_v4::loopback(), port}, error);
+    const timeval patience{20, 0};
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    if (!error)
+        boost::asio::write(socket, boost::asio::buffer(ending), error);
+    if (!error)
+        socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, error);
+    std::string answer;
+    boost::asio::read(socket, boost::asio::dynamic_buffer(answer), error);
+    return error == boost::asio::error::eof || error == boost::asio::error::connection_reset;
+}
+
+// `connections` frameless connections from `clients` peers at once, each ending chosen at random, while the test's
+// thread drains the pump as the main thread does (a configuration request waits for its answer). Answers how many
+// connections the program did not end.
+int churn(PumpRecorder& pump, std::uint16_t port, int connections, unsigned seed, int clients = 4)
+{
+    const std::vector<std::string> endings = framelessEndings();
+    std::atomic<int> unended{0};
+    std::atomic<int> done{0};
+    std::vector<std::thread> peers;
+    for (int client = 0; client < clients; ++client)
+        peers.emplace_back([&, client] {
+            std::mt19937 random(seed + static_cast<unsigned>(client));
+            std::uniform_int_distribution<std::size_t> pick(0, endings.size() - 1);
+            boost::asio::io_context io;
+            for (int i = client; i < connections; i += clients)
+                if (!endedByTheProgram(io, port, endings[pick(random)]))
+                    ++unended;
+            ++done;
+        });
+    pump.waitUntil([&] { return done == clients; }, std::chrono::minutes(5));
+    for (std::thread& peer : peers)
+        peer.join();
+    return unended;
+}
+
+// The live heap once every connection has ended and the pump is drained, the recorded calls let go.
+std::size_t settledHeap(PumpRecorder& pump)
+{
+    EXPECT_TRUE(Worker::waitForAllConnections(std::chrono::seconds(30)));
+    pump.waitUntil([] { return true; });
+    std::vector<std::string>().swap(pump.handlers->calls);
+    return liveHeapBytes();
+}
+
+// Connections that end without a frame, in every way a peer may end them, give back everything they took: after a
+// warm-up, thousands more leave the live heap within a few bytes a connection of where it was.
+TEST_F(ProcessListener, ConnectionsEndingWithoutAFrameGiveBackAllTheyTook)
+{
+    constexpr int warmUp = 200;
+    constexpr int measured = 1500;
+    constexpr std::size_t bytesPerConnection = 16;
+    startTelemetryListener(0, false);
+    const std::uint16_t port = waitForTelemetryListener();
+    ASSERT_NE(port, 0);
+    ASSERT_EQ(churn(pump, port, warmUp, 1), 0);
+    const std::size_t before = settledHeap(pump);
+    ASSERT_EQ(churn(pump, port, measured, 2), 0) << "every connection is ended by the program";
+    const std::size_t after = settledHeap(pump);
+    const double perConnection = (double(after) - double(before)) / measured;
+    EXPECT_LT(perConnection, double(bytesPerConnection))
+        << "live heap " << before << " bytes before " << measured << " connections, " << after << " after";
+    std::cout << "live heap " << before << " bytes before " << measured << " connections, " << after << " after: "
+              << perConnection << " bytes a connection\n";
 }
 
 }

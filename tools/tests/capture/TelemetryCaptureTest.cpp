@@ -1,29 +1,20 @@
-// The telemetry-capture program with fake runtimes: its report of every capture, its stop on a signal, and what it keeps
-// of connections that end without a frame.
+// The telemetry-capture program with fake runtimes: its report of every capture and its stop on a signal.
 #include "telemetry/capture/tests/support/FakeRuntime.h"
 #include "telemetry/capture/tests/support/TelemetryStreams.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 
-#include <boost/asio/read.hpp>
 #include <boost/process.hpp>
-
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
-#include <random>
 #include <regex>
-#include <sstream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -50,22 +41,11 @@ std::vector<std::uint8_t> readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The environment of the test with the address sanitizer keeping no freed memory aside, so that the resident memory of
-// a child shows what it keeps.
-bp::environment withoutQuarantine()
-{
-    bp::environment environment = boost::this_process::environment();
-    const std::string options = environment.count("ASAN_OPTIONS") ? environment["ASAN_OPTIONS"].to_string() : "";
-    environment["ASAN_OPTIONS"] = options + (options.empty() ? "" : ":") + "quarantine_size_mb=0";
-    return environment;
-}
-
 class CaptureProgram {
 public:
-    explicit CaptureProgram(std::vector<std::string> arguments,
-                            bp::environment environment = boost::this_process::environment())
+    explicit CaptureProgram(std::vector<std::string> arguments)
         : child_(bp::exe = TELEMETRY_CAPTURE, bp::args = std::move(arguments), bp::std_out > out_,
-                 bp::std_err > errors().string(), environment)
+                 bp::std_err > errors().string())
     {
     }
     ~CaptureProgram()
@@ -93,16 +73,6 @@ public:
     }
 
     static std::filesystem::path errors() { return std::filesystem::temp_directory_path() / "capture.err"; }
-
-    // A figure of the program's /proc status ("VmRSS", "Threads"); -1 once it is gone.
-    long status(const std::string& name) const
-    {
-        std::ifstream in("/proc/" + std::to_string(child_.id()) + "/status");
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(name + ":", 0) == 0)
-                return std::stol(line.substr(name.size() + 1));
-        return -1;
-    }
 
 private:
     bp::ipstream out_;
@@ -177,97 +147,6 @@ TEST(TelemetryCapture, ReportsEveryCaptureAndStopsOnASignalAfterDecodingWhatArri
         EXPECT_EQ(std::string(errors.begin(), errors.end()).find("*** WARNING ***"), std::string::npos)
             << "a warning the user cannot act on";
     }
-}
-
-// What peers send before they end their connection without a frame.
-std::vector<std::string> framelessEndings()
-{
-    const auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
-    const std::string version = text(versionObject());
-    const std::size_t frame = versionAndFrames(1).frames.size();
-    return {version,                                        // the opening of a stream, and no more
-            text(versionAndTrailingBytes(frame / 2)),       // half a frame after it
-            "",                                             // nothing
-            version.substr(0, 11),                          // part of the opening
-            "*MC1*",                                        // a configuration request
-            "GET / HTTP/1.1\r\n\r\n",                   // no telemetry
-            text(versionObject("99,0"))};                   // a version the program does not read
-}
-
-// Connections from `clients` peers at once, each sending one of the endings, chosen at random, then closing its side
-// and reading until the program has ended the connection. Answers how many the program did not end within 20 s.
-int churn(std::uint16_t port, int connections, unsigned seed, int clients = 4)
-{
-    const std::vector<std::string> endings = framelessEndings();
-    std::atomic<int> unended{0};
-    std::vector<std::thread> peers;
-    for (int client = 0; client < clients; ++client)
-        peers.emplace_back([&, client] {
-            std::mt19937 random(seed + static_cast<unsigned>(client));
-            std::uniform_int_distribution<std::size_t> pick(0, endings.size() - 1);
-            boost::asio::io_context io;
-            for (int i = client; i < connections; i += clients) {
-                boost::asio::ip::tcp::socket socket(io);
-                boost::system::error_code error;
-                socket.connect({boost::asio::ip::address_v4::loopback(), port}, error);
-                const timeval patience{20, 0};
-                ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-                const std::string& ending = endings[pick(random)];
-                if (!error)
-                    boost::asio::write(socket, boost::asio::buffer(ending), error);
-                if (!error)
-                    socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, error);
-                std::string answer;
-                boost::asio::read(socket, boost::asio::dynamic_buffer(answer), error);
-                if (error != boost::asio::error::eof && error != boost::asio::error::connection_reset)
-                    ++unended;
-            }
-        });
-    for (std::thread& peer : peers)
-        peer.join();
-    return unended;
-}
-
-// Waits, up to thirty seconds, until the program runs no more threads than `threads`: every connection has ended.
-bool waitForQuiet(const CaptureProgram& program, long threads)
-{
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(20))) {
-        if (program.status("Threads") <= threads)
-            return true;
-    }
-    return false;
-}
-
-// Connections that end without a frame, in every way a peer may end them, leave nothing behind: after a warm-up, the
-// program's resident memory grows by less than 50 bytes a connection over tens of thousands of them.
-TEST(TelemetryCapture, ConnectionsEndingWithoutAFrameLeaveNothingBehind)
-{
-    constexpr int warmUp = 4000;
-    constexpr int measured = 40000;
-    constexpr long bytesPerConnection = 50;
-    CaptureProgram program({"--port", "0"}, withoutQuarantine());
-    const std::string listening = program.line();
-    ASSERT_THAT(listening, ::testing::StartsWith("listening on port "));
-    const auto port = static_cast<std::uint16_t>(std::stoi(listening.substr(18)));
-    const long threads = program.status("Threads");
-
-    ASSERT_EQ(churn(port, warmUp, 1), 0);
-    ASSERT_TRUE(waitForQuiet(program, threads));
-    const long before = program.status("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(churn(port, measured, 2), 0) << "every connection is ended by the program";
-    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(waitForQuiet(program, threads));
-    const long after = program.status("VmRSS");
-    std::ostringstream figures;
-    figures << measured << " connections in " << seconds << " s: resident " << before << " kB before, " << after
-            << " kB after, " << (after - before) * 1024 / measured << " bytes a connection";
-    std::cout << figures.str() << std::endl;
-    EXPECT_LT((after - before) * 1024, measured * bytesPerConnection) << figures.str();
-    program.signal("TERM");
-    EXPECT_EQ(program.line(), "stopped");
-    EXPECT_EQ(program.wait(), 0);
 }
 
 TEST(TelemetryCapture, RefusesBadArgumentsAndATakenPort)
