@@ -20,17 +20,22 @@ function TelemetryManager:getEnableNetService()
 end
 
 -- In unit-test runs the failure goes to the test harness; otherwise one stop alert at a time, and a
--- failure that arrives while it is open goes to the console log only.
+-- failure that arrives while it is open goes to the console log only, once for each kind while that alert is open:
+-- connections failing one after another (a flood of them) must not grow the log without bound.
 function TelemetryManager:notifyFailure(title, message)
   if UnitTest then
     Unittests_handleException(message)
     return
   end
   if self.showingFailureDialog then
-    General.log("Failure while another failure's alert is open: " .. title .. ": " .. message)
+    if not self.loggedWhileShowing[title] then
+      self.loggedWhileShowing[title] = true
+      General.log("Failure while another failure's alert is open: " .. title .. ": " .. message)
+    end
     return
   end
   self.showingFailureDialog = true
+  self.loggedWhileShowing = {}
   local ok, problem = pcall(Alert.Show, Alert.TypeOk, Alert.IconStop, title, message)
   self.showingFailureDialog = false
   if not ok then

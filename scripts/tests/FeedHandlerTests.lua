@@ -171,6 +171,40 @@ return {
     end,
   },
   {
+    name = "failures while an alert is open are logged once a kind, however many come, and again at the next alert",
+    cases = {
+      {name = "one failure", floods = {{"unparsableTelemetryData", 1}}},
+      {name = "a flood of one kind", floods = {{"memoryLimitReached_OpenRefused", 500}}},
+      {name = "two kinds interleaved", floods = {{"memoryLimitReached_OpenRefused", 37}, {"unparsableTelemetryData", 12},
+        {"memoryLimitReached_OpenRefused", 5}, {"unparsableTelemetryData", 1}}},
+    },
+    run = function(case)
+      local kinds = {}
+      local function flood()
+        for _, run in ipairs(case.floods) do
+          kinds[run[1]] = true
+          for _ = 1, run[2] do
+            FeedHandler.notifyTelemetryListeners(4294967295, run[1])
+          end
+        end
+        return Alert.ResponseOk
+      end
+      local logged, log = {}, General.log
+      General.log = function(text) logged[#logged + 1] = text end
+      withAlerts({flood, flood}, function()
+        FeedHandler.notifyTelemetryListeners(4294967295, "socketNotAvailable", 7934)
+        FeedHandler.notifyTelemetryListeners(4294967295, "socketNotAvailable", 7934)
+      end)
+      General.log = log
+      local kindCount = 0
+      for _ in pairs(kinds) do
+        kindCount = kindCount + 1
+      end
+      Check.equal(#Alert.shown, 2)
+      Check.equal(#logged, 2 * kindCount, "lines logged")
+    end,
+  },
+  {
     name = "a browser's refusal is shown with its answer, a file cut inside a value with the bytes not loaded",
     run = function()
       withAlerts({Alert.ResponseOk, Alert.ResponseOk}, function()
