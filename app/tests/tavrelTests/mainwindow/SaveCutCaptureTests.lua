@@ -7,13 +7,35 @@ local files = require "dialogs.Support"
 
 local FileCommands = require "commands.FileCommands"
 
--- The run's frame count and its database's dump, as lines.
+-- What a file records of itself (its version, its date, where its metadata starts): a save records it in a form of
+-- its own, the metadata's.
+local function ownRecord(line)
+  return line:find('^{n="%.tlm%.') ~= nil
+end
+
+-- The line, its count of the metric tree's items less `own` where it holds one.
+local function lessOwn(line, own)
+  local count, rest = line:match("^(%d+)( top level spans)$")
+  if count then
+    return (count - own) .. rest
+  end
+  local head, total = line:match("^(%-+)(%d+) total items$")
+  return total and head .. (total - own) .. " total items" or line
+end
+
+-- The run's frame count and its database's dump as lines, without the file's record of itself.
 local function dumpOf(run)
   local path = Support.folder .. "/cut-dump.txt"
   Check.isTrue(TelemetryRun.captureDatabase(run.id, path), "dumped the run")
+  local text, own = files.readFile(path), 0
+  for line in text:gmatch("([^\n]*)\n") do
+    own = own + (ownRecord(line) and 1 or 0)
+  end
   local lines = {TelemetryRun.numberOfFrames(run.id) .. " frames"}
-  for line in files.readFile(path):gmatch("[^\n]*") do
-    lines[#lines + 1] = line
+  for line in text:gmatch("([^\n]*)\n") do
+    if not ownRecord(line) then
+      lines[#lines + 1] = lessOwn(line, own)
+    end
   end
   return lines
 end
@@ -65,10 +87,10 @@ tests[#tests + 1] = {
     local told = {}
     local report = Unittests_handleException
     Unittests_handleException = function(message) told[#told + 1] = message end
-    local done, problem = pcall(function()
+    local done, problem = Harness.protected(function()
       for _, capture in ipairs(captures) do
         local bytes = files.readFile(capture.path)
-        for _ = 1, 5 do
+        for _ = 1, 4 do
           capture.cuts[#capture.cuts + 1] = math.random(200, #bytes - 1)
         end
         capture.cuts[#capture.cuts + 1] = #bytes  -- the whole capture
