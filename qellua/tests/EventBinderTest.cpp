@@ -88,10 +88,10 @@ TEST_F(EventBinderTest, HandlersLeaveTheMainStackAsTheyFoundIt)
 
 TEST_F(EventBinderTest, UnbindingReleasesEveryFunctionAndWhatItHolds)
 {
-    Run("held = {} seen = setmetatable({held}, {__mode = 'v'}) "
+    Run("local held = {} seen = setmetatable({held}, {__mode = 'v'}) "
         "node:BindQelOperation('uiMouseEvent', function() return held ~= nil end) "
         "node:BindQelOperation('uiDraw', function() return held end) "
-        "node:BindQelOperation('uiCustomName', function() return held end) held = nil");
+        "node:BindQelOperation('uiCustomName', function() return held end)");
     EXPECT_TRUE(Mouse());
     Run("node:UnbindQelOperations() node:UnbindQelOperations()");
     lua_gc(L, LUA_GCCOLLECT, 0);
