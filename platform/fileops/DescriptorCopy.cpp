@@ -1,28 +1,33 @@
-// Copying what an open file descriptor reads, in pieces, up to its end.
+// Copying what an open file descriptor reads, in pieces, up to its end or a limit.
 #include "platform/fileops/DescriptorCopy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
 namespace platform {
 
-std::error_code copyToEnd(int in, const std::function<std::error_code(const char* bytes, std::size_t count)>& write)
+std::error_code copyToEnd(int in, const std::function<std::error_code(const char* bytes, std::size_t count)>& write,
+                          std::uint64_t limit)
 {
     char piece[65536];
-    for (;;) {
-        const ssize_t got = ::read(in, piece, sizeof piece);
+    while (limit > 0) {
+        const ssize_t got = ::read(in, piece, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, limit)));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return got == 0 ? std::error_code() : std::error_code(errno, std::system_category());
         if (const std::error_code error = write(piece, static_cast<std::size_t>(got)))
             return error;
+        limit -= static_cast<std::uint64_t>(got);
     }
+    return {};
 }
 
-std::error_code copyToEnd(int in, OutputFile& out)
+std::error_code copyToEnd(int in, OutputFile& out, std::uint64_t limit)
 {
-    return copyToEnd(in, [&out](const char* bytes, std::size_t count) { return out.write(bytes, count); });
+    return copyToEnd(
+        in, [&out](const char* bytes, std::size_t count) { return out.write(bytes, count); }, limit);
 }
 
 }

@@ -4,16 +4,18 @@
 #include "platform/fileops/FileOperations.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <system_error>
 
 namespace platform {
 
-// Gives `write` each piece read from `in` until its end; the first read or write failure ends the copy and is the
-// result.
-std::error_code copyToEnd(int in, const std::function<std::error_code(const char* bytes, std::size_t count)>& write);
+// Gives `write` each piece read from `in` until its end, or until `limit` bytes were given; the first read or write
+// failure ends the copy and is the result.
+std::error_code copyToEnd(int in, const std::function<std::error_code(const char* bytes, std::size_t count)>& write,
+                          std::uint64_t limit = UINT64_MAX);
 
 // The same, written to `out`.
-std::error_code copyToEnd(int in, OutputFile& out);
+std::error_code copyToEnd(int in, OutputFile& out, std::uint64_t limit = UINT64_MAX);
 
 }

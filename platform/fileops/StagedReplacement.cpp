@@ -3,6 +3,7 @@
 
 #include "platform/fileops/DescriptorCopy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -179,20 +180,20 @@ Replacement replaceWhole(FileOperations& files, const ReplacedFile& replaced, co
     return Staging(files, replaced, contents).run();
 }
 
-NewContents contentsOf(const fs::path& file, std::error_code& error)
+NewContents contentsOf(const fs::path& file, std::error_code& error, std::uint64_t limit)
 {
     NewContents contents;
     const fs::file_status status = fs::status(file, error);
     if (!error)
-        contents.length = fs::file_size(file, error);
+        contents.length = std::min<std::uint64_t>(fs::file_size(file, error), limit);
     if (error)
         return contents;
     contents.creationMode = status.permissions() & fs::perms::mask;
-    contents.write = [file](OutputFile& out) {
+    contents.write = [file, length = contents.length](OutputFile& out) {
         const int in = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0)
             return lastError();
-        const std::error_code copied = copyToEnd(in, out);
+        const std::error_code copied = copyToEnd(in, out, length);
         ::close(in);
         return copied;
     };

@@ -44,7 +44,8 @@ struct Replacement {
 // bytes up to the failure followed by the old ones.
 Replacement replaceWhole(FileOperations& files, const ReplacedFile& replaced, const NewContents& contents);
 
-// The contents of a file, copied; its mode is the one a new file is created with.
-NewContents contentsOf(const std::filesystem::path& file, std::error_code& error);
+// The contents of a file, copied: its first `limit` bytes, all of them when it is shorter; its mode is the one a new
+// file is created with.
+NewContents contentsOf(const std::filesystem::path& file, std::error_code& error, std::uint64_t limit = UINT64_MAX);
 
 }

@@ -86,6 +86,30 @@ TEST_F(EventBinderTest, HandlersLeaveTheMainStackAsTheyFoundIt)
     lua_pop(main_, 1);
 }
 
+TEST_F(EventBinderTest, UnbindingReleasesEveryFunctionAndWhatItHolds)
+{
+    Run("local held = {} seen = setmetatable({held}, {__mode = 'v'}) "
+        "node:BindQelOperation('uiMouseEvent', function() return held ~= nil end) "
+        "node:BindQelOperation('uiDraw', function() return held end) "
+        "node:BindQelOperation('uiCustomName', function() return held end)");
+    EXPECT_TRUE(Mouse());
+    Run("node:UnbindQelOperations() node:UnbindQelOperations()");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(Eval("#seen"), "0");
+    EXPECT_FALSE(Mouse());
+    Run("assert(node:BindQelOperation('uiMouseEvent', function() return true end))");
+    EXPECT_TRUE(Mouse()) << "a name bound again is served";
+}
+
+TEST_F(EventBinderTest, AFunctionMayUnbindItsOwnNodeWhileItRuns)
+{
+    Run("calls = 0 node:BindQelOperation('uiMouseEvent', function(event) "
+        "  calls = calls + 1 node:UnbindQelOperations() collectgarbage('collect') return event.position.x == 1 end)");
+    EXPECT_TRUE(Mouse());
+    EXPECT_FALSE(Mouse());
+    EXPECT_EQ(Eval("calls"), "1");
+}
+
 TEST_F(EventBinderTest, WithCallbacksOffNothingIsCalledOrReleased)
 {
     Run("called = 0 bound = function() called = called + 1 return true end "

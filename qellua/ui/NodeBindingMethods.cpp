@@ -28,10 +28,20 @@ int BindQelOperation(lua_State* L)
     });
 }
 
+// UnbindQelOperations(): releases every function bound to the node's operations. No results.
+int UnbindQelOperations(lua_State* L)
+{
+    return NodeMethod(L, [](qelui::ui::UI_Node& node) {
+        qellua::ui::UnbindQelOperations(node);
+        return 0;
+    });
+}
+
 }
 
 const luaL_Reg nodeBindingMethods[] = {
     {"BindQelOperation", BindQelOperation},
+    {"UnbindQelOperations", UnbindQelOperations},
     {nullptr, nullptr},
 };
 

@@ -33,7 +33,15 @@ int PushControl(lua_State* L, UI_Node* node)
 
 QelBinder::~QelBinder()
 {
-    for (const auto& [name, functions] : bindings_) {
+    UnbindAll();
+}
+
+void QelBinder::UnbindAll()
+{
+    // Taken out first: a function may unbind its node while it runs.
+    std::map<std::string, std::vector<BoundFunction>> released;
+    released.swap(bindings_);
+    for (const auto& [name, functions] : released) {
         for (const BoundFunction& function : functions)
             ReleaseReference(function.main, function.reference);
     }
@@ -164,6 +172,13 @@ bool GetOrCreateQelBinder(lua_State* L, UI_Node* node, const std::string& name, 
         slot = new QelBinder(node);
     static_cast<QelBinder*>(slot.get())->Bind(L, name, reference);
     return true;
+}
+
+void UnbindQelOperations(UI_Node& node)
+{
+    const LuaBindingTableP table = GetBindingTable(node, false);
+    if (LuaBinder* binder = table ? (*table)[LuaBindingTable::kQelBinder].get() : nullptr)
+        static_cast<QelBinder*>(binder)->UnbindAll();
 }
 
 }

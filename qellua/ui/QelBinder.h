@@ -20,6 +20,8 @@ public:
     // Binds the function under the name (releasing the one bound before) and installs the name's hook once.
     // Names other than the seven known ones are kept but call nothing.
     void Bind(lua_State* L, const std::string& name, int32_t reference);
+    // Releases every bound function; the hooks stay installed and call nothing until a name is bound again.
+    void UnbindAll();
 
     // The hook handlers, called by the toolkit.
     void SizeChanged();
@@ -48,5 +50,8 @@ bool IsQelBindingName(const std::string& name);
 // Finds or makes the node's binder and binds the reference under the name; false when the node cannot hold a
 // binding table.
 bool GetOrCreateQelBinder(lua_State* L, qelui::ui::UI_Node* node, const std::string& name, int32_t reference);
+
+// Releases every script function bound to the node's operations, so that nothing they reach is kept by the node.
+void UnbindQelOperations(qelui::ui::UI_Node& node);
 
 }

@@ -10,6 +10,7 @@
 
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/kirn/uisupport/SyntheticCmdMgr.h"
+#include "toolkit/qelcore/filesupport/File.h"
 #include "toolkit/qelui/utility/OSMenu.h"
 
 namespace qellua::kirn {
@@ -79,7 +80,8 @@ int GetAppSettings(lua_State* L)
     return application ? proplist::PushPropListProxy(L, application->GetAppSettings()) : 0;
 }
 
-// Writes the settings to their file now: true, or nil and why not.
+// Writes the settings to their file now: true, or nil and why not, with the file when the system refused it and
+// then the system's reason alone.
 int SaveAppSettings(lua_State* L)
 {
     App* application = Application(L);
@@ -87,6 +89,11 @@ int SaveAppSettings(lua_State* L)
         return 0;
     try {
         application->SaveAppSettings();
+    } catch (const qelcore::filesupport::FileWriteException& failure) {
+        lua_pushnil(L);
+        lua_pushstring(L, failure.Reason().c_str());
+        lua_pushstring(L, failure.File().string().c_str());
+        return 3;
     } catch (const std::exception& failure) {
         lua_pushnil(L);
         lua_pushstring(L, failure.what());

@@ -1,6 +1,7 @@
 -- Telemetry files as runs: opening, saving with the runs' saved state, and running script files.
 require "qellua.qelOSFileDialogToolkit"
 local Alert = require "qellua.uisupport.Alert"
+local FailureAlert = require "ui.FailureAlert"
 local FileUtils = require "qellua.filesupport.FileUtils"
 local Logging = require "qellua.qelLogging"
 
@@ -163,11 +164,7 @@ end
 
 -- A save that failed or was refused is told once: to the test harness in unit tests, else in an alert.
 local function tellSaveFailure(message)
-  if UnitTest then
-    Unittests_handleException(message)
-  else
-    Alert.Show(Alert.TypeOk, Alert.IconStop, localString("$$$/tavrel/app/DocumentSaveErrorTitle=Error"), message)
-  end
+  FailureAlert.tell(localString("$$$/tavrel/app/DocumentSaveErrorTitle=Error"), message)
 end
 
 -- A run whose capture file could not be written whole is refused, told what a save would lose: the file holds only

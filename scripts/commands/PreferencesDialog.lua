@@ -8,6 +8,7 @@ local Workspace = require "qellua.qelWorkspace"
 local PanelInfoSheet = require "panels.components.PanelInfoSheet"
 local UISizes = require "ui.UISizes"
 local SettingsManager = require "managers.SettingsManager"
+local WriteFailures = require "managers.WriteFailures"
 local localString, preferences = DialogControls.localString, DialogControls.preferences
 local named, recommended = DialogControls.named, DialogControls.recommended
 local newButton = DialogControls.newButton
@@ -442,12 +443,15 @@ function PreferencesDialog:handleOk()
   if not self.okButton:GetEnabled() or not port then
     return
   end
-  self:updateSettings(port, self.enableNetService:IsChecked())
-  -- Stored now, not only at a normal end: a logout or a crash keeps them too.
-  local stored, problem = SettingsManager.storeApplicationSettings()
-  if not stored then
-    General.log("Preferences not written: " .. tostring(problem))
-  end
+  -- Stored now, not only at a normal end: a logout or a crash keeps them too. A file that cannot be written is told
+  -- once, whichever of the settings' files failed and how often.
+  WriteFailures.telling(localString("$$$/tavrel/app/PreferencesDialog/NotSavedTitle=Preferences Not Saved"), function()
+    self:updateSettings(port, self.enableNetService:IsChecked())
+    local stored, problem = SettingsManager.storeApplicationSettings()
+    if not stored then
+      General.log("Preferences not written: " .. tostring(problem))
+    end
+  end)
   self:removeTimer()
   self.dialog:DefaultCloseOk()
 end

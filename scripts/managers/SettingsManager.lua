@@ -1,5 +1,6 @@
 -- Typed access to a sub-list of the application's settings: numbers, booleans and strings.
 require "util.InheritanceUtils"
+local WriteFailures = require "managers.WriteFailures"
 
 local SettingsManager = extends(nil)
 
@@ -16,14 +17,18 @@ function SettingsManager.createApplicationSublist(name)
   return settings:GetSubList(name) or settings:NewSubList(name)
 end
 
--- Writes the application's settings to their file now, as the program does when it ends: true, or false and why not.
+-- Writes the application's settings to their file now, as the program does when it ends: true, or false and why not
+-- (with the file when the system refused it, which is noted for the command that asked, managers/WriteFailures.lua).
 function SettingsManager.storeApplicationSettings()
   local app = require("qellua.kirn.app").GetApp()
   if not app then
     return false, "no application"
   end
-  local stored, problem = app:SaveAppSettings()
-  return stored == true, problem
+  local stored, problem, file = app:SaveAppSettings()
+  if stored ~= true and file then
+    WriteFailures.note(file, problem)
+  end
+  return stored == true, problem, file
 end
 
 function SettingsManager:init(propertyList)

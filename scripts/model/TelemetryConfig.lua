@@ -2,6 +2,7 @@
 require "util.InheritanceUtils"
 local FileUtils = require "qellua.filesupport.FileUtils"
 local StringUtils = require "util.StringUtils"
+local WriteFailures = require "managers.WriteFailures"
 
 local TelemetryConfig = extends(nil)
 
@@ -289,6 +290,14 @@ function TelemetryConfig:priorText(path)
   return self._priorTexts[path] or nil
 end
 
+-- Whether a write of the file succeeded; one that failed is noted for the command that asked for it.
+local function written(path, succeeded, reason)
+  if not succeeded then
+    WriteFailures.note(path, reason)
+  end
+  return succeeded == true
+end
+
 -- Writes the settings, followed by the lines of the file they do not replace, to every
 -- configuration file, and while the runtime's files are written to the profiler's own copy too: the copy
 -- read at the next start holds them even when this one never shuts down. Whether every write succeeded,
@@ -311,7 +320,7 @@ function TelemetryConfig:flush()
   for _, path in ipairs(paths) do
     local text = own .. keptLines(self:priorText(path), self._tSettings)
     General.makeFilePrivate(path)
-    result = FileUtils.WriteFile_String(path, text) and result
+    result = written(path, FileUtils.WriteFile_String(path, text)) and result
   end
   return result
 end
@@ -322,7 +331,7 @@ function TelemetryConfig:removeFiles()
   for _, path in ipairs(self:getConfigFilePaths()) do
     local prior = self._priorTexts[path]
     if prior then
-      FileUtils.WriteFile_String(path, prior)
+      written(path, FileUtils.WriteFile_String(path, prior))
     elseif prior == false then
       FileUtils.DeleteFile(path)
     end

@@ -3,12 +3,12 @@
 
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/fileops/ReplacedFile.h"
+#include "platform/fileops/SmallFile.h"
 #include "platform/fileops/StagedReplacement.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
@@ -23,7 +23,7 @@ namespace {
 
 constexpr std::string_view firstLine = "Pelisca capture cut";
 // Far more than a record takes: a longer file is no record.
-constexpr std::streamsize longestRecord = 1024;
+constexpr std::size_t longestRecord = 1024;
 
 std::string recordText(const CaptureLoss& loss)
 {
@@ -95,9 +95,9 @@ std::error_code writeCaptureLossRecord(const fs::path& capture, const CaptureLos
         return error;
     described.bytesKept = std::min(described.bytesKept, described.fileBytes);
     described.bytesReceived = std::max(described.bytesReceived, described.fileBytes);
-    const platform::ReplacedFile replaced = platform::replacedFileOf(captureLossRecordPath(capture), error);
-    if (error)
-        return error;
+    // The record is a file of its own under its name, as it is read: whatever stands there, a link too, is replaced
+    // rather than written through.
+    const platform::ReplacedFile replaced{captureLossRecordPath(capture), std::nullopt};
     const std::string text = recordText(described);
     platform::NewContents contents;
     contents.length = text.size();
@@ -107,15 +107,12 @@ std::error_code writeCaptureLossRecord(const fs::path& capture, const CaptureLos
 
 std::optional<CaptureLoss> readCaptureLossRecord(const fs::path& capture)
 {
-    std::ifstream in(captureLossRecordPath(capture), std::ios::binary);
-    if (!in)
+    // Whatever else stands under the record's name (a pipe, a folder, a link, a file of any length) is no record.
+    const std::optional<std::string> text =
+        platform::readSmallRegularFile(captureLossRecordPath(capture), longestRecord);
+    if (!text)
         return std::nullopt;
-    std::string text(std::size_t(longestRecord) + 1, '\0');
-    in.read(text.data(), longestRecord + 1);
-    if (in.gcount() > longestRecord)
-        return std::nullopt;
-    text.resize(std::size_t(in.gcount()));
-    std::istringstream lines(text);
+    std::istringstream lines(*text);
     std::string first;
     if (!std::getline(lines, first) || first != firstLine)
         return std::nullopt;

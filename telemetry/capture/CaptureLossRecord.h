@@ -15,12 +15,14 @@ namespace telemetry {
 // ".NAME.cut" beside the capture NAME.
 std::filesystem::path captureLossRecordPath(const std::filesystem::path& capture);
 
-// Writes the record as a save writes a file (StagedReplacement.h), with the capture's length as it is now.
+// Writes the record as a save writes a file (StagedReplacement.h), with the capture's length as it is now; what stood
+// under the record's name, a link too, is replaced.
 std::error_code writeCaptureLossRecord(const std::filesystem::path& capture, const CaptureLoss& loss,
                                        platform::FileOperations& files = platform::systemFileOperations());
 
 // The record beside the capture, when there is one that still describes it (the capture's length is the one it
-// names) and holds nothing out of order; none otherwise.
+// names) and holds nothing out of order; none otherwise. Only a small regular file under the record's name, not a
+// link, is read, and nothing there is waited on.
 std::optional<CaptureLoss> readCaptureLossRecord(const std::filesystem::path& capture);
 
 // The record goes with its capture, or with it; a capture without one loses nothing.

@@ -185,6 +185,8 @@ LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, uin
         return {};
     guard.run()->setOpenedFilePath(path);
     const bool whole = !stopped && !reading->isCanceled();
+    if (!whole)
+        guard.run()->noteLoadStopped();
     return {int32_t(index), decoding.consumed(), whole && decoding.consumed() < total ? total - decoding.consumed() : 0};
 }
 

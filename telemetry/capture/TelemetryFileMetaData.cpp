@@ -71,6 +71,12 @@ uint64_t recordedDataLength(uint64_t dataLength, const FileVersion& version, uin
     return length;
 }
 
+// Cuts the file after its data when a data length was given, so that no torn end of a value comes before the block.
+bool cutToData(std::fstream& file, const std::filesystem::path& path, uint64_t dataLength, uint64_t length)
+{
+    return dataLength == 0 || cutFile(file, path, length);
+}
+
 // Brings the header up to date and gives the date the block starts with; false on failure.
 bool updateHeader(std::fstream& file, const std::filesystem::path& path, uint64_t dataLength,
                   const FileVersion& version, double& date)
@@ -78,7 +84,7 @@ bool updateHeader(std::fstream& file, const std::filesystem::path& path, uint64_
     double stored = 0;
     const uint64_t length = recordedDataLength(dataLength, version, streamLength(file).value_or(0));
     if (version.hasDate) {
-        if (length == 0 || (dataLength != 0 && !cutFile(file, path, length)))
+        if (length == 0 || !cutToData(file, path, dataLength, length))
             return false;
         if (!readHeaderDouble(file, version.doublePosition(), stored))
             return false;
@@ -89,9 +95,11 @@ bool updateHeader(std::fstream& file, const std::filesystem::path& path, uint64_
     date = MetaDataBlockWriter::noDate;
     if (!readHeaderDouble(file, version.doublePosition(), stored))
         return false;
-    if (stored != 0)
+    // A block of earlier entries stays and the new one follows it; one recorded past the end of the data went with
+    // that end (the file was cut there), so the new block is the file's block.
+    if (stored != 0 && (length == 0 || stored <= double(length)))
         return true;
-    if (length == 0 || (dataLength != 0 && !cutFile(file, path, length)))
+    if (length == 0 || !cutToData(file, path, dataLength, length))
         return false;
     return writeHeaderDouble(file, version.doublePosition(), double(length));
 }

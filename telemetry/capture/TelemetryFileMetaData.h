@@ -14,8 +14,10 @@ namespace telemetry {
 bool readFileMetaData(std::istream& in, SimpleValueMap& entries);
 
 // Appends a block with `entries` to the file at `path` (UTF-8), which holds `dataLength` bytes of
-// stream (0: all of it) and may already hold metadata. A file in the older ".tlm.date" form is
-// cut to the data, given the ".tlm.meta" header and its date becomes the block's first entry. False
+// stream (0: all of it) and may already hold metadata, recorded at or before that length. A file
+// without metadata (or whose block was recorded past that length) is cut to the data and records
+// the new block; one in the older ".tlm.date" form is given the ".tlm.meta" header and its date
+// becomes the block's first entry. False
 // when the file cannot be opened, has no header or the data length does not fit it; a failure to
 // cut the file raises std::filesystem::filesystem_error. A write-protected file of the user's own
 // is written too and keeps its mode.

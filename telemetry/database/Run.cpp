@@ -223,15 +223,18 @@ bool Run::save(const fs::path& target)
     if (fileState_ == noFile || captureCut_)
         return false;
     if (isCurrentFile(target)) {
-        if (!captureStream_)
+        if (!captureStream_) {
+            cutTornEnd();
             fileState_ = userFile;
+        }
         return true;
     }
     std::error_code error;
     const platform::ReplacedFile replaced = platform::replacedFileOf(target, error);
     if (error)
         fail("Run::save cannot replace the target", path_, target, error);
-    platform::NewContents contents = platform::contentsOf(path_, error);
+    platform::NewContents contents
+        = platform::contentsOf(path_, error, savedLength() != 0 ? savedLength() : UINT64_MAX);
     if (error)
         fail("Run::save cannot read the run's file", path_, target, error);
     const bool moving = fileState_ == temporaryFile && !captureStream_;
@@ -245,6 +248,16 @@ bool Run::save(const fs::path& target)
     if (fileState_ == userFile)
         path_ = target;  // a live capture keeps writing its temporary file
     return true;
+}
+
+// The run's own file, saved where it is, ends after its last whole value: what follows could never be read, and
+// would swallow whatever is appended after it.
+void Run::cutTornEnd()
+{
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path_, error);
+    if (!error && savedLength() != 0 && savedLength() < size)
+        do_resize_file(path_, savedLength());
 }
 
 // A finished capture goes with its save once it has replaced the target's file, even when a later step failed; one

@@ -56,9 +56,10 @@ public:
     void closeCaptureFile(CaptureTail tail = cutUnparsedTail);
     // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
     void close();
-    // Saves the run's file under `target` (StagedReplacement.h's way): the file it names, links followed, is replaced
-    // through a synced new file beside it that takes its mode, or rewritten in place where its folder takes no new
-    // file; false when the run has no file or its capture is cut, which would save a part of the run as if whole.
+    // Saves the run's file, up to savedLength, under `target` (StagedReplacement.h's way): the file it names, links
+    // followed, is replaced through a synced new file beside it that takes its mode, or rewritten in place where its
+    // folder takes no new file; false when the run has no file or its capture is cut, which would save a part of the
+    // run as if whole. Saving to the run's own file copies nothing; a finished one is cut to savedLength.
     // Throws std::filesystem::filesystem_error when a step fails: the run and the target unchanged, with two
     // exceptions: a target replaced when only the folder's sync failed (a finished capture is then the target), and a
     // target rewritten in place that failed after its room was reserved (not for want of room: a read or device
@@ -77,6 +78,12 @@ public:
     const std::filesystem::path& path() const { return path_; }
     bool hasCaptureStream() const { return captureStream_ != nullptr; }
     uint64_t bytesWritten() const { return bytesWritten_; }
+    // The bytes of the run's file that a save keeps: those of the whole values decoded (parsedLength), so that a file
+    // ending inside a value, as a crash or a full disk leaves a capture, is saved without its torn end; 0 while not
+    // known (nothing decoded, or a load stopped before the file's end), and then the whole file is kept.
+    uint64_t savedLength() const { return loadStopped_ ? 0 : parsedLength; }
+    // The load of the run's file stopped before its end (the memory limit): what follows parsedLength is not known.
+    void noteLoadStopped() { loadStopped_ = true; }
     // Whether the capture file lacks part of what the run received: it could not be created or a write failed. The
     // run keeps all of it in memory, but its file can no longer be saved.
     bool captureCut() const { return captureCut_; }
@@ -102,6 +109,7 @@ private:
     void followMovedCapture(const std::filesystem::path& now, const std::filesystem::path& replacedFile,
                             const std::filesystem::path& target);
     bool isCurrentFile(const std::filesystem::path& target);
+    void cutTornEnd();
 
     uint32_t id_;
     platform::FileOperations& files_;
@@ -115,6 +123,7 @@ private:
     uint64_t bytesReceived_ = 0;
     CaptureLoss cut_;  // where a failed write cut the capture
     std::optional<CaptureLoss> openedLoss_;
+    bool loadStopped_ = false;
     std::atomic<bool> open_{true};
     ReaderWriterLock mutex_;
 };

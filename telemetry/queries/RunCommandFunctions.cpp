@@ -49,20 +49,21 @@ int sendTargetCommand(lua_State* L)
     return 0;
 }
 
-// A save the file system refuses gives false, the bytes written and the system's reason ("No space left on device");
-// the whole failure, with the step and the paths, goes to the console log.
+// A save gives whether it saved and the length of the run's stream in the file (Run::savedLength: 0 for all of it),
+// which its metadata then follows; one the file system refuses gives the system's reason too ("No space left on
+// device"), and the whole failure, with the step and the paths, goes to the console log.
 int saveTelemetryFile(lua_State* L)
 {
     return withRun(L, exclusive, [L](Run& run) {
         const std::string_view path = checkText(L, 2);
         try {
             lua_pushboolean(L, run.save(std::filesystem::path(path)));
-            pushUInt64(L, run.bytesWritten());
+            pushUInt64(L, run.savedLength());
             return 2;
         } catch (const std::filesystem::filesystem_error& failure) {
             platform::WriteConsoleLogLine(failure.what());
             lua_pushboolean(L, false);
-            pushUInt64(L, run.bytesWritten());
+            pushUInt64(L, run.savedLength());
             lua_pushstring(L, failure.code().message().c_str());
             return 3;
         }

@@ -2,6 +2,8 @@
 #include "toolkit/tests/WorkspaceTestSupport.h"
 #include "ToolkitTestSupport.h"
 
+#include "platform/fileops/tests/support/FakeFileOperations.h"
+
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/kirn/uisupport/SyntheticCmdMgr.h"
 #include "toolkit/kirn/uisupport/WorkspacesCmdAttachment.h"
@@ -235,6 +237,80 @@ TEST(WorkspaceManager, TheWorkspacesSubmenuRefusesNamesNoLayoutHasAndBuiltInName
     EXPECT_FALSE(m.manager.SaveWorkspaceAs(u"Default"));
     EXPECT_FALSE(m.manager.SaveWorkspaceAs(u"\tDEFAULT"));
     EXPECT_FALSE(m.manager.RestoreWorkspace(u"Nowhere"));
+}
+
+// The files of a folder whose names begin with a dot: what a staged write leaves behind.
+std::vector<std::string> hiddenFiles(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.')
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// A command whose layout file cannot be written, the disk full or the folder read-only, is told once with the file
+// and the system's reason, however often the disk refuses; nothing is left beside the layouts, the names and the
+// layout in use stay. A failed write that no command asked for (the layout kept at exit) is not told by the next one.
+TEST(WorkspaceManager, ALayoutFileACommandCannotWriteIsToldOnceWithTheFileAndTheReason)
+{
+    using kirn::uisupport::WorkspacesCmdAttachment;
+    const struct {
+        const char* disk;
+        const char* failing;
+        std::errc error;
+    } disks[] = {
+        {"full", "write", std::errc::no_space_on_device},
+        {"read-only", "createExclusive", std::errc::read_only_file_system},
+    };
+    for (const auto& disk : disks) {
+        for (const bool saveAs : {true, false}) {
+            const std::string what = std::string(disk.disk) + (saveAs ? ", save as" : ", switch");
+            ManagerRun m;
+            m.manager.Initialize();
+            WorkspaceUtils::CreateOrReanimateTab(&m.run.GetWorkspace(), "C");
+            platform::testing::FakeFileOperations files;
+            files.failures[disk.failing] = {1000, std::make_error_code(disk.error)};
+            Manager manager(&m.run.GetWorkspace(), m.dirs, &m.provider, 0, files);
+            qelui::utility::OSMenuP workspaces = qelui::utility::CreateOSMenu();
+            for (int32_t id : {35118, 35119, 35120})
+                workspaces->AppendItem(u"fixed", id);
+            kirn::uisupport::PlatformMenuHelper helper(workspaces.get(), &manager, [](int32_t count) {
+                return kirn::uisupport::SyntheticCmdMgr::Get().ReserveCmdRange(count);
+            });
+            WorkspacesCmdAttachment attachment(&m.run.GetWorkspace(), &manager, &helper, 35118, 35120, 35119, 0,
+                                               u"Default");
+            std::vector<std::u16string> alerts;
+            std::u16string typed = u"Mine";
+            qelui::dialogs::SetDialogResponder([&](const qelui::dialogs::DialogRequest& request) {
+                qelui::dialogs::DialogAnswer answer;
+                answer.accepted = true;
+                answer.text = typed;
+                if (request.kind == qelui::dialogs::DialogKind::Alert)
+                    alerts.push_back(request.message);
+                return answer;
+            });
+            const std::filesystem::path file =
+                saveAs ? m.dirs.saved.Path() / "Mine.json" : m.dirs.modified.Path() / "Default.json";
+            const std::string reason = std::make_error_code(disk.error).message();
+            EXPECT_TRUE(attachment.DoHandleCommand(saveAs ? 35118 : workspaces->GetItemID(5))) << what;
+            EXPECT_EQ(alerts, std::vector<std::u16string>{qelcore::utility::UTF8to16(
+                                  "\"" + file.string() + "\" could not be saved: " + reason + ".")})
+                << what;
+            EXPECT_FALSE(std::filesystem::exists(file)) << what;
+            for (const auto* dir : {&m.dirs.saved, &m.dirs.modified})
+                EXPECT_EQ(hiddenFiles(dir->Path()), std::vector<std::string>{}) << what;
+            EXPECT_EQ(manager.GetWorkspaceNames(), (std::vector<std::u16string>{u"Default", u"Empty"})) << what;
+            EXPECT_EQ(manager.GetCurrentWorkspaceName(), saveAs ? u"Default" : u"Empty") << what;
+
+            alerts.clear();
+            typed = u"Default";
+            EXPECT_FALSE(manager.Terminate()) << what;
+            EXPECT_TRUE(attachment.DoHandleCommand(35120)) << what;
+            EXPECT_EQ(alerts, std::vector<std::u16string>{}) << what << ": restoring writes nothing";
+            qelui::dialogs::SetDialogResponder({});
+        }
+    }
 }
 
 TEST(WorkspaceManager, ALookAlikeOfABuiltInNameStandsForTheBuiltInLayout)

@@ -105,15 +105,19 @@ function SessionList:toggleFilter(row)
   self:refreshRow(row)
 end
 
+-- A row whose run is gone: its buttons and view call nothing more and it lets go of the run, so that nothing of the
+-- list reaches the closed run (the functions bound to the view hold the row).
 local function retire(row)
   row.close:CancelNotifyWhenChanged()
   row.filter:CancelNotifyWhenChanged()
   row.stop:CancelNotifyWhenChanged()
+  row.view:UnbindQelOperations()
   row.view:UI_Show(false)
+  row.run = nil
 end
 
 -- The rows follow the run manager's runs: a run keeps its row, a new run gets one, and the rows of runs gone are
--- unbound and hidden, then removed at the next rebuild (a rebuild can come from one of their own buttons). So adding
+-- retired and hidden, then removed at the next rebuild (a rebuild can come from one of their own buttons). So adding
 -- a run costs one row, however many are listed.
 function SessionList:rebuild()
   for _, row in ipairs(self.retired) do

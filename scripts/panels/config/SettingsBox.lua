@@ -5,6 +5,7 @@ local PointF32 = require "vellam.PointF32"
 local RectF32 = require "vellam.RectF32"
 local UISizes = require "ui.UISizes"
 local UIColors = require "ui.UIColors"
+local WriteFailures = require "managers.WriteFailures"
 
 local SettingsBox = {}
 SettingsBox.__index = SettingsBox
@@ -70,8 +71,10 @@ function SettingsBox:newRow(provider, isFirst)
     if self.refreshing then
       return
     end
-    provider.setEnabled(row.check:IsChecked(), model())
-    model():flush()
+    WriteFailures.telling(text("$$$/tavrel/app/SettingsBox/NotSavedTitle=Settings Not Saved"), function()
+      provider.setEnabled(row.check:IsChecked(), model())
+      model():flush()
+    end)
   end)
   local controls = {row.title, row.description, row.overhead, row.check}
   local combo = provider.combo

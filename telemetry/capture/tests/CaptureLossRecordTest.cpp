@@ -2,13 +2,19 @@
 // holds anything out of order, and moved with its capture.
 #include "telemetry/capture/CaptureLossRecord.h"
 
+#include "telemetry/capture/tests/support/LossRecordOccupants.h"
+
 #include "platform/fileops/tests/support/FakeFileOperations.h"
 #include "platform/fileops/tests/support/TextFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
+#include <random>
 #include <string>
 
 namespace telemetry::testing {
@@ -100,6 +106,55 @@ TEST_F(CaptureLossRecordTest, ARecordOutOfOrderIsNone)
         writeText(captureLossRecordPath(capture), c.text);
         EXPECT_EQ(readCaptureLossRecord(capture).has_value(), c.read) << c.what;
     }
+}
+
+// The record is written as it is read, a file of its own under its name: a link there is replaced, not written
+// through, and a pipe is replaced without being waited on.
+TEST_F(CaptureLossRecordTest, IsWrittenInPlaceOfWhatStandsUnderItsName)
+{
+    const fs::path elsewhere = folder / "elsewhere";
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& record)> make;
+    } cases[] = {
+        {"a link to a file", [&](const fs::path& record) { fs::create_symlink(elsewhere, record); }},
+        {"a named pipe", [](const fs::path& record) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clearLossRecordName(capture);
+        writeText(elsewhere, "kept");
+        c.make(captureLossRecordPath(capture));
+        EXPECT_FALSE(writeCaptureLossRecord(capture, aLoss()));
+        EXPECT_EQ(platform::testing::readText(elsewhere), "kept");
+        const bool ownFile = fs::symlink_status(captureLossRecordPath(capture)).type() == fs::file_type::regular;
+        EXPECT_TRUE(ownFile) << "the record stands under its name";
+        if (ownFile) {
+            EXPECT_TRUE(readCaptureLossRecord(capture));
+        }
+    }
+}
+
+// Only a small regular file of its own under the record's name is read, at once: a pipe nobody writes to, a folder, a
+// link (even to a true record), a file of any length or anything else there is no record of this capture.
+TEST_F(CaptureLossRecordTest, WhateverElseStandsUnderItsNameIsNoRecordAndIsNotWaitedOn)
+{
+    const std::uint32_t seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    for (const LossRecordOccupant& occupant : lossRecordOccupants(seed)) {
+        SCOPED_TRACE(occupant.what);
+        clearLossRecordName(capture);
+        occupant.make(capture);
+        auto read = std::async(std::launch::async, [this] { return readCaptureLossRecord(capture); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the read still waits on it after 10 s";
+            releaseWaitOnLossRecord(capture);
+        }
+        EXPECT_FALSE(read.get());
+    }
+    clearLossRecordName(capture);
+    writeTrueLossRecord(capture);
+    EXPECT_TRUE(readCaptureLossRecord(capture)) << "the record the occupants stood in for";
 }
 
 }

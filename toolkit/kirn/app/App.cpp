@@ -4,6 +4,7 @@
 #include "toolkit/kirn/uisupport/KeyCommandManager.h"
 #include "toolkit/kirn/workspace/Workspace.h"
 #include "toolkit/qelcore/filesupport/Dir.h"
+#include "toolkit/qelcore/filesupport/File.h"
 #include "toolkit/qelcore/proplist/PropListFile.h"
 #include "toolkit/qelcore/utility/ConsoleLog.h"
 #include "toolkit/qelcore/utility/Strings.h"
@@ -129,7 +130,8 @@ void AppBase::SaveAppSettings()
 {
     const std::filesystem::path file = GetAppSettingsFileName();
     std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
+    if (!std::filesystem::create_directories(file.parent_path(), error) && error)
+        throw qelcore::filesupport::FileWriteException(file, "cannot make its folder", error.message());
     qelcore::proplist::utils::WritePropListFile(file, settings_);
 }
 

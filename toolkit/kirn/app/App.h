@@ -69,7 +69,8 @@ public:
     virtual std::filesystem::path GetAppSettingsFileName() const;
     // An unreadable file is set aside (renamed with ".unreadable") and logged; the settings then start empty.
     void LoadAppSettings();
-    // Throws qelcore::filesupport::FileException when the file cannot be written.
+    // Throws qelcore::filesupport::FileException when the file cannot be written (a FileWriteException, with the
+    // file and the system's reason, when the system refused it).
     void SaveAppSettings();
 
     qelui::utility::ResourceManager* GetAppResourceManager() { return resources_.get(); }

@@ -130,10 +130,26 @@ void WorkspacesCmdAttachment::Delete()
     manager_->DeleteWorkspace(name);
 }
 
+void WorkspacesCmdAttachment::TellWriteFailure(int32_t commandId) const
+{
+    const std::optional<qelworkspace::workspace::WriteFailure> failure = manager_->TakeWriteFailure();
+    if (!failure)
+        return;
+    const qelcore::config::Localizer* localizer = qelcore::config::Localizer::Get();
+    const char* const title = commandId == saveAsID_ ? "$$$/kirn/Workspaces/SaveTitle=Save Workspace"
+                                                     : "$$$/kirn/Workspaces/NotSavedTitle=Workspace Not Saved";
+    Alert::ShowStop(localizer->GetLocalizedString(title),
+                    qelcore::utility::ReplaceInString(
+                        localizer->GetLocalizedString("$$$/kirn/Workspaces/NotSaved=\"@0\" could not be saved: @1."),
+                        {qelcore::utility::UTF8to16(failure->file.string()), qelcore::utility::UTF8to16(failure->reason)}));
+}
+
 bool WorkspacesCmdAttachment::DoHandleCommand(int32_t commandId)
 {
     if (!manager_)
         return false;
+    // Only what this command writes is told: a failure left from writes no command asked for is forgotten.
+    manager_->TakeWriteFailure();
     if (commandId == saveAsID_) {
         SaveAs();
     } else if (commandId == restoreID_) {
@@ -145,6 +161,7 @@ bool WorkspacesCmdAttachment::DoHandleCommand(int32_t commandId)
     } else {
         return false;
     }
+    TellWriteFailure(commandId);
     if (helper_)
         helper_->Refresh();
     return true;

@@ -46,7 +46,7 @@ public:
     // The helper is not owned and must outlive the attachment. Names are asked for with an input box; restoring
     // proposes the default name. A name no layout has, deleting a built-in layout or saving under a built-in name
     // (or a look-alike of one, which the alert names by the built-in name) is refused with an alert, and nothing
-    // changes.
+    // changes. A layout file a command could not write is told in one alert with the file and the system's reason.
     WorkspacesCmdAttachment(qelworkspace::workspace::Workspace* workspace, qelworkspace::workspace::Manager* manager,
                             PlatformMenuHelper* helper, int32_t saveAsID, int32_t restoreID, int32_t deleteID,
                             int32_t flags, const std::u16string& defaultName);
@@ -58,6 +58,8 @@ private:
     bool AskName(const char* title, const char* prompt, std::u16string& name) const;
     // Tells why the command does nothing: the message's @0 stands for the name.
     void Refuse(const char* title, const char* message, const std::u16string& name) const;
+    // Tells the user, once for the command, of the first layout file it could not write, naming it and the reason.
+    void TellWriteFailure(int32_t commandId) const;
     void SaveAs();
     void Restore();
     void Delete();

@@ -4,7 +4,9 @@
 #include "toolkit/qelcore/filesupport/Dir.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
 
 namespace qelcore::filesupport {
 
@@ -12,6 +14,23 @@ namespace qelcore::filesupport {
 class FileException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A file that could not be written, with the system's reason apart ("No space left on device"), so that the user can
+// be told which file and why.
+class FileWriteException : public FileException {
+public:
+    FileWriteException(std::filesystem::path file, const std::string& step, std::string reason)
+        : FileException("cannot write " + file.string() + ": " + step + (step.empty() ? "" : ": ") + reason),
+          file_(std::move(file)), reason_(std::move(reason))
+    {
+    }
+    const std::filesystem::path& File() const { return file_; }
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::filesystem::path file_;
+    std::string reason_;
 };
 
 class File {

@@ -149,7 +149,7 @@ void WritePropListFile(const std::filesystem::path& file, const PropList& list, 
     std::error_code error;
     const platform::ReplacedFile replaced = platform::replacedFileOf(file, error);
     if (error)
-        throw filesupport::FileException("cannot write " + file.string() + ": " + error.message());
+        throw filesupport::FileWriteException(file, "", error.message());
     platform::NewContents contents;
     contents.length = static_cast<std::uint64_t>(bytes.size());
     contents.write = [&bytes](platform::OutputFile& out) {
@@ -157,8 +157,7 @@ void WritePropListFile(const std::filesystem::path& file, const PropList& list, 
     };
     const platform::Replacement replacement = platform::replaceWhole(operations, replaced, contents);
     if (replacement.error)
-        throw filesupport::FileException("cannot write " + file.string() + ": " + replacement.step + ": "
-                                         + replacement.error.message());
+        throw filesupport::FileWriteException(file, replacement.step, replacement.error.message());
 }
 
 }

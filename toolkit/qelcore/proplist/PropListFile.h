@@ -19,7 +19,8 @@ bool ReadPropList(std::string_view bytes, PropList& list, std::string& reason);
 
 // Writes the list as a save replaces a file (platform/fileops/StagedReplacement.h): a synced new file renamed over the
 // target and the folder synced, so that neither an interrupted write nor a power cut leaves less than one whole file.
-// Throws qelcore::filesupport::FileException when it cannot.
+// Throws qelcore::filesupport::FileException when it cannot: a FileWriteException, naming the file and the system's
+// reason, when the system refused it.
 void WritePropListFile(const std::filesystem::path& file, const PropList& list);
 // The same through the given file operations.
 void WritePropListFile(const std::filesystem::path& file, const PropList& list, platform::FileOperations& operations);

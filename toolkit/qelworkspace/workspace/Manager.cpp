@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace qelworkspace::workspace {
 
@@ -88,8 +89,9 @@ WorkspaceDirs GetWorkspaceDirs(const std::u16string& appName)
 
 }
 
-Manager::Manager(Workspace* workspace, workspaceutils::WorkspaceDirs dirs, BuiltInWorkspaceProviderBase* provider, int32_t flags)
-    : workspace_(workspace), dirs_(std::move(dirs)), provider_(provider)
+Manager::Manager(Workspace* workspace, workspaceutils::WorkspaceDirs dirs, BuiltInWorkspaceProviderBase* provider, int32_t,
+                 platform::FileOperations& files)
+    : workspace_(workspace), dirs_(std::move(dirs)), provider_(provider), files_(&files)
 {
 }
 
@@ -228,6 +230,8 @@ bool Manager::ApplyBuiltIn(const std::u16string& name)
     return true;
 }
 
+std::optional<WriteFailure> Manager::TakeWriteFailure() { return std::exchange(unwritten_, std::nullopt); }
+
 bool Manager::WriteCurrent(const std::filesystem::path& file)
 {
     qelcore::proplist::PropList state;
@@ -235,11 +239,15 @@ bool Manager::WriteCurrent(const std::filesystem::path& file)
         return false;
     try {
         std::error_code error;
-        std::filesystem::create_directories(file.parent_path(), error);
-        qelcore::proplist::utils::WritePropListFile(file, state);
+        if (!std::filesystem::create_directories(file.parent_path(), error) && error)
+            throw qelcore::filesupport::FileWriteException(file, "cannot make its folder", error.message());
+        qelcore::proplist::utils::WritePropListFile(file, state, *files_);
         return true;
     } catch (const qelcore::filesupport::FileException& error) {
         qelcore::utility::WriteConsoleLogLine(error.what());
+        const auto* refused = dynamic_cast<const qelcore::filesupport::FileWriteException*>(&error);
+        if (!unwritten_)
+            unwritten_ = WriteFailure{file, refused ? refused->Reason() : error.what()};
         return false;
     }
 }

@@ -5,6 +5,10 @@
 #include "toolkit/qelcore/filesupport/Dir.h"
 #include "toolkit/qelworkspace/workspace/WorkspaceBuilder.h"
 
+#include "platform/fileops/FileOperations.h"
+
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +28,17 @@ WorkspaceDirs GetWorkspaceDirs(const std::u16string& appName);
 
 }
 
+// A layout file that could not be written, and the system's reason.
+struct WriteFailure {
+    std::filesystem::path file;
+    std::string reason;
+};
+
 class Manager {
 public:
+    // Layout files are written through the file operations given, the system's by default.
     Manager(Workspace* workspace, workspaceutils::WorkspaceDirs dirs, BuiltInWorkspaceProviderBase* provider,
-            int32_t flags = 0);
+            int32_t flags = 0, platform::FileOperations& files = platform::systemFileOperations());
 
     // Brings back the layout in use at the last exit; without one, or when it cannot be read (which is logged),
     // the provider's first layout.
@@ -56,6 +67,10 @@ public:
     // A saved layout goes with the record of how it was left; built-in ones stay.
     bool DeleteWorkspace(const std::u16string& name);
 
+    // The first layout file that could not be written since the last call, which forgets it: a command that writes
+    // several files, or the same one again, tells the user of one failure.
+    std::optional<WriteFailure> TakeWriteFailure();
+
 private:
     bool ApplyFile(const std::filesystem::path& file, const std::u16string& name);
     bool ApplyBuiltIn(const std::u16string& name);
@@ -65,6 +80,8 @@ private:
     Workspace* workspace_;
     workspaceutils::WorkspaceDirs dirs_;
     BuiltInWorkspaceProviderBase* provider_;
+    platform::FileOperations* files_;
+    std::optional<WriteFailure> unwritten_;
 };
 
 // The file name that stands for a layout's name: letters, digits, blanks, "-" and "_" as they are, every other

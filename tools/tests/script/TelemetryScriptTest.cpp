@@ -2,10 +2,12 @@
 #include "telemetry/capture/SimpleValueMap.h"
 #include "telemetry/capture/TelemetryFileMetaData.h"
 #include "telemetry/capture/tests/support/KvlFiles.h"
+#include "telemetry/capture/tests/support/LossRecordOccupants.h"
 #include "telemetry/decoding/tests/support/TelemetryFixtureStreams.h"
 #include "tools/tests/script/ScriptFiles.h"
 #include "tools/tests/support/TracesWithoutRun.h"
 
+#include "platform/subprocess/ProgramSearch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -112,6 +114,32 @@ TEST(TelemetryScript, TracesThatYieldNoRunEndWithStatus2AndOneReadInPartTellsIts
             << c.what;
         EXPECT_EQ(outcome.out, c.yieldsRun ? "1\n" : "") << c.what;
     }
+}
+
+// A capture cut inside a value runs its script at once and tells its torn tail, as one without a loss record does, when
+// a named pipe nobody writes to stands under the record's name (the other things that may stand there:
+// CaptureLossRecordTest).
+TEST(TelemetryScript, ACaptureRunsAtOnceAsWithoutALossRecordBesideAPipeUnderTheRecordsName)
+{
+    const Bytes kvl = makeKvl();
+    const fs::path capture = write("torn.kvl", Bytes(kvl.begin(), kvl.end() - 1));
+    const std::string frames = script("frames.lua", "print(TelemetryRun.numberOfFrames(RUN))");
+    const fs::path timeout = platform::findProgramOnPath("timeout");
+    ASSERT_FALSE(timeout.empty());
+    const auto run = [&] {
+        return runProgram(timeout.c_str(), {"--kill-after=5", "30", TELEMETRY_SCRIPT, capture.string(), frames});
+    };
+    const Outcome without = run();
+    ASSERT_EQ(without.status, 0) << without.err;
+    writeTrueLossRecord(capture);
+    EXPECT_THAT(run().err, HasSubstr("writing this capture failed")) << "a true record is told";
+    clearLossRecordName(capture);
+    makeLossRecordPipe(capture);
+    const Outcome beside = run();
+    EXPECT_EQ(beside.status, 0) << "124 and up: still waiting after 30 s";
+    EXPECT_EQ(beside.out, without.out);
+    EXPECT_EQ(beside.err, without.err);
+    clearLossRecordName(capture);
 }
 
 TEST(TelemetryScript, LoadsEachKindOfCaptureAndTellsTheScripts)

@@ -8,12 +8,14 @@ local Support = {}
 Support.folder = os.getenv("TMPDIR") or "/tmp"
 
 -- A new ".kvl" file whose run shows the frames (the writer's file ends with the entry of one more), under the name;
--- its path. A profiled file is a script-3 movie whose frames hold activities, samples and allocations of unequal
--- weights, each written lightest first.
-function Support.kvl(name, frames, profiled)
+-- its path. A profiled file (kind true) is a script-3 movie whose frames hold activities, samples and allocations of
+-- unequal weights, each written lightest first; a kind that is text is the writer's option ("--long-value",
+-- "--3d-upload").
+function Support.kvl(name, frames, kind)
   local path = Support.folder .. "/" .. name .. ".kvl"
   local writer = PROJECT_ROOT .. "../capture-fixture"
-  Check.equal(os.execute(string.format("%q %q %d %s", writer, path, frames + 1, profiled and "profiled" or "")), 0,
+  local option = kind == true and "profiled" or kind or ""
+  Check.equal(os.execute(string.format("%q %q %d %s", writer, path, frames + 1, option)), 0,
     "capture-fixture wrote " .. path)
   return path
 end

@@ -1,0 +1,74 @@
+#!/bin/sh
+# The configuration folder full, then read-only, each in a private mount namespace: a tmpfs over the folder holding
+# what a first start stored, filled to the brim or remounted read-only. OK in Preferences and Save Workspace As are
+# told once each, every file of the folder keeps its bytes and no file is added (nothing half-written is left), and
+# the next start reads the settings stored before. Skipped (77) where no private mount can be made.
+#   unwritable.sh PELISCA
+#   unwritable.sh --inside PELISCA full|read-only FOLDER   (run by the first form in a namespace of its own)
+if [ "$1" = "--inside" ]; then
+  program=$2 disk=$3 config=$4
+  snapshot=$config.stored
+  cp -a "$config" "$snapshot" || exit 1
+  if ! mount -t tmpfs -o size=1m,mode=0700 unwritable "$config" 2>"$snapshot.mount"; then
+    echo "unwritable.sh: no tmpfs over the configuration folder, skipped: $(cat "$snapshot.mount")" >&2
+    exit 77
+  fi
+  cp -a "$snapshot/." "$config/" || exit 1
+  case $disk in
+    full)
+      reason="No space left on device"
+      dd if=/dev/zero of="$config/filler" bs=4096 2>/dev/null
+      ! printf x 2>/dev/null >"$config/.probe" || { echo "unwritable.sh: the folder still takes bytes" >&2; exit 1; }
+      rm -f "$config/.probe" ;;
+    read-only)
+      reason="Read-only file system"
+      mount -o remount,ro "$config" || { echo "unwritable.sh: no read-only remount, skipped" >&2; exit 77; } ;;
+  esac
+  contents() { (cd "$config" && find . -exec sh -c 'printf "%s " "$1"; [ -f "$1" ] && cksum <"$1" || echo' _ {} \; | sort); }
+  before=$(contents)
+  for name in "OK in Preferences and Save Workspace As on an unwritable configuration folder are told once each" \
+      "the next start on the unwritable folder reads the settings stored before"; do
+    output=$(UNWRITABLE_CONFIG_REASON=$reason "$program" --testtype unit --testsuite dialogs --testcase "$name" 2>&1)
+    status=$?
+    printf '%s\n' "$output"
+    if [ $status -ne 0 ] || ! printf '%s\n' "$output" | grep -q '^1 passed, 0 failed'; then
+      echo "unwritable.sh: $disk: \"$name\" did not pass (status $status)" >&2
+      exit 1
+    fi
+    after=$(contents)
+    if [ "$after" != "$before" ]; then
+      printf 'before:\n%s\nafter:\n%s\n' "$before" "$after" >&2
+      echo "unwritable.sh: $disk: \"$name\" changed the configuration folder" >&2
+      exit 1
+    fi
+  done
+  echo "unwritable.sh: $disk: told once each, nothing written"
+  exit 0
+fi
+
+program=$1
+folder=${TMPDIR:-/tmp}/unwritable.$$
+trap 'rm -rf "$folder"' EXIT
+if ! unshare --mount true 2>"$folder.unshare"; then
+  echo "unwritable.sh: no private mount namespace, skipped: $(cat "$folder.unshare")" >&2
+  rm -f "$folder.unshare"
+  exit 77
+fi
+rm -f "$folder.unshare"
+export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" UNWRITABLE_CONFIG_TOKEN="unwritable$$"
+mkdir -p "$HOME" || exit 1
+name="settings and a workspace stored while the configuration folder takes them"
+output=$("$program" --testtype unit --testsuite dialogs --testcase "$name" 2>&1)
+status=$?
+printf '%s\n' "$output"
+if [ $status -ne 0 ] || ! printf '%s\n' "$output" | grep -q '^1 passed, 0 failed'; then
+  echo "unwritable.sh: \"$name\" did not pass (status $status)" >&2
+  exit 1
+fi
+for disk in full read-only; do
+  rm -rf "$XDG_CONFIG_HOME/Pelisca.stored" "$XDG_CONFIG_HOME/Pelisca.stored.mount"
+  unshare --mount sh "$0" --inside "$program" "$disk" "$XDG_CONFIG_HOME/Pelisca"
+  status=$?
+  [ $status -eq 0 ] || exit $status
+done
+echo "unwritable.sh: passed"
