@@ -1,4 +1,4 @@
-// Probe runs' readings of what the program shows.
+// Probe runs' readings of what the program shows and of the runs it holds.
 #include "app/testing/ProbeFunctions.h"
 
 #include "qellua/testing/LuaFields.h"
@@ -9,6 +9,7 @@
 #include "qellua/ui/WrapperFactory.h"
 
 #include "qeltexteditor/UI_TextEditor.h"
+#include "telemetry/database/RunList.h"
 #include "toolkit/kirn/app/App.h"
 #include "toolkit/qelcore/utility/Strings.h"
 #include "toolkit/qelworkspace/qt/MainWindowView.h"
@@ -267,11 +268,19 @@ int ShownMenu(lua_State* L)
     return 1;
 }
 
+// How many runs the telemetry layer holds open: a closed run is gone from it.
+int OpenRuns(lua_State* L)
+{
+    const telemetry::RunListGuard guard(false);
+    lua_pushinteger(L, static_cast<lua_Integer>(guard.list().openIds().size()));
+    return 1;
+}
+
 const luaL_Reg functions[] = {
     {"recordDrawing", RecordDrawing}, {"drawnStrings", DrawnStrings}, {"editorLines", EditorLines},
     {"toolTipAt", ToolTipAt},         {"clientRect", ClientRect},     {"resizeClient", ResizeClient},
     {"findNode", FindNode},           {"shownToolTip", ShownToolTip}, {"shownMenu", ShownMenu},
-    {nullptr, nullptr},
+    {"openRuns", OpenRuns},           {nullptr, nullptr},
 };
 
 }

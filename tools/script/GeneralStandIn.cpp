@@ -1,5 +1,5 @@
 // The General stand-in: a monotonic millisecond clock, the runtime's configuration file under HOME (the profiler's
-// own copy in the configuration folder) and the program's making of private files.
+// own copy in the configuration folder), the program's making of private files and its log, on standard error.
 #include "tools/script/GeneralStandIn.h"
 
 #include "app/host/ConfigFilePaths.h"
@@ -8,6 +8,7 @@
 #include "kernel/Tessivar.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -41,8 +42,16 @@ int getTelemetryConfigFilePaths(lua_State* L)
     return 1;
 }
 
+// The console log's line, written to standard error.
+int logLine(lua_State* L)
+{
+    std::fprintf(stderr, "%s\n", luaL_checkstring(L, 1));
+    return 0;
+}
+
 const luaL_Reg functions[] = {
     {"currentTimeMillis", currentTimeMillis},
+    {"log", logLine},
     {"getTelemetryConfigFilePaths", getTelemetryConfigFilePaths},
     {"makeFilePrivate", pelisca::MakeFilePrivateFunction},
     {nullptr, nullptr},

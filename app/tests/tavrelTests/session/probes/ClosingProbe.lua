@@ -173,6 +173,7 @@ local open = heap()
 command(ids.FILE_CLOSE)
 Check.equal(#manager.runs, 0)
 local base = heap()
+local baseRuns = Harness.openRuns()
 local runCost = open - before
 print(string.format("script heap: %.0f KB before the first run, %.0f KB with it, %.0f KB after its close",
   before, open, base))
@@ -194,6 +195,7 @@ print(string.format("script heap after %d rounds: %.0f KB (%.0f KB after the fir
 for _, id in ipairs(closedIds) do
   Check.isTrue(TelemetryRun.numberOfFrames(id) == nil, "the native run " .. tostring(id) .. " is closed")
 end
+Check.equal(Harness.openRuns(), baseRuns, "the runs the telemetry layer holds, as after the first close")
 Check.isTrue(#reached == 0, #reached .. " closed runs still reached:\n" .. table.concat(reached, "\n"))
 Check.isTrue(after - base < runCost / 2, string.format(
   "the script heap kept %.0f KB after the closes, a run costs %.0f KB", after - base, runCost))
