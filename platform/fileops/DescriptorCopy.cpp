@@ -1,4 +1,4 @@
-// Copying what an open file descriptor reads, in pieces, up to its end or a limit.
+// Copying what an open file descriptor reads, in pieces, up to its end or a limit, or a range of its bytes.
 #include "platform/fileops/DescriptorCopy.h"
 
 #include <algorithm>
@@ -20,6 +20,26 @@ std::error_code copyToEnd(int in, const std::function<std::error_code(const char
         if (const std::error_code error = write(piece, static_cast<std::size_t>(got)))
             return error;
         limit -= static_cast<std::uint64_t>(got);
+    }
+    return {};
+}
+
+std::error_code copyRange(int in, std::uint64_t offset, std::uint64_t length, OutputFile& out)
+{
+    char piece[65536];
+    while (length > 0) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, length));
+        const ssize_t got = ::pread(in, piece, wanted, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {errno, std::system_category()};
+        if (got == 0)
+            return std::make_error_code(std::errc::io_error);
+        if (const std::error_code error = out.write(piece, static_cast<std::size_t>(got)))
+            return error;
+        offset += static_cast<std::uint64_t>(got);
+        length -= static_cast<std::uint64_t>(got);
     }
     return {};
 }

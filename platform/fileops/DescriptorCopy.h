@@ -18,4 +18,8 @@ std::error_code copyToEnd(int in, const std::function<std::error_code(const char
 // The same, written to `out`.
 std::error_code copyToEnd(int in, OutputFile& out, std::uint64_t limit = UINT64_MAX);
 
+// Writes to `out` the `length` bytes of `in` from `offset` on, read where they are, so that the descriptor's own
+// position neither matters nor moves; a file that ends before them is an error (io_error).
+std::error_code copyRange(int in, std::uint64_t offset, std::uint64_t length, OutputFile& out);
+
 }

@@ -99,7 +99,14 @@ private:
         made_ = true;
         return check(contents_.write(*out), "cannot write the new file", staged_) && setMode()
             && check(out->sync(), "cannot sync the new file", staged_)
-            && check(out->close(), "cannot close the new file", staged_);
+            && check(out->close(), "cannot close the new file", staged_) && tellMade(staged_);
+    }
+
+    bool tellMade(const fs::path& file)
+    {
+        if (contents_.made)
+            contents_.made(file);
+        return true;
     }
 
     bool moveStaged()
@@ -113,7 +120,7 @@ private:
             return false;
         std::error_code error;
         files_.sync(staged_, error);
-        return check(error, "cannot sync the new file", staged_);
+        return check(error, "cannot sync the new file", staged_) && tellMade(staged_);
     }
 
     bool setMode()
@@ -155,7 +162,7 @@ private:
             && check(contents_.write(*out), "cannot rewrite the file in place", file)
             && check(out->resize(contents_.length), "cannot cut the rewritten file", file)
             && check(out->sync(), "cannot sync the rewritten file", file)
-            && check(out->close(), "cannot close the rewritten file", file);
+            && check(out->close(), "cannot close the rewritten file", file) && tellMade(file);
         if (!rewritten || contents_.movable.empty())
             return;
         files_.remove(contents_.movable, error);  // a file left behind loses nothing

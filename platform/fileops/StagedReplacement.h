@@ -25,6 +25,10 @@ struct NewContents {
     // The new file's mode: this one, else the replaced file's, else `creationMode` less the umask.
     std::optional<std::filesystem::perms> mode;
     std::filesystem::perms creationMode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    // Told the new file once it holds the contents, synced, before it replaces the old one: the file under the hidden
+    // name, or the replaced file itself where it is rewritten in place. A caller may open it there, to know the file
+    // it made whatever later comes under its name.
+    std::function<void(const std::filesystem::path& made)> made;
 };
 
 // How a replacement ended.

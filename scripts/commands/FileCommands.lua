@@ -62,9 +62,11 @@ function FileCommands.invokeFileSaveAsDialog(...)
   })
 end
 
+-- The open run of the file at the path: the run opened from it or last saved to it, when the file is still as the run
+-- left it (another file put under its name, or the file written into since, is opened as what it now holds).
 local function openRunOf(path)
   for _, run in ipairs(runManager().runs) do
-    if run.savedAs == path then
+    if run.savedAs == path and TelemetryRun.isFileAt(run.id, path) then
       return run
     end
   end
@@ -181,28 +183,35 @@ local function refusedAsCut(run)
   return true
 end
 
+-- What a runtime session's file records besides its stream: the selection and the 3D standby state.
+local function metadataOf(run)
+  if run.documentType ~= "vintar" then
+    return nil
+  end
+  local navigation = run.navigationState
+  local startedIn, exited, exitTime = TelemetryRun.get3DStandbyModeInfo(run.id)
+  return {
+    [".tlm.optimize.selectionStart"] = navigation.selectionStart or false,
+    [".tlm.optimize.selectionEnd"] = navigation.selectionEnd or false,
+    [".tlm.optimize.startedIn3DStandbyMode"] = startedIn,
+    [".tlm.optimize.threeDStandbyModeHasExited"] = exited,
+    [".tlm.optimize.exit3DStandbyModeTime"] = exitTime,
+  }
+end
+
+-- The file is written whole, its metadata with it, or not at all: a save that reports success wrote everything.
 function FileCommands.doSave(...)
   local run, path = arguments(...)
   if refusedAsCut(run) then
     return false
   end
   -- A target the file system refuses gives its reason; anything else that raises fails the save like any other.
-  local written, saved, length, reason = pcall(TelemetryRun.saveTelemetryFile, run.id, path)
+  local written, saved, _, reason = pcall(TelemetryRun.saveTelemetryFile, run.id, path, metadataOf(run))
   if not written then
     Logging.doLogMessage(tostring(saved))
     saved = false
   end
-  if saved and run.documentType == "vintar" then
-    local navigation = run.navigationState
-    local startedIn, exited, exitTime = TelemetryRun.get3DStandbyModeInfo(run.id)
-    Telemetry.addMetaData(path, length, {
-      [".tlm.optimize.selectionStart"] = navigation.selectionStart or false,
-      [".tlm.optimize.selectionEnd"] = navigation.selectionEnd or false,
-      [".tlm.optimize.startedIn3DStandbyMode"] = startedIn,
-      [".tlm.optimize.threeDStandbyModeHasExited"] = exited,
-      [".tlm.optimize.exit3DStandbyModeTime"] = exitTime,
-    })
-  elseif not saved then
+  if not saved then
     local message = reason and localString("$$$/tavrel/app/DocumentSaveFailedMessage=\"{1}\" could not be saved: {2}.",
       path, reason) or localString("$$$/tavrel/app/DocumentSaveErrorMessage=An error occurred while saving. Please " ..
       "make sure that the file you are writing to is not in use by another application, and that you have " ..

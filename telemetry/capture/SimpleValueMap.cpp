@@ -12,6 +12,19 @@ void SimpleValueMap::set(std::string_view name, SimpleValue value)
         entries_.emplace(std::string(name), value);
 }
 
+void SimpleValueMap::setAll(const SimpleValueMap& other)
+{
+    for (const auto& [name, value] : other.entries_)
+        set(name, value);
+}
+
+void SimpleValueMap::remove(std::string_view name)
+{
+    const auto found = entries_.find(name);
+    if (found != entries_.end())
+        entries_.erase(found);
+}
+
 template <typename T>
 T SimpleValueMap::get(std::string_view name, T fallback) const
 {

@@ -20,6 +20,9 @@ public:
 
     // Replaces an entry of the same name.
     void set(std::string_view name, SimpleValue value);
+    // Takes the entries of `other`, which replace those of the same names.
+    void setAll(const SimpleValueMap& other);
+    void remove(std::string_view name);
 
     // The entry's value when it holds the asked type; otherwise the default.
     bool getBool(std::string_view name, bool fallback) const;

@@ -15,10 +15,15 @@
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 
 #include "platform/consolelog/ConsoleLog.h"
+#include "platform/fileops/HeldFile.h"
+
+#include <ext/stdio_filebuf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -151,8 +156,8 @@ std::optional<size_t> feedChunk(std::istream& file, uint8_t* piece, FileDecoding
     return count;
 }
 
-// Steps the file through the decoder in chunks; no run when the run went away.
-LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, uint32_t index,
+// Steps the file through the decoder in chunks; no run when the run went away. The run takes the file held.
+LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, platform::HeldFile& held, uint32_t index,
                       const SimpleValueMap& metadata, panels::IProgressMonitor& monitor, RunList& runs)
 {
     const uint64_t size = streamLength(file).value_or(0);
@@ -183,7 +188,7 @@ LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, uin
     RunGuard guard(index, true, runs);
     if (!guard.run())
         return {};
-    guard.run()->setOpenedFilePath(path);
+    guard.run()->setOpenedFile(path, std::move(held));
     const bool whole = !stopped && !reading->isCanceled();
     if (!whole)
         guard.run()->noteLoadStopped();
@@ -191,12 +196,12 @@ LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, uin
 }
 
 // The decoding failures end the load with their event; the run is closed.
-LoadedFile decodeFileReportingFailures(std::istream& file, const std::filesystem::path& path, uint32_t index,
-                                       const SimpleValueMap& metadata, panels::IProgressMonitor& monitor,
-                                       RunList& runs)
+LoadedFile decodeFileReportingFailures(std::istream& file, const std::filesystem::path& path, platform::HeldFile& held,
+                                       uint32_t index, const SimpleValueMap& metadata,
+                                       panels::IProgressMonitor& monitor, RunList& runs)
 {
     try {
-        return decodeFile(file, path, index, metadata, monitor, runs);
+        return decodeFile(file, path, held, index, metadata, monitor, runs);
     } catch (const UnsupportedTelemetryVersion& failure) {
         postTelemetryEvent(noRun, "telemetryFileOpenVersionMismatch", failure.isTooOld());
     } catch (const UnparsableTelemetryData& failure) {
@@ -253,11 +258,16 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
         index = runs.addRun();
     }
     const std::filesystem::path filePath = toPathString(path);
-    std::ifstream file(filePath, std::ios::binary);
-    if (!file.is_open()) {
+    std::error_code error;
+    platform::HeldFile held = platform::HeldFile::open(filePath, error);
+    const int reading = held.held() ? ::dup(held.descriptor()) : -1;
+    if (reading < 0) {
         closeRun(index, runs);
         return noRun;
     }
+    // Read through the descriptor the run keeps, so that the run's file is the file read, whatever its name does.
+    __gnu_cxx::stdio_filebuf<char> buffer(reading, std::ios::in | std::ios::binary);
+    std::istream file(&buffer);
     if (!startsWithSignature(file)) {
         reportUnparsable(filePath, "the file does not start with the telemetry signature");
         closeRun(index, runs);
@@ -267,12 +277,12 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
     const std::unique_ptr<panels::IProgressMonitor> monitor = createOpeningMonitor(host, filePath);
     LoadedFile loaded;
     try {
-        loaded = decodeFileReportingFailures(file, filePath, index, metadata, *monitor, runs);
+        loaded = decodeFileReportingFailures(file, filePath, held, index, metadata, *monitor, runs);
     } catch (...) {
         closeRun(index, runs);
         throw;
     }
-    file.close();
+    buffer.close();
     if (loaded.run == noRun) {
         closeRun(index, runs);
         return noRun;

@@ -29,27 +29,13 @@ bool isBlockOffset(double offset, const FileVersion& version, uint64_t fileSize)
 // takes is refused unread.
 bool readBlock(std::istream& in, uint64_t offset, uint64_t length, SimpleValueMap& entries)
 {
-    const NoltReaderLimits limits;
-    if (length > limits.maxValueBytes)
+    if (length > NoltReaderLimits().maxValueBytes)
         return false;
     std::vector<uint8_t> block(static_cast<size_t>(length));
     in.clear();
     if (!in.seekg(std::streamoff(offset)) || !in.read(reinterpret_cast<char*>(block.data()), std::streamsize(length)))
         return false;
-    MetaDataParserTarget target(entries);
-    NoltStreamReader reader(target, limits);
-    try {
-        reader.feed(block.data(), block.size());
-    } catch (const UnparsableTelemetryData&) {
-        return false;
-    }
-    return true;
-}
-
-void mergeInto(SimpleValueMap& entries, const SimpleValueMap& read)
-{
-    for (const auto& [name, value] : read.entries())
-        entries.set(name, value);
+    return readMetaDataBlock(block.data(), block.size(), entries);
 }
 
 // Closes the file, cuts it to `length` bytes and opens it again.
@@ -137,6 +123,18 @@ private:
 
 }
 
+bool readMetaDataBlock(const uint8_t* bytes, size_t length, SimpleValueMap& entries)
+{
+    MetaDataParserTarget target(entries);
+    NoltStreamReader reader(target);
+    try {
+        reader.feed(bytes, length);
+    } catch (const UnparsableTelemetryData&) {
+        return false;
+    }
+    return true;
+}
+
 bool readFileMetaData(std::istream& in, SimpleValueMap& entries)
 {
     const FileVersion version = detectFileVersion(in);
@@ -155,7 +153,7 @@ bool readFileMetaData(std::istream& in, SimpleValueMap& entries)
     SimpleValueMap read;
     if (!readBlock(in, uint64_t(offset), size - uint64_t(offset), read))
         return false;
-    mergeInto(entries, read);
+    entries.setAll(read);
     return true;
 }
 

@@ -3,11 +3,16 @@
 
 #include "telemetry/capture/SimpleValueMap.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 
 namespace telemetry {
+
+// Adds the entries of a metadata block's bytes to `entries`; false when the block is malformed, with the entries
+// before the fault added.
+bool readMetaDataBlock(const uint8_t* bytes, size_t length, SimpleValueMap& entries);
 
 // Adds the file's entries to `entries`. False, with `entries` unchanged, when the header cannot be
 // found or the block cannot be read; true otherwise, also when the file has no metadata.

@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/capture/SavedTelemetryFile.h"
 #include "telemetry/capture/TimeStampedName.h"
 
 #include "platform/consolelog/ConsoleLog.h"
@@ -56,7 +57,8 @@ void retryWhileInUse(const char* who, const fs::path& file, Operation operation)
     }
 }
 
-// Equal text, with "/" and "\" taken as the same character and letter case significant.
+// Equal text, with "/" and "\\" taken as the same character and letter case significant: the run's own file, however
+// it is spelled.
 bool sameSpelling(const std::string& a, const std::string& b)
 {
     const auto slash = [](char c) { return c == '\\' ? '/' : c; };
@@ -99,6 +101,8 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
         path_.clear();
         return;
     }
+    std::error_code unread;  // a save opens it again by its name
+    held_ = platform::HeldFile::open(path_, unread);
     claimCaptureFile();
 }
 
@@ -203,61 +207,89 @@ void Run::close()
         inputStream_->stop(this);
     inputStream_.reset();  // nothing reaches a closed run; let the source go
     closeCaptureStream();
+    held_ = platform::HeldFile();
     if (fileState_ == temporaryFile)
         do_remove(path_);
     claim_.release();
 }
 
-bool Run::isCurrentFile(const fs::path& target)
+struct Run::SavePlan {
+    SavedTelemetryFile saved;
+    uint64_t fileLength = 0;
+    bool ownFile = false;  // the target is the run's file itself
+    bool moving = false;   // a finished capture goes there as it is, once made what the save writes
+};
+
+Run::SavePlan Run::planSave(const platform::ReplacedFile& replaced, const SimpleValueMap* records) const
 {
-    if (sameSpelling(target.string(), path_.string()))
-        return true;
-    std::error_code error;
-    return fs::equivalent(target, path_, error);
+    SavePlan plan;
+    const std::optional<platform::FileIdentity> now = held_.current();
+    plan.fileLength = now ? now->length : 0;
+    if (records)
+        plan.saved = planTelemetryFileSave(held_.descriptor(), plan.fileLength, savedLength(), *records);
+    else
+        plan.saved = plainSave(savedLength() != 0 ? std::min(savedLength(), plan.fileLength) : plan.fileLength);
+    const std::optional<platform::FileIdentity> target = platform::FileIdentity::ofName(replaced.file);
+    plan.ownFile = now && target && target->sameFile(*now);
+    plan.moving = fileState_ == temporaryFile && !captureStream_ && plan.saved.dataLength == plan.fileLength;
+    return plan;
 }
 
 // The run's file replaces the file the target names, links followed, so that a link stays a link and its file gets
-// the bytes. A finished capture is moved there rather than copied.
-bool Run::save(const fs::path& target)
+// the bytes. They are read from the file the run holds: a name that now leads elsewhere, or nowhere, changes nothing.
+std::optional<uint64_t> Run::save(const fs::path& name, const SimpleValueMap* records)
 {
     if (fileState_ == noFile || captureCut_)
-        return false;
-    if (isCurrentFile(target)) {
-        if (!captureStream_) {
-            cutTornEnd();
-            fileState_ = userFile;
-        }
-        return true;
-    }
+        return std::nullopt;
+    if (fileState_ == userFile && held_.held() && held_.changed())
+        throw RunFileChanged(path_);
+    const fs::path target = sameSpelling(name.string(), path_.string()) ? path_ : name;
     std::error_code error;
     const platform::ReplacedFile replaced = platform::replacedFileOf(target, error);
     if (error)
         fail("Run::save cannot replace the target", path_, target, error);
-    platform::NewContents contents
-        = platform::contentsOf(path_, error, savedLength() != 0 ? savedLength() : UINT64_MAX);
-    if (error)
+    if (!held_.held() && !(held_ = platform::HeldFile::open(path_, error)).held())
         fail("Run::save cannot read the run's file", path_, target, error);
-    const bool moving = fileState_ == temporaryFile && !captureStream_;
-    if (moving)
+    const SavePlan plan = planSave(replaced, records);
+    if (plan.ownFile && plan.saved.isWhole(plan.fileLength)) {
+        if (!captureStream_)
+            fileState_ = userFile;
+        return plan.saved.dataLength;
+    }
+    if (plan.moving) {
+        if (const std::error_code failure = rewriteForSave(path_, plan.saved))
+            fail("Run::save cannot complete the capture", path_, target, failure);
+        held_.noteCurrent();
+    }
+    platform::NewContents contents
+        = savedFileContents(held_.descriptor(), plan.moving ? plainSave(plan.saved.length()) : plan.saved);
+    platform::HeldFile made;
+    contents.made = [&made](const fs::path& file) {
+        std::error_code unread;
+        made = platform::HeldFile::open(file, unread);
+    };
+    if (plan.moving)
         contents.movable = path_;
     const platform::Replacement replacement = platform::replaceWhole(files_, replaced, contents);
-    if (moving)
+    if (plan.moving)
         followMovedCapture(replacement.movableAt, replaced.file, target);
     if (replacement.error)
         fail(("Run::save " + replacement.step).c_str(), replacement.from, replacement.to, replacement.error);
-    if (fileState_ == userFile)
-        path_ = target;  // a live capture keeps writing its temporary file
-    return true;
+    takeSavedFile(std::move(made), target);
+    return plan.saved.dataLength;
 }
 
-// The run's own file, saved where it is, ends after its last whole value: what follows could never be read, and
-// would swallow whatever is appended after it.
-void Run::cutTornEnd()
+// A live capture goes on in its temporary file; otherwise the saved file is the run's from now on. Should it not have
+// opened, the run keeps reading the file it holds, whose stream is the saved file's.
+void Run::takeSavedFile(platform::HeldFile made, const fs::path& target)
 {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path_, error);
-    if (!error && savedLength() != 0 && savedLength() < size)
-        do_resize_file(path_, savedLength());
+    savedFile_ = made.held() ? std::optional(made.identity()) : std::nullopt;
+    if (captureStream_)
+        return;
+    if (made.held())
+        held_ = std::move(made);
+    if (fileState_ == userFile)
+        path_ = target;
 }
 
 // A finished capture goes with its save once it has replaced the target's file, even when a later step failed; one
@@ -274,8 +306,22 @@ void Run::followMovedCapture(const fs::path& now, const fs::path& replacedFile, 
 
 void Run::setOpenedFilePath(const fs::path& file)
 {
+    std::error_code unread;  // a save opens it again by its name
+    setOpenedFile(file, platform::HeldFile::open(file, unread));
+}
+
+void Run::setOpenedFile(const fs::path& file, platform::HeldFile held)
+{
     fileState_ = userFile;
     path_ = file;
+    savedFile_ = held.held() ? std::optional(held.identity()) : std::nullopt;
+    held_ = std::move(held);
+}
+
+bool Run::isFileAt(const fs::path& name) const
+{
+    const std::optional<platform::FileIdentity> there = platform::FileIdentity::ofName(name);
+    return savedFile_ && there && there->sameState(*savedFile_);
 }
 
 void Run::stop()

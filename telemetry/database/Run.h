@@ -6,8 +6,11 @@
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryInputStream.h"
 
+#include "telemetry/capture/SimpleValueMap.h"
+
 #include "platform/fileops/FileClaim.h"
 #include "platform/fileops/FileOperations.h"
+#include "platform/fileops/HeldFile.h"
 #include "platform/fileops/ReplacedFile.h"
 
 #include <atomic>
@@ -16,12 +19,26 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace telemetry {
 
 class TelemetryDataBaseBuilder;
+
+// A save refused because the run's file was written into after the run took it: what it holds is no longer the run's.
+class RunFileChanged : public std::runtime_error {
+public:
+    explicit RunFileChanged(const std::filesystem::path& file)
+        : std::runtime_error("the file " + file.string() + " was written into after the run took it"), file_(file)
+    {
+    }
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+};
 
 class Run {
 public:
@@ -56,16 +73,25 @@ public:
     void closeCaptureFile(CaptureTail tail = cutUnparsedTail);
     // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
     void close();
-    // Saves the run's file, up to savedLength, under `target` (StagedReplacement.h's way): the file it names, links
-    // followed, is replaced through a synced new file beside it that takes its mode, or rewritten in place where its
-    // folder takes no new file; false when the run has no file or its capture is cut, which would save a part of the
-    // run as if whole. Saving to the run's own file copies nothing; a finished one is cut to savedLength.
-    // Throws std::filesystem::filesystem_error when a step fails: the run and the target unchanged, with two
-    // exceptions: a target replaced when only the folder's sync failed (a finished capture is then the target), and a
-    // target rewritten in place that failed after its room was reserved (not for want of room: a read or device
-    // error), which then holds the new bytes up to the failure and its own after them.
-    bool save(const std::filesystem::path& target);
+    // Saves the run's file under `name` (StagedReplacement.h's way): the file it names, links followed, is replaced
+    // through a synced new file beside it that takes its mode, or rewritten in place where its folder takes no new
+    // file. The bytes come from the file the run holds open, whatever has become of its name since. With `records`
+    // the file is a telemetry stream saved whole (SavedTelemetryFile.h): its whole values, then one metadata block
+    // with its own records and these; without, its first savedLength bytes are copied as they are. Gives the length
+    // of the stream in the saved file; none when the run has no file or its capture is cut, which would save a part
+    // of the run as if whole. A finished capture is moved rather than copied; a save that would leave the run's own
+    // file as it is writes nothing.
+    // Throws RunFileChanged when something wrote into the run's file since the run took it, and
+    // std::filesystem::filesystem_error when a step fails: the run and the target unchanged, with two exceptions: a
+    // target replaced when only the folder's sync failed (a finished capture is then the target), and a target
+    // rewritten in place that failed after its room was reserved (not for want of room: a read or device error),
+    // which then holds the new bytes up to the failure and its own after them.
+    std::optional<uint64_t> save(const std::filesystem::path& name, const SimpleValueMap* records = nullptr);
+    // The file the user opened as this run, held open from then on.
     void setOpenedFilePath(const std::filesystem::path& file);
+    void setOpenedFile(const std::filesystem::path& file, platform::HeldFile held);
+    // Whether the name leads to the file this run was opened from or last saved to, as the run left it.
+    bool isFileAt(const std::filesystem::path& name) const;
     void stop();
     bool isActive() const;
 
@@ -108,14 +134,17 @@ private:
     void do_remove(const std::filesystem::path& file);
     void followMovedCapture(const std::filesystem::path& now, const std::filesystem::path& replacedFile,
                             const std::filesystem::path& target);
-    bool isCurrentFile(const std::filesystem::path& target);
-    void cutTornEnd();
+    struct SavePlan;
+    SavePlan planSave(const platform::ReplacedFile& replaced, const SimpleValueMap* records) const;
+    void takeSavedFile(platform::HeldFile made, const std::filesystem::path& target);
 
     uint32_t id_;
     platform::FileOperations& files_;
     FileState fileState_ = noFile;
     std::filesystem::path path_;
     std::unique_ptr<platform::OutputFile> captureStream_;
+    platform::HeldFile held_;  // the bytes a save copies, read where the run took them
+    std::optional<platform::FileIdentity> savedFile_;  // what the run last opened or saved, as it left it
     platform::FileClaim claim_;  // tells the sweeps of other starts that the capture is in use
     std::shared_ptr<ITelemetryInputStream> inputStream_;
     uint64_t bytesWritten_ = 0;

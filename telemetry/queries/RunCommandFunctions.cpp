@@ -1,4 +1,5 @@
 // TelemetryRun's commands to a live source and the saving of a run's file.
+#include "telemetry/database/Run.h"
 #include "telemetry/queries/CaptureLossTable.h"
 #include "telemetry/queries/RunAccess.h"
 #include "telemetry/queries/ScriptValues.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace telemetry::runlibrary {
@@ -25,6 +27,17 @@ std::string_view checkText(lua_State* L, int argument)
     size_t length = 0;
     const char* text = luaL_checklstring(L, argument, &length);
     return std::string_view(text, length);
+}
+
+// Why a save was refused or failed, for the user: the system's reason, or what became of the run's file.
+std::string failureReason(const std::exception& failure)
+{
+    if (const auto* changed = dynamic_cast<const RunFileChanged*>(&failure))
+        return "the file this session was opened from, \"" + changed->file().string()
+            + "\", has been changed since, so the session's data can no longer be read from it";
+    if (const auto* system = dynamic_cast<const std::filesystem::filesystem_error*>(&failure))
+        return system->code().message();
+    return failure.what();
 }
 
 }
@@ -49,24 +62,38 @@ int sendTargetCommand(lua_State* L)
     return 0;
 }
 
-// A save gives whether it saved and the length of the run's stream in the file (Run::savedLength: 0 for all of it),
-// which its metadata then follows; one the file system refuses gives the system's reason too ("No space left on
-// device"), and the whole failure, with the step and the paths, goes to the console log.
+// saveTelemetryFile(run, path[, records]): a save gives whether it saved and the length of the run's stream in the
+// file, which its metadata block follows; a runtime session's records (a table as addMetaData takes) are written in
+// that block with those the file holds. One refused or failed gives the reason too ("No space left on device"), and
+// the whole failure, with the step and the paths, goes to the console log.
 int saveTelemetryFile(lua_State* L)
 {
     return withRun(L, exclusive, [L](Run& run) {
         const std::string_view path = checkText(L, 2);
+        const std::optional<SimpleValueMap> records
+            = lua_isnoneornil(L, 3) ? std::nullopt : std::optional(checkSimpleValueMap(L, 3));
         try {
-            lua_pushboolean(L, run.save(std::filesystem::path(path)));
-            pushUInt64(L, run.savedLength());
+            const std::optional<uint64_t> length
+                = run.save(std::filesystem::path(path), records ? &*records : nullptr);
+            lua_pushboolean(L, length.has_value());
+            pushUInt64(L, length.value_or(0));
             return 2;
-        } catch (const std::filesystem::filesystem_error& failure) {
+        } catch (const std::exception& failure) {
             platform::WriteConsoleLogLine(failure.what());
             lua_pushboolean(L, false);
-            pushUInt64(L, run.savedLength());
-            lua_pushstring(L, failure.code().message().c_str());
+            pushUInt64(L, 0);
+            lua_pushstring(L, failureReason(failure).c_str());
             return 3;
         }
+    });
+}
+
+// Whether the path leads to the file the run was opened from or last saved to, as the run left it.
+int isFileAt(lua_State* L)
+{
+    return withRun(L, shared, [L](Run& run) {
+        lua_pushboolean(L, run.isFileAt(std::filesystem::path(checkText(L, 2))));
+        return 1;
     });
 }
 

@@ -7,6 +7,7 @@
 #include "kernel/Tessivar.h"
 
 #include <algorithm>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -84,6 +85,27 @@ void pushEventValue(lua_State* L, const TelemetryEventValue& value)
                 lua_pushnumber(L, lua_Number(v));
         },
         value);
+}
+
+SimpleValueMap checkSimpleValueMap(lua_State* L, int index)
+{
+    SimpleValueMap values;
+    luaL_checktype(L, index, LUA_TTABLE);
+    lua_pushnil(L);
+    while (lua_next(L, index)) {
+        if (lua_type(L, -2) != LUA_TSTRING)
+            luaL_error(L, "getSimpleValueMap can only handle string keys");
+        size_t length = 0;
+        const char* name = lua_tolstring(L, -2, &length);
+        if (lua_isnumber(L, -1))
+            values.set(std::string_view(name, length), truncatedInt32(lua_tonumber(L, -1)));
+        else if (lua_isboolean(L, -1))
+            values.set(std::string_view(name, length), lua_toboolean(L, -1) != 0);
+        else
+            luaL_error(L, "getSimpleValueMap can only handle int or bool values");
+        lua_pop(L, 1);
+    }
+    return values;
 }
 
 }

@@ -1,6 +1,7 @@
 // Script values of the native libraries: fields of the table on top of the stack and strictly checked arguments.
 #pragma once
 
+#include "telemetry/capture/SimpleValueMap.h"
 #include "telemetry/capture/TelemetryEventValue.h"
 
 #include <cstdint>
@@ -31,5 +32,9 @@ int pushNil(lua_State* L);
 void pushUInt64(lua_State* L, uint64_t value);
 // Pushes nil, a number, a boolean or a string.
 void pushEventValue(lua_State* L, const TelemetryEventValue& value);
+
+// The table argument as metadata records: string keys with integer (truncated numbers) or boolean values; any other
+// key or value raises an error.
+SimpleValueMap checkSimpleValueMap(lua_State* L, int index);
 
 }

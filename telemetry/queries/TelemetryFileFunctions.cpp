@@ -66,28 +66,6 @@ void pushMetadata(lua_State* L, const SimpleValueMap& metadata)
     }
 }
 
-// The table at `index`: string keys with integer (truncated numbers) or boolean values.
-SimpleValueMap getSimpleValueMap(lua_State* L, int index)
-{
-    SimpleValueMap values;
-    luaL_checktype(L, index, LUA_TTABLE);
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
-        if (lua_type(L, -2) != LUA_TSTRING)
-            luaL_error(L, "getSimpleValueMap can only handle string keys");
-        size_t length = 0;
-        const char* name = lua_tolstring(L, -2, &length);
-        if (lua_isnumber(L, -1))
-            values.set(std::string_view(name, length), truncatedInt32(lua_tonumber(L, -1)));
-        else if (lua_isboolean(L, -1))
-            values.set(std::string_view(name, length), lua_toboolean(L, -1) != 0);
-        else
-            luaL_error(L, "getSimpleValueMap can only handle int or bool values");
-        lua_pop(L, 1);
-    }
-    return values;
-}
-
 }
 
 int openTelemetryFile(lua_State* L)
@@ -112,7 +90,7 @@ int addMetaData(lua_State* L)
     size_t length = 0;
     const char* path = luaL_checklstring(L, 1, &length);
     const uint64_t dataLength = checkUInt64Arg(L, 2);
-    const SimpleValueMap values = getSimpleValueMap(L, 3);
+    const SimpleValueMap values = checkSimpleValueMap(L, 3);
     appendFileMetaData(std::string(path, length), dataLength, values);
     return 0;
 }

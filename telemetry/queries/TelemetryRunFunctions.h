@@ -67,6 +67,7 @@ int isCaptureCut(lua_State* L);
 int captureLoss(lua_State* L);
 int enableWebkitSampler(lua_State* L);
 int filePath(lua_State* L);
+int isFileAt(lua_State* L);
 
 // Friendly names.
 int getNumFriendlyNamesToProcess(lua_State* L);

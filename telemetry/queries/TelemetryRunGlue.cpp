@@ -61,6 +61,7 @@ const luaL_Reg functions[] = {
     {"captureLoss", captureLoss},
     {"enableWebkitSampler", enableWebkitSampler},
     {"filePath", filePath},
+    {"isFileAt", isFileAt},
     {"isTrivial", isTrivial},
     {"getNumFriendlyNamesToProcess", getNumFriendlyNamesToProcess},
     {"processFriendlyNames", processFriendlyNames},

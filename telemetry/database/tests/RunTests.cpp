@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -467,6 +469,57 @@ TEST_F(RunFile, SaveIsDoneOnlyOnceSynced)
         EXPECT_EQ(saving.fileState(), followed ? telemetry::Run::userFile : telemetry::Run::temporaryFile) << c.what;
         saving.close();
         EXPECT_EQ(fs::exists(target), true) << c.what << ": closing the run keeps the target";
+    }
+}
+
+// A save copies the bytes the run took, whatever became of its file's name since: the file renamed, another file put
+// under its name or the name removed. A file written into since holds what is no longer the run's: the save is
+// refused and nothing written. The name leads to the run's file only while that file is there as the run left it.
+TEST_F(RunFile, SaveCopiesTheBytesTheRunTookWhateverBecameOfItsFilesName)
+{
+    const fs::path file = home / "taken.kvl";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool refused;
+    } cases[] = {
+        {"renamed, another file under its name",
+         [&] {
+             fs::rename(file, home / "elsewhere.kvl");
+             writeText(file, "another file");
+         },
+         false},
+        {"another file renamed over it",
+         [&] {
+             writeText(home / "other.kvl", "another file");
+             fs::rename(home / "other.kvl", file);
+         },
+         false},
+        {"removed", [&] { fs::remove(file); }, false},
+        {"written into", [&] { std::ofstream(file, std::ios::in | std::ios::out) << "overwritten in place"; }, true},
+    };
+    for (const auto& c : cases) {
+        const fs::path target = home / "kept.kvl";
+        fs::remove(target);
+        writeText(file, "the run's bytes");
+        telemetry::Run saving(9, files);
+        saving.setOpenedFilePath(file);
+        EXPECT_TRUE(saving.isFileAt(file)) << c.what;
+        c.change();
+        EXPECT_FALSE(saving.isFileAt(file)) << c.what;
+
+        if (c.refused) {
+            EXPECT_THROW(saving.save(target), telemetry::RunFileChanged) << c.what;
+            EXPECT_FALSE(fs::exists(target)) << c.what;
+            EXPECT_EQ(saving.path(), file) << c.what;
+        } else {
+            EXPECT_TRUE(saving.save(target)) << c.what;
+            EXPECT_EQ(readText(target), "the run's bytes") << c.what;
+            EXPECT_TRUE(saving.isFileAt(target)) << c.what;
+            EXPECT_FALSE(saving.isFileAt(file)) << c.what;
+        }
+        saving.close();
+        fs::remove(home / "elsewhere.kvl");
     }
 }
 
