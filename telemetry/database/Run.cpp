@@ -101,8 +101,6 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
         path_.clear();
         return;
     }
-    std::error_code unread;  // a save opens it again by its name
-    held_ = platform::HeldFile::open(path_, unread);
     claimCaptureFile();
 }
 
@@ -220,13 +218,14 @@ struct Run::SavePlan {
     bool moving = false;   // a finished capture goes there as it is, once made what the save writes
 };
 
-Run::SavePlan Run::planSave(const platform::ReplacedFile& replaced, const SimpleValueMap* records) const
+Run::SavePlan Run::planSave(const platform::HeldFile& source, const platform::ReplacedFile& replaced,
+                            const SimpleValueMap* records) const
 {
     SavePlan plan;
-    const std::optional<platform::FileIdentity> now = held_.current();
+    const std::optional<platform::FileIdentity> now = source.current();
     plan.fileLength = now ? now->length : 0;
     if (records)
-        plan.saved = planTelemetryFileSave(held_.descriptor(), plan.fileLength, savedLength(), *records);
+        plan.saved = planTelemetryFileSave(source.descriptor(), plan.fileLength, savedLength(), *records);
     else
         plan.saved = plainSave(savedLength() != 0 ? std::min(savedLength(), plan.fileLength) : plan.fileLength);
     const std::optional<platform::FileIdentity> target = platform::FileIdentity::ofName(replaced.file);
@@ -248,21 +247,32 @@ std::optional<uint64_t> Run::save(const fs::path& name, const SimpleValueMap* re
     const platform::ReplacedFile replaced = platform::replacedFileOf(target, error);
     if (error)
         fail("Run::save cannot replace the target", path_, target, error);
-    if (!held_.held() && !(held_ = platform::HeldFile::open(path_, error)).held())
+    // A capture of this run's own is read by its name, so that live runs take no descriptor more.
+    platform::HeldFile opened;
+    if (!held_.held() && !(opened = platform::HeldFile::open(path_, error)).held())
         fail("Run::save cannot read the run's file", path_, target, error);
-    const SavePlan plan = planSave(replaced, records);
+    platform::HeldFile& source = held_.held() ? held_ : opened;
+    const SavePlan plan = planSave(source, replaced, records);
     if (plan.ownFile && plan.saved.isWhole(plan.fileLength)) {
         if (!captureStream_)
             fileState_ = userFile;
         return plan.saved.dataLength;
     }
+    replaceTarget(source, replaced, plan, target);
+    return plan.saved.dataLength;
+}
+
+// A finished capture is first made what the save writes where it is, then moved; anything else is copied.
+void Run::replaceTarget(platform::HeldFile& source, const platform::ReplacedFile& replaced, const SavePlan& plan,
+                        const fs::path& target)
+{
     if (plan.moving) {
         if (const std::error_code failure = rewriteForSave(path_, plan.saved))
             fail("Run::save cannot complete the capture", path_, target, failure);
-        held_.noteCurrent();
+        source.noteCurrent();
     }
     platform::NewContents contents
-        = savedFileContents(held_.descriptor(), plan.moving ? plainSave(plan.saved.length()) : plan.saved);
+        = savedFileContents(source.descriptor(), plan.moving ? plainSave(plan.saved.length()) : plan.saved);
     platform::HeldFile made;
     contents.made = [&made](const fs::path& file) {
         std::error_code unread;
@@ -276,7 +286,6 @@ std::optional<uint64_t> Run::save(const fs::path& name, const SimpleValueMap* re
     if (replacement.error)
         fail(("Run::save " + replacement.step).c_str(), replacement.from, replacement.to, replacement.error);
     takeSavedFile(std::move(made), target);
-    return plan.saved.dataLength;
 }
 
 // A live capture goes on in its temporary file; otherwise the saved file is the run's from now on. Should it not have

@@ -135,7 +135,10 @@ private:
     void followMovedCapture(const std::filesystem::path& now, const std::filesystem::path& replacedFile,
                             const std::filesystem::path& target);
     struct SavePlan;
-    SavePlan planSave(const platform::ReplacedFile& replaced, const SimpleValueMap* records) const;
+    SavePlan planSave(const platform::HeldFile& source, const platform::ReplacedFile& replaced,
+                      const SimpleValueMap* records) const;
+    void replaceTarget(platform::HeldFile& source, const platform::ReplacedFile& replaced, const SavePlan& plan,
+                       const std::filesystem::path& target);
     void takeSavedFile(platform::HeldFile made, const std::filesystem::path& target);
 
     uint32_t id_;
@@ -143,7 +146,7 @@ private:
     FileState fileState_ = noFile;
     std::filesystem::path path_;
     std::unique_ptr<platform::OutputFile> captureStream_;
-    platform::HeldFile held_;  // the bytes a save copies, read where the run took them
+    platform::HeldFile held_;  // the file opened or saved: the bytes a save copies, wherever its name went
     std::optional<platform::FileIdentity> savedFile_;  // what the run last opened or saved, as it left it
     platform::FileClaim claim_;  // tells the sweeps of other starts that the capture is in use
     std::shared_ptr<ITelemetryInputStream> inputStream_;

@@ -6,7 +6,8 @@
 # status 0; with --debugmenu File > Open offers every kind of file; Save As keeps what the file it replaces is, under
 # a file size limit (writes past it fail, as on a full disk) and as a user other than root, whom a read-only folder
 # stops; an export past the limit keeps the old bytes too, and tells the file and why; a Save As that fails tells only
-# its own error.
+# its own error; a save on a disk that takes the stream but not its metadata, or neither, writes a whole file or tells
+# why.
 program=$1
 launcher=
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,7 +27,7 @@ passes() {
   shift
   output=$($launcher "$program" "$@" --testtype unit --testsuite mainwindow --testcase "$name" 2>&1)
   status=$?
-  [ $status -eq 0 ] && printf '%s\n' "$output" | grep -q '^1 passed, 0 failed' ||
+  [ $status -eq 0 ] && printf '%s\n' "$output" | grep -q '^[1-9][0-9]* passed, 0 failed' ||
     fail "\"$name\" did not pass (status $status)"
 }
 
@@ -64,6 +65,27 @@ big=${TMPDIR:-/tmp}/full-disk.kvl
   export MAINWINDOW_FULL_DISK_CAPTURE="$big"
   passes "$save_as"
 ) || exit 1
+
+# Saves on a disk that takes a capture's stream but not its metadata, and on one that takes neither: a profiled capture
+# whose length lies less than 150 bytes (less than its metadata) below a multiple of the shell's block.
+block=$( (ulimit -f 1 && head -c 4096 /dev/zero > "${TMPDIR:-/tmp}/one-block") 2>/dev/null
+  wc -c < "${TMPDIR:-/tmp}/one-block")
+limited=${TMPDIR:-/tmp}/limited-save.kvl
+frames=300
+while :; do
+  "$(dirname "$program")/capture-fixture" "$limited" $frames profiled || exit 1
+  size=$(wc -c < "$limited")
+  [ $(( (size + block - 1) / block * block - size )) -lt 150 ] && break
+  frames=$((frames + 1))
+  [ $frames -lt 500 ] || fail "no capture length found for the full-disk saves"
+done
+for blocks in $(( (size + block - 1) / block )) $(( size / block - 1 )); do
+  (
+    ulimit -f $blocks
+    export MAINWINDOW_SAVE_LIMIT_CAPTURE="$limited"
+    passes "a save on a full disk writes a whole file or tells why and leaves the old one"
+  ) || exit 1
+done
 
 # A read-only folder does not stop root: started by root, the Save As case runs once more as the user nobody, in
 # folders of that user's own, with the program, its libraries and resources, the suites and the leak suppressions

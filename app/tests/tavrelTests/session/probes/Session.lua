@@ -122,6 +122,18 @@ function Session.runtime(name, options)
   return runtime
 end
 
+-- A runtime connected in the background that sends the capture file's first `split` bytes: rest() sends the others,
+-- stop() disconnects.
+function Session.capture(file, split)
+  local folder = string.format("%s/capture-%d", work, math.floor(Harness.now() * 1000))
+  os.execute(string.format("mkdir -p '%s'", folder))
+  start(string.format("capture '%s' %d '%s'", file, split, folder))
+  return {
+    rest = function() writeFile(folder .. "/frames", "") end,
+    stop = function() writeFile(folder .. "/end", "") end,
+  }
+end
+
 -- Connections made in the background by the runtime program's mode "idle", "stalled", "whole", "asking" or "runtimes",
 -- or "trailing" with its bytes: connected() tells whether all are made, closed() whether the program has closed every
 -- one, stop() ends them.
