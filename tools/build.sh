@@ -18,5 +18,12 @@ case $kind in
   release) options=(-DCMAKE_BUILD_TYPE=Release -DPROFILER_TESTS=OFF -DPROFILER_BENCH=ON) ;;
   *) echo "build.sh: unknown build kind '$kind'" >&2; exit 2 ;;
 esac
+# One build of a tree at a time (two starts of run.sh, a start beside test.sh): a second waits for the first to end.
+mkdir -p "$build"
+exec {lock}>"$build/.build-lock"
+if ! flock -n "$lock"; then
+  echo "build.sh: another build of $build is running; waiting for it to end" >&2
+  flock "$lock"
+fi
 [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$build" ${1:+--target "$@"}

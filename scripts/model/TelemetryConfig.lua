@@ -96,8 +96,25 @@ local function fixAddress(address)
   return "localhost:" .. port
 end
 
+-- The port PELISCA_PORT names: decimal digits (leading zeros too) of a number from 0 to 65535. Any other value is
+-- logged and passed over, so that the configured port is listened on; nil too when it is unset or empty.
+local function environmentPort()
+  local value = os.getenv("PELISCA_PORT")
+  if not value or value == "" then
+    return nil
+  end
+  local port = string.match(value, "^%d+$") and tonumber(value, 10)
+  if port and port <= 65535 then
+    return port
+  end
+  General.log(string.format("PELISCA_PORT %q is no port number from 0 to 65535: listening on the configured port",
+    string.sub(value, 1, 64)))
+  return nil
+end
+
 function TelemetryConfig:init()
   self._listeners = {}
+  self._environmentPort = environmentPort()
   self._localTelemetryEnabled = PeliscaApp.preferences:get(localhostKey)
   self._running = false
   self._otherKeys = {}
@@ -213,7 +230,7 @@ end
 
 -- PELISCA_PORT (0: any free port) stands in for the configured port until a port is set; it is never stored.
 function TelemetryConfig:getPort()
-  local override = not self._portSet and tonumber(os.getenv("PELISCA_PORT") or "")
+  local override = not self._portSet and self._environmentPort
   if override then
     return override
   end

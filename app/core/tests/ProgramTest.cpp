@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -254,6 +257,51 @@ TEST(Program, ASecondStartHandsItsFileToTheFirst)
     ASSERT_TRUE(first.NotesHold("open "));
     EXPECT_EQ(NoteLines(first.Notes(), "open"), std::vector<std::string>{"\"" + (folder / "My Files.kvl").string() + "\""});
     EXPECT_NE(ConsoleLog().find("Not opened, not a file: " + (folder / "pipe.kvl").string()), std::string::npos);
+}
+
+// Two ports no one listens on now, taken by the system for the test and given back.
+std::pair<int, int> FreePorts()
+{
+    int ports[2] = {0, 0};
+    int sockets[2] = {::socket(AF_INET, SOCK_STREAM, 0), ::socket(AF_INET, SOCK_STREAM, 0)};
+    for (int i = 0; i < 2; ++i) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        socklen_t length = sizeof address;
+        if (::bind(sockets[i], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(sockets[i], reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            ports[i] = ntohs(address.sin_port);
+    }
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    return {ports[0], ports[1]};
+}
+
+// A PELISCA_PORT that names no port (past 65535, however long, or signed) is logged, and the port of the
+// configuration is listened on; one with leading zeros is read as decimal and listened on.
+TEST(Program, ListensOnTheConfiguredPortWhenPELISCA_PORTNamesNoPort)
+{
+    const auto [configured, other] = FreePorts();
+    ASSERT_TRUE(configured > 1024 && other > 1024);
+    const fs::path configuration = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Pelisca";
+    fs::create_directories(configuration);
+    std::ofstream(configuration / ".telemetry.cfg") << "TelemetryAddress = localhost:" << configured << "\n";
+    struct Case {
+        std::string value;
+        int port;
+    };
+    const Case cases[] = {{"65536", configured}, {"79340", configured}, {"99999999999", configured},
+                          {"-1", configured}, {"00" + std::to_string(other), other}};
+    for (const Case& test : cases) {
+        ProgramRun run({"--testtype=smoke"}, {{"PELISCA_PORT", test.value}});
+        EXPECT_EQ(run.Wait(), 0) << test.value << "\n" << run.Errors();
+        EXPECT_NE(run.Errors().find("listening on port " + std::to_string(test.port) + "\n"), std::string::npos)
+            << test.value << "\n" << run.Errors();
+        const std::string refusal = "PELISCA_PORT \"" + test.value + "\" is no port number from 0 to 65535: listening "
+                                    "on the configured port\r\n";
+        EXPECT_EQ(Count(ConsoleLog(), refusal), test.port == configured ? 1u : 0u)
+            << test.value << "\n" << ConsoleLog();
+    }
 }
 
 // A lock whose holder does not answer on the socket: the start waits out its tries, logs so, and runs.
