@@ -1,12 +1,25 @@
-// Memory counters of the running process on Linux, from /proc/self.
+// Memory counters of the running process on Linux, from /proc/self; free memory handed back by its allocator.
 #include "platform/processmemory/ProcessMemory.h"
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PROCESS_MEMORY_FROM_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PROCESS_MEMORY_FROM_SANITIZER 1
+#endif
+#endif
+
+#ifdef PROCESS_MEMORY_FROM_SANITIZER
+extern "C" void __sanitizer_purge_allocator();  // the sanitizer's runtime: drains its quarantine, unmaps free pages
+#endif
 
 namespace platform {
 
@@ -61,6 +74,15 @@ std::uint64_t processPrivateBytes()
 {
     const std::string text = statusText();
     return (statusKilobytes(text, "RssAnon") + statusKilobytes(text, "VmSwap")) * 1024;
+}
+
+void releaseFreeMemory()
+{
+#ifdef PROCESS_MEMORY_FROM_SANITIZER
+    __sanitizer_purge_allocator();
+#else
+    ::malloc_trim(0);
+#endif
 }
 
 }

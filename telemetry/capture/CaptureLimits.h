@@ -16,6 +16,8 @@ std::uint64_t getMemoryLimit();
 void setDataLimit(std::uint64_t bytes);
 std::uint64_t getDataLimit();
 
+// Whether the process holds more than the memory limit: its resident memory, once the allocator has handed back what
+// it keeps free.
 bool isOverMemoryLimit();
 
 // Whether new runs start in 3D standby.

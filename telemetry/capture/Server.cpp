@@ -4,6 +4,7 @@
 
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/MainThreadPump.h"
+#include "telemetry/database/RunList.h"
 
 #include "platform/consolelog/ConsoleLog.h"
 
@@ -168,15 +169,18 @@ void Server::onAccepted(const boost::system::error_code& error, tcp::socket peer
     acceptNext();
 }
 
-// Over the memory limit, a connection is closed unread. The refusals are told once per episode: an episode ends when a
-// connection is taken in again, so that runtimes retrying all the while cost the user one report, not one a try.
+// Over the memory limit, a connection is closed unread. The refusals are told once per episode, so that runtimes
+// retrying all the while cost the user one report, not one a try: an episode ends when a connection is taken in again,
+// or when runs were closed since it began (the user made room, and a refusal after it is news).
 void Server::refuse(tcp::socket& peer)
 {
     boost::system::error_code ignored;
     peer.close(ignored);
-    if (refusing_)
+    const std::uint64_t closedRuns = processRunList().closedCount();
+    if (refusing_ && closedRuns == closedRunsWhenRefusing_)
         return;
     refusing_ = true;
+    closedRunsWhenRefusing_ = closedRuns;
     platform::WriteConsoleLogLine("Telemetry listener: over the memory limit; new connections are refused until "
                                   "the program is back under it");
     postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");

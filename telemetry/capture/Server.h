@@ -69,6 +69,7 @@ private:
     boost::asio::steady_timer retry_{io_};
     std::chrono::milliseconds retryDelay_{0};
     bool refusing_ = false;  // the last connection was refused for memory
+    std::uint64_t closedRunsWhenRefusing_ = 0;  // the runs closed in the process when the refusals began
     std::thread thread_;
 
     std::mutex phaseMutex_;

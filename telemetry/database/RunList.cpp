@@ -72,7 +72,7 @@ void RunList::closeRun(uint32_t id)
     const auto found = runs_.find(id);
     if (found == runs_.end())
         return;
-    const std::unique_ptr<Run> run = std::move(found->second);  // freed on the way out, its lock released
+    std::unique_ptr<Run> run = std::move(found->second);
     runs_.erase(found);
     run->lock(true);
     try {
@@ -83,12 +83,19 @@ void RunList::closeRun(uint32_t id)
         throw;
     }
     run->unlock(true);
+    run.reset();  // counted once what it held is freed
+    closed_.fetch_add(1, std::memory_order_release);
 }
 
 void RunList::closeAllRuns()
 {
     while (!runs_.empty())
         closeRun(runs_.begin()->first);
+}
+
+uint64_t RunList::closedCount() const
+{
+    return closed_.load(std::memory_order_acquire);
 }
 
 RunList& processRunList()

@@ -3,6 +3,7 @@
 
 #include "telemetry/database/Run.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -39,12 +40,16 @@ public:
     // closing waits for.
     void closeRun(uint32_t id);
     void closeAllRuns();
+    // How many runs have been closed so far; read without the list lock, by those for whom a closing may change
+    // their answer (what the process holds, say).
+    uint64_t closedCount() const;
 
 private:
     platform::FileOperations& files_;
     ReaderWriterLock mutex_;
     std::map<uint32_t, std::unique_ptr<Run>> runs_;  // the open runs, by id
     uint32_t nextId_ = 0;
+    std::atomic<uint64_t> closed_{0};
 };
 
 // The list of the process; it is never destroyed.

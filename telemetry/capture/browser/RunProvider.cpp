@@ -73,7 +73,7 @@ bool RunProvider::isOverMemoryLimitForNewThread()
     if (threadsSinceMeasure_ == 0)
         workingSet_ = getWorkingSetSize();
     threadsSinceMeasure_ = (threadsSinceMeasure_ + 1) % threadsPerMeasure;
-    return workingSet_ > getMemoryLimit();
+    return workingSet_ > getMemoryLimit() && isOverMemoryLimit();  // judged afresh, what is kept free handed back
 }
 
 std::vector<int32_t> RunProvider::runIndices() const

@@ -36,7 +36,7 @@ private:
     TraceThreadRun& findOrAddThread(double pid, double tid);
     TraceThreadRun& findOrAddInMaps(double pid, double tid);
     // Against the limit of now, the working set as measured at most sixteen new threads ago: a
-    // trace names its threads at its start, where each costs the process little.
+    // trace names its threads at its start, where each costs the process little. Over it, the limit is judged afresh.
     bool isOverMemoryLimitForNewThread();
     void writeThreadName(TraceThreadRun& thread, const TraceEvent& event);
     std::string_view text(uint32_t id) const;

@@ -7,6 +7,7 @@
 #include "telemetry/capture/tests/support/FakeDnsServices.h"
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
 #include "telemetry/capture/tests/support/TelemetryStreams.h"
+#include "telemetry/database/RunList.h"
 
 #include "platform/descriptors/Descriptors.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
@@ -548,7 +549,8 @@ TEST_F(Listener, APortInUseIsReportedWithThePortAndEndsTheListener)
 }
 
 // Refusals are told once per episode, however many connections come meanwhile; an episode ends once a connection is
-// taken in again, and the next refusal begins another.
+// taken in again, or once runs were closed (the user made room, the limit still crossed), and the next refusal begins
+// another.
 TEST_F(Listener, OverTheMemoryLimitConnectionsAreRefusedTellingEachEpisodeOnceAndListeningGoesOn)
 {
     CapturedConsoleLog log;
@@ -556,30 +558,40 @@ TEST_F(Listener, OverTheMemoryLimitConnectionsAreRefusedTellingEachEpisodeOnceAn
     server->start();
     const std::uint16_t port = server->waitUntilListening();
     const std::string refusal = "event -1 memoryLimitReached_OpenRefused none";
-    const std::size_t refusedPerEpisode[] = {1, 2, 40, 7};
-    std::size_t episodes = 0;
-    for (const std::size_t refused : refusedPerEpisode) {
+    struct Episode {
+        std::size_t refused;
+        bool endsByClosingARun;
+    };
+    const Episode episodes[] = {{1, false}, {2, true}, {40, false}, {7, true}, {3, true}, {5, false}};
+    std::size_t told = 0;
+    std::size_t served = 0;
+    for (const Episode& episode : episodes) {
         telemetry::setMemoryLimit(0);
-        for (std::size_t i = 0; i < refused; ++i) {
+        for (std::size_t i = 0; i < episode.refused; ++i) {
             tcp::socket socket = i % 2 == 0 ? connectSilently(port) : connect(port);
             EXPECT_TRUE(closedByListener(socket)) << "a refused connection is closed at once";
         }
-        ++episodes;
-        EXPECT_TRUE(pump.waitUntil([&] { return pump.count(refusal) >= episodes; }));
-        EXPECT_EQ(pump.count(refusal), episodes) << refused << " refused in episode " << episodes;
+        ++told;
+        EXPECT_TRUE(pump.waitUntil([&] { return pump.count(refusal) >= told; })) << "episode " << told;
+        EXPECT_EQ(pump.count(refusal), told) << episode.refused << " refused in episode " << told;
 
+        if (episode.endsByClosingARun) {
+            telemetry::RunListGuard guard(true);
+            guard.list().closeRun(guard.list().addRun());
+            continue;
+        }
         telemetry::setMemoryLimit(telemetry::defaultMemoryLimit);
-        tcp::socket served = connect(port);
-        EXPECT_TRUE(accepted.waitForCount(episodes)) << "under the limit, connections are served again";
+        tcp::socket taken = connect(port);
+        EXPECT_TRUE(accepted.waitForCount(++served)) << "under the limit, connections are served again";
     }
     server->stop();
-    EXPECT_EQ(pump.count(refusal), std::size(refusedPerEpisode));
+    EXPECT_EQ(pump.count(refusal), std::size(episodes));
     const std::string text = log.text();
     std::size_t lines = 0;
     for (std::size_t at = text.find("over the memory limit"); at != std::string::npos;
          at = text.find("over the memory limit", at + 1))
         ++lines;
-    EXPECT_EQ(lines, std::size(refusedPerEpisode)) << text;
+    EXPECT_EQ(lines, std::size(episodes)) << text;
 }
 
 TEST_F(Listener, AdvertisesTheBoundPortAndWithdrawsAtStop)
