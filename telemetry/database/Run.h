@@ -106,7 +106,8 @@ public:
     uint64_t bytesWritten() const { return bytesWritten_; }
     // The bytes of the run's file that a save keeps: those of the whole values decoded (parsedLength), so that a file
     // ending inside a value, as a crash or a full disk leaves a capture, is saved without its torn end; 0 while not
-    // known (nothing decoded, or a load stopped before the file's end), and then the whole file is kept.
+    // known (nothing decoded, or a load stopped before the file's end): a telemetry stream's save then finds where its
+    // whole values end, a plain copy keeps the whole file.
     uint64_t savedLength() const { return loadStopped_ ? 0 : parsedLength; }
     // The load of the run's file stopped before its end (the memory limit): what follows parsedLength is not known.
     void noteLoadStopped() { loadStopped_ = true; }

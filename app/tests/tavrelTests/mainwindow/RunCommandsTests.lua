@@ -383,17 +383,6 @@ tests[#tests + 1] = {
   end,
 }
 
--- The names in the folder, hidden ones too.
-local function namesIn(folder)
-  local listing = io.popen(string.format("ls -A %q", folder))
-  local names = {}
-  for name in listing:lines() do
-    names[#names + 1] = name
-  end
-  listing:close()
-  return names
-end
-
 local function shell(command)
   Check.equal(os.execute(command), 0, command)
 end
@@ -485,7 +474,7 @@ tests[#tests + 1] = {
       Check.isTrue(readFile(file) == (case.capture and "older bytes" or saved), case.name .. ": the bytes of the file")
       Check.equal(Support.firstLine(string.format("stat -c %%a %q", file)), case.mode,
         case.name .. ": the mode of the file")
-      Check.same(namesIn(folder), case.link and {"kept.kvl", "link.kvl"} or {"kept.kvl"},
+      Check.same(Support.namesIn(folder), case.link and {"kept.kvl", "link.kvl"} or {"kept.kvl"},
         case.name .. ": nothing else in the folder")
       if case.link then
         Check.equal(Support.firstLine(string.format("readlink %q", target)), "kept.kvl",

@@ -40,15 +40,6 @@ local function dumpOf(run)
   return lines
 end
 
--- The first line where the dumps differ, or nil.
-local function difference(got, expected)
-  for i = 1, math.max(#got, #expected) do
-    if got[i] ~= expected[i] then
-      return string.format("line %d: got %q, expected %q", i, tostring(got[i]), tostring(expected[i]))
-    end
-  end
-end
-
 -- The file alone opened as File > Open opens it; its run, or nil when it does not open.
 local function open(path)
   Support.closeAll()
@@ -59,7 +50,7 @@ end
 local function opensAs(path, expected, label)
   local run = open(path)
   Check.isTrue(run, label .. ": opened")
-  local found = difference(dumpOf(run), expected)
+  local found = Support.difference(dumpOf(run), expected)
   Check.isTrue(not found, label .. ": " .. tostring(found))
 end
 

@@ -11,18 +11,6 @@ local function shell(command)
   Check.equal(os.execute(command), 0, command)
 end
 
--- The names in the folder, hidden ones too.
-local function namesIn(folder)
-  local listing = io.popen(string.format("ls -A %q", folder))
-  local names = {}
-  for name in listing:lines() do
-    names[#names + 1] = name
-  end
-  listing:close()
-  table.sort(names)
-  return names
-end
-
 -- The file read anew under a name of its own (a link: the limit allows no copy): its frame count and whether it
 -- holds the records of a save.
 local function openedAgain(path)
@@ -83,7 +71,7 @@ tests[#tests + 1] = {
     Unittests_handleException = report
 
     local left = (case.here or not (saved or before)) and {"source.kvl"} or {"source.kvl", "target.kvl"}
-    Check.same(namesIn(folder), left, case.name .. ": the files in the folder")
+    Check.same(Support.namesIn(folder), left, case.name .. ": the files in the folder")
     if saved then
       Check.same(told, {}, case.name .. ": told")
       local frames, recorded, opening = openedAgain(target)

@@ -148,4 +148,24 @@ function Support.closeMenus()
   end
 end
 
+-- The names in the folder, hidden ones too, in the order ls gives.
+function Support.namesIn(folder)
+  local listing = io.popen(string.format("ls -A %q", folder))
+  local names = {}
+  for name in listing:lines() do
+    names[#names + 1] = name
+  end
+  listing:close()
+  return names
+end
+
+-- The first line where two lists of lines differ, as a text; nil when they are the same.
+function Support.difference(got, expected)
+  for i = 1, math.max(#got, #expected) do
+    if got[i] ~= expected[i] then
+      return string.format("line %d: got %q, expected %q", i, tostring(got[i]), tostring(expected[i]))
+    end
+  end
+end
+
 return Support

@@ -8,6 +8,7 @@ local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
 local Check = require "tests.Check"
 local FileCommands = require "commands.FileCommands"
+local Support = require "mainwindow.Support"
 
 local manager = PeliscaApp.runManager
 local work = os.getenv("SESSION_PROBE_WORK")
@@ -86,15 +87,6 @@ local function contentsOf(file)
   return lines
 end
 
--- The first line where the files' contents differ, or nil.
-local function difference(got, expected)
-  for i = 1, math.max(#got, #expected) do
-    if got[i] ~= expected[i] then
-      return string.format("line %d: got %q, expected %q", i, tostring(got[i]), tostring(expected[i]))
-    end
-  end
-end
-
 local function hasLine(lines, text)
   for _, line in ipairs(lines) do
     if line:find(text, 1, true) then
@@ -111,7 +103,7 @@ local function chain(label, run, expected, names)
     local file = name and path(name) or run.savedAs
     local what = string.format("seed %d, %s, step %d (%s)", seed, label, step, name or "Save")
     Check.isTrue(saved, what .. ": saved")
-    local found = difference(contentsOf(file), expected)
+    local found = Support.difference(contentsOf(file), expected)
     Check.isTrue(not found, what .. ": " .. tostring(found))
   end
 end
