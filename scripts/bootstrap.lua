@@ -49,6 +49,8 @@ PeliscaApp.PROJECT_ROOT = PROJECT_ROOT
 PeliscaApp.SOURCE_ROOT = SOURCE_ROOT
 
 FeedHandler = require "managers.FeedHandler"
+local SettingsManager = require "managers.SettingsManager"
+local WriteFailures = require "managers.WriteFailures"
 
 local preferences = PeliscaApp.preferences
 local gibibyte = 1073741824
@@ -114,8 +116,24 @@ function Optimize_notifyClientConfigRequest()
   return PeliscaApp.clientConfigHandler and PeliscaApp.clientConfigHandler() or ""
 end
 
-function Optimize_shutdown()
-  PeliscaApp.telemetryConfig:shutdown()
+-- The program's end, its main window still standing. An end the user asked for (File > Exit, Ctrl+Q, the window
+-- closed) writes the settings itself and tells in one alert each file it could not keep for the next start: the
+-- layout in use (written as the end began), the configuration copy and the settings. An end the system asked for
+-- shows nothing: the failures are logged, and the program writes the settings after the scripts.
+function Optimize_shutdown(asked)
+  if not asked then
+    PeliscaApp.telemetryConfig:shutdown()
+    return
+  end
+  local title = PeliscaApp.localizer:localString("$$$/tavrel/app/QuitNotSavedTitle=Not Kept for the Next Start")
+  WriteFailures.telling(title, function()
+    local layout, reason = require("qellua.kirn.app").GetApp():TakeWorkspaceWriteFailure()
+    if layout then
+      WriteFailures.note(layout, reason)
+    end
+    PeliscaApp.telemetryConfig:shutdown()
+    SettingsManager.storeApplicationSettings()
+  end)
 end
 
 if g_isUnitTestEnvironment then

@@ -122,8 +122,7 @@ struct App::CloseWatch : QObject {
         if (watched != &window || event->type() != QEvent::Close)
             return false;
         event->ignore();
-        if (app.CanShutdown())
-            app.EndEventLoop(0);
+        app.Quit();
         return true;
     }
 };
@@ -322,7 +321,9 @@ void App::TerminateApplication()
         RunCoverageChunk(state_);
     StopDemangler();
     if (state_) {
-        CallGlobal(state_, "Optimize_shutdown", 0, 0);
+        // An end the system asked for has nobody to answer an alert: its failures are logged.
+        lua_pushboolean(state_, quitAsked_ && !keepUnsavedCaptures_);
+        CallGlobal(state_, "Optimize_shutdown", 1, 0);
         qelcore::console::CommandRegistry::Get().UnregisterCommand(qellua::console::ExecLuaConsoleCmd::kName);
         qellua::console::ExecLuaConsoleCmd::SetLuaState(nullptr);
         qelui::ui::UI_NodeManager::Get()->SetCallbacksEnabled(false);
@@ -406,6 +407,14 @@ bool App::CanShutdown()
     const bool allowed = lua_toboolean(state_, -1) != 0;
     lua_settop(state_, top);
     return allowed;
+}
+
+void App::Quit()
+{
+    if (!CanShutdown())
+        return;
+    quitAsked_ = true;
+    EndEventLoop(0);
 }
 
 void App::ReceiveHandOver(const HandOver& handOver)

@@ -55,6 +55,9 @@ public:
     bool OpenFilesFromOS(const std::vector<std::string>& paths);
     // True without a script state; otherwise Optimize_canShutdown's answer.
     bool CanShutdown();
+    // The user asked the program to end (File > Exit, Ctrl+Q, the main window closed): when CanShutdown allows it the
+    // event loop ends, and the end then tells what it could not keep for the next start while the window stands.
+    void Quit();
     // The arguments of a second start: the window raised, and the file opened when it is the only option.
     void ReceiveHandOver(const HandOver& handOver);
     // The system asked the program to end (a logout, a shutdown): it ends as File > Exit does but without asking,
@@ -100,6 +103,7 @@ private:
     AppOptions options_;
     bool testAutomationRunning_ = false;
     bool keepUnsavedCaptures_ = false;
+    bool quitAsked_ = false;
     bool inIdle_ = false;
     ZtLuaUniverse* universe_ = nullptr;
     lua_State* state_ = nullptr;

@@ -27,8 +27,7 @@ public:
     {
         if (commandId != kCommandExit)
             return false;
-        if (app_.CanShutdown())
-            app_.EndEventLoop(0);
+        app_.Quit();
         return true;
     }
 

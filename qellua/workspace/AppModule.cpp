@@ -12,6 +12,7 @@
 #include "toolkit/kirn/uisupport/SyntheticCmdMgr.h"
 #include "toolkit/qelcore/filesupport/File.h"
 #include "toolkit/qelui/utility/OSMenu.h"
+#include "toolkit/qelworkspace/workspace/Manager.h"
 
 namespace qellua::kirn {
 
@@ -103,6 +104,21 @@ int SaveAppSettings(lua_State* L)
     return 1;
 }
 
+// The layout file the workspace manager could not write since the last call and the system's reason, forgotten
+// then; nothing when none failed.
+int TakeWorkspaceWriteFailure(lua_State* L)
+{
+    App* application = Application(L);
+    qelworkspace::workspace::Manager* manager = application ? application->GetWorkspaceManager() : nullptr;
+    const std::optional<qelworkspace::workspace::WriteFailure> failure =
+        manager ? manager->TakeWriteFailure() : std::nullopt;
+    if (!failure)
+        return 0;
+    lua_pushstring(L, failure->file.string().c_str());
+    lua_pushstring(L, failure->reason.c_str());
+    return 2;
+}
+
 int PostCommand(lua_State* L)
 {
     App* application = Application(L);
@@ -190,6 +206,7 @@ const luaL_Reg methods[] = {
     {"__tostring", ToString},
     {"GetAppSettings", GetAppSettings},
     {"SaveAppSettings", SaveAppSettings},
+    {"TakeWorkspaceWriteFailure", TakeWorkspaceWriteFailure},
     {"PostCommand", PostCommand},
     {"EndEventLoop", EndEventLoop},
     {"GetMainMenu", GetMainMenu},

@@ -128,6 +128,7 @@ void AppBase::LoadAppSettings()
 
 void AppBase::SaveAppSettings()
 {
+    settingsSavedInEnd_ = settingsSavedInEnd_ || ending_;
     const std::filesystem::path file = GetAppSettingsFileName();
     std::error_code error;
     if (!std::filesystem::create_directories(file.parent_path(), error) && error)
@@ -162,8 +163,10 @@ void AppBase::ApplyDefaultWorkspace()
 
 void AppBase::KeepWorkspaceLayout()
 {
-    if (workspaceManager_)
-        workspaceManager_->Terminate();
+    if (!workspaceManager_)
+        return;
+    workspaceManager_->TakeWriteFailure();
+    workspaceManager_->Terminate();
 }
 
 void AppBase::EndWorkspace()
@@ -205,9 +208,12 @@ void AppBase::Terminate()
     if (!initialized_)
         return;
     initialized_ = false;
+    ending_ = true;
     KeepWorkspaceLayout();
     TerminateApplication();
     EndWorkspace();
+    if (settingsSavedInEnd_)
+        return;
     try {
         SaveAppSettings();
     } catch (const std::exception& error) {

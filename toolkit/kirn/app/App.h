@@ -70,7 +70,7 @@ public:
     // An unreadable file is set aside (renamed with ".unreadable") and logged; the settings then start empty.
     void LoadAppSettings();
     // Throws qelcore::filesupport::FileException when the file cannot be written (a FileWriteException, with the
-    // file and the system's reason, when the system refused it).
+    // file and the system's reason, when the system refused it). Called during Terminate, it is the end's save.
     void SaveAppSettings();
 
     qelui::utility::ResourceManager* GetAppResourceManager() { return resources_.get(); }
@@ -92,7 +92,8 @@ public:
     // default layout, the menus and the main window shown. False when InitApplication fails.
     bool Initialize();
     // The application's end: the layout kept for the next start, TerminateApplication, the workspace ended and
-    // the settings saved. Does nothing more after the first call.
+    // the settings saved (a failure logged), unless TerminateApplication saved them itself, as one that tells the
+    // user what could not be kept does. Does nothing more after the first call.
     void Terminate();
 
     qelui::utility::OSMenu* GetMainMenu() const { return mainMenu_.get(); }
@@ -125,7 +126,7 @@ protected:
 
     // The workspace, the provider and the manager, made through the Create operations; no layout yet.
     void MakeWorkspace();
-    // The layout in use written for the next start.
+    // The layout in use written for the next start; the manager's TakeWriteFailure then gives this write's failure.
     void KeepWorkspaceLayout();
     // The workspace, the manager and the provider deleted without writing anything.
     void EndWorkspace();
@@ -150,6 +151,8 @@ private:
     std::unique_ptr<ActivationWatch> activationWatch_;
     int32_t autoDisableFrom_ = 0;
     bool initialized_ = false;
+    bool ending_ = false;
+    bool settingsSavedInEnd_ = false;
 };
 
 // The process's one application; it is the last handler of the command chain and routes keys to its shortcuts.

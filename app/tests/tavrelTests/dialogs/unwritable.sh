@@ -2,9 +2,29 @@
 # The configuration folder full, then read-only, each in a private mount namespace: a tmpfs over the folder holding
 # what a first start stored, filled to the brim or remounted read-only. OK in Preferences and Save Workspace As are
 # told once each, every file of the folder keeps its bytes and no file is added (nothing half-written is left), and
-# the next start reads the settings stored before. Skipped (77) where no private mount can be made.
+# the next start reads the settings stored before. File > Exit after a change of the layout and of the recording
+# setting ends the program (status 0) after one alert naming each file it could not keep and why, shown while the
+# main window stands, and the settings are written once; on the folder that takes them it tells nothing. SIGTERM
+# there ends it without an alert and logs the settings not saved. Skipped (77) where no private mount can be made.
 #   unwritable.sh PELISCA
 #   unwritable.sh --inside PELISCA full|read-only FOLDER   (run by the first form in a namespace of its own)
+here=$(cd "$(dirname "$0")" && pwd)
+
+# quits WHERE exit|signal: File > Exit or SIGTERM in a start of its own (unwritablequit.lua) ends the program with
+# status 0; its output, and in `logged` the lines it added to the console log.
+quits() {
+  log=${XDG_STATE_HOME:-$HOME/.local/state}/Pelisca/console.log
+  lines=$(cat "$log" 2>/dev/null | wc -l)
+  output=$(UNWRITABLE_QUIT=$2 "$program" --testtype probe --testsuite "$here/unwritablequit.lua" 2>&1)
+  status=$?
+  logged=$(tail -n +$((lines + 1)) "$log" 2>/dev/null)
+  printf '%s\n' "$output"
+  if [ $status -ne 0 ]; then
+    echo "unwritable.sh: $1: $2 did not end the program with status 0 (status $status)" >&2
+    exit 1
+  fi
+}
+
 if [ "$1" = "--inside" ]; then
   program=$2 disk=$3 config=$4
   snapshot=$config.stored
@@ -42,6 +62,32 @@ if [ "$1" = "--inside" ]; then
       exit 1
     fi
   done
+  quits "$disk" exit
+  told=$(printf '%s\n' "$output" | grep '^alert \|^told ')
+  expected=$(printf 'alert 1 window\n'
+    for file in Workspaces/LastUsed/LastUsed.json .telemetry.cfg Settings.json; do
+      printf 'told 1 "%s/%s" could not be saved: %s.\n' "$config" "$file" "$reason"
+    done)
+  if [ "$told" != "$expected" ]; then
+    printf 'told:\n%s\nexpected:\n%s\n' "$told" "$expected" >&2
+    echo "unwritable.sh: $disk: File > Exit did not tell each file it could not keep once, in one alert" >&2
+    exit 1
+  fi
+  if printf '%s\n' "$logged" | grep -q 'Settings not saved: '; then
+    echo "unwritable.sh: $disk: File > Exit wrote the settings again after telling" >&2
+    exit 1
+  fi
+  quits "$disk" signal
+  if printf '%s\n' "$output" | grep -q '^alert \|^told '; then
+    echo "unwritable.sh: $disk: SIGTERM showed an alert" >&2
+    exit 1
+  fi
+  if ! printf '%s\n' "$logged" | grep 'Settings not saved: ' | grep -qF "$config/Settings.json"; then
+    printf 'logged:\n%s\n' "$logged" >&2
+    echo "unwritable.sh: $disk: SIGTERM did not log the settings not saved" >&2
+    exit 1
+  fi
+  [ "$(contents)" = "$before" ] || { echo "unwritable.sh: $disk: an end changed the configuration folder" >&2; exit 1; }
   echo "unwritable.sh: $disk: told once each, nothing written"
   exit 0
 fi
@@ -63,6 +109,11 @@ status=$?
 printf '%s\n' "$output"
 if [ $status -ne 0 ] || ! printf '%s\n' "$output" | grep -q '^1 passed, 0 failed'; then
   echo "unwritable.sh: \"$name\" did not pass (status $status)" >&2
+  exit 1
+fi
+quits writable exit
+if printf '%s\n' "$output" | grep -q '^alert \|^told '; then
+  echo "unwritable.sh: writable: File > Exit told of a failure" >&2
   exit 1
 fi
 for disk in full read-only; do
