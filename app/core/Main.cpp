@@ -1,8 +1,9 @@
 // pelisca: the profiler's desktop program.
 //   pelisca [OPTION...] [FILE]
 // One instance runs per user: a second start hands its arguments to the running one and ends. SIGTERM, SIGINT and
-// SIGHUP end it as File > Exit does, without asking; the captures never saved are kept for the next start. A file size
-// limit ends nothing: a write past it fails (EFBIG) and its writer reports the error as on a full disk.
+// SIGHUP end it as File > Exit does, without asking (a file's load stops first, as at Cancel); the captures never saved
+// are kept for the next start. A file size limit ends nothing: a write past it fails (EFBIG) and its writer reports the
+// error as on a full disk.
 // Exit status: 0 normal end; 1 handed over to the running instance; 2 a fatal syntax error in the options;
 // 3 no display, or the start failed; 4 failed tests; 5 a test run not ended in time.
 #include "app/core/App.h"

@@ -1,6 +1,7 @@
 // The self-pipe of the termination signals.
 #include "platform/signals/TerminationSignals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -13,11 +14,15 @@ namespace {
 constexpr int caught[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile sig_atomic_t pipeInput = -1;
+// Set on whichever thread takes the signal, read on others.
+std::atomic<bool> anyArrived{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch lock-free atomics");
 
 // Async-signal-safe: one write, errno kept. A full pipe already holds a request to end.
 void noteSignal(int signal)
 {
     const int saved = errno;
+    anyArrived.store(true, std::memory_order_relaxed);
     const unsigned char byte = static_cast<unsigned char>(signal);
     if (pipeInput >= 0) {
         const ssize_t written = ::write(pipeInput, &byte, 1);
@@ -55,8 +60,14 @@ TerminationSignals::~TerminationSignals()
         return;
     setAction(SIG_DFL);
     pipeInput = -1;
+    anyArrived.store(false, std::memory_order_relaxed);
     ::close(write_);
     ::close(read_);
+}
+
+bool TerminationSignals::arrived()
+{
+    return anyArrived.load(std::memory_order_relaxed);
 }
 
 std::vector<int> TerminationSignals::take()

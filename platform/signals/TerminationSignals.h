@@ -1,5 +1,6 @@
 // The requests to end the process that come as signals (SIGTERM at a logout or shutdown, SIGINT, SIGHUP), turned into
-// bytes on a pipe that an event loop watches: the handler only writes a byte, all else happens where the pipe is read.
+// bytes on a pipe that an event loop watches: the handler only writes a byte and notes that a request came, all else
+// happens where the pipe is read.
 #pragma once
 
 #include <vector>
@@ -19,6 +20,10 @@ public:
     int descriptor() const { return read_; }
     // The signals that came since the last call, in order; none when nothing is waiting.
     std::vector<int> take();
+
+    // True once a signal came while they are caught, whether or not it was taken: work that keeps the event loop
+    // from reading the pipe (a long load on its thread) looks here to stop early.
+    static bool arrived();
 
 private:
     int read_ = -1;

@@ -24,7 +24,8 @@ public:
     virtual void notifyScriptNewRun(int32_t run, panels::IProgressMonitor& monitor) = 0;
 };
 
-// The progress monitor of opening `file`, titled "Opening" and the file's name.
+// The progress monitor of opening `file`, titled "Opening" and the file's name; canceled by the user's Cancel and by
+// a signal asking the program to end.
 std::unique_ptr<panels::IProgressMonitor> createOpeningMonitor(TelemetryFileLoadHost& host,
                                                                const std::filesystem::path& file);
 

@@ -9,6 +9,9 @@
 # start has swept the live captures); the next start tells of the kept session by its name and the folder that keeps
 # it, opens it on the alert's default button with every frame sent (amid the stream: more than before it), and has the
 # data limit stored by OK; the start after that tells of nothing.
+# The same for SIGTERM amid the load of a long trace (about 260 MB) that the first start opens last, when the program
+# has read a share of it drawn from a seed (RECOVERY_SEED, else the time; the script prints it): the program stops the
+# load and ends within 10 seconds.
 # Then a session whose live capture a file size limit cut (as a full temporary folder does), kept at SIGTERM: the next
 # start offers it as cut, with the frames it holds of those received, and opening it tells all it lacks.
 # Then a session a crash left, with the data folder on another file system than the live captures' (shared memory or
@@ -27,6 +30,9 @@ frames=
 # The full case's data folder on another file system, and the file size limit of its starts (in the shell's blocks).
 data=
 file_blocks=
+# The load case's trace and how much of it the program has read when SIGTERM comes, in percent.
+trace=
+point=
 
 fail() {
   echo "recovery.sh: $1" >&2
@@ -75,6 +81,49 @@ kept_bytes() {
   find "$kept" -type f -name 'Telemetry *.kvl' -exec wc -c {} + 2>/dev/null | sed -n 's/^ *\([0-9]*\) .*kvl$/\1/p'
 }
 
+# write_trace FILE SPANS: a trace of four threads, each with SPANS spans of two levels, begin and end events.
+write_trace() {
+  awk -v spans="$2" 'BEGIN {
+    event = "{\"pid\":1,\"tid\":%d,\"ts\":%d,\"ph\":\"%s\",\"cat\":\"work\",\"name\":\"%s\"},"
+    printf "{\"traceEvents\":["
+    for (tid = 1; tid <= 4; tid++)
+      printf "{\"pid\":1,\"tid\":%d,\"ph\":\"M\",\"name\":\"thread_name\",\"args\":{\"name\":\"Worker %d\"}},", tid, tid
+    for (i = 0; i < spans; i++)
+      for (tid = 1; tid <= 4; tid++) {
+        printf event, tid, i * 100, "B", "Frame"
+        printf event, tid, i * 100 + 10, "B", "Step " i % 16
+        printf event, tid, i * 100 + 60, "E", ""
+        printf event, tid, i * 100 + 90, "E", ""
+      }
+    print "{\"pid\":1,\"tid\":1,\"ph\":\"M\",\"name\":\"process_name\",\"args\":{\"name\":\"Game\"}}]}"
+  }' > "$1"
+}
+
+# trace_read: how many bytes of the trace the first start has read; nothing when it does not hold it open.
+trace_read() {
+  for fd in $(find "/proc/$pid/fd" -lname "$trace" 2>/dev/null); do
+    sed -n 's/^pos:[[:space:]]*//p' "/proc/$pid/fdinfo/${fd##*/}" 2>/dev/null
+    return
+  done
+}
+
+# read_to BYTES: true once the first start has read that many bytes of the trace, or has closed it.
+read_to() {
+  read=$(trace_read)
+  [ -z "$read" ] || [ "$read" -ge "$1" ]
+}
+
+# ends_within SECONDS: waits for the first start to end, killed once the seconds have passed; false then.
+ends_within() {
+  ( sleep "$1" && kill -KILL "$pid" ) >/dev/null 2>&1 &
+  timer=$!
+  wait "$pid"
+  status=$?
+  pid=
+  kill "$timer" 2>/dev/null
+  [ $status -ne 137 ]
+}
+
 # finish N: waits for the start N to end by itself with status 0.
 finish() {
   wait "$pid"
@@ -94,20 +143,35 @@ home() {
   kept="$XDG_DATA_HOME/Pelisca/Recovered Captures"
 }
 
-for case in KILL TERM DISPLAY STREAM; do
+# Long enough that its load takes many seconds in the sanitizer build.
+trace=$(cd "$base" && pwd -P)/long.trace
+write_trace "$trace" 250000 || fail "the trace could not be written"
+seed=${RECOVERY_SEED:-$(date +%s)}
+point=$(awk -v seed="$seed" 'BEGIN { srand(seed); print 5 + int(rand() * 76) }')
+echo "recovery.sh: SIGTERM at $point% of the trace's load (seed $seed)" >&2
+
+for case in KILL TERM DISPLAY STREAM LOAD; do
   home $case
   signal=$case
   stream=0
+  load=
   [ $case = STREAM ] && signal=TERM stream=1
+  [ $case = LOAD ] && signal=TERM load=$trace
   what=SIG$signal
   [ $signal = DISPLAY ] && what="the display's loss"
   [ $stream = 1 ] && what="SIGTERM amid a stream"
+  [ -n "$load" ] && what="SIGTERM at $point% of a trace's load"
 
   shared_display=$DISPLAY
   [ $signal = DISPLAY ] && private_display
-  RECOVERY_STREAM=$stream start 1 LiveRun.lua
-  within test -f "$work/ready" || fail "$what: the first start did not get ready"
-  began=$(date +%s)
+  RECOVERY_STREAM=$stream RECOVERY_TRACE=$load start 1 LiveRun.lua
+  if [ -n "$load" ]; then
+    within test -f "$work/loading" || fail "$what: the first start did not begin the load"
+    within read_to $(($(wc -c < "$trace") / 100 * point)) || fail "$what: the program did not read that much of it within a minute"
+    [ -n "$(trace_read)" ] || fail "$what: the load was over before the signal"
+  else
+    within test -f "$work/ready" || fail "$what: the first start did not get ready"
+  fi
   if [ $signal = DISPLAY ]; then
     kill -KILL "$xserver"
     wait "$xserver" 2>/dev/null
@@ -116,13 +180,12 @@ for case in KILL TERM DISPLAY STREAM; do
   else
     kill -$signal "$pid"
   fi
-  wait "$pid"
-  status=$?
-  pid=
-  took=$(($(date +%s) - began))
   if [ $signal = TERM ]; then
+    ends_within 10 || fail "$what: the program still ran 10 s later"
     [ $status -eq 0 ] || fail "$what: the program ended with status $status, not as File > Exit does"
-    [ $took -le 10 ] || fail "$what: the program took $took s to end"
+  else
+    wait "$pid"
+    pid=
   fi
   sent=$(sed -n 's/^sent \([0-9]*\) bytes$/\1/p' "$work/out-1")
   [ -n "$sent" ] || fail "$what: the first start told no bytes sent"

@@ -9,12 +9,16 @@
 #include "telemetry/capture/browser/tests/support/BrowserFixture.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
+#include "platform/signals/TerminationSignals.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace telemetry::testing {
 namespace {
@@ -232,6 +236,29 @@ TEST_F(TraceFile, OverTheMemoryLimitNoFurtherThreadIsMadeAndTheProviderLetsItsBu
     ASSERT_EQ(runs.size(), 1u);
     RunGuard guard(static_cast<uint32_t>(runs[0]), false);
     EXPECT_EQ(guard.run()->builder, nullptr);
+}
+
+// A logout's SIGTERM that comes amid the load stops it as Cancel does: the event loop that ends the program waits for
+// the load.
+TEST_F(TraceFile, ASignalToEndTheProgramStopsTheLoadAsCancelDoes)
+{
+    std::string events;
+    for (int span = 0; events.size() < 4000000; ++span)
+        for (int tid = 1; tid <= 3; ++tid)
+            events += R"({"pid":1,"tid":)" + std::to_string(tid) + R"(,"ts":)" + std::to_string(span * 100)
+                      + R"(,"ph":"B","name":"Step"},{"pid":1,"tid":)" + std::to_string(tid) + R"(,"ts":)"
+                      + std::to_string(span * 100 + 50) + R"(,"ph":"E"},)";
+    events.pop_back();
+    const platform::TerminationSignals signals;
+    bool raised = false;
+    host.onReport = [&raised](double) {
+        if (!std::exchange(raised, true))
+            std::raise(SIGTERM);
+    };
+    EXPECT_THAT(load(events), ElementsAre(-1, -1, -1));
+    EXPECT_TRUE(host.announced.empty());
+    EXPECT_EQ(host.fractions.size(), 2u) << "the parse's first report, then the load's end; nothing between";
+    EXPECT_EQ(unreadEnd, "");
 }
 
 }

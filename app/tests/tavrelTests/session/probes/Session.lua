@@ -29,12 +29,17 @@ function Session.waitFor(what, condition, seconds)
   Probe.settle()
 end
 
+-- Writes the file NAME, holding its name, in the work folder: a word to the script driving the start.
+function Session.tell(name)
+  local file = io.open(os.getenv("SESSION_PROBE_WORK") .. "/" .. name, "w")
+  file:write(name)
+  file:close()
+end
+
 -- For a start that a signal is to end: the file "ready" in the work folder tells the script driving it that the end may
 -- come; the program then runs until it does, or exits with status 9 after two minutes.
 function Session.awaitTheSignal()
-  local ready = io.open(os.getenv("SESSION_PROBE_WORK") .. "/ready", "w")
-  ready:write("ready")
-  ready:close()
+  Session.tell("ready")
   Harness.run(120)
   print("not ended by the signal")
   os.exit(9)

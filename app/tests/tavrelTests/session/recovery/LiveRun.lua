@@ -2,7 +2,8 @@
 -- confirmed with Return, by keys; "sent N bytes" and the file "ready" tell the script that the end may come, which
 -- this start waits for. The runtime sends 20 frames, a 3D upload longer than the pieces it writes, 200 frames, and
 -- stays connected. With RECOVERY_STREAM set, the runtime then streams 70,000 frames a second, and the end may come once
--- a megabyte of them is in the live capture.
+-- a megabyte of them is in the live capture. With RECOVERY_TRACE set, that trace is opened last, the file "loading"
+-- telling the script that its load begins: the end is to come amid it.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "../probes/Session.lua")
 local DialogSupport = require "dialogs.Support"
@@ -66,5 +67,10 @@ io.stdout:flush()
 if os.getenv("RECOVERY_STREAM") == "1" then
   runtime.rate(70000, 60)
   Session.waitFor("the stream in the live capture", function() return liveCaptureBytes() > sent + 1000000 end)
+end
+local trace = os.getenv("RECOVERY_TRACE") or ""
+if trace ~= "" then
+  Session.tell("loading")
+  Probe.open(trace)
 end
 Session.awaitTheSignal()
