@@ -90,6 +90,8 @@ public:
     // The file the user opened as this run, held open from then on.
     void setOpenedFilePath(const std::filesystem::path& file);
     void setOpenedFile(const std::filesystem::path& file, platform::HeldFile held);
+    // A run read from a file that is not its own to save (one of a trace's threads): the file, as it was when read.
+    void noteReadFrom(const platform::FileIdentity& file) { savedFile_ = file; }
     // Whether the name leads to the file this run was opened from or last saved to, as the run left it.
     bool isFileAt(const std::filesystem::path& name) const;
     void stop();

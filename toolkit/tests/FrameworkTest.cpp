@@ -271,8 +271,9 @@ TEST(Framework, APropertyListFileIsSyncedBeforeItReplacesTheOldOneAndItsFolderAf
         EXPECT_THROW(qelcore::proplist::utils::WritePropListFile(file, list, failing),
                      qelcore::filesupport::FileException)
             << step;
-        if (std::string(step) == "syncWritten")
+        if (std::string(step) == "syncWritten") {
             EXPECT_EQ(readFile(file), before);
+        }
         EXPECT_EQ(namesBeginningWith(file.parent_path(), ".synced.json"), std::vector<std::string>{}) << step;
     }
 }

@@ -10,6 +10,8 @@
 #include "telemetry/database/RunList.h"
 #include "telemetry/database/TelemetryExceptions.h"
 
+#include "platform/fileops/HeldFile.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -105,6 +107,18 @@ bool openWith(TelemetryLoader& loader, const std::filesystem::path& path, std::v
     return read && !monitor->isCanceled();
 }
 
+// The trace's threads know the file they were read from, so that opening it again while it is unchanged reads nothing.
+void noteReadFrom(const std::vector<int32_t>& runs, const platform::FileIdentity& file)
+{
+    for (const int32_t entry : runs) {
+        if (entry == -1)
+            continue;
+        RunGuard guard(static_cast<uint32_t>(entry), true);
+        if (guard.run())
+            guard.run()->noteReadFrom(file);
+    }
+}
+
 // A trace whose JSON breaks or ends unfinished keeps the events read before, and the reason is returned; one that
 // yields no run at all is told as a file that is no valid telemetry.
 std::string traceOutcome(const TracingLoader& loader, const std::filesystem::path& path,
@@ -134,8 +148,11 @@ std::string openTraceFile(const std::u16string& path, std::vector<int32_t>& runs
 {
     TracingLoader loader;
     const std::filesystem::path file = toPathString(path);
+    const std::optional<platform::FileIdentity> identity = platform::FileIdentity::ofName(file);
     std::vector<int32_t> read;
     const std::string unreadEnd = openWith(loader, file, read, host) ? traceOutcome(loader, file, read) : "";
+    if (identity)
+        noteReadFrom(read, *identity);
     runs.insert(runs.end(), read.begin(), read.end());
     return unreadEnd;
 }

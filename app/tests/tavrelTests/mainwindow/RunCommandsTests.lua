@@ -229,6 +229,8 @@ tests[#tests + 1] = {
     Check.equal(current(), runManager().runs[2], "the last thread's run is current")
     Check.equal(collections, 2, "full collections: the open's and the closed threads'")
     Check.isTrue(switches <= 3, "current run notified " .. switches .. " times")
+    Check.isTrue(FileCommands.openFile(trace), "opened again")
+    Check.equal(#runManager().runs, 2, "the trace open already was not read again")
   end,
 }
 
