@@ -1,6 +1,7 @@
 // Run and its capture file.
 #include "telemetry/database/Run.h"
 
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/TimeStampedName.h"
@@ -100,6 +101,7 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
         return;
     }
     claimCaptureFile();
+    reserveLossRecord();
 }
 
 // Without the claim the sweeps of other starts of the program would take the capture for one left behind; this
@@ -111,6 +113,25 @@ void Run::claimCaptureFile()
     if (!claim_.held())
         reportRunFailure(id_, "cannot claim the capture file " + path_.string() + ": " + error.message(),
                          claimFailureKey);
+}
+
+// Taken as the capture starts, while the disk has room: a write fails for want of it only later.
+void Run::reserveLossRecord()
+{
+    std::error_code error;
+    lossRecord_ = reserveCaptureLossRecord(path_, error);
+    if (!lossRecord_.held())
+        platform::WriteConsoleLogLine("Run " + std::to_string(id_) + ": no room taken for the record of a cut beside "
+                                      + path_.string() + ": " + error.message());
+}
+
+// The room of the record of a capture that goes, or goes whole, is removed.
+void Run::dropLossRecord(const fs::path& capture)
+{
+    if (!lossRecord_.held())
+        return;
+    lossRecord_.release();
+    removeCaptureLossRecord(capture);
 }
 
 // Runs that start together can stamp the same name: a name that exists is tried again with a number.
@@ -167,6 +188,12 @@ void Run::noteCaptureKept()
         cut_.framesKept = database->getShownFrameCount();
 }
 
+bool Run::recordCaptureLoss()
+{
+    const std::optional<CaptureLoss> loss = captureLoss();
+    return loss && lossRecord_.held() && !rewriteCaptureLossRecord(lossRecord_, *loss);
+}
+
 std::optional<CaptureLoss> Run::captureLoss() const
 {
     if (openedLoss_ || !captureCut_)
@@ -203,8 +230,10 @@ void Run::close()
         inputStream_->stop(this);
     inputStream_.reset();  // nothing reaches a closed run; let the source go
     closeCaptureStream();
-    if (fileState_ == temporaryFile)
+    if (fileState_ == temporaryFile) {
         do_remove(path_);
+        dropLossRecord(path_);
+    }
     claim_.release();
 }
 
@@ -226,6 +255,7 @@ bool Run::save(const fs::path& target)
         if (!captureStream_) {
             cutTornEnd();
             fileState_ = userFile;
+            dropLossRecord(path_);
         }
         return true;
     }
@@ -240,9 +270,12 @@ bool Run::save(const fs::path& target)
     const bool moving = fileState_ == temporaryFile && !captureStream_;
     if (moving)
         contents.movable = path_;
+    const fs::path captured = path_;
     const platform::Replacement replacement = platform::replaceWhole(files_, replaced, contents);
     if (moving)
         followMovedCapture(replacement.movableAt, replaced.file, target);
+    if (moving && fileState_ == userFile)
+        dropLossRecord(captured);
     if (replacement.error)
         fail(("Run::save " + replacement.step).c_str(), replacement.from, replacement.to, replacement.error);
     if (fileState_ == userFile)
@@ -276,6 +309,7 @@ void Run::setOpenedFilePath(const fs::path& file)
 {
     fileState_ = userFile;
     path_ = file;
+    lossRecord_.release();
 }
 
 void Run::stop()

@@ -9,6 +9,7 @@
 #include "platform/fileops/FileClaim.h"
 #include "platform/fileops/FileOperations.h"
 #include "platform/fileops/ReplacedFile.h"
+#include "platform/fileops/ReservedFile.h"
 
 #include <atomic>
 #include <cstddef>
@@ -42,9 +43,11 @@ public:
     enum CaptureTail { cutUnparsedTail, keepWrittenTail };
 
     // Attaches the live source and starts a capture file named "Telemetry <stamp><extension>" in
-    // the live-capture folder, claimed by this process until the run closes. A file that cannot be created is
-    // reported through the event pump and the console log; the run then has no file. A claim that cannot be taken
-    // is reported the same way; the capture goes on.
+    // the live-capture folder, claimed by this process until the run closes, with the room of the record of a cut
+    // beside it (CaptureLossRecord.h). A file that cannot be created is reported through the event pump and the
+    // console log; the run then has no file. A claim that cannot be taken is reported the same way; the capture goes
+    // on. A room that cannot be taken is logged; a cut is then recorded only when its capture is kept, if the disk
+    // has room for it then.
     void openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::string_view extension);
     // Appends to the capture file, if any; counts the bytes as received in any case. A failed write is reported once
     // and ends the capture: it answers how many of these bytes the file kept, so that the feeding code decodes them
@@ -52,9 +55,13 @@ public:
     std::optional<std::size_t> write(const void* bytes, std::size_t count);
     // At a cut, once the bytes the file kept are decoded (parsedLength): notes the whole values and the frames in it.
     void noteCaptureKept();
+    // Writes what the cut capture lacks of what the run has received and decoded so far (captureLoss) over the room
+    // of its record, in place, so that an end however sudden leaves the record true beside the capture; the feeding
+    // code calls it after each piece. False when the capture is not cut, has no such room or the write failed.
+    bool recordCaptureLoss();
     // Detaches the source and closes the capture file, by default cutting it after the last complete object.
     void closeCaptureFile(CaptureTail tail = cutUnparsedTail);
-    // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
+    // Called by RunList::closeRun only: frees the database, stops the source, removes a capture and its record.
     void close();
     // Saves the run's file, up to savedLength, under `target` (StagedReplacement.h's way): the file it names, links
     // followed, is replaced through a synced new file beside it that takes its mode, or rewritten in place where its
@@ -65,6 +72,7 @@ public:
     // target rewritten in place that failed after its room was reserved (not for want of room: a read or device
     // error), which then holds the new bytes up to the failure and its own after them.
     bool save(const std::filesystem::path& target);
+    // The run's file is `file`, a user file from now on; a capture's record, moved with it or left, is let go.
     void setOpenedFilePath(const std::filesystem::path& file);
     void stop();
     bool isActive() const;
@@ -103,6 +111,8 @@ private:
     void reportCaptureFailure(const std::string& failure);
     std::size_t bytesKeptOfFailedWrite(std::size_t count);
     void claimCaptureFile();
+    void reserveLossRecord();
+    void dropLossRecord(const std::filesystem::path& capture);
     void closeCaptureStream();
     void do_resize_file(const std::filesystem::path& file, uint64_t size);
     void do_remove(const std::filesystem::path& file);
@@ -117,6 +127,7 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<platform::OutputFile> captureStream_;
     platform::FileClaim claim_;  // tells the sweeps of other starts that the capture is in use
+    platform::ReservedFile lossRecord_;  // the room of the record of a cut, beside the capture
     std::shared_ptr<ITelemetryInputStream> inputStream_;
     uint64_t bytesWritten_ = 0;
     bool captureCut_ = false;
