@@ -1,6 +1,7 @@
 // A capture decoded into a scratch database until its first frame starts.
 #include "telemetry/capture/CaptureFrames.h"
 
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/FirstFrame.h"
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 
@@ -54,6 +55,7 @@ bool removedAsNotWorthKeeping(const std::filesystem::path& capture)
         return false;
     std::error_code error;
     std::filesystem::remove(capture, error);
+    removeCaptureLossRecord(capture);
     platform::WriteConsoleLogLine("Capture without a frame removed: " + capture.string());
     return true;
 }

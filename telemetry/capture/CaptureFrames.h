@@ -17,7 +17,8 @@ bool captureHoldsAFrame(const std::filesystem::path& capture);
 // when it holds a frame.
 bool captureWorthKeeping(const std::filesystem::path& capture);
 
-// Removes a capture left behind that is not worth keeping, with a line in the console log; true when it was one.
+// Removes a capture left behind that is not worth keeping, and the record of its cut, with a line in the console log;
+// true when it was one.
 bool removedAsNotWorthKeeping(const std::filesystem::path& capture);
 
 }

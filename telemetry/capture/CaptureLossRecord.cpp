@@ -1,4 +1,5 @@
-// The record of a cut capture: a few lines of "name number" after a first line that says what the file is.
+// The record of a cut capture: a few lines of "name number" after a first line that says what the file is, every one
+// as long as the longest, so that a record is rewritten in place in the room taken for it.
 #include "telemetry/capture/CaptureLossRecord.h"
 
 #include "platform/consolelog/ConsoleLog.h"
@@ -7,6 +8,7 @@
 #include "platform/fileops/StagedReplacement.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -22,17 +24,47 @@ namespace telemetry {
 namespace {
 
 constexpr std::string_view firstLine = "Pelisca capture cut";
+// The first line of a room taken for a record that has not been written.
+constexpr std::string_view roomLine = "Pelisca capture whole";
 // Far more than a record takes: a longer file is no record.
 constexpr std::size_t longestRecord = 1024;
+// Every count is written in the digits of the largest 64-bit one.
+constexpr std::size_t countDigits = 20;
+constexpr std::array<std::string_view, 5> countNames = {"fileBytes", "bytesKept", "bytesReceived", "framesKept",
+                                                        "framesReceived"};
+// The counts of bytes, first among them, which every record has.
+constexpr std::size_t byteCounts = 3;
 
+// The length of a record with every count: that of every record and of the room taken for one.
+constexpr std::size_t recordLength()
+{
+    std::size_t length = firstLine.size() + 1;
+    for (const std::string_view name : countNames)
+        length += name.size() + 1 + countDigits + 1;
+    return length;
+}
+
+// A record without the frame counts takes up their room in leading zeros of its last count, read as any count is.
 std::string recordText(const CaptureLoss& loss)
 {
-    std::ostringstream text;
-    text << firstLine << "\nfileBytes " << loss.fileBytes << "\nbytesKept " << loss.bytesKept << "\nbytesReceived "
-         << loss.bytesReceived << "\n";
-    if (loss.framesKept != CaptureLoss::unknown && loss.framesReceived != CaptureLoss::unknown)
-        text << "framesKept " << loss.framesKept << "\nframesReceived " << loss.framesReceived << "\n";
-    return text.str();
+    const bool frames = loss.framesKept != CaptureLoss::unknown && loss.framesReceived != CaptureLoss::unknown;
+    const std::array<std::uint64_t, countNames.size()> counts = {
+        loss.fileBytes, loss.bytesKept, loss.bytesReceived, std::uint64_t(std::max(loss.framesKept, 0)),
+        std::uint64_t(std::max(loss.framesReceived, 0))};
+    std::string text = std::string(firstLine) + "\n";
+    for (std::size_t i = 0; i < (frames ? countNames.size() : byteCounts); ++i) {
+        const std::string digits = std::to_string(counts[i]);
+        text += std::string(countNames[i]) + " " + std::string(countDigits - digits.size(), '0') + digits + "\n";
+    }
+    text.insert(text.rfind(' ') + 1, recordLength() - text.size(), '0');
+    return text;
+}
+
+std::string roomText()
+{
+    std::string text = std::string(roomLine) + "\n";
+    text.resize(recordLength(), '\n');
+    return text;
 }
 
 // The lines after the first as names and numbers; none when a line is no such pair or a name comes twice.
@@ -85,6 +117,26 @@ fs::path captureLossRecordPath(const fs::path& capture)
     return capture.parent_path() / ("." + capture.filename().string() + ".cut");
 }
 
+std::optional<fs::path> captureOfLossRecord(const fs::path& record)
+{
+    const std::string name = record.filename().string();
+    constexpr std::string_view suffix = ".cut";
+    if (name.size() <= 1 + suffix.size() || name[0] != '.'
+        || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return std::nullopt;
+    return record.parent_path() / name.substr(1, name.size() - 1 - suffix.size());
+}
+
+platform::ReservedFile reserveCaptureLossRecord(const fs::path& capture, std::error_code& error)
+{
+    return platform::ReservedFile::create(captureLossRecordPath(capture), roomText(), error);
+}
+
+std::error_code rewriteCaptureLossRecord(platform::ReservedFile& room, const CaptureLoss& loss)
+{
+    return room.rewrite(recordText(loss));
+}
+
 std::error_code writeCaptureLossRecord(const fs::path& capture, const CaptureLoss& loss,
                                        platform::FileOperations& files)
 {
@@ -124,13 +176,18 @@ std::optional<CaptureLoss> readCaptureLossRecord(const fs::path& capture)
     return loss;
 }
 
-void moveCaptureLossRecord(const fs::path& from, const fs::path& to)
+void moveCaptureLossRecord(const fs::path& from, const fs::path& to, const std::optional<CaptureLoss>& loss)
 {
     std::error_code error;
-    fs::rename(captureLossRecordPath(from), captureLossRecordPath(to), error);
-    if (error && error != std::errc::no_such_file_or_directory)
-        platform::WriteConsoleLogLine("The record of the cut capture " + from.string() + " stays behind: "
-                                      + error.message());
+    if (loss) {
+        fs::rename(captureLossRecordPath(from), captureLossRecordPath(to), error);
+        if (error)
+            error = writeCaptureLossRecord(to, *loss);
+        if (error)
+            platform::WriteConsoleLogLine("The cut capture " + to.string() + " is kept without the record of its cut: "
+                                          + error.message());
+    }
+    removeCaptureLossRecord(from);
 }
 
 void removeCaptureLossRecord(const fs::path& capture)

@@ -95,6 +95,7 @@ void DataProcessorThread::decodeQueue()
     withRun([this](Run& run) {
         run.parsedLength = decoder_->finish();
         noteFrame(run);
+        run.recordCaptureLoss();
     });
 }
 
@@ -112,6 +113,7 @@ bool DataProcessorThread::processPiece(const std::uint8_t* bytes, std::size_t co
         if (fed < count)
             run.parsedLength = decoder_->feed(bytes + fed, count - fed);
         noteFrame(run);
+        run.recordCaptureLoss();
     });
 }
 

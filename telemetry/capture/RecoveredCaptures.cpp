@@ -107,7 +107,9 @@ void waitForCapturesToEnd(RunList& runs, std::vector<std::uint32_t> live)
     }
 }
 
-// A capture cut by a failed write is kept with the record of what it lacks, so that the next start tells it.
+// A capture cut by a failed write is kept with the record of what it lacks, so that the next start tells it: written
+// where the run took room for it as the capture started, and moved with the capture; written beside the kept capture
+// only when that room could not be taken or written.
 void recordLoss(const Run& run, const fs::path& kept)
 {
     const std::optional<CaptureLoss> loss = run.captureLoss();
@@ -126,8 +128,10 @@ void keepCapture(Run& run)
     try {
         run.stop();
         run.closeCaptureFile(Run::keepWrittenTail);
+        const bool recorded = run.recordCaptureLoss();
         const fs::path kept = recoverCapture(left);
-        recordLoss(run, kept);
+        if (!recorded)
+            recordLoss(run, kept);
         run.setOpenedFilePath(kept);
     } catch (const std::exception& failure) {
         platform::WriteConsoleLogLine(std::string("Capture left in the live-capture folder: ") + failure.what());
@@ -141,10 +145,13 @@ fs::path moveToFreeName(const fs::path& file, const fs::path& folder)
 {
     std::error_code error;
     const fs::path name = textName(file.filename());
+    const std::optional<CaptureLoss> loss = readCaptureLossRecord(file);
     for (int number = 1; number <= nameAttempts; ++number) {
         const fs::path target = folder / numberedName(name, number);
-        if (platform::moveWithoutReplacing(file, target, error))
+        if (platform::moveWithoutReplacing(file, target, error)) {
+            moveCaptureLossRecord(file, target, loss);
             return target;
+        }
         if (error)
             throw fs::filesystem_error("cannot keep the capture", file, target, error);
     }
@@ -166,13 +173,10 @@ std::vector<fs::path> takeUntoldRecoveredCaptures()
     if (folder.empty())
         return told;
     for (const fs::path& file : filesIn(folder / untoldFolderName)) {
-        if (removedAsNotWorthKeeping(file)) {
-            removeCaptureLossRecord(file);
+        if (removedAsNotWorthKeeping(file))
             continue;
-        }
         try {
             told.push_back(moveToFreeName(file, getRecoveredCapturesDirectory()));
-            moveCaptureLossRecord(file, told.back());
         } catch (const std::exception& failure) {
             platform::WriteConsoleLogLine(std::string("Recovered capture not told: ") + failure.what());
         }

@@ -10,12 +10,13 @@
 namespace telemetry {
 
 // Moves the file into the folder under the first free form of its name made UTF-8 text (each byte that is not becomes
-// U+FFFD): the name, else the name with " (2)", " (3)"... before its extension. Throws the file-system error; the file
-// then stays where it was.
+// U+FFFD): the name, else the name with " (2)", " (3)"... before its extension, the record of its cut with it
+// (CaptureLossRecord.h). Throws the file-system error; the file then stays where it was.
 std::filesystem::path moveToFreeName(const std::filesystem::path& file, const std::filesystem::path& folder);
 
 // Moves the file among the recovered captures not yet told, under its own name or, when that is taken, the name with
-// " (2)", " (3)"... before its extension. Throws the file-system error; the file then stays where it was.
+// " (2)", " (3)"... before its extension, the record of its cut with it. Throws the file-system error; the file then
+// stays where it was.
 std::filesystem::path recoverCapture(const std::filesystem::path& file);
 
 // The recovered captures not yet told that hold a frame (CaptureFrames.h), now moved among the told ones (each under a
@@ -27,7 +28,7 @@ std::vector<std::filesystem::path> takeUntoldRecoveredCaptures();
 // file, so that closing the run leaves it. A live capture's source is stopped first and given a few seconds to write
 // and decode what it had received, so that the capture ends after its last whole value; one that takes longer keeps
 // every byte written. A capture cut by a failed write is waited for too, so that its run counts all it received, and
-// is kept with the record of what it lacks. One that cannot be moved is logged and left in the live-capture folder,
+// is kept with the record of what it lacks, written in the room its run took for it. One that cannot be moved is logged and left in the live-capture folder,
 // where the next start finds it. Takes the run list's lock: not for a caller that holds it.
 void keepUnsavedCaptures(RunList& runs = processRunList());
 

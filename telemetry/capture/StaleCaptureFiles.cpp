@@ -2,6 +2,7 @@
 #include "telemetry/capture/StaleCaptureFiles.h"
 
 #include "telemetry/capture/CaptureFrames.h"
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/CapturesNotKept.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/RecoveredCaptures.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,6 +43,17 @@ std::string reasonOf(const std::exception& failure)
     return failure.what();
 }
 
+// The record of a capture's cut goes with its capture; one whose capture is gone is removed unless a process still
+// claims it (one that is moving it with its capture).
+void sweepLossRecord(const fs::path& record, const fs::path& capture)
+{
+    std::error_code error;
+    if (fs::symlink_status(capture, error).type() != fs::file_type::not_found)
+        return;
+    if (platform::FileClaim::tryTake(record).held())
+        fs::remove(record, error);
+}
+
 void sweep(const fs::path& entry)
 {
     std::error_code error;
@@ -49,6 +62,10 @@ void sweep(const fs::path& entry)
         return;
     if (status.type() != fs::file_type::regular) {
         fs::remove_all(entry, error);
+        return;
+    }
+    if (const std::optional<fs::path> capture = captureOfLossRecord(entry)) {
+        sweepLossRecord(entry, *capture);
         return;
     }
     // Held while the file moves, so that no other start takes it too.

@@ -1,6 +1,7 @@
 // Run and its capture file.
 #include "telemetry/database/Run.h"
 
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/SavedTelemetryFile.h"
@@ -102,6 +103,7 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
         return;
     }
     claimCaptureFile();
+    reserveLossRecord();
 }
 
 // Without the claim the sweeps of other starts of the program would take the capture for one left behind; this
@@ -113,6 +115,25 @@ void Run::claimCaptureFile()
     if (!claim_.held())
         reportRunFailure(id_, "cannot claim the capture file " + path_.string() + ": " + error.message(),
                          claimFailureKey);
+}
+
+// Taken as the capture starts, while the disk has room: a write fails for want of it only later.
+void Run::reserveLossRecord()
+{
+    std::error_code error;
+    lossRecord_ = reserveCaptureLossRecord(path_, error);
+    if (!lossRecord_.held())
+        platform::WriteConsoleLogLine("Run " + std::to_string(id_) + ": no room taken for the record of a cut beside "
+                                      + path_.string() + ": " + error.message());
+}
+
+// The room of the record of a capture that goes, or goes whole, is removed.
+void Run::dropLossRecord(const fs::path& capture)
+{
+    if (!lossRecord_.held())
+        return;
+    lossRecord_.release();
+    removeCaptureLossRecord(capture);
 }
 
 // Runs that start together can stamp the same name: a name that exists is tried again with a number.
@@ -169,6 +190,12 @@ void Run::noteCaptureKept()
         cut_.framesKept = database->getShownFrameCount();
 }
 
+bool Run::recordCaptureLoss()
+{
+    const std::optional<CaptureLoss> loss = captureLoss();
+    return loss && lossRecord_.held() && !rewriteCaptureLossRecord(lossRecord_, *loss);
+}
+
 std::optional<CaptureLoss> Run::captureLoss() const
 {
     if (openedLoss_ || !captureCut_)
@@ -206,8 +233,10 @@ void Run::close()
     inputStream_.reset();  // nothing reaches a closed run; let the source go
     closeCaptureStream();
     held_ = platform::HeldFile();
-    if (fileState_ == temporaryFile)
+    if (fileState_ == temporaryFile) {
         do_remove(path_);
+        dropLossRecord(path_);
+    }
     claim_.release();
 }
 
@@ -254,8 +283,10 @@ std::optional<uint64_t> Run::save(const fs::path& name, const SimpleValueMap* re
     platform::HeldFile& source = held_.held() ? held_ : opened;
     const SavePlan plan = planSave(source, replaced, records);
     if (plan.ownFile && plan.saved.isWhole(plan.fileLength)) {
-        if (!captureStream_)
+        if (fileState_ == temporaryFile && !captureStream_) {
             fileState_ = userFile;
+            dropLossRecord(path_);
+        }
         return plan.saved.dataLength;
     }
     replaceTarget(source, replaced, plan, target);
@@ -280,9 +311,12 @@ void Run::replaceTarget(platform::HeldFile& source, const platform::ReplacedFile
     };
     if (plan.moving)
         contents.movable = path_;
+    const fs::path captured = path_;
     const platform::Replacement replacement = platform::replaceWhole(files_, replaced, contents);
     if (plan.moving)
         followMovedCapture(replacement.movableAt, replaced.file, target);
+    if (plan.moving && fileState_ == userFile)
+        dropLossRecord(captured);
     if (replacement.error)
         fail(("Run::save " + replacement.step).c_str(), replacement.from, replacement.to, replacement.error);
     takeSavedFile(std::move(made), target);
@@ -323,6 +357,7 @@ void Run::setOpenedFile(const fs::path& file, platform::HeldFile held)
 {
     fileState_ = userFile;
     path_ = file;
+    lossRecord_.release();
     savedFile_ = held.held() ? std::optional(held.identity()) : std::nullopt;
     held_ = std::move(held);
 }

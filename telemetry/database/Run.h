@@ -12,6 +12,7 @@
 #include "platform/fileops/FileOperations.h"
 #include "platform/fileops/HeldFile.h"
 #include "platform/fileops/ReplacedFile.h"
+#include "platform/fileops/ReservedFile.h"
 
 #include <atomic>
 #include <cstddef>
@@ -59,9 +60,11 @@ public:
     enum CaptureTail { cutUnparsedTail, keepWrittenTail };
 
     // Attaches the live source and starts a capture file named "Telemetry <stamp><extension>" in
-    // the live-capture folder, claimed by this process until the run closes. A file that cannot be created is
-    // reported through the event pump and the console log; the run then has no file. A claim that cannot be taken
-    // is reported the same way; the capture goes on.
+    // the live-capture folder, claimed by this process until the run closes, with the room of the record of a cut
+    // beside it (CaptureLossRecord.h). A file that cannot be created is reported through the event pump and the
+    // console log; the run then has no file. A claim that cannot be taken is reported the same way; the capture goes
+    // on. A room that cannot be taken is logged; a cut is then recorded only when its capture is kept, if the disk
+    // has room for it then.
     void openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::string_view extension);
     // Appends to the capture file, if any; counts the bytes as received in any case. A failed write is reported once
     // and ends the capture: it answers how many of these bytes the file kept, so that the feeding code decodes them
@@ -69,9 +72,13 @@ public:
     std::optional<std::size_t> write(const void* bytes, std::size_t count);
     // At a cut, once the bytes the file kept are decoded (parsedLength): notes the whole values and the frames in it.
     void noteCaptureKept();
+    // Writes what the cut capture lacks of what the run has received and decoded so far (captureLoss) over the room
+    // of its record, in place, so that an end however sudden leaves the record true beside the capture; the feeding
+    // code calls it after each piece. False when the capture is not cut, has no such room or the write failed.
+    bool recordCaptureLoss();
     // Detaches the source and closes the capture file, by default cutting it after the last complete object.
     void closeCaptureFile(CaptureTail tail = cutUnparsedTail);
-    // Called by RunList::closeRun only: frees the database, stops the source, removes a capture.
+    // Called by RunList::closeRun only: frees the database, stops the source, removes a capture and its record.
     void close();
     // Saves the run's file under `name` (StagedReplacement.h's way): the file it names, links followed, is replaced
     // through a synced new file beside it that takes its mode, or rewritten in place where its folder takes no new
@@ -87,7 +94,8 @@ public:
     // rewritten in place that failed after its room was reserved (not for want of room: a read or device error),
     // which then holds the new bytes up to the failure and its own after them.
     std::optional<uint64_t> save(const std::filesystem::path& name, const SimpleValueMap* records = nullptr);
-    // The file the user opened as this run, held open from then on.
+    // The run's file is `file`, a user file from now on, held open; a capture's record, moved with it or left, is
+    // let go.
     void setOpenedFilePath(const std::filesystem::path& file);
     void setOpenedFile(const std::filesystem::path& file, platform::HeldFile held);
     // A run read from a file that is not its own to save (one of a trace's threads): the file, as it was when read.
@@ -132,6 +140,8 @@ private:
     void reportCaptureFailure(const std::string& failure);
     std::size_t bytesKeptOfFailedWrite(std::size_t count);
     void claimCaptureFile();
+    void reserveLossRecord();
+    void dropLossRecord(const std::filesystem::path& capture);
     void closeCaptureStream();
     void do_resize_file(const std::filesystem::path& file, uint64_t size);
     void do_remove(const std::filesystem::path& file);
@@ -152,6 +162,7 @@ private:
     platform::HeldFile held_;  // the file opened or saved: the bytes a save copies, wherever its name went
     std::optional<platform::FileIdentity> savedFile_;  // what the run last opened or saved, as it left it
     platform::FileClaim claim_;  // tells the sweeps of other starts that the capture is in use
+    platform::ReservedFile lossRecord_;  // the room of the record of a cut, beside the capture
     std::shared_ptr<ITelemetryInputStream> inputStream_;
     uint64_t bytesWritten_ = 0;
     bool captureCut_ = false;

@@ -119,6 +119,7 @@ void WebkitClientHandler::processMessage(const char* bytes, std::size_t length)
         std::cerr << "Error: browser message of run " << runIndex_ << " not processed: " << failure.what()
                   << std::endl;
     }
+    run->recordCaptureLoss();
     if (!refusal_.empty())
         endRefusedCapture(*run);
 }

@@ -21,6 +21,7 @@ namespace telemetry::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::testing::readText;
 using platform::testing::writeText;
 
 class CaptureLossRecordTest : public ::testing::Test {
@@ -66,7 +67,7 @@ TEST_F(CaptureLossRecordTest, IsWrittenAsASaveIsAndReadBackWhileItDescribesItsCa
 
     const fs::path moved = folder / "Telemetry 20210101T000000 (2).kvl";
     fs::rename(capture, moved);
-    moveCaptureLossRecord(capture, moved);
+    moveCaptureLossRecord(capture, moved, read);
     EXPECT_TRUE(readCaptureLossRecord(moved)) << "the record went with its capture";
     writeText(moved, std::string(101, 'c'));
     EXPECT_FALSE(readCaptureLossRecord(moved)) << "a capture of another length is not the one it describes";
@@ -106,6 +107,45 @@ TEST_F(CaptureLossRecordTest, ARecordOutOfOrderIsNone)
         writeText(captureLossRecordPath(capture), c.text);
         EXPECT_EQ(readCaptureLossRecord(capture).has_value(), c.read) << c.what;
     }
+}
+
+// The room taken for a record as its capture starts holds none until the record is written over it: in place, in the
+// room's own bytes, with the frame counts or without them, and after the room moved with its capture too.
+TEST_F(CaptureLossRecordTest, ARoomTakenForARecordIsWrittenInPlace)
+{
+    std::error_code error;
+    platform::ReservedFile room = reserveCaptureLossRecord(capture, error);
+    ASSERT_TRUE(room.held()) << error.message();
+    EXPECT_FALSE(readCaptureLossRecord(capture)) << "no record before one is written";
+    const fs::path record = captureLossRecordPath(capture);
+    const std::uintmax_t length = fs::file_size(record);
+    // A second name of the room's file, which shows the record only while it is written in place.
+    const fs::path roomFile = folder / "room";
+    fs::create_hard_link(record, roomFile);
+
+    CaptureLoss withFrames = aLoss();
+    withFrames.fileBytes = fs::file_size(capture);
+    ASSERT_FALSE(rewriteCaptureLossRecord(room, withFrames));
+    const std::optional<CaptureLoss> read = readCaptureLossRecord(capture);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->bytesReceived, 500u);
+    EXPECT_EQ(read->framesReceived, 40);
+    EXPECT_EQ(readText(roomFile), readText(record));
+    EXPECT_EQ(fs::file_size(record), length);
+
+    const fs::path moved = folder / "Telemetry 20210101T000000 (2).kvl";
+    fs::rename(capture, moved);
+    fs::rename(record, captureLossRecordPath(moved));
+    CaptureLoss bytesOnly = withFrames;
+    bytesOnly.framesKept = bytesOnly.framesReceived = CaptureLoss::unknown;
+    bytesOnly.bytesReceived = 700;
+    ASSERT_FALSE(rewriteCaptureLossRecord(room, bytesOnly));
+    const std::optional<CaptureLoss> readMoved = readCaptureLossRecord(moved);
+    ASSERT_TRUE(readMoved) << "the room moved with its capture is the one written";
+    EXPECT_EQ(readMoved->bytesReceived, 700u);
+    EXPECT_EQ(readMoved->framesKept, CaptureLoss::unknown);
+    EXPECT_EQ(readText(roomFile), readText(captureLossRecordPath(moved)));
+    EXPECT_EQ(fs::file_size(roomFile), length);
 }
 
 // The record is written as it is read, a file of its own under its name: a link there is replaced, not written

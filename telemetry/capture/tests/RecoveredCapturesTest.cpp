@@ -1,6 +1,7 @@
 // What earlier runs of the program left in the live-capture folder: kept for the user unless a live process still
 // claims it or it holds no frame, told once, never put over an earlier recovered capture of the same name, offered
 // by a name it opens by, and never left in part where it could not be kept.
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/CapturesNotKept.h"
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/PathStrings.h"
@@ -137,6 +138,43 @@ TEST(RecoveredCaptures, OnlyCapturesWithAFrameAreOfferedEachByANameItOpensBy)
     for (const fs::path& path : told)  // as File > Open turns the text it is given into a path
         EXPECT_TRUE(fs::exists(toPathString(platform::utf8ToUtf16(path.string())))) << path;
     EXPECT_THAT(filesUnder(getRecoveredCapturesDirectory() / ".untold"), IsEmpty());
+}
+
+// A kill leaves a live capture with the room its run took for the record of a cut beside it, the record written there
+// when the capture was cut: the sweep moves a record with its capture and removes a room that holds none, and a record
+// whose capture is gone.
+TEST(RecoveredCaptures, ACaptureLeftByAKillGoesWithTheRecordOfItsCut)
+{
+    takeUntoldRecoveredCaptures();
+    const fs::path live = getTempDataDirectory();
+    const fs::path cut = write(live / "Telemetry 20210104T000000.kvl", kvlOf(3));
+    const fs::path whole = write(live / "Telemetry 20210104T000001.kvl", kvlOf(2));
+    CaptureLoss loss;
+    loss.fileBytes = loss.bytesKept = fs::file_size(cut);
+    loss.bytesReceived = loss.fileBytes + 5000;
+    loss.framesKept = 3;
+    loss.framesReceived = 40;
+    std::error_code error;
+    platform::ReservedFile room = reserveCaptureLossRecord(cut, error);
+    ASSERT_TRUE(room.held()) << error.message();
+    ASSERT_FALSE(rewriteCaptureLossRecord(room, loss));
+    room.release();
+    ASSERT_TRUE(reserveCaptureLossRecord(whole, error).held()) << error.message();
+    const fs::path orphan = captureLossRecordPath(live / "Telemetry 20210104T000002.kvl");
+    fs::copy_file(captureLossRecordPath(cut), orphan);
+
+    recoverStaleCaptureFiles();
+    const std::vector<fs::path> told = takeUntoldRecoveredCaptures();
+    ASSERT_THAT(namesOf(told), ElementsAre(cut.filename(), whole.filename()));
+    const std::optional<CaptureLoss> record = readCaptureLossRecord(told[0]);
+    ASSERT_TRUE(record) << "the record went with its capture";
+    EXPECT_EQ(record->bytesReceived, loss.bytesReceived);
+    EXPECT_EQ(record->framesKept, 3);
+    EXPECT_EQ(record->framesReceived, 40);
+    EXPECT_FALSE(fs::exists(captureLossRecordPath(told[1]))) << "a room that holds no record does not go with it";
+    for (const fs::path& capture : {cut, whole})
+        EXPECT_FALSE(fs::exists(captureLossRecordPath(capture))) << capture;
+    EXPECT_FALSE(fs::exists(orphan));
 }
 
 // The data folder on another file system, which a file size limit keeps the capture from: it stays whole in the

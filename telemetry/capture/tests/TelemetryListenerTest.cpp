@@ -143,12 +143,14 @@ TEST_F(ProcessListener, StartingKeepsWhatEarlierRunsLeftAndLeavesTheFilesOfOpenR
     ASSERT_NE(again, 0);
     finishStaleCaptureSweep();
     EXPECT_TRUE(fs::exists(kept)) << "the run is still open";
+    EXPECT_TRUE(fs::exists(captureLossRecordPath(kept))) << "the room of its record stays with it";
     EXPECT_THAT(takeUntoldRecoveredCaptures(), ::testing::IsEmpty());
     const std::int32_t second = capture(again, 3);
     EXPECT_TRUE(fs::exists(captureFile(second)));
 
     shutdownCaptureSources();
     EXPECT_FALSE(fs::exists(kept)) << "closing an unsaved run removes its capture";
+    EXPECT_FALSE(fs::exists(captureLossRecordPath(kept))) << "and the room of its record";
     EXPECT_EQ(waitForTelemetryListener(), 0) << "nothing listens after shutdown";
     FakeRuntime* none = nullptr;
     EXPECT_THROW(none = new FakeRuntime(again), boost::system::system_error);
@@ -292,9 +294,10 @@ TEST_F(ProcessListener, EachEndOfALiveRunKeepsEveryWholeValueReceived)
     }
 }
 
-// A capture that writing could not keep whole (a file size limit here, as a full temporary folder cuts it) is kept at
-// an end without asking with the record of its cut: the bytes and frames that loading the kept file gives, of all
-// the bytes and frames its run received.
+// A capture that writing could not keep whole (a file size limit here, as a full temporary folder cuts it) has the
+// record of its cut beside it while its run goes on receiving, true at each moment, as a kill would leave it; kept at
+// an end without asking, it goes with it. The record tells the bytes and frames that loading the capture gives, of
+// all the bytes and frames its run received.
 TEST_F(ProcessListener, ACaptureCutByAFailedWriteIsKeptWithWhatItHoldsOfWhatItsRunReceived)
 {
     takeUntoldRecoveredCaptures();
@@ -310,32 +313,45 @@ TEST_F(ProcessListener, ACaptureCutByAFailedWriteIsKeptWithWhatItHoldsOfWhatItsR
         const std::optional<CaptureLoss> loss = run >= 0 && guard.run() ? guard.run()->captureLoss() : std::nullopt;
         return loss ? loss->bytesReceived : 0;
     };
+    const auto expectTrueRecord = [&](const fs::path& capture) {
+        const std::optional<CaptureLoss> record = readCaptureLossRecord(capture);
+        ASSERT_TRUE(record) << "no record beside " << capture;
+        std::ifstream in(capture, std::ios::binary);
+        DecodedRun loaded;
+        loaded.feed(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
+        EXPECT_EQ(record->fileBytes, fs::file_size(capture));
+        EXPECT_LE(record->fileBytes, stream.bytes.size() / 3);
+        EXPECT_EQ(record->bytesKept, loaded.consumed);
+        EXPECT_EQ(record->framesKept, loaded.database.getShownFrameCount());
+        EXPECT_EQ(record->bytesReceived, stream.bytes.size());
+        RunGuard guard(static_cast<std::uint32_t>(run), false);
+        ASSERT_NE(guard.run(), nullptr);
+        EXPECT_EQ(record->framesReceived, guard.run()->database->getShownFrameCount());
+        EXPECT_GT(record->framesKept, 0);
+        EXPECT_LT(record->framesKept, record->framesReceived);
+    };
     {
         const platform::testing::FileSizeLimit limit(stream.bytes.size() / 3);
         FakeRuntime runtime(port);
         runtime.stream(stream.bytes, 6, 1000);
         ASSERT_TRUE(pump.waitUntil([&] { return received() == stream.bytes.size(); })) << "received " << received();
+        const fs::path live = captureFile(run);
+        ASSERT_TRUE(pump.waitUntil([&] {
+            const std::optional<CaptureLoss> record = readCaptureLossRecord(live);
+            return record && record->bytesReceived == stream.bytes.size();
+        })) << "no record of all received beside the live capture " << live;
+        {
+            SCOPED_TRACE("beside the live capture");
+            expectTrueRecord(live);
+        }
         keepUnsavedCaptures();
     }
     const std::vector<fs::path> kept = takeUntoldRecoveredCaptures();
     ASSERT_EQ(kept.size(), 1u);
-    const std::optional<CaptureLoss> record = readCaptureLossRecord(kept[0]);
-    ASSERT_TRUE(record) << "no record beside " << kept[0];
-    std::ifstream in(kept[0], std::ios::binary);
-    DecodedRun loaded;
-    loaded.feed(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}));
-    EXPECT_EQ(record->fileBytes, fs::file_size(kept[0]));
-    EXPECT_LE(record->fileBytes, stream.bytes.size() / 3);
-    EXPECT_EQ(record->bytesKept, loaded.consumed);
-    EXPECT_EQ(record->framesKept, loaded.database.getShownFrameCount());
-    EXPECT_EQ(record->bytesReceived, stream.bytes.size());
     {
-        RunGuard guard(static_cast<std::uint32_t>(run), false);
-        ASSERT_NE(guard.run(), nullptr);
-        EXPECT_EQ(record->framesReceived, guard.run()->database->getShownFrameCount());
+        SCOPED_TRACE("beside the kept capture");
+        expectTrueRecord(kept[0]);
     }
-    EXPECT_GT(record->framesKept, 0);
-    EXPECT_LT(record->framesKept, record->framesReceived);
     shutdownCaptureSources();
     EXPECT_TRUE(readCaptureLossRecord(kept[0])) << "closing the run leaves the record with the capture";
 }

@@ -46,6 +46,7 @@ fail() {
 }
 
 . "$here/../within.sh"
+. "$here/cutoffer.sh"
 
 # start N PROBE: the program's start N running the probe, in the background, under the file size limit if one is set;
 # its standard output in out-N.
@@ -241,19 +242,7 @@ kill -TERM "$pid"
 finish 1
 RECOVERY_RUNS=1 RECOVERY_FAILURES=1 start 2 Restarted.lua
 finish 2
-name=$(ls "$kept")
-line=$(grep -F "$name (writing it failed: it holds " "$work/out-2") \
-  || fail "the cut session: the offer does not tell that writing \"$name\" failed"
-held=$(printf '%s\n' "$line" | sed -n 's/.* it holds \([0-9]*\) of the \([0-9]*\) frames received)$/\1/p')
-received=$(printf '%s\n' "$line" | sed -n 's/.* it holds \([0-9]*\) of the \([0-9]*\) frames received)$/\2/p')
-opened=$(sed -n 's/^run \([0-9]*\) frames$/\1/p' "$work/out-2")
-[ -n "$held" ] && [ "$held" = "$opened" ] \
-  || fail "the cut session: the offer says it holds \"$held\" frames; it opens with \"$opened\""
-[ "$received" -ge "$shown" ] && [ "$held" -lt "$received" ] \
-  || fail "the cut session: the offer says $held of $received frames; the first start showed $shown"
-grep -qF "told Writing \"$kept/$name\" failed while its session was captured: it holds $held of the $received \
-frames received, and the last " "$work/out-2" || fail "the cut session: opening it does not tell its loss"
-! grep -q "ends inside a value" "$work/out-2" || fail "the cut session: a smaller loss is told"
+cut_offer_told "the cut session" "$shown"
 
 home full
 data=$(other_file_system)
