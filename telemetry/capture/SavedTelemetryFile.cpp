@@ -95,7 +95,8 @@ std::string headerNaming(uint64_t offset)
 // The date first, then every record; the date comes from the header's date form or from the earlier block.
 std::string blockOf(const Head& head, SimpleValueMap records)
 {
-    double date = head.version.hasDate ? head.field : records.getDouble(dateRecord, MetaDataBlockWriter::noDate);
+    const double date
+        = head.version.hasDate ? head.field : records.getDouble(dateRecord, MetaDataBlockWriter::noDate);
     records.remove(dateRecord);
     std::string block;
     MetaDataBlockWriter(records).write(date, block);
