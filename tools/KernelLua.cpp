@@ -1,18 +1,21 @@
 // kernel-lua: runs a script in a universe opened as the program opens its own.
 //   kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] [--worker WFILE]
-//              [--debugger PORT] (FILE [ARG]... | - [ARG]... | -e CHUNK)
+//              [--debugger PORT] [--memory-limit BYTES] (FILE [ARG]... | - [ARG]... | -e CHUNK)
 // --list loads the chunk and lists its functions instead of running it; --coverage counts the lines
 // that run and writes them to PATH afterwards; --kernel-table sets the global "kernel" to the
 // kernel table. --worker runs WFILE in a second universe on a thread of its own while the script
 // runs; both states get "kernel" and "transitQueue", handles on one queue. --debugger opens the
 // remote debugger on the loopback port PORT ("0" picks one; "debugger listening on 127.0.0.1:P"
-// goes to standard error) and every universe of the run with it.
+// goes to standard error) and every universe of the run with it. --memory-limit lets the script's
+// universe hold at most BYTES in all once its state is open: an allocation past that fails as when
+// memory is exhausted.
 // Exit status: 0; 1 on a load or run error of either script; 2 on bad usage; 3 when the debugger,
 // a universe or a state did not open; os.exit(n) gives n.
 #include "kernel/Tessivar.h"
 #include "tools/kernel_lua/ChunkFile.h"
 #include "qellua/testing/CoverageReport.h"
 #include "tools/kernel_lua/Listing.h"
+#include "tools/kernel_lua/MemoryLimit.h"
 #include "tools/kernel_lua/ScriptArguments.h"
 #include "tools/kernel_lua/Worker.h"
 
@@ -24,7 +27,8 @@
 namespace {
 
 const char* const usage = "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] "
-                          "[--worker WFILE] [--debugger PORT] (FILE [ARG]... | - [ARG]... | -e CHUNK)";
+                          "[--worker WFILE] [--debugger PORT] [--memory-limit BYTES] "
+                          "(FILE [ARG]... | - [ARG]... | -e CHUNK)";
 
 struct Invocation {
     bool traceHooks = false;
@@ -33,6 +37,8 @@ struct Invocation {
     bool kernelTable = false;
     const char* workerFile = nullptr;
     const char* debuggerPort = nullptr;
+    bool limitsMemory = false;
+    std::size_t memoryLimit = 0;
     kernel_lua::ScriptArguments script;
 };
 
@@ -70,8 +76,13 @@ bool parseOption(int argc, char** argv, int& next, Invocation& invocation)
         invocation.workerFile = argv[++next];
     else if (std::strcmp(option, "--debugger") == 0 && !invocation.debuggerPort && next + 1 < argc)
         invocation.debuggerPort = argv[++next];
-    else
+    else if (std::strcmp(option, "--memory-limit") == 0 && !invocation.limitsMemory && next + 1 < argc &&
+             kernel_lua::parseMemoryLimit(argv[next + 1], invocation.memoryLimit)) {
+        invocation.limitsMemory = true;
+        ++next;
+    } else {
         return false;
+    }
     ++next;
     return true;
 }
@@ -148,15 +159,18 @@ int reportCoverage(lua_State* L, const Invocation& invocation, int status)
     return status;
 }
 
-// The universes are closed before the debugger ends.
+// The universes are closed before the debugger ends, and the script's before its memory limit.
 int runInUniverse(const Invocation& invocation, ZtDebugger* debugger)
 {
+    kernel_lua::MemoryLimit limit;
     ZtLuaUniverse* universe = ZtLuaUniverse_open(debugger, "Main Universe");
     if (!universe) {
         std::fprintf(stderr, "kernel-lua: could not open the universe\n");
         return 3;
     }
     lua_State* L = ZtLuaState_open(universe);
+    if (L && invocation.limitsMemory)
+        limit.apply(L, invocation.memoryLimit);
     kernel_lua::Worker worker;
     if (!L || (invocation.workerFile && !worker.open(debugger))) {
         std::fprintf(stderr, "kernel-lua: could not open a state\n");

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -28,6 +29,15 @@ protected:
         pump.setHandlers(handlers);
         pump.setExecutor(executor);
         executor->runPending();  // the drain asked for when the executor was installed
+    }
+
+    // Runs the drains the pump asks for until it asks for none (a drain hands what its slice left to the next), for
+    // at most ten seconds: however slowly a loaded machine lets the slices go, every message is handled.
+    void drainAll()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (executor->pendingCount() > 0 && std::chrono::steady_clock::now() < deadline)
+            executor->runPending();
     }
 
     std::shared_ptr<platform::ManualExecutor> executor = std::make_shared<platform::ManualExecutor>();
@@ -62,7 +72,7 @@ TEST_F(Pump, ManyWorkersKeepTheirOwnOrder)
         });
     for (auto& worker : workers)
         worker.join();
-    executor->runPending();
+    drainAll();
 
     ASSERT_EQ(handlers->calls.size(), 800u);
     std::vector<int> next(4, 0);
@@ -83,7 +93,7 @@ TEST_F(Pump, EveryMessageTypeReachesItsHandlerWithItsFields)
     pump.postSeriousError(2);
     pump.postErrorText(2, "$$$/tavrel/app/Error=Failed");
     pump.postTestException("boom");
-    executor->runPending();
+    drainAll();
     EXPECT_THAT(handlers->calls,
                 ElementsAre("event -1 telemetryStreamOpenVersionMismatch true", "event 2 rate 2.500000",
                             "event 2 source 'browser'", "seriousError", "error $$$/tavrel/app/Error=Failed",

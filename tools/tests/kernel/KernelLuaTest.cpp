@@ -107,7 +107,8 @@ fs::path adjustedScript(const fs::path& script, const fs::path& folder)
 TEST(KernelLua, ExitStatusesAndMessages)
 {
     const std::string usage = "usage: kernel-lua [--trace-hooks] [--list] [--coverage PATH] [--kernel-table] "
-                              "[--worker WFILE] [--debugger PORT] (FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
+                              "[--worker WFILE] [--debugger PORT] [--memory-limit BYTES] "
+                              "(FILE [ARG]... | - [ARG]... | -e CHUNK)\n";
     const ExitCase cases[] = {
         {{}, "", 2, "", usage},
         {{"-e"}, "", 2, "", usage},
@@ -116,6 +117,7 @@ TEST(KernelLua, ExitStatusesAndMessages)
         {{"--list", "--list", "x.lua"}, "", 2, "", usage},
         {{"--coverage"}, "", 2, "", usage},
         {{"--worker"}, "", 2, "", usage},
+        {{"--memory-limit", "1M", "x.lua"}, "", 2, "", usage},
         {{"--list", "--worker", "w.lua", "x.lua"}, "", 2, "", usage},
         {{"--list", "-e", "x ="}, "", 1, "", "kernel-lua: (command line):1: unexpected symbol near '<eof>'\n"},
         {{"--list", "missing.lua"}, "", 1, "", "kernel-lua: cannot open missing.lua: No such file or directory\n"},
@@ -312,22 +314,29 @@ end
 }
 
 // A script that catches running out of memory and ends with memory still exhausted succeeds:
-// closing its universe needs none. AddressSanitizer's soft limit on the resident size makes
-// allocations fail once the script holds more than it.
+// closing its universe needs none. The universe may hold a megabyte; the script fills it to its
+// last bytes with pieces of halving size, its collector stopped so that nothing freed makes room.
 TEST(KernelLua, AScriptEndingWithMemoryExhaustedSucceeds)
 {
-#ifndef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "memory is exhausted through AddressSanitizer's soft limit";
-#endif
     const char* const script = R"(
-local piece = "x"
-for _ = 1, 20 do piece = piece .. piece end
+collectgarbage("stop")
+local piece = ("x"):rep(2 ^ 16)
 kept = {}
-print(pcall(function() while #kept < 1000 do kept[#kept + 1] = piece .. #kept end end))
+for slot = 1, 1000 do kept[slot] = false end  -- so that keeping a piece needs no room
+local count = 0
+local function fill(size)
+  while true do
+    count = count + 1
+    kept[count] = piece:sub(1, size) .. count
+  end
+end
+local ok, message
+for halvings = 0, 16 do ok, message = pcall(fill, 2 ^ (16 - halvings)) end
+print(ok, message)
 )";
     const fs::path folder = temporaryFolder();
-    const Outcome run = runIn(folder, KERNEL_LUA, {writeText(folder / "exhausting.lua", script).string()}, "",
-        {{"ASAN_OPTIONS", "detect_leaks=0:allocator_may_return_null=1:soft_rss_limit_mb=150"}});
+    const Outcome run = runIn(folder, KERNEL_LUA,
+        {"--memory-limit", "1000000", writeText(folder / "exhausting.lua", script).string()});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "false\tnot enough memory\n");
 }

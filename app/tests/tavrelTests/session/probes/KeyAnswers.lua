@@ -1,6 +1,8 @@
 -- Keys typed through the X server and the seconds each waits for its answer: ctrl+m, recorded in place of its command.
 -- A key's wait ends when its command runs, not at the test's next turn: on a loaded machine the program's ticks come
--- late while its events are still taken at once.
+-- late while its events are still taken at once. Nor does it count the time the program's main thread stood ready to
+-- run while the machine ran other work: a loaded machine stretches every piece of the program's work, while a wait
+-- the program makes (a long piece of work, a blocked thread) stays.
 local Check = require "tests.Check"
 local commands = require "commands.AppCmdAttachment"
 
@@ -9,6 +11,18 @@ local KeyAnswers = {}
 local keyCommand = commands.commandIDs.WINDOW_CONFIGURATION  -- ctrl+m
 -- A key not answered within this many seconds counts as answered then.
 local longest = 20
+
+-- The seconds the calling thread (the main thread) has stood ready to run while others ran; 0 where the system does
+-- not count them.
+local function secondsReady()
+  local file = io.open("/proc/thread-self/schedstat", "r")
+  if not file then
+    return 0
+  end
+  local _, ready = file:read("*n", "*n")
+  file:close()
+  return (ready or 0) / 1e9
+end
 
 -- The longest a key may wait where it waited `before` seconds at most before: `times` that and two seconds, as the
 -- program shares a loaded machine with its peers; a window that stops answering waits longer.
@@ -21,7 +35,7 @@ end
 -- seconds pass and tells whether it held, slowest() is the slowest answer since the last reset() (which returns it),
 -- stop() gives the command back.
 function KeyAnswers.start(afterEach)
-  local answered, answeredAt, slowest = 0, 0, 0
+  local answered, answeredAt, readyAtAnswer, slowest = 0, 0, 0, 0
   local enable, handle = commands.doCommandEnable, commands.doCommandHandle
   commands.doCommandEnable = function(self, id, ...)
     if id == keyCommand then
@@ -32,7 +46,7 @@ function KeyAnswers.start(afterEach)
   commands.doCommandHandle = function(self, id, ...)
     if id == keyCommand then
       answered = answered + 1
-      answeredAt = Harness.now()
+      answeredAt, readyAtAnswer = Harness.now(), secondsReady()
       return {isHandled = true}
     end
     return handle(self, id, ...)
@@ -43,11 +57,11 @@ function KeyAnswers.start(afterEach)
     local before = answered
     Check.isTrue(os.execute("xdotool search --limit 1 --classname pelisca windowfocus --sync key --clearmodifiers "
       .. "ctrl+m") == 0, "xdotool sent the key")
-    local start = Harness.now()
+    local start, readyAtStart = Harness.now(), secondsReady()
     while answered == before and Harness.now() - start < longest do
       Harness.pump()
     end
-    slowest = math.max(slowest, answered == before and longest or answeredAt - start)
+    slowest = math.max(slowest, answered == before and longest or answeredAt - start - (readyAtAnswer - readyAtStart))
     if afterEach then
       afterEach()
     end
