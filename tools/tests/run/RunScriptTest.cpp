@@ -2,6 +2,7 @@
 // on PATH builds a tree into a program that prints its PELISCA_PORT and arguments. The --port values run.sh refuses,
 // and two starts at once on a tree that needs building: the second waits for the first's build, told once.
 #include "platform/testenv/RunProgram.h"
+#include "tools/tests/support/ScriptFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,33 +20,12 @@ namespace {
 
 namespace bp = boost::process;
 namespace fs = std::filesystem;
+using tools::testing::countOf;
+using tools::testing::eventually;
+using tools::testing::writeScript;
 using platform::testenv::readText;
 
 const char* const told = "build.sh: another build of ";
-
-void writeScript(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file) << "#!/bin/sh\n" << text;
-    fs::permissions(file, fs::perms::owner_all);
-}
-
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(20)))
-        if (condition())
-            return true;
-    return condition();
-}
 
 // The checkout: the real run.sh and build.sh, a set-up that does nothing, and on PATH a cmake whose configure writes
 // the tree's build.ninja and whose build of a tree without its program logs "build", then waits for the file `go`

@@ -1,6 +1,8 @@
 // tools/setup.sh beside another install that holds the package manager: it waits for the locks, tells the console
 // once, goes on when they are released and gives up with a clear word once its bound has passed. apt-get runs for
 // real, on a package state of the test's own (APT_CONFIG) in which one package the set-up wants is made missing.
+#include "tools/tests/support/ScriptFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/process.hpp>
@@ -18,6 +20,9 @@ namespace {
 
 namespace bp = boost::process;
 namespace fs = std::filesystem;
+using tools::testing::countOf;
+using tools::testing::eventually;
+using tools::testing::writeScript;
 
 const char* const told = "setup: another install holds the package manager";
 
@@ -27,30 +32,6 @@ std::string readText(const fs::path& file)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-void writeScript(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file) << "#!/bin/sh\n" << text;
-    fs::permissions(file, fs::perms::owner_all);
-}
-
-std::size_t countOf(const std::string& text, const std::string& part)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(20)))
-        if (condition())
-            return true;
-    return condition();
 }
 
 // apt's folders in the test's own folder, with the machine's installed packages, no sources and the programs the
