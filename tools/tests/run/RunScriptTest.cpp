@@ -8,11 +8,9 @@
 
 #include <boost/process.hpp>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -84,44 +82,12 @@ private:
 
 // One start of run.sh with the arguments, going on while the test looks at it; its output and errors go to files
 // named after `files`.
-class Start {
+class Start : public tools::testing::ScriptRun {
 public:
     Start(const Checkout& checkout, const fs::path& files, std::vector<std::string> arguments)
-        : out_(files.string() + ".out"), errors_(files.string() + ".err"),
-          child_(bp::search_path("bash"), withScript(checkout, std::move(arguments)), checkout.environment(),
-                 bp::std_in < bp::null, bp::std_out > out_.string(), bp::std_err > errors_.string())
+        : ScriptRun(checkout.runScript(), std::move(arguments), checkout.environment(), files)
     {
     }
-    ~Start()
-    {
-        if (child_.running())
-            child_.terminate();
-    }
-    Start(const Start&) = delete;
-    Start& operator=(const Start&) = delete;
-
-    bool running() { return child_.running(); }
-    // Its exit status once it has ended, within the tests' deadline; -1 when it has not.
-    int status()
-    {
-        if (!eventually([this] { return !child_.running(); }))
-            return -1;
-        child_.wait();
-        return child_.exit_code();
-    }
-    std::string out() const { return readText(out_); }
-    std::string errors() const { return readText(errors_); }
-
-private:
-    static std::vector<std::string> withScript(const Checkout& checkout, std::vector<std::string> arguments)
-    {
-        arguments.insert(arguments.begin(), checkout.runScript().string());
-        return arguments;
-    }
-
-    fs::path out_;
-    fs::path errors_;
-    bp::child child_;
 };
 
 // Values past a port's range, however long, and signed ones are refused before anything is built, naming the option

@@ -7,13 +7,10 @@
 
 #include <boost/process.hpp>
 
-#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -22,17 +19,10 @@ namespace bp = boost::process;
 namespace fs = std::filesystem;
 using tools::testing::countOf;
 using tools::testing::eventually;
+using tools::testing::fileText;
 using tools::testing::writeScript;
 
 const char* const told = "setup: another install holds the package manager";
-
-std::string readText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // apt's folders in the test's own folder, with the machine's installed packages, no sources and the programs the
 // set-up calls: dpkg-query, which tells "cmake" missing; apt-get, the real one logging each call and its end; sudo,
@@ -113,38 +103,12 @@ private:
     bool held_ = false;
 };
 
-class SetupRun {
+class SetupRun : public tools::testing::ScriptRun {
 public:
     SetupRun(const fs::path& folder, const PackageState& state, int bound)
-        : out_(folder / "setup.out"), errors_(folder / "setup.err"),
-          child_(bp::search_path("bash"), std::vector<std::string>{SETUP_SCRIPT}, state.environment(bound),
-                 bp::std_in < bp::null, bp::std_out > out_.string(), bp::std_err > errors_.string())
+        : ScriptRun(SETUP_SCRIPT, {}, state.environment(bound), folder / "setup")
     {
     }
-    ~SetupRun()
-    {
-        if (child_.running())
-            child_.terminate();
-    }
-    SetupRun(const SetupRun&) = delete;
-    SetupRun& operator=(const SetupRun&) = delete;
-
-    bool running() { return child_.running(); }
-    // Its exit status once it has ended, within the tests' deadline; -1 when it has not.
-    int status()
-    {
-        if (!eventually([this] { return !child_.running(); }))
-            return -1;
-        child_.wait();
-        return child_.exit_code();
-    }
-    std::string out() const { return readText(out_); }
-    std::string errors() const { return readText(errors_); }
-
-private:
-    fs::path out_;
-    fs::path errors_;
-    bp::child child_;
 };
 
 // The package lists' lock held, then dpkg's front end's: the set-up waits for each before apt-get takes it, told once.
@@ -159,18 +123,18 @@ TEST(Setup, WaitsForThePackageManagerAnotherInstallHoldsAndTellsOnce)
 
     ASSERT_TRUE(eventually([&] { return setup.errors().find(told) != std::string::npos || !setup.running(); }));
     ASSERT_TRUE(setup.running()) << "it did not wait:\n" << setup.errors();
-    EXPECT_EQ(readText(state.calls()), "") << "apt-get was called while the lists' lock was held";
+    EXPECT_EQ(fileText(state.calls()), "") << "apt-get was called while the lists' lock was held";
 
     lists.release();
-    ASSERT_TRUE(eventually([&] { return readText(state.calls()).find("ended") != std::string::npos; }));
-    EXPECT_EQ(readText(state.calls()).find("install"), std::string::npos)
+    ASSERT_TRUE(eventually([&] { return fileText(state.calls()).find("ended") != std::string::npos; }));
+    EXPECT_EQ(fileText(state.calls()).find("install"), std::string::npos)
         << "apt-get install was called while dpkg's lock was held";
     frontend.release();
 
     EXPECT_EQ(setup.status(), 0) << setup.errors();
     EXPECT_NE(setup.out().find("setup: ready"), std::string::npos) << setup.out();
     EXPECT_EQ(countOf(setup.errors(), told), 1u) << setup.errors();
-    const std::string calls = readText(state.calls());
+    const std::string calls = fileText(state.calls());
     EXPECT_EQ(calls.rfind("update", 0), 0u) << calls;
     EXPECT_NE(calls.find("install -y -qq --no-install-recommends cmake\nended 0\n"), std::string::npos) << calls;
 }
@@ -192,7 +156,7 @@ TEST(Setup, GivesUpOnALockHeldPastItsBound)
                           " ("),
               std::string::npos)
         << errors;
-    EXPECT_EQ(readText(state.calls()), "");
+    EXPECT_EQ(fileText(state.calls()), "");
 }
 
 }
