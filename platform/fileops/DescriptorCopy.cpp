@@ -1,6 +1,8 @@
 // Copying what an open file descriptor reads, in pieces, up to its end or a limit, or a range of its bytes.
 #include "platform/fileops/DescriptorCopy.h"
 
+#include "platform/fileops/PositionedIo.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
@@ -29,17 +31,16 @@ std::error_code copyRange(int in, std::uint64_t offset, std::uint64_t length, Ou
     char piece[65536];
     while (length > 0) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof piece, length));
-        const ssize_t got = ::pread(in, piece, wanted, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return {errno, std::system_category()};
-        if (got == 0)
-            return std::make_error_code(std::errc::io_error);
-        if (const std::error_code error = out.write(piece, static_cast<std::size_t>(got)))
+        std::error_code error;
+        const std::size_t got = readAt(in, piece, wanted, offset, error);
+        if (error)
             return error;
-        offset += static_cast<std::uint64_t>(got);
-        length -= static_cast<std::uint64_t>(got);
+        if (got < wanted)
+            return std::make_error_code(std::errc::io_error);
+        if ((error = out.write(piece, got)))
+            return error;
+        offset += got;
+        length -= got;
     }
     return {};
 }

@@ -1,6 +1,8 @@
 // Reserved files: made exclusively without following a link, their blocks allocated, locked as claims are.
 #include "platform/fileops/ReservedFile.h"
 
+#include "platform/fileops/PositionedIo.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,21 +15,6 @@ namespace platform {
 namespace {
 
 std::error_code lastError() { return {errno, std::system_category()}; }
-
-// All of `contents` written at the file's start; the first failure as the system gave it.
-std::error_code writeAtStart(int descriptor, std::string_view contents)
-{
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t written = ::pwrite(descriptor, contents.data() + done, contents.size() - done, off_t(done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written < 0 ? lastError() : std::make_error_code(std::errc::io_error);
-        done += std::size_t(written);
-    }
-    return {};
-}
 
 std::error_code allocate(int descriptor, std::size_t length)
 {
@@ -60,7 +47,7 @@ ReservedFile ReservedFile::create(const fs::path& file, std::string_view content
     }
     error = allocate(descriptor.get(), contents.size());
     if (!error)
-        error = writeAtStart(descriptor.get(), contents);
+        error = writeAt(descriptor.get(), contents, 0);
     if (!error)
         error = claim(descriptor.get());
     if (error) {
@@ -77,7 +64,7 @@ std::error_code ReservedFile::rewrite(std::string_view contents)
         return std::make_error_code(std::errc::bad_file_descriptor);
     if (contents.size() != length_)
         return std::make_error_code(std::errc::invalid_argument);
-    return writeAtStart(descriptor_.get(), contents);
+    return writeAt(descriptor_.get(), contents, 0);
 }
 
 }

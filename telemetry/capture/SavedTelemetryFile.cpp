@@ -6,7 +6,9 @@
 #include "telemetry/capture/TelemetryFileMetaData.h"
 #include "telemetry/capture/WholeValuesLength.h"
 
+#include "platform/descriptors/Descriptor.h"
 #include "platform/fileops/DescriptorCopy.h"
+#include "platform/fileops/PositionedIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,19 +31,11 @@ const char* const dateRecord = ".tlm.date";
 std::error_code lastError() { return {errno, std::system_category()}; }
 
 // The bytes at `offset` as far as the file has them, at most `length`.
-std::string readAt(int file, uint64_t offset, uint64_t length)
+std::string bytesAt(int file, uint64_t offset, uint64_t length)
 {
     std::string bytes(size_t(length), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t piece = ::pread(file, bytes.data() + got, bytes.size() - got, off_t(offset + got));
-        if (piece < 0 && errno == EINTR)
-            continue;
-        if (piece <= 0)
-            break;
-        got += size_t(piece);
-    }
-    bytes.resize(got);
+    std::error_code unread;  // what was read before a failure is all the save can use
+    bytes.resize(platform::readAt(file, bytes.data(), bytes.size(), offset, unread));
     return bytes;
 }
 
@@ -53,7 +47,7 @@ struct Head {
 
 std::optional<Head> readHead(int file)
 {
-    std::istringstream in(readAt(file, 0, headerProbeLength));
+    std::istringstream in(bytesAt(file, 0, headerProbeLength));
     Head head;
     head.version = detectFileVersion(in);
     if (!head.version.found || !(head.version.hasMeta || head.version.hasDate)
@@ -77,7 +71,7 @@ SimpleValueMap recordsAt(int file, uint64_t offset, uint64_t fileLength)
 {
     SimpleValueMap records;
     if (fileLength - offset <= longestBlock) {
-        const std::string block = readAt(file, offset, fileLength - offset);
+        const std::string block = bytesAt(file, offset, fileLength - offset);
         readMetaDataBlock(reinterpret_cast<const uint8_t*>(block.data()), block.size(), records);
     }
     return records;
@@ -101,19 +95,6 @@ std::string blockOf(const Head& head, SimpleValueMap records)
     std::string block;
     MetaDataBlockWriter(records).write(date, block);
     return block;
-}
-
-std::error_code writeAt(int file, const std::string& bytes, uint64_t offset)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t piece = ::pwrite(file, bytes.data() + done, bytes.size() - done, off_t(offset + done));
-        if (piece < 0 && errno == EINTR)
-            continue;
-        if (piece <= 0)
-            return piece < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
-        done += size_t(piece);
-    }
-    return {};
 }
 
 }
@@ -173,20 +154,20 @@ std::error_code rewriteForSave(const std::filesystem::path& path, const SavedTel
 {
     if (saved.header.empty() && saved.block.empty())
         return {};
-    const int file = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    const platform::Descriptor opened(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    const int file = opened.get();
     if (file < 0)
         return lastError();
-    const std::string oldHeader = readAt(file, saved.headerPosition, saved.header.size());
-    std::error_code error = writeAt(file, saved.block, saved.dataLength);
+    const std::string oldHeader = bytesAt(file, saved.headerPosition, saved.header.size());
+    std::error_code error = platform::writeAt(file, saved.block, saved.dataLength);
     if (!error)
-        error = writeAt(file, saved.header, saved.headerPosition);
+        error = platform::writeAt(file, saved.header, saved.headerPosition);
     if (error) {
-        writeAt(file, oldHeader, saved.headerPosition);
+        platform::writeAt(file, oldHeader, saved.headerPosition);
         // Should the cut fail as well, the block's bytes stay after the stream, where they are read as its values.
         const bool cut = ::ftruncate(file, off_t(saved.dataLength)) == 0;
         static_cast<void>(cut);
     }
-    ::close(file);
     return error;
 }
 

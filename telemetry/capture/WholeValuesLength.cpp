@@ -5,10 +5,10 @@
 #include "telemetry/database/TelemetryExceptions.h"
 #include "telemetry/decoding/NoltStreamReader.h"
 
+#include "platform/fileops/PositionedIo.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <memory>
-#include <unistd.h>
 
 namespace telemetry {
 
@@ -25,15 +25,14 @@ uint64_t wholeValuesLength(int file, uint64_t length)
     const auto piece = std::make_unique<uint8_t[]>(pieceSize);
     uint64_t whole = 0;
     try {
+        std::error_code unread;  // the stream ends where the file can no longer be read
         for (uint64_t offset = 0; offset < length;) {
-            const ssize_t got = ::pread(file, piece.get(), size_t(std::min<uint64_t>(pieceSize, length - offset)),
-                                        off_t(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
+            const size_t wanted = size_t(std::min<uint64_t>(pieceSize, length - offset));
+            const size_t got = platform::readAt(file, piece.get(), wanted, offset, unread);
+            if (got == 0)
                 break;
-            whole = reader.feed(piece.get(), size_t(got));
-            offset += uint64_t(got);
+            whole = reader.feed(piece.get(), got);
+            offset += got;
         }
         whole = reader.finish();
     } catch (const UnparsableTelemetryData&) {
