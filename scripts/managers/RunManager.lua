@@ -1,6 +1,7 @@
 -- All runs of the session: adding and loading them, the run filter's decisions, the current run, deleting with the save prompt, and the listener channels of the panels.
 require "util.InheritanceUtils"
 local Alert = require "qellua.uisupport.Alert"
+local ClosedRunsCollection = require "managers.ClosedRunsCollection"
 local ListenerManager = require "managers.ListenerManager"
 local Run = require "managers.Run"
 local RunFilter = require "model.RunFilter"
@@ -42,7 +43,9 @@ function RunManager:init()
   self.listeners:add("runDeleted", function()
     self.runFilter:refreshWhitelist()
   end)
+  self.closedRunsCollection = ClosedRunsCollection.new()
   table.insert(PeliscaApp.idleListeners, function()
+    self.closedRunsCollection:idle()
     self:translateNamesInIdleTime()
   end)
 end
@@ -347,7 +350,7 @@ function RunManager:deleteRun(id, closeWithoutPrompt, suppressNotification)
     end
   end
   if not suppressNotification then
-    collectgarbage("collect")
+    self.closedRunsCollection:runsClosed()
   end
 end
 
@@ -364,7 +367,7 @@ function RunManager:closeRuns(runs)
   end
   self.listeners:notify("runDeleted")
   self.listeners:notify("currentRun")
-  collectgarbage("collect")
+  self.closedRunsCollection:runsClosed()
 end
 
 -- Deletes every run but the one with that id (the current run without one).

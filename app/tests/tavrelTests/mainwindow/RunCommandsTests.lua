@@ -203,7 +203,8 @@ local function traceOf(threads)
 end
 
 tests[#tests + 1] = {
-  name = "a trace opens with one current run and one collection however many threads it has; short threads close",
+  name = "a trace opens with one current run and one collection however many threads it has; short threads close, " ..
+    "collected once",
   run = function()
     Support.closeAll()
     local threads = {{20, 20}, {20}}
@@ -221,13 +222,14 @@ tests[#tests + 1] = {
     end
     local listener = runManager().listeners:add("currentRun", function() switches = switches + 1 end)
     local ok, opened = pcall(FileCommands.openFile, trace)
+    Harness.pump()
     collectgarbage = collect
     runManager().listeners:remove(listener)
     Check.isTrue(ok, opened)
     Check.isTrue(opened, "opened")
     Check.equal(#runManager().runs, 2, "the threads of 1 ms closed")
     Check.equal(current(), runManager().runs[2], "the last thread's run is current")
-    Check.equal(collections, 2, "full collections: the open's and the closed threads'")
+    Check.equal(collections, 2, "full collections: the open's, and the next idle tick's for the closed threads")
     Check.isTrue(switches <= 3, "current run notified " .. switches .. " times")
     Check.isTrue(FileCommands.openFile(trace), "opened again")
     Check.equal(#runManager().runs, 2, "the trace open already was not read again")
