@@ -375,11 +375,6 @@ void App::RunTestIdle()
 
 bool App::OpenFile(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        qelcore::utility::WriteConsoleLogLine("Not opened, not a file: " + path);
-        return false;
-    }
     if (!state_)
         return false;
     const int top = lua_gettop(state_);

@@ -48,8 +48,8 @@ public:
     // Null outside InitApplication .. TerminateApplication.
     lua_State* State() const { return state_; }
 
-    // Offers the file to Optimize_openFileFromOS when it is a regular file (else logs and answers false); the
-    // script's answer as a boolean (an error message counts as true).
+    // Offers the file to Optimize_openFileFromOS, which tells a file it cannot open and why; the script's answer as a
+    // boolean (an error message counts as true).
     bool OpenFile(const std::string& path);
     // Each file in order, made absolute; true when any was opened.
     bool OpenFilesFromOS(const std::vector<std::string>& paths);

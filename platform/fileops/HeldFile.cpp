@@ -1,6 +1,8 @@
 // Files held open for reading, and what their names lead to.
 #include "platform/fileops/HeldFile.h"
 
+#include "platform/fileops/FileChecksum.h"
+
 #include <cerrno>
 #include <fcntl.h>
 
@@ -41,6 +43,17 @@ bool FileIdentity::sameState(const FileIdentity& other) const
         && modified.tv_nsec == other.modified.tv_nsec;
 }
 
+bool FileSnapshot::holdsTheBytesTaken(const FileIdentity& now,
+                                      const std::function<std::optional<std::uint64_t>()>& checksumNow)
+{
+    if (now.sameState(identity))
+        return true;
+    if (!checksum || now.length != identity.length || checksumNow() != checksum)
+        return false;
+    identity = now;
+    return true;
+}
+
 // Opened without waiting on a pipe or a device, which is then refused as no regular file.
 HeldFile HeldFile::open(const std::filesystem::path& name, std::error_code& error)
 {
@@ -50,12 +63,14 @@ HeldFile HeldFile::open(const std::filesystem::path& name, std::error_code& erro
         error = lastError();
         return file;
     }
-    const std::optional<FileIdentity> identity = identityOf(file.descriptor());
+    struct stat status {};
+    const std::optional<FileIdentity> identity
+        = ::fstat(file.descriptor(), &status) == 0 ? FileIdentity::of(status) : std::nullopt;
     if (!identity) {
-        error = std::make_error_code(std::errc::invalid_argument);
+        error = std::make_error_code(S_ISDIR(status.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument);
         return HeldFile();
     }
-    file.identity_ = *identity;
+    file.taken_ = {*identity, std::nullopt};
     error.clear();
     return file;
 }
@@ -65,16 +80,29 @@ std::optional<FileIdentity> HeldFile::current() const
     return held() ? identityOf(descriptor()) : std::nullopt;
 }
 
-bool HeldFile::changed() const
+void HeldFile::takeChecksum()
+{
+    const auto unchanged = [this] {
+        const std::optional<FileIdentity> now = current();
+        return now && now->sameState(taken_.identity);
+    };
+    if (!unchanged())
+        return;
+    const std::optional<std::uint64_t> checksum = fileChecksum(descriptor());
+    if (unchanged())
+        taken_.checksum = checksum;
+}
+
+bool HeldFile::changed()
 {
     const std::optional<FileIdentity> now = current();
-    return !now || !now->sameState(identity_);
+    return !now || !taken_.holdsTheBytesTaken(*now, [this] { return fileChecksum(descriptor()); });
 }
 
 void HeldFile::noteCurrent()
 {
     if (const std::optional<FileIdentity> now = current())
-        identity_ = *now;
+        taken_ = {*now, std::nullopt};
 }
 
 }

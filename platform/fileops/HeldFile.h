@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -29,28 +30,44 @@ struct FileIdentity {
     bool sameState(const FileIdentity& other) const;
 };
 
+// A file as it was taken: which it was, how it was then and, where its bytes could be read unchanged, their checksum.
+struct FileSnapshot {
+    FileIdentity identity;
+    std::optional<std::uint64_t> checksum;
+
+    // Whether the file found as `now` holds the bytes taken: in the same state, or of the same length with the same
+    // checksum (`checksumNow` gives it), as a file touched, written again with the same bytes or put back under its
+    // name is; the snapshot then takes `now` as the file's state, so that the bytes are read once per change.
+    bool holdsTheBytesTaken(const FileIdentity& now, const std::function<std::optional<std::uint64_t>()>& checksumNow);
+};
+
 // A rename or a removal of the file's name, or another file put in its place, leaves the held bytes as they were; a
 // write into the file itself changes them, and `changed` tells so.
 class HeldFile {
 public:
     HeldFile() = default;
-    // The regular file the name leads to, links followed; nothing held (and the reason) otherwise.
+    // The regular file the name leads to, links followed; nothing held (and the reason) otherwise: the system's, or
+    // is_a_directory for a folder and invalid_argument for another file that is no regular file.
     static HeldFile open(const std::filesystem::path& name, std::error_code& error);
 
     bool held() const { return descriptor_.get() >= 0; }
     int descriptor() const { return descriptor_.get(); }
     // The file as it was taken, or as `noteCurrent` last found it.
-    const FileIdentity& identity() const { return identity_; }
+    const FileIdentity& identity() const { return taken_.identity; }
+    const FileSnapshot& snapshot() const { return taken_; }
+    // Reads the file's bytes for their checksum, while the file is as it was taken: a later change then counts only
+    // when it changed the bytes. Without it any change counts.
+    void takeChecksum();
     // The file as it is now; none when that cannot be told.
     std::optional<FileIdentity> current() const;
-    // Whether something wrote into the file since; true too when that cannot be told.
-    bool changed() const;
-    // The holder's own write into the file: it is taken as it is now.
+    // Whether something changed the bytes of the file since; true too when that cannot be told.
+    bool changed();
+    // The holder's own write into the file: it is taken as it is now, without a checksum.
     void noteCurrent();
 
 private:
     Descriptor descriptor_;
-    FileIdentity identity_;
+    FileSnapshot taken_;
 };
 
 }

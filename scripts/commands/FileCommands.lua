@@ -2,7 +2,6 @@
 require "qellua.qelOSFileDialogToolkit"
 local Alert = require "qellua.uisupport.Alert"
 local FailureAlert = require "ui.FailureAlert"
-local FileUtils = require "qellua.filesupport.FileUtils"
 local Logging = require "qellua.qelLogging"
 
 local FileCommands = {}
@@ -73,35 +72,28 @@ local function openRunOf(path)
   return nil
 end
 
--- Only regular files are read, as from the command line: a named pipe or a device would hold the window until
--- something wrote to it. Anything else is logged and the user told.
-local function refuseNotAFile(path)
-  Logging.doLogMessage("Not opened, not a file: " .. path)
-  Alert.Show(Alert.TypeOk, Alert.IconStop, localString("$$$/tavrel/app/DocumentOpenErrorTitle=Error"),
-    localString("$$$/tavrel/app/DocumentOpenNotAFile=Not opened, not a file: {1}", path))
-end
-
--- The ids of the runs the file gives: the open run of that file, else those read from it; and for a trace read in
--- part, why its end was not loaded.
+-- The ids of the runs the file gives: the open run of that file, else those read from it; for a trace read in part,
+-- why its end was not loaded; and for a file that could not be opened (missing, unreadable, no regular file, too many
+-- files open), the system's reason. Only regular files are read, without waiting on a named pipe or a device.
 local function runIdsOf(path)
   local open = openRunOf(path)
   if open then
     return {open.id}
   end
-  if not FileUtils.FileExists(path) then
-    refuseNotAFile(path)
-    return {}
-  end
-  local ids, _, unreadEnd = Telemetry.openTelemetryFile(path)
-  return ids or {}, unreadEnd
+  local ids, _, unreadEnd, notOpened = Telemetry.openTelemetryFile(path)
+  return ids or {}, unreadEnd, notOpened
 end
 
--- What a file that was read gave is told as the telemetry failures are: a trace whose sessions were all too short to
--- keep yields none (a broken one is no valid telemetry), and one read in part says that its end was not loaded.
-local function tellWhatTheFileGave(file, kept, unreadEnd)
+-- What a file gave is told as the telemetry failures are: a file that could not be opened with the reason, a trace
+-- whose sessions were all too short to keep yields none (a broken one is no valid telemetry), and one read in part
+-- says that its end was not loaded.
+local function tellWhatTheFileGave(file, kept, unreadEnd, notOpened)
   local telemetry = PeliscaApp.telemetryManager
   local title = localString("$$$/tavrel/app/TelemetryManager/CantOpenFileDialogTitle=Can't open file")
-  if kept then
+  if notOpened then
+    telemetry:notifyFailure(title, localString("$$$/tavrel/app/DocumentOpenFailed=\"{1}\" could not be opened: {2}.",
+      file, notOpened))
+  elseif kept then
     telemetry:notifyFailure(localString("$$$/tavrel/app/TelemetryManager/IncompleteFileDialogTitle=Incomplete File"),
       localString("$$$/tavrel/app/DocumentOpenTraceIncomplete=The trace \"{1}\" breaks off before its end: the "
         .. "events from where it breaks on were not loaded.", file))
@@ -132,7 +124,7 @@ function FileCommands.openFile(...)
   local told = {}
   for _, file in ipairs(paths) do
     local kept, left = false, false
-    local ids, unreadEnd = runIdsOf(file)
+    local ids, unreadEnd, notOpened = runIdsOf(file)
     for _, id in ipairs(ids) do
       local run = runManager():findRun(id)
       if run and run.documentType == "tracing" and TelemetryRun.isTrivial(id) then
@@ -147,15 +139,15 @@ function FileCommands.openFile(...)
         kept = true
       end
     end
-    if unreadEnd or (left and not kept) then
-      told[#told + 1] = {file = file, kept = kept, unreadEnd = unreadEnd}
+    if unreadEnd or notOpened or (left and not kept) then
+      told[#told + 1] = {file = file, kept = kept, unreadEnd = unreadEnd, notOpened = notOpened}
     end
   end
   if #trivial > 0 then
     runManager():closeRuns(trivial)
   end
   for _, file in ipairs(told) do
-    tellWhatTheFileGave(file.file, file.kept, file.unreadEnd)
+    tellWhatTheFileGave(file.file, file.kept, file.unreadEnd, file.notOpened)
   end
   if last == nil then
     return false
@@ -259,7 +251,9 @@ function FileCommands.save(...)
   if not run then
     return nil
   end
-  if not run.savedAs then
+  -- A name that no longer leads to the run's file (another save or program replaced it) is not written over unasked:
+  -- the save dialog asks where to, and before it replaces a file.
+  if not run:hasItsFile() then
     return FileCommands.saveAsFile(run.id)
   end
   local saved = FileCommands.doSave(run, run.savedAs)
@@ -269,10 +263,11 @@ function FileCommands.save(...)
   return saved
 end
 
--- Whether the run (the current one without one) gained frames since it was opened or saved.
+-- Whether the run (the current one without one) gained frames since it was opened or saved, or its file is no longer
+-- its own.
 function FileCommands.enableSave(...)
   local run = arguments(...) or runManager():currentRun()
-  return run ~= nil and run.frameCountWhenLastSaved ~= frameCount(run)
+  return run ~= nil and run:isDirty()
 end
 
 -- A script that does not load (a syntax error, a file that cannot be read) is not run; the user is told why, with the

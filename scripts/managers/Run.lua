@@ -127,8 +127,16 @@ function Run:getDisplayNameNoSuffix()
   return string.match(name, "^(.+)%.kvl$") or name
 end
 
+-- Whether the file the run was opened from or last saved to is still its own under that name: one that another save
+-- or program replaced, rewrote or removed since holds none of the run's data (a trace's threads are not saved).
+function Run:hasItsFile()
+  return self.savedAs ~= nil and (self.documentType == "tracing" or TelemetryRun.isFileAt(self.id, self.savedAs))
+end
+
+-- Whether closing the run would lose data: frames since it was opened or saved, or a file no longer its own.
 function Run:isDirty()
   return self.frameCountWhenLastSaved ~= TelemetryRun.numberOfFrames(self.id)
+    or (self.savedAs ~= nil and not self:hasItsFile())
 end
 
 -- Forgets the display state of a classification table; for time the packages are shown and

@@ -316,12 +316,8 @@ function RunManager:setCurrentRun(id)
   end
 end
 
-local function frameCount(run)
-  return (TelemetryRun.numberOfFrames(run.id))
-end
-
 -- Deletes the run with that id (the current run without one) after the save prompt, unless it is
--- closed without one or has no frames since it was saved.
+-- closed without one or has nothing unsaved (Run:isDirty).
 function RunManager:deleteRun(id, closeWithoutPrompt, suppressNotification)
   local position
   if id == nil then
@@ -334,7 +330,7 @@ function RunManager:deleteRun(id, closeWithoutPrompt, suppressNotification)
     end
   end
   local run = position and self.runs[position]
-  if run and (closeWithoutPrompt or frameCount(run) == run.frameCountWhenLastSaved or self:canCloseOne(run)) then
+  if run and (closeWithoutPrompt or not run:isDirty() or self:canCloseOne(run)) then
     if position <= self.currentRunNumber then
       self.currentRunNumber = self.currentRunNumber - 1
       if self.currentRunNumber < 1 and #self.runs > 1 then
@@ -408,7 +404,7 @@ end
 -- first that fails.
 function RunManager:canCloseMany(runs)
   local dirty = TableUtils.filter(runs, function(run)
-    return frameCount(run) ~= run.frameCountWhenLastSaved
+    return run:isDirty()
   end)
   if #dirty == 0 then
     return true

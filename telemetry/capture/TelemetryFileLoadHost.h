@@ -22,6 +22,9 @@ public:
                                                                             const std::u16string& message) = 0;
     // Tells the scripts of the new run; their processing continues the load's progress on `monitor`.
     virtual void notifyScriptNewRun(int32_t run, panels::IProgressMonitor& monitor) = 0;
+    // The file could not be opened, for the reason given (the console log has it already): a host that speaks to the
+    // user tells it.
+    virtual void notOpened(const std::filesystem::path& /*file*/, const std::string& /*reason*/) {}
 };
 
 // The progress monitor of opening `file`, titled "Opening" and the file's name; canceled by the user's Cancel and by

@@ -3,6 +3,7 @@
 
 #include "telemetry/capture/CaptureLimits.h"
 #include "telemetry/capture/CaptureLossRecord.h"
+#include "telemetry/capture/HeldFileStream.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/PathStrings.h"
 #include "telemetry/capture/RunBuilderAttachment.h"
@@ -16,9 +17,6 @@
 
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/fileops/HeldFile.h"
-
-#include <ext/stdio_filebuf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -258,16 +256,14 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
         index = runs.addRun();
     }
     const std::filesystem::path filePath = toPathString(path);
-    std::error_code error;
-    platform::HeldFile held = platform::HeldFile::open(filePath, error);
-    const int reading = held.held() ? ::dup(held.descriptor()) : -1;
-    if (reading < 0) {
+    // Read through the descriptor the run keeps, so that the run's file is the file read, whatever its name does.
+    const std::unique_ptr<HeldFileStream> opened = HeldFileStream::open(filePath, host);
+    if (!opened) {
         closeRun(index, runs);
         return noRun;
     }
-    // Read through the descriptor the run keeps, so that the run's file is the file read, whatever its name does.
-    __gnu_cxx::stdio_filebuf<char> buffer(reading, std::ios::in | std::ios::binary);
-    std::istream file(&buffer);
+    std::istream& file = opened->stream();
+    platform::HeldFile& held = opened->held();
     if (!startsWithSignature(file)) {
         reportUnparsable(filePath, "the file does not start with the telemetry signature");
         closeRun(index, runs);
@@ -282,7 +278,7 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
         closeRun(index, runs);
         throw;
     }
-    buffer.close();
+    opened->close();
     if (loaded.run == noRun) {
         closeRun(index, runs);
         return noRun;

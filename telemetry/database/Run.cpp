@@ -9,6 +9,7 @@
 
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/debugoutput/DebugOutput.h"
+#include "platform/fileops/FileChecksum.h"
 #include "platform/fileops/FileErrors.h"
 #include "platform/fileops/ReplacedFile.h"
 #include "platform/fileops/StagedReplacement.h"
@@ -326,7 +327,8 @@ void Run::replaceTarget(platform::HeldFile& source, const platform::ReplacedFile
 // opened, the run keeps reading the file it holds, whose stream is the saved file's.
 void Run::takeSavedFile(platform::HeldFile made, const fs::path& target)
 {
-    savedFile_ = made.held() ? std::optional(made.identity()) : std::nullopt;
+    made.takeChecksum();
+    savedFile_ = made.held() ? std::optional(made.snapshot()) : std::nullopt;
     if (captureStream_)
         return;
     if (made.held())
@@ -358,14 +360,21 @@ void Run::setOpenedFile(const fs::path& file, platform::HeldFile held)
     fileState_ = userFile;
     path_ = file;
     lossRecord_.release();
-    savedFile_ = held.held() ? std::optional(held.identity()) : std::nullopt;
+    held.takeChecksum();
+    savedFile_ = held.held() ? std::optional(held.snapshot()) : std::nullopt;
     held_ = std::move(held);
 }
 
-bool Run::isFileAt(const fs::path& name) const
+// A file of the same length under the name is read for its checksum once per state it is found in.
+bool Run::isFileAt(const fs::path& name)
 {
     const std::optional<platform::FileIdentity> there = platform::FileIdentity::ofName(name);
-    return savedFile_ && there && there->sameState(*savedFile_);
+    if (!savedFile_ || !there || (otherFileAt_ && there->sameState(*otherFileAt_)))
+        return false;
+    if (savedFile_->holdsTheBytesTaken(*there, [&name] { return platform::fileChecksum(name); }))
+        return true;
+    otherFileAt_ = there;
+    return false;
 }
 
 void Run::stop()

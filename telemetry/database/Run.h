@@ -99,9 +99,10 @@ public:
     void setOpenedFilePath(const std::filesystem::path& file);
     void setOpenedFile(const std::filesystem::path& file, platform::HeldFile held);
     // A run read from a file that is not its own to save (one of a trace's threads): the file, as it was when read.
-    void noteReadFrom(const platform::FileIdentity& file) { savedFile_ = file; }
-    // Whether the name leads to the file this run was opened from or last saved to, as the run left it.
-    bool isFileAt(const std::filesystem::path& name) const;
+    void noteReadFrom(const platform::FileIdentity& file) { savedFile_ = platform::FileSnapshot{file, std::nullopt}; }
+    // Whether the name leads to the file this run was opened from or last saved to, as the run left it or with the
+    // same bytes (touched, written again alike, put back under the name).
+    bool isFileAt(const std::filesystem::path& name);
     void stop();
     bool isActive() const;
 
@@ -160,7 +161,8 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<platform::OutputFile> captureStream_;
     platform::HeldFile held_;  // the file opened or saved: the bytes a save copies, wherever its name went
-    std::optional<platform::FileIdentity> savedFile_;  // what the run last opened or saved, as it left it
+    std::optional<platform::FileSnapshot> savedFile_;   // what the run last opened or saved, as it left it
+    std::optional<platform::FileIdentity> otherFileAt_;  // the last file found under its name with other bytes
     platform::FileClaim claim_;  // tells the sweeps of other starts that the capture is in use
     platform::ReservedFile lossRecord_;  // the room of the record of a cut, beside the capture
     std::shared_ptr<ITelemetryInputStream> inputStream_;

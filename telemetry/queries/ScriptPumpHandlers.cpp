@@ -58,4 +58,9 @@ void ScriptFileLoadHost::notifyScriptNewRun(int32_t run, panels::IProgressMonito
     telemetry::notifyScriptNewRun(run, &monitor);
 }
 
+void ScriptFileLoadHost::notOpened(const std::filesystem::path& /*file*/, const std::string& reason)
+{
+    notOpened_ = reason;
+}
+
 }

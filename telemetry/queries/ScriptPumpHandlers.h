@@ -4,6 +4,8 @@
 #include "telemetry/capture/MainThreadPumpHandlers.h"
 #include "telemetry/capture/TelemetryFileLoadHost.h"
 
+#include <string>
+
 namespace telemetry {
 
 class ScriptPumpHandlers final : public MainThreadPumpHandlers {
@@ -16,13 +18,21 @@ public:
     void notifyScriptUnitTestException(const std::string& text) override;
 };
 
-// Texts in their default language until the localiser exists; monitors from the panels.
+// Texts in their default language until the localiser exists; monitors from the panels. Why a file could not be
+// opened is kept for the script that asked for it, which tells the user.
 class ScriptFileLoadHost final : public TelemetryFileLoadHost {
 public:
     std::u16string localize(std::string_view key) override;
     std::unique_ptr<panels::IProgressMonitor> createProgressMonitor(const std::u16string& title,
                                                                     const std::u16string& message) override;
     void notifyScriptNewRun(int32_t run, panels::IProgressMonitor& monitor) override;
+    void notOpened(const std::filesystem::path& file, const std::string& reason) override;
+
+    // The reason the file was not opened; empty when it was.
+    const std::string& notOpenedReason() const { return notOpened_; }
+
+private:
+    std::string notOpened_;
 };
 
 }

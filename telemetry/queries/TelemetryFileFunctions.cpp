@@ -23,9 +23,9 @@ namespace telemetry {
 namespace {
 
 // The runs the file gives; `unreadEnd` says why the end of a trace was not loaded, when it was not.
-std::vector<int32_t> openRuns(const std::string& path, SimpleValueMap& metadata, std::string& unreadEnd)
+std::vector<int32_t> openRuns(const std::string& path, SimpleValueMap& metadata, std::string& unreadEnd,
+                              ScriptFileLoadHost& host)
 {
-    ScriptFileLoadHost host;
     const std::u16string widePath = platform::utf8ToUtf16(path);
     std::vector<int32_t> runs;
     switch (browserFileKind(path)) {
@@ -52,6 +52,14 @@ void pushRunIds(lua_State* L, const std::vector<int32_t>& runs)
     }
 }
 
+void pushTextOrNil(lua_State* L, const std::string& text)
+{
+    if (text.empty())
+        lua_pushnil(L);
+    else
+        lua_pushlstring(L, text.data(), text.size());
+}
+
 void pushMetadata(lua_State* L, const SimpleValueMap& metadata)
 {
     if (metadata.empty()) {
@@ -75,14 +83,13 @@ int openTelemetryFile(lua_State* L)
     refuseNestedLock(L);
     SimpleValueMap metadata;
     std::string unreadEnd;
-    const std::vector<int32_t> runs = openRuns(std::string(path, length), metadata, unreadEnd);
+    ScriptFileLoadHost host;
+    const std::vector<int32_t> runs = openRuns(std::string(path, length), metadata, unreadEnd, host);
     pushRunIds(L, runs);
     pushMetadata(L, metadata);
-    if (unreadEnd.empty())
-        lua_pushnil(L);
-    else
-        lua_pushlstring(L, unreadEnd.data(), unreadEnd.size());
-    return 3;
+    pushTextOrNil(L, unreadEnd);
+    pushTextOrNil(L, host.notOpenedReason());
+    return 4;
 }
 
 int addMetaData(lua_State* L)

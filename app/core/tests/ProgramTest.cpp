@@ -236,8 +236,9 @@ TEST(Program, BringsBackTheLayoutOfTheLastExit)
     EXPECT_EQ(NoteLines(second.Notes(), "shown"), std::vector<std::string>{"\"Tracer\" true true"});
 }
 
-// The first start serves on through garbage on its socket, a hand-over with an option and one naming a FIFO (which
-// would block the load): only the regular file, named relative to the second start's folder, reaches the scripts.
+// The first start serves on through garbage on its socket and a hand-over with an option: the files, named relative to
+// the second start's folder, reach the scripts, which tell one they cannot open (a FIFO here, which their loaders do
+// not wait on).
 TEST(Program, ASecondStartHandsItsFileToTheFirst)
 {
     const fs::path folder = fs::path(std::getenv("TMPDIR")) / "second";
@@ -254,9 +255,10 @@ TEST(Program, ASecondStartHandsItsFileToTheFirst)
         ProgramRun second(arguments, {}, folder);
         EXPECT_EQ(second.Wait(), 1) << arguments[0] << "\n" << second.Errors();
     }
-    ASSERT_TRUE(first.NotesHold("open "));
-    EXPECT_EQ(NoteLines(first.Notes(), "open"), std::vector<std::string>{"\"" + (folder / "My Files.kvl").string() + "\""});
-    EXPECT_NE(ConsoleLog().find("Not opened, not a file: " + (folder / "pipe.kvl").string()), std::string::npos);
+    ASSERT_TRUE(first.NotesHold("My Files.kvl\""));
+    const std::vector<std::string> opened{"\"" + (folder / "pipe.kvl").string() + "\"",
+                                          "\"" + (folder / "My Files.kvl").string() + "\""};
+    EXPECT_EQ(NoteLines(first.Notes(), "open"), opened);
 }
 
 // Two ports no one listens on now, taken by the system for the test and given back.

@@ -2,6 +2,7 @@
 #include "telemetry/capture/browser/BrowserFileOpen.h"
 
 #include "telemetry/capture/CaptureLimits.h"
+#include "telemetry/capture/HeldFileStream.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/PathStrings.h"
 #include "telemetry/capture/StreamLength.h"
@@ -13,7 +14,6 @@
 #include "platform/fileops/HeldFile.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -94,15 +94,16 @@ bool openWith(TelemetryLoader& loader, const std::filesystem::path& path, std::v
         postTelemetryEvent(-1, "memoryLimitReached_OpenRefused");
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::unique_ptr<HeldFileStream> opened = HeldFileStream::open(path, host);
+    if (!opened)
         return false;
+    std::istream& in = opened->stream();
     const std::optional<uint64_t> size = streamLength(in);
     if (!size || !loader.checkHeader(in, path))
         return false;
     const std::unique_ptr<panels::IProgressMonitor> monitor = createOpeningMonitor(host, path);
     const bool read = readRuns(loader, in, *size, path, *monitor, runs);
-    in.close();
+    opened->close();
     announceRuns(runs, *monitor, host);
     return read && !monitor->isCanceled();
 }

@@ -133,9 +133,14 @@ function tvRunTestAutomation(reportToDB, testType, testSuite, testCase, player, 
   end
 end
 
+-- Failures told before the run began (opening a file named on the command line) are kept, in order, for its script.
+ToldAtStart = {}
+
 function Unittests_handleException(message)
   if run then
     run:reportError(message)
+  else
+    ToldAtStart[#ToldAtStart + 1] = tostring(message)
   end
 end
 

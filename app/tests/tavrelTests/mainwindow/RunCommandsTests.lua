@@ -286,6 +286,22 @@ local function namedPipe(path)
   os.execute(string.format("timeout 30 sh -c 'echo > %q' > /dev/null 2>&1 &", path))
 end
 
+-- What the user is told of a file that could not be opened.
+local function notOpened(path, reason)
+  return string.format("\"%s\" could not be opened: %s.", path, reason)
+end
+
+-- The failures told while `f` runs are added to `told`, in place of the test run's.
+local function telling(told, f)
+  local report = Unittests_handleException
+  Unittests_handleException = function(message) told[#told + 1] = message end
+  local done, problem = Harness.protected(f)
+  Unittests_handleException = report
+  if not done then
+    error(problem, 0)
+  end
+end
+
 -- The messages of the alerts shown from now on.
 local function alerts(openAnswer)
   local messages = {}
@@ -307,18 +323,20 @@ tests[#tests + 1] = {
     local pipe = Support.folder .. "/pipe.kvl"
     namedPipe(pipe)
     local shown = alerts(pipe)
-    Support.post(ids.FILE_OPEN)
-    Check.isTrue(Waiting.on(function() return #shown > 0 end), "Open told the user")
-    Check.same(shown, {"Not opened, not a file: " .. pipe})
-    Check.isTrue(Support.logged("Not opened, not a file: " .. pipe), "logged as from the command line")
+    telling(shown, function()
+      Support.post(ids.FILE_OPEN)
+      Check.isTrue(Waiting.on(function() return #shown > 0 end), "Open told the user")
+    end)
+    Check.same(shown, {notOpened(pipe, "Not a regular file")})
+    Check.isTrue(Support.logged("Not opened: " .. pipe .. ": Not a regular file"), "logged")
 
     -- A recent file that has become a pipe since the menu was made, picked from the menu.
     local recent = Support.kvl("recent", 3)
     PeliscaApp.recentFilesManager:addRecentFile(recent)
     namedPipe(recent)
     shown = alerts()
-    PeliscaApp.recentFilesManager:openRecentFile(ids.FILE_OPENRECENT_MIN + 1)
-    Check.same(shown, {"Not opened, not a file: " .. recent}, "Open Recent told the user")
+    telling(shown, function() PeliscaApp.recentFilesManager:openRecentFile(ids.FILE_OPENRECENT_MIN + 1) end)
+    Check.same(shown, {notOpened(recent, "Not a regular file")}, "Open Recent told the user")
     Check.equal(#runManager().runs, 0, "nothing opened")
   end,
 }
@@ -345,8 +363,8 @@ tests[#tests + 1] = {
     local cases = {
       {name = "deleted before the menu opens", before = true, change = os.remove},
       {name = "a named pipe before the menu opens", before = true, change = namedPipe},
-      {name = "deleted while the menu is shown", change = os.remove},
-      {name = "a named pipe while the menu is shown", change = namedPipe},
+      {name = "deleted while the menu is shown", change = os.remove, reason = "No such file or directory"},
+      {name = "a named pipe while the menu is shown", change = namedPipe, reason = "Not a regular file"},
     }
     for i, case in ipairs(cases) do
       -- Recent: b.kvl, then a.kvl; no run open.
@@ -367,9 +385,11 @@ tests[#tests + 1] = {
         else
           Check.same({items[1], items[2]}, {b, a}, case.name .. ": the menu shows both files")
           case.change(b)
-          Support.chooseInMenu(b, "Return")
-          Check.isTrue(Waiting.on(function() return #shown > 0 end), case.name .. ": the user was told")
-          Check.same(shown, {"Not opened, not a file: " .. b}, case.name)
+          telling(shown, function()
+            Support.chooseInMenu(b, "Return")
+            Check.isTrue(Waiting.on(function() return #shown > 0 end), case.name .. ": the user was told")
+          end)
+          Check.same(shown, {notOpened(b, case.reason)}, case.name)
           Check.equal(#runManager().runs, 0, case.name .. ": nothing opened")
         end
         local files = PeliscaApp.recentFilesManager.recentFiles

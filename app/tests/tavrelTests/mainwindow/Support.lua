@@ -54,9 +54,9 @@ function Support.logged(text)
   return os.execute(string.format("grep -qF %q %q", text, log)) == 0
 end
 
--- Every run closed.
+-- Every run closed without a question (a case may have removed or replaced the file of one).
 function Support.closeAll()
-  PeliscaApp.runManager:deleteAllRuns()
+  PeliscaApp.runManager:closeRuns({unpack(PeliscaApp.runManager.runs)})
   Check.isTrue(Waiting.on(function() return #PeliscaApp.runManager.runs == 0 end), "the runs closed")
 end
 
