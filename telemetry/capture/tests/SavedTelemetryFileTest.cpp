@@ -83,9 +83,9 @@ protected:
         run.closeCaptureFile();
     }
 
-    // Run where the live-capture folder is a small file system: a capture of the stream is saved to the target once
-    // the folder is full (a target there holding "older file" before), then again to "again.kvl" once saved. What
-    // the save did to the run, its capture, the folder (the capture named CAPTURE) and a target there.
+    // Run where the live-capture folder is a small file system (onSmallDisk): a capture of the stream is saved to the
+    // target once the folder is full (a target there holding "older file" before), then again to "again.kvl" once
+    // saved. What the save did to the run, its capture, the folder (the capture named CAPTURE) and a target there.
     std::string saveFromFullFolder(const Bytes& stream, const fs::path& target)
     {
         SavedRun live(1000);
@@ -274,9 +274,10 @@ TEST_F(SavingAgain, ALiveCaptureSavedWhileItGoesOnAndAfterItEndedWritesWhatItsFi
     live.close();
 }
 
-// A finished capture whose folder is full, as a full temporary folder leaves it, is saved into a folder with room as any
-// save writes it, whether or not the block the save adds fits the capture's last page (a stream 40 bytes short of a
-// page, one 40 bytes past one), and goes from the full folder as a moved capture does; saved again, it writes the same.
+// A finished capture whose folder is full, as a full temporary folder leaves it, is saved into a folder with room as
+// any save writes it, whether or not the block the save adds fits the capture's last page (a stream 40 bytes short of
+// a page, one 40 bytes past one), and goes from the full folder as a moved capture does; saved again, it writes the
+// same.
 // A target in the full folder is refused with the reason, the capture and the older target left as they were.
 TEST_F(SavingAgain, AFinishedCaptureWhoseFolderIsFullIsSavedWholeIntoAFolderWithRoom)
 {

@@ -1,6 +1,6 @@
-// A part of a test run in a process of its own, with a small file system (a tmpfs) over one folder, mounted in mount
-// and user namespaces of its own, as an unprivileged user may make them: it goes with the process, touching nothing
-// outside. The part tells what it saw as text, which the test checks.
+// A test's part run in a child process over a small file system of its own: a tmpfs mounted over one folder in the
+// child's own mount and user namespaces, as an unprivileged user may make them, gone with the child and touching
+// nothing outside. The part tells what it saw as text, which the test checks.
 #pragma once
 
 #include <fcntl.h>
@@ -54,7 +54,8 @@ inline std::string enterNamespaces()
 {
     const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
-        if (!writeProcFile("/proc/self/setgroups", "deny") || !writeProcFile("/proc/self/uid_map", uid + " " + uid + " 1")
+        if (!writeProcFile("/proc/self/setgroups", "deny")
+            || !writeProcFile("/proc/self/uid_map", uid + " " + uid + " 1")
             || !writeProcFile("/proc/self/gid_map", gid + " " + gid + " 1"))
             return lastFailure("cannot map the user into its namespace");
     } else if (::unshare(CLONE_NEWNS) != 0) {
