@@ -294,33 +294,54 @@ std::optional<uint64_t> Run::save(const fs::path& name, const SimpleValueMap* re
     return plan.saved.dataLength;
 }
 
-// A finished capture is first made what the save writes where it is, then moved; anything else is copied.
+// A finished capture is first made what the save writes where it is, then moved; anything else is copied, and so is a
+// finished capture that cannot be made so where it is (its folder full): it goes once its copy is in place.
 void Run::replaceTarget(platform::HeldFile& source, const platform::ReplacedFile& replaced, const SavePlan& plan,
                         const fs::path& target)
 {
-    if (plan.moving) {
-        if (const std::error_code failure = rewriteForSave(path_, plan.saved))
-            fail("Run::save cannot complete the capture", path_, target, failure);
-        source.noteCurrent();
-    }
+    const bool moving = plan.moving && completedInPlace(source, plan.saved);
     platform::NewContents contents
-        = savedFileContents(source.descriptor(), plan.moving ? plainSave(plan.saved.length()) : plan.saved);
+        = savedFileContents(source.descriptor(), moving ? plainSave(plan.saved.length()) : plan.saved);
     platform::HeldFile made;
     contents.made = [&made](const fs::path& file) {
         std::error_code unread;
         made = platform::HeldFile::open(file, unread);
     };
-    if (plan.moving)
+    if (moving)
         contents.movable = path_;
     const fs::path captured = path_;
     const platform::Replacement replacement = platform::replaceWhole(files_, replaced, contents);
-    if (plan.moving)
+    if (moving)
         followMovedCapture(replacement.movableAt, replaced.file, target);
-    if (plan.moving && fileState_ == userFile)
+    if (moving && fileState_ == userFile)
         dropLossRecord(captured);
     if (replacement.error)
         fail(("Run::save " + replacement.step).c_str(), replacement.from, replacement.to, replacement.error);
+    if (plan.moving && !moving)
+        dropCopiedCapture(plan.ownFile);
     takeSavedFile(std::move(made), target);
+}
+
+// The block and the header the save adds, written into the finished capture; a failure leaves it as it was.
+bool Run::completedInPlace(platform::HeldFile& source, const SavedTelemetryFile& saved)
+{
+    if (rewriteForSave(path_, saved))
+        return false;
+    source.noteCurrent();
+    return true;
+}
+
+// A finished capture copied whole to its target goes as a moved one does, unless the copy took its place: the target
+// is the run's file from now on. One that cannot be removed stays the run's, which removes it as it closes.
+void Run::dropCopiedCapture(bool ownFile)
+{
+    std::error_code error;
+    if (!ownFile)
+        files_.remove(path_, error);
+    if (error)
+        return;
+    dropLossRecord(path_);
+    fileState_ = userFile;
 }
 
 // A live capture goes on in its temporary file; otherwise the saved file is the run's from now on. Should it not have

@@ -27,6 +27,7 @@
 namespace telemetry {
 
 class TelemetryDataBaseBuilder;
+struct SavedTelemetryFile;
 
 // A save refused because the run's file was written into after the run took it: what it holds is no longer the run's.
 class RunFileChanged : public std::runtime_error {
@@ -86,11 +87,12 @@ public:
     // the file is a telemetry stream saved whole (SavedTelemetryFile.h): its whole values, then one metadata block
     // with its own records and these; without, its first savedLength bytes are copied as they are. Gives the length
     // of the stream in the saved file; none when the run has no file or its capture is cut, which would save a part
-    // of the run as if whole. A finished capture is moved rather than copied; a save that would leave the run's own
-    // file as it is writes nothing.
+    // of the run as if whole. A finished capture is moved rather than copied, once what the save adds is written into
+    // it; where that cannot be done (its folder full) it is copied, then removed. A save that would leave the run's
+    // own file as it is writes nothing.
     // Throws RunFileChanged when something wrote into the run's file since the run took it, and
     // std::filesystem::filesystem_error when a step fails: the run and the target unchanged, with two exceptions: a
-    // target replaced when only the folder's sync failed (a finished capture is then the target), and a target
+    // target replaced when only the folder's sync failed (a finished capture moved is then the target), and a target
     // rewritten in place that failed after its room was reserved (not for want of room: a read or device error),
     // which then holds the new bytes up to the failure and its own after them.
     std::optional<uint64_t> save(const std::filesystem::path& name, const SimpleValueMap* records = nullptr);
@@ -153,6 +155,8 @@ private:
                       const SimpleValueMap* records) const;
     void replaceTarget(platform::HeldFile& source, const platform::ReplacedFile& replaced, const SavePlan& plan,
                        const std::filesystem::path& target);
+    bool completedInPlace(platform::HeldFile& source, const SavedTelemetryFile& saved);
+    void dropCopiedCapture(bool ownFile);
     void takeSavedFile(platform::HeldFile made, const std::filesystem::path& target);
 
     uint32_t id_;

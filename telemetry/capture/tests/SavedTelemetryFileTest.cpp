@@ -10,12 +10,17 @@
 #include "telemetry/capture/tests/support/RecordingPumpHandlers.h"
 #include "telemetry/database/tests/support/FakeTelemetryInputStream.h"
 
+#include "platform/fileops/tests/support/SmallDisk.h"
+#include "platform/fileops/tests/support/TextFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
+#include <sstream>
 
 namespace telemetry::testing {
 namespace {
@@ -65,6 +70,69 @@ protected:
         if (dated)
             expected.set(".tlm.date", 1.5e12);
         return expected;
+    }
+
+    // A live capture of the stream that has ended, as the listener leaves it.
+    static void capture(SavedRun& run, const Bytes& stream)
+    {
+        run.openCaptureFile(std::make_shared<FakeTelemetryInputStream>(), ".kvl");
+        const size_t part = stream.size() / 2;
+        run.write(stream.data(), part);
+        run.write(stream.data() + part, stream.size() - part);
+        run.parsedLength = stream.size();
+        run.closeCaptureFile();
+    }
+
+    // Run where the live-capture folder is a small file system (onSmallDisk): a capture of the stream is saved to the
+    // target once the folder is full (a target there holding "older file" before), then again to "again.kvl" once
+    // saved. What the save did to the run, its capture, the folder (the capture named CAPTURE) and a target there.
+    std::string saveFromFullFolder(const Bytes& stream, const fs::path& target)
+    {
+        SavedRun live(1000);
+        capture(live, stream);
+        const fs::path captured = live.path(), captures = captured.parent_path();
+        const bool targetThere = target.parent_path().parent_path() == captures;
+        if (targetThere) {
+            fs::create_directory(target.parent_path());
+            platform::testing::writeText(target, "older file");
+        }
+        if (const std::error_code error = platform::testing::fillUp(captures / "filler"))
+            return "the folder was not filled: " + error.message();
+        std::ostringstream told;
+        try {
+            const std::optional<uint64_t> saved = live.save(target, &records);
+            told << (saved == stream.size() ? "saved" : "not saved whole") << "\n";
+        } catch (const fs::filesystem_error& error) {
+            told << "refused: " << error.code().message() << "\n";
+        }
+        told << (live.fileState() == SavedRun::userFile ? "user file" : "temporary file") << " at "
+             << (live.path() == target ? "the target" : live.path() == captured ? "the capture" : "another file")
+             << (live.isFileAt(target) ? ", held" : ", not held") << "\n";
+        told << "capture "
+             << (!fs::exists(captured) ? "gone" : readFile(captured) == stream ? "as it was" : "changed") << "\n";
+        told << "the folder holds: " << namesIn(captures, captured.filename().string()) << "\n";
+        if (targetThere)
+            told << "the target folder holds: " << namesIn(target.parent_path(), "")
+                 << "\nthe target reads: " << platform::testing::readText(target) << "\n";
+        else if (live.fileState() == SavedRun::userFile && !live.save(folder / "again.kvl", &records))
+            told << "not saved again\n";
+        live.close();
+        return told.str();
+    }
+
+    // The names in the folder, sorted, with `capture` in them as CAPTURE.
+    static std::string namesIn(const fs::path& place, const std::string& capture)
+    {
+        std::set<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(place)) {
+            std::string name = entry.path().filename().string();
+            const size_t at = capture.empty() ? std::string::npos : name.find(capture);
+            names.insert(at == std::string::npos ? name : name.replace(at, capture.size(), "CAPTURE"));
+        }
+        std::string listed;
+        for (const std::string& name : names)
+            listed += (listed.empty() ? "" : ", ") + name;
+        return listed;
     }
 
     const fs::path folder = fs::path(std::getenv("TMPDIR"));
@@ -204,6 +272,64 @@ TEST_F(SavingAgain, ALiveCaptureSavedWhileItGoesOnAndAfterItEndedWritesWhatItsFi
     EXPECT_EQ(live.fileState(), SavedRun::userFile);
     EXPECT_FALSE(fs::exists(capture)) << "the capture was moved, not copied";
     live.close();
+}
+
+// A finished capture whose folder is full, as a full temporary folder leaves it, is saved into a folder with room as
+// any save writes it, whether or not the block the save adds fits the capture's last page (a stream 40 bytes short of
+// a page, one 40 bytes past one), and goes from the full folder as a moved capture does; saved again, it writes the
+// same.
+// A target in the full folder is refused with the reason, the capture and the older target left as they were.
+TEST_F(SavingAgain, AFinishedCaptureWhoseFolderIsFullIsSavedWholeIntoAFolderWithRoom)
+{
+    records.set(".tlm.optimize.selectionStart", 3);
+    constexpr size_t page = 4096;
+    const char* const movedAway = "saved\nuser file at the target, held\ncapture gone\nthe folder holds: filler\n";
+    const struct {
+        size_t length;
+        bool targetInFullFolder;
+        const char* told;
+    } cases[] = {
+        {3 * page + 40, false, movedAway},
+        {3 * page - 40, false, movedAway},
+        {3 * page - 40, true,
+         "refused: No space left on device\ntemporary file at the capture, not held\ncapture as it was\n"
+         "the folder holds: .CAPTURE.cut, CAPTURE, filler, full\nthe target folder holds: kept.kvl\n"
+         "the target reads: older file\n"},
+    };
+    const fs::path captures = getTempDataDirectory();
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.length) + " bytes, target " + (c.targetInFullFolder ? "in" : "out of")
+            + " the full folder";
+        KvlOptions options;
+        options.frames = 60;
+        options.length = c.length;
+        const Bytes stream = makeKvl(options);
+        ASSERT_EQ(stream.size(), c.length);
+        const fs::path target = c.targetInFullFolder ? captures / "full" / "kept.kvl" : folder / "saved.kvl";
+        fs::remove(folder / "saved.kvl");
+        fs::remove(folder / "again.kvl");
+        const platform::testing::SmallDiskOutcome outcome
+            = platform::testing::onSmallDisk(captures, "1m", [&] { return saveFromFullFolder(stream, target); });
+        if (!outcome.ran)
+            GTEST_SKIP() << "no private mount can be made here: " << outcome.text;
+        EXPECT_EQ(outcome.text, c.told) << what;
+        if (c.targetInFullFolder || outcome.text != c.told)
+            continue;
+
+        const fs::path expected = folder / "expected.kvl";
+        SavedRun roomy(1001);
+        capture(roomy, stream);
+        ASSERT_TRUE(roomy.save(expected, &records)) << what;
+        roomy.close();
+        EXPECT_EQ(readFile(target), readFile(expected)) << what;
+        EXPECT_EQ(readFile(folder / "again.kvl"), readFile(expected)) << what << ": saved again";
+        writeFile(folder / "sent.kvl", stream);
+        const int32_t sent = load(folder / "sent.kvl"), reopened = load(target);
+        ASSERT_GE(sent, 0) << what;
+        ASSERT_GE(reopened, 0) << what;
+        EXPECT_EQ(frames(reopened), frames(sent)) << what;
+        EXPECT_EQ(metadata.entries(), savedRecords(true).entries()) << what;
+    }
 }
 
 }

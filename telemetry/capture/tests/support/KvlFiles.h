@@ -25,6 +25,8 @@ struct KvlOptions {
     // Before the frames: a value of two 40,000-byte arrays that starts 1,000 bytes before 64 KiB into the file, then
     // values that refer to their own byte array and vector (see longValueWithReferences).
     bool longValueWithReferences = false;
+    // The stream made this many bytes long by a value of filler bytes at its end (see padTo); 0: as its frames make it.
+    std::size_t length = 0;
 
     // The ".tlm.meta" header of a file that has no metadata yet.
     static KvlOptions emptyMetaHeader()
@@ -52,8 +54,27 @@ inline void longValueWithReferences(NoltStreamEncoder& encoder)
     encoder.marker(NoltMarker::uintVector).u29(2 << 1);
 }
 
-// Frames of ".enter", ".qvx.frame", spans and a value, and a sample after the last frame entry;
-// every object complete.
+// The bytes the length field of a byte array of `count` bytes takes.
+inline std::size_t byteArrayFieldSize(std::size_t count)
+{
+    const std::size_t field = count << 1 | 1;
+    return field < 0x80 ? 1 : field < 0x4000 ? 2 : field < 0x200000 ? 3 : 4;
+}
+
+// A value whose byte array ends the stream after `length` bytes, which leave room for the value's head; a length
+// just past the most a shorter length field holds comes out a few bytes short.
+inline void padTo(NoltStreamEncoder& encoder, std::size_t length)
+{
+    valueHead(encoder, "fixture.padding");
+    const std::size_t rest = length - encoder.size() - 1;  // less the byte array's marker
+    std::size_t field = 1;
+    while (field < 4 && byteArrayFieldSize(rest - field) != field)
+        ++field;
+    encoder.byteArray(Bytes(rest - field, 0x70));
+}
+
+// Frames of ".enter", ".qvx.frame", spans and a value, and a sample after the last frame entry, then the padding
+// that makes it `length` bytes long; every object complete.
 inline Bytes makeKvl(const KvlOptions& options = {})
 {
     NoltStreamEncoder encoder;
@@ -75,6 +96,8 @@ inline Bytes makeKvl(const KvlOptions& options = {})
     }
     encoder.object(".time", {"name", "delta"}).string(".enter").integer(100);
     sampleOfMainAndTick(encoder, 100 * options.frames);
+    if (options.length != 0)
+        padTo(encoder, options.length);
     return encoder.take();
 }
 
