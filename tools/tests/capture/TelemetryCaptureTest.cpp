@@ -182,10 +182,11 @@ std::set<std::filesystem::path> filesIn(const std::filesystem::path& folder)
     return files;
 }
 
-// A program with a temporary folder of its own, so that its live-capture folder holds only what it left.
+// A program with a temporary folder of its own, new, so that its live-capture folder holds only what it left.
 bp::environment ownTemporaryFolder(const std::string& name)
 {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     bp::environment environment = boost::this_process::environment();
     environment["TMPDIR"] = folder.string();
