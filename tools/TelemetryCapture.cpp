@@ -1,4 +1,5 @@
 // telemetry-capture: listens for runtimes as the profiler does and reports every capture.
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/MainThreadPump.h"
 #include "telemetry/capture/TelemetryListener.h"
 #include "telemetry/capture/Worker.h"
@@ -102,7 +103,20 @@ void stopEveryConnection()
         }
 }
 
-// Stops listening, ends every connection once what it received is decoded, and reports them.
+// The captures stay where they are, each alone unless it was cut: the room taken beside it for the record of a cut
+// goes as the program's goes with a capture it keeps whole.
+void leaveCaptures()
+{
+    telemetry::RunListGuard guard(false);
+    for (const std::uint32_t id : guard.list().openIds())
+        if (telemetry::Run* run = guard.list().getRun(id, true)) {
+            if (run->fileState() == telemetry::Run::temporaryFile && !run->captureLoss())
+                telemetry::removeCaptureLossRecord(run->path());
+            run->unlock(true);
+        }
+}
+
+// Stops listening, ends every connection once what it received is decoded, reports them and leaves their captures.
 void stopCapturing()
 {
     telemetry::stopTelemetryListener();
@@ -110,6 +124,7 @@ void stopCapturing()
         stopEveryConnection();  // again for connections that were still being set up
     while (!telemetry::Worker::waitForAllConnections(std::chrono::milliseconds(100)));
     telemetry::drainMainThreadPump();
+    leaveCaptures();
 }
 
 }

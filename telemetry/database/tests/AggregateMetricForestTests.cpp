@@ -168,9 +168,10 @@ TEST_F(AggregateForest, CsvExportListsTheSpanChildrenOfEachTopLevelSpan)
 
     FakeFriendlyNameTranslator translator;
     translator.translations["Game/draw"].displayName = "draw, \"fast\"";
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "PeliscaDocuments";
+    std::filesystem::remove_all(folder);  // what an earlier run of the test in this process exported
     forest.exportCSV("QuerySamples", translator);
 
-    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "PeliscaDocuments";
     std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(folder), {});
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].filename().string().rfind("QuerySamples ", 0), 0u);

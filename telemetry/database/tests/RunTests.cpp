@@ -35,16 +35,35 @@ using telemetry::testing::FakeTelemetryInputStream;
 using telemetry::testing::RecordingPumpHandlers;
 using testing::ElementsAre;
 
+// Each test works in a folder of its own, its temporary folder in it, removed at its end, and counts only the messages
+// it posted itself: nothing an earlier test left (a saved file, a capture, a log line, a message) is met by a later one.
 class RunFile : public testing::Test {
 protected:
     RunFile()
     {
+        fs::remove_all(home);
+        fs::create_directories(home / "tmp");
+        platform::setEnvironmentVariable("TMPDIR", (home / "tmp").string());
         telemetry::installMainThreadPumpHandlers(handlers);
         telemetry::installMainThreadExecutor(executor);
         executor->runPending();
+        handlers->calls.clear();  // what earlier tests posted is not this test's
         platform::setConsoleLogFile(consoleLog);
     }
-    ~RunFile() override { platform::setConsoleLogFile({}); }
+    ~RunFile() override
+    {
+        platform::setConsoleLogFile({});
+        platform::setEnvironmentVariable("TMPDIR", temporaryFolder);
+        std::error_code ignored;
+        fs::remove_all(home, ignored);
+    }
+
+    static fs::path ownFolder()
+    {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        return fs::path(platform::environmentVariable("HOME").value())
+            / (std::string(test->test_suite_name()) + "." + test->name());
+    }
 
     void startCapture(const std::string& bytes)
     {
@@ -59,7 +78,8 @@ protected:
         return handlers->calls;
     }
 
-    const fs::path home = platform::environmentVariable("HOME").value();
+    const std::optional<std::string> temporaryFolder = platform::environmentVariable("TMPDIR");
+    const fs::path home = ownFolder();  // the test's own folder, in the process's HOME
     const fs::path consoleLog = home / "console.log";
     std::shared_ptr<RecordingPumpHandlers> handlers = std::make_shared<RecordingPumpHandlers>();
     std::shared_ptr<platform::ManualExecutor> executor = std::make_shared<platform::ManualExecutor>();

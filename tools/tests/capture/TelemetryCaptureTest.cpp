@@ -1,9 +1,13 @@
-// The telemetry-capture program with fake runtimes: its report of every capture and its stop on a signal.
+// The telemetry-capture program with fake runtimes: its report of every capture, its stop on a signal and what it
+// leaves in the live-capture folder.
+#include "telemetry/capture/CaptureLossRecord.h"
 #include "telemetry/capture/tests/support/FakeRuntime.h"
 #include "telemetry/capture/tests/support/TelemetryStreams.h"
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
+
+#include "platform/fileops/tests/support/FileSizeLimit.h"
 
 #include <boost/process.hpp>
 
@@ -15,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -24,7 +29,8 @@ namespace {
 
 namespace bp = boost::process;
 
-std::int32_t framesOf(const std::vector<std::uint8_t>& stream)
+// The frames the stream starts, or those a session of it shows.
+std::int32_t framesOf(const std::vector<std::uint8_t>& stream, bool shown = false)
 {
     TelemetryDataBase database(0);
     {
@@ -32,7 +38,7 @@ std::int32_t framesOf(const std::vector<std::uint8_t>& stream)
         TelemetryStreamDecoder decoder(database.strings, builder);
         decoder.feed(stream.data(), stream.size());
     }
-    return database.getFrameCount();
+    return shown ? database.getShownFrameCount() : database.getFrameCount();
 }
 
 std::vector<std::uint8_t> readFile(const std::string& path)
@@ -43,9 +49,10 @@ std::vector<std::uint8_t> readFile(const std::string& path)
 
 class CaptureProgram {
 public:
-    explicit CaptureProgram(std::vector<std::string> arguments)
+    explicit CaptureProgram(std::vector<std::string> arguments,
+                            const bp::environment& environment = boost::this_process::environment())
         : child_(bp::exe = TELEMETRY_CAPTURE, bp::args = std::move(arguments), bp::std_out > out_,
-                 bp::std_err > errors().string())
+                 bp::std_err > errors().string(), environment)
     {
     }
     ~CaptureProgram()
@@ -147,6 +154,105 @@ TEST(TelemetryCapture, ReportsEveryCaptureAndStopsOnASignalAfterDecodingWhatArri
         EXPECT_EQ(std::string(errors.begin(), errors.end()).find("*** WARNING ***"), std::string::npos)
             << "a warning the user cannot act on";
     }
+}
+
+// The port a started program listens on; 0 when it does not say.
+std::uint16_t listeningPort(CaptureProgram& program)
+{
+    const std::string listening = program.line();
+    EXPECT_THAT(listening, ::testing::StartsWith("listening on port "));
+    return listening.rfind("listening on port ", 0) == 0 ? static_cast<std::uint16_t>(std::stoi(listening.substr(18)))
+                                                          : 0;
+}
+
+// The captures reported until the program says it stopped.
+std::set<std::filesystem::path> capturesUntilStopped(CaptureProgram& program)
+{
+    std::set<std::filesystem::path> captures;
+    for (std::string line = program.line(); line != "stopped" && !line.empty(); line = program.line())
+        captures.insert(parseReport(line).capture);
+    return captures;
+}
+
+std::set<std::filesystem::path> filesIn(const std::filesystem::path& folder)
+{
+    std::set<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.insert(entry.path());
+    return files;
+}
+
+// A program with a temporary folder of its own, new, so that its live-capture folder holds only what it left.
+bp::environment ownTemporaryFolder(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    bp::environment environment = boost::this_process::environment();
+    environment["TMPDIR"] = folder.string();
+    return environment;
+}
+
+// Stopped by a signal, the program leaves each whole stream's capture alone in the folder: nothing beside it tells of
+// a cut, for the runtimes that ended before and for the one its stop ended.
+TEST(TelemetryCapture, LeavesTheCapturesOfWholeStreamsAlone)
+{
+    CaptureProgram program({"--port", "0"}, ownTemporaryFolder("whole"));
+    const std::uint16_t port = listeningPort(program);
+    ASSERT_NE(port, 0);
+    std::set<std::filesystem::path> reported;
+    for (int tag = 1; tag <= 3; ++tag) {
+        {
+            FakeRuntime runtime(port);
+            runtime.stream(makeTelemetryStream(10 + tag, tag).bytes, std::uint32_t(tag), 300);
+        }
+        reported.insert(parseReport(program.line()).capture);
+    }
+    const GeneratedStream open = makeTelemetryStream(30, 4, false);
+    FakeRuntime runtime(port);
+    runtime.send(open.bytes.data(), open.bytes.size());
+    const std::filesystem::path folder = reported.begin()->parent_path();
+    ASSERT_TRUE(waitForCapture(folder, {}, open.bytes.size()));
+    program.signal("TERM");
+    const std::set<std::filesystem::path> last = capturesUntilStopped(program);
+    EXPECT_EQ(program.wait(), 0);
+    ASSERT_EQ(last.size(), 1u);
+    reported.insert(*last.begin());
+
+    EXPECT_EQ(filesIn(folder), reported);
+}
+
+// A capture that a failed write cut (a file size limit here, as a full temporary folder cuts it) is left with the
+// record of what it lacks of all its runtime sent.
+TEST(TelemetryCapture, LeavesACutCaptureWithTheRecordOfItsCut)
+{
+    const GeneratedStream stream = makeTelemetryStream(400, 6, false);
+    std::unique_ptr<CaptureProgram> program;
+    {
+        // The program inherits the limit, and its signal ignored.
+        const platform::testing::FileSizeLimit limit(stream.bytes.size() / 3);
+        program = std::make_unique<CaptureProgram>(std::vector<std::string>{"--port", "0"}, ownTemporaryFolder("cut"));
+    }
+    const std::uint16_t port = listeningPort(*program);
+    ASSERT_NE(port, 0);
+    {
+        FakeRuntime runtime(port);
+        runtime.stream(stream.bytes, 6, 1000);
+    }
+    const std::filesystem::path capture = parseReport(program->line()).capture;
+    program->signal("TERM");
+    EXPECT_THAT(capturesUntilStopped(*program), ::testing::IsEmpty());
+    EXPECT_EQ(program->wait(), 0);
+
+    EXPECT_EQ(filesIn(capture.parent_path()), (std::set{capture, captureLossRecordPath(capture)}));
+    const std::optional<CaptureLoss> record = readCaptureLossRecord(capture);
+    ASSERT_TRUE(record) << "no record of the cut beside " << capture;
+    EXPECT_EQ(record->fileBytes, std::filesystem::file_size(capture));
+    EXPECT_LE(record->fileBytes, stream.bytes.size() / 3);
+    EXPECT_EQ(record->bytesReceived, stream.bytes.size());
+    EXPECT_EQ(record->framesReceived, framesOf(stream.bytes, true));
+    EXPECT_GT(record->framesKept, 0);
+    EXPECT_LT(record->framesKept, record->framesReceived);
 }
 
 TEST(TelemetryCapture, RefusesBadArgumentsAndATakenPort)

@@ -1,11 +1,12 @@
 #!/bin/sh
-# The configuration folder full, then read-only, each in a private mount namespace: a tmpfs over the folder holding
-# what a first start stored, filled to the brim or remounted read-only. OK in Preferences and Save Workspace As are
-# told once each, every file of the folder keeps its bytes and no file is added (nothing half-written is left), and
-# the next start reads the settings stored before. File > Exit after a change of the layout and of the recording
-# setting ends the program (status 0) after one alert naming each file it could not keep and why, shown while the
-# main window stands, and the settings are written once; on the folder that takes them it tells nothing. SIGTERM
-# there ends it without an alert and logs the settings not saved. Skipped (77) where no private mount can be made.
+# The configuration folder full, then read-only, each in a private mount namespace (in a user namespace too for an
+# ordinary user): a tmpfs over the folder holding what a first start stored, filled to the brim or remounted read-only.
+# OK in Preferences and Save Workspace As are told once each, every file of the folder keeps its bytes and no file is
+# added (nothing half-written is left), and the next start reads the settings stored before. File > Exit after a change
+# of the layout and of the recording setting ends the program (status 0) after one alert naming each file it could not
+# keep and why, shown while the main window stands, and the settings are written once; on the folder that takes them it
+# tells nothing. SIGTERM there ends it without an alert and logs the settings not saved. Skipped (77) where no private
+# mount can be made.
 #   unwritable.sh PELISCA
 #   unwritable.sh --inside PELISCA full|read-only FOLDER   (run by the first form in a namespace of its own)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,7 +43,8 @@ if [ "$1" = "--inside" ]; then
       rm -f "$config/.probe" ;;
     read-only)
       reason="Read-only file system"
-      mount -o remount,ro "$config" || { echo "unwritable.sh: no read-only remount, skipped" >&2; exit 77; } ;;
+      # The mount read-only, not its file system: a user namespace's root may not change the file system's options.
+      mount -o remount,bind,ro "$config" || { echo "unwritable.sh: no read-only remount, skipped" >&2; exit 77; } ;;
   esac
   contents() { (cd "$config" && find . -exec sh -c 'printf "%s " "$1"; [ -f "$1" ] && cksum <"$1" || echo' _ {} \; | sort); }
   before=$(contents)
@@ -95,12 +97,11 @@ fi
 program=$1
 folder=${TMPDIR:-/tmp}/unwritable.$$
 trap 'rm -rf "$folder"' EXIT
-if ! unshare --mount true 2>"$folder.unshare"; then
-  echo "unwritable.sh: no private mount namespace, skipped: $(cat "$folder.unshare")" >&2
-  rm -f "$folder.unshare"
+. "$here/../privatemounts.sh"
+if ! private_mounts; then
+  echo "unwritable.sh: no private mount namespace, skipped: $private_mounts_refused" >&2
   exit 77
 fi
-rm -f "$folder.unshare"
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" UNWRITABLE_CONFIG_TOKEN="unwritable$$"
 mkdir -p "$HOME" || exit 1
 name="settings and a workspace stored while the configuration folder takes them"
@@ -118,7 +119,7 @@ if printf '%s\n' "$output" | grep -q '^alert \|^told '; then
 fi
 for disk in full read-only; do
   rm -rf "$XDG_CONFIG_HOME/Pelisca.stored" "$XDG_CONFIG_HOME/Pelisca.stored.mount"
-  unshare --mount sh "$0" --inside "$program" "$disk" "$XDG_CONFIG_HOME/Pelisca"
+  $in_private_mounts sh "$0" --inside "$program" "$disk" "$XDG_CONFIG_HOME/Pelisca"
   status=$?
   [ $status -eq 0 ] || exit $status
 done

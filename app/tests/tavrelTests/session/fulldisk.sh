@@ -1,9 +1,10 @@
 #!/bin/sh
-# A live session whose capture fills the one small file system that holds the temporary, data and state folders, as
-# on a desktop of one partition (a tmpfs in a private mount namespace here), for SIGTERM and for SIGKILL: the first
-# start shows every frame its runtime sends while the capture stops where the disk is full, then meets its end; the
-# next start, on the disk still full, offers the session as cut, with the frames it holds of those received, opens it
-# with those and tells all it lacks. Skipped (77) where no private mount can be made.
+# A live session whose capture fills the one small file system that holds the temporary, data and state folders, as on a
+# desktop of one partition (a tmpfs in a private mount namespace here, in a user namespace too for an ordinary user),
+# for SIGTERM and for SIGKILL: the first start shows every frame its runtime sends while the capture stops where the
+# disk is full, then meets its end; the next start, on the disk still full, offers the session as cut, with the frames
+# it holds of those received, opens it with those and tells all it lacks. Skipped (77) where no private mount can be
+# made.
 #   fulldisk.sh PELISCA FAKE_RUNTIME
 #   fulldisk.sh --inside PELISCA FAKE_RUNTIME BASE   (run by the first form in a namespace of its own)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,11 +14,12 @@ disk_size=96k
 if [ "$1" != "--inside" ]; then
   base=$(mktemp -d "${TMPDIR:-/tmp}/fulldisk.XXXXXX") || exit 1
   trap 'rm -rf "$base"' EXIT
-  if ! unshare --mount true 2>"$base/unshare"; then
-    echo "fulldisk.sh: no private mount namespace, skipped: $(cat "$base/unshare")" >&2
+  . "$here/../privatemounts.sh"
+  if ! private_mounts; then
+    echo "fulldisk.sh: no private mount namespace, skipped: $private_mounts_refused" >&2
     exit 77
   fi
-  unshare --mount sh "$0" --inside "$1" "$2" "$base"
+  $in_private_mounts sh "$0" --inside "$1" "$2" "$base"
   exit $?
 fi
 
