@@ -15,10 +15,10 @@
 #include "telemetry/decoding/TelemetryStreamDecoder.h"
 
 #include "platform/consolelog/ConsoleLog.h"
+#include "platform/descriptors/CloseOnExec.h"
 #include "platform/fileops/HeldFile.h"
 
 #include <ext/stdio_filebuf.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -260,7 +260,7 @@ int32_t loadTelemetryFile(const std::u16string& path, SimpleValueMap& metadata, 
     const std::filesystem::path filePath = toPathString(path);
     std::error_code error;
     platform::HeldFile held = platform::HeldFile::open(filePath, error);
-    const int reading = held.held() ? ::dup(held.descriptor()) : -1;
+    const int reading = held.held() ? platform::duplicateCloseOnExec(held.descriptor()) : -1;
     if (reading < 0) {
         closeRun(index, runs);
         return noRun;
