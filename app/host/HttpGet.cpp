@@ -1,8 +1,9 @@
 // One GET at a time: connect, write, read the head up to its empty line, then the body.
 #include "app/host/HttpGet.h"
 
+#include "platform/sockets/CloseOnExecSockets.h"
+
 #include <boost/algorithm/string/predicate.hpp>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/streambuf.hpp>
@@ -88,13 +89,28 @@ public:
                                         done(error);
                                     });
         });
-        await("connect", [&](auto done) {
-            asio::async_connect(socket_, endpoints, [done](const error_code& error, const tcp::endpoint&) { done(error); });
-        });
+        // The addresses in turn, as Asio's connect over a range tries them, but each on a socket of ours.
+        for (auto entry = endpoints.begin(); entry != endpoints.end();) {
+            try {
+                return connect(entry->endpoint());
+            } catch (const boost::system::system_error& failure) {
+                const error_code error = failure.code();
+                if (++entry == endpoints.end() || error == asio::error::timed_out
+                    || error == asio::error::operation_aborted)
+                    throw;
+            }
+        }
+        fail(asio::error::host_not_found, "resolve");
     }
 
+    // On a socket that the programs the process starts meanwhile do not get (Asio's own would be theirs too).
     void connect(const tcp::endpoint& endpoint)
     {
+        error_code error;
+        socket_.close(error);  // the socket of an address tried before
+        platform::openCloseOnExec(socket_, endpoint.protocol(), error);
+        if (error)
+            fail(error, "connect");
         await("connect", [&](auto done) { socket_.async_connect(endpoint, done); });
     }
 

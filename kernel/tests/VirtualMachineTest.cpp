@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <utility>
@@ -166,6 +167,48 @@ TEST(VirtualMachine, IoOpensNamedFilesThroughTheKernelHook)
     ASSERT_EQ(luaL_dostring(state.get(), chunk), 0) << lua_tostring(state.get(), -1);
     const std::vector<std::pair<std::string, std::string>> expected = {{in, "r"}, {in, "r"}, {in, "r"}, {out, "w"}};
     EXPECT_EQ(opened, expected);
+}
+
+// "FD TARGET" per descriptor past the standard three in a listing of `ls -l /proc/self/fd`, but for the folder that ls
+// reads.
+std::set<std::string> listedDescriptors(const std::filesystem::path& listing)
+{
+    std::set<std::string> descriptors;
+    std::ifstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t arrow = line.find(" -> ");
+        const std::size_t number = arrow == std::string::npos ? arrow : line.rfind(' ', arrow - 1);
+        if (number != std::string::npos && std::stoi(line.substr(number + 1, arrow - number - 1)) > 2
+            && line.compare(arrow + 4, 6, "/proc/") != 0)
+            descriptors.insert(line.substr(number + 1));
+    }
+    return descriptors;
+}
+
+// A program a script starts (os.execute, io.popen) gets none of the files the script holds: those of io.open,
+// io.lines and io.output, and the pipe of another io.popen; it gets what a program started before they were opened got.
+TEST(VirtualMachine, ProgramsAScriptStartsGetNoneOfItsFiles)
+{
+    const std::filesystem::path folder = tempFolder() / "children";
+    std::filesystem::create_directory(folder);
+    writeText(folder / "held.txt", "line\n");
+    auto state = openState();
+    lua_pushstring(state.get(), folder.c_str());
+    lua_setglobal(state.get(), "folder");
+    const char* chunk = R"(
+        local function listing(name) return "ls -l /proc/self/fd > '" .. folder .. "/" .. name .. "'" end
+        os.execute(listing("before"))
+        local held = {io.open(folder .. "/held.txt"), io.open(folder .. "/held.txt", "a+b"), io.popen("cat", "w")}
+        local lines = io.lines(folder .. "/held.txt")
+        io.output(folder .. "/output.txt")
+        os.execute(listing("execute"))
+        io.popen(listing("popen")):close()
+        for _, file in ipairs(held) do file:close() end
+        io.output():close())";
+    ASSERT_EQ(luaL_dostring(state.get(), chunk), 0) << lua_tostring(state.get(), -1);
+    const std::set<std::string> before = listedDescriptors(folder / "before");
+    EXPECT_EQ(listedDescriptors(folder / "execute"), before);
+    EXPECT_EQ(listedDescriptors(folder / "popen"), before);
 }
 
 // Cases stock 5.1 gets wrong (undefined behaviour, a crash) answered with values or script errors.

@@ -114,7 +114,7 @@ void setConsoleLogFile(const std::filesystem::path& file)
 {
     std::unique_ptr<std::FILE, FileCloser> opened;
     if (!file.empty())
-        opened.reset(std::fopen(file.c_str(), "ab"));
+        opened.reset(std::fopen(file.c_str(), "abe"));  // "e": programs the process starts do not get it
     ConsoleLog& log = consoleLog();
     std::lock_guard<std::mutex> lock(log.mutex);
     log.file = std::move(opened);

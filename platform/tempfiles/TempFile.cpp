@@ -1,8 +1,9 @@
-// Unique files through mkstemp.
+// Unique files through mkostemp.
 #include "platform/tempfiles/TempFile.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace platform {
@@ -12,7 +13,7 @@ std::filesystem::path createUniqueFile(const std::filesystem::path& folder, cons
 {
     error.clear();
     std::string pattern = (folder / (prefix + "XXXXXX")).string();
-    const int descriptor = mkstemp(pattern.data());
+    const int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) {
         error.assign(errno, std::generic_category());
         return {};

@@ -2,12 +2,11 @@
 #include "telemetry/capture/HeldFileStream.h"
 
 #include "platform/consolelog/ConsoleLog.h"
+#include "platform/descriptors/CloseOnExec.h"
 
 #include <cerrno>
 #include <string>
 #include <system_error>
-
-#include <fcntl.h>
 
 namespace telemetry {
 
@@ -36,7 +35,7 @@ std::unique_ptr<HeldFileStream> HeldFileStream::open(const std::filesystem::path
 {
     std::error_code error;
     platform::HeldFile held = platform::HeldFile::open(path, error);
-    const int reading = held.held() ? ::fcntl(held.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+    const int reading = held.held() ? platform::duplicateCloseOnExec(held.descriptor()) : -1;
     if (held.held() && reading < 0)
         error.assign(errno, std::system_category());
     if (reading < 0) {

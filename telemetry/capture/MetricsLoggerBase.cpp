@@ -4,9 +4,10 @@
 #include "telemetry/capture/Folders.h"
 #include "telemetry/capture/TimeStampedName.h"
 
+#include "platform/fileops/OutputStreamFile.h"
+
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -18,8 +19,7 @@ std::unique_ptr<std::ostream> openLogFile(std::string_view name, std::string_vie
 {
     const std::filesystem::path folder = getUserDirectory() / "PeliscaDocuments";
     std::filesystem::create_directories(folder);
-    return std::make_unique<std::ofstream>(folder / makeTimeStampedName(name, suffix),
-                                           std::ios::out | std::ios::trunc | std::ios::binary);
+    return platform::openOutputStreamFile(folder / makeTimeStampedName(name, suffix));
 }
 
 }

@@ -7,6 +7,7 @@
 #include "telemetry/database/RunList.h"
 
 #include "platform/consolelog/ConsoleLog.h"
+#include "platform/sockets/CloseOnExecSockets.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
@@ -119,13 +120,15 @@ void Server::listenAndAccept()
 {
     boost::system::error_code error;
     acceptor_.emplace(io_);
-    acceptor_->open(tcp::v4(), error);
+    platform::openCloseOnExec(*acceptor_, tcp::v4(), error);
     if (!error)
         acceptor_->set_option(tcp::acceptor::reuse_address(true), error);
     if (!error)
         acceptor_->bind(tcp::endpoint(boost::asio::ip::address_v4::any(), port_), error);
     if (!error)
         acceptor_->listen(std::numeric_limits<int>::max(), error);
+    if (!error)
+        acceptor_->native_non_blocking(true, error);  // connections are taken once the reactor saw one waiting
     if (error) {
         postTelemetryEvent(-1, "socketNotAvailable", std::int32_t{port_});
         return;
@@ -143,8 +146,14 @@ void Server::acceptNext()
 {
     if (!running_ || !acceptor_->is_open())
         return;
-    acceptor_->async_accept([this](const boost::system::error_code& error, tcp::socket peer) {
-        onAccepted(error, std::move(peer));
+    // Asio's own accept gives descriptors that programs started meanwhile would keep: the listener waits for a
+    // connection and takes it itself.
+    acceptor_->async_wait(tcp::acceptor::wait_read, [this](boost::system::error_code error) {
+        tcp::socket peer(io_);
+        if (!error && !platform::acceptCloseOnExec(*acceptor_, peer, error) && !error)
+            acceptNext();  // it went away before it was taken
+        else
+            onAccepted(error, std::move(peer));
     });
 }
 

@@ -2,13 +2,19 @@
 #include "app/host/UrlRequests.h"
 #include "app/host/tests/TestHttpServer.h"
 
+#include "platform/descriptors/tests/support/StartedProgramDescriptors.h"
+
 #include <boost/system/system_error.hpp>
 
 #include <gmock/gmock.h>
 
+#include <sys/socket.h>
+
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -36,6 +42,25 @@ size_t threadsNamed(const std::string& name)
         count += comm == name;
     }
     return count;
+}
+
+// The connected socket of this process's that was not among those `before`, once there is one (20 s at most).
+std::optional<std::string> newConnection(const std::map<int, std::string>& before)
+{
+    std::set<std::string> known;
+    for (const auto& [descriptor, target] : before)
+        known.insert(target);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (; std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(10ms)) {
+        for (const auto& [descriptor, target] : platform::testing::ownDescriptors()) {
+            sockaddr_storage peer{};
+            socklen_t length = sizeof peer;
+            if (target.rfind("socket:", 0) == 0 && known.count(target) == 0
+                && ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) == 0)
+                return target;
+        }
+    }
+    return std::nullopt;
 }
 
 class UrlRequests : public ::testing::Test {
@@ -139,6 +164,22 @@ TEST_F(UrlRequests, TheBlockingGetGivesTheBodysFirstWordFromAnAddress)
     EXPECT_EQ(FetchFirstWord("127.0.0.1", uint16_t(server.port()), "/slow/a b"), "a%20b");
     EXPECT_EQ(FetchFirstWord("127.0.0.1", uint16_t(server.port()), "/missing"), "");
     EXPECT_THROW(FetchFirstWord("localhost", uint16_t(server.port()), "/words"), boost::system::system_error);
+}
+
+// By a name, whose addresses are tried in turn, and by an address.
+TEST_F(UrlRequests, AProgramStartedWhileARequestWaitsGetsNoneOfItsSockets)
+{
+    for (const std::string& host : {server.host(), "127.0.0.1:" + std::to_string(server.port())}) {
+        const std::map<int, std::string> before = platform::testing::ownDescriptors();
+        HttpClient client(HttpLimits{64 * 1024, 1024, 60s});
+        auto request = std::async(std::launch::async, [&] { return fetch(client, host, "/silent"); });
+        const std::optional<std::string> connection = newConnection(before);
+        const std::set<std::string> inherited = platform::testing::descriptorsOfAProgramStartedNow();
+        client.stop();
+        request.get();
+        ASSERT_TRUE(connection) << host;
+        EXPECT_EQ(inherited.count(*connection), 0u) << host << " " << *connection;
+    }
 }
 
 }

@@ -10,6 +10,8 @@
 #include "telemetry/database/TelemetryDataBase.h"
 #include "telemetry/database/TelemetryDataBaseBuilder.h"
 
+#include "platform/sockets/CloseOnExecSockets.h"
+
 #include <websocketpp/client.hpp>
 #include <websocketpp/config/asio_no_tls_client.hpp>
 
@@ -106,6 +108,12 @@ void WebkitClient_impl::connect(const std::string& url)
         endpoint.init_asio();
         endpoint.set_user_agent(userAgent);
         endpoint.set_max_message_size(maxBrowserMessageSize);
+        // The connect opens its socket as Asio does, to be kept by programs started meanwhile: marked before the
+        // handshake.
+        endpoint.set_tcp_pre_init_handler([&endpoint](websocketpp::connection_hdl connection) {
+            boost::system::error_code ignored;
+            platform::keepFromChildren(endpoint.get_con_from_hdl(connection)->get_raw_socket(), ignored);
+        });
         endpoint.set_open_handler([handler, &endpoint](websocketpp::connection_hdl connection) {
             guarded([&] { handler->on_open(std::make_shared<AsioConnection>(endpoint.get_con_from_hdl(connection))); });
         });

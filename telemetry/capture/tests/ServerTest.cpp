@@ -10,6 +10,7 @@
 #include "telemetry/database/RunList.h"
 
 #include "platform/descriptors/Descriptors.h"
+#include "platform/descriptors/tests/support/StartedProgramDescriptors.h"
 #include "telemetry/decoding/tests/support/NoltStreamEncoder.h"
 
 #include <boost/asio/connect.hpp>
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,18 +44,18 @@ namespace {
 std::atomic<int> refusedAccepts{-1};  // -1: accepts are not refused
 }
 
-// accept(2) of this test program: the system's, but failing as in a process out of descriptors while a
-// RefusedAccepts lives. (The process cannot run out of descriptors for real: the sanitizers need some.)
-extern "C" int accept(int socket, sockaddr* __restrict address, socklen_t* __restrict length)
+// accept4(2) of this test program, the listener's accept: the system's, but failing as in a process out of descriptors
+// while a RefusedAccepts lives. (The process cannot run out of descriptors for real: the sanitizers need some.)
+extern "C" int accept4(int socket, sockaddr* __restrict address, socklen_t* __restrict length, int flags)
 {
     if (refusedAccepts.load() >= 0) {
         ++refusedAccepts;
         errno = EMFILE;
         return -1;
     }
-    using Accept = int (*)(int, sockaddr*, socklen_t*);
-    static const auto system = reinterpret_cast<Accept>(dlsym(RTLD_NEXT, "accept"));
-    return system(socket, address, length);
+    using Accept = int (*)(int, sockaddr*, socklen_t*, int);
+    static const auto system = reinterpret_cast<Accept>(dlsym(RTLD_NEXT, "accept4"));
+    return system(socket, address, length, flags);
 }
 
 namespace {
@@ -534,6 +536,27 @@ TEST_F(Listener, AFailingAcceptIsTriedAgainAndListeningGoesOn)
     server->stop();
     EXPECT_EQ(pump.count("seriousError"), 0u);
     EXPECT_THAT(log.text(), testing::HasSubstr("accepting a connection failed (Too many open files); trying again"));
+}
+
+// A program started while the listener listens and serves a connection (a browser the user opens, a script's command)
+// gets neither socket: it would keep the port listening, and the runtime's connection open, after the process ends.
+TEST_F(Listener, AProgramStartedMeanwhileGetsNeitherTheListeningNorAnAcceptedSocket)
+{
+    std::set<std::string> before;
+    for (const auto& [descriptor, target] : platform::testing::ownDescriptors())
+        before.insert(target);
+    auto server = makeServer(0);
+    server->start();
+    tcp::socket runtime = connect(server->waitUntilListening());
+    ASSERT_TRUE(accepted.waitForCount(1));
+    std::set<std::string> listeners;  // the sockets made since, the runtime's own aside
+    for (const auto& [descriptor, target] : platform::testing::ownDescriptors())
+        if (target.rfind("socket:", 0) == 0 && before.count(target) == 0 && descriptor != runtime.native_handle())
+            listeners.insert(target);
+    EXPECT_EQ(listeners.size(), 2u) << "the listening socket and the accepted one";
+    for (const std::string& target : platform::testing::descriptorsOfAProgramStartedNow())
+        EXPECT_EQ(listeners.count(target), 0u) << target;
+    server->stop();
 }
 
 TEST_F(Listener, APortInUseIsReportedWithThePortAndEndsTheListener)

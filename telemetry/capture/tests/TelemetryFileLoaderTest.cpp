@@ -11,9 +11,12 @@
 #include "telemetry/capture/tests/support/RunProbes.h"
 #include "telemetry/decoding/tests/support/DecodedRun.h"
 
+#include "platform/descriptors/tests/support/StartedProgramDescriptors.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace telemetry::testing {
 namespace {
@@ -331,6 +334,25 @@ TEST_F(TelemetryFileLoaderTest, WithLoggingOnTheLoadWritesTheMetricLog)
         "\n"
         "{name= \"work.0\", span= 400, startTime= 200, endTime= 600},\n";
     EXPECT_EQ(std::string(text.begin(), text.begin() + long(expectedStart.size())), expectedStart);
+}
+
+// A program started while a file loads (a script's os.execute, through the shell) holds no descriptor of the file nor
+// of the metric log the load writes.
+TEST_F(TelemetryFileLoaderTest, AProgramStartedDuringTheLoadHoldsNoneOfItsFiles)
+{
+    writeFile(path, makeKvl({}));
+    enableTelemetryLogging();
+    std::set<std::string> held;
+    host.onReport = [&](double) {
+        if (held.empty())
+            held = platform::testing::descriptorsOfAProgramStartedNow();
+    };
+    ASSERT_GE(load(path), 0);
+    ASSERT_FALSE(held.empty());
+    for (const std::string& target : held) {
+        EXPECT_NE(target, path.string());
+        EXPECT_EQ(target.find("PeliscaDocuments"), std::string::npos) << target;
+    }
 }
 
 }
