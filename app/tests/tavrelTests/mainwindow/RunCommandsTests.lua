@@ -291,17 +291,6 @@ local function notOpened(path, reason)
   return string.format("\"%s\" could not be opened: %s.", path, reason)
 end
 
--- The failures told while `f` runs are added to `told`, in place of the test run's.
-local function telling(told, f)
-  local report = Unittests_handleException
-  Unittests_handleException = function(message) told[#told + 1] = message end
-  local done, problem = Harness.protected(f)
-  Unittests_handleException = report
-  if not done then
-    error(problem, 0)
-  end
-end
-
 -- The messages of the alerts shown from now on.
 local function alerts(openAnswer)
   local messages = {}
@@ -323,7 +312,7 @@ tests[#tests + 1] = {
     local pipe = Support.folder .. "/pipe.kvl"
     namedPipe(pipe)
     local shown = alerts(pipe)
-    telling(shown, function()
+    Support.telling(shown, function()
       Support.post(ids.FILE_OPEN)
       Check.isTrue(Waiting.on(function() return #shown > 0 end), "Open told the user")
     end)
@@ -335,7 +324,7 @@ tests[#tests + 1] = {
     PeliscaApp.recentFilesManager:addRecentFile(recent)
     namedPipe(recent)
     shown = alerts()
-    telling(shown, function() PeliscaApp.recentFilesManager:openRecentFile(ids.FILE_OPENRECENT_MIN + 1) end)
+    Support.telling(shown, function() PeliscaApp.recentFilesManager:openRecentFile(ids.FILE_OPENRECENT_MIN + 1) end)
     Check.same(shown, {notOpened(recent, "Not a regular file")}, "Open Recent told the user")
     Check.equal(#runManager().runs, 0, "nothing opened")
   end,
@@ -385,7 +374,7 @@ tests[#tests + 1] = {
         else
           Check.same({items[1], items[2]}, {b, a}, case.name .. ": the menu shows both files")
           case.change(b)
-          telling(shown, function()
+          Support.telling(shown, function()
             Support.chooseInMenu(b, "Return")
             Check.isTrue(Waiting.on(function() return #shown > 0 end), case.name .. ": the user was told")
           end)

@@ -54,6 +54,18 @@ function Support.logged(text)
   return os.execute(string.format("grep -qF %q %q", text, log)) == 0
 end
 
+-- The failures told while `f` runs are added to the list `told`, in place of the test run's; the list.
+function Support.telling(told, f)
+  local report = Unittests_handleException
+  Unittests_handleException = function(message) told[#told + 1] = message end
+  local done, problem = Harness.protected(f)
+  Unittests_handleException = report
+  if not done then
+    error(problem, 0)
+  end
+  return told
+end
+
 -- Every run closed without a question (a case may have removed or replaced the file of one).
 function Support.closeAll()
   PeliscaApp.runManager:closeRuns({unpack(PeliscaApp.runManager.runs)})

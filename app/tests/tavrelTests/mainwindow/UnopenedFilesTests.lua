@@ -26,18 +26,6 @@ local function withoutDescriptors(f)
   end
 end
 
--- The failures told while `f` runs, in order, in place of the test run's.
-local function toldWhile(f)
-  local told, report = {}, Unittests_handleException
-  Unittests_handleException = function(message) told[#told + 1] = message end
-  local done, problem = Harness.protected(f)
-  Unittests_handleException = report
-  if not done then
-    error(problem, 0)
-  end
-  return told
-end
-
 local function unreadable(path)
   Support.kvl("unreadable", 3)
   shell(string.format("mv %q %q && chmod 000 %q", Support.folder .. "/unreadable.kvl", path, path))
@@ -65,7 +53,7 @@ local function opensNot(case, entry)
   shell(string.format("rm -rf %q", path))
   case.make(path)
   local opened
-  local told = toldWhile(function()
+  local told = Support.telling({}, function()
     if case.hog then
       withoutDescriptors(function() opened = entry.open(path) end)
     else

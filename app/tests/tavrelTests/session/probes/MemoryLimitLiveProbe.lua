@@ -5,6 +5,7 @@
 -- measures what the program holds with such sessions and without them.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
+local Watch = dofile(here .. "MemoryLimitWatch.lua")
 local Alert = require "qellua.uisupport.Alert"
 local Check = require "tests.Check"
 local commands = require "commands.AppCmdAttachment"
@@ -14,34 +15,21 @@ local work = os.getenv("SESSION_PROBE_WORK")
 local sessions = 6
 local frames = 8000
 local noLimit = 2 ^ 50
-local refusedText = "Could not open a session because Pelisca has reached the memory limit"
 
 -- Save Changes is answered No; what the program tells goes to `told`.
-local told = {}
+local told = Watch.failuresTold()
 Harness.respond(function(d)
   if d.kind == "alert" and d.message:find("Do you want to save", 1, true) then
     return Alert.ResponseNo
   end
   return d.kind == "alert" and 0 or nil
 end)
-Unittests_handleException = function(message)
-  told[#told + 1] = tostring(message)
-end
 
 local function refusals()
-  local count = 0
-  for _, message in ipairs(told) do
-    if message:find(refusedText, 1, true) then
-      count = count + 1
-    end
-  end
-  return count
+  return Watch.refusals(told)
 end
 
--- The resident memory the limit is judged by, in bytes.
-local function resident()
-  return General.getRealMemoryInUse() * 1024 * 1024
-end
+local resident = Watch.resident
 
 local capture = work .. "/Streamed.kvl"
 Check.isTrue(os.execute(string.format("'%s../capture-fixture' '%s' %d profiled", PROJECT_ROOT, capture,

@@ -4,6 +4,7 @@
 -- what the program holds after two captures of the same size were opened and closed.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
+local Watch = dofile(here .. "MemoryLimitWatch.lua")
 local Check = require "tests.Check"
 local commands = require "commands.AppCmdAttachment"
 
@@ -11,29 +12,16 @@ local manager = PeliscaApp.runManager
 local work = os.getenv("SESSION_PROBE_WORK")
 local frames = 4000
 local mostCaptures = 24
-local refusedText = "Could not open a session because Pelisca has reached the memory limit"
 
 -- The failures the program tells (handed to the test run in place of alerts).
-local told = {}
 local handleException = Unittests_handleException
-Unittests_handleException = function(message)
-  told[#told + 1] = tostring(message)
-end
+local told = Watch.failuresTold()
 
 local function refusals()
-  local count = 0
-  for _, message in ipairs(told) do
-    if message:find(refusedText, 1, true) then
-      count = count + 1
-    end
-  end
-  return count
+  return Watch.refusals(told)
 end
 
--- The resident memory the limit is judged by, in bytes.
-local function resident()
-  return General.getRealMemoryInUse() * 1024 * 1024
-end
+local resident = Watch.resident
 
 local captures = 0
 local function capture()
