@@ -389,6 +389,7 @@ void Run::setOpenedFile(const fs::path& file, platform::HeldFile held)
 // A file of the same length under the name is read for its checksum once per state it is found in.
 bool Run::isFileAt(const fs::path& name)
 {
+    const std::lock_guard<std::mutex> lock(fileAtMutex_);
     const std::optional<platform::FileIdentity> there = platform::FileIdentity::ofName(name);
     if (!savedFile_ || !there || (otherFileAt_ && there->sameState(*otherFileAt_)))
         return false;

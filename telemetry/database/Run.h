@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -103,7 +104,7 @@ public:
     // A run read from a file that is not its own to save (one of a trace's threads): the file, as it was when read.
     void noteReadFrom(const platform::FileIdentity& file) { savedFile_ = platform::FileSnapshot{file, std::nullopt}; }
     // Whether the name leads to the file this run was opened from or last saved to, as the run left it or with the
-    // same bytes (touched, written again alike, put back under the name).
+    // same bytes (touched, written again alike, put back under the name). A reader's call (under the shared lock).
     bool isFileAt(const std::filesystem::path& name);
     void stop();
     bool isActive() const;
@@ -167,6 +168,7 @@ private:
     platform::HeldFile held_;  // the file opened or saved: the bytes a save copies, wherever its name went
     std::optional<platform::FileSnapshot> savedFile_;   // what the run last opened or saved, as it left it
     std::optional<platform::FileIdentity> otherFileAt_;  // the last file found under its name with other bytes
+    std::mutex fileAtMutex_;  // isFileAt's readers take in what they found of the two above
     platform::FileClaim claim_;  // tells the sweeps of other starts that the capture is in use
     platform::ReservedFile lossRecord_;  // the room of the record of a cut, beside the capture
     std::shared_ptr<ITelemetryInputStream> inputStream_;

@@ -91,7 +91,7 @@ int saveTelemetryFile(lua_State* L)
 // Whether the path leads to the file the run was opened from or last saved to, as the run left it or with its bytes.
 int isFileAt(lua_State* L)
 {
-    return withRun(L, exclusive, [L](Run& run) {
+    return withRun(L, shared, [L](Run& run) {
         lua_pushboolean(L, run.isFileAt(std::filesystem::path(checkText(L, 2))));
         return 1;
     });
