@@ -5,7 +5,8 @@
 -- them gets its row; three hundred configuration requests, all closed. Then, opened at once, peers that stop after
 -- their version and 0 or 1 more bytes, a whole frame, or a frame and a part (300 of each, 500 at a high limit) and
 -- 300 that start as runtimes do (the version, a name, five frames), all held: the program never runs out of
--- descriptors. A runtime connecting after the floods gets its row. A key typed through the X server is answered
+-- descriptors, and lets them all go: it accepts every connection, serves none and gives back their descriptors but for
+-- the sessions it keeps. A runtime connecting then gets its row. A key typed through the X server is answered
 -- throughout and after within ten times the slowest answer before the floods and two seconds (while a first runtime's
 -- row was made: a loaded machine slows every answer alike), at most one alert or report comes, and SIGTERM ends the
 -- program at the end. Prints the program's descriptors, threads and resident memory at the floods' peak.
@@ -55,6 +56,10 @@ asking.stop()
 local earlier = watch.reset()
 
 local quiet = watch.figures()
+local function sessions()
+  return #PeliscaApp.runManager.runs + #PeliscaApp.runManager.pendingRuns
+end
+local quietSessions = sessions()
 local trailing = {}
 for _, bytes in ipairs{"0", "1", "frame", "frame+"} do
   trailing[#trailing + 1] = Session.trailingConnections(bytes, trailingSize)
@@ -76,18 +81,24 @@ local atPeak = watch.figures()
 for _, peers in ipairs(trailing) do
   peers.stop()
 end
--- The flood is over once the program serves none of its connections: its threads are back where they were.
+-- The floods are over once the program has accepted every connection they left with the kernel, serves none of them
+-- (its threads are back where they were) and has let go of what it held for those it does not keep: its descriptors
+-- are those before the last flood and two for each session added since (its capture's claim and the room for the
+-- record of a cut). Until then a runtime may find no descriptors left to serve it with, as the floods' peers do.
 local stopped = Harness.now()
-local drained = false  -- once seen: the program's own threads come and go
-watch.typeUntil(function()
-  drained = drained or watch.figures().threads <= quiet.threads + 4
-  return drained
-end, 180)
+local threadsBack = false  -- once seen: the program's own threads come and go
+local left = {}
+local drained = watch.typeUntil(function()
+  left = watch.figures()
+  left.unaccepted = Session.unaccepted()
+  left.kept = quiet.descriptors + 2 * (sessions() - quietSessions)
+  threadsBack = threadsBack or left.threads <= quiet.threads + 4
+  return threadsBack and left.unaccepted == 0 and left.descriptors <= left.kept + 8
+end, 240)
 local drainSeconds = Harness.now() - stopped
 local after = Session.runtime("After the floods.qvx")
 after.frames(1)  -- as a runtime does at once
--- Its row comes after those of the runtimes before it, which the program takes in a few at a time.
-local servedAfter = watch.typeUntil(function() return watch.hasRow("After the floods.qvx") end, 300)
+local servedAfter = watch.typeUntil(function() return watch.hasRow("After the floods.qvx") end, 120)
 if not servedAfter then
   print("the console log's end:\n" .. string.sub(Session.readFile(watch.consoleLogPath) or "", -4000))
 end
@@ -119,8 +130,10 @@ Check.isTrue(askingConnected, "the " .. stalledSize .. " configuration requests 
 Check.isTrue(askingClosed, "the program closed the configuration requests")
 Check.isTrue(trailingConnected, "the peers that stop after their version and more were made")
 Check.isTrue(peak.descriptors < limit, "the program ran out of descriptors: " .. peak.descriptors .. " of " .. limit)
-Check.isTrue(drained, string.format("the program still has %d threads after the last flood, %d before it",
-  watch.figures().threads, quiet.threads))
+Check.isTrue(drained, string.format("the program has not let the last flood go: %d threads (%d before it), %s "
+  .. "connections not accepted, %d descriptors (%d before it and two for each of %d sessions added since)",
+  left.threads, quiet.threads, tostring(left.unaccepted), left.descriptors, quiet.descriptors,
+  sessions() - quietSessions))
 Check.isTrue(servedAfter, string.format("the runtime connecting after the floods has its row (%d sessions, %d runs "
   .. "pending)", #PeliscaApp.runManager.runs, #PeliscaApp.runManager.pendingRuns))
 -- A window that stops answering fails it however slow the start.

@@ -81,6 +81,19 @@ function Session.port()
   return port
 end
 
+-- The connections the kernel holds for the program's port that the program has not yet accepted (the accept queue of
+-- its listening socket, as /proc/net/tcp tells it); nil when the port is not listed.
+function Session.unaccepted()
+  local wanted = string.format(":%04X", tonumber(Session.port()))
+  for line in (readFile("/proc/net/tcp") or ""):gmatch("[^\n]+") do
+    local here, state, queued = line:match("^%s*%d+:%s+%x+(:%x+)%s+%x+:%x+%s+(%x+)%s+%x+:(%x+)")
+    if here == wanted and state == "0A" then
+      return tonumber(queued, 16)
+    end
+  end
+  return nil
+end
+
 -- In the background, its output to a log of its own: a runtime left running by a failed probe holds no pipe of the
 -- test's open.
 local function start(arguments)
