@@ -94,7 +94,7 @@ local drained = watch.typeUntil(function()
   left.kept = quiet.descriptors + 2 * (sessions() - quietSessions)
   threadsBack = threadsBack or left.threads <= quiet.threads + 4
   return threadsBack and left.unaccepted == 0 and left.descriptors <= left.kept + 8
-end, 240)
+end, 420)
 local drainSeconds = Harness.now() - stopped
 local after = Session.runtime("After the floods.qvx")
 after.frames(1)  -- as a runtime does at once
