@@ -50,6 +50,15 @@ debug_item() {
   xdotool key Return
 }
 
+# Types the path into the Run Script... dialog once the dialog has the keyboard (keys typed while it is still being
+# shown go to the main window, and the dialog then looks for a file of another name), and accepts it.
+choose_script() {
+  within titled "Select Lua Script" || fail "$2"
+  xdotool search --limit 1 --onlyvisible --name "Select Lua Script" windowfocus --sync
+  xdotool type --delay 20 "$1"
+  xdotool key Return
+}
+
 # The advertising alert (no Avahi daemon here) would stand in front of the menus: a test run unticks it first.
 "$program" --testtype probe --testsuite "$here/undiscoverable.lua" >/dev/null 2>&1 || fail "the preference was not stored"
 printf 'local f = io.open(%s, "w") f:write("ran") f:close()\n' "\"$ran\"" > "$script"
@@ -64,17 +73,13 @@ debug_item 8
 within names_written || fail "Dump Friendly Names wrote no names"
 
 debug_item 10
-within more_windows || fail "Run Script... showed no dialog"
-xdotool type --delay 20 "$script"
-xdotool key Return
+choose_script "$script" "Run Script... showed no dialog"
 within script_ran || fail "Run Script... did not run $script"
 
 within one_window || fail "the dialog stays open"
 printf 'local fine = 1\nlocal = 2\n' > "$broken"
 debug_item 10
-within more_windows || fail "Run Script... showed no dialog for the broken script"
-xdotool type --delay 20 "$broken"
-xdotool key Return
+choose_script "$broken" "Run Script... showed no dialog for the broken script"
 within titled "Script Not Run" || fail "no alert \"Script Not Run\"; the windows: $(window_names)"
 grep -qF "Script not run: $broken:2: " "${XDG_STATE_HOME:-$HOME/.local/state}/Pelisca/console.log" ||
   fail "the syntax error of line 2 is not told: $(grep -F "$broken" "${XDG_STATE_HOME:-$HOME/.local/state}/Pelisca/console.log")"
