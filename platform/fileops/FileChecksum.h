@@ -1,5 +1,5 @@
-// A checksum of a file's bytes: tells a file whose bytes are as they were (touched, or written again with the same
-// bytes) from one whose bytes changed.
+// A checksum of a file's bytes (StreamChecksum.h): tells a file whose bytes are as they were (touched, or written
+// again with the same bytes) from one whose bytes changed.
 #pragma once
 
 #include <cstdint>

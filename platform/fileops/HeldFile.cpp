@@ -80,16 +80,10 @@ std::optional<FileIdentity> HeldFile::current() const
     return held() ? identityOf(descriptor()) : std::nullopt;
 }
 
-void HeldFile::takeChecksum()
+void HeldFile::noteChecksum(std::uint64_t checksum)
 {
-    const auto unchanged = [this] {
-        const std::optional<FileIdentity> now = current();
-        return now && now->sameState(taken_.identity);
-    };
-    if (!unchanged())
-        return;
-    const std::optional<std::uint64_t> checksum = fileChecksum(descriptor());
-    if (unchanged())
+    const std::optional<FileIdentity> now = current();
+    if (now && now->sameState(taken_.identity))
         taken_.checksum = checksum;
 }
 

@@ -55,9 +55,10 @@ public:
     // The file as it was taken, or as `noteCurrent` last found it.
     const FileIdentity& identity() const { return taken_.identity; }
     const FileSnapshot& snapshot() const { return taken_; }
-    // Reads the file's bytes for their checksum, while the file is as it was taken: a later change then counts only
-    // when it changed the bytes. Without it any change counts.
-    void takeChecksum();
+    // The checksum of the file's bytes, taken from a read or a write of all of them since the file was taken: it holds
+    // while the file is still as it was taken, and a later change then counts only when it changed the bytes. Without
+    // it any change counts.
+    void noteChecksum(std::uint64_t checksum);
     // The file as it is now; none when that cannot be told.
     std::optional<FileIdentity> current() const;
     // Whether something changed the bytes of the file since; true too when that cannot be told.

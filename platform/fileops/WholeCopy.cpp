@@ -98,10 +98,11 @@ std::error_code reserve(int descriptor, off_t size)
     return lastError();
 }
 
+// From the first byte of `in` to its end, its own position left where it was.
 std::error_code sendAll(int in, int out)
 {
-    for (;;) {
-        const ssize_t sent = ::sendfile(out, in, nullptr, sendPiece);
+    for (off_t offset = 0;;) {
+        const ssize_t sent = ::sendfile(out, in, &offset, sendPiece);
         if (sent == 0)
             return {};
         if (sent < 0 && errno != EINTR)
@@ -124,17 +125,26 @@ std::error_code fill(int in, int out, off_t size)
 
 bool copyWhole(const fs::path& from, const fs::path& to, std::error_code& error)
 {
-    error.clear();
     const Descriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0) {
+        error = lastError();
+        return false;
+    }
+    return copyWhole(in.get(), to, error);
+}
+
+bool copyWhole(int from, const fs::path& to, std::error_code& error)
+{
+    error.clear();
     struct stat status {};
-    if (in.get() < 0 || ::fstat(in.get(), &status) != 0) {
+    if (::fstat(from, &status) != 0) {
         error = lastError();
         return false;
     }
     StagedFile copy(to, error);
     if (error)
         return false;
-    error = fill(in.get(), copy.get(), status.st_size);
+    error = fill(from, copy.get(), status.st_size);
     if (error || !copy.place(to, error))
         return false;
     std::error_code unsynced;  // the copy is whole under its name; the folder's sync only hastens that to the disk

@@ -12,4 +12,7 @@ namespace platform {
 // fails at once. Any failure comes back in `error` and leaves nothing behind in that folder.
 bool copyWhole(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 
+// The same for the file open at the descriptor, from its first byte, whatever its position.
+bool copyWhole(int from, const std::filesystem::path& to, std::error_code& error);
+
 }

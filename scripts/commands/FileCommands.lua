@@ -65,7 +65,7 @@ end
 -- left it (another file put under its name, or the file written into since, is opened as what it now holds).
 local function openRunOf(path)
   for _, run in ipairs(runManager().runs) do
-    if run.savedAs == path and TelemetryRun.isFileAt(run.id, path) then
+    if run.savedAs == path and TelemetryRun.checkFileAt(run.id, path) then
       return run
     end
   end
@@ -253,7 +253,7 @@ function FileCommands.save(...)
   end
   -- A name that no longer leads to the run's file (another save or program replaced it) is not written over unasked:
   -- the save dialog asks where to, and before it replaces a file.
-  if not run:hasItsFile() then
+  if not run:hasItsFileNow() then
     return FileCommands.saveAsFile(run.id)
   end
   local saved = FileCommands.doSave(run, run.savedAs)

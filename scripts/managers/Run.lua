@@ -128,9 +128,16 @@ function Run:getDisplayNameNoSuffix()
 end
 
 -- Whether the file the run was opened from or last saved to is still its own under that name: one that another save
--- or program replaced, rewrote or removed since holds none of the run's data (a trace's threads are not saved).
+-- or program replaced, rewrote or removed since holds none of the run's data (a trace's threads are not saved). The
+-- last answer, at once: the file is checked on a thread of its own meanwhile, and a changed answer is told on the
+-- run manager's channel "savedFileAnswer".
 function Run:hasItsFile()
-  return self.savedAs ~= nil and (self.documentType == "tracing" or TelemetryRun.isFileAt(self.id, self.savedAs))
+  return self.savedAs ~= nil and (self.documentType == "tracing" or (TelemetryRun.isFileAt(self.id, self.savedAs)))
+end
+
+-- The same, checked now: for the commands that act on the file.
+function Run:hasItsFileNow()
+  return self.savedAs ~= nil and (self.documentType == "tracing" or TelemetryRun.checkFileAt(self.id, self.savedAs))
 end
 
 -- Whether closing the run would lose data: frames since it was opened or saved, or a file no longer its own.

@@ -13,7 +13,7 @@ local localizer = PeliscaApp.localizer
 
 local channels = {"navigation", "selection", "valueScale", "quelt3dReplay", "currentRun", "runAdded", "runDeleted",
   "runUpdated", "sessionStatsUpdated", "samplerFilter", "findText", "findHighlightUpdate", "findResultsUpdate",
-  "settingsChange", "activityChange", "configChange", "displayDataChanged", "renderingPass"}
+  "settingsChange", "activityChange", "configChange", "displayDataChanged", "renderingPass", "savedFileAnswer"}
 
 -- Milliseconds of each idle tick given to translating names.
 local idleBudget = 30

@@ -79,6 +79,12 @@ local events = {
     PeliscaApp.runManager.listeners:notify("settingsChange")
   end,
   activityChange = notify("activityChange"),
+  -- A check of a run's file found it gone from its name, or back: the windows show the run unsaved, or saved.
+  savedFileAnswer = function(_, id)
+    if PeliscaApp.runManager:findRun(id) then
+      PeliscaApp.runManager.listeners:notify("savedFileAnswer", id)
+    end
+  end,
   -- A live run whose connection ended before its first frame has nothing to show; the native side has let it go.
   endedWithoutFrame = function(_, id)
     local runManager = PeliscaApp.runManager

@@ -7,6 +7,7 @@
 
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/fileops/FileMoves.h"
+#include "platform/fileops/WholeCopy.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/unicode/Utf16.h"
 
@@ -27,6 +28,8 @@ constexpr const char* untoldFolderName = ".untold";
 // How long an end without asking waits for the live captures to take in what their connections had received.
 constexpr std::chrono::seconds captureEndBound(10);
 constexpr std::chrono::milliseconds captureEndPoll(10);
+// How long it waits for the checks of the saved sessions' files, begun together: a stalled disk gets no longer.
+constexpr std::chrono::seconds savedFileCheckBound(2);
 
 // "NAME.EXT", then "NAME (2).EXT", "NAME (3).EXT"...
 fs::path numberedName(const fs::path& name, int number)
@@ -139,6 +142,73 @@ void keepCapture(Run& run)
     }
 }
 
+// A session opened or saved, and the check of its file begun as the end came.
+struct SavedSession {
+    std::uint32_t id;
+    platform::SavedFileCheck::Clock::time_point asked;
+};
+
+// Begins a check of the file of each session that holds the bytes of a file it opened or saved.
+std::vector<SavedSession> askSavedFiles(RunList& runs)
+{
+    std::vector<SavedSession> saved;
+    RunListGuard guard(false, runs);
+    for (const std::uint32_t id : runs.openIds()) {
+        Run* run = runs.getRun(id, false);
+        if (!run)
+            continue;
+        if (run->fileState() == Run::userFile && run->heldFile().held())
+            saved.push_back({id, run->fileCheck().ask(run->path())});
+        run->unlock(false);
+    }
+    return saved;
+}
+
+// Whether the session's file is gone from its name, by the check begun as the end came or, when that does not come in
+// time, by the last answer: what the window showed.
+bool lostItsFile(Run& run, const SavedSession& saved, platform::SavedFileCheck::Clock::time_point deadline)
+{
+    platform::SavedFileCheck& check = run.fileCheck();
+    return !check.answerSince(saved.asked, deadline).value_or(check.last(run.path()).isThere);
+}
+
+// The file's name in the folder, else the name with " (2)", " (3)"... before its extension: the copy's there.
+fs::path copyToFreeName(int file, const fs::path& folder, const fs::path& name)
+{
+    std::error_code error;
+    for (int number = 1; number <= nameAttempts; ++number) {
+        const fs::path target = folder / numberedName(name, number);
+        if (platform::copyWhole(file, target, error))
+            return target;
+        if (error)
+            throw fs::filesystem_error("cannot keep the session's bytes", target, error);
+    }
+    throw fs::filesystem_error("no free name for the session's bytes", folder, std::make_error_code(std::errc::file_exists));
+}
+
+// A session whose file another save replaced, or a program removed or renamed, holds its bytes only in the file it
+// keeps open: they are copied whole among the recovered captures not yet told, under the file's name.
+void keepSavedBytes(const Run& run)
+{
+    try {
+        const fs::path kept = copyToFreeName(run.heldFile().descriptor(), untoldFolder(), textName(run.path().filename()));
+        platform::WriteConsoleLogLine("Session kept: " + run.path().string() + " no longer held its bytes; kept as "
+                                      + kept.string());
+    } catch (const std::exception& failure) {
+        platform::WriteConsoleLogLine(std::string("Session not kept: ") + failure.what());
+    }
+}
+
+void keepSavedSessions(RunList& runs, const std::vector<SavedSession>& saved)
+{
+    const auto deadline = platform::SavedFileCheck::Clock::now() + savedFileCheckBound;
+    for (const SavedSession& session : saved) {
+        RunGuard guard(session.id, false, runs);
+        if (guard.run() && lostItsFile(*guard.run(), session, deadline))
+            keepSavedBytes(*guard.run());
+    }
+}
+
 }
 
 fs::path moveToFreeName(const fs::path& file, const fs::path& folder)
@@ -187,15 +257,19 @@ std::vector<fs::path> takeUntoldRecoveredCaptures()
 void keepUnsavedCaptures(RunList& runs)
 {
     waitForCapturesToEnd(runs, stopLiveCaptures(runs));
-    RunListGuard guard(true, runs);
-    for (const std::uint32_t id : runs.openIds()) {
-        Run* run = runs.getRun(id, true);
-        if (!run)
-            continue;
-        if (run->fileState() == Run::temporaryFile)
-            keepCapture(*run);
-        run->unlock(true);
+    const std::vector<SavedSession> saved = askSavedFiles(runs);
+    {
+        RunListGuard guard(true, runs);
+        for (const std::uint32_t id : runs.openIds()) {
+            Run* run = runs.getRun(id, true);
+            if (!run)
+                continue;
+            if (run->fileState() == Run::temporaryFile)
+                keepCapture(*run);
+            run->unlock(true);
+        }
     }
+    keepSavedSessions(runs, saved);
 }
 
 }

@@ -28,8 +28,11 @@ std::vector<std::filesystem::path> takeUntoldRecoveredCaptures();
 // file, so that closing the run leaves it. A live capture's source is stopped first and given a few seconds to write
 // and decode what it had received, so that the capture ends after its last whole value; one that takes longer keeps
 // every byte written. A capture cut by a failed write is waited for too, so that its run counts all it received, and
-// is kept with the record of what it lacks, written in the room its run took for it. One that cannot be moved is logged and left in the live-capture folder,
-// where the next start finds it. Takes the run list's lock: not for a caller that holds it.
+// is kept with the record of what it lacks, written in the room its run took for it. One that cannot be moved is
+// logged and left in the live-capture folder, where the next start finds it. A run opened or saved whose file is no
+// longer under its name (another save replaced it, a program removed or renamed it), as a check begun now finds
+// within two seconds or, failing that, as the last check found, has the bytes it holds copied whole among the
+// recovered captures under the file's name. Takes the run list's lock: not for a caller that holds it.
 void keepUnsavedCaptures(RunList& runs = processRunList());
 
 }

@@ -17,6 +17,7 @@
 
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/fileops/HeldFile.h"
+#include "platform/fileops/StreamChecksum.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -137,8 +138,9 @@ struct LoadedFile {
 };
 
 // Reads up to a chunk and feeds it to the decoder in pieces small enough to stay in the cache between their read
-// and their decoding; the count read, none when the run went away.
-std::optional<size_t> feedChunk(std::istream& file, uint8_t* piece, FileDecoding& decoding)
+// and their decoding, taking their checksum on the way; the count read, none when the run went away.
+std::optional<size_t> feedChunk(std::istream& file, uint8_t* piece, FileDecoding& decoding,
+                                platform::StreamChecksum& checksum)
 {
     size_t count = 0;
     while (count < telemetryFileChunkSize && file) {
@@ -147,6 +149,7 @@ std::optional<size_t> feedChunk(std::istream& file, uint8_t* piece, FileDecoding
         const size_t read = size_t(file.gcount());
         if (read == 0)
             break;
+        checksum.add(piece, read);
         if (!decoding.feed(piece, read))
             return std::nullopt;
         count += read;
@@ -154,7 +157,8 @@ std::optional<size_t> feedChunk(std::istream& file, uint8_t* piece, FileDecoding
     return count;
 }
 
-// Steps the file through the decoder in chunks; no run when the run went away. The run takes the file held.
+// Steps the file through the decoder in chunks, from its first byte; no run when the run went away. The run takes the
+// file held, with the checksum of its bytes when all of them were read.
 LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, platform::HeldFile& held, uint32_t index,
                       const SimpleValueMap& metadata, panels::IProgressMonitor& monitor, RunList& runs)
 {
@@ -165,10 +169,11 @@ LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, pla
     FileDecoding decoding(index, std::move(builder), runs);
     const auto buffer = std::make_unique<uint8_t[]>(filePieceSize);
     const std::unique_ptr<panels::IProgressMonitor> reading = monitor.createSubMonitor(0.5);
+    platform::StreamChecksum checksum;
     uint64_t total = 0;
     bool stopped = false;
     while (!stopped && file && !reading->isCanceled()) {
-        const std::optional<size_t> count = feedChunk(file, buffer.get(), decoding);
+        const std::optional<size_t> count = feedChunk(file, buffer.get(), decoding, checksum);
         if (!count)
             return {};
         if (*count == 0)
@@ -186,8 +191,9 @@ LoadedFile decodeFile(std::istream& file, const std::filesystem::path& path, pla
     RunGuard guard(index, true, runs);
     if (!guard.run())
         return {};
-    guard.run()->setOpenedFile(path, std::move(held));
     const bool whole = !stopped && !reading->isCanceled();
+    const bool readAll = whole && file.eof() && checksum.length() == held.identity().length;
+    guard.run()->setOpenedFile(path, std::move(held), readAll ? std::optional(checksum.value()) : std::nullopt);
     if (!whole)
         guard.run()->noteLoadStopped();
     return {int32_t(index), decoding.consumed(), whole && decoding.consumed() < total ? total - decoding.consumed() : 0};

@@ -9,7 +9,7 @@
 
 #include "platform/consolelog/ConsoleLog.h"
 #include "platform/debugoutput/DebugOutput.h"
-#include "platform/fileops/FileChecksum.h"
+#include "platform/fileops/ChecksummedOutput.h"
 #include "platform/fileops/FileErrors.h"
 #include "platform/fileops/ReplacedFile.h"
 #include "platform/fileops/StagedReplacement.h"
@@ -75,8 +75,12 @@ bool sameSpelling(const std::string& a, const std::string& b)
 
 }
 
+// A check that finds the run's file gone from its name, or back, tells the scripts, whose windows show it.
 Run::Run(uint32_t id, platform::FileOperations& files)
-    : database(std::make_unique<TelemetryDataBase>(static_cast<int32_t>(id))), id_(id), files_(files)
+    : database(std::make_unique<TelemetryDataBase>(static_cast<int32_t>(id))),
+      id_(id),
+      files_(files),
+      fileCheck_([id](bool) { postTelemetryEvent(static_cast<int32_t>(id), "savedFileAnswer"); })
 {
 }
 
@@ -87,6 +91,7 @@ void Run::openCaptureFile(std::shared_ptr<ITelemetryInputStream> source, std::st
     fileState_ = temporaryFile;
     inputStream_ = std::move(source);
     bytesWritten_ = 0;
+    written_ = platform::StreamChecksum(true);
     captureStream_.reset();
     std::string failure;
     try {
@@ -165,6 +170,7 @@ std::optional<std::size_t> Run::write(const void* bytes, std::size_t count)
     const std::error_code error = captureStream_->write(bytes, count);
     if (!error) {
         bytesWritten_ += count;
+        written_.add(bytes, count);
         return std::nullopt;
     }
     // Later writes could succeed and leave a gap; the file keeps the bytes written so far.
@@ -290,18 +296,26 @@ std::optional<uint64_t> Run::save(const fs::path& name, const SimpleValueMap* re
         }
         return plan.saved.dataLength;
     }
-    replaceTarget(source, replaced, plan, target);
+    replaceTarget(source, replaced, plan, name, target);
     return plan.saved.dataLength;
 }
 
 // A finished capture is first made what the save writes where it is, then moved; anything else is copied, and so is a
-// finished capture that cannot be made so where it is (its folder full): it goes once its copy is in place.
+// finished capture that cannot be made so where it is (its folder full): it goes once its copy is in place. The
+// checksum of the new file is taken from the bytes as they are written, or for a capture moved from those it was
+// written with and the few pieces the save changed.
 void Run::replaceTarget(platform::HeldFile& source, const platform::ReplacedFile& replaced, const SavePlan& plan,
-                        const fs::path& target)
+                        const fs::path& name, const fs::path& target)
 {
     const bool moving = plan.moving && completedInPlace(source, plan.saved);
     platform::NewContents contents
         = savedFileContents(source.descriptor(), moving ? plainSave(plan.saved.length()) : plan.saved);
+    platform::StreamChecksum written;
+    contents.write = [write = std::move(contents.write), &written](platform::OutputFile& out) {
+        written = platform::StreamChecksum();
+        platform::ChecksummedOutput counted(out, written);
+        return write(counted);
+    };
     platform::HeldFile made;
     contents.made = [&made](const fs::path& file) {
         std::error_code unread;
@@ -319,7 +333,20 @@ void Run::replaceTarget(platform::HeldFile& source, const platform::ReplacedFile
         fail(("Run::save " + replacement.step).c_str(), replacement.from, replacement.to, replacement.error);
     if (plan.moving && !moving)
         dropCopiedCapture(plan.ownFile);
-    takeSavedFile(std::move(made), target);
+    const std::optional<uint64_t> checksum
+        = written.length() == contents.length ? std::optional(written.value()) : savedChecksum(made, plan, moving);
+    takeSavedFile(std::move(made), name, target, checksum);
+}
+
+// A capture moved whole: its bytes as written, but for the header and the block the save wrote into it.
+std::optional<uint64_t> Run::savedChecksum(const platform::HeldFile& made, const SavePlan& plan, bool moved) const
+{
+    if (!moved || !made.held())
+        return std::nullopt;
+    const SavedTelemetryFile& saved = plan.saved;
+    return platform::checksumAfterChanges(written_, made.descriptor(), saved.length(),
+                                          {{saved.headerPosition, saved.headerPosition + saved.header.size()},
+                                           {saved.dataLength, saved.length()}});
 }
 
 // The block and the header the save adds, written into the finished capture; a failure leaves it as it was.
@@ -346,10 +373,12 @@ void Run::dropCopiedCapture(bool ownFile)
 
 // A live capture goes on in its temporary file; otherwise the saved file is the run's from now on. Should it not have
 // opened, the run keeps reading the file it holds, whose stream is the saved file's.
-void Run::takeSavedFile(platform::HeldFile made, const fs::path& target)
+void Run::takeSavedFile(platform::HeldFile made, const fs::path& name, const fs::path& target,
+                        std::optional<uint64_t> checksum)
 {
-    made.takeChecksum();
-    savedFile_ = made.held() ? std::optional(made.snapshot()) : std::nullopt;
+    if (checksum)
+        made.noteChecksum(*checksum);
+    fileCheck_.take(name, made.held() ? std::optional(made.snapshot()) : std::nullopt);
     if (captureStream_)
         return;
     if (made.held())
@@ -376,27 +405,20 @@ void Run::setOpenedFilePath(const fs::path& file)
     setOpenedFile(file, platform::HeldFile::open(file, unread));
 }
 
-void Run::setOpenedFile(const fs::path& file, platform::HeldFile held)
+void Run::setOpenedFile(const fs::path& file, platform::HeldFile held, std::optional<uint64_t> checksum)
 {
     fileState_ = userFile;
     path_ = file;
     lossRecord_.release();
-    held.takeChecksum();
-    savedFile_ = held.held() ? std::optional(held.snapshot()) : std::nullopt;
+    if (checksum)
+        held.noteChecksum(*checksum);
+    fileCheck_.take(file, held.held() ? std::optional(held.snapshot()) : std::nullopt);
     held_ = std::move(held);
 }
 
-// A file of the same length under the name is read for its checksum once per state it is found in.
-bool Run::isFileAt(const fs::path& name)
+void Run::noteReadFrom(const fs::path& name, const platform::FileIdentity& file)
 {
-    const std::lock_guard<std::mutex> lock(fileAtMutex_);
-    const std::optional<platform::FileIdentity> there = platform::FileIdentity::ofName(name);
-    if (!savedFile_ || !there || (otherFileAt_ && there->sameState(*otherFileAt_)))
-        return false;
-    if (savedFile_->holdsTheBytesTaken(*there, [&name] { return platform::fileChecksum(name); }))
-        return true;
-    otherFileAt_ = there;
-    return false;
+    fileCheck_.take(name, platform::FileSnapshot{file, std::nullopt});
 }
 
 void Run::stop()

@@ -13,13 +13,14 @@
 #include "platform/fileops/HeldFile.h"
 #include "platform/fileops/ReplacedFile.h"
 #include "platform/fileops/ReservedFile.h"
+#include "platform/fileops/SavedFileCheck.h"
+#include "platform/fileops/StreamChecksum.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -100,12 +101,18 @@ public:
     // The run's file is `file`, a user file from now on, held open; a capture's record, moved with it or left, is
     // let go.
     void setOpenedFilePath(const std::filesystem::path& file);
-    void setOpenedFile(const std::filesystem::path& file, platform::HeldFile held);
-    // A run read from a file that is not its own to save (one of a trace's threads): the file, as it was when read.
-    void noteReadFrom(const platform::FileIdentity& file) { savedFile_ = platform::FileSnapshot{file, std::nullopt}; }
-    // Whether the name leads to the file this run was opened from or last saved to, as the run left it or with the
-    // same bytes (touched, written again alike, put back under the name). A reader's call (under the shared lock).
-    bool isFileAt(const std::filesystem::path& name);
+    // The same for the file the run was loaded from, with the checksum of its bytes when the load read them all.
+    void setOpenedFile(const std::filesystem::path& file, platform::HeldFile held,
+                       std::optional<std::uint64_t> checksum = std::nullopt);
+    // A run read from a file that is not its own to save (one of a trace's threads): the file under its name, as it
+    // was when read.
+    void noteReadFrom(const std::filesystem::path& name, const platform::FileIdentity& file);
+    // Whether a name leads to the file this run was opened from or last saved to, as the run left it or with the same
+    // bytes (touched, written again alike, put back under the name): SavedFileCheck.h's answers. Callable without the
+    // run's lock.
+    platform::SavedFileCheck& fileCheck() { return fileCheck_; }
+    // The file the run opened or saved, held open: its bytes, whatever became of its name.
+    const platform::HeldFile& heldFile() const { return held_; }
     void stop();
     bool isActive() const;
 
@@ -155,10 +162,12 @@ private:
     SavePlan planSave(const platform::HeldFile& source, const platform::ReplacedFile& replaced,
                       const SimpleValueMap* records) const;
     void replaceTarget(platform::HeldFile& source, const platform::ReplacedFile& replaced, const SavePlan& plan,
-                       const std::filesystem::path& target);
+                       const std::filesystem::path& name, const std::filesystem::path& target);
     bool completedInPlace(platform::HeldFile& source, const SavedTelemetryFile& saved);
     void dropCopiedCapture(bool ownFile);
-    void takeSavedFile(platform::HeldFile made, const std::filesystem::path& target);
+    std::optional<std::uint64_t> savedChecksum(const platform::HeldFile& made, const SavePlan& plan, bool moved) const;
+    void takeSavedFile(platform::HeldFile made, const std::filesystem::path& name, const std::filesystem::path& target,
+                       std::optional<std::uint64_t> checksum);
 
     uint32_t id_;
     platform::FileOperations& files_;
@@ -166,9 +175,8 @@ private:
     std::filesystem::path path_;
     std::unique_ptr<platform::OutputFile> captureStream_;
     platform::HeldFile held_;  // the file opened or saved: the bytes a save copies, wherever its name went
-    std::optional<platform::FileSnapshot> savedFile_;   // what the run last opened or saved, as it left it
-    std::optional<platform::FileIdentity> otherFileAt_;  // the last file found under its name with other bytes
-    std::mutex fileAtMutex_;  // isFileAt's readers take in what they found of the two above
+    platform::SavedFileCheck fileCheck_;  // whether the name it was opened from or saved to still leads there
+    platform::StreamChecksum written_{true};  // of the capture's bytes as written, by pieces
     platform::FileClaim claim_;  // tells the sweeps of other starts that the capture is in use
     platform::ReservedFile lossRecord_;  // the room of the record of a cut, beside the capture
     std::shared_ptr<ITelemetryInputStream> inputStream_;

@@ -9,6 +9,7 @@
 
 #include "platform/consolelog/ConsoleLog.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -88,11 +89,28 @@ int saveTelemetryFile(lua_State* L)
     });
 }
 
-// Whether the path leads to the file the run was opened from or last saved to, as the run left it or with its bytes.
+// isFileAt(run, path): whether the path leads to the file the run was opened from or last saved to, as the run left
+// it or with its bytes, by the last answer, at once: a check of the file begins on a thread of its own when the answer
+// is a second old, and a changed answer is told as the event "savedFileAnswer". The second result is when the check
+// that gave the answer began, in seconds of the monotonic clock (nil when only opening or saving the file gave it).
 int isFileAt(lua_State* L)
 {
     return withRun(L, shared, [L](Run& run) {
-        lua_pushboolean(L, run.isFileAt(std::filesystem::path(checkText(L, 2))));
+        const platform::SavedFileCheck::Answer answer = run.fileCheck().last(std::filesystem::path(checkText(L, 2)));
+        lua_pushboolean(L, answer.isThere);
+        if (answer.since)
+            lua_pushnumber(L, std::chrono::duration<double>(answer.since->time_since_epoch()).count());
+        else
+            lua_pushnil(L);
+        return 2;
+    });
+}
+
+// checkFileAt(run, path): the same, checked now on the calling thread; for the commands that act on the file.
+int checkFileAt(lua_State* L)
+{
+    return withRun(L, shared, [L](Run& run) {
+        lua_pushboolean(L, run.fileCheck().now(std::filesystem::path(checkText(L, 2))));
         return 1;
     });
 }

@@ -68,6 +68,7 @@ int captureLoss(lua_State* L);
 int enableWebkitSampler(lua_State* L);
 int filePath(lua_State* L);
 int isFileAt(lua_State* L);
+int checkFileAt(lua_State* L);
 
 // Friendly names.
 int getNumFriendlyNamesToProcess(lua_State* L);

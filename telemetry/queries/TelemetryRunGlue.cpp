@@ -62,6 +62,7 @@ const luaL_Reg functions[] = {
     {"enableWebkitSampler", enableWebkitSampler},
     {"filePath", filePath},
     {"isFileAt", isFileAt},
+    {"checkFileAt", checkFileAt},
     {"isTrivial", isTrivial},
     {"getNumFriendlyNamesToProcess", getNumFriendlyNamesToProcess},
     {"processFriendlyNames", processFriendlyNames},

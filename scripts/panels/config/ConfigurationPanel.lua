@@ -80,6 +80,10 @@ function ConfigurationPanel:connect()
     manager.listeners:add("runAdded", function() list:rebuild() end),
     manager.listeners:add("runDeleted", function() list:rebuild() end),
     manager.listeners:add("sessionStatsUpdated", function() list:redraw() end),
+    manager.listeners:add("savedFileAnswer", function()
+      self:refreshTitle()
+      list:redraw()
+    end),
   }
   self.preferencesConnection = PeliscaApp.preferences.listeners:add("changed", function(name, category)
     self:handlePropertyChanged(name, category)

@@ -109,14 +109,14 @@ bool openWith(TelemetryLoader& loader, const std::filesystem::path& path, std::v
 }
 
 // The trace's threads know the file they were read from, so that opening it again while it is unchanged reads nothing.
-void noteReadFrom(const std::vector<int32_t>& runs, const platform::FileIdentity& file)
+void noteReadFrom(const std::vector<int32_t>& runs, const std::filesystem::path& name, const platform::FileIdentity& file)
 {
     for (const int32_t entry : runs) {
         if (entry == -1)
             continue;
         RunGuard guard(static_cast<uint32_t>(entry), true);
         if (guard.run())
-            guard.run()->noteReadFrom(file);
+            guard.run()->noteReadFrom(name, file);
     }
 }
 
@@ -153,7 +153,7 @@ std::string openTraceFile(const std::u16string& path, std::vector<int32_t>& runs
     std::vector<int32_t> read;
     const std::string unreadEnd = openWith(loader, file, read, host) ? traceOutcome(loader, file, read) : "";
     if (identity)
-        noteReadFrom(read, *identity);
+        noteReadFrom(read, file, *identity);
     runs.insert(runs.end(), read.begin(), read.end());
     return unreadEnd;
 }

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -107,7 +108,7 @@ protected:
         }
         told << (live.fileState() == SavedRun::userFile ? "user file" : "temporary file") << " at "
              << (live.path() == target ? "the target" : live.path() == captured ? "the capture" : "another file")
-             << (live.isFileAt(target) ? ", held" : ", not held") << "\n";
+             << (live.fileCheck().now(target) ? ", held" : ", not held") << "\n";
         told << "capture "
              << (!fs::exists(captured) ? "gone" : readFile(captured) == stream ? "as it was" : "changed") << "\n";
         told << "the folder holds: " << namesIn(captures, captured.filename().string()) << "\n";
@@ -141,6 +142,31 @@ protected:
     SimpleValueMap metadata;
     SimpleValueMap records;
 };
+
+// The bytes this process has read so far, from files or anything else.
+uint64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+// The file is the run's own while only touched, and no longer once a byte of it changed in place.
+void expectTheRunsOwnUntilItsBytesChange(const std::string& what, platform::SavedFileCheck& check, const fs::path& file)
+{
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::minutes(1));
+    EXPECT_TRUE(check.now(file)) << what << ": touched";
+    {
+        std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(1000);
+        out.put('\x7f');
+    }
+    EXPECT_FALSE(check.now(file)) << what << ": a byte changed in place";
+}
 
 // What a source gives the chain: the run to save again and again, and the file its first save wrote.
 struct Source {
@@ -330,6 +356,51 @@ TEST_F(SavingAgain, AFinishedCaptureWhoseFolderIsFullIsSavedWholeIntoAFolderWith
         EXPECT_EQ(frames(reopened), frames(sent)) << what;
         EXPECT_EQ(metadata.entries(), savedRecords(true).entries()) << what;
     }
+}
+// A run knows its file by the checksum of the bytes its load read or its save wrote: a load reads the file once, a save
+// that copies reads its source once, and a finished capture moved by its save is read again only where the save
+// changed it.
+TEST_F(SavingAgain, ARunKnowsItsFileByTheBytesItsLoadOrItsSaveReadOrWrote)
+{
+    KvlOptions options;
+    options.frames = 60;
+    options.length = 4 << 20;
+    const Bytes stream = makeKvl(options);
+    const uint64_t once = stream.size() + (1 << 20), slack = 1 << 20;
+    const auto runOf = [](int32_t run) { return RunGuard(uint32_t(run), false).run(); };
+
+    writeFile(folder / "opened.kvl", stream);
+    uint64_t before = bytesRead();
+    const int32_t opened = load(folder / "opened.kvl");
+    ASSERT_GE(opened, 0);
+    EXPECT_LE(bytesRead() - before, once) << "opened";
+    expectTheRunsOwnUntilItsBytesChange("opened", runOf(opened)->fileCheck(), folder / "opened.kvl");
+
+    writeFile(folder / "source.kvl", stream);
+    const int32_t copied = load(folder / "source.kvl");
+    before = bytesRead();
+    ASSERT_TRUE(save(copied, folder / "copied.kvl"));
+    EXPECT_LE(bytesRead() - before, once) << "saved as another name";
+    expectTheRunsOwnUntilItsBytesChange("saved as another name", runOf(copied)->fileCheck(), folder / "copied.kvl");
+
+    SavedRun streaming(1000);
+    streaming.openCaptureFile(std::make_shared<FakeTelemetryInputStream>(), ".kvl");
+    streaming.write(stream.data(), stream.size());
+    streaming.parsedLength = stream.size();
+    before = bytesRead();
+    ASSERT_TRUE(streaming.save(folder / "streaming.kvl", &records));
+    EXPECT_LE(bytesRead() - before, once) << "a live capture saved";
+    expectTheRunsOwnUntilItsBytesChange("a live capture saved", streaming.fileCheck(), folder / "streaming.kvl");
+    streaming.close();
+
+    SavedRun finished(1001);
+    capture(finished, stream);
+    before = bytesRead();
+    ASSERT_TRUE(finished.save(folder / "moved.kvl", &records));
+    EXPECT_EQ(finished.fileState(), SavedRun::userFile);
+    EXPECT_LE(bytesRead() - before, slack) << "a finished capture moved by its save";
+    expectTheRunsOwnUntilItsBytesChange("a finished capture moved", finished.fileCheck(), folder / "moved.kvl");
+    finished.close();
 }
 
 }

@@ -524,9 +524,9 @@ TEST_F(RunFile, SaveCopiesTheBytesTheRunTookWhateverBecameOfItsFilesName)
         writeText(file, "the run's bytes");
         telemetry::Run saving(9, files);
         saving.setOpenedFilePath(file);
-        EXPECT_TRUE(saving.isFileAt(file)) << c.what;
+        EXPECT_TRUE(saving.fileCheck().now(file)) << c.what;
         c.change();
-        EXPECT_FALSE(saving.isFileAt(file)) << c.what;
+        EXPECT_FALSE(saving.fileCheck().now(file)) << c.what;
 
         if (c.refused) {
             EXPECT_THROW(saving.save(target), telemetry::RunFileChanged) << c.what;
@@ -535,8 +535,8 @@ TEST_F(RunFile, SaveCopiesTheBytesTheRunTookWhateverBecameOfItsFilesName)
         } else {
             EXPECT_TRUE(saving.save(target)) << c.what;
             EXPECT_EQ(readText(target), "the run's bytes") << c.what;
-            EXPECT_TRUE(saving.isFileAt(target)) << c.what;
-            EXPECT_FALSE(saving.isFileAt(file)) << c.what;
+            EXPECT_TRUE(saving.fileCheck().now(target)) << c.what;
+            EXPECT_FALSE(saving.fileCheck().now(file)) << c.what;
         }
         saving.close();
         fs::remove(home / "elsewhere.kvl");
