@@ -5,7 +5,9 @@
 #   soft and hard limit; the probe is skipped where the hard limit cannot be raised that far); with
 #   SESSION_PROBE_FILE_BLOCKS set, it may write no file larger than that many blocks (as the shell counts them); with
 #   SESSION_PROBE_SECONDS set, the probe may take that long (else 120 s); with SESSION_PROBE_WHOLE_FREES set, the
-#   address sanitizer keeps no freed memory aside, so that the program's resident memory shows what it keeps.
+#   address sanitizer keeps no freed memory aside, so that the program's resident memory shows what it keeps; with
+#   SESSION_PROBE_SLOW_STAT set to the slow file's stand-in library, the program loads it first and every look at the
+#   status of "Slow.kvl" in the work folder waits SLOW_STAT_SECONDS (4), each noted in "slow-stat.log" there.
 program=$1
 runtime=$2
 script=$3
@@ -32,6 +34,11 @@ fi
   fi
   if [ -n "$SESSION_PROBE_FILE_BLOCKS" ]; then
     ulimit -f "$SESSION_PROBE_FILE_BLOCKS" || exit 1
+  fi
+  if [ -n "$SESSION_PROBE_SLOW_STAT" ]; then
+    LD_PRELOAD=$SESSION_PROBE_SLOW_STAT SLOW_STAT_PATH=$work/Slow.kvl SLOW_STAT_SECONDS=${SLOW_STAT_SECONDS:-4}
+    SLOW_STAT_LOG=$work/slow-stat.log ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+    export LD_PRELOAD SLOW_STAT_PATH SLOW_STAT_SECONDS SLOW_STAT_LOG ASAN_OPTIONS
   fi
   exec "$@" 2>"$SESSION_PROBE_STDERR"
 )

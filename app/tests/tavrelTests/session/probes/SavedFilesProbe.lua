@@ -157,6 +157,16 @@ runtime.stop()
 Session.waitFor("the end of the live session", function() return not TelemetryRun.isRunActive(live.id) end)
 chain("live session after its end", live, expected, {"t2.kvl", "t1.kvl", false})
 
+-- Whether the session shows unsaved, as the window shows it once a check of its file begun now has answered.
+local function shownUnsaved(run)
+  local since = Harness.now()
+  Session.waitFor("a check of " .. tostring(run.savedAs) .. " begun now", function()
+    local _, checkedAt = TelemetryRun.isFileAt(run.id, run.savedAs)
+    return checkedAt ~= nil and checkedAt >= since
+  end)
+  return run:isDirty()
+end
+
 -- Whether closing the session asks first: the question is answered Cancel, and the session stays open exactly then.
 local function closeAsks(run)
   asked = {}
@@ -188,7 +198,7 @@ for _, change in ipairs(changes) do
   local c = open(capture("c.kvl", 2000))
   change[2](a, c)
   told = {}
-  Check.equal(a:isDirty(), not change.same, label .. ": the session shows unsaved")
+  Check.equal(shownUnsaved(a), not change.same, label .. ": the session shows unsaved")
   if not change.same then
     Check.isTrue(closeAsks(a), label .. ": its Close asks")
   end
@@ -240,22 +250,22 @@ Check.isTrue(before < 300 and FileCommands.enableSave(a), "File > Save enabled f
 target = nil
 Check.equal(FileCommands.save(a.id), false, "A's File > Save with the save dialog declined")
 Check.isTrue(Session.readFile(base) == bBytes, "base.kvl holds B's frames after A's declined File > Save")
-Check.isTrue(a:isDirty() and closeAsks(a), "A shows unsaved and its Close asks")
-Check.isTrue(not b:isDirty() and not closeAsks(b), "B's Close asks nothing")
+Check.isTrue(shownUnsaved(a) and closeAsks(a), "A shows unsaved and its Close asks")
+Check.isTrue(not shownUnsaved(b) and not closeAsks(b), "B's Close asks nothing")
 b = open(base)
 Check.equal(frames(b), 2000, "B opened again")
 target = base
 Check.isTrue(FileCommands.save(a.id), "A's File > Save let through")
-Check.isTrue(b:isDirty() and closeAsks(b), "B, whose file A's save replaced, shows unsaved and its Close asks")
+Check.isTrue(shownUnsaved(b) and closeAsks(b), "B, whose file A's save replaced, shows unsaved and its Close asks")
 
 streaming.stop()
 Session.waitFor("the end of A", function() return not TelemetryRun.isRunActive(a.id) end)
 local moved = path("moved.kvl")
 Check.isTrue(saveAs(a, moved), "A, ended, saved as moved.kvl")
 Check.isTrue(saveAs(b, moved), "B saved as moved.kvl")
-Check.isTrue(a:isDirty() and closeAsks(a), "A, its capture replaced by B's save, shows unsaved and its Close asks")
+Check.isTrue(shownUnsaved(a) and closeAsks(a), "A, its capture replaced by B's save, shows unsaved and its Close asks")
 target = path("rescued.kvl")
 Check.isTrue(FileCommands.save(a.id), "A's File > Save to another name")
 Check.equal(contentsOf(target)[1], "300 frames", "A's frames saved")
-Check.isTrue(not a:isDirty() and not closeAsks(a), "A, saved, closes without a question")
+Check.isTrue(not shownUnsaved(a) and not closeAsks(a), "A, saved, closes without a question")
 print("probe done")
