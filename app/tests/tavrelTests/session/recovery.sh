@@ -46,19 +46,8 @@ fail() {
 }
 
 . "$here/../within.sh"
+. "$here/starts.sh"
 . "$here/cutoffer.sh"
-
-# start N PROBE: the program's start N running the probe, in the background, under the file size limit if one is set;
-# its standard output in out-N.
-start() {
-  SESSION_PROBE_STDERR=$work/stderr-$1
-  export SESSION_PROBE_STDERR
-  (
-    [ -z "$file_blocks" ] || ulimit -f "$file_blocks" || exit 1
-    exec "$program" --testtype probe --testsuite "$here/recovery/$2"
-  ) > "$work/out-$1" 2> "$work/stderr-$1" &
-  pid=$!
-}
 
 # other_file_system: prints a new private folder on another file system than TMPDIR's; nothing when none is at hand.
 other_file_system() {
@@ -66,15 +55,6 @@ other_file_system() {
     [ -d "$candidate" ] && [ "$(stat -c %d "$candidate")" != "$(stat -c %d "$TMPDIR")" ] || continue
     mktemp -d "$candidate/recovery-data.XXXXXX" 2>/dev/null && return
   done
-}
-
-# A private X server for the start that loses its display: DISPLAY names it, $xserver is its process.
-private_display() {
-  command -v Xvfb >/dev/null 2>&1 || fail "no Xvfb for the private display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xserver=$!
-  within grep -q '^[0-9][0-9]*$' "$work/display" || fail "the private X server did not start"
-  DISPLAY=:$(cat "$work/display")
 }
 
 # kept_bytes: the sizes of the captures in the folder of recovered captures, hidden ones included.
@@ -114,36 +94,6 @@ read_to() {
   [ -z "$read" ] || [ "$read" -ge "$1" ]
 }
 
-# ends_within SECONDS: waits for the first start to end, killed once the seconds have passed; false then.
-ends_within() {
-  ( sleep "$1" && kill -KILL "$pid" ) >/dev/null 2>&1 &
-  timer=$!
-  wait "$pid"
-  status=$?
-  pid=
-  kill "$timer" 2>/dev/null
-  [ $status -ne 137 ]
-}
-
-# finish N: waits for the start N to end by itself with status 0.
-finish() {
-  wait "$pid"
-  status=$?
-  pid=
-  [ $status -eq 0 ] || fail "start $1 ended with status $status"
-}
-
-# home NAME: a HOME and TMPDIR of their own for the starts that follow, in $work.
-home() {
-  work=$base/$1
-  mkdir -p "$work/home" "$work/tmp" || exit 1
-  HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-  XDG_STATE_HOME=$work/home/.local/state XDG_CACHE_HOME=$work/home/.cache TMPDIR=$work/tmp
-  SESSION_FAKE_RUNTIME=$runtime SESSION_PROBE_WORK=$work
-  export HOME XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_CACHE_HOME TMPDIR SESSION_FAKE_RUNTIME SESSION_PROBE_WORK
-  kept="$XDG_DATA_HOME/Pelisca/Recovered Captures"
-}
-
 # Long enough that its load takes many seconds in the sanitizer build.
 trace=$(cd "$base" && pwd -P)/long.trace
 write_trace "$trace" 250000 || fail "the trace could not be written"
@@ -163,7 +113,6 @@ for case in KILL TERM DISPLAY STREAM LOAD; do
   [ $stream = 1 ] && what="SIGTERM amid a stream"
   [ -n "$load" ] && what="SIGTERM at $point% of a trace's load"
 
-  shared_display=$DISPLAY
   [ $signal = DISPLAY ] && private_display
   RECOVERY_STREAM=$stream RECOVERY_TRACE=$load start 1 LiveRun.lua
   if [ -n "$load" ]; then
@@ -173,21 +122,7 @@ for case in KILL TERM DISPLAY STREAM LOAD; do
   else
     within test -f "$work/ready" || fail "$what: the first start did not get ready"
   fi
-  if [ $signal = DISPLAY ]; then
-    kill -KILL "$xserver"
-    wait "$xserver" 2>/dev/null
-    xserver=
-    DISPLAY=$shared_display
-  else
-    kill -$signal "$pid"
-  fi
-  if [ $signal = TERM ]; then
-    ends_within 10 || fail "$what: the program still ran 10 s later"
-    [ $status -eq 0 ] || fail "$what: the program ended with status $status, not as File > Exit does"
-  else
-    wait "$pid"
-    pid=
-  fi
+  meet_end $signal "$what"
   sent=$(sed -n 's/^sent \([0-9]*\) bytes$/\1/p' "$work/out-1")
   [ -n "$sent" ] || fail "$what: the first start told no bytes sent"
   # Amid the stream the capture holds what arrived until the end: more than was sent before the stream.
