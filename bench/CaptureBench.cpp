@@ -6,8 +6,12 @@
 #include "telemetry/capture/tests/support/TelemetryStreams.h"
 #include "telemetry/database/RunList.h"
 
+#include "platform/fileops/StreamChecksum.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -59,6 +63,35 @@ void BM_CaptureOverLoopback(benchmark::State& state)
     state.counters["streamBytes"] = static_cast<double>(stream.bytes.size());
 }
 
+// What a capture adds to each byte it writes: the checksum of its pieces, beside copying the bytes once.
+template <typename Take>
+void takeInWrites(benchmark::State& state, Take take)
+{
+    const testing::GeneratedStream stream = testing::makeTelemetryStream(700000, 1, false);
+    for (auto _ : state)
+        for (std::size_t at = 0; at < stream.bytes.size(); at += 65536)
+            take(stream.bytes.data() + at, std::min<std::size_t>(65536, stream.bytes.size() - at));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(stream.bytes.size()));
+}
+
+void BM_CaptureChecksum(benchmark::State& state)
+{
+    platform::StreamChecksum checksum(true);
+    takeInWrites(state, [&](const std::uint8_t* bytes, std::size_t count) { checksum.add(bytes, count); });
+    benchmark::DoNotOptimize(checksum.value());
+}
+
+void BM_CopyBaseline(benchmark::State& state)
+{
+    std::vector<std::uint8_t> copy(65536);
+    takeInWrites(state, [&](const std::uint8_t* bytes, std::size_t count) {
+        std::memcpy(copy.data(), bytes, count);
+        benchmark::ClobberMemory();
+    });
+}
+
 BENCHMARK(BM_CaptureOverLoopback)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaptureChecksum)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyBaseline)->Unit(benchmark::kMillisecond);
 
 }
