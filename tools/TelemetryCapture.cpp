@@ -61,7 +61,7 @@ public:
                                         const telemetry::TelemetryEventValue&) override
     {
         if (std::string_view(name) == "activityChange")
-            printRun(run);
+            leaveCapture(run);
     }
 
     std::string requestClientConfigFromScript() override { return {}; }
@@ -70,19 +70,33 @@ public:
     void notifyScriptUnitTestException(const std::string& text) override { std::cerr << text << "\n"; }
 
 private:
-    // A capture that was rejected or refused has no run left.
-    static void printRun(std::int32_t run)
+    // A capture that ended stays where it is, alone unless it was cut: the room taken beside it for the record of a cut
+    // goes as it ends whole, as the program's goes with a capture it keeps whole, so that nothing beside it tells of a
+    // cut however this program ends later. A capture that was rejected or refused has no run left.
+    static void leaveCapture(std::int32_t run)
     {
         telemetry::RunGuard guard(static_cast<std::uint32_t>(run), false);
         const telemetry::Run* captured = guard.run();
         if (!captured)
             return;
+        const std::optional<telemetry::CaptureLoss> loss = captured->captureLoss();
+        if (captured->fileState() == telemetry::Run::temporaryFile && !loss)
+            telemetry::removeCaptureLossRecord(captured->path());
+        printRun(run, *captured, loss);
+    }
+
+    // "run R: F frames, B bytes[, cut: K of N bytes kept], capture PATH": the path last, as it may hold anything.
+    static void printRun(std::int32_t run, const telemetry::Run& captured,
+                         const std::optional<telemetry::CaptureLoss>& loss)
+    {
         std::error_code error;
-        std::uint64_t bytes = std::filesystem::file_size(captured->path(), error);
+        std::uint64_t bytes = std::filesystem::file_size(captured.path(), error);
         if (error)
-            bytes = captured->bytesWritten();
-        std::cout << "run " << run << ": " << captured->database->getFrameCount() << " frames, " << bytes
-                  << " bytes, capture " << captured->path().string() << std::endl;
+            bytes = captured.bytesWritten();
+        std::cout << "run " << run << ": " << captured.database->getFrameCount() << " frames, " << bytes << " bytes";
+        if (loss)
+            std::cout << ", cut: " << loss->bytesKept << " of " << loss->bytesReceived << " bytes kept";
+        std::cout << ", capture " << captured.path().string() << std::endl;
     }
 
     // "$$$/key=default text" shows its default text.
@@ -103,20 +117,8 @@ void stopEveryConnection()
         }
 }
 
-// The captures stay where they are, each alone unless it was cut: the room taken beside it for the record of a cut
-// goes as the program's goes with a capture it keeps whole.
-void leaveCaptures()
-{
-    telemetry::RunListGuard guard(false);
-    for (const std::uint32_t id : guard.list().openIds())
-        if (telemetry::Run* run = guard.list().getRun(id, true)) {
-            if (run->fileState() == telemetry::Run::temporaryFile && !run->captureLoss())
-                telemetry::removeCaptureLossRecord(run->path());
-            run->unlock(true);
-        }
-}
-
-// Stops listening, ends every connection once what it received is decoded, reports them and leaves their captures.
+// Stops listening, ends every connection once what it received is decoded, and reports them as it leaves their
+// captures.
 void stopCapturing()
 {
     telemetry::stopTelemetryListener();
@@ -124,13 +126,15 @@ void stopCapturing()
         stopEveryConnection();  // again for connections that were still being set up
     while (!telemetry::Worker::waitForAllConnections(std::chrono::milliseconds(100)));
     telemetry::drainMainThreadPump();
-    leaveCaptures();
 }
 
 }
 
 int main(int argc, char** argv)
 {
+    // As in the program: a write past a file size limit fails ("File too large") as on a full disk and cuts that one
+    // capture, rather than the limit's signal ending the program and every capture with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The service advertisement goes through Avahi's compatibility library, which otherwise warns
     // on standard error at every start about a choice the user cannot change. Set before any thread.
     platform::setEnvironmentVariable("AVAHI_COMPAT_NOWARN", "1");

@@ -10,14 +10,19 @@
 #include "platform/fileops/tests/support/FileSizeLimit.h"
 
 #include <boost/process.hpp>
+#include <boost/process/extend.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -47,12 +52,27 @@ std::vector<std::uint8_t> readFile(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// In the started program, between fork and exec: a file size limit as a shell's `ulimit -f` sets it, its signal at
+// the default whatever this process does with it, so that the program meets it as a user's program does.
+void limitFileSize(std::optional<rlim_t> bytes)
+{
+    if (!bytes)
+        return;
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = *bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 class CaptureProgram {
 public:
     explicit CaptureProgram(std::vector<std::string> arguments,
-                            const bp::environment& environment = boost::this_process::environment())
+                            const bp::environment& environment = boost::this_process::environment(),
+                            std::optional<rlim_t> fileSizeLimit = std::nullopt)
         : child_(bp::exe = TELEMETRY_CAPTURE, bp::args = std::move(arguments), bp::std_out > out_,
-                 bp::std_err > errors().string(), environment)
+                 bp::std_err > errors().string(), environment,
+                 bp::extend::on_exec_setup = [fileSizeLimit](auto&) { limitFileSize(fileSizeLimit); })
     {
     }
     ~CaptureProgram()
@@ -100,20 +120,31 @@ bool waitForCapture(const std::filesystem::path& folder, const std::filesystem::
     return false;
 }
 
+// What a report line tells of a cut capture: the bytes it kept of those its runtime sent.
+struct ToldCut {
+    std::uint64_t kept;
+    std::uint64_t received;
+};
+
 struct Report {
     std::int32_t frames;
     std::uint64_t bytes;
     std::string capture;
+    std::optional<ToldCut> cut;
 };
 
 Report parseReport(const std::string& line)
 {
-    static const std::regex form(R"(run (\d+): (\d+) frames, (\d+) bytes, capture (.+))");
+    static const std::regex form(
+        R"(run (\d+): (\d+) frames, (\d+) bytes(, cut: (\d+) of (\d+) bytes kept)?, capture (.+))");
     std::smatch match;
     EXPECT_TRUE(std::regex_match(line, match, form)) << line;
     if (match.empty())
-        return {-1, 0, ""};
-    return {std::stoi(match[2]), std::stoull(match[3]), match[4]};
+        return {-1, 0, "", std::nullopt};
+    std::optional<ToldCut> cut;
+    if (match[4].matched)
+        cut = ToldCut{std::stoull(match[5]), std::stoull(match[6])};
+    return {std::stoi(match[2]), std::stoull(match[3]), match[7], cut};
 }
 
 TEST(TelemetryCapture, ReportsEveryCaptureAndStopsOnASignalAfterDecodingWhatArrived)
@@ -253,6 +284,67 @@ TEST(TelemetryCapture, LeavesACutCaptureWithTheRecordOfItsCut)
     EXPECT_EQ(record->framesReceived, framesOf(stream.bytes, true));
     EXPECT_GT(record->framesKept, 0);
     EXPECT_LT(record->framesKept, record->framesReceived);
+}
+
+// Sends a whole stream as a runtime does and ends the connection; false when the program was not there to take it all.
+bool sendWholeStream(std::uint16_t port, const GeneratedStream& stream, std::uint32_t seed)
+{
+    try {
+        FakeRuntime runtime(port);
+        runtime.stream(stream.bytes, seed, 4096);
+        return true;
+    } catch (const boost::system::system_error&) {
+        return false;
+    }
+}
+
+// Under a file size limit whose signal would end it, as a shell's `ulimit -f` leaves a program, the program outlives a
+// capture that reaches the limit: that capture is cut, its line tells the cut and its record is left beside it; a
+// capture that ends whole loses the room of that record as it ends, and the stream after the cut is captured whole.
+TEST(TelemetryCapture, LivesThroughAFileSizeLimitAndTellsTheCut)
+{
+    const GeneratedStream small = makeTelemetryStream(40, 1, false);
+    const GeneratedStream large = makeTelemetryStream(400, 2, false);
+    const rlim_t limit = large.bytes.size() / 3;
+    const struct {
+        const char* what;
+        const GeneratedStream& stream;
+        bool cut;
+    } runtimes[] = {{"whole before", small, false}, {"past the limit", large, true}, {"whole after", small, false}};
+
+    CaptureProgram program({"--port", "0"}, ownTemporaryFolder("limit"), limit);
+    const std::uint16_t port = listeningPort(program);
+    ASSERT_NE(port, 0);
+    std::set<std::filesystem::path> left;
+    std::uint32_t seed = 0;
+    for (const auto& runtime : runtimes) {
+        SCOPED_TRACE(runtime.what);
+        EXPECT_TRUE(sendWholeStream(port, runtime.stream, ++seed)) << "the program did not take the whole stream";
+        const std::string line = program.line();
+        ASSERT_FALSE(line.empty()) << "the program ended, status " << program.wait();
+        const Report report = parseReport(line);
+        left.insert(report.capture);
+        if (!runtime.cut) {
+            EXPECT_FALSE(report.cut) << line;
+            EXPECT_EQ(readFile(report.capture), runtime.stream.bytes);
+            EXPECT_FALSE(std::filesystem::exists(captureLossRecordPath(report.capture)))
+                << "a record's room beside the whole capture " << report.capture;
+            continue;
+        }
+        const std::optional<CaptureLoss> record = readCaptureLossRecord(report.capture);
+        ASSERT_TRUE(record) << "no record of the cut beside " << report.capture;
+        left.insert(captureLossRecordPath(report.capture));
+        EXPECT_EQ(report.bytes, record->fileBytes);
+        EXPECT_LE(report.bytes, limit);
+        EXPECT_EQ(record->bytesReceived, runtime.stream.bytes.size());
+        ASSERT_TRUE(report.cut) << line;
+        EXPECT_EQ(report.cut->kept, record->bytesKept);
+        EXPECT_EQ(report.cut->received, record->bytesReceived);
+    }
+    program.signal("TERM");
+    EXPECT_EQ(program.line(), "stopped");
+    EXPECT_EQ(program.wait(), 0);
+    EXPECT_EQ(filesIn(left.begin()->parent_path()), left);
 }
 
 TEST(TelemetryCapture, RefusesBadArgumentsAndATakenPort)
