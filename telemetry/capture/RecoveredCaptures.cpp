@@ -183,7 +183,8 @@ fs::path copyToFreeName(int file, const fs::path& folder, const fs::path& name)
         if (error)
             throw fs::filesystem_error("cannot keep the session's bytes", target, error);
     }
-    throw fs::filesystem_error("no free name for the session's bytes", folder, std::make_error_code(std::errc::file_exists));
+    throw fs::filesystem_error("no free name for the session's bytes", folder,
+                               std::make_error_code(std::errc::file_exists));
 }
 
 // A session whose file another save replaced, or a program removed or renamed, holds its bytes only in the file it
@@ -191,7 +192,8 @@ fs::path copyToFreeName(int file, const fs::path& folder, const fs::path& name)
 void keepSavedBytes(const Run& run)
 {
     try {
-        const fs::path kept = copyToFreeName(run.heldFile().descriptor(), untoldFolder(), textName(run.path().filename()));
+        const fs::path kept
+            = copyToFreeName(run.heldFile().descriptor(), untoldFolder(), textName(run.path().filename()));
         platform::WriteConsoleLogLine("Session kept: " + run.path().string() + " no longer held its bytes; kept as "
                                       + kept.string());
     } catch (const std::exception& failure) {

@@ -47,7 +47,8 @@ protected:
         return told;
     }
 
-    const fs::path folder = fs::path(std::getenv("TMPDIR")) / testing::UnitTest::GetInstance()->current_test_info()->name();
+    const fs::path folder
+        = fs::path(std::getenv("TMPDIR")) / testing::UnitTest::GetInstance()->current_test_info()->name();
     const fs::path file = folder / "saved.kvl";
     std::mutex toldMutex;
     std::vector<bool> told;

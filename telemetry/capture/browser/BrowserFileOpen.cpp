@@ -109,7 +109,8 @@ bool openWith(TelemetryLoader& loader, const std::filesystem::path& path, std::v
 }
 
 // The trace's threads know the file they were read from, so that opening it again while it is unchanged reads nothing.
-void noteReadFrom(const std::vector<int32_t>& runs, const std::filesystem::path& name, const platform::FileIdentity& file)
+void noteReadFrom(const std::vector<int32_t>& runs, const std::filesystem::path& name,
+                  const platform::FileIdentity& file)
 {
     for (const int32_t entry : runs) {
         if (entry == -1)
