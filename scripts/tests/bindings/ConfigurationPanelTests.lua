@@ -24,7 +24,9 @@ end
 
 local function newRunManager(runs)
   local lists = {}
-  for _, channel in ipairs{"currentRun", "runAdded", "runDeleted", "sessionStatsUpdated"} do lists[channel] = {} end
+  for _, channel in ipairs{"currentRun", "runAdded", "runDeleted", "sessionStatsUpdated", "savedFileAnswer"} do
+    lists[channel] = {}
+  end
   local manager = {runs = runs, currentRunNumber = #runs > 0 and 1 or 0, pendingRuns = {},
     listeners = ListenerManager:new(lists), whitelist = {}}
   function manager:currentRun() return self.runs[self.currentRunNumber] end

@@ -88,6 +88,11 @@ trace_read() {
   done
 }
 
+# trace_open: true while the first start holds the trace open.
+trace_open() {
+  [ -n "$(trace_read)" ]
+}
+
 # read_to BYTES: true once the first start has read that many bytes of the trace, or has closed it.
 read_to() {
   read=$(trace_read)
@@ -117,6 +122,7 @@ for case in KILL TERM DISPLAY STREAM LOAD; do
   RECOVERY_STREAM=$stream RECOVERY_TRACE=$load start 1 LiveRun.lua
   if [ -n "$load" ]; then
     within test -f "$work/loading" || fail "$what: the first start did not begin the load"
+    within trace_open || fail "$what: the first start did not open the trace"
     within read_to $(($(wc -c < "$trace") / 100 * point)) || fail "$what: the program did not read that much of it within a minute"
     [ -n "$(trace_read)" ] || fail "$what: the load was over before the signal"
   else
