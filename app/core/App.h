@@ -66,8 +66,9 @@ public:
 
     // Runs tvRunTestAutomation with the six values (empty for nil); the idle tick then watches the tests' end.
     int DoSmokeTest(const std::string* values[6]);
-    // In a test run, from now on: a run past its time (PELISCA_TEST_TIMEOUT from now, or a probe's own limit) is
-    // ended with status 5 after ReportTestTimeout, or by the watchdog when the main thread stays busy.
+    // In a test run, from now on: a run past its time (PELISCA_TEST_TIMEOUT, or a probe's own limit, from now or
+    // from its last progress) is ended with status 5 after ReportTestTimeout, or by the watchdog when the main thread
+    // stays busy.
     void WatchTestRun();
     // The scripts name what was running (Unittests_handleTimeout).
     void ReportTestTimeout();

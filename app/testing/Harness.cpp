@@ -53,9 +53,16 @@ int ShortenLimit(lua_State* L)
     return 0;
 }
 
+int Progressed(lua_State* L)
+{
+    WatchdogOf(L).Progressed();
+    return 0;
+}
+
 void AddWatchdogFunctions(lua_State* L, RunWatchdog& watchdog)
 {
-    const luaL_Reg functions[] = {{"setRunningCase", SetRunningCase}, {"shortenLimit", ShortenLimit}};
+    const luaL_Reg functions[] = {
+        {"setRunningCase", SetRunningCase}, {"shortenLimit", ShortenLimit}, {"progressed", Progressed}};
     for (const luaL_Reg& entry : functions) {
         lua_pushlightuserdata(L, &watchdog);
         lua_pushcclosure(L, entry.func, 1);

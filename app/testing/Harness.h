@@ -14,8 +14,9 @@ class RunWatchdog;
 class Harness {
 public:
     // Sets the globals Harness and tavrelLoadCoverage, and replaces os.exit. Harness.setRunningCase(WHERE or nil)
-    // names the case the watchdog reports when the limit passes; Harness.shortenLimit(SECONDS) ends the run that
-    // many seconds from now at the latest.
+    // names the case the watchdog reports when the limit passes (a case beginning or ending is progress);
+    // Harness.shortenLimit(SECONDS) ends the run that many seconds from now, or from its last progress, at the
+    // latest; Harness.progressed() tells that the running case goes on, so the limit starts again.
     Harness(lua_State* L, RunWatchdog& watchdog);
     // Closes the windows the tests opened.
     ~Harness();

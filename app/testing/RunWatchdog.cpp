@@ -72,15 +72,29 @@ void RunWatchdog::Shorten(double seconds)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        deadline_ = std::min(deadline_, Clock::now() + Span(seconds));
+        span_ = std::min(span_, Span(seconds));
+        deadline_ = std::min(deadline_, Clock::now() + span_);
+    }
+    changed_.notify_all();
+}
+
+void RunWatchdog::Progressed()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (span_ != Clock::duration::max())
+            deadline_ = Clock::now() + span_;
     }
     changed_.notify_all();
 }
 
 void RunWatchdog::SetRunningCase(std::string where)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    runningCase_ = std::move(where);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        runningCase_ = std::move(where);
+    }
+    Progressed();
 }
 
 void RunWatchdog::Watch()

@@ -1,5 +1,5 @@
 // The time limit of a test run, watched on a thread of its own: a case busy on the main thread never lets a timer
-// of that thread fire.
+// of that thread fire. The limit is a span without progress: a run whose cases go on is not cut by a loaded machine.
 #pragma once
 
 #include <QObject>
@@ -13,7 +13,7 @@
 
 namespace pelisca::testing {
 
-// The limit of a test run: PELISCA_TEST_TIMEOUT seconds, 600 when unset or unreadable.
+// The limit of a test run, in seconds without progress: PELISCA_TEST_TIMEOUT, 600 when unset or unreadable.
 double RunLimitFromEnvironment();
 
 class RunWatchdog {
@@ -31,9 +31,12 @@ public:
     void Start(double seconds);
     // Stops watching: onLimit does not run after this, nor does the process end from the watchdog.
     void Stop();
-    // The limit becomes the given seconds from now when that is sooner.
+    // The limit becomes the given seconds from now when that is sooner, and so does the span Progressed gives.
     void Shorten(double seconds);
-    // The case running now, named when the limit passes on a busy main thread; empty between cases.
+    // The run goes on: the limit is the span (the shortest of those given to Start and Shorten) from now.
+    void Progressed();
+    // The case running now, named when the limit passes on a busy main thread; empty between cases. A case that
+    // begins or ends is progress.
     void SetRunningCase(std::string where);
 
 private:
@@ -49,6 +52,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     Clock::time_point deadline_ = Clock::time_point::max();
+    Clock::duration span_ = Clock::duration::max();
     std::string runningCase_;
     bool answered_ = false;
     bool stopped_ = false;

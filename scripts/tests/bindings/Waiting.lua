@@ -10,15 +10,34 @@ end
 -- What a wait allows before it gives up.
 Waiting.seconds = 10
 
--- Runs the event loop until condition() gives a true value or the time (Waiting.seconds) passes; the last value.
-function Waiting.on(condition, seconds)
-  local deadline = driver().now() + (seconds or Waiting.seconds)
+local function still() end
+
+-- Runs the event loop until condition() gives a true value or progress() has given one value for the time
+-- (Waiting.seconds): a wait on work that goes on, however slowly a loaded machine lets it, ends when the work stops.
+-- Each new value of progress() is told to the driver (the program's run limit starts again). Without progress, the
+-- time counts from the start. The last value of condition().
+function Waiting.onProgress(condition, progress, seconds)
+  progress = progress or still
+  local span = seconds or Waiting.seconds
+  local seen, deadline = progress(), driver().now() + span
   local value = condition()
   while not value and driver().now() < deadline do
     driver().pump(0.01)
     value = condition()
+    local now = progress()
+    if now ~= seen then
+      seen, deadline = now, driver().now() + span
+      if driver().progressed then
+        driver().progressed()
+      end
+    end
   end
   return value
+end
+
+-- Runs the event loop until condition() gives a true value or the time (Waiting.seconds) passes; the last value.
+function Waiting.on(condition, seconds)
+  return Waiting.onProgress(condition, nil, seconds)
 end
 
 -- Runs open(), which runs a modal loop, while a timer installed through install(tick) (which returns its remover)

@@ -79,13 +79,34 @@ function Support.readFile(path)
   return text
 end
 
--- A server of the text as a browser's page list; its port and the function that ends it.
+-- The number of the process that wrote it into the file, or nil.
+local function processNumber(file)
+  return (Support.readFile(file) or ""):match("%d+")
+end
+
+-- The nanoseconds the process has run or stood ready to run (it starts, however slowly a loaded machine lets it); nil
+-- before its number is known and once it has ended.
+local function scheduled(pidFile)
+  local pid = processNumber(pidFile)
+  local ran, ready = (pid and Support.readFile("/proc/" .. pid .. "/schedstat") or ""):match("^(%d+) (%d+)")
+  return ran and ran + ready
+end
+
+-- A server of the text as a browser's page list; its port and the function that ends it. The server is waited for
+-- while it starts, until it listens; not once it has ended, nor once it has stood still for seconds (it is then ended,
+-- so that the close of its pipe does not wait for it).
 function Support.servePages(text)
-  local list, portFile = folder .. "/pages.json", folder .. "/pages.port"
+  local list, portFile, pidFile = folder .. "/pages.json", folder .. "/pages.port", folder .. "/pages.pid"
   Support.writeFile(list, text)
   os.remove(portFile)
-  local server = io.popen(string.format("python3 '%spage_list_server.py' '%s' > '%s'", here, list, portFile), "w")
-  local port = Waiting.on(function() return tonumber((Support.readFile(portFile) or ""):match("%d+")) end)
+  os.remove(pidFile)
+  local server = io.popen(string.format("echo $$ > '%s'; exec python3 '%spage_list_server.py' '%s' > '%s'", pidFile,
+    here, list, portFile), "w")
+  local port = Waiting.onProgress(function() return tonumber((Support.readFile(portFile) or ""):match("%d+")) end,
+    function() return scheduled(pidFile) end)
+  if not port and processNumber(pidFile) then
+    os.execute("kill " .. processNumber(pidFile))
+  end
   Check.isTrue(port, "the page list is served")
   return port, function() server:close() end
 end

@@ -4,8 +4,10 @@
 --   unit:  --testtype unit [--testsuite NAME [--testcase ID]]: "FAIL WHERE: MESSAGE", "SKIP WHERE: REASON" per
 --          case, then "N passed, N failed";
 --   probe: --testtype probe --testsuite SCRIPT.lua [--testcase SECONDS] [FILE]: the script's own prints; a script
---          error is "error MESSAGE"; after SECONDS (120) the run ends with status 5.
--- The program's watchdog keeps the limits, also while a case runs without yielding; it names the case that runs.
+--          error is "error MESSAGE"; after SECONDS (120) without progress (Harness.progressed) the run ends with
+--          status 5.
+-- The program's watchdog keeps the limits, also while a case runs without yielding; it names the case that runs. A
+-- limit counts from the last progress: a case beginning or ending, or a script's Harness.progressed().
 local CaseRun = require "lua.CaseRun"
 local CaseThreads = require "lua.CaseThreads"
 local DefaultResponder = require "lua.DefaultResponder"

@@ -2,7 +2,7 @@
 -- work for the run's model), one streams 70,000 frames a second.
 -- A key typed through the X server is answered throughout within two seconds of twice the slowest answer before them
 -- (while a first runtime's row and frames came: a loaded machine slows every answer alike), and every frame sent at
--- once ends up in the session.
+-- once ends up in the session: the frames are waited for while they keep coming, however slowly.
 local here = debug.getinfo(1, "S").source:match("^@(.*/)")
 local Session = dofile(here .. "Session.lua")
 local KeyAnswers = dofile(here .. "KeyAnswers.lua")
@@ -20,11 +20,19 @@ local function shown(run, frames)
   return run ~= nil and held >= frames and run.runData.numFrames == held
 end
 
+-- The frames the run's capture holds and its session shows: they grow while the program takes in what was sent, on a
+-- loaded machine slowly; waits for them end once they have stood still for a minute.
+local function taken(run)
+  return run and (TelemetryRun.numberOfFrames(run.id) or 0) + run.runData.numFrames or 0
+end
+local quiet = 60
+
 Session.port()
 local runtime = Session.runtime("Burst.qvx")
 runtime.frames(20)
 -- The frame a runtime is in stays open until the next one begins.
-local firstShown = keys.typeUntil(function() return shown(manager.runs[1], 19) end, 60)
+local firstShown = keys.typeUntil(function() return shown(manager.runs[1], 19) end, quiet,
+  function() return taken(manager.runs[1]) end)
 for _ = 1, 10 do
   keys.type()
 end
@@ -32,7 +40,7 @@ local before = keys.reset()
 local run = manager.runs[1]
 
 runtime.frames(burst)
-local burstShown = keys.typeUntil(function() return shown(run, burst + 19) end, 360)
+local burstShown = keys.typeUntil(function() return shown(run, burst + 19) end, quiet, function() return taken(run) end)
 local duringBurst = keys.reset()
 
 local streaming = Session.runtime("Stream.qvx")

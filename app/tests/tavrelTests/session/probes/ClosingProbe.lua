@@ -66,9 +66,12 @@ local function showInPanels()
   Probe.select(3, 40)
 end
 
+-- Each run opened is the probe's progress: its limit counts from the last one, however long a loaded machine takes over
+-- the rounds.
 local function note(run, name)
   opened[run] = name
   closedIds[#closedIds + 1] = run.id
+  Harness.progressed()
 end
 
 -- File > Open of a new capture, shown.
@@ -90,11 +93,11 @@ local function openLive(name, keepConnected)
   local run = manager.runs[count + 1]
   note(run, name)
   runtime.frames(liveFrames)
-  -- The frame a runtime is in stays open until the next one begins.
+  -- The frame a runtime is in stays open until the next one begins. The frames are waited for while they keep coming.
   Session.waitFor(name .. "'s frames", function()
     local held = TelemetryRun.numberOfFrames(run.id) or 0
     return held >= liveFrames - 1 and run.runData.numFrames == held
-  end, 60)
+  end, 60, function() return (TelemetryRun.numberOfFrames(run.id) or 0) + run.runData.numFrames end)
   if not keepConnected then
     runtime.stop()
     Session.waitFor(name .. "'s disconnection", function() return not TelemetryRun.isRunActive(run.id) end)

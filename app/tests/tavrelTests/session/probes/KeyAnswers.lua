@@ -4,6 +4,7 @@
 -- run while the machine ran other work: a loaded machine stretches every piece of the program's work, while a wait
 -- the program makes (a long piece of work, a blocked thread) stays.
 local Check = require "tests.Check"
+local Waiting = require "tests.bindings.Waiting"
 local commands = require "commands.AppCmdAttachment"
 
 local KeyAnswers = {}
@@ -31,9 +32,10 @@ function KeyAnswers.bound(before, times)
 end
 
 -- Starts recording the key's command; `afterEach`, when given, is called after each key's answer. The keys:
--- type() types one and waits for its answer, typeUntil(condition, seconds) types keys until the condition holds or the
--- seconds pass and tells whether it held, slowest() is the slowest answer since the last reset() (which returns it),
--- stop() gives the command back.
+-- type() types one and waits for its answer, typeUntil(condition, seconds[, progress]) types keys until the condition
+-- holds or the seconds pass (given progress, the seconds in which progress() gave one value: the work waited for goes
+-- on however slowly a loaded machine lets it) and tells whether it held, slowest() is the slowest answer since the last
+-- reset() (which returns it), stop() gives the command back.
 function KeyAnswers.start(afterEach)
   local answered, answeredAt, readyAtAnswer, slowest = 0, 0, 0, 0
   local enable, handle = commands.doCommandEnable, commands.doCommandHandle
@@ -66,11 +68,11 @@ function KeyAnswers.start(afterEach)
       afterEach()
     end
   end
-  function keys.typeUntil(condition, seconds)
-    local deadline = Harness.now() + seconds
-    repeat
+  function keys.typeUntil(condition, seconds, progress)
+    Waiting.onProgress(function()
       keys.type()
-    until condition() or Harness.now() > deadline
+      return condition()
+    end, progress, seconds)
     return condition()
   end
   function keys.slowest()

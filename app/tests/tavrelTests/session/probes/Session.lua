@@ -1,5 +1,7 @@
 -- What the session probes share: the lines Probe prints, waits with a deadline, and runtimes started on the port the
 -- program printed.
+local Waiting = require "tests.bindings.Waiting"
+
 local Session = {}
 
 local work = os.getenv("SESSION_PROBE_WORK")
@@ -17,14 +19,12 @@ function Session.printed(f, ...)
   return table.concat(lines, "\n")
 end
 
--- Pumps until the condition holds; an error naming what did not happen after the seconds (20).
-function Session.waitFor(what, condition, seconds)
-  local deadline = Harness.now() + (seconds or 20)
-  while not condition() do
-    if Harness.now() > deadline then
-      error("no " .. what .. " within " .. (seconds or 20) .. " s", 2)
-    end
-    Harness.pump()
+-- Pumps until the condition holds; an error naming what did not happen after the seconds (20), or, given progress,
+-- after the seconds in which progress() gave one value (the work waited for went on no more).
+function Session.waitFor(what, condition, seconds, progress)
+  seconds = seconds or 20
+  if not Waiting.onProgress(condition, progress, seconds) then
+    error(string.format(progress and "no %s: nothing went on for %d s" or "no %s within %d s", what, seconds), 2)
   end
   Probe.settle()
 end
