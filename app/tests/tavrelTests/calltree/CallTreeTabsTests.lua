@@ -10,14 +10,25 @@ end
 
 local StatsFixture = dofile(TEST_ROOT .. "statistics/StatsFixture.lua")
 
--- Seconds a paint of the windows takes with the tree invalidated, the least of five.
+-- The seconds the main thread has run on a processor; the clock where the system does not count them. A loaded
+-- machine makes a paint wait for a processor, not run longer.
+local function secondsRun()
+  local file = io.open("/proc/thread-self/schedstat", "r")
+  local ran = file and file:read("*n")
+  if file then
+    file:close()
+  end
+  return ran and ran / 1e9 or Harness.now()
+end
+
+-- Seconds a paint of the windows runs with the tree invalidated, the least of five.
 local function repaintSeconds(panel)
   local least = math.huge
   for _ = 1, 5 do
     panel.treeDisplay:UI_Invalidate()
-    local start = Harness.now()
+    local start = secondsRun()
     Harness.paint()
-    least = math.min(least, Harness.now() - start)
+    least = math.min(least, secondsRun() - start)
   end
   return least
 end
@@ -63,7 +74,7 @@ return {
       local short = repaint("Nerval.paint")
       local long = repaint("Nerval." .. string.rep("p", 1048576))
       -- Cutting first keeps the long name's repaint near the short one's; measuring it whole took a hundred times
-      -- as long. The bound leaves room for a loaded machine.
+      -- as long.
       Check.isTrue(long < 10 * short + 0.05, string.format("%.3f s with the long name, %.3f s with the short", long,
         short))
     end,

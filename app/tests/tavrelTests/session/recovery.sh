@@ -99,6 +99,21 @@ read_to() {
   [ -z "$read" ] || [ "$read" -ge "$1" ]
 }
 
+# reading_to BYTES: waits until read_to BYTES while the first start's reading goes on, however slowly a loaded machine
+# lets it; false once it has read nothing more for a minute.
+reading_to() {
+  last= still=0
+  until read_to "$1"; do
+    if [ "$read" = "$last" ]; then
+      still=$((still + 1))
+      [ $still -gt 600 ] && return 1
+    else
+      last=$read still=0
+    fi
+    sleep 0.1
+  done
+}
+
 # Long enough that its load takes many seconds in the sanitizer build.
 trace=$(cd "$base" && pwd -P)/long.trace
 write_trace "$trace" 250000 || fail "the trace could not be written"
@@ -121,12 +136,12 @@ for case in KILL TERM DISPLAY STREAM LOAD; do
   [ $signal = DISPLAY ] && private_display
   RECOVERY_STREAM=$stream RECOVERY_TRACE=$load start 1 LiveRun.lua
   if [ -n "$load" ]; then
-    within test -f "$work/loading" || fail "$what: the first start did not begin the load"
+    told_or_ended loading || fail "$what: the first start did not begin the load"
     within trace_open || fail "$what: the first start did not open the trace"
-    within read_to $(($(wc -c < "$trace") / 100 * point)) || fail "$what: the program did not read that much of it within a minute"
+    reading_to $(($(wc -c < "$trace") / 100 * point)) || fail "$what: the program's reading stood still for a minute"
     [ -n "$(trace_read)" ] || fail "$what: the load was over before the signal"
   else
-    within test -f "$work/ready" || fail "$what: the first start did not get ready"
+    told_or_ended ready || fail "$what: the first start did not get ready"
   fi
   meet_end $signal "$what"
   sent=$(sed -n 's/^sent \([0-9]*\) bytes$/\1/p' "$work/out-1")
@@ -177,7 +192,7 @@ home cut
 file_blocks=64
 start 1 CutRun.lua
 file_blocks=
-within test -f "$work/ready" || fail "the cut session: the first start did not get ready"
+told_or_ended ready || fail "the cut session: the first start did not get ready"
 shown=$(sed -n 's/^frames \([0-9]*\)$/\1/p' "$work/out-1")
 kill -TERM "$pid"
 finish 1

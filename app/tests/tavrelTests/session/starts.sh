@@ -25,6 +25,15 @@ start() {
   pid=$!
 }
 
+# told_or_ended NAME: waits until the start running tells NAME (the file of that name in $work, Session.tell) or ends
+# before, however slowly a loaded machine lets it get there; true in the first case.
+told_or_ended() {
+  until [ -f "$work/$1" ] || ! kill -0 "$pid" 2>/dev/null; do
+    sleep 0.1
+  done
+  [ -f "$work/$1" ]
+}
+
 # A private X server for the start that loses its display: DISPLAY names it, $xserver is its process, the display
 # before it is kept.
 private_display() {

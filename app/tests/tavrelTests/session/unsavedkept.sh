@@ -26,14 +26,6 @@ fail() {
 . "$here/../within.sh"
 . "$here/starts.sh"
 
-# ready_or_ended: waits until the first start tells that the end may come, or ends before; true in the first case.
-ready_or_ended() {
-  until [ -f "$work/ready" ] || ! kill -0 "$pid" 2>/dev/null; do
-    sleep 0.1
-  done
-  [ -f "$work/ready" ]
-}
-
 # kept_names FOLDER: the names of the captures in the folder, a live capture's stamp left out, in order on one line.
 kept_names() {
   ls "$1" 2>/dev/null | sed 's/^Telemetry .*\.kvl$/Telemetry STAMP.kvl/' | tr '\n' ' '
@@ -50,7 +42,7 @@ for signal in TERM DISPLAY; do
   what=SIG$signal
   [ $signal = DISPLAY ] && what="the display's loss" && private_display
   start 1 SavedRuns.lua
-  ready_or_ended || fail "$what: the first start ended before it was ready"
+  told_or_ended ready || fail "$what: the first start ended before it was ready"
   meet_end $signal "$what"
   shown=$(frames_listed 's/^shown \([0-9]*\) frames$/\1/p' 1)
   expected="Removed.kvl Renamed.kvl Replaced.kvl Telemetry STAMP.kvl "

@@ -32,6 +32,14 @@ local function capture()
   return path
 end
 
+-- File > Open of the capture; each is the probe's progress: its limit counts from the last one, however long a loaded
+-- machine takes over them.
+local function open(path)
+  local opened = Probe.open(path)
+  Harness.progressed()
+  return opened
+end
+
 local function openedFrames()
   local run = manager.runs[#manager.runs]
   return run and TelemetryRun.numberOfFrames(run.id)
@@ -53,10 +61,10 @@ end
 -- Two captures of the same size opened and closed: the first's first-use costs stay below the limit, the second
 -- tells what a capture costs.
 local before = resident()
-Check.isTrue(Probe.open(capture()), "the first capture opened")
+Check.isTrue(open(capture()), "the first capture opened")
 local wholeFrames = openedFrames()
 local first = resident()
-Check.isTrue(Probe.open(capture()), "the second capture opened")
+Check.isTrue(open(capture()), "the second capture opened")
 local cost = resident() - first
 closeAll()
 local limit = resident() + 2 * cost
@@ -66,7 +74,7 @@ Telemetry.setMemoryLimit(limit)
 
 -- Captures until File > Open is refused.
 local opened = 0
-while Probe.open(capture()) do
+while open(capture()) do
   opened = opened + 1
   Check.isTrue(opened < mostCaptures, string.format("%d captures opened below a limit %.0f MB above what the program "
     .. "held", opened, 2 * cost / 2 ^ 20))
@@ -80,7 +88,7 @@ print(string.format("%d captures opened, then refused; resident %.0f MB", opened
 
 closeAll()
 local toldBefore = #told
-Check.isTrue(Probe.open(capture()), "a capture opened after Close All")
+Check.isTrue(open(capture()), "a capture opened after Close All")
 Check.equal(openedFrames(), wholeFrames, "frames of the capture opened after Close All")
 Check.equal(#told, toldBefore, "failures told opening it: " .. table.concat(told, "; ", toldBefore + 1))
 print(string.format("after Close All: a capture opened whole; resident %.0f MB", resident() / 2 ^ 20))

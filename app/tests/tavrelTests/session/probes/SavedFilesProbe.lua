@@ -71,9 +71,12 @@ local function open(file)
   return manager:currentRun()
 end
 
+-- Each save is the probe's progress: its limit counts from the last one, however long a loaded machine takes.
 local function saveAs(run, file)
   target = file
-  return FileCommands.saveAsFile(run.id)
+  local saved = FileCommands.saveAsFile(run.id)
+  Harness.progressed()
+  return saved
 end
 
 -- What a file opens as, read anew under a name of its own: its frame count, then its database's lines.
