@@ -34,17 +34,6 @@ file_blocks=
 trace=
 point=
 
-fail() {
-  echo "recovery.sh: $1" >&2
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$xserver" ] && kill -KILL "$xserver" 2>/dev/null
-  [ -n "$data" ] && rm -rf "$data"
-  for file in "$work"/out-* "$work"/stderr-* "$work/runtimes.log"; do
-    [ -f "$file" ] && { echo "--- $file" >&2; cat "$file" >&2; }
-  done
-  exit 1
-}
-
 . "$here/../within.sh"
 . "$here/starts.sh"
 . "$here/cutoffer.sh"

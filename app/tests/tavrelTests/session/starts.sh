@@ -1,5 +1,18 @@
 # The starts of the program that the recovery scripts drive, sourced by them after within.sh; they set `program`,
-# `runtime`, `here` and `base`, and define fail MESSAGE.
+# `runtime`, `here` and `base`, and `pid`, `xserver` and `data` empty.
+
+# fail MESSAGE: the script fails with the message, the start and the private X server running killed, the data folder
+# of its own removed, and what the starts printed shown.
+fail() {
+  echo "${0##*/}: $1" >&2
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  [ -n "$xserver" ] && kill -KILL "$xserver" 2>/dev/null
+  [ -n "$data" ] && rm -rf "$data"
+  for file in "$work"/out-* "$work"/stderr-* "$work/runtimes.log"; do
+    [ -f "$file" ] && { echo "--- $file" >&2; cat "$file" >&2; }
+  done
+  exit 1
+}
 
 # home NAME: a HOME and TMPDIR of their own for the starts that follow, in $work; $kept is their folder of recovered
 # captures.

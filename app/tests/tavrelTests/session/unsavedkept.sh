@@ -12,16 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 base=$(mktemp -d "${TMPDIR:-/tmp}/unsavedkept.XXXXXX") || exit 1
 pid=
 xserver=
-
-fail() {
-  echo "unsavedkept.sh: $1" >&2
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$xserver" ] && kill -KILL "$xserver" 2>/dev/null
-  for file in "$work"/out-* "$work"/stderr-* "$work/runtimes.log"; do
-    [ -f "$file" ] && { echo "--- $file" >&2; cat "$file" >&2; }
-  done
-  exit 1
-}
+data=
 
 . "$here/../within.sh"
 . "$here/starts.sh"
