@@ -2,6 +2,7 @@
 -- the tab with no run open; a name of a megabyte costs a repaint little more than a short one.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
+local Schedstat = require "lua.Schedstat"
 local Workspace = require "qellua.qelWorkspace"
 
 local function panelClass(module)
@@ -13,12 +14,7 @@ local StatsFixture = dofile(TEST_ROOT .. "statistics/StatsFixture.lua")
 -- The seconds the main thread has run on a processor; the clock where the system does not count them. A loaded
 -- machine makes a paint wait for a processor, not run longer.
 local function secondsRun()
-  local file = io.open("/proc/thread-self/schedstat", "r")
-  local ran = file and file:read("*n")
-  if file then
-    file:close()
-  end
-  return ran and ran / 1e9 or Harness.now()
+  return Schedstat.read() or Harness.now()
 end
 
 -- Seconds a paint of the windows runs with the tree invalidated, the least of five.

@@ -2,6 +2,7 @@
 -- page list served on this computer, recorders in place of library functions, and the pixels of a PNG file.
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
+local Schedstat = require "lua.Schedstat"
 
 local Support = {}
 
@@ -84,11 +85,14 @@ local function processNumber(file)
   return (Support.readFile(file) or ""):match("%d+")
 end
 
--- The nanoseconds the process has run or stood ready to run (it starts, however slowly a loaded machine lets it); nil
+-- The seconds the process has run or stood ready to run (it starts, however slowly a loaded machine lets it); nil
 -- before its number is known and once it has ended.
 local function scheduled(pidFile)
   local pid = processNumber(pidFile)
-  local ran, ready = (pid and Support.readFile("/proc/" .. pid .. "/schedstat") or ""):match("^(%d+) (%d+)")
+  if not pid then
+    return nil
+  end
+  local ran, ready = Schedstat.read("/proc/" .. pid .. "/schedstat")
   return ran and ran + ready
 end
 

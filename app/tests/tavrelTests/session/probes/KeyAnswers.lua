@@ -6,6 +6,7 @@
 local Check = require "tests.Check"
 local Waiting = require "tests.bindings.Waiting"
 local commands = require "commands.AppCmdAttachment"
+local Schedstat = require "lua.Schedstat"
 
 local KeyAnswers = {}
 
@@ -16,13 +17,8 @@ local longest = 20
 -- The seconds the calling thread (the main thread) has stood ready to run while others ran; 0 where the system does
 -- not count them.
 local function secondsReady()
-  local file = io.open("/proc/thread-self/schedstat", "r")
-  if not file then
-    return 0
-  end
-  local _, ready = file:read("*n", "*n")
-  file:close()
-  return (ready or 0) / 1e9
+  local _, ready = Schedstat.read()
+  return ready or 0
 end
 
 -- The longest a key may wait where it waited `before` seconds at most before: `times` that and two seconds, as the
