@@ -57,16 +57,18 @@ local scriptBack = (scriptFinalKb - scriptStartKb) * 1024 < churn.made() * scrip
 local failuresOfChurn = #watch.failures
 
 -- Over the memory limit, `churnSeconds` of connections are refused, and the refusals told once; the log grows by
--- little.
+-- little. The tell, and the row of the runtime after it, come behind the notifications of the connections before
+-- them, which a loaded machine leaves the scripts to handle long after the churn: they are waited for while those are
+-- handled.
 local function refusedEpisode(name, churnSeconds)
   local told, logBefore = #watch.failures, watch.consoleBytes()
   Telemetry.setMemoryLimit(0)
   local refused = Session.churn(churnSeconds)
   local ended = watch.typeUntil(refused.done, churnSeconds + 120)
-  watch.typeUntil(function() return #watch.failures > told end, 10)
+  watch.typeUntil(function() return #watch.failures > told end, 10, watch.notifications)
   Telemetry.setMemoryLimit(math.floor(PeliscaApp.preferences:get("General.memoryLimit") * 1024 ^ 3 + 0.5))
   local after = Session.runtime(name)
-  local served = watch.typeUntil(function() return watch.hasRow(name) end, 30)
+  local served = watch.typeUntil(function() return watch.hasRow(name) end, 30, watch.notifications)
   return {ended = ended, made = refused.made(), told = #watch.failures - told, served = served, runtime = after,
     logGrowth = watch.consoleBytes() - logBefore}
 end

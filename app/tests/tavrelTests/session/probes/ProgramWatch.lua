@@ -24,8 +24,9 @@ local function descriptorCount(pid)
 end
 
 -- Starts watching, given the session probes' shared functions. The keys: typeKey() types one and waits for its
--- answer, typeUntil(condition, seconds) types keys until the condition holds or the seconds pass, reset() returns the
--- slowest answer since the last reset; stop() gives the commands and alerts back.
+-- answer, typeUntil(condition, seconds[, progress]) types keys until the condition holds or the seconds pass (given
+-- progress, the seconds in which it gave one value), reset() returns the slowest answer since the last reset;
+-- notifications() counts the notifications handled; stop() gives the commands, notifications and alerts back.
 function ProgramWatch.start(Session)
   local watch = {failures = {}}
   local pid = Session.readFile("/proc/self/stat"):match("^(%d+)")
@@ -71,12 +72,28 @@ function ProgramWatch.start(Session)
     return d.kind == "alert" and 0 or nil
   end)
 
+  -- Notifications of the native side the scripts have handled (new runs and telemetry events): what the program
+  -- tells of a connection comes behind those of the connections before it.
+  local handled = 0
+  local notifyNewRun, notifyListeners = FeedHandler.notifyNewRun, FeedHandler.notifyTelemetryListeners
+  local function counted(notify)
+    return function(...)
+      handled = handled + 1
+      return notify(...)
+    end
+  end
+  FeedHandler.notifyNewRun, FeedHandler.notifyTelemetryListeners = counted(notifyNewRun), counted(notifyListeners)
+  function watch.notifications()
+    return handled
+  end
+
   local keys = KeyAnswers.start(sample)
   watch.typeKey, watch.typeUntil, watch.reset = keys.type, keys.typeUntil, keys.reset
 
   function watch.stop()
     keys.stop()
     Unittests_handleException = handleException
+    FeedHandler.notifyNewRun, FeedHandler.notifyTelemetryListeners = notifyNewRun, notifyListeners
   end
 
   -- Whether the program has a row of that name.
